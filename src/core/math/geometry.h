@@ -1,0 +1,60 @@
+// Queries on points, lines and triangles. A segment or direction of no length stands for its start point.
+
+#pragma once
+
+#include <array>
+#include <optional>
+#include <utility>
+
+#include "core/math/vector.h"
+
+namespace kestrune {
+
+// The points X with Dot(mNormal, X) + mOffset = 0.
+struct Plane {
+    Vector3 mNormal;
+    float mOffset = 0.0f;
+};
+
+[[nodiscard]] Vector3 ClosestPointOnSegment(const Vector3& a, const Vector3& b, const Vector3& point);
+[[nodiscard]] Vector3 ClosestPointOnRay(const Vector3& origin, const Vector3& direction,
+                                        const Vector3& point);
+
+// The point on p0-p1 and the point on q0-q1.
+[[nodiscard]] std::pair<Vector3, Vector3> ClosestPointsOnSegments(const Vector3& p0, const Vector3& p1,
+                                                                  const Vector3& q0, const Vector3& q1);
+
+// To the infinite line through a and b.
+[[nodiscard]] float DistancePointToLine(const Vector3& a, const Vector3& b, const Vector3& point);
+
+// The ray goes from a through b and beyond.
+[[nodiscard]] std::optional<Vector3> RayPlaneIntersection(const Vector3& a, const Vector3& b,
+                                                          const Plane& plane);
+
+// True on an edge, and anywhere straight above or below the triangle.
+[[nodiscard]] bool PointInTriangle(const Vector3& point, const Vector3& a, const Vector3& b,
+                                   const Vector3& c);
+[[nodiscard]] Vector3 ClosestPointOnTriangle(const Vector3& point, const Vector3& a, const Vector3& b,
+                                             const Vector3& c);
+
+// When a-b and c-d overlap on one line: which two of the four points (0 to 3) bound the overlap.
+[[nodiscard]] std::optional<std::pair<int, int>> CollinearSegmentOverlap(const Vector3& a, const Vector3& b,
+                                                                         const Vector3& c, const Vector3& d);
+
+// Only two distinct real roots count as a solution.
+[[nodiscard]] std::optional<std::array<float, 2>> SolveQuadratic(float a, float b, float c);
+
+// Only three real roots count as a solution.
+[[nodiscard]] std::optional<std::array<float, 3>> SolveCubic(float a, float b, float c, float d);
+
+// The unit directions in which a texture's u and v grow.
+struct TangentFrame {
+    Vector3 mTangent;
+    Vector3 mBitangent;
+};
+
+// Both are zero when the texture coordinates span no area.
+[[nodiscard]] TangentFrame TriangleTangents(const std::array<Vector3, 3>& points,
+                                            const std::array<Vector2, 3>& uvs);
+
+}  // namespace kestrune

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstdint>
+
+#include "core/math/vector.h"
+
+namespace kestrune {
+
+// A rotation. `a * b` turns by b first and then by a; `q * v` turns a vector.
+struct Quaternion {
+    struct AxisAngle {
+        Vector3 mAxis;
+        float mAngle;
+    };
+
+    // The axis has unit length.
+    [[nodiscard]] static Quaternion FromAxisAngle(const Vector3& axis, float angle);
+    [[nodiscard]] AxisAngle GetAxisAngle() const;
+
+    // About X first, then Y, then Z.
+    [[nodiscard]] static Quaternion FromEuler(const Vector3& angles);
+    void SetEuler(float ax, float ay, float az) { *this = FromEuler({ax, ay, az}); }
+    [[nodiscard]] Vector3 GetEuler() const;
+
+    // The axis, scaled by the angle.
+    void SetRotationVector(const Vector3& v);
+    [[nodiscard]] Vector3 GetRotationVector() const;
+
+    // Turns +Z toward the direction. Changes nothing unless the direction has unit length.
+    void SetFromDirection(const Vector3& direction);
+
+    // Nothing at all becomes the identity.
+    void Normalize();
+    [[nodiscard]] Quaternion Normalized() const;
+
+    // The opposite rotation.
+    [[nodiscard]] constexpr Quaternion Conjugate() const { return {-x, -y, -z, w}; }
+    [[nodiscard]] constexpr Vector3 GetVectorPart() const { return {x, y, z}; }
+
+    // The short way round. The result is not normalised.
+    [[nodiscard]] Quaternion Slerp(Quaternion to, float t) const;
+
+    // Whether no axis is carried more than 89 degrees apart by the two, or more than 0.015 * limit degrees.
+    [[nodiscard]] static bool AxesAgree(const Quaternion& a, const Quaternion& b);
+    [[nodiscard]] static bool AxesAgreeWithin(const Quaternion& a, const Quaternion& b, float limit);
+
+    // Packs the normalised rotation.
+    [[nodiscard]] std::uint32_t Pack32() const;
+    [[nodiscard]] static Quaternion Unpack32(std::uint32_t packed);
+
+    friend constexpr Quaternion operator*(const Quaternion& a, const Quaternion& b) {
+        return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y + a.y * b.w + a.z * b.x - a.x * b.z,
+                a.w * b.z + a.z * b.w + a.x * b.y - a.y * b.x, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
+    }
+
+    friend constexpr Vector3 operator*(const Quaternion& q, const Vector3& v) {
+        const Vector3 u = q.GetVectorPart();
+        return v * (q.w * q.w - Dot(u, u)) + u * (2.0f * Dot(u, v)) + Cross(u, v) * (2.0f * q.w);
+    }
+
+    // Component by component.
+    friend constexpr Quaternion operator+(const Quaternion& a, const Quaternion& b) {
+        return {a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w};
+    }
+    friend constexpr Quaternion operator*(const Quaternion& q, float s) {
+        return {q.x * s, q.y * s, q.z * s, q.w * s};
+    }
+    friend constexpr Quaternion operator-(const Quaternion& q) { return q * -1.0f; }
+    friend constexpr bool operator==(const Quaternion&, const Quaternion&) = default;
+
+    float x = 0.0f;
+    float y = 0.0f;
+    float z = 0.0f;
+    float w = 1.0f;
+};
+
+constexpr float Dot(const Quaternion& a, const Quaternion& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+}
+
+}  // namespace kestrune

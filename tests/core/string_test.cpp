@@ -1,0 +1,87 @@
+#include "core/string.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+
+namespace kestrune {
+namespace {
+
+TEST(String, Wildcards) {
+    const std::tuple<const char*, const char*, bool> cases[] = {
+        {"Data.LUA", "*.lua", true},
+        {"abcbd", "a*bd", true},
+        {"abc", "a**c", true},
+        {"axb", "a?b", true},
+        {"a.b", "a?b", false},
+        {"", "*", true},
+        {"", "", true},
+        {"abc", "", false},
+        {"ab", "abc", false},
+        {"\xC4", "\xE4", false},
+        {"a.lua.x", "*.lua", false},
+    };
+    for (const auto& [text, pattern, matches] : cases)
+        EXPECT_EQ(WildcardMatch(text, pattern), matches) << text << ' ' << pattern;
+}
+
+TEST(String, Paths) {
+    const struct {
+        String mPath, mDirectory, mFileName, mLastDirectory, mExtension;
+    } cases[] = {
+        {"data\\meshes\\box.mesh", "data\\meshes\\", "box.mesh", "meshes", "mesh"},
+        {"a/b\\c/d", "a/b\\", "c/d", "b", ""},
+        {"a/b/c", "a/b/", "c", "a/b/c", ""},
+        {"dir.old\\file", "dir.old\\", "file", "dir.old", "old\\file"},
+        {"c.txt", "", "c.txt", "c.txt", "txt"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.mPath);
+        EXPECT_EQ(test.mPath.Directory(), test.mDirectory);
+        EXPECT_EQ(test.mPath.FileName(), test.mFileName);
+        EXPECT_EQ(test.mPath.LastDirectoryName(), test.mLastDirectory);
+        EXPECT_EQ(test.mPath.Extension(), test.mExtension);
+    }
+}
+
+TEST(String, Editing) {
+    const std::pair<String, const char*> cases[] = {
+        {String("a.txt").SetExtension("lua"), "a.lua"},
+        {String("a").SetExtension(""), "a."},
+        {String("x.y.z").RemoveSecondExtension(), "x.y"},
+        {String("xyz").RemoveSecondExtension().RemoveExtension(), "xyz"},
+        {String("agent:node|value").RemoveQualifiers(), "value"},
+        {String(" \tx y\r\n").Trim(), "x y"},
+        {String("   ").Trim(), ""},
+        {String("x \r\n\n").TrimTrailingNewlines(), "x "},
+        {String("a<b: c>").MakeValidFileName(), "a_b__c_"},
+        {String("\\\"").EscapeBackslashes().EscapeQuotes(), "\\\\\\\""},
+        {String("A\xC4z").ToLower(), "a\xC4z"},
+        {String("x[1]y[2]").RemoveBetween("[", "]"), "xy"},
+        {String("x]y[z]").RemoveBetween("[", "]"), "x]y[z]"},
+        {String("[sad] Oh{nod} dear. ").StripBracketedText(), "Oh dear."},
+        {String(-0.25f), "-0.250000"},
+        {String(FLT_MAX), "340282346638528859811704183484516925440.000000"},
+        {String(4294967295u), "4294967295"},
+    };
+    for (const auto& [result, expected] : cases) EXPECT_EQ(result, expected);
+}
+
+TEST(String, ReplaceAllRescansButAlwaysEnds) {
+    EXPECT_EQ(String("clclass ass X").ReplaceAll("class ", ""), "X");
+    EXPECT_EQ(String("\r\r\n\n").ReplaceAll("\r\n", "\n"), "\n\n");
+    EXPECT_EQ(String("abc").ReplaceAll("", "x"), "abc");
+    EXPECT_EQ(String("a-a").ReplaceAll("a", "aa"), "aa-aa");
+    EXPECT_LT(String("aabb").ReplaceAll("ab", "bbaa").size(), 10000u);
+}
+
+TEST(String, ExtractBetween) {
+    const auto sections = String("a<B>One<b>x</B> <b></b> <b>open").ExtractBetween("<b>", "</b>");
+    ASSERT_EQ(sections.size(), 2u);
+    EXPECT_EQ(sections[0].mText, "One<b>x");
+    EXPECT_EQ(sections[0].mRange, (Range{1, 14}));
+    EXPECT_EQ(sections[1].mText, "");
+}
+
+}  // namespace
+}  // namespace kestrune
