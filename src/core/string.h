@@ -8,16 +8,12 @@
 #include <vector>
 
 #include "core/range.h"
+#include "platform/ascii.h"
 
 namespace kestrune {
 
-constexpr char ToLower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-constexpr char ToUpper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
+using platform::ToLower;
+using platform::ToUpper;
 
 [[nodiscard]] bool IsEqualNoCase(std::string_view a, std::string_view b);
 

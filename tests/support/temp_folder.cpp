@@ -5,6 +5,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/path.h"
+
 namespace kestrune {
 
 namespace fs = std::filesystem;
@@ -23,6 +25,10 @@ TempFolder::~TempFolder() {
 
 std::string TempFolder::GetHostPath(std::string_view name) const {
     return name.empty() ? mPath : mPath + '/' + std::string(name);
+}
+
+std::string TempFolder::GetEnginePath() const {
+    return platform::ToEngineFolder(mPath);
 }
 
 void TempFolder::Write(std::string_view name, ByteSpan content) const {

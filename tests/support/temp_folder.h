@@ -17,6 +17,9 @@ public:
 
     [[nodiscard]] std::string GetHostPath(std::string_view name = {}) const;
 
+    // With its trailing backslash.
+    [[nodiscard]] std::string GetEnginePath() const;
+
     // Creates the folders on the way.
     void Write(std::string_view name, ByteSpan content) const;
     void Write(std::string_view name, std::string_view text) const { Write(name, AsBytes(text)); }

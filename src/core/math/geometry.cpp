@@ -98,6 +98,11 @@ std::optional<std::pair<int, int>> CollinearSegmentOverlap(const Vector3& a, con
     return std::nullopt;
 }
 
+bool ContainsPoint(std::span<const Vector2> points, const Vector2& point) {
+    return std::ranges::any_of(points,
+                               [&](Vector2 other) { return (other - point).LengthSquared() < kEpsilon; });
+}
+
 std::optional<std::array<float, 2>> SolveQuadratic(float a, float b, float c) {
     const float discriminant = b * b - 4.0f * a * c;
     if (a == 0.0f || discriminant <= 0.0f) return std::nullopt;

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <optional>
+#include <span>
 #include <utility>
 
 #include "core/math/vector.h"
@@ -40,6 +41,9 @@ struct Plane {
 // When a-b and c-d overlap on one line: which two of the four points (0 to 3) bound the overlap.
 [[nodiscard]] std::optional<std::pair<int, int>> CollinearSegmentOverlap(const Vector3& a, const Vector3& b,
                                                                          const Vector3& c, const Vector3& d);
+
+// Whether one of the points is less than 0.001 away.
+[[nodiscard]] bool ContainsPoint(std::span<const Vector2> points, const Vector2& point);
 
 // Only two distinct real roots count as a solution.
 [[nodiscard]] std::optional<std::array<float, 2>> SolveQuadratic(float a, float b, float c);

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "files/directory.h"
+
+namespace kestrune {
+
+// A folder on disk. It sees files as they are now; its subfolders are those that it found when it scanned.
+// Masks ignore case, and a closing ".*" also matches a name without an extension.
+class DirectoryWin32 final : public FileSys_Directory {
+public:
+    DirectoryWin32() = default;
+
+    // The path ends with a backslash.
+    DirectoryWin32(std::string_view path, bool scanSubdirectories, Flags flags = {}) {
+        Init(path, scanSubdirectories, flags);
+    }
+
+    // Changes the working folder of the process.
+    bool Activate() override;
+
+    // The name may be a mask.
+    [[nodiscard]] bool HasFile(std::string_view name) const override;
+
+    // Ignores any folder part of the name.
+    [[nodiscard]] FilePtr OpenFile(std::string_view name, FileMode mode) override;
+
+    bool CopyFile(std::string_view source, std::string_view destination) override;
+    bool DeleteFile(std::string_view name) override;
+    void DeleteContents() override;
+    [[nodiscard]] int GetFileAccess(std::string_view name) const override;
+
+    // Only kAccessWrite can be changed.
+    bool SetFileAccess(std::string_view name, int access) override;
+
+    // A mask with a folder part stands for itself, not for something inside this folder.
+    [[nodiscard]] std::vector<String> ListFiles(std::string_view mask) const override;
+
+    // Without hidden folders.
+    [[nodiscard]] std::vector<String> ListSubdirectories(std::string_view mask) const override;
+
+    void ScanSubdirectories() override;
+    FileSys_Directory* CreateSubdirectory(std::string_view name) override;
+
+private:
+    [[nodiscard]] String PathOf(std::string_view name) const { return mName + std::string(name); }
+};
+
+}  // namespace kestrune

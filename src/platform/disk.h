@@ -1,0 +1,34 @@
+// Changes to files and folders as a whole. A failure leaves its cause as the thread's last system error.
+
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kestrune::platform {
+
+// The process's working folder, as an engine path with a trailing backslash.
+[[nodiscard]] std::string GetWorkingFolder();
+bool SetWorkingFolder(std::string_view folder);
+
+// One level. A folder that exists already is a success.
+bool MakeFolder(std::string_view folder);
+
+// Leaves the folder itself, and never follows a symbolic link out of it.
+bool EmptyFolder(std::string_view folder);
+
+// Whether the path is a symbolic link to a folder that it lies in, so that a descent would never end.
+[[nodiscard]] bool IsFolderCycle(std::string_view folder);
+
+// Refuses a read-only file.
+bool RemoveFile(std::string_view path);
+
+[[nodiscard]] bool IsReadable(std::string_view path);
+
+// A read-only file is not writable, even for the superuser.
+[[nodiscard]] bool IsWritable(std::string_view path);
+
+// Leaves every other permission as it is.
+bool SetWritable(std::string_view path, bool writable);
+
+}  // namespace kestrune::platform

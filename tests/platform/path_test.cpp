@@ -1,0 +1,55 @@
+#include "platform/path.h"
+
+#include <gmock/gmock.h>
+
+#include <thread>
+
+#include "platform/disk.h"
+#include "support/temp_folder.h"
+
+namespace kestrune::platform {
+namespace {
+
+TEST(Path, ComponentsAreFoundInAnyCase) {
+    const TempFolder folder;
+    for (const char* name : {"Pack/Abc.TXT", "Pack/ABC.txt", "Pack/abc.Txt"}) folder.Write(name, "");
+    const std::pair<const char*, const char*> cases[] = {
+        {"pack\\abc.Txt", "Pack/abc.Txt"},
+        {"PACK/abc.txt", "Pack/ABC.txt"},
+        {"pack\\New\\File.txt", "Pack/New/File.txt"},
+        {"pack\\\\", "Pack/"},
+    };
+    for (const auto& [path, hostPath] : cases)
+        EXPECT_EQ(ToHostPath(folder.GetEnginePath() + path), folder.GetHostPath(hostPath));
+
+    ASSERT_TRUE(SetWorkingFolder(folder.GetEnginePath()));
+    EXPECT_EQ(GetWorkingFolder(), folder.GetEnginePath());
+    EXPECT_TRUE(PathExists("pack\\ABC.TXT"));
+    EXPECT_FALSE(PathExists(std::string_view("pack\0x", 6)));
+    EXPECT_FALSE(PathExists("c:\\"));
+}
+
+TEST(Path, HostFoldersCarryNoDotIntoTheEngine) {
+    EXPECT_EQ(ToEngineFolder("/home/Me/.local/../Games"), "z:\\home\\me\\games\\");
+    const TempFolder folder;
+    folder.Write(".Local/a\\b;%2e/save", "");
+    const std::string path = ToEngineFolder(folder.GetHostPath(".Local/a\\b;%2e"));
+    EXPECT_EQ(path.find_first_of(".;"), path.npos);
+    EXPECT_TRUE(PathExists(path + "SAVE"));
+}
+
+TEST(Path, ChangesAreSeenAtOnceAndAfterTheIndexHasSettled) {
+    const TempFolder folder;
+    const std::string path = folder.GetEnginePath() + "a.txt";
+    for (int round = 0; round < 50; ++round) {
+        if (round % 20 == 19) std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        ASSERT_FALSE(PathExists(path));
+        folder.Write("A.txt", "");
+        if (round % 20 == 9) std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        ASSERT_TRUE(PathExists(path));
+        folder.Remove("A.txt");
+    }
+}
+
+}  // namespace
+}  // namespace kestrune::platform

@@ -1,0 +1,101 @@
+// Checks that hold for every type of the engine. A new stored type adds its rows to the tables here.
+
+#include "support/meta_fixture.h"
+#include "support/stream_files.h"
+
+namespace kestrune {
+namespace {
+
+// A version CRC pins the name, order and flags of every member. One slip makes every stored file of the type,
+// and of each type that holds it, unreadable.
+constexpr std::pair<std::string_view, std::uint32_t> kVersionCrcs[] = {
+    // Core
+    {"int", 0x2144DF1C},       {"String", 0xFFFFFFFF},      {"Flags", 0x1D4ADBA7},
+    {"Symbol", 0xCBD8C762},    {"Vector3", 0xB1586DAB},     {"Quaternion", 0x987CAA1F},
+    {"Transform", 0x4538B540}, {"BoundingBox", 0xC81466FD},
+};
+
+// What every type shares whose name begins so.
+constexpr std::pair<std::string_view, std::uint32_t> kFamilyCrcs[] = {
+    {"DCArray<", 0x382C370D},
+    {"Map<", 0x2A4DC562},
+    {"Set<", 0x2A4DC562},
+};
+constexpr std::uint32_t kEnumCrc = 0x2F18D0DE;
+
+constexpr std::pair<std::string_view, UInt64> kTypeSymbols[] = {
+    {"int", 0x99D7C52EA7F0F97D},
+    {"class String", 0xCD9C6E605F5AF4B4},
+    {"unsigned long", 0xFC96DFDEDE31FB4A},
+    {"class Set<class String,struct std::less<class String> >", 0x2FD428E74998C3F7},
+};
+
+class Registry : public MetaFixture {
+protected:
+    Registry() { RegisterAll(); }
+
+    static void RegisterAll() { RegisterCoreTypes(); }
+
+    static std::uint32_t CrcOf(const MetaClassDescription* type) {
+        return type->GetSerializedVersionInfo().mVersionCrc;
+    }
+};
+
+TEST_F(Registry, VersionCrcsAndSymbols) {
+    for (const auto& [name, crc] : kVersionCrcs) {
+        const MetaClassDescription* type = MetaClassDescription::FindBySymbol(name);
+        ASSERT_TRUE(type) << name;
+        EXPECT_EQ(CrcOf(type), crc) << name;
+    }
+    for (const auto& [name, symbol] : kTypeSymbols) {
+        const MetaClassDescription* type = MetaClassDescription::FindBySymbol(name);
+        ASSERT_TRUE(type) << name;
+        EXPECT_EQ(type->GetTypeSymbol().mCrc64, symbol) << name;
+    }
+    for (const MetaClassDescription* type : MetaClassDescription::GetAll()) {
+        SCOPED_TRACE(type->GetFullName());
+        for (const auto& [prefix, crc] : kFamilyCrcs)
+            EXPECT_TRUE(!type->GetTypeName().StartsWith(prefix) || CrcOf(type) == crc);
+        EXPECT_TRUE(!type->GetFlags().Has(ClassFlag::kEnum) || CrcOf(type) == kEnumCrc);
+    }
+}
+
+TEST_F(Registry, ARestartGivesTheSameTypes) {
+    const auto describeAll = [] {
+        std::vector<String> lines;
+        for (const MetaClassDescription* type : MetaClassDescription::GetAll()) {
+            lines.push_back(fmt::format("{} {} {} {}", type->GetFullName(), CrcOf(type),
+                                        type->GetMembers().size(), Meta::Serialize.IsInstalledOn(*type)));
+        }
+        return lines;
+    };
+    const std::vector<String> first = describeAll();
+    Meta::ShutdownRegistry();
+    EXPECT_TRUE(describeAll().empty());
+    RegisterAll();
+    EXPECT_EQ(describeAll(), first);
+}
+
+// A file can name any type as that of a property, so each must stand being made, copied and stored.
+TEST_F(Registry, EveryCreatableTypeSurvivesItsLifeCycleAndARoundTrip) {
+    for (const MetaClassDescription* type : MetaClassDescription::GetAll()) {
+        SCOPED_TRACE(type->GetFullName());
+        const OwnedObject object = type->New(), readBack = type->New();
+        if (!object) continue;
+
+        std::vector<std::max_align_t> memory(type->GetSize() / sizeof(std::max_align_t) + 1);
+        ASSERT_TRUE(type->CopyConstruct(memory.data(), object.get()));
+        type->Destroy(memory.data());
+
+        const Bytes body = WriteBody({object.get(), type});
+        EXPECT_TRUE(ReadStreamFile({readBack.get(), type}, WriteStreamFile({object.get(), type})));
+        EXPECT_EQ(WriteBody({readBack.get(), type}), body);
+
+        // A reader of an old layout skips an unblocked member by its registered size.
+        const bool skippedBySize = type->GetFlags().Has(ClassFlag::kUnblocked) && type != FindType<Symbol>();
+        EXPECT_TRUE(!skippedBySize || type->GetSize() == std::ssize(body));
+    }
+}
+
+}  // namespace
+}  // namespace kestrune
