@@ -21,7 +21,15 @@ public:
     void Encrypt(WritableByteSpan data) const { Transform(mForwardKeys, data); }
     void Decrypt(WritableByteSpan data) const { Transform(mBackwardKeys, data); }
 
+    // The same on the whole blocks of any data. Up to seven bytes at its end stay plain.
+    void EncryptWholeBlocks(WritableByteSpan data) const { Encrypt(WholeBlocksOf(data)); }
+    void DecryptWholeBlocks(WritableByteSpan data) const { Decrypt(WholeBlocksOf(data)); }
+
 private:
+    static WritableByteSpan WholeBlocksOf(WritableByteSpan data) {
+        return data.first(data.size() / kBlockSize * kBlockSize);
+    }
+
     static constexpr int kRounds = 16;
     using RoundKeys = std::array<std::uint32_t, kRounds + 2>;
 

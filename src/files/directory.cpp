@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "files/archive.h"
 #include "files/file_system.h"
+#include "files/zip_directory.h"
 
 namespace kestrune {
 
@@ -41,6 +43,25 @@ std::set<String> FileSys_Directory::GetChildNames() const {
     std::set<String> names;
     for (const auto& child : mChildren) names.insert(child->GetPath());
     return names;
+}
+
+void FileSys_Directory::ScanArchives() {
+    MountOwnArchives();
+    for (const auto& child : mChildren) child->ScanArchives();
+}
+
+void FileSys_Directory::MountOwnArchives() {
+    const auto inByteOrder = [](std::vector<String> names) { return std::set(names.begin(), names.end()); };
+    const auto mount = [&](auto directory, const String& name) {
+        directory->SetFlags(GetMediaKind());
+        directory->Open(name);
+        AddChild(std::move(directory), true);
+    };
+
+    for (const String& name : inByteOrder(ListFiles("*.ksarch"))) {
+        if (!FindDirectory(mName + name + '\\')) mount(std::make_unique<KSArchive>(), mName + name);
+    }
+    for (const String& name : inByteOrder(ListFiles("*.zip"))) mount(std::make_unique<DirectoryZip>(), name);
 }
 
 FileSys_Directory* FileSys_Directory::FindDirectory(std::string_view path) {

@@ -68,6 +68,12 @@ public:
     virtual void AddChild(std::unique_ptr<FileSys_Directory> child, bool atFront);
     [[nodiscard]] std::set<String> GetChildNames() const;
     virtual void ScanSubdirectories() {}
+
+    // Mounts the packed archives and zip files of the whole tree, which must be on the search list. A folder
+    // is then searched in this order: loose files, zip files and then archives from last name to first,
+    // subfolders.
+    virtual void ScanArchives();
+
     virtual FileSys_Directory* CreateSubdirectory(std::string_view /*name*/) { return nullptr; }
 
     // The directory of this tree that has the path, in any case.
@@ -96,6 +102,8 @@ public:
     [[nodiscard]] bool IsDisabled() const { return mFlags.Has(kDirectoryDisabled); }
 
 protected:
+    void MountOwnArchives();
+
     std::vector<std::unique_ptr<FileSys_Directory>> mChildren;
     Flags mFlags;
     String mName;

@@ -47,4 +47,9 @@ int FileInterface::GetSeekTarget(int offset, SeekOrigin origin) const {
     return static_cast<int>(std::clamp<std::int64_t>(target, INT_MIN, INT_MAX));
 }
 
+WritableByteSpan FileInterface::LimitToRest(WritableByteSpan buffer) const {
+    const int rest = Tell() >= 0 && Tell() < GetSize() ? GetSize() - Tell() : 0;
+    return buffer.first(std::min<std::size_t>(buffer.size(), rest));
+}
+
 }  // namespace kestrune

@@ -104,6 +104,9 @@ protected:
     // Where a seek leads in every kind of file but a disk file. Not limited to the file's range.
     [[nodiscard]] int GetSeekTarget(int offset, SeekOrigin origin) const;
 
+    // As much of the buffer as the file can fill from its position. Nothing when that lies outside the file.
+    [[nodiscard]] WritableByteSpan LimitToRest(WritableByteSpan buffer) const;
+
 private:
     Flags mFlags;
     String mName;

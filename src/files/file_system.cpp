@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "core/console.h"
+#include "files/disk_file.h"
+#include "platform/disk.h"
 
 namespace kestrune {
 namespace {
@@ -162,6 +164,36 @@ bool FileSysBase::SetFileWriteable(std::string_view name, bool writeable) {
 bool FileSysBase::RequestFile(std::string_view name, int priority) {
     FileSys_Directory* holder = FindFileDirectory(name);
     return holder && holder->RequestFile(name, priority);
+}
+
+FileSys_Directory* FileSysBase::CreateDirectoryTree(std::string_view path) {
+    std::vector<String> missing;
+    String folder = String(path).ReplaceForwardSlashes();
+    FileSys_Directory* directory = FindDirectory(folder);
+    while (!directory && folder.size() > 1) {
+        if (folder.EndsWith("\\")) folder.pop_back();
+        missing.push_back(folder.FileName());
+        folder = folder.Directory();
+        directory = FindDirectory(folder);
+    }
+    for (; directory && !missing.empty(); missing.pop_back())
+        directory = directory->CreateSubdirectory(missing.back());
+    return directory;
+}
+
+void FileSysBase::CreateParentDirectories(std::string_view path) {
+    for (std::size_t end = 0; (end = path.find_first_of("\\/", end)) != path.npos;) {
+        platform::MakeFolder(path.substr(0, ++end));
+    }
+}
+
+bool FileSysBase::ExtractFile(std::string_view name, std::string_view destinationPath) {
+    const FilePtr source = OpenFile(name, kFileModeRead, kLookupArchiveOnly);
+    if (!source || source->GetSize() < 1) return false;
+    CreateParentDirectories(destinationPath);
+    FileWin32 destination;
+    return destination.Open(destinationPath, kFileModeWrite) && source->CopyTo(destination) &&
+           destination.Close();
 }
 
 bool FileSysBase::IsQualifiedPathName(String& name) const {

@@ -78,6 +78,17 @@ public:
     bool SetFileWriteable(std::string_view name, bool writeable);
     bool RequestFile(std::string_view name, int priority);
 
+    // The directory of a path that ends with a backslash. What is missing below its nearest registered
+    // ancestor is created, on disk and as directories. Null when there is no such ancestor, or a level cannot
+    // be made.
+    FileSys_Directory* CreateDirectoryTree(std::string_view path);
+
+    // Creates the folders on the way to a file, on disk only.
+    static void CreateParentDirectories(std::string_view path);
+
+    // Copies a file to disk, if it is not empty and its first holder is a packed archive.
+    bool ExtractFile(std::string_view name, std::string_view destinationPath);
+
     // True for a name with a folder or a drive. Also true for a bare name that is found, which is then
     // rewritten as a full path: pass a copy of anything that serves as a key.
     bool IsQualifiedPathName(String& name) const;

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace kestrune::platform {
+
+// Reads one entry of a zip file at a time. It gets the file's bytes from its owner, so several can share a
+// file.
+class ZipReader {
+public:
+    // Answers how many bytes it has put into the buffer.
+    using ReadAt = std::function<std::size_t(std::uint64_t position, std::span<std::uint8_t> buffer)>;
+
+    struct Entry {
+        std::string mPath;
+        std::uint64_t mSize;
+        // Its place in the central directory.
+        std::uint64_t mPosition;
+        std::uint64_t mNumber;
+    };
+
+    ZipReader(ReadAt read, std::uint64_t fileSize);
+    ~ZipReader();
+    ZipReader(const ZipReader&) = delete;
+    ZipReader& operator=(const ZipReader&) = delete;
+
+    // False when the file is no zip file.
+    [[nodiscard]] bool IsOpen() const { return mpHandle != nullptr; }
+
+    // In stored order, up to the first damaged one.
+    [[nodiscard]] std::vector<Entry> ListEntries();
+
+    // Starts at the entry's first byte.
+    bool OpenEntry(const Entry& entry);
+
+    // Fills the buffer, or fails. The read that reaches the entry's end also fails when the checksum is
+    // wrong.
+    bool Read(std::span<std::uint8_t> buffer);
+
+private:
+    struct Callbacks;
+
+    ReadAt mRead;
+    std::uint64_t mFileSize;
+    std::uint64_t mFilePosition = 0;
+    void* mpHandle = nullptr;
+};
+
+}  // namespace kestrune::platform

@@ -1,0 +1,207 @@
+#include "files/archive.h"
+
+#include <gmock/gmock.h>
+
+#include <random>
+
+#include "core/blowfish.h"
+#include "files/memory_file.h"
+#include "support/byte_writer.h"
+#include "support/console_capture.h"
+#include "support/full_disk.h"
+#include "support/game_folder.h"
+
+namespace kestrune {
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+using Entries = std::vector<std::pair<const char*, std::string>>;
+
+Bytes MakeArchive(const Entries& entries, ArchiveHeader::DataMode mode = ArchiveHeader::ePlain,
+                  bool encrypted = false) {
+    ArchiveBuilder builder(mode, encrypted);
+    for (const auto& [name, content] : entries) builder.Add(name, AsBytes(content));
+    return *std::move(builder).Build();
+}
+
+std::string Noise(std::size_t size) {
+    std::string noise(size, '\0');
+    std::ranges::generate(noise, std::mt19937(size));
+    return noise;
+}
+
+class Archive : public testing::Test {
+protected:
+    ~Archive() override { KSArchive::ReleaseGlobalArchives(); }
+
+    bool Mount(ByteSpan file, std::string_view name = "a.ksarch") {
+        mGame.Write(name, file);
+        GetFileSystem().AddDirectory(mArchive);
+        return mArchive.Open(mGame.PathOf(name));
+    }
+
+    static std::string Read(std::string_view name) {
+        const std::optional<Bytes> content = GetFileSystem().ReadFile(name);
+        return content ? std::string(AsText(*content)) : "(none)";
+    }
+
+    const Bytes mTable = ByteWriter().I32(0).I32(1).Text("a.txt").I32(0).I32(0).I32(2).Get();
+    ConsoleCapture mConsole;
+    GameFolder mGame;
+    KSArchive mArchive;
+};
+
+TEST_F(Archive, BytesOfEveryVersion) {
+    const auto make = [&](std::vector<int> words, const Bytes& table) {
+        ByteWriter file;
+        for (const int word : words) file.I32(word);
+        return file.I32(table.size()).Raw(table).Raw("hi").Get();
+    };
+    EXPECT_EQ(MakeArchive({{"A.txt", "hi"}}), make({4, 0, 2, 1, 0, 2, 0, 0}, mTable));
+
+    Bytes enciphered = mTable;
+    GetEngineCipher().Encrypt(std::span(enciphered).first(24));
+    for (const Bytes& file : {make({1, 0}, mTable), make({2, 7, 2}, enciphered),
+                              make({3, 0, 2, 1, 0, 2}, mTable), make({5, 0, 2, 1, 0, 2, 9, 9}, mTable)}) {
+        ASSERT_TRUE(Mount(file));
+        EXPECT_EQ(Read("folder\\A.TXT"), "hi");
+    }
+    EXPECT_TRUE(Mount(Bytes(4)));
+
+    // A block made by another deflater.
+    const Bytes block = Hex("78 9C CB C8 04 00 01 3B 00 D2");
+    ASSERT_TRUE(Mount(ByteWriter()
+                          .I32(3)
+                          .I32(0)
+                          .I32(2)
+                          .I32(2)
+                          .I32(1)
+                          .I32(10)
+                          .I32(10)
+                          .I32(29)
+                          .Raw(mTable)
+                          .Raw(block)
+                          .Get()));
+    EXPECT_EQ(Read("a.txt"), "hi");
+}
+
+TEST_F(Archive, ReadsSpanBlocksOfBothKinds) {
+    const std::string middle = std::string(10000, 'm') + Noise(126608);
+    const Entries entries = {{"first", std::string(60000, 'f')}, {"middle", middle}, {"last", Noise(65530)}};
+    Bytes file = MakeArchive(entries, ArchiveHeader::eBlocks, true);
+    ASSERT_TRUE(Mount(file));
+    EXPECT_EQ(mArchive.GetHeader().mBlockSizes.back(), 65536);
+    for (const auto& [name, content] : entries) EXPECT_TRUE(Read(name) == content) << name;
+
+    // Damage in the second block ends a read that began in the first.
+    file[file.size() - 2 * 65536 - 100] ^= 0xFF;
+    ASSERT_TRUE(Mount(file));
+    Bytes buffer(80000);
+    EXPECT_EQ(mArchive.OpenFile("middle", kFileModeRead)->Read(buffer), 5536);
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("a.ksarch\" is damaged"));
+    EXPECT_TRUE(Read("last") == entries[2].second);
+}
+
+TEST_F(Archive, AnEntryFileStaysInsideItsEntry) {
+    Mount(MakeArchive({{"a", "before"}, {"b", "0123456789"}, {"c", "after"}}));
+    const FilePtr file = mArchive.OpenFile("b", kFileModeRead);
+    EXPECT_EQ(file->Seek(3, SeekOrigin::eEnd), 7);
+    const FilePtr clone = file->Clone();
+    Bytes buffer(100);
+    EXPECT_EQ(file->Read(buffer), 3);
+    for (const int position : {10, 11, -1, INT_MAX}) {
+        file->Seek(position);
+        EXPECT_EQ(file->Read(buffer), 0);
+    }
+    EXPECT_EQ(AsText(*clone->ReadExactly(3)), "789");
+    EXPECT_FALSE(mArchive.OpenFile("b", kFileModeWrite));
+}
+
+TEST_F(Archive, OfEqualNamesTheNearestIsOpened) {
+    Mount(MakeArchive({{"x/a", "early"}, {"gap", std::string(1000, ' ')}, {"y/a", "late"}}));
+    EXPECT_EQ(Read("a"), "early");
+    Read("gap");
+    EXPECT_EQ(Read("a"), "late");
+}
+
+TEST_F(Archive, DamageNeverCrashesOrHangs) {
+    for (const auto mode : {ArchiveHeader::ePlain, ArchiveHeader::eBlocks}) {
+        const Bytes whole = MakeArchive({{"dir/a", "alpha"}, {"b", "beta"}}, mode);
+        mConsole.Clear();
+        EXPECT_FALSE(Mount(std::span(whole).first(50)));
+        EXPECT_EQ(mConsole.GetText(), "Failed to open archive: \"" + mGame.PathOf("a.ksarch") + "\".\n");
+        EXPECT_EQ(Read("b"), "(none)");
+
+        GetConsole().SetEnabled(false);
+        for (std::size_t at = 0; at < whole.size(); ++at) {
+            for (const std::uint8_t value : {0x7F, 0xFF}) {
+                Bytes damaged = whole;
+                damaged[at] = value;
+                Mount(damaged);
+                EXPECT_LE(Read("a").size() + Read("b").size(), whole.size());
+            }
+        }
+        GetConsole().SetEnabled(true);
+    }
+}
+
+TEST_F(Archive, GlobalArchivesStandBehindThoseWithTheirSuffix) {
+    mGame.Write("Global/global_pc.ksarch", MakeArchive({{"shared.prop", "global"}}));
+    const auto globals = InitGlobalArchives(mGame.GetEnginePath());
+    ASSERT_TRUE(globals);
+
+    Mount(MakeArchive({{"own.prop", "own"}}), "other_PC.ksarch");
+    EXPECT_EQ(Read("shared.prop"), "(none)");
+    Mount(MakeArchive({{"own.prop", "own"}}), "data_pc.ksarch");
+    EXPECT_EQ(Read("shared.prop"), "global");
+    EXPECT_THAT(mArchive.ListFiles("*.PROP"), ElementsAre("own.prop", "shared.prop"));
+
+    KSArchive::ReleaseGlobalArchives();
+    EXPECT_EQ(Read("shared.prop"), "(none)");
+    EXPECT_FALSE(InitGlobalArchives(mGame.PathOf("nowhere\\")));
+}
+
+TEST_F(Archive, RemovingAnEntryKeepsEverythingElse) {
+    const std::string first = Noise(1000), last = Noise(50);
+    Mount(MakeArchive({{"Sub/first", first}, {"gone", Noise(200)}, {"last", last}}), "user.ksarch");
+    const FilePtr stillOpen = mArchive.OpenFile("last", kFileModeRead);
+    ASSERT_TRUE(GetFileSystem().DeleteFile("GONE"));
+
+    Bytes expected = MakeArchive({{"Sub/first", first}, {"last", last}});
+    expected.resize(2097152);
+    EXPECT_TRUE(mGame.Read("user.ksarch") == expected);
+    EXPECT_EQ(Read("last"), last);
+    EXPECT_EQ(AsText(*stillOpen->ReadAll()), last);
+    EXPECT_EQ(GetFileSystem().FindDirectory(mGame.PathOf("sub\\")), &mArchive);
+}
+
+TEST_F(Archive, ARewriteThatCannotSucceedChangesNothing) {
+    const Entries entries = {{"a", "a"}, {"b", Noise(100000)}};
+    Mount(MakeArchive(entries, ArchiveHeader::eBlocks));
+    EXPECT_FALSE(mArchive.RemoveEntry("a"));
+
+    Mount(MakeArchive(entries));
+    EXPECT_FALSE((FullDisk(50000), mArchive.RemoveEntry("a")));
+    FileMemory tooShort(Bytes(10));
+    EXPECT_FALSE(mArchive.WriteArchive(mArchive.GetHeader(), tooShort));
+    EXPECT_TRUE(mGame.Read("a.ksarch") == MakeArchive(entries));
+    EXPECT_EQ(Read("a"), "a");
+}
+
+TEST_F(Archive, ExtractingAndCreatingFolders) {
+    Mount(MakeArchive({{"page.html", "<p>"}}));
+    mGame.Write("loose.html", "<p>");
+    EXPECT_TRUE(GetFileSystem().ExtractFile("page.html", mGame.PathOf("Out\\Web\\page.html")));
+    EXPECT_EQ(mGame.ReadText("Out/Web/page.html"), "<p>");
+    EXPECT_FALSE(GetFileSystem().ExtractFile("loose.html", mGame.PathOf("copy.html")));
+
+    const FileSys_Directory* deep = GetFileSystem().CreateDirectoryTree(mGame.PathOf("X\\y\\"));
+    EXPECT_TRUE(deep && mGame.Has("X/y"));
+    EXPECT_EQ(GetFileSystem().CreateDirectoryTree(mGame.PathOf("x\\Y\\")), deep);
+    EXPECT_FALSE(GetFileSystem().CreateDirectoryTree("c:\\a\\"));
+}
+
+}  // namespace
+}  // namespace kestrune

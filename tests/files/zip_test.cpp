@@ -1,0 +1,99 @@
+#include <gmock/gmock.h>
+
+#include "files/archive_format.h"
+#include "support/console_capture.h"
+#include "support/game_folder.h"
+#include "support/zip_tool.h"
+
+namespace kestrune {
+namespace {
+
+using testing::HasSubstr;
+
+class Zip : public testing::Test {
+protected:
+    std::string Read(std::string_view name) {
+        const std::optional<Bytes> content = mFiles.ReadFile(name);
+        return content ? std::string(AsText(*content)) : "(none)";
+    }
+
+    ConsoleCapture mConsole;
+    GameFolder mGame;
+    FileSysBase& mFiles = GetFileSystem();
+};
+
+TEST_F(Zip, SearchOrderOfAFolder) {
+    const std::string holders[] = {"X.txt", "z.zip", "b.ksarch", "a.ksarch", "Sub/x.TXT"};
+    for (const std::string& holder : holders) {
+        ArchiveBuilder archive(ArchiveHeader::ePlain, false);
+        archive.Add("x.txt", AsBytes(holder));
+        mGame.Write(holder, holder);
+        if (holder.ends_with(".ksarch")) mGame.Write(holder, *std::move(archive).Build());
+        if (holder.ends_with(".zip")) mGame.Write(holder, MakeZip({{"x.txt", holder}}));
+    }
+    for (const std::string& holder : holders) {
+        DirectoryWin32 folder(mGame.GetEnginePath(), true);
+        mFiles.AddDirectory(folder);
+        folder.ScanArchives();
+        EXPECT_EQ(Read("X.TXT"), holder);
+        mGame.Remove(holder);
+    }
+}
+
+TEST_F(Zip, EntriesGoByBareNameAndCannotBeWritten) {
+    const std::string inner(AsText(MakeZip({{"nested.txt", "nested"}})));
+    mGame.Write(
+        "a.zip",
+        MakeZip({{"Data/Logic.lua", "earlier"}, {"Logic.lua", "later"}, {"a.zip", ""}, {"in.zip", inner}}));
+    mGame.GetDirectory().ScanArchives();
+    EXPECT_EQ(Read("LOGIC.LUA"), "later");
+    EXPECT_EQ(Read("nested.txt"), "nested");
+    EXPECT_FALSE(mFiles.FindFileDirectory("logic.lua")->OpenFile("logic.lua", kFileModeWrite));
+    EXPECT_TRUE(mFiles.WriteFile("logic.lua", AsBytes("loose")));
+    EXPECT_EQ(Read("logic.lua"), "loose");
+}
+
+TEST_F(Zip, EightEntriesReadAndSeekIndependently) {
+    ZipEntries entries;
+    for (int i = 0; i < 8; ++i)
+        entries.emplace_back(String(i), std::string(40000, 'a' + i) + String(i) + "end");
+    mGame.Write("a.zip", MakeZip(entries));
+    mGame.GetDirectory().ScanArchives();
+    mGame.Remove("a.zip");
+
+    std::vector<FilePtr> files;
+    for (const auto& [name, content] : entries) files.push_back(mFiles.OpenFile(name, kFileModeRead));
+    EXPECT_FALSE(mFiles.OpenFile("0", kFileModeRead));
+    for (const int fromEnd : {5, 40004, 100}) {
+        for (int i = 0; i < 8; ++i) {
+            const int position = files[i]->Seek(fromEnd, SeekOrigin::eEnd);
+            EXPECT_EQ(AsText(*files[i]->ReadExactly(5)), entries[i].second.substr(position, 5));
+        }
+    }
+    files.pop_back();
+    EXPECT_TRUE(mFiles.OpenFile("0", kFileModeRead));
+}
+
+TEST_F(Zip, DamageIsReportedAndNeverReadAsData) {
+    const std::string content = "some text, some text, some more text";
+    const Bytes whole = MakeZip({{"a.txt", content}});
+    mGame.Write("cut.zip", std::span(whole).first(whole.size() - 10));
+    mGame.GetDirectory().ScanArchives();
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("Failed to open zip file: \"cut.zip\"."));
+    mGame.Remove("cut.zip");
+
+    GetConsole().SetEnabled(false);
+    for (std::size_t at = 0; at < whole.size(); ++at) {
+        Bytes damaged = whole;
+        damaged[at] ^= 0x81;
+        mGame.Write("a.zip", damaged);
+        DirectoryWin32 folder(mGame.GetEnginePath(), false);
+        mFiles.AddDirectory(folder);
+        folder.ScanArchives();
+        EXPECT_THAT(Read("a.txt"), testing::AnyOf(content, "(none)")) << at;
+    }
+    GetConsole().SetEnabled(true);
+}
+
+}  // namespace
+}  // namespace kestrune

@@ -1,0 +1,24 @@
+#include "support/zip_tool.h"
+
+#include <cstdlib>
+#include <stdexcept>
+
+#include "support/temp_folder.h"
+
+namespace kestrune {
+
+Bytes MakeZip(const ZipEntries& entries) {
+    const TempFolder folder;
+    std::string list;
+    for (const auto& [path, content] : entries) {
+        folder.Write("in/" + path, content);
+        list += path + '\n';
+    }
+    folder.Write("list", list);
+
+    const std::string command = "cd '" + folder.GetHostPath("in") + "' && zip -q -9 ../out.zip -@ <../list";
+    if (std::system(command.c_str()) != 0) throw std::runtime_error("Failed: " + command);
+    return folder.Read("out.zip");
+}
+
+}  // namespace kestrune
