@@ -1,6 +1,6 @@
 // Checks that hold for every type of the engine. A new stored type adds its rows to the tables here.
 
-#include "support/meta_fixture.h"
+#include "support/resource_fixture.h"
 #include "support/stream_files.h"
 
 namespace kestrune {
@@ -10,9 +10,16 @@ namespace {
 // and of each type that holds it, unreadable.
 constexpr std::pair<std::string_view, std::uint32_t> kVersionCrcs[] = {
     // Core
-    {"int", 0x2144DF1C},       {"String", 0xFFFFFFFF},      {"Flags", 0x1D4ADBA7},
-    {"Symbol", 0xCBD8C762},    {"Vector3", 0xB1586DAB},     {"Quaternion", 0x987CAA1F},
-    {"Transform", 0x4538B540}, {"BoundingBox", 0xC81466FD},
+    {"int", 0x2144DF1C},
+    {"String", 0xFFFFFFFF},
+    {"Flags", 0x1D4ADBA7},
+    {"Symbol", 0xCBD8C762},
+    {"Vector3", 0xB1586DAB},
+    {"Quaternion", 0x987CAA1F},
+    {"Transform", 0x4538B540},
+    {"BoundingBox", 0xC81466FD},
+    // Properties
+    {"PropertySet", 0x4A2AC9D7},
 };
 
 // What every type shares whose name begins so.
@@ -28,13 +35,22 @@ constexpr std::pair<std::string_view, UInt64> kTypeSymbols[] = {
     {"class String", 0xCD9C6E605F5AF4B4},
     {"unsigned long", 0xFC96DFDEDE31FB4A},
     {"class Set<class String,struct std::less<class String> >", 0x2FD428E74998C3F7},
+    {"class PropertySet", 0xCD75DC4F6B9F15D2},
+    {"class DCArray<class Handle<class Chore> >", 0x13058734F0A0B42F},
 };
 
-class Registry : public MetaFixture {
+class Registry : public ResourceFixture {
 protected:
-    Registry() { RegisterAll(); }
+    Registry() {
+        Meta::ShutdownRegistry();
+        RegisterAll();
+    }
 
-    static void RegisterAll() { RegisterCoreTypes(); }
+    static void RegisterAll() {
+        RegisterCoreTypes();
+        RegisterResourceTypes();
+        RegisterPropertyTypes();
+    }
 
     static std::uint32_t CrcOf(const MetaClassDescription* type) {
         return type->GetSerializedVersionInfo().mVersionCrc;
@@ -58,6 +74,27 @@ TEST_F(Registry, VersionCrcsAndSymbols) {
             EXPECT_TRUE(!type->GetTypeName().StartsWith(prefix) || CrcOf(type) == crc);
         EXPECT_TRUE(!type->GetFlags().Has(ClassFlag::kEnum) || CrcOf(type) == kEnumCrc);
     }
+}
+
+// The animation layer adds the two that make tracks and mixers.
+TEST_F(Registry, HandlesAndLocksInstallTheirOperations) {
+    const std::map<String, std::vector<int>> kInstalled = {
+        {"Handle", {4, 6, 9, 10, 13, 15, 20, 23, 24}},
+        {"HandleLock", {4, 6, 9, 10, 15, 20, 23}},
+    };
+    std::map<String, int> counts;
+    for (const MetaClassDescription* type : MetaClassDescription::GetAll()) {
+        const String family = type->GetTypeName().substr(0, type->GetTypeName().find('<'));
+        if (!kInstalled.contains(family)) continue;
+        ++counts[family];
+        std::vector<int> ids;
+        for (int id = 0; id < MetaClassDescription::kOperationCount; ++id) {
+            if (type->GetOperation(id).mpThunk && id != 7 && id != 8) ids.push_back(id);
+        }
+        EXPECT_EQ(ids, kInstalled.at(family)) << type->GetFullName();
+        EXPECT_EQ(type->GetFlags().Has(ClassFlag::kHandle), family == "Handle");
+    }
+    EXPECT_EQ(counts, (std::map<String, int>{{"Handle", 24}, {"HandleLock", 4}}));
 }
 
 TEST_F(Registry, ARestartGivesTheSameTypes) {

@@ -1,0 +1,34 @@
+// The one search through a set and its ancestors. For this layer's source files only.
+
+#pragma once
+
+#include "props/property_set.h"
+
+namespace kestrune {
+
+// The way from the first set of a walk to the current one.
+struct PropertySet::Trail {
+    const PropertySet* mpSet;
+    const Trail* mpPrevious;
+};
+
+// Visits the set and then, depth first, the parents that can be loaded. Answers whether the visitor stopped
+// it. Files can name each other as parents, and that is found out only when they register, so the walk
+// guards itself against going round.
+template <class Visitor>
+bool PropertySet::Walk(KeyScope scope, Visitor&& visit, const Trail* trail) const {
+    for (const Trail* step = trail; step; step = step->mpPrevious) {
+        if (step->mpSet == this) return false;
+    }
+    const Step next = visit(*this);
+    if (next != Step::eGoOn || scope == KeyScope::eLocal) return next == Step::eStop;
+
+    const Trail here{this, trail};
+    for (const Handle<PropertySet>& handle : mParentList) {
+        const PropertySet* parent = handle.GetObject();
+        if (parent && parent->Walk(scope, visit, &here)) return true;
+    }
+    return false;
+}
+
+}  // namespace kestrune

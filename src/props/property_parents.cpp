@@ -1,0 +1,127 @@
+// The graph of sets. A child names its parents by handle; a parent knows its children by address, and is
+// locked for as long as it has any. No link may close a circle.
+
+#include <algorithm>
+
+#include "core/console.h"
+#include "props/ancestor_walk.h"
+#include "props/post_load_queue.h"
+
+namespace kestrune {
+namespace {
+
+void ReportRefusedParent() {
+    Log("Property set parent is already a parent, can't add twice!\n");
+}
+
+}  // namespace
+
+bool PropertySet::InheritsFrom(const PropertySet& other) const {
+    return Walk(KeyScope::eInherited,
+                [&](const PropertySet& set) { return &set == &other ? Step::eStop : Step::eGoOn; });
+}
+
+bool PropertySet::IsMyParent(const Handle<PropertySet>& handle, KeyScope scope) const {
+    const PropertySet* object = handle.GetObject();
+    return Walk(scope, [&](const PropertySet& set) {
+        return &set == object || std::ranges::count(set.mParentList, handle) ? Step::eStop : Step::eGoOn;
+    });
+}
+
+std::vector<Handle<PropertySet>> PropertySet::GetParents(KeyScope scope) const {
+    std::set<Handle<PropertySet>> parents;
+    Walk(scope, [&](const PropertySet& set) {
+        for (const Handle<PropertySet>& parent : set.mParentList) {
+            if (parent.GetObject()) parents.insert(parent);
+        }
+        return Step::eGoOn;
+    });
+    return {parents.begin(), parents.end()};
+}
+
+void PropertySet::AddParent(const Handle<PropertySet>& parent, bool notify) {
+    PropertySet* set = parent.GetObject();
+    if (!set) return;
+    if (IsMyParent(parent) || set->InheritsFrom(*this)) return ReportRefusedParent();
+
+    mParentList.push_back(parent);
+    set->AddChild(*this, parent);
+    if (!notify) return;
+    for (const Symbol key : set->GetKeys(KeyScope::eInherited)) NotifyKeyChanged(key);
+}
+
+void PropertySet::RegisterWithParents() {
+    for (const Handle<PropertySet>& handle : std::vector(mParentList.begin(), mParentList.end())) {
+        PropertySet* parent = handle.GetObject();
+        if (!parent) {
+            if (handle.IsSet() && handle.GetRecord()->IsLoading()) {
+                PropertySetPostLoadQueue::Get().WaitForParent(*this);
+            }
+        } else if (!parent->IsChild(*this) && parent->InheritsFrom(*this)) {
+            ReportRefusedParent();
+            mParentList.remove(handle);
+        } else {
+            parent->AddChild(*this, handle);
+        }
+    }
+}
+
+void PropertySet::RemoveParent(const Handle<PropertySet>& parent, Overrides overrides) {
+    PropertySet* set = parent.GetObject();
+    if (!set) return;
+
+    std::vector<Symbol> overriding;
+    for (const auto& [key, info] : mKeyMap) {
+        if (overrides == Overrides::eRemove && FindOrigin(key) == set) overriding.push_back(key);
+    }
+    set->RemoveChild(*this);
+    mParentList.remove(parent);
+    for (const Symbol key : overriding) RemoveKey(key);
+    MarkModified(0);
+}
+
+void PropertySet::ClearParents() {
+    while (!mLinkedParents.empty()) mLinkedParents.back()->RemoveChild(*this);
+    mParentList.clear();
+}
+
+bool PropertySet::IsChild(const PropertySet& set) const {
+    return std::ranges::count(set.mLinkedParents, this) != 0;
+}
+
+void PropertySet::AddChild(PropertySet& child, const HandleBase& handleOfThis) {
+    if (IsChild(child)) return;
+    SetHandleObjectInfo(*handleOfThis.GetRecord());
+    if (mChildren.empty()) mpRecord->ModifyLockCount(+1);
+    mChildren.push_back(&child);
+    child.mLinkedParents.push_back(this);
+}
+
+void PropertySet::RemoveChild(PropertySet& child) {
+    if (std::erase(child.mLinkedParents, this) == 0) return;
+    std::erase(mChildren, &child);
+    if (mChildren.empty()) mpRecord->ModifyLockCount(-1);
+}
+
+// This goes by records, because the set may be in its destructor, where its handles no longer yield it.
+void PropertySet::DetachChildren() {
+    for (PropertySet* child : std::vector(mChildren)) {
+        RemoveChild(*child);
+        child->mParentList.remove_if([&](const HandleBase& handle) {
+            return handle.GetRecord() == mpRecord ||
+                   (handle.IsSet() && handle.GetRecord()->PeekObject() == this);
+        });
+        child->MarkModified(0);
+    }
+}
+
+// When a set is reverted, the one that was loaded in its place inherits its children.
+void PropertySet::HandChildrenToSuccessor() {
+    if (!mpRecord || !mpRecord->OwnsObject()) return;
+    for (PropertySet* child : std::vector(mChildren)) {
+        RemoveChild(*child);
+        child->RegisterWithParents();
+    }
+}
+
+}  // namespace kestrune

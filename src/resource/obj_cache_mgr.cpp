@@ -1,0 +1,238 @@
+#include "resource/obj_cache_mgr.h"
+
+#include <algorithm>
+
+#include "core/console.h"
+#include "core/memory/heap.h"
+#include "meta/operations.h"
+
+namespace kestrune {
+namespace {
+
+// When less than the first is free, objects are unloaded until the second is.
+constexpr std::uint32_t kLowMemory = 2 << 20;
+constexpr std::uint32_t kComfortableMemory = 10 << 20;
+
+constexpr int kBucketShift = 24;
+
+std::uint32_t GetFreeBytes() {
+    return Heap::GetTotalBytes() - Heap::GetUsedBytes();
+}
+
+}  // namespace
+
+ObjCacheMgr::ObjCacheMgr() : mhNull(HandleObjectInfo::Create({}, ObjectRef{})) {
+    mhNull.GetRecord()->mFlags = HandleObjectInfo::kNonPurgable | HandleObjectInfo::kLoadFailed;
+    spInstance = this;
+    Meta::SetSerializeProgressHook(UpdateLoadingProgress);
+}
+
+ObjCacheMgr::~ObjCacheMgr() {
+    mpProgressHook = nullptr;
+    HandleObjectInfo::GetAll().ForEach([&](HandleObjectInfo& record) {
+        if (record.IsFailedCacheEntry()) FlushCachedObject(HandleBase(&record));
+    });
+    ClearNonPurgable();
+    FlushAll();
+
+    // What is left is held from outside, and keeps its object for as long as it is locked.
+    for (const HandleBase& entry : GetEntries()) RemoveObjectInfo(entry);
+    spInstance = nullptr;
+    Meta::SetSerializeProgressHook(nullptr);
+    mhNull.Clear();
+    HandleObjectInfo::FreeUnreferenced();
+}
+
+HandleBase ObjCacheMgr::FindObjectInfo(std::string_view name) const {
+    const auto found = mEntries.find(String(name).ToLower());
+    return found != mEntries.end() ? found->second : mhNull;
+}
+
+HandleBase ObjCacheMgr::FindObjectInfoByObject(const void* object) const {
+    for (HandleObjectInfo& record : HandleObjectInfo::GetAll()) {
+        if (object && record.IsCached() && record.PeekObject() == object) return HandleBase(&record);
+    }
+    return mhNull;
+}
+
+HandleBase ObjCacheMgr::FindOrCreateObjectInfo(std::string_view name, const MetaClassDescription* type) {
+    if (name.empty()) return mhNull;
+    if (const HandleBase entry = FindObjectInfo(name); entry.IsSet()) return entry;
+    if (!type) type = MetaClassDescription::FindByExtension(String(name).Extension());
+    return type ? AddObjectInfo(HandleObjectInfo::Create(name, ObjectRef{nullptr, type})) : mhNull;
+}
+
+HandleBase ObjCacheMgr::CreateObjectInfo(std::string_view name, OwnedObject object) {
+    return AddObjectInfo(HandleObjectInfo::Create(name, std::move(object)));
+}
+
+HandleBase ObjCacheMgr::AddObjectInfo(const HandleBase& handle) {
+    if (!handle.IsSet() || handle.IsCached()) return handle;
+    HandleObjectInfo& record = *handle.GetRecord();
+    const auto [entry, inserted] = mEntries.try_emplace(record.mObjectName.ToLower(), handle);
+    if (!inserted) return entry->second;
+
+    record.mFlags.Set(HandleObjectInfo::kCached);
+    if (record.mpObject) {
+        record.SetLoadState(HandleObjectInfo::kLoaded);
+        Meta::AddToCache(record.GetRef(), record);
+    } else {
+        record.mFlags.Set(HandleObjectInfo::kLoadNotAttempted);
+    }
+    return handle;
+}
+
+std::vector<HandleBase> ObjCacheMgr::GetEntries() const {
+    std::vector<std::pair<std::uint32_t, std::string_view>> order;
+    for (const auto& [name, entry] : mEntries)
+        order.emplace_back(CRC32(0, AsBytes(name)) >> kBucketShift, name);
+    std::ranges::sort(order);
+
+    std::vector<HandleBase> entries;
+    for (const auto& [bucket, name] : order) entries.push_back(mEntries.at(name));
+    return entries;
+}
+
+std::set<String> ObjCacheMgr::GetResourceNames() const {
+    std::set<String> names;
+    for (const auto& [name, entry] : mEntries) names.emplace(name);
+    return names;
+}
+
+HandleBase ObjCacheMgr::GetFirstObjectInfo() {
+    mCursor.clear();
+    for (const HandleBase& entry : GetEntries()) {
+        if (!mCursor.empty() || !entry.HasLoadFailed()) mCursor.push_back(entry.GetObjectName());
+    }
+    std::ranges::reverse(mCursor);
+    return GetNextObjectInfo();
+}
+
+HandleBase ObjCacheMgr::GetNextObjectInfo() {
+    HandleBase entry = mhNull;
+    for (; !entry.IsSet() && !mCursor.empty(); mCursor.pop_back()) entry = FindObjectInfo(mCursor.back());
+    return entry;
+}
+
+// Only the entry itself is flagged as cached, so an older record cannot remove a newer one of its name.
+void ObjCacheMgr::RemoveObjectInfo(const HandleBase& handle) {
+    if (!handle.IsCached()) return;
+    handle.GetRecord()->mFlags.Clear(HandleObjectInfo::kCached);
+    mEntries.erase(handle.GetObjectName());
+}
+
+void ObjCacheMgr::FlushCachedObject(const HandleBase& handle) {
+    if (handle.IsEmpty()) return;
+    // The handle may lie in the very object that goes.
+    const HandleBase keep = handle;
+    Log(Channel::kNone.AtLevel(2), "ObjCacheMgr::FlushCachedObject: Flushing \"{}\"\n", keep.GetObjectName());
+    keep.Unload();
+    RemoveObjectInfo(keep);
+    UpdateLoadingProgress();
+}
+
+void ObjCacheMgr::FlushHandle(HandleBase& handle) {
+    FlushCachedObject(std::exchange(handle, {}));
+}
+
+bool ObjCacheMgr::IsFlushable(const HandleObjectInfo& record) {
+    return record.IsCached() && record.GetHandleCount() == 1 && (!record.mpObject || record.IsReclaimable());
+}
+
+int ObjCacheMgr::UnloadAllUnloadable() {
+    int count = 0;
+    HandleObjectInfo::GetAll().ForEach([&](HandleObjectInfo& record) {
+        if (!record.IsReclaimable()) return;
+        if (IsFlushable(record)) {
+            FlushCachedObject(HandleBase(&record));
+            ++count;
+        } else if (record.Unload()) {
+            ++count;
+        }
+    });
+    Log(Channel::kNone.AtLevel(2), "ObjCacheMgr::UnloadAllUnloadable : Unloaded {} objects\n", count);
+    return count;
+}
+
+int ObjCacheMgr::FlushIdleEntries() {
+    int count = 0;
+    while (HandleObjectInfo* record = HandleObjectInfo::TakeIdleCandidate()) {
+        if (!record->IsIdleCacheEntry()) continue;
+        FlushCachedObject(HandleBase(record));
+        ++count;
+    }
+    return count;
+}
+
+int ObjCacheMgr::FlushAll() {
+    // An object that goes, in either way, may have held the last lock on another.
+    do {
+        HandleObjectInfo::FreeUnreferenced();
+    } while (UnloadAllUnloadable() > 0);
+
+    const int count = FlushIdleEntries();
+    HandleObjectInfo::FreeUnreferenced();
+    return count;
+}
+
+void ObjCacheMgr::ClearNonPurgable() {
+    for (HandleObjectInfo& record : HandleObjectInfo::GetAll()) {
+        if (record.IsCachedNonPurgable()) record.SetNonPurgable(false);
+    }
+}
+
+void ObjCacheMgr::ManageMemory() {
+    if (std::exchange(mbManagingMemory, true)) return;
+    FreeMemoryIfShort();
+    FlushIdleEntries();
+    mbManagingMemory = false;
+}
+
+void ObjCacheMgr::FreeMemoryIfShort() {
+    if (GetFreeBytes() >= kLowMemory) return;
+    Log("ObjCacheMgr::ManageMemory: Freeing memory...\n");
+    while (GetFreeBytes() < kComfortableMemory) {
+        const std::uint32_t used = Heap::GetUsedBytes();
+        // A round that frees nothing would be repeated for ever.
+        if (ReclaimMemoryAbove(used - kComfortableMemory, kAllHeaps) || Heap::GetUsedBytes() == used) break;
+    }
+}
+
+bool ObjCacheMgr::ReclaimMemory(std::uint32_t bytes, int heap, const MetaClassDescription* type) {
+    const std::uint32_t before = Heap::GetHeapUsedBytes(heap);
+    const std::uint32_t target = before - std::min(before, bytes);
+
+    HandleObjectInfo::OrderForReclaim(type);
+    bool reached = false;
+    HandleObjectInfo::GetAll().ForEach([&](HandleObjectInfo& record) {
+        if (reached || !record.IsReclaimable() || (type && record.GetClassDescription() != type)) return;
+        record.Unload();
+        reached = Heap::GetHeapUsedBytes(heap) <= target;
+    });
+    FlushIdleEntries();
+    HandleObjectInfo::FreeUnreferenced();
+
+    const std::uint32_t after = Heap::GetHeapUsedBytes(heap);
+    Log("Reclaimed {} bytes from heap {} ({} bytes requested) : \n", before - after, heap, bytes);
+    if (after > target) Log("Failed to reclaim requested memory!\n");
+    return after < target;
+}
+
+bool ObjCacheMgr::ReclaimMemoryAbove(std::uint32_t limit, int heap, const MetaClassDescription* type) {
+    const std::uint32_t used = Heap::GetHeapUsedBytes(heap);
+    return used <= limit || ReclaimMemory(used - limit, heap, type);
+}
+
+void ObjCacheMgr::Update() {
+    ManageMemory();
+    HandleObjectInfo::FreeUnreferenced();
+}
+
+void ObjCacheMgr::UpdateLoadingProgress() {
+    if (!spInstance) return;
+    const int progress = 0;
+    spInstance->mProgressListeners.Call({&progress, &FindTypeOrBlank<int>()});
+    if (spInstance->mpProgressHook) spInstance->mpProgressHook();
+}
+
+}  // namespace kestrune

@@ -1,0 +1,144 @@
+#include "props/post_load_queue.h"
+#include "support/resource_fixture.h"
+
+namespace kestrune {
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+class PropertyFiles : public ResourceFixture {
+protected:
+    static ByteWriter Members(int version, const std::vector<String>& parents = {}, std::uint32_t flags = 0) {
+        ByteWriter list;
+        list.U32(parents.size());
+        for (const String& parent : parents) list.Text(parent);
+        return ByteWriter().I32(version).U32(flags).Block(list);
+    }
+
+    // In the form that names types and keys by text.
+    static ByteWriter Group(std::string_view type, std::string_view key, const ByteWriter& value) {
+        return ByteWriter().Text(type).I32(1).Text(key).Raw(value.Get());
+    }
+
+    // A set with the parents, whose one key is its own name.
+    void WriteSet(const String& name, const std::vector<String>& parents) {
+        const ByteWriter keys = ByteWriter().I32(1).Raw(Group("int", name, ByteWriter().I32(1)).Get());
+        mGame.Write(name, MakeCurrentStreamFile(Members(0, parents).Block(keys).Get()));
+    }
+};
+
+TEST_F(PropertyFiles, AreExactToTheByte) {
+    PropertySet set, text;
+    set.Set("abc", 7);
+    set.GetOrCreateKeyInfo("without a value");
+    set.mPropertyFlags.Set(PropertySet::kAwaitsPostLoad);
+    EXPECT_EQ(WriteStreamFile(RefTo(set)),
+              Hex("AA DE AF 64, 03 00 00 00, D2 15 9F 6B 4F DC 75 CD D7 C9 2A 4A,"
+                  "41 16 D7 79 B9 3C 28 84 A7 DB 4A 1D, B0 9F D8 63 34 02 4F 00 62 C7 D8 CB,"
+                  "01 00 00 00, 00 00 00 00, 08 00 00 00 00 00 00 00, 28 00 00 00, 01 00 00 00,"
+                  "7D F9 F0 A7 2E C5 D7 99 00 00 00 00, 01 00 00 00,"
+                  "55 08 0E 9A 34 1A 50 66 00 00 00 00, 07 00 00 00"));
+
+    text.Set("abc", String(500, 'x'));
+    const Bytes file = WriteStreamFile(RefTo(text));
+    EXPECT_EQ(file.size(), 600u);
+    EXPECT_EQ(CRC32(0, file), 0x491C270Eu);
+}
+
+TEST_F(PropertyFiles, CarryEveryKindOfValue) {
+    const auto& voice = DefineRuntimeType<ScriptEnum>("ScriptEnum:Voice Type")
+                            .Member("mCurValue", &ScriptEnum::mCurValue)
+                            .GetDescription();
+    const ScriptEnum alto{"alto"};
+    PropertySet set, readBack;
+    set.mPropertyFlags.Set(PropertySet::kHasEmbeddedSet);
+    set.SetKeyValue("voice", {&alto, &voice});
+    set.Set("chore", Handle<Chore>("wave.chore"));
+    set.Set("inner", PropertySet());
+    set.GetKeyValuePtr<PropertySet>("inner")->Set("deep", 2.5f);
+
+    ASSERT_TRUE(ReadStreamFile(RefTo(readBack), WriteStreamFile(RefTo(set))));
+    EXPECT_EQ(readBack.GetKeyType("voice"), &voice);
+    EXPECT_EQ(readBack.Get<Handle<Chore>>("chore").GetObjectName(), "wave.chore");
+    EXPECT_EQ(readBack.GetKeyValuePtr<PropertySet>("inner")->Get<float>("deep"), 2.5f);
+    EXPECT_EQ(WriteBody(RefTo(readBack)), WriteBody(RefTo(set)));
+}
+
+TEST_F(PropertyFiles, AClashDropsOneValueAndAnUnknownTypeTheRest) {
+    ByteWriter keys;
+    keys.I32(4).Raw(Group("class String", "clash", ByteWriter().Text("dropped")).Get());
+    keys.Raw(Group("class Handle<class D3DTexture>", "renamed", ByteWriter().Text("a.d3dtx")).Get());
+    keys.Raw(Group("Mystery", "unknown", ByteWriter().I32(1)).Get());
+    keys.Raw(Group("int", "after", ByteWriter().I32(1)).Get());
+
+    PropertySet set;
+    set.Set("clash", 5);
+    EXPECT_FALSE(ReadBody(set, Members(0).Block(keys)));
+    EXPECT_EQ(set.GetKeys(KeyScope::eLocal), (std::set<Symbol>{"clash", "renamed"}));
+    EXPECT_EQ(set.Get<int>("clash"), 5);
+    EXPECT_EQ(set.Get<Handle<K3Texture>>("renamed").GetObjectName(), "a.d3dtx");
+}
+
+TEST_F(PropertyFiles, DamagedOnesDoNotLoad) {
+    const auto loads = [&](const ByteWriter& body) {
+        mGame.Write("x.prop", MakeCurrentStreamFile(body.Get()));
+        return Handle<PropertySet>("x.prop").Revert();
+    };
+    const auto holding = [](std::string_view type, const ByteWriter& value) {
+        return Members(0).Block(ByteWriter().I32(1).Raw(Group(type, "key", value).Get()));
+    };
+    EXPECT_TRUE(loads(Members(1)));
+    EXPECT_FALSE(loads(Members(1).Block(ByteWriter().I32(0x7FFFFFFF))));
+    EXPECT_FALSE(loads(holding("int", ByteWriter().U8(1))));
+    EXPECT_FALSE(loads(holding("HandleObjectInfo", ByteWriter().I32(0))));
+
+    ByteWriter nested = Members(1);
+    for (int depth = 0; depth < 300; ++depth) nested = holding("PropertySet", nested);
+    EXPECT_FALSE(loads(nested));
+}
+
+TEST_F(PropertyFiles, RegisterWithTheirParentsWhenTheOutermostLoadEnds) {
+    WriteSet("child.prop", {"missing.prop", "parent.prop"});
+    WriteSet("parent.prop", {"root.prop"});
+    WriteSet("root.prop", {});
+    const Handle<PropertySet> child("child.prop"), parent("parent.prop"), root("root.prop");
+    {
+        const PropertySetPostLoadQueue::Batch batch;
+        ASSERT_TRUE(child.GetObject());
+        EXPECT_FALSE(parent.IsLoaded() || child.Unload());
+    }
+    EXPECT_THAT(root.GetObject()->GetChildren(), ElementsAre(parent.GetObject()));
+    EXPECT_TRUE(child.GetObject()->ExistKey("root.prop"));
+    for (const Handle<PropertySet>& handle : {child, parent, root}) {
+        EXPECT_EQ(handle.GetRecord()->GetLockCount(), handle != child);
+        EXPECT_EQ(handle.GetObject()->mPropertyFlags, 0);
+    }
+
+    EXPECT_TRUE(parent.Revert());
+    EXPECT_THAT(parent.GetObject()->GetChildren(), ElementsAre(child.GetObject()));
+    EXPECT_EQ(parent.GetRecord()->GetLockCount(), 1);
+    mCache.FlushAll();
+    EXPECT_FALSE(root.IsLoaded());
+}
+
+TEST_F(PropertyFiles, ThatNameEachOtherLoseOneLink) {
+    const std::vector<std::vector<String>> kChains = {
+        {"self.prop", "self.prop"}, {"a.prop", "b.prop", "a.prop"}, {"x.prop", "y.prop", "z.prop", "y.prop"}};
+    for (const std::vector<String>& chain : kChains) {
+        for (std::size_t i = 0; i + 1 < chain.size(); ++i) WriteSet(chain[i], {chain[i + 1]});
+        mConsole.Clear();
+        const Handle<PropertySet> first(chain.front());
+        first.GetObject()->Set(chain.front(), 2);
+        EXPECT_THAT(mConsole.GetText(), HasSubstr("already a parent"));
+
+        std::size_t linkCount = 0;
+        for (std::size_t i = 0; i + 1 < chain.size(); ++i) {
+            linkCount += Handle<PropertySet>(chain[i]).GetObject()->GetParentList().size();
+        }
+        EXPECT_EQ(linkCount, chain.size() - 2);
+    }
+}
+
+}  // namespace
+}  // namespace kestrune

@@ -1,0 +1,156 @@
+#include "support/resource_fixture.h"
+
+namespace kestrune {
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+enum Fuel : int { eOil = 1, eWax = 2 };
+struct EnumFuel : Enum<Fuel> {};
+KESTRUNE_REFLECT(struct, EnumFuel);
+
+void Describe(TypeBuilder<EnumFuel>& type) {
+    DescribeEnum(type, {{"eOil", eOil}, {"eWax", eWax}});
+}
+
+// mChild has the parents mFirst and mSecond; mFirst has the parent mRoot.
+class Properties : public ResourceFixture {
+protected:
+    Properties() {
+        mFirst.AddParent(mRoot.GetHandle());
+        mChild.AddParent(mFirst.GetHandle());
+        mChild.AddParent(mSecond.GetHandle());
+    }
+
+    PropertySet mRoot, mFirst, mSecond, mChild;
+};
+
+TEST_F(Properties, AKeyKeepsItsTypeAndItsAddress) {
+    RegisterTypes<EnumFuel>();
+    mChild.Set("fuel", EnumFuel{eOil});
+    EXPECT_TRUE(mChild.Set("fuel", 2));
+    EXPECT_FALSE(mChild.Set("fuel", 1.0f));
+    EXPECT_EQ(mChild.Get<EnumFuel>("fuel"), eWax);
+
+    using Table = Map<String, int>;
+    mChild.Set("table", Table{{"a", 1}});
+    const Table* table = mChild.GetKeyValuePtr<Table>("table");
+    mChild.Set("table", Table{{"b", 2}});
+    mChild.Set("table", *table);
+    EXPECT_EQ(mChild.GetKeyValuePtr<Table>("table"), table);
+    EXPECT_THAT(*table, ElementsAre(testing::Pair("b", 2)));
+
+    mChild.CreateKey("table", TypeOf<String>());
+    EXPECT_EQ(mChild.GetKeyValue<String>("table"), "");
+}
+
+TEST_F(Properties, InheritDepthFirstAndByExactType) {
+    mRoot.Set("key", 1);
+    mSecond.Set("key", 2);
+    EXPECT_EQ(mChild.Get<int>("key"), 1);
+    EXPECT_FALSE(mChild.GetKeyValue<int>("key", KeyScope::eLocal));
+    EXPECT_EQ(mChild.Get("key", 0.5f), 0.5f);
+    mChild.SetIfAbsent("key", 3);
+    EXPECT_TRUE(mChild.GetKeys(KeyScope::eLocal).empty());
+
+    mFirst.Set("key", "text");
+    EXPECT_EQ(mChild.Get<int>("key"), 2);
+    EXPECT_EQ(mChild.FindKeyHolder("key"), mFirst.GetHandle());
+    mChild.MakeLocal("key");
+    EXPECT_FALSE(mChild.GetKeyValue<int>("key"));
+    EXPECT_EQ(mChild.GetKeyValue<String>("key", KeyScope::eLocal), "text");
+    EXPECT_EQ(mChild.FindKeyOrigin("key"), mRoot.GetHandle());
+    EXPECT_EQ(mChild.CountOwnKeys(), 0);
+}
+
+TEST_F(Properties, ARemovedKeyGoesWithThePassUnlessItIsSetAgain) {
+    for (const char* key : {"gone", "set", "restored"}) {
+        mChild.Set(key, 1);
+        EXPECT_TRUE(mChild.RemoveKey(key) && mChild.ExistKey(key));
+    }
+    mChild.Set("set", 2);
+    mChild.RestoreKey("restored");
+    PropertySet::ProcessModifiedList();
+    EXPECT_EQ(mChild.GetKeys(KeyScope::eLocal), (std::set<Symbol>{"set", "restored"}));
+}
+
+TEST_F(Properties, OnlyWhatWouldBeInheritedIsRedundant) {
+    for (const char* key : {"same", "kept", "shadowed", "type"}) {
+        mChild.Set(key, 0);
+        mSecond.Set(key, 0);
+    }
+    mChild.GetKeyInfo("kept")->Keep();
+    mRoot.Set("shadowed", 1);
+    mRoot.Set("type", 0.0f);
+    mChild.RemoveRedundantKeys();
+    PropertySet::ProcessModifiedList();
+    EXPECT_EQ(mChild.GetKeys(KeyScope::eLocal), (std::set<Symbol>{"kept", "shadowed", "type"}));
+}
+
+TEST_F(Properties, ImportKeepsAnonymousParentsApartAndObeysItsFilter) {
+    mChild.Set("own", 1);
+    mSecond.Set("inherited", 2);
+    PropertySet copy, filtered;
+    copy.ImportKeyValues(mChild);
+    EXPECT_THAT(copy.GetKeys(KeyScope::eLocal), ElementsAre(Symbol("own")));
+    EXPECT_THAT(copy.GetParentList(), ElementsAre(mFirst.GetHandle(), mSecond.GetHandle()));
+
+    filtered.ImportKeyValues(mChild, KeyScope::eInherited, true, mSecond.GetHandle());
+    EXPECT_THAT(filtered.GetKeys(KeyScope::eLocal), ElementsAre(Symbol("inherited")));
+    EXPECT_THAT(filtered.GetParentList(), ElementsAre(mSecond.GetHandle()));
+}
+
+TEST_F(Properties, NoParentIsAddedTwiceOrInACircle) {
+    for (PropertySet* parent : {&mFirst, &mRoot, &mChild}) {
+        mConsole.Clear();
+        mFirst.AddParent(parent->GetHandle());
+        EXPECT_EQ(mConsole.GetText(), "Property set parent is already a parent, can't add twice!\n");
+    }
+    EXPECT_THAT(mFirst.GetParentList(), ElementsAre(mRoot.GetHandle()));
+}
+
+TEST_F(Properties, RemovingAParentCanTakeItsOverridesAlong) {
+    mFirst.Set("first", 1);
+    mSecond.Set("second", 1);
+    for (const char* key : {"first", "second", "own"}) mChild.Set(key, 2);
+    mChild.RemoveParent(mFirst.GetHandle());
+    mChild.RemoveParent(mSecond.GetHandle(), PropertySet::Overrides::eRemove);
+    PropertySet::ProcessModifiedList();
+    EXPECT_EQ(mChild.GetKeys(KeyScope::eInherited), (std::set<Symbol>{"first", "own"}));
+    EXPECT_EQ(mFirst.GetHandle().GetRecord()->GetLockCount(), 0);
+}
+
+TEST_F(Properties, ADestroyedSetLeavesNothingPointingAtIt) {
+    auto middle = std::make_unique<PropertySet>();
+    const Handle<PropertySet> handle = middle->GetHandle();
+    middle->AddParent(mRoot.GetHandle());
+    mSecond.AddParent(handle);
+    middle->MarkModified(PropertySet::kValueChanged);
+    const CallbackPtr writer = middle->CreateKeyFunction("key");
+    writer->Call(RefTo(4));
+    EXPECT_EQ(mSecond.Get<int>("key"), 4);
+
+    middle.reset();
+    writer->Call(RefTo(5));
+    PropertySet::ProcessModifiedList();
+    EXPECT_FALSE(handle.GetObject());
+    EXPECT_TRUE(mSecond.GetParentList().empty());
+    EXPECT_THAT(mRoot.GetChildren(), ElementsAre(&mFirst));
+}
+
+TEST_F(Properties, ChangedAndRuntimeSetsStayInTheCache) {
+    WriteResource("file.prop", PropertySet());
+    Handle<PropertySet>("file.prop").GetObject()->Set("key", 1);
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("\"file.prop\" has been modified, marking it a non-purgable."));
+
+    const Handle<PropertySet> failed("runtime.prop");
+    EXPECT_FALSE(failed.GetObject());
+    EXPECT_EQ(GetOrCreatePropertySet("Runtime.prop"), failed);
+    mCache.FlushAll();
+    EXPECT_TRUE(failed.GetObject()->mPropertyFlags.Has(PropertySet::kRuntime) && !failed.HasLoadFailed());
+    EXPECT_EQ(GetOrCreatePropertySet("file.prop").GetObject()->Get<int>("key"), 1);
+}
+
+}  // namespace
+}  // namespace kestrune

@@ -1,0 +1,90 @@
+#include "resource/test_resource.h"
+
+namespace kestrune {
+namespace {
+
+using Cache = CandleFixture;
+
+TEST_F(Cache, FlushAllFollowsChainsAndSparesWhatIsPinned) {
+    ASSERT_TRUE(Handle<Candle>("b.candle").GetObject());
+    Handle<Candle>("a.candle").GetObject()->mhHeld = Handle<Candle>("b.candle");
+    CacheNew<Candle>("pinned.candle").SetNonPurgable(true);
+    const Handle<Candle> held = CacheNew<Candle>("held.candle");
+    Candle elsewhere;
+    const HandleBase borrowed = mCache.AddObjectInfo(HandleObjectInfo::Create("borrowed", RefTo(elsewhere)));
+
+    mCache.FlushAll();
+    EXPECT_THAT(mCache.GetResourceNames(), testing::ElementsAre("borrowed", "held.candle", "pinned.candle"));
+    EXPECT_FALSE(held.IsLoaded());
+    EXPECT_EQ(Candle::sDestroyedCount, 3);
+    EXPECT_EQ(mCache.FindObjectInfoByObject(&elsewhere), borrowed);
+    borrowed.GetRecord()->ForgetObject();
+}
+
+TEST_F(Cache, AFlushedRecordKeepsALockedObjectAndLeavesItsSuccessorAlone) {
+    HandleLock<Candle> old("a.candle");
+    const Candle* object = old.GetObject();
+    mCache.FlushCachedObject(old);
+    EXPECT_EQ(old.GetObject(), object);
+
+    const Handle<Candle> successor("a.candle");
+    mCache.FlushCachedObject(old);
+    mCache.RemoveObjectInfo(old);
+    EXPECT_EQ(mCache.AddObjectInfo(old), successor);
+    EXPECT_FALSE(old.IsCached());
+
+    old.Clear();
+    mCache.Update();
+    EXPECT_EQ(Candle::sDestroyedCount, 1);
+    EXPECT_EQ(mCache.FindObjectInfo("A.candle"), successor);
+}
+
+// The CRC of "b" begins with 0x71 and that of "a" with 0xE8.
+TEST_F(Cache, TheCursorSkipsOnlyALeadingFailure) {
+    std::vector<String> sameBucket;
+    for (int i = 100; sameBucket.size() < 2; ++i) {
+        if (String(i).Crc32(true) >> 24 == 0) sameBucket.emplace_back(i);
+    }
+    std::ranges::sort(sameBucket);
+    const Handle<Candle> failed(sameBucket[0]), good(sameBucket[1]), a("a"), b("b");
+    EXPECT_FALSE(failed.GetObject());
+
+    std::vector<String> names;
+    for (HandleBase entry = mCache.GetFirstObjectInfo(); entry.IsSet(); entry = mCache.GetNextObjectInfo()) {
+        names.push_back(entry.GetObjectName());
+    }
+    EXPECT_THAT(names, testing::ElementsAre(sameBucket[1], "b", "a"));
+}
+
+TEST_F(Cache, ReclaimingTakesTheLeastRecentlyUsedOfTheClass) {
+    const Handle<PropertySet> other = CacheNew<PropertySet>("other.prop");
+    const Handle<Candle> a("a.candle"), b("b.candle");
+    ASSERT_TRUE(a.GetObject() && b.GetObject());
+    GetFrameClock().UpdateFrameTimer();
+    ASSERT_TRUE(a.GetObject());
+
+    EXPECT_FALSE(mCache.ReclaimMemory(100, ObjCacheMgr::kAllHeaps, FindType<Candle>()));
+    EXPECT_TRUE(other.IsLoaded() && a.IsLoaded() && !b.IsLoaded());
+}
+
+TEST(CacheLife, HandlesAndSetsOutliveTheCacheAndTheRegistry) {
+    HandleBase survivor;
+    {
+        PropertySet child;
+        RegisterTypes<PropertySet>();
+        {
+            const ObjCacheMgr cache;
+            child.AddParent(GetOrCreatePropertySet("parent.prop"));
+            survivor = GetOrCreatePropertySet("other.prop");
+        }
+        EXPECT_TRUE(Handle<PropertySet>("parent.prop").IsEmpty());
+        EXPECT_FALSE(survivor.IsCached() || survivor.GetObject());
+        Meta::ShutdownRegistry();
+    }
+    survivor.Clear();
+    HandleObjectInfo::FreeUnreferenced();
+    EXPECT_TRUE(HandleObjectInfo::GetAll().IsEmpty());
+}
+
+}  // namespace
+}  // namespace kestrune
