@@ -6,6 +6,7 @@
 
 #include "core/blowfish.h"
 #include "files/memory_file.h"
+#include "platform/compression.h"
 #include "support/byte_writer.h"
 #include "support/console_capture.h"
 #include "support/full_disk.h"
@@ -102,6 +103,17 @@ TEST_F(Archive, ReadsSpanBlocksOfBothKinds) {
     EXPECT_EQ(mArchive.OpenFile("middle", kFileModeRead)->Read(buffer), 5536);
     EXPECT_THAT(mConsole.GetText(), HasSubstr("a.ksarch\" is damaged"));
     EXPECT_TRUE(Read("last") == entries[2].second);
+}
+
+// Its size alone tells a raw block, so a short one that deflates to exactly a block's size is stored raw too.
+TEST_F(Archive, ABlockThatDeflatesToTheFullSizeIsStoredRaw) {
+    std::size_t size = 65400;
+    while (size < 65536 && platform::Deflate(AsBytes(Noise(size))).size() != 65536) ++size;
+    ASSERT_LT(size, 65536u) << "no noise deflates to exactly one block";
+
+    ASSERT_TRUE(Mount(MakeArchive({{"exact", Noise(size)}}, ArchiveHeader::eBlocks)));
+    EXPECT_THAT(mArchive.GetHeader().mBlockSizes, ElementsAre(65536));
+    EXPECT_TRUE(Read("exact") == Noise(size));
 }
 
 TEST_F(Archive, AnEntryFileStaysInsideItsEntry) {

@@ -75,6 +75,15 @@ TEST_F(KeyCallbacks, BindingsDeliverAtOnceAndEndWithTheirObject) {
     PropertySet::ProcessModifiedList();
     EXPECT_THAT(earlier.mHeard, ElementsAre(1));
     EXPECT_TRUE(mChild.HasKeyCallback("lit"));
+
+    // The pass took the change that nobody heard, so a newcomer hears only what follows.
+    Listener newcomer(mChild);
+    newcomer.mKeys.Bind("lit", &Listener::mbLit);
+    newcomer.mbLit = true;
+    mChild.Set(kKey, 5);
+    PropertySet::ProcessModifiedList();
+    EXPECT_THAT(newcomer.mHeard, ElementsAre(5));
+    EXPECT_TRUE(newcomer.mbLit);
 }
 
 TEST_F(KeyCallbacks, SetCallbacksTellNewKeysFromNewValues) {

@@ -76,16 +76,17 @@ TEST_F(Properties, ARemovedKeyGoesWithThePassUnlessItIsSetAgain) {
 }
 
 TEST_F(Properties, OnlyWhatWouldBeInheritedIsRedundant) {
-    for (const char* key : {"same", "kept", "shadowed", "type"}) {
+    for (const char* key : {"same", "kept", "shadowed", "type", "leaving"}) {
         mChild.Set(key, 0);
         mSecond.Set(key, 0);
     }
     mChild.GetKeyInfo("kept")->Keep();
     mRoot.Set("shadowed", 1);
     mRoot.Set("type", 0.0f);
+    mSecond.RemoveKey("leaving");
     mChild.RemoveRedundantKeys();
     PropertySet::ProcessModifiedList();
-    EXPECT_EQ(mChild.GetKeys(KeyScope::eLocal), (std::set<Symbol>{"kept", "shadowed", "type"}));
+    EXPECT_EQ(mChild.GetKeys(KeyScope::eLocal), (std::set<Symbol>{"kept", "shadowed", "type", "leaving"}));
 }
 
 TEST_F(Properties, ImportKeepsAnonymousParentsApartAndObeysItsFilter) {
