@@ -14,6 +14,7 @@ struct Crate {
     short mWeight = 0;
     String mLabel;
     int mSlots = -1;
+    Symbol mTag;
 };
 
 KESTRUNE_REFLECT(class, Foo);
@@ -24,7 +25,10 @@ void Describe(TypeBuilder<Foo>& type) {
 }
 
 void Describe(TypeBuilder<Crate>& type) {
-    type.Member("mWeight", &Crate::mWeight).Member("mLabel", &Crate::mLabel).Member("mSlots", &Crate::mSlots);
+    type.Member("mWeight", &Crate::mWeight)
+        .Member("mLabel", &Crate::mLabel)
+        .Member("mSlots", &Crate::mSlots)
+        .Member("mTag", &Crate::mTag);
 }
 
 struct OldMember {
@@ -83,12 +87,15 @@ TEST_F(Versions, SavedRecord) {
 
 TEST_F(Versions, AnOldLayoutLoadsByName) {
     const std::vector<OldMember> members = {{"mNotes", "String", 28, true}, {"mLabel", "String", 28, true},
-                                            {"mId", "Symbol", 36, false},   {"mTint", "Gone", 3, false},
-                                            {"mWeight", "int", 4, false},   {"mSlots", "float", 4, false}};
+                                            {"mId", "Symbol", 36, false},   {"mTag", "Symbol", 36, false},
+                                            {"mTint", "Gone", 3, false},    {"mWeight", "int", 4, false},
+                                            {"mSlots", "float", 4, false}};
     ByteWriter body;
     body.Block(ByteWriter().Text(String(600, 'x')))
         .Block(ByteWriter().Text("tea"))
         .U64(1)
+        .Text("")
+        .U64(Symbol("lid").mCrc64)
         .Text("")
         .Raw("rgb")
         .I32(70000)
@@ -101,6 +108,7 @@ TEST_F(Versions, AnOldLayoutLoadsByName) {
         EXPECT_EQ(crate->mLabel, "tea");
         EXPECT_EQ(crate->mWeight, 4464);
         EXPECT_EQ(crate->mSlots, -1);
+        EXPECT_EQ(crate->mTag, Symbol("lid"));
     }
     EXPECT_EQ(mConsole.GetLines()[0].mText, "(\"old.crate\") The type of mWeight has changed.");
     EXPECT_EQ(mConsole.GetLines()[0].mChannel.mLevel, 2);
