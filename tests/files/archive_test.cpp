@@ -157,6 +157,13 @@ TEST_F(Archive, DamageNeverCrashesOrHangs) {
         }
         GetConsole().SetEnabled(true);
     }
+
+    // No stored block is larger than a block, or of negative size.
+    for (const int size : {65537, -1}) {
+        const Bytes file =
+            ByteWriter().I32(3).I32(0).I32(2).I32(2).I32(1).I32(size).I32(65537).I32(29).Raw(mTable).Get();
+        EXPECT_FALSE(Mount(ByteWriter().Raw(file).Raw(Bytes(65537)).Get())) << size;
+    }
 }
 
 TEST_F(Archive, GlobalArchivesStandBehindThoseWithTheirSuffix) {

@@ -48,6 +48,7 @@ TEST_F(Cache, TheCursorSkipsOnlyALeadingFailure) {
     std::ranges::sort(sameBucket);
     const Handle<Candle> failed(sameBucket[0]), good(sameBucket[1]), a("a"), b("b");
     EXPECT_FALSE(failed.GetObject());
+    EXPECT_FALSE(b.GetObject());
 
     std::vector<String> names;
     for (HandleBase entry = mCache.GetFirstObjectInfo(); entry.IsSet(); entry = mCache.GetNextObjectInfo()) {
