@@ -194,6 +194,13 @@ TEST_F(Archive, RemovingAnEntryKeepsEverythingElse) {
     EXPECT_EQ(Read("last"), last);
     EXPECT_EQ(AsText(*stillOpen->ReadAll()), last);
     EXPECT_EQ(GetFileSystem().FindDirectory(mGame.PathOf("sub\\")), &mArchive);
+
+    // Blocks would have to be encoded anew, so an archive of them keeps its entries.
+    const Bytes blocks =
+        MakeArchive({{"a", std::string(9000, 'a')}, {"b", std::string(9000, 'b')}}, ArchiveHeader::eBlocks);
+    ASSERT_TRUE(Mount(blocks));
+    EXPECT_FALSE(mArchive.RemoveEntry("a"));
+    EXPECT_TRUE(mGame.Read("a.ksarch") == blocks);
 }
 
 TEST_F(Archive, ARewriteThatCannotSucceedChangesNothing) {
