@@ -2,6 +2,7 @@
 
 #include "support/resource_fixture.h"
 #include "support/stream_files.h"
+#include "walk/walk_boxes.h"
 
 namespace kestrune {
 namespace {
@@ -20,6 +21,8 @@ constexpr std::pair<std::string_view, std::uint32_t> kVersionCrcs[] = {
     {"BoundingBox", 0xC81466FD},
     // Properties
     {"PropertySet", 0x4A2AC9D7},
+    // Walking
+    {"WalkBoxes", 0x3B10339E},
 };
 
 // What every type shares whose name begins so.
@@ -50,6 +53,7 @@ protected:
         RegisterCoreTypes();
         RegisterResourceTypes();
         RegisterPropertyTypes();
+        RegisterWalkTypes();
     }
 
     static std::uint32_t CrcOf(const MetaClassDescription* type) {
@@ -126,7 +130,14 @@ TEST_F(Registry, EveryCreatableTypeSurvivesItsLifeCycleAndARoundTrip) {
 
         const Bytes body = WriteBody({object.get(), type});
         EXPECT_TRUE(ReadStreamFile({readBack.get(), type}, WriteStreamFile({object.get(), type})));
-        EXPECT_EQ(WriteBody({readBack.get(), type}), body);
+        if (type->GetExtension().empty()) {
+            EXPECT_EQ(WriteBody({readBack.get(), type}), body);
+        } else {
+            // A resource may take the name of the file that it is read from, which the next write keeps.
+            const OwnedObject again = type->New();
+            EXPECT_TRUE(ReadStreamFile({again.get(), type}, WriteStreamFile({readBack.get(), type})));
+            EXPECT_EQ(WriteBody({again.get(), type}), WriteBody({readBack.get(), type}));
+        }
 
         // A reader of an old layout skips an unblocked member by its registered size.
         const bool skippedBySize = type->GetFlags().Has(ClassFlag::kUnblocked) && type != FindType<Symbol>();

@@ -1,0 +1,170 @@
+#include "support/walk_fixture.h"
+#include "walk/walk_path.h"
+
+namespace kestrune {
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+// Walk boxes over a grid of unit squares, each split along its rising diagonal. A square marked '#' is left
+// out. Row 0 is at z = 0; the triangles of square (x, z) are 2 * (z * width + x) and the one after it.
+WalkBoxes Grid(std::initializer_list<std::string_view> rows) {
+    WalkBoxes boxes;
+    int z = 0;
+    for (const std::string_view row : rows) {
+        for (int x = 0; x < static_cast<int>(row.size()); ++x) {
+            if (row[x] == '#') continue;
+            const auto corner = [&](int dx, int dz) { return boxes.AddVert(At(x + dx, z + dz), false); };
+            const int a = corner(0, 0), b = corner(1, 0), c = corner(1, 1), d = corner(0, 1);
+            boxes.mTris.Append().mVerts = std::array{a, b, c};
+            boxes.mTris.Append().mVerts = std::array{a, c, d};
+        }
+        ++z;
+    }
+    boxes.Build();
+    return boxes;
+}
+
+// Each piece starts where the one before it ended.
+void ExpectConnected(const WalkPath& path) {
+    const auto& segments = path.GetSegments();
+    ASSERT_FALSE(segments.empty());
+    EXPECT_THAT(segments.front()->GetStart(), IsNear(path.mStart));
+    EXPECT_THAT(segments.back()->GetEnd(), IsNear(path.mEnd));
+    for (std::size_t i = 1; i < segments.size(); ++i) {
+        EXPECT_THAT(segments[i]->GetStart(), IsNear(segments[i - 1]->GetEnd()));
+    }
+}
+
+class PathSearch : public WalkFixture {
+protected:
+    WalkPath mPath;
+};
+
+TEST_F(PathSearch, GoesAroundAnObstacle) {
+    // A wall from x = 1 to 3 between the rows z = 1 and z = 2, open at both sides.
+    WalkBoxes boxes = Grid({"....", ".##.", "...."});
+    ASSERT_TRUE(boxes.FindPath(At(1.5f, 0.5f), At(1.5f, 2.5f), 0.0f, mPath, false));
+    ExpectConnected(mPath);
+    EXPECT_TRUE(mPath.ReachesDestination());
+    EXPECT_THAT(mPath.GetPosAtDistance(mPath.GetLength()), IsNear(At(1.5f, 2.5f)));
+    // Every piece lies on the floor, in the triangle that it names.
+    for (const auto& piece : mPath.GetSegments()) {
+        const auto& segment = dynamic_cast<const PathSegment&>(*piece);
+        EXPECT_TRUE(boxes.PointInTri(segment.mTri, segment.GetPosAtDistance(segment.mLength / 2), 0.0f));
+        EXPECT_TRUE(mPath.mTris.contains(segment.mTri));
+    }
+    EXPECT_EQ(dynamic_cast<const PathSegment&>(*mPath.GetSegments().back()).mTri,
+              boxes.FindTri(At(1.5f, 2.5f)));
+}
+
+TEST_F(PathSearch, NamesTheEndTriangleBetweenNeighbours) {
+    WalkBoxes boxes = Grid({"."});
+    ASSERT_TRUE(boxes.FindPath(At(0.8f, 0.2f), At(0.2f, 0.8f), 0.0f, mPath, false));
+    ASSERT_EQ(mPath.GetSegments().size(), 2u);
+    EXPECT_EQ(dynamic_cast<const PathSegment&>(*mPath.GetSegments().back()).mTri, 1);
+    EXPECT_THAT(mPath.mTris, ElementsAre(0, 1));
+    ExpectConnected(mPath);
+}
+
+TEST_F(PathSearch, InOneTriangleIsOneSegmentEvenWhenDisabled) {
+    WalkBoxes boxes = Grid({".."});
+    boxes.mTris[0].mFlags.Set(WalkBoxes::kTriDisabled);
+    ASSERT_TRUE(boxes.FindPath(At(0.9f, 0.1f), At(0.5f, 0.2f), 0.0f, mPath, false));
+    ASSERT_EQ(mPath.GetSegments().size(), 1u);
+    EXPECT_FLOAT_EQ(mPath.GetLength(), Distance(At(0.9f, 0.1f), At(0.5f, 0.2f)));
+    // A start in a disabled triangle may still leave it.
+    EXPECT_TRUE(boxes.FindPath(At(0.9f, 0.1f), At(1.5f, 0.5f), 0.0f, mPath, false));
+}
+
+TEST_F(PathSearch, MovesPointsOffTheWalkBoxesOntoThem) {
+    WalkBoxes boxes = Grid({".."});
+    ASSERT_TRUE(boxes.FindPath(At(-1, 0.5f), At(3, 0.5f), 0.0f, mPath, false));
+    EXPECT_THAT(mPath.mRequestedStart, IsNear(At(-1, 0.5f)));
+    EXPECT_THAT(mPath.mStart, IsNear(At(0, 0.5f)));
+    EXPECT_THAT(mPath.mEnd, IsNear(At(2, 0.5f)));
+    EXPECT_FALSE(mPath.ReachesDestination());
+    EXPECT_NEAR(mPath.GetLength(), 2.0f, 1e-4f);
+
+    EXPECT_FALSE(WalkBoxes().FindPath(At(0, 0), At(1, 1), 0.0f, mPath, true));
+    EXPECT_THAT(mPath.GetSegments(), IsEmpty());
+}
+
+TEST_F(PathSearch, AMovedEndOnTheEdgeOfADisabledTriangleIsReached) {
+    WalkBoxes boxes = Grid({".", "."});
+    boxes.mTris[0].mFlags.Set(WalkBoxes::kTriDisabled);
+    // The nearest walkable point to the end is the corner (0, 0), which triangle 0 holds first.
+    EXPECT_TRUE(boxes.FindPath(At(0.2f, 1.8f), At(-0.5f, -0.5f), 0.0f, mPath, false));
+    EXPECT_THAT(mPath.mEnd, IsNear(At(0, 0)));
+    ExpectConnected(mPath);
+}
+
+TEST_F(PathSearch, AnUnreachableEndGivesWayToTheNearestReachablePoint) {
+    WalkBoxes boxes = Grid({"..#.."});
+    EXPECT_FALSE(boxes.FindPath(At(0.5f, 0.5f), At(4.5f, 0.5f), 0.0f, mPath, false));
+    EXPECT_THAT(mPath.GetSegments(), IsEmpty());
+
+    ASSERT_TRUE(boxes.FindPath(At(0.5f, 0.5f), At(4.5f, 0.5f), 0.0f, mPath, true));
+    EXPECT_THAT(mPath.mEnd, IsNear(At(2, 0.5f)));
+    EXPECT_THAT(mPath.mRequestedEnd, IsNear(At(2, 0.5f)));
+    EXPECT_TRUE(mPath.ReachesDestination());
+    ExpectConnected(mPath);
+}
+
+// From the start triangle two edges meet at the corner that the straight way passes, so both first elements
+// cost the same. The first leads into a dead end; the search must still try the other.
+TEST_F(PathSearch, ATieIntoADeadEndDoesNotHideTheWay) {
+    WalkBoxes boxes;
+    const auto vert = [&](float x, float z) { return boxes.AddVert(At(x, z), true); };
+    const int v = vert(0, 0), a = vert(1, -1), b = vert(-1, -1), c = vert(1, 0), d = vert(-1, 0),
+              e = vert(1, 10);
+    for (const auto corners :
+         {std::array{v, a, b}, std::array{v, c, a}, std::array{b, v, d}, std::array{v, d, e}}) {
+        boxes.mTris.Append().mVerts = corners;
+    }
+    boxes.Build();
+    ASSERT_EQ(boxes.mTris[0].mEdgeInfo[0].mEdgeDest, 1);
+
+    ASSERT_TRUE(boxes.FindPath(At(0, -0.5f), At(0, 2), 0.0f, mPath, false));
+    EXPECT_THAT(mPath.mTris, ElementsAre(0, 2, 3));
+    EXPECT_NEAR(mPath.GetLength(), 2.5f, 1e-5f);
+}
+
+TEST_F(PathSearch, KeepsTheRadiusFromTheEndsOfEdges) {
+    // The gap between the wall's ends is one unit wide; an agent of radius 0.3 passes it away from both.
+    WalkBoxes boxes = Grid({"...", "#.#", "..."});
+    ASSERT_TRUE(boxes.FindPath(At(0.5f, 0.5f), At(0.5f, 2.5f), 0.3f, mPath, false));
+    for (const auto& piece : mPath.GetSegments()) {
+        const Vector3 at = piece->GetEnd();
+        if (at.z == 1.0f || at.z == 2.0f) {
+            EXPECT_NEAR(at.x, 1.3f, 1e-4f);
+        }
+    }
+}
+
+TEST(WalkPathTest, SamplesByDistance) {
+    WalkPath path;
+    EXPECT_EQ(path.GetLength(), 0.0f);
+    EXPECT_EQ(path.GetPosAtDistance(1.0f), Vector3{});
+
+    path.Append(std::make_unique<PathSegment>(At(0, 0), At(1, 0), 0));
+    path.Append(std::make_unique<PathSegment>(At(1, 0), At(1, 0), 0));
+    path.Append(std::make_unique<PathSegment>(At(1, 0), At(1, 2), 0));
+    EXPECT_FLOAT_EQ(path.GetLength(), 3.0f);
+    EXPECT_THAT(path.GetPosAtDistance(-1.0f), IsNear(At(0, 0)));
+    EXPECT_THAT(path.GetPosAtDistance(0.5f), IsNear(At(0.5f, 0)));
+    EXPECT_THAT(path.GetPosAtDistance(2.0f), IsNear(At(1, 1)));
+    EXPECT_THAT(path.GetPosAtDistance(9.0f), IsNear(At(1, 2)));
+    EXPECT_THAT(PathSegment(At(1, 1), At(1, 1), 0).GetPosAtDistance(5.0f), IsNear(At(1, 1)));
+
+    path.mRequestedEnd = At(1, 2.005f);
+    path.mEnd = At(1, 2);
+    EXPECT_TRUE(path.ReachesDestination());
+    path.Clear();
+    EXPECT_THAT(path.GetSegments(), IsEmpty());
+    EXPECT_EQ(path.mEnd, At(1, 2));
+}
+
+}  // namespace
+}  // namespace kestrune

@@ -1,0 +1,294 @@
+#include <cmath>
+#include <numbers>
+
+#include "support/walk_fixture.h"
+
+namespace kestrune {
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+class WalkBoxesTest : public WalkFixture {
+protected:
+    // Triangles over the points, by index.
+    static WalkBoxes Mesh(std::initializer_list<Vector3> points,
+                          std::initializer_list<std::array<int, 3>> tris) {
+        WalkBoxes boxes;
+        for (const Vector3& point : points) boxes.AddVert(point, true);
+        for (const auto& corners : tris) boxes.mTris.Append().mVerts = corners;
+        boxes.Build();
+        return boxes;
+    }
+
+    // The unit square, split along its diagonal from (0, 0) to (1, 1).
+    static WalkBoxes Square() {
+        return Mesh({At(0, 0), At(1, 0), At(1, 1), At(0, 1)}, {{0, 1, 2}, {0, 2, 3}});
+    }
+
+    static ByteWriter Vert(const Vector3& position) {
+        return ByteWriter().I32(0).F32(position.x).F32(position.y).F32(position.z);
+    }
+};
+
+TEST_F(WalkBoxesTest, ALoneTriangleShrinksAlongItsBisectors) {
+    WalkBoxes boxes;
+    EXPECT_EQ(boxes.AddTri(At(0, 0), At(2, 0), At(0, 2), false), 0);
+
+    const WalkBoxes::Tri& tri = boxes.mTris[0];
+    EXPECT_THAT(tri.mVertScales,
+                ElementsAre(testing::FloatNear(std::numbers::sqrt2, 1e-5f),
+                            testing::FloatNear(1.0f / std::sin(std::numbers::pi / 8), 1e-5f),
+                            testing::FloatNear(1.0f / std::sin(std::numbers::pi / 8), 1e-5f)));
+    EXPECT_EQ(tri.mMaxRadius, WalkBoxes::kNoMaxRadius);
+    for (const WalkBoxes::Edge& edge : tri.mEdgeInfo) {
+        EXPECT_EQ(edge.mEdgeDest, -1);
+        EXPECT_FALSE(edge.mFlags.Has(WalkBoxes::kEdgeShared));
+    }
+
+    // Shrunk by 0.1, the triangle keeps 0.1 from each edge.
+    EXPECT_TRUE(boxes.PointInTri(0, At(0.11f, 0.11f), 0.1f));
+    EXPECT_FALSE(boxes.PointInTri(0, At(0.09f, 0.5f), 0.1f));
+    EXPECT_FALSE(boxes.PointInTri(0, At(0.5f, 0.09f), 0.1f));
+    EXPECT_TRUE(boxes.PointInTri(0, {0.5f, 7.0f, 0.5f}, 0.0f));
+    EXPECT_TRUE(boxes.PointInTri(0, At(1, 1), 0.0f));
+    EXPECT_THAT(*boxes.NearestPointInTri(0, At(-1, 0.5f), 0.0f), IsNear(At(0, 0.5f)));
+    EXPECT_THAT(*boxes.NearestPointInTri(0, At(0.5f, 0.5f), 0.0f), IsNear(At(0.5f, 0.5f)));
+}
+
+TEST_F(WalkBoxesTest, SharedEdgesAreFoundAndBoundaryCornersKeepTheirDistance) {
+    const WalkBoxes boxes = Square();
+    EXPECT_EQ(boxes.mTris[0].mEdgeInfo[2].mEdgeDest, 1);
+    EXPECT_EQ(boxes.mTris[0].mEdgeInfo[2].mEdgeDestEdge, 0);
+    EXPECT_EQ(boxes.mTris[1].mEdgeInfo[0].mEdgeDest, 0);
+    EXPECT_TRUE(boxes.mTris[1].mEdgeInfo[0].mFlags.Has(WalkBoxes::kEdgeShared));
+
+    // The square's corner (0, 0) is split between both triangles, and each moves it onto the square's own
+    // diagonal, where both boundary edges are 0.1 away.
+    for (int tri = 0; tri < 2; ++tri) {
+        EXPECT_NEAR(boxes.mTris[tri].mVertScales[0], std::numbers::sqrt2, 1e-3f);
+        EXPECT_TRUE(boxes.PointInTri(tri, At(0.101f, 0.101f), 0.1f));
+    }
+    EXPECT_FALSE(boxes.PointInTri(1, At(0.09f, 0.5f), 0.1f));
+    EXPECT_FALSE(boxes.PointInTri(0, At(0.5f, 0.09f), 0.1f));
+}
+
+TEST_F(WalkBoxesTest, ACornerOnAStraightBoundaryStepsStraightIn) {
+    // The middle triangle's corner (1, 0) lies on the straight edge from (0, 0) to (2, 0).
+    const WalkBoxes boxes =
+        Mesh({At(0, 0), At(1, 0), At(2, 0), At(0, 1), At(2, 1)}, {{0, 1, 3}, {1, 4, 3}, {1, 2, 4}});
+    EXPECT_FLOAT_EQ(boxes.mTris[1].mVertScales[0], 1.0f);
+    EXPECT_THAT(boxes.mNormals[boxes.mTris[1].mVertOffsets[0]], IsNear(At(0, 1)));
+    EXPECT_TRUE(boxes.PointInTri(1, At(1, 0.21f), 0.2f));
+    EXPECT_FALSE(boxes.PointInTri(1, At(1, 0.19f), 0.2f));
+}
+
+TEST_F(WalkBoxesTest, TrianglesWithoutAnAreaAreBad) {
+    const std::array<std::array<Vector3, 3>, 3> flat{{
+        {At(0, 0), At(1, 0), At(2, 0)},  // corners 1 and 2 in one direction from corner 0
+        {At(1, 0), At(0, 0), At(2, 0)},  // corner 0 between the others
+        {At(0, 0), At(0, 0), At(1, 1)},  // two corners in one place
+    }};
+    for (const auto& corners : flat) {
+        mConsole.Clear();
+        WalkBoxes boxes;
+        boxes.AddTri(corners[0], corners[1], corners[2], true);
+        SCOPED_TRACE(testing::PrintToString(corners));
+        EXPECT_TRUE(boxes.mTris[0].mFlags.Has(WalkBoxes::kTriBad));
+        EXPECT_THAT(boxes.mTris[0].mVertScales, ElementsAre(0.0f, 0.0f, 0.0f));
+        EXPECT_FALSE(boxes.PointInTri(0, corners[0], 0.0f));
+        EXPECT_FALSE(boxes.NearestPointInTri(0, corners[0], 0.0f));
+        EXPECT_EQ(boxes.FindTri(corners[0]), -1);
+        EXPECT_THAT(mConsole.GetText(), testing::HasSubstr("Walkboxes have bad triangle (#0)\n"));
+    }
+}
+
+TEST_F(WalkBoxesTest, AStoredQuadBecomesTwoTriangles) {
+    // Four vertices and the quad over them, in the stream's own bytes.
+    ByteWriter verts, quad;
+    verts.U32(4)
+        .Raw(Vert(At(0, 0)).Get())
+        .Raw(Vert(At(1, 0)).Get())
+        .Raw(Vert(At(0, 1)).Get())
+        .Raw(Vert(At(1, 1)).Get());
+    quad.U32(1).Block(ByteWriter().I32(0).I32(1).I32(2).I32(3));
+    const ByteWriter body = ByteWriter()
+                                .Block(ByteWriter().Text("authored.wbox"))
+                                .Block(ByteWriter().U32(0))
+                                .Block(verts)
+                                .Block(ByteWriter().U32(0))
+                                .Block(quad);
+
+    WalkBoxes boxes;
+    ASSERT_TRUE(ReadBody(boxes, body));
+    EXPECT_EQ(boxes.mName, "test.bin");
+    EXPECT_TRUE(boxes.mQuads.IsEmpty());
+    ASSERT_EQ(boxes.mTris.GetSize(), 2);
+    EXPECT_EQ(boxes.mVerts.GetSize(), 4);
+    EXPECT_THAT(boxes.mTris[0].mVerts, ElementsAre(0, 1, 2));
+    EXPECT_THAT(boxes.mTris[1].mVerts, ElementsAre(3, 2, 1));
+    EXPECT_EQ(boxes.mTris[0].mEdgeInfo[1].mEdgeDest, 1);
+    EXPECT_EQ(boxes.mTris[0].mQuadBuddy, -1);
+    EXPECT_EQ(boxes.mTris[1].mQuadBuddy, -1);
+}
+
+TEST_F(WalkBoxesTest, AreStoredExactlyAndReadBackWhole) {
+    WalkBoxes one;
+    one.AddVert(At(1, 2), false);
+    EXPECT_EQ(WriteBody(RefTo(one)), ByteWriter()
+                                         .Block(ByteWriter().Text(""))
+                                         .Block(ByteWriter().U32(0))
+                                         .Block(ByteWriter().U32(1).Raw(Vert(At(1, 2)).Get()))
+                                         .Block(ByteWriter().U32(0))
+                                         .Block(ByteWriter().U32(0))
+                                         .Get());
+
+    WalkBoxes square = Square();
+    square.mTris[1].mFlags.Set(WalkBoxes::kTriDisabled);
+    WalkBoxes copy;
+    ASSERT_TRUE(ReadStreamFile(RefTo(copy), WriteStreamFile(RefTo(square))));
+    ASSERT_EQ(copy.mTris.GetSize(), 2);
+    EXPECT_EQ(copy.mNormals.GetSize(), square.mNormals.GetSize());
+    EXPECT_TRUE(copy.mTris[1].mFlags.Has(WalkBoxes::kTriDisabled));
+    EXPECT_EQ(copy.mTris[0].mEdgeInfo[2].mEdgeDest, 1);
+    EXPECT_EQ(copy.mTris[1].mVertOffsets, square.mTris[1].mVertOffsets);
+}
+
+TEST_F(WalkBoxesTest, ACornerWithoutAVertexFailsTheLoad) {
+    const ByteWriter tri = ByteWriter()
+                               .I32(0)
+                               .I32(-1)
+                               .I32(-1)
+                               .F32(0)
+                               .Block(ByteWriter().I32(0).I32(1).I32(7))
+                               .Block(ByteWriter().Raw(Bytes(3 * 24)))
+                               .Block(ByteWriter().Raw(Bytes(12)))
+                               .Block(ByteWriter().Raw(Bytes(12)));
+    const ByteWriter body =
+        ByteWriter()
+            .Block(ByteWriter().Text(""))
+            .Block(ByteWriter().U32(1).Raw(tri.Get()))
+            .Block(ByteWriter().U32(2).Raw(Vert(At(0, 0)).Get()).Raw(Vert(At(1, 0)).Get()))
+            .Block(ByteWriter().U32(0))
+            .Block(ByteWriter().U32(0));
+    WalkBoxes boxes;
+    EXPECT_FALSE(ReadBody(boxes, body));
+    EXPECT_TRUE(boxes.mTris.IsEmpty());
+    EXPECT_TRUE(boxes.mVerts.IsEmpty());
+}
+
+TEST_F(WalkBoxesTest, NearestPositionsSkipDisabledTriangles) {
+    WalkBoxes boxes = Mesh({At(0, 0), At(1, 0), At(1, 1), At(0, 1), At(2, 0), At(2, 1)},
+                           {{0, 1, 2}, {0, 2, 3}, {1, 4, 5}, {1, 5, 2}});
+    boxes.mTris[0].mFlags.Set(WalkBoxes::kTriDisabled);
+    EXPECT_EQ(boxes.FindTri(At(0.9f, 0.1f)), 0);
+
+    const auto onto = boxes.GetNearestPos(At(0.9f, 0.1f), 0.0f, false);
+    ASSERT_TRUE(onto);
+    EXPECT_FALSE(onto->mbExact);
+    EXPECT_THAT(onto->mPos, IsNear(At(1.0f, 0.1f)));
+    EXPECT_TRUE(boxes.GetNearestPos(At(0.9f, 0.1f), 0.0f, true)->mbExact);
+    EXPECT_TRUE(boxes.GetNearestPos(At(0.5f, 0.9f), 0.0f, false)->mbExact);
+
+    EXPECT_THAT(boxes.GetNearestPos(At(3, 0.5f), 0.0f, false)->mPos, IsNear(At(2, 0.5f)));
+    EXPECT_FALSE(WalkBoxes().GetNearestPos(At(0, 0), 0.0f, false));
+
+    boxes.SetAreaEnabled({At(1.4f, 0.1f), {1.6f, 1.0f, 0.2f}}, {}, false);
+    EXPECT_TRUE(boxes.mTris[2].mFlags.Has(WalkBoxes::kTriDisabled));
+    EXPECT_FALSE(boxes.mTris[3].mFlags.Has(WalkBoxes::kTriDisabled));
+    // Placed by a transform, the box reaches the other triangle.
+    boxes.SetAreaEnabled({At(-0.1f, -0.1f), {0.1f, 1.0f, 0.1f}}, {{}, At(1.5f, 0.9f)}, false);
+    EXPECT_TRUE(boxes.mTris[3].mFlags.Has(WalkBoxes::kTriDisabled));
+    boxes.EnableAll();
+    for (const WalkBoxes::Tri& tri : boxes.mTris) EXPECT_FALSE(tri.mFlags.Has(WalkBoxes::kTriDisabled));
+}
+
+TEST_F(WalkBoxesTest, LinesLandOnTheFirstUsableTriangle) {
+    WalkBoxes boxes = Square();
+    const Vector3 down{0.0f, -1.0f, 0.0f};
+    const auto hit = boxes.IntersectLine({0.8f, 5.0f, 0.2f}, down, 0.0f, false);
+    ASSERT_TRUE(hit);
+    EXPECT_TRUE(hit->mbExact);
+    EXPECT_THAT(hit->mPos, IsNear(At(0.8f, 0.2f)));
+
+    boxes.mTris[0].mFlags.Set(WalkBoxes::kTriDisabled);
+    const auto around = boxes.IntersectLine({0.8f, 5.0f, 0.2f}, down, 0.0f, false);
+    EXPECT_FALSE(around->mbExact);
+    EXPECT_THAT(around->mPos, IsNear(At(0.5f, 0.5f)));
+    EXPECT_TRUE(boxes.IntersectLine({0.8f, 5.0f, 0.2f}, down, 0.0f, true)->mbExact);
+    EXPECT_FALSE(WalkBoxes().IntersectLine({}, down, 0.0f, true));
+}
+
+TEST_F(WalkBoxesTest, PicksSkipWhatTheToolsHide) {
+    WalkBoxes boxes = Square();
+    const Vector3 down{0.0f, -1.0f, 0.0f};
+    EXPECT_EQ(boxes.PickTri({0.2f, 1.0f, 0.8f}, down), 1);
+    boxes.mTris[1].mFlags.Set(WalkBoxes::kTriNoPick);
+    EXPECT_EQ(boxes.PickTri({0.2f, 1.0f, 0.8f}, down), -1);
+    EXPECT_EQ(boxes.PickTri({0.2f, 1.0f, 0.8f}, {1.0f, 0.0f, 0.0f}), -1);
+
+    EXPECT_EQ(boxes.PickVert({1.02f, 1.0f, 1.0f}, down), 2);
+    EXPECT_EQ(boxes.PickVert({1.02f, -1.0f, 1.0f}, down), -1);
+
+    // Boundary edges of triangles without a buddy count; a quad's diagonal does not.
+    EXPECT_THAT(boxes.PickEdgeVerts({0.5f, 1.0f, 0.01f}, down), ElementsAre(0, 1));
+    EXPECT_THAT(boxes.PickEdgeVerts({0.5f, 1.0f, 0.5f}, down), ElementsAre(0, 2));
+    boxes.mTris[0].mQuadBuddy = 1;
+    boxes.mTris[1].mQuadBuddy = 0;
+    EXPECT_THAT(boxes.PickEdgeVerts({0.5f, 1.0f, 0.5f}, down), IsEmpty());
+
+    EXPECT_TRUE(boxes.PointInTriByEdgeDirs(0, At(0.7f, 0.3f)));
+    EXPECT_FALSE(boxes.PointInTriByEdgeDirs(0, At(0.3f, 0.7f)));
+}
+
+TEST_F(WalkBoxesTest, EdgeCrossingsKeepTheRadiusFromTheEnds) {
+    const WalkBoxes boxes = Square();
+    // Edge 0 of the first triangle runs from (0, 0) to (1, 0).
+    EXPECT_THAT(boxes.GetEdgeCrossing(0, 0, 0.0f, At(0.5f, 1), At(0.5f, -1)), IsNear(At(0.5f, 0)));
+    EXPECT_THAT(boxes.GetEdgeCrossing(0, 0, 0.25f, At(0.1f, 1), At(0.1f, -1)), IsNear(At(0.25f, 0)));
+    EXPECT_THAT(boxes.GetEdgeCrossing(0, 0, 0.25f, At(2, 1), At(2, 0.5f)), IsNear(At(0.75f, 0)));
+}
+
+TEST_F(WalkBoxesTest, AuthoringSelectsWeldsDetachesAndMoves) {
+    WalkBoxes boxes = Square();
+    boxes.mTris[0].mQuadBuddy = 1;
+    boxes.SelectTri(0, true);
+    EXPECT_THAT(boxes.GetSelectedTris(), ElementsAre(0, 1));
+    EXPECT_THAT(boxes.GetSelectedVerts(), ElementsAre(0, 2, 3));
+    EXPECT_THAT(boxes.GetVertsOfSelectedTris(), ElementsAre(0, 1, 2, 3));
+    EXPECT_THAT(boxes.GetTrisUsingVert(2), ElementsAre(0, 1));
+    boxes.SelectTri(-1, true);
+    EXPECT_THAT(boxes.GetSelectedTris(), IsEmpty());
+    boxes.SelectTrisOfSelectedVerts();
+    EXPECT_THAT(boxes.GetSelectedTris(), ElementsAre(1));
+
+    // Vertex 0 is shared: the first triangle keeps it, the second gets a copy.
+    boxes.SelectVert(0, true);
+    boxes.DetachSelectedVerts();
+    ASSERT_EQ(boxes.mVerts.GetSize(), 5);
+    EXPECT_TRUE(boxes.mVerts[0].mFlags.Has(WalkBoxes::kVertDetached));
+    EXPECT_THAT(boxes.mTris[1].mVerts, ElementsAre(4, 2, 3));
+    boxes.Build();
+    EXPECT_FALSE(boxes.mTris[0].mEdgeInfo[2].mFlags.Has(WalkBoxes::kEdgeShared));
+    boxes.WeldVerts();
+    EXPECT_EQ(boxes.mVerts.GetSize(), 4);
+    EXPECT_THAT(boxes.mTris[1].mVerts, ElementsAre(0, 2, 3));
+
+    // Dragging vertex 1 near vertex 2 snaps onto it; across the diagonal it would turn its triangle over.
+    boxes.SelectVert(1, true);
+    Vector3 offset = At(0.02f, 0.97f);
+    boxes.AdjustDragOffset(offset, true);
+    EXPECT_THAT(offset, IsNear(At(0, 1)));
+    offset = At(-0.9f, 0.5f);
+    boxes.AdjustDragOffset(offset, false);
+    EXPECT_EQ(offset, Vector3{});
+    boxes.MoveSelectedVerts(At(0.5f, -0.5f));
+    EXPECT_EQ(boxes.mVerts[1].mPos, At(1.5f, -0.5f));
+
+    boxes.RemoveTri(0);
+    EXPECT_EQ(boxes.mVerts.GetSize(), 3);
+    EXPECT_THAT(boxes.mTris[0].mVerts, ElementsAre(0, 1, 2));
+}
+
+}  // namespace
+}  // namespace kestrune
