@@ -7,12 +7,15 @@
 
 #include "core/console.h"
 #include "core/math/geometry.h"
+#include "walk/point_grid.h"
 #include "walk/walk_boxes.h"
 
 namespace kestrune {
 
 namespace {
 
+// Directions closer than this are one; as AddNormal has it.
+constexpr float kNormalTolerance = 1.0000001e-6f;
 // Corners closer to lying on one line than this make a triangle without an area.
 constexpr float kMaxCornerCosine = 0.99999f;
 // How far the boundary refinement offsets its probe lines.
@@ -23,6 +26,25 @@ constexpr float kNear = 0.001f;
 constexpr float kStraightBoundary = 1e-4f;
 
 using WalkTri = WalkBoxes::Tri;
+
+// The pool of directions, as AddNormal fills it, but without comparing each new one with all before it.
+class NormalPool {
+public:
+    explicit NormalPool(WalkBoxes& boxes) : mBoxes(boxes), mKnown(kNormalTolerance) {
+        for (const Vector3& normal : boxes.mNormals) mKnown.Add(normal);
+    }
+
+    int Add(const Vector3& direction) {
+        const int found = mKnown.FindFirst(direction);
+        if (found >= 0) return found;
+        mKnown.Add(direction);
+        return mBoxes.AppendNormal(direction);
+    }
+
+private:
+    WalkBoxes& mBoxes;
+    PointGrid mKnown;
+};
 
 struct EdgeRef {
     int mTri;
@@ -45,7 +67,7 @@ struct Inset {
 // the boundary edges rather than from its own.
 class BoundaryRefinement {
 public:
-    explicit BoundaryRefinement(WalkBoxes& boxes) : mBoxes(boxes) {
+    BoundaryRefinement(WalkBoxes& boxes, NormalPool& normals) : mBoxes(boxes), mNormals(normals) {
         for (int t = 0; t < mBoxes.mTris.GetSize(); ++t) {
             const WalkTri& tri = mBoxes.mTris[t];
             mInsets.push_back({});
@@ -180,7 +202,7 @@ private:
         } else {
             length = 0.0f;
         }
-        return {mBoxes.AddNormal(direction), length / kProbeRadius};
+        return {mNormals.Add(direction), length / kProbeRadius};
     }
 
     // On a straight boundary the moved lines coincide and meet everywhere: step straight in from it.
@@ -189,28 +211,29 @@ private:
         const Vector3 centre =
             (mBoxes.GetCorner(t, 0) + mBoxes.GetCorner(t, 1) + mBoxes.GetCorner(t, 2)) / 3.0f;
         if (Dot(inwards, centre - position) < 0.0f) inwards = -inwards;
-        return {mBoxes.AddNormal(inwards), 1.0f};
+        return {mNormals.Add(inwards), 1.0f};
     }
 
     WalkBoxes& mBoxes;
+    NormalPool& mNormals;
     std::vector<std::array<Inset, 3>> mInsets;
     std::unordered_map<int, std::vector<EdgeRef>> mBoundaryEdges;
 };
 
-void BuildFaces(WalkBoxes& boxes) {
+void BuildFaces(WalkBoxes& boxes, NormalPool& normals) {
     for (int t = 0; t < boxes.mTris.GetSize(); ++t) {
         WalkTri& tri = boxes.mTris[t];
         const Vector3 e1 = (boxes.GetCorner(t, 1) - boxes.GetCorner(t, 0)).Normalized();
         const Vector3 e2 = (boxes.GetCorner(t, 2) - boxes.GetCorner(t, 0)).Normalized();
         const Vector3 normal = Cross(e1, e2);
-        tri.mNormal = boxes.AddNormal(normal.Normalized());
+        tri.mNormal = normals.Add(normal.Normalized());
         if (Dot(e1, e2) >= kMaxCornerCosine || normal.Length() < kTinyLength) {
             Log("Walkboxes have bad triangle (#{})\n", t);
             tri.mFlags.Set(WalkBoxes::kTriBad);
         }
         for (int k = 0; k < 3; ++k) {
             tri.mEdgeInfo[k].mEdgeDir =
-                boxes.AddNormal((boxes.GetCorner(t, k + 1) - boxes.GetCorner(t, k)).Normalized());
+                normals.Add((boxes.GetCorner(t, k + 1) - boxes.GetCorner(t, k)).Normalized());
         }
     }
 }
@@ -240,7 +263,7 @@ void BuildAdjacency(WalkBoxes& boxes) {
 }
 
 // Each corner moves along its angle's bisector, so far that it keeps a unit distance from both its edges.
-void BuildCornerInsets(WalkBoxes& boxes) {
+void BuildCornerInsets(WalkBoxes& boxes, NormalPool& normals) {
     for (int t = 0; t < boxes.mTris.GetSize(); ++t) {
         WalkTri& tri = boxes.mTris[t];
         for (int k = 0; k < 3; ++k) {
@@ -250,7 +273,7 @@ void BuildCornerInsets(WalkBoxes& boxes) {
             const Vector3 d1 = (boxes.GetCorner(t, k + 1) - corner).Normalized();
             const Vector3 d2 = (boxes.GetCorner(t, k + 2) - corner).Normalized();
             const float angle = std::acos(std::clamp(Dot(d1, d2), -1.0f, 1.0f));
-            tri.mVertOffsets[k] = boxes.AddNormal((d1 + d2).Normalized());
+            tri.mVertOffsets[k] = normals.Add((d1 + d2).Normalized());
             tri.mVertScales[k] = tri.mFlags.Has(WalkBoxes::kTriBad) ? 0.0f : 1.0f / std::sin(angle / 2.0f);
         }
     }
@@ -260,10 +283,11 @@ void BuildCornerInsets(WalkBoxes& boxes) {
 
 void WalkBoxes::Build() {
     mNormals.ClearElements();
-    BuildFaces(*this);
+    NormalPool normals(*this);
+    BuildFaces(*this, normals);
     BuildAdjacency(*this);
-    BuildCornerInsets(*this);
-    BoundaryRefinement(*this).Run();
+    BuildCornerInsets(*this, normals);
+    BoundaryRefinement(*this, normals).Run();
     for (Tri& tri : mTris) tri.mMaxRadius = kNoMaxRadius;
 }
 

@@ -1,6 +1,7 @@
 #include "walk/walk_boxes.h"
 
 #include "meta/describe.h"
+#include "walk/point_grid.h"
 
 namespace kestrune {
 
@@ -73,6 +74,10 @@ int WalkBoxes::AddNormal(const Vector3& direction) {
     for (int i = 0; i < mNormals.GetSize(); ++i) {
         if (DistanceSquared(mNormals[i], direction) < kNormalTolerance) return i;
     }
+    return AppendNormal(direction);
+}
+
+int WalkBoxes::AppendNormal(const Vector3& direction) {
     if (mNormals.GetSize() == mNormals.GetCapacity())
         mNormals.GrowCapacity(std::max(mNormals.GetCapacity(), 10));
     mNormals.Append(direction);
@@ -90,23 +95,33 @@ int WalkBoxes::AddVert(const Vector3& position, bool forceNew) {
 }
 
 int WalkBoxes::AddTri(const Vector3& a, const Vector3& b, const Vector3& c, bool forceNewVerts) {
-    const int tri = AppendTri(a, b, c, forceNewVerts);
+    const int tri =
+        AppendTri({AddVert(a, forceNewVerts), AddVert(b, forceNewVerts), AddVert(c, forceNewVerts)});
     Build();
     return tri;
 }
 
-int WalkBoxes::AppendTri(const Vector3& a, const Vector3& b, const Vector3& c, bool forceNewVerts) {
-    Tri& tri = mTris.Append();
-    tri.mVerts = std::array{AddVert(a, forceNewVerts), AddVert(b, forceNewVerts), AddVert(c, forceNewVerts)};
+int WalkBoxes::AppendTri(std::array<int, 3> corners) {
+    mTris.Append().mVerts = corners;
     return mTris.GetSize() - 1;
 }
 
-// Building once at the end gives what a build after each triangle would.
+// The corners reuse the vertices at their positions, which are found as AddVert would find them. Building
+// once at the end gives what a build after each triangle would.
 void WalkBoxes::ConvertQuads() {
+    std::vector<Vector3> positions;
+    for (const Vert& vert : mVerts) positions.push_back(vert.mPos);
+    PointGrid known(kVertTolerance, positions);
+    const auto vertAt = [&](const Vector3& position) {
+        const int found = known.FindFirst(position);
+        if (found >= 0) return found;
+        known.Add(position);
+        return AddVert(position, true);
+    };
     for (const Quad& quad : mQuads) {
         const auto position = [&](int corner) { return mVerts[quad.mVerts[corner]].mPos; };
-        AppendTri(position(0), position(1), position(2), false);
-        AppendTri(position(3), position(2), position(1), false);
+        AppendTri({vertAt(position(0)), vertAt(position(1)), vertAt(position(2))});
+        AppendTri({vertAt(position(3)), vertAt(position(2)), vertAt(position(1))});
     }
     mQuads.ClearElements();
 }

@@ -72,8 +72,10 @@ public:
 
     static constexpr float kNoMaxRadius = 100000.0f;
 
-    // Building
+    // Building. The pool of directions, and the vertices, merge what lies closer than a tolerance.
     int AddNormal(const Vector3& direction);
+    // Without looking for an equal one.
+    int AppendNormal(const Vector3& direction);
     int AddVert(const Vector3& position, bool forceNew);
     // Builds again, so adding many triangles one by one costs a build each.
     int AddTri(const Vector3& a, const Vector3& b, const Vector3& c, bool forceNewVerts);
@@ -152,7 +154,7 @@ public:
     DCArray<Quad> mQuads;
 
 private:
-    int AppendTri(const Vector3& a, const Vector3& b, const Vector3& c, bool forceNewVerts);
+    int AppendTri(std::array<int, 3> corners);
     [[nodiscard]] Vector3 ShrunkCorner(const Tri& tri, int corner, float radius) const;
     [[nodiscard]] Vector3 DropOntoPlane(int tri, const Vector3& position) const;
     [[nodiscard]] bool IsUsable(int tri, bool includeDisabled) const;
