@@ -10,7 +10,8 @@
 namespace kestrune {
 namespace {
 
-constexpr const char* kLoop = "local v = {x = 1, y = 2, z = 3} for i = 1, 10000 do v = Scale(v) end return v.z";
+constexpr const char* kLoop =
+    "local v = {x = 1, y = 2, z = 3} for i = 1, 10000 do v = Scale(v) end return v.z";
 
 int ScaleEngine(ScriptCall& call) {
     const Vector3 v = call.Vector(1);

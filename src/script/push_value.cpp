@@ -47,6 +47,15 @@ PropertySet* SetOfTable(lua_State* state) {
     return handle.As<PropertySet>();
 }
 
+// Fields that the table leaves out keep the key's value.
+template <class T>
+void SetConverted(PropertySet& set, Symbol key, lua_State* state, int index,
+                  void (*convert)(lua_State*, int, T&)) {
+    T value = set.Get<T>(key);
+    convert(state, index, value);
+    set.Set(key, value);
+}
+
 String KeyText(lua_State* state) {
     return lua_isstring(state, 2) ? String(lua_tostring(state, 2)) : String();
 }
@@ -187,25 +196,15 @@ void LuaSetPropertyValue(lua_State* state, PropertySet& set, Symbol key, int ind
     }
 
     if (type == FindType<Vector3>()) {
-        Vector3 value = set.Get<Vector3>(key);
-        LuaToVector3(state, index, value);
-        set.Set(key, value);
+        SetConverted(set, key, state, index, LuaToVector3);
     } else if (type == FindType<Vector2>()) {
-        Vector2 value = set.Get<Vector2>(key);
-        LuaToVector2(state, index, value);
-        set.Set(key, value);
+        SetConverted(set, key, state, index, LuaToVector2);
     } else if (type == FindType<Color>()) {
-        Color value = set.Get<Color>(key);
-        LuaToColor(state, index, value);
-        set.Set(key, value);
+        SetConverted(set, key, state, index, LuaToColor);
     } else if (type == FindType<Polar>()) {
-        Polar value = set.Get<Polar>(key);
-        LuaToPolar(state, index, value);
-        set.Set(key, value);
+        SetConverted(set, key, state, index, LuaToPolar);
     } else if (type == FindType<TRange<float>>()) {
-        TRange<float> value = set.Get<TRange<float>>(key);
-        LuaToRange(state, index, value);
-        set.Set(key, value);
+        SetConverted(set, key, state, index, LuaToRange);
     } else if (type->GetFlags().Has(ClassFlag::kHandle)) {
         HandleBase handle = LuaToHandleBase(state, index);
         set.SetKeyValue(key, {&handle, type});
