@@ -1,0 +1,17 @@
+#include "api/script_groups.h"
+
+namespace kestrune {
+namespace {
+
+const ScriptFunctionGroup* const kGroups[] = {
+    &gLuaMisc,
+    &gLuaThread,
+};
+
+}  // namespace
+
+std::span<const ScriptFunctionGroup* const> GetScriptFunctionGroups() {
+    return kGroups;
+}
+
+}  // namespace kestrune

@@ -1,0 +1,16 @@
+// The groups of script functions, in the order in which a fresh script state registers them.
+
+#pragma once
+
+#include <span>
+
+#include "script/script_function.h"
+
+namespace kestrune {
+
+extern ScriptFunctionGroup gLuaMisc;
+extern ScriptFunctionGroup gLuaThread;
+
+[[nodiscard]] std::span<const ScriptFunctionGroup* const> GetScriptFunctionGroups();
+
+}  // namespace kestrune

@@ -1,0 +1,47 @@
+// One engine frame: the clock, then every layer's step in a fixed order. A frame of no time advances only the
+// cache, and draws nothing.
+
+#include "app/game_engine.h"
+#include "core/frame_clock.h"
+#include "core/perf_counter.h"
+#include "engine/engine_state.h"
+#include "engine/game_window.h"
+#include "engine/periodic.h"
+#include "props/property_set.h"
+#include "script/loading_call.h"
+#include "script/script_manager.h"
+
+namespace kestrune::GameEngine {
+namespace {
+
+bool gbRendering = false;
+
+}  // namespace
+
+bool Loop() {
+    static PerfCounter counter("GameEngine::Loop");
+    FrameClock& clock = GetFrameClock();
+    clock.UpdateFrameTimer();
+    if (EngineState* state = GetState()) state->mObjCacheMgr.Update();
+
+    if (clock.GetFrameTime() > 0.0f) {
+        PropertySet::ProcessModifiedList();
+        ScriptManager::Update(clock.GetFrameTime());
+        PropertySet::ProcessModifiedList();
+        Periodic::CallAll();
+        PropertySet::ProcessModifiedList();
+        RenderFrame();
+    }
+    const GameWindow* window = GameWindow::GetCurrent();
+    return window && window->HasWindow() && window->IsVisible();
+}
+
+bool RenderFrame() {
+    if (gbRendering || !GameWindow::GetCurrent()) return false;
+    gbRendering = true;
+    LoadingCall::ApplyPendingLoadingCall();
+    gbRendering = false;
+    return true;
+}
+
+}  // namespace kestrune::GameEngine

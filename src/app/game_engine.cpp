@@ -1,0 +1,220 @@
+// Start-up, the run of the command line, and shutdown. A reset restarts the engine in the same process: the
+// restart loop tears everything down and builds it again, keeping the window and the process-wide values.
+
+#include "app/game_engine.h"
+
+#include <thread>
+
+#include "api/script_groups.h"
+#include "app/commands.h"
+#include "core/console.h"
+#include "core/frame_clock.h"
+#include "core/memory/scratch_buffer.h"
+#include "core/thread.h"
+#include "engine/engine_options.h"
+#include "engine/engine_state.h"
+#include "engine/game_window.h"
+#include "engine/hardware_exit.h"
+#include "engine/preference_keys.h"
+#include "engine/preferences.h"
+#include "files/archive.h"
+#include "meta/registry/core_types.h"
+#include "meta/type_registry.h"
+#include "platform/disk.h"
+#include "platform/message_box.h"
+#include "platform/window.h"
+#include "resource/handle_types.h"
+#include "script/loading_call.h"
+#include "script/script_manager.h"
+#include "walk/walk_boxes.h"
+
+namespace kestrune::GameEngine {
+namespace {
+
+struct ProcessState {
+    std::unique_ptr<GameWindow> mpWindow;
+    String mWorkingDirectory;
+};
+
+ProcessState& GetProcess() {
+    static ProcessState state;
+    return state;
+}
+
+void RegisterAllTypes() {
+    RegisterCoreTypes();
+    RegisterResourceTypes();
+    RegisterPropertyTypes();
+    RegisterWalkTypes();
+}
+
+void DestroyGameWindow() {
+    GetProcess().mpWindow.reset();
+}
+
+void CreatePreferences(EngineState& state) {
+    auto preferences = std::make_unique<PropertySet>();
+    preferences->mPropertyFlags.Set(PropertySet::kNotSerialized);
+    state.mhPreferences = Handle<PropertySet>(state.mObjCacheMgr.CreateObjectInfo(
+        "prefs.prop", OwnedObject(preferences.release(), {FindType<PropertySet>()})));
+    state.mhPreferences.SetNonPurgable(true);
+    // Saving them writes the stored preferences with every change of the run.
+    state.mhPreferences.GetRecord()->SetSaveFunction(SavePreferences);
+}
+
+String ProjectPath(EngineState& state) {
+    PropertySet& preferences = *state.mhPreferences.GetObject();
+    if (preferences.Get<String>(kCurrentProject).empty())
+        preferences.Set(kCurrentProject, GetProcess().mWorkingDirectory);
+    return preferences.Get<String>(kCurrentProject);
+}
+
+void CountLaunch() {
+    PropertySet* preferences = GetPreferenceSet();
+    if (preferences) preferences->Set(kUsageLaunchCount, preferences->Get<int>(kUsageLaunchCount) + 1);
+}
+
+void CountShutdown() {
+    PropertySet* preferences = GetPreferenceSet();
+    if (IsRestarting() || !preferences) return;
+    const float session = GetFrameClock().GetTotalTime();
+    preferences->Set(kUsageShutdownCount, preferences->Get<int>(kUsageShutdownCount) + 1);
+    preferences->Set(kUsageSessionExecutionTime, session);
+    preferences->Set(kUsageTotalExecutionTime, preferences->Get<float>(kUsageTotalExecutionTime) + session);
+}
+
+}  // namespace
+
+int Main(const String& commandLine) {
+    do {
+        if (Initialize(commandLine)) {
+            EngineState& state = *GetState();
+            state.mCommandLine = commandLine.empty() ? String(kDefaultCommandLine) : commandLine;
+            state.mbRunning = true;
+            if (CommandRunsOnThread(state.mCommandLine)) {
+                std::thread(RunCommandLine).join();
+            } else {
+                RunCommandLine();
+            }
+        }
+        Shutdown();
+    } while (IsRestarting());
+    return 0;
+}
+
+bool Initialize(const String& commandLine) {
+    InitMainThread();
+    GetFrameClock().StartFrameClock();
+    SetGameName("Kestrune");
+    SetFriendlyGameName("");
+    SetUserArchivePadSize(2097152);
+    if (GetState()) return true;
+
+    ProcessState& process = GetProcess();
+    if (!process.mpWindow) process.mpWindow = std::make_unique<GameWindow>();
+    EngineState& state = CreateState();
+    state.mpFileSystem = std::make_unique<FileSysBase>();
+    state.mbChoreAgentGroupFilter = true;
+    state.mCommandLine = commandLine;
+    SetAssertionReportEnabled(true);
+
+    if (!IsRestarting()) process.mWorkingDirectory = String(platform::GetWorkingFolder());
+    RegisterAllTypes();
+    CreatePreferences(state);
+    AddWorkingDirectory(process.mWorkingDirectory);
+    const String projectPath = ProjectPath(state);
+    SetupUserDirectory(projectPath);
+    EnableStartupHardwareExits(false);
+    if (!SetupDataDirectories(projectPath)) FatalStartupError(FatalError::eGameData);
+    CountLaunch();
+    SetLauncherShown(true);
+    LoadPreferences();
+    EnableStartupHardwareExits(true);
+    RegisterCommandBuilders();
+    state.mObjCacheMgr.SetLoadingProgressHook(LoadingCall::UpdateLoadingProgress);
+    ScriptManager::SetFunctionGroups(GetScriptFunctionGroups());
+    CreateGameWindow();
+    if (IsRestarting()) GetPreferenceSet()->CallAllCallbacks();
+    ScriptManager::StartProjectScript();
+    ScriptManager::StartUp();
+    SetRestarting(false);
+    return true;
+}
+
+void Shutdown() {
+    EngineState* state = GetState();
+    CountShutdown();
+    if (state && !IsRestarting()) state->mhPreferences.QuickSave();
+    ClearCommandBuilders();
+    PropertySet::ProcessModifiedList();
+    PropertySet::ProcessModifiedList();
+    ScriptManager::Shutdown();
+
+    if (state) {
+        if (PropertySet* preferences = GetPreferenceSet()) {
+            preferences->Set(kTimedTextSecondsPerLetter, 0.075f);
+            preferences->Set(kTimedTextMinSeconds, 1.0f);
+        }
+        // The preferences stay loaded until they are saved.
+        SavePreferences();
+        state->mObjCacheMgr.ClearNonPurgable();
+        state->mObjCacheMgr.FlushAll();
+    }
+
+    Application::Shutdown();
+    KSArchive::ReleaseGlobalArchives();
+    if (!IsRestarting()) {
+        DestroyGameWindow();
+        platform::ShutdownVideo();
+    }
+    if (state) {
+        state->mpFileSystem->ClearDirectories();
+        state->mhPreferences.Clear();
+        state->mhGamePreferences.Clear();
+        DestroyState();
+    }
+    // The descriptions are emptied once no object of the pass is left.
+    Meta::ShutdownRegistry();
+}
+
+int Run(const std::optional<String>& commandLine) {
+    EngineState* state = GetState();
+    if (!state) return 1;
+    state->mCommandLine = commandLine;
+    state->mbRunning = true;
+    RunCommandLine();
+    return GetState() ? GetState()->mRunResult : 1;
+}
+
+int RunCommandLine() {
+    Application::Init();
+    EngineState* state = GetState();
+    if (!state) return 1;
+    const std::optional<String> commandLine = state->mCommandLine;
+    if (!commandLine || commandLine->size() < 2) {
+        if (GameWindow* window = GetGameWindow()) window->Show();
+    } else if (!ExecuteCommandLine(commandLine, state->mOutputLines)) {
+        platform::ShowMessageBox("Command Line Error", *commandLine, platform::MessageBoxKind::eWarning);
+    }
+    if (!GetState()) return 1;
+    Application::Run();
+    if (!IsRestarting()) {
+        if (GameWindow* window = GetGameWindow()) window->Destroy();
+    }
+    GetState()->mRunResult = 1;
+    GetState()->mbRunning = false;
+    return 1;
+}
+
+void CreateGameWindow() {
+    GameWindow* window = GetGameWindow();
+    if (!window || window->HasWindow()) return;
+    if (!window->Create("Game Window", Rect{.left = 30, .right = 830, .top = 30, .bottom = 480}))
+        FatalStartupError(FatalError::eGraphics);
+}
+
+GameWindow* GetGameWindow() {
+    return GetProcess().mpWindow.get();
+}
+
+}  // namespace kestrune::GameEngine

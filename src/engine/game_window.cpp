@@ -1,0 +1,188 @@
+#include "engine/game_window.h"
+
+#include "engine/engine_options.h"
+#include "engine/engine_state.h"
+#include "engine/preference_keys.h"
+#include "platform/path.h"
+
+namespace kestrune {
+namespace {
+
+struct CursorState {
+    std::pair<int, int> mStoredPosition{-1, -1};
+    bool mbEnabled = true;
+    std::optional<int> mQuitCode;
+};
+
+CursorState& GetCursorState() {
+    static CursorState state;
+    return state;
+}
+
+}  // namespace
+
+GameWindow::~GameWindow() {
+    Destroy();
+}
+
+bool GameWindow::Create(std::string_view title, const Rect& rect) {
+    if (!mWindow.Create(title, {rect.left, rect.top, rect.right, rect.bottom})) return false;
+    spCurrent = this;
+    mWindow.SetTopmost(true);
+    SetTitleAndIcon();
+    return true;
+}
+
+void GameWindow::Show() {
+    mWindow.Show();
+    mbActive = true;
+    sbApplicationActive = true;
+}
+
+void GameWindow::Destroy() {
+    if (spCurrent == this) spCurrent = nullptr;
+    mWindow.Destroy();
+    mbActive = false;
+}
+
+void GameWindow::HandleEvent(const platform::WindowEvent& event) {
+    using Kind = platform::WindowEvent::Kind;
+    switch (event.mKind) {
+    case Kind::eClose:
+        Destroy();
+        break;
+    case Kind::eFocusGained:
+        mbActive = true;
+        break;
+    case Kind::eFocusLost:
+        mbActive = false;
+        break;
+    case Kind::eAppActive:
+        sbApplicationActive = true;
+        break;
+    case Kind::eAppInactive:
+        sbApplicationActive = false;
+        break;
+    case Kind::eMoved:
+    case Kind::eResized:
+        OnExitSizeMove();
+        break;
+    case Kind::eKeyDown:
+        // Alt and F4 quits; no key pressed with Alt reaches the game.
+        if (event.mbAlt) {
+            if (event.mKey == 115) PostQuitMessage(1);
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void GameWindow::SetTitleAndIcon() {
+    const PropertySet* preferences = GameEngine::GetPreferenceSet();
+    const String title = preferences ? preferences->Get<String>(kGameWindowName, String(kDefaultTitle))
+                                     : String(kDefaultTitle);
+    mWindow.SetTitle(title);
+    const std::string icon = platform::ToHostPath("GameApp.bmp");
+    if (!icon.empty() && platform::PathExists("GameApp.bmp")) mWindow.SetIcon(icon);
+}
+
+void GameWindow::ApplyStoredPosition() {
+    const PropertySet* preferences = GameEngine::GetPreferenceSet();
+    if (!preferences) return;
+    if (const Rect* position = preferences->GetKeyValuePtr<Rect>(kGameWindowPosition)) {
+        mWindow.SetPosition(position->left, position->top);
+        mWindow.SetTopmost(false);
+    }
+}
+
+void GameWindow::ConfineCursor(bool on) {
+    if (!on) {
+        mWindow.ConfineCursor(std::nullopt);
+        return;
+    }
+    mWindow.ConfineCursor(mWindow.GetWindowRect());
+}
+
+void GameWindow::ConfineCursorToRect(int left, int top, int right, int bottom) {
+    mWindow.ConfineCursor(platform::WindowRect{left, top, right, bottom});
+}
+
+void GameWindow::OnExitSizeMove() {
+    PropertySet* preferences = GameEngine::GetPreferenceSet();
+    if (!preferences) return;
+    platform::WindowRect window = mWindow.GetWindowRect();
+    const platform::WindowRect desktop = platform::GetDesktopRect();
+    const bool onDesktop = window.mLeft < desktop.mRight && window.mRight > desktop.mLeft &&
+                           window.mTop < desktop.mBottom && window.mBottom > desktop.mTop;
+    if (!onDesktop) window = {10, 10, 10 + window.mRight - window.mLeft, 10 + window.mBottom - window.mTop};
+    preferences->Set(kGameWindowPosition,
+                     Rect{.left = window.mLeft, .right = 1, .top = window.mTop, .bottom = 1});
+
+    // The renderer resizes its device when the size changes.
+    const platform::WindowRect client = mWindow.GetClientRect();
+    const Vector2 size{static_cast<float>(client.mRight), static_cast<float>(client.mBottom)};
+    if (preferences->Get<Vector2>(kWindowSize) != size) preferences->Set(kWindowSize, size);
+}
+
+void PostQuitMessage(int code) {
+    GetCursorState().mQuitCode = code;
+}
+
+std::optional<int> TakeQuitMessage() {
+    return std::exchange(GetCursorState().mQuitCode, std::nullopt);
+}
+
+bool IsQuitMessagePending() {
+    return GetCursorState().mQuitCode.has_value();
+}
+
+std::pair<int, int> GetCursorPosition() {
+    CursorState& state = GetCursorState();
+    if (!state.mbEnabled) return state.mStoredPosition;
+    const auto [x, y] = platform::GetCursorScreenPosition();
+    state.mStoredPosition = {x, y};
+    GameWindow* window = GameWindow::GetCurrent();
+    return window ? window->GetPlatformWindow().ScreenToClient(x, y) : std::pair{x, y};
+}
+
+void SetCursorPosition(int x, int y) {
+    GameWindow* window = GameWindow::GetCurrent();
+    const auto [screenX, screenY] =
+        window ? window->GetPlatformWindow().ClientToScreen(x, y) : std::pair{x, y};
+    platform::SetCursorScreenPosition(screenX, screenY);
+    GetCursorState().mStoredPosition = {screenX, screenY};
+}
+
+void SetCursorEnabled(bool enabled) {
+    GetCursorState().mbEnabled = enabled;
+}
+
+bool IsCursorEnabled() {
+    return GetCursorState().mbEnabled;
+}
+
+Vector2 NormalizeScreenPosition(int x, int y) {
+    GameWindow* window = GameWindow::GetCurrent();
+    if (!window) return {0, 0};
+    const platform::WindowRect client = window->GetPlatformWindow().GetClientRect();
+    // A minimised window has no size; its positions count as the origin.
+    if (client.mRight <= 0 || client.mBottom <= 0) return {0, 0};
+    return {static_cast<float>(x) / client.mRight, static_cast<float>(y) / client.mBottom};
+}
+
+std::optional<std::pair<int, int>> DenormalizeScreenPosition(float x, float y) {
+    GameWindow* window = GameWindow::GetCurrent();
+    if (!window) return std::nullopt;
+    const platform::WindowRect client = window->GetPlatformWindow().GetClientRect();
+    return std::pair{TruncateToInt(client.mRight * x), TruncateToInt(client.mBottom * y)};
+}
+
+Vector2 GetNormalizedCursorPosition() {
+    if (!GameWindow::GetCurrent()) return {0, 0};
+    const auto [x, y] = GetCursorPosition();
+    return NormalizeScreenPosition(x, y);
+}
+
+}  // namespace kestrune

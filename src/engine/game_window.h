@@ -1,0 +1,79 @@
+// The one window of the game. Start-up makes the object early and the window later; a restart keeps both.
+// The window stores where the player moved it, names itself from the preferences, and says whether the
+// desktop cursor is to be seen over it. The cursor services work in client pixels, or in fractions of the
+// client size; without a window they answer what the platform gives.
+
+#pragma once
+
+#include <optional>
+#include <utility>
+
+#include "core/math/vector.h"
+#include "core/range.h"
+#include "platform/window.h"
+
+namespace kestrune {
+
+class GameWindow {
+public:
+    static constexpr std::string_view kDefaultTitle = "Kestrune Games";
+
+    GameWindow() = default;
+    ~GameWindow();
+    GameWindow(const GameWindow&) = delete;
+    GameWindow& operator=(const GameWindow&) = delete;
+
+    // Makes this the current window. False when the desktop gives no window.
+    bool Create(std::string_view title, const Rect& rect);
+    [[nodiscard]] bool HasWindow() const { return mWindow.Exists(); }
+    // A shown window counts as active until it really loses the focus.
+    void Show();
+    [[nodiscard]] bool IsVisible() const { return mWindow.IsVisible(); }
+    // The current window is none from here on.
+    void Destroy();
+
+    // What the window does with an event of the desktop.
+    void HandleEvent(const platform::WindowEvent& event);
+
+    void SetTitleAndIcon();
+    // Moves the window to the stored "Game Window Position".
+    void ApplyStoredPosition();
+    void SetSystemCursorVisible(bool visible) { mbShowSystemCursor = visible; }
+    void ConfineCursor(bool on);
+    void ConfineCursorToRect(int left, int top, int right, int bottom);
+
+    [[nodiscard]] platform::Window& GetPlatformWindow() { return mWindow; }
+
+    // Null outside creation and destruction.
+    [[nodiscard]] static GameWindow* GetCurrent() { return spCurrent; }
+    // Whether any window of the process has the focus.
+    [[nodiscard]] static bool IsApplicationActive() { return sbApplicationActive; }
+
+    bool mbShowSystemCursor = true;
+    bool mbActive = false;
+
+private:
+    void OnExitSizeMove();
+
+    static inline GameWindow* spCurrent = nullptr;
+    static inline bool sbApplicationActive = false;
+
+    platform::Window mWindow;
+};
+
+// The quit message of the application loop: the loop ends after the step that finds it.
+void PostQuitMessage(int code);
+[[nodiscard]] std::optional<int> TakeQuitMessage();
+[[nodiscard]] bool IsQuitMessagePending();
+
+// The cursor, in client pixels. While it is disabled, the last position stays.
+[[nodiscard]] std::pair<int, int> GetCursorPosition();
+void SetCursorPosition(int x, int y);
+void SetCursorEnabled(bool enabled);
+[[nodiscard]] bool IsCursorEnabled();
+[[nodiscard]] Vector2 NormalizeScreenPosition(int x, int y);
+// Nothing without a window.
+[[nodiscard]] std::optional<std::pair<int, int>> DenormalizeScreenPosition(float x, float y);
+[[nodiscard]] Vector2 GetNormalizedCursorPosition();
+
+}  // namespace kestrune

@@ -1,0 +1,292 @@
+#include "engine/preferences.h"
+
+#include "core/console.h"
+#include "core/math/vector.h"
+#include "engine/engine_options.h"
+#include "engine/engine_state.h"
+#include "engine/preference_keys.h"
+#include "files/archive.h"
+#include "files/disk_directory.h"
+#include "meta/containers/map.h"
+#include "meta/meta_stream.h"
+#include "meta/operations.h"
+#include "platform/disk.h"
+#include "platform/registry.h"
+#include "platform/user_folders.h"
+
+namespace kestrune::GameEngine {
+namespace {
+
+constexpr std::string_view kMakerFolder = "Kestrune Games\\";
+constexpr std::string_view kRegistryKey = "Software\\Kestrune Games\\";
+constexpr std::string_view kLanguageDatabaseExtension = "langdb";
+
+FileSysBase& FileSystem() {
+    return *GetState()->mpFileSystem;
+}
+
+FileSys_Directory& MakeDirectory(std::string_view path, bool scanSubdirectories, Flags flags) {
+    return AdoptDirectory(std::make_unique<DirectoryWin32>(path, scanSubdirectories, flags));
+}
+
+void SetEngineState(bool value) {
+    SetChoreAgentGroupFilter(value);
+}
+
+template <float EngineOptions::*Option>
+void SetFloatOption(float value) {
+    GetOptions().*Option = value;
+}
+
+template <bool EngineOptions::*Option>
+void SetBoolOption(bool value) {
+    GetOptions().*Option = value;
+}
+
+void OnOpenLocalizations(const Set<String>& names) {
+    EnableLocalization({names.begin(), names.end()});
+}
+
+void AttachKeyCallbacks(PropertySet& preferences) {
+    preferences.AddKeyCallback(kEnableSubtitles, &SetBoolOption<&EngineOptions::mbSubtitlesEnabled>);
+    preferences.AddKeyCallback(kVolumeMaster, &SetFloatOption<&EngineOptions::mMasterVolume>);
+    preferences.AddKeyCallback(kVolumeVoice, &SetFloatOption<&EngineOptions::mVoiceVolume>);
+    preferences.AddKeyCallback(kVolumeSound, &SetFloatOption<&EngineOptions::mSoundVolume>);
+    preferences.AddKeyCallback(kVolumeMusic, &SetFloatOption<&EngineOptions::mMusicVolume>);
+    preferences.AddKeyCallback(kVolumeAmbient, &SetFloatOption<&EngineOptions::mAmbientVolume>);
+    preferences.AddKeyCallback(kCompressAnimations, &SetBoolOption<&EngineOptions::mbCompressAnimations>);
+    preferences.AddKeyCallback(kEncryptMetaStreams, &SetBoolOption<&EngineOptions::mbEncryptMetaStreams>);
+    preferences.AddKeyCallback(kChoreAgentGroupFilterIncludesNonskeleton, &SetEngineState);
+    preferences.AddKeyCallback(kOpenLocalizations, &OnOpenLocalizations);
+    preferences.AddKeyCallback(kQuantizeFPS, &SetFloatOption<&EngineOptions::mQuantizeFramesPerSecond>);
+    preferences.AddKeyCallback(kQuantizeNoise, &SetFloatOption<&EngineOptions::mQuantizeNoise>);
+}
+
+bool WriteSet(const PropertySet& set, std::string_view path) {
+    MetaStream stream;
+    if (!stream.Open(path, MetaStream::eWrite)) return false;
+    if (Meta::Serialize(ObjectRef{const_cast<PropertySet*>(&set), FindType<PropertySet>()}, stream) !=
+        MetaResult::eDone) {
+        stream.Discard();
+        return false;
+    }
+    return stream.Close();
+}
+
+std::unique_ptr<PropertySet> ReadSet(std::string_view name) {
+    auto set = std::make_unique<PropertySet>();
+    MetaStream stream;
+    if (stream.Open(name, MetaStream::eRead))
+        Meta::Serialize(ObjectRef{set.get(), FindType<PropertySet>()}, stream);
+    return set;
+}
+
+void CreatePreferencesFile() {
+    Log("Creating preferences!\n");
+    PropertySet preferences;
+    preferences.Set(kWindowed, GetDefaultWindowed());
+    WriteSet(preferences, FileSystem().GetDirectoryName(DirectoryIndex::eUser) + "prefs.prop");
+}
+
+// The module files beside "prefs_gamewindow.prop" become parents of the stored preferences.
+void AddModulePreferences(PropertySet& gamePreferences) {
+    if (FileSys_Directory* holder = FileSystem().FindFileDirectory("prefs_gamewindow.prop"))
+        FileSystem().SetCurrentDirectory(holder);
+    std::set<String> names;
+    for (String name = FileSystem().FindFirst("prefs_*"); !name.empty(); name = FileSystem().FindNext())
+        names.insert(name);
+    for (const String& name : names) {
+        const Handle<PropertySet> module(GetBareFileName(name));
+        if (module.GetObject() && !gamePreferences.IsMyParent(module)) gamePreferences.AddParent(module);
+    }
+}
+
+// Null when the game has no such file.
+PropertySet* FindModulePreferences(std::string_view name) {
+    if (!GetObjectCache().ResourceExists(name) && !FileSystem().FileExists(name)) return nullptr;
+    return Handle<PropertySet>(name).GetObject();
+}
+
+FileSys_Directory* FindLocalizationFolder() {
+    return FileSystem().FindDirectory(FileSystem().GetDirectoryName(DirectoryIndex::eGameData) +
+                                      "Localized\\");
+}
+
+// Disables every pack of the folder, and leaves the folder itself enabled.
+void CloseAllPacks(FileSys_Directory& localized) {
+    localized.SetDisabled(true, true);
+    localized.SetDisabled(false, false);
+}
+
+}  // namespace
+
+bool AddWorkingDirectory(std::string_view basePath) {
+    FileSys_Directory& directory = MakeDirectory(basePath, false, {});
+    FileSystem().AddDirectory(directory);
+    FileSystem().SetDirectory(DirectoryIndex::eTool, directory);
+    return true;
+}
+
+bool SetupUserDirectory(std::string_view projectPath) {
+    String path = String(platform::GetDocumentsFolder()).append(kMakerFolder);
+    platform::MakeFolder(path);
+    String project(projectPath);
+    project.resize(std::min(project.size(), project.rfind('\\')));
+    path += project.FileName() + '\\';
+    platform::MakeFolder(path);
+
+    FileSys_Directory& directory = MakeDirectory(path, false, kMediaUserStorage);
+    FileSystem().AddDirectory(directory);
+    FileSystem().SetDirectory(DirectoryIndex::eUser, directory);
+    return true;
+}
+
+bool SetupDataDirectories(std::string_view projectPath) {
+    EngineState& state = *GetState();
+    const String packPath = String(projectPath).append("Pack\\");
+    if (!platform::SetWorkingFolder(packPath)) return false;
+    if (auto archives = InitGlobalArchives(packPath)) AdoptDirectory(std::move(archives));
+
+    const String defaultPath = packPath + "default\\";
+    const String root = platform::SetWorkingFolder(defaultPath) ? defaultPath : packPath;
+    state.mbPackedData = true;
+    FileSys_Directory& data = MakeDirectory(root, true, kMediaRetry);
+    FileSystem().SetDirectory(DirectoryIndex::eGameData, data);
+    FileSystem().AddDirectory(data);
+    FileSystem().SetCurrentDirectory(DirectoryIndex::eGameData);
+
+    if (FileSys_Directory* localized = data.FindDirectory(data.GetName() + "Localized\\")) {
+        CloseAllPacks(*localized);
+        FileSystem().AddDirectory(*localized);
+    }
+    data.ScanArchives();
+
+    CountUserStorageAccess(true);
+    if (!FileSystem().FileExists("prefs.prop")) CreatePreferencesFile();
+    std::unique_ptr<PropertySet> stored = ReadSet("prefs.prop");
+    CountUserStorageAccess(false);
+
+    state.mhGamePreferences = Handle<PropertySet>(state.mObjCacheMgr.CreateObjectInfo(
+        "game_prefs.prop", OwnedObject(stored.release(), {FindType<PropertySet>()})));
+    AddModulePreferences(*state.mhGamePreferences.GetObject());
+    if (PropertySet* preferences = state.mhPreferences.GetObject())
+        preferences->AddParent(state.mhGamePreferences);
+    return true;
+}
+
+void LoadPreferences() {
+    PropertySet* preferences = GetPreferenceSet();
+    if (!preferences) return;
+    AttachKeyCallbacks(*preferences);
+    ChooseLanguageDatabase();
+
+    ObjCacheMgr& cache = GetState()->mObjCacheMgr;
+    for (const char* name : {"tool_prefs.prop", "game_prefs.prop"})
+        if (cache.ResourceExists(name)) cache.FindObjectInfo(name).SetNonPurgable(true);
+    if (PropertySet* window = FindModulePreferences("prefs_gamewindow.prop"))
+        window->Set(kFullscreenSize, Vector2{1024, 768});
+    if (PropertySet* general = FindModulePreferences("prefs_general.prop"))
+        general->Set(kEnableSubtitles, false);
+    preferences->CallAllCallbacks();
+}
+
+bool SavePreferences() {
+    EngineState* state = GetState();
+    if (!state || !state->mObjCacheMgr.ResourceExists("game_prefs.prop")) return false;
+    PropertySet* gamePreferences = state->mhGamePreferences.GetObject();
+    if (!gamePreferences) return false;
+    if (PropertySet* preferences = GetPreferenceSet())
+        gamePreferences->ImportKeyValues(*preferences, KeyScope::eInherited, false);
+
+    // The file in the directory that holds it, for a write needs a full path.
+    String path = "prefs.prop";
+    if (!FileSystem().IsQualifiedPathName(path)) return false;
+    return WriteSet(*gamePreferences, path);
+}
+
+void ChooseLanguageDatabase() {
+    PropertySet* preferences = GetPreferenceSet();
+    if (!preferences) return;
+    const String key = String(kRegistryKey).append(GetBareFileName(GetExecutablePath()));
+    const std::optional<std::string> language =
+        platform::ReadRegistryValue(platform::RegistryRoot::eMachine, key, "Language");
+    if (!language || language->empty()) return;
+
+    const String candidate = String(*language).append(".").append(kLanguageDatabaseExtension);
+    if (!FileSystem().FileExists(candidate)) {
+        Log("Warning, unable to find language database \"{}\" to match system language setting \"{}\".\n",
+            candidate, *language);
+        return;
+    }
+    Log("Enabling language database \"{}\" to match system language setting \"{}\".\n", candidate, *language);
+    preferences->Set(kGameLanguageDatabase, candidate);
+    FindLanguageDatabases();
+}
+
+void FindLanguageDatabases() {
+    PropertySet* preferences = GetPreferenceSet();
+    if (!preferences) return;
+    const String current = preferences->Get<String>(kGameLanguageDatabase);
+    Set<String> open = preferences->Get<Set<String>>(kOpenLocalizations);
+
+    std::set<String> databases;
+    FileSystem().FindFiles(databases, String("*.").append(kLanguageDatabaseExtension));
+    for (const String& name : databases) {
+        String base = name;
+        base.RemoveExtension();
+        if (name == current) {
+            open.insert(base);
+        } else {
+            open.erase(base);
+        }
+    }
+    for (const String& name : open) Log("{}\n", name);
+    preferences->Set(kOpenLocalizations, open);
+}
+
+void EnableLocalization(const std::set<String>& names) {
+    if (!FileSysBase::Get()) return;
+    FileSys_Directory* localized = FindLocalizationFolder();
+    if (!localized) return;
+    CloseAllPacks(*localized);
+    for (const String& name : names) {
+        FileSys_Directory* pack = localized->FindDirectory(localized->GetName() + name + '\\');
+        if (!pack) {
+            Log("Failed to enable localization: \"{}\"\n", name);
+            continue;
+        }
+        pack->SetDisabled(false, true);
+        pack->ScanArchives();
+        Log("Enabled localization: \"{}\"\n", name);
+    }
+}
+
+void SetLocalizationEnabled(std::string_view name, bool enable) {
+    PropertySet* preferences = GetPreferenceSet();
+    if (!preferences) return;
+    Set<String> open = preferences->Get<Set<String>>(kOpenLocalizations);
+    const String lower = String(name).ToLower();
+    if (enable) {
+        open.insert(lower);
+    } else {
+        open.erase(lower);
+    }
+    preferences->Set(kOpenLocalizations, open);
+}
+
+float GetTimedTextMinSeconds() {
+    const PropertySet* preferences = GetPreferenceSet();
+    return preferences ? preferences->Get<float>(kTimedTextMinSeconds, 1.0f) : 1.0f;
+}
+
+float GetTimedTextSecondsPerLetter() {
+    const PropertySet* preferences = GetPreferenceSet();
+    return preferences ? preferences->Get<float>(kTimedTextSecondsPerLetter, 0.075f) : 0.075f;
+}
+
+bool GetUseOnlyLocalDatabase() {
+    const PropertySet* preferences = GetPreferenceSet();
+    return preferences && preferences->Get<bool>(kSQLUseOnlyLocalDatabase, false);
+}
+
+}  // namespace kestrune::GameEngine

@@ -1,0 +1,45 @@
+// The folders of a game and its preferences. The search list holds, first to last: the localisation folder,
+// the game data, the user folder and the working folder. The preferences are a chain of sets: "prefs.prop",
+// the run-time changes; its parent "game_prefs.prop", the stored "prefs.prop"; and its parents, the module
+// files "prefs_*". Reads see the run-time value first, then the stored one, then the module default.
+
+#pragma once
+
+#include <set>
+
+#include "core/string.h"
+
+namespace kestrune::GameEngine {
+
+// The working folder, as index 3.
+bool AddWorkingDirectory(std::string_view basePath);
+// The documents folder + "Kestrune Games\" + the project's folder name, as index 0.
+bool SetupUserDirectory(std::string_view projectPath);
+// The game data, its localisation folder and its archives; reads or creates "prefs.prop". False when there is
+// no "Pack" folder.
+[[nodiscard]] bool SetupDataDirectories(std::string_view projectPath);
+
+// Ties the engine's options to their keys, and applies the values.
+void LoadPreferences();
+// Writes "game_prefs.prop", with every value that the global preferences see, over the file "prefs.prop"
+// that the search list finds. False when that cannot be written.
+bool SavePreferences();
+
+// The registry's language picks the language database, when the search list has one of that name.
+void ChooseLanguageDatabase();
+// Opens the localisation of the game language database, and closes those of the other databases.
+void FindLanguageDatabases();
+// Enables the named packs of the localisation folder, and disables the others.
+void EnableLocalization(const std::set<String>& names);
+void SetLocalizationEnabled(std::string_view name, bool enable);
+
+[[nodiscard]] float GetTimedTextMinSeconds();
+[[nodiscard]] float GetTimedTextSecondsPerLetter();
+[[nodiscard]] bool GetUseOnlyLocalDatabase();
+
+// User data are plain files here.
+[[nodiscard]] constexpr bool UseUserArchive() {
+    return false;
+}
+
+}  // namespace kestrune::GameEngine

@@ -1,0 +1,144 @@
+#include "platform/registry.h"
+
+#include <vector>
+
+#include "platform/ascii.h"
+#include "platform/disk.h"
+#include "platform/host_file.h"
+#include "platform/user_folders.h"
+
+namespace kestrune::platform {
+namespace {
+
+struct Entry {
+    std::string mKey, mName, mValue;
+};
+
+std::string FileOf(RegistryRoot root) {
+    const std::string folder = GetConfigFolder() + "kestrune\\";
+    MakeFolder(folder);
+    return folder + (root == RegistryRoot::eMachine ? "machine.reg" : "user.reg");
+}
+
+// Every byte that could end a field or a line, or that is no printable ASCII, becomes %XX.
+std::string Escape(std::string_view text) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string escaped;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte >= 0x7F || c == '%') {
+            escaped += '%';
+            escaped += kDigits[byte >> 4];
+            escaped += kDigits[byte & 0xF];
+        } else {
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+std::string Unescape(std::string_view text) {
+    std::string plain;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
+            HexValue(text[i + 2]) >= 0) {
+            plain += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+            i += 2;
+        } else {
+            plain += text[i];
+        }
+    }
+    return plain;
+}
+
+// Keys are compared without their trailing backslashes.
+std::string_view TrimKey(std::string_view key) {
+    while (!key.empty() && key.back() == '\\') key.remove_suffix(1);
+    return key;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (ToLower(a[i]) != ToLower(b[i])) return false;
+    return true;
+}
+
+std::vector<Entry> ReadEntries(RegistryRoot root) {
+    HostFile file;
+    std::vector<Entry> entries;
+    if (!file.Open(FileOf(root), HostFile::Mode::eRead)) return entries;
+    const std::int64_t size = file.GetSize();
+    if (size <= 0) return entries;
+    std::string text(static_cast<std::size_t>(size), '\0');
+    if (file.Read(0, {reinterpret_cast<std::uint8_t*>(text.data()), text.size()}) != size) return entries;
+
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string_view line(text.data() + start, end - start);
+        const std::size_t first = line.find('\t');
+        const std::size_t second = first == std::string_view::npos ? first : line.find('\t', first + 1);
+        if (second != std::string_view::npos) {
+            entries.push_back({Unescape(line.substr(0, first)),
+                               Unescape(line.substr(first + 1, second - first - 1)),
+                               Unescape(line.substr(second + 1))});
+        }
+        start = end + 1;
+    }
+    return entries;
+}
+
+bool WriteEntries(RegistryRoot root, const std::vector<Entry>& entries) {
+    std::string text;
+    for (const Entry& entry : entries)
+        text += Escape(entry.mKey) + '\t' + Escape(entry.mName) + '\t' + Escape(entry.mValue) + '\n';
+    HostFile file;
+    return file.Open(FileOf(root), HostFile::Mode::eReplace) &&
+           file.Write(0, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}) ==
+               static_cast<std::int64_t>(text.size()) &&
+           file.Close();
+}
+
+}  // namespace
+
+std::optional<std::string> ReadRegistryValue(RegistryRoot root, std::string_view key, std::string_view name) {
+    for (const Entry& entry : ReadEntries(root))
+        if (SameName(TrimKey(entry.mKey), TrimKey(key)) && SameName(entry.mName, name)) return entry.mValue;
+    return std::nullopt;
+}
+
+bool WriteRegistryValue(RegistryRoot root, std::string_view key, std::string_view name,
+                        std::string_view value) {
+    std::vector<Entry> entries = ReadEntries(root);
+    bool replaced = false;
+    for (Entry& entry : entries) {
+        if (SameName(TrimKey(entry.mKey), TrimKey(key)) && SameName(entry.mName, name)) {
+            entry.mValue = value;
+            replaced = true;
+        }
+    }
+    if (!replaced) entries.push_back({std::string(TrimKey(key)), std::string(name), std::string(value)});
+    return WriteEntries(root, entries);
+}
+
+bool RegistryKeyExists(RegistryRoot root, std::string_view key) {
+    const std::string_view wanted = TrimKey(key);
+    for (const Entry& entry : ReadEntries(root)) {
+        const std::string_view held = TrimKey(entry.mKey);
+        if (held.size() >= wanted.size() && SameName(held.substr(0, wanted.size()), wanted) &&
+            (held.size() == wanted.size() || held[wanted.size()] == '\\'))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace kestrune::platform

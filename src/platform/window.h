@@ -1,0 +1,107 @@
+// The one window of the game, and the events of the desktop. The engine sees pixels of the client area and
+// events of its own kinds; nothing of the windowing system goes past this file. A termination signal arrives
+// as a close request, so that the game shuts down as it would when the player closes the window.
+
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kestrune::platform {
+
+struct WindowEvent {
+    enum class Kind {
+        eClose,        // the player, or a signal, asks the window to close
+        eFocusGained,  // the window takes the keyboard focus
+        eFocusLost,    // it really loses it
+        eAppActive,    // the first window of the process gains the focus
+        eAppInactive,  // the process has no focused window any more
+        eMoved,        // the player has moved the window
+        eResized,      // the player has resized it
+        eKeyDown,      // mKey; mbRepeat for an automatic repeat
+        eKeyUp,        // mKey
+        eMouseMove,    // mX, mY in client pixels
+        eMouseDown,    // mButton, 0 left, 1 right, 2 middle
+        eMouseUp,      // mButton
+        eMouseWheel,   // mY: up is positive
+        eMouseEnter,
+        eMouseLeave,
+    };
+
+    Kind mKind;
+    int mKey = 0;  // A virtual-key code of the engine: letters and digits in upper case, 13 return, 115 F4.
+    bool mbRepeat = false;
+    bool mbAlt = false;
+    int mButton = 0;
+    int mX = 0;
+    int mY = 0;
+};
+
+struct WindowRect {
+    int mLeft = 0, mTop = 0, mRight = 0, mBottom = 0;
+};
+
+// Creating a window starts the video system; without a display there is none.
+class Window {
+public:
+    Window() = default;
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+    ~Window() { Destroy(); }
+
+    // Hidden until Show. The rectangle is that of the whole window on the desktop.
+    bool Create(std::string_view title, const WindowRect& rect);
+    void Destroy();
+    [[nodiscard]] bool Exists() const { return mpWindow != nullptr; }
+
+    void Show();
+    [[nodiscard]] bool IsVisible() const;
+    void SetTitle(std::string_view title);
+    void SetTopmost(bool topmost);
+    // The window's own icon, from an image file; false when there is none.
+    bool SetIcon(std::string_view hostPath);
+
+    [[nodiscard]] WindowRect GetWindowRect() const;
+    [[nodiscard]] WindowRect GetClientRect() const;
+    void SetPosition(int left, int top);
+    void SetClientSize(int width, int height);
+
+    // Client pixels to desktop pixels and back.
+    [[nodiscard]] std::pair<int, int> ClientToScreen(int x, int y) const;
+    [[nodiscard]] std::pair<int, int> ScreenToClient(int x, int y) const;
+
+    // Keeps the cursor inside the rectangle of desktop pixels, or frees it.
+    void ConfineCursor(const std::optional<WindowRect>& rect);
+
+    // For the graphics context of the renderer.
+    [[nodiscard]] void* GetNativeWindow() const { return mpWindow; }
+    [[nodiscard]] std::uint32_t GetId() const { return mId; }
+
+private:
+    void* mpWindow = nullptr;
+    std::uint32_t mId = 0;
+};
+
+// The next event of any window of the process, without waiting.
+[[nodiscard]] std::optional<WindowEvent> PollWindowEvent();
+// Waits until an event is there, and leaves it in the queue.
+void WaitForWindowEvent();
+
+// The desktop cursor, in desktop pixels.
+[[nodiscard]] std::pair<int, int> GetCursorScreenPosition();
+void SetCursorScreenPosition(int x, int y);
+void ShowSystemCursor(bool show);
+[[nodiscard]] WindowRect GetDesktopRect();
+
+// Whether a key is held: one of the engine's virtual-key codes (16 shift, 17 control, letters).
+[[nodiscard]] bool IsKeyDown(int key);
+
+// Whether a person can see windows and answer them: a desktop, and no offscreen or dummy video.
+[[nodiscard]] bool HasInteractiveDisplay();
+
+// Ends the video system, once the renderer has let go of the graphics context.
+void ShutdownVideo();
+
+}  // namespace kestrune::platform

@@ -1,0 +1,191 @@
+#include "script/dialect.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "script/lua.h"
+
+namespace kestrune::ScriptDialect {
+namespace {
+
+bool IsNameStart(char c) {
+    return std::isalpha(static_cast<unsigned char>(c)) || c == '_';
+}
+
+bool IsNameChar(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+
+bool IsDigit(char c) {
+    return std::isdigit(static_cast<unsigned char>(c)) != 0;
+}
+
+// A number as the interpreter reads it, rounded to a float and written so that it reads back exactly.
+std::string RoundNumber(std::string_view literal) {
+    const std::string text(literal);
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size()) return text;
+    const float rounded = static_cast<float>(value);
+    if (rounded != rounded || rounded > 3.4e38f) return "1e999";
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "%.17g", static_cast<double>(rounded));
+    return buffer;
+}
+
+class Translator {
+public:
+    explicit Translator(std::string_view source) : mSource(source) {}
+
+    std::string Run() {
+        while (mPosition < mSource.size()) Step();
+        return std::move(mOutput);
+    }
+
+private:
+    // A generic `for` waits for the `do` that ends its expressions at the depths it began at.
+    struct PendingForIn {
+        int mBracketDepth;
+        int mBlockDepth;
+    };
+
+    [[nodiscard]] char At(std::size_t offset = 0) const {
+        return mPosition + offset < mSource.size() ? mSource[mPosition + offset] : '\0';
+    }
+
+    void Step() {
+        const char c = At();
+        if (c == '-' && At(1) == '-') return Comment();
+        if (c == '[' && At(1) == '[') return LongBracket();
+        if (c == '"' || c == '\'') return QuotedString(c);
+        if (IsDigit(c) || (c == '.' && IsDigit(At(1)))) return Number();
+        if (c == '.') return Copy(At(1) == '.' ? (At(2) == '.' ? 3 : 2) : 1);
+        if (IsNameStart(c)) return Name();
+        if (c == '(' || c == '[' || c == '{') ++mBracketDepth;
+        if (c == ')' || c == ']' || c == '}') --mBracketDepth;
+        if (c == '=' && At(1) != '=' && mbAfterFor) mbAfterFor = false;
+        if (c == '=' && At(1) == '=') return Copy(2);
+        Copy(1);
+    }
+
+    void Copy(std::size_t count) {
+        mOutput.append(mSource.substr(mPosition, count));
+        mPosition += count;
+    }
+
+    void Comment() {
+        if (At(2) == '[' && At(3) == '[') {
+            Copy(2);
+            return LongBracket();
+        }
+        const std::size_t end = mSource.find('\n', mPosition);
+        Copy((end == std::string_view::npos ? mSource.size() : end) - mPosition);
+    }
+
+    // [[ ... ]] with nesting becomes a bracket of a level that its content cannot close.
+    void LongBracket() {
+        std::size_t position = mPosition + 2;
+        int depth = 1;
+        while (position < mSource.size() && depth > 0) {
+            if (mSource.compare(position, 2, "[[") == 0) {
+                ++depth;
+                position += 2;
+            } else if (mSource.compare(position, 2, "]]") == 0) {
+                --depth;
+                position += 2;
+            } else {
+                ++position;
+            }
+        }
+        if (depth > 0) return Copy(mSource.size() - mPosition);  // The compiler reports it.
+
+        const std::string_view content = mSource.substr(mPosition + 2, position - mPosition - 4);
+        std::string level;
+        while (content.find("]" + level + "]") != std::string_view::npos) level += '=';
+        mOutput += '[' + level + '[';
+        mOutput.append(content);
+        mOutput += ']' + level + ']';
+        mPosition = position;
+    }
+
+    void QuotedString(char quote) {
+        std::size_t position = mPosition + 1;
+        while (position < mSource.size() && mSource[position] != quote && mSource[position] != '\n') {
+            position += mSource[position] == '\\' ? 2 : 1;
+        }
+        Copy(std::min(position + 1, mSource.size()) - mPosition);
+    }
+
+    void Number() {
+        std::size_t end = mPosition;
+        if (At() == '0' && (At(1) == 'x' || At(1) == 'X')) end += 2;
+        while (end < mSource.size() && (IsNameChar(mSource[end]) || mSource[end] == '.')) {
+            const bool exponent = (mSource[end] == 'e' || mSource[end] == 'E') &&
+                                  mSource.substr(mPosition, 2) != "0x" &&
+                                  mSource.substr(mPosition, 2) != "0X";
+            ++end;
+            if (exponent && end < mSource.size() && (mSource[end] == '+' || mSource[end] == '-')) ++end;
+        }
+        mOutput += RoundNumber(mSource.substr(mPosition, end - mPosition));
+        mPosition = end;
+    }
+
+    void Name() {
+        std::size_t end = mPosition;
+        while (end < mSource.size() && IsNameChar(mSource[end])) ++end;
+        const std::string_view name = mSource.substr(mPosition, end - mPosition);
+
+        if (name == "do" && !mPending.empty() && mPending.back().mBracketDepth == mBracketDepth &&
+            mPending.back().mBlockDepth == mBlockDepth) {
+            mOutput += ") ";
+            mPending.pop_back();
+        }
+        mOutput.append(name);
+        mPosition = end;
+
+        if (name == "for") {
+            mbAfterFor = true;
+        } else if (name == "in" && mbAfterFor) {
+            mbAfterFor = false;
+            mOutput += ' ';
+            mOutput += kForInFunction;
+            mOutput += '(';
+            mPending.push_back({mBracketDepth, mBlockDepth});
+        } else if (name == "function" || name == "if" || name == "do") {
+            ++mBlockDepth;
+        } else if (name == "end") {
+            --mBlockDepth;
+        }
+    }
+
+    std::string_view mSource;
+    std::size_t mPosition = 0;
+    std::string mOutput;
+    std::vector<PendingForIn> mPending;
+    int mBracketDepth = 0;
+    int mBlockDepth = 0;
+    bool mbAfterFor = false;
+};
+
+}  // namespace
+
+std::string Translate(std::string_view source) {
+    return Translator(source).Run();
+}
+
+bool IsPrecompiled(std::string_view chunk) {
+    return chunk.starts_with(LUA_SIGNATURE);
+}
+
+int Load(lua_State* state, std::string_view chunk, const char* chunkName) {
+    if (IsPrecompiled(chunk)) {
+        lua_pushfstring(state, "%s: precompiled chunks are not loaded", chunkName);
+        return LUA_ERRSYNTAX;
+    }
+    const std::string source = Translate(chunk);
+    return luaL_loadbuffer(state, source.data(), source.size(), chunkName);
+}
+
+}  // namespace kestrune::ScriptDialect

@@ -1,0 +1,348 @@
+// The library of the older dialect: sizes of arrays come from a field "n" or from a size that was set, and
+// otherwise end at the first nil; the collector takes limits in kilobytes; and a few functions answer as they
+// used to.
+
+#include <cmath>
+
+#include "core/random.h"
+#include "script/dialect.h"
+#include "script/lua.h"
+
+namespace kestrune::ScriptDialect {
+namespace {
+
+// The sizes set on tables without a field "n", in a table with weak keys.
+constexpr const char* kSizesKey = "kestrune.sizes";
+
+void PushSizes(lua_State* state) {
+    lua_getfield(state, LUA_REGISTRYINDEX, kSizesKey);
+    if (lua_istable(state, -1)) return;
+    lua_pop(state, 1);
+    lua_newtable(state);
+    lua_createtable(state, 0, 1);
+    lua_pushliteral(state, "k");
+    lua_setfield(state, -2, "__mode");
+    lua_setmetatable(state, -2);
+    lua_pushvalue(state, -1);
+    lua_setfield(state, LUA_REGISTRYINDEX, kSizesKey);
+}
+
+int GetN(lua_State* state, int table) {
+    lua_pushliteral(state, "n");
+    lua_rawget(state, table);
+    if (lua_isnumber(state, -1)) {
+        const int n = static_cast<int>(lua_tointeger(state, -1));
+        lua_pop(state, 1);
+        return n;
+    }
+    lua_pop(state, 1);
+    PushSizes(state);
+    lua_pushvalue(state, table);
+    lua_rawget(state, -2);
+    if (lua_isnumber(state, -1)) {
+        const int n = static_cast<int>(lua_tointeger(state, -1));
+        lua_pop(state, 2);
+        return n;
+    }
+    lua_pop(state, 2);
+    int n = 1;
+    for (;; ++n) {
+        lua_rawgeti(state, table, n);
+        const bool end = lua_isnil(state, -1);
+        lua_pop(state, 1);
+        if (end) break;
+    }
+    return n - 1;
+}
+
+void SetN(lua_State* state, int table, int n) {
+    lua_pushliteral(state, "n");
+    lua_rawget(state, table);
+    const bool hasField = lua_isnumber(state, -1);
+    lua_pop(state, 1);
+    if (hasField) {
+        lua_pushliteral(state, "n");
+        lua_pushinteger(state, n);
+        lua_rawset(state, table);
+        return;
+    }
+    PushSizes(state);
+    lua_pushvalue(state, table);
+    lua_pushinteger(state, n);
+    lua_rawset(state, -3);
+    lua_pop(state, 1);
+}
+
+int CheckedN(lua_State* state) {
+    luaL_checktype(state, 1, LUA_TTABLE);
+    return GetN(state, 1);
+}
+
+int TableGetN(lua_State* state) {
+    lua_pushinteger(state, CheckedN(state));
+    return 1;
+}
+
+int TableSetN(lua_State* state) {
+    luaL_checktype(state, 1, LUA_TTABLE);
+    SetN(state, 1, static_cast<int>(luaL_checkinteger(state, 2)));
+    return 0;
+}
+
+int TableInsert(lua_State* state) {
+    int value = lua_gettop(state);
+    int n = CheckedN(state) + 1;
+    int position = n;
+    if (value != 2) {
+        position = static_cast<int>(luaL_checkinteger(state, 2));
+        if (position > n) n = position;
+        value = 3;
+    }
+    SetN(state, 1, n);
+    while (--n >= position) {
+        lua_rawgeti(state, 1, n);
+        lua_rawseti(state, 1, n + 1);
+    }
+    lua_pushvalue(state, value);
+    lua_rawseti(state, 1, position);
+    return 0;
+}
+
+int TableRemove(lua_State* state) {
+    const int n = CheckedN(state);
+    int position = static_cast<int>(luaL_optinteger(state, 2, n));
+    if (n <= 0) return 0;
+    SetN(state, 1, n - 1);
+    lua_rawgeti(state, 1, position);
+    for (; position < n; ++position) {
+        lua_rawgeti(state, 1, position + 1);
+        lua_rawseti(state, 1, position);
+    }
+    lua_pushnil(state);
+    lua_rawseti(state, 1, n);
+    return 1;
+}
+
+int TableConcat(lua_State* state) {
+    std::size_t separatorLength = 0;
+    const char* separator = luaL_optlstring(state, 2, "", &separatorLength);
+    luaL_checktype(state, 1, LUA_TTABLE);
+    const int first = static_cast<int>(luaL_optinteger(state, 3, 1));
+    const int last =
+        lua_isnoneornil(state, 4) ? GetN(state, 1) : static_cast<int>(luaL_checkinteger(state, 4));
+    luaL_Buffer buffer;
+    luaL_buffinit(state, &buffer);
+    for (int i = first; i <= last; ++i) {
+        lua_rawgeti(state, 1, i);
+        luaL_argcheck(state, lua_isstring(state, -1), 1, "table contains non-strings");
+        luaL_addvalue(&buffer);
+        if (i != last) luaL_addlstring(&buffer, separator, separatorLength);
+    }
+    luaL_pushresult(&buffer);
+    return 1;
+}
+
+// Sorts a copy of the counted elements with the interpreter's sort, and puts them back.
+int TableSort(lua_State* state) {
+    const int n = CheckedN(state);
+    const bool hasComparison = !lua_isnoneornil(state, 2);
+    lua_settop(state, 2);
+    lua_pushvalue(state, lua_upvalueindex(1));
+    lua_createtable(state, n, 0);
+    for (int i = 1; i <= n; ++i) {
+        lua_rawgeti(state, 1, i);
+        lua_rawseti(state, -2, i);
+    }
+    lua_pushvalue(state, -1);
+    lua_insert(state, 3);  // The copy stays below the call.
+    if (hasComparison) {
+        lua_pushvalue(state, 2);
+    } else {
+        lua_pushnil(state);
+    }
+    lua_call(state, 2, 0);
+    for (int i = 1; i <= n; ++i) {
+        lua_rawgeti(state, 3, i);
+        lua_rawseti(state, 1, i);
+    }
+    return 0;
+}
+
+int TableForeachi(lua_State* state) {
+    const int n = CheckedN(state);
+    luaL_checktype(state, 2, LUA_TFUNCTION);
+    for (int i = 1; i <= n; ++i) {
+        lua_pushvalue(state, 2);
+        lua_pushinteger(state, i);
+        lua_rawgeti(state, 1, i);
+        lua_call(state, 2, 1);
+        if (!lua_isnil(state, -1)) return 1;
+        lua_pop(state, 1);
+    }
+    return 0;
+}
+
+int Unpack(lua_State* state) {
+    const int n = CheckedN(state);
+    const int first = static_cast<int>(luaL_optinteger(state, 2, 1));
+    const int last = lua_isnoneornil(state, 3) ? n : static_cast<int>(luaL_checkinteger(state, 3));
+    if (first > last) return 0;
+    const int count = last - first + 1;
+    if (count <= 0 || !lua_checkstack(state, count)) return luaL_error(state, "too many results to unpack");
+    for (int i = first; i <= last; ++i) lua_rawgeti(state, 1, i);
+    return count;
+}
+
+// The threshold of the host, in kilobytes: it collects when the heap is three quarters full.
+int HostThresholdKilobytes(lua_State* state) {
+    lua_getfield(state, LUA_REGISTRYINDEX, "kestrune.threshold");
+    const int threshold = static_cast<int>(lua_tointeger(state, -1));
+    lua_pop(state, 1);
+    return threshold;
+}
+
+int CollectGarbage(lua_State* state) {
+    // The newer options still work.
+    if (lua_type(state, 1) == LUA_TSTRING && !lua_isnumber(state, 1)) {
+        lua_pushvalue(state, lua_upvalueindex(1));
+        lua_insert(state, 1);
+        lua_call(state, lua_gettop(state) - 1, LUA_MULTRET);
+        return lua_gettop(state);
+    }
+    const lua_Integer limit = luaL_optinteger(state, 1, 0);
+    if (limit <= lua_gc(state, LUA_GCCOUNT, 0)) lua_gc(state, LUA_GCCOLLECT, 0);
+    return 0;
+}
+
+int GcInfo(lua_State* state) {
+    lua_pushinteger(state, lua_gc(state, LUA_GCCOUNT, 0));
+    lua_pushinteger(state, HostThresholdKilobytes(state));
+    return 2;
+}
+
+int OrEmpty(lua_State* state) {
+    lua_pushvalue(state, lua_upvalueindex(1));
+    lua_insert(state, 1);
+    lua_call(state, lua_gettop(state) - 1, 1);
+    if (!lua_toboolean(state, -1)) {
+        lua_pop(state, 1);
+        lua_pushliteral(state, "");
+    }
+    return 1;
+}
+
+int GSub(lua_State* state) {
+    if (lua_isfunction(state, 3)) {
+        lua_pushvalue(state, 3);
+        lua_pushcclosure(state, OrEmpty, 1);
+        lua_replace(state, 3);
+    }
+    lua_pushvalue(state, lua_upvalueindex(1));
+    lua_insert(state, 1);
+    lua_call(state, lua_gettop(state) - 1, LUA_MULTRET);
+    return lua_gettop(state);
+}
+
+int Assert(lua_State* state) {
+    luaL_checkany(state, 1);
+    if (!lua_toboolean(state, 1))
+        return luaL_error(state, "%s", luaL_optstring(state, 2, "assertion failed!"));
+    lua_settop(state, 1);
+    return 1;
+}
+
+double NextFraction() {
+    return static_cast<double>(Random::Next() % Random::kMax) / Random::kMax;
+}
+
+int MathRandom(lua_State* state) {
+    const double r = NextFraction();
+    switch (lua_gettop(state)) {
+    case 0:
+        lua_pushnumber(state, static_cast<float>(r));
+        break;
+    case 1: {
+        const lua_Integer high = luaL_checkinteger(state, 1);
+        luaL_argcheck(state, 1 <= high, 1, "interval is empty");
+        lua_pushnumber(state, std::floor(r * high) + 1);
+        break;
+    }
+    case 2: {
+        const lua_Integer low = luaL_checkinteger(state, 1);
+        const lua_Integer high = luaL_checkinteger(state, 2);
+        luaL_argcheck(state, low <= high, 2, "interval is empty");
+        lua_pushnumber(state, std::floor(r * (high - low + 1)) + low);
+        break;
+    }
+    default:
+        return luaL_error(state, "wrong number of arguments");
+    }
+    return 1;
+}
+
+int MathRandomSeed(lua_State* state) {
+    Random::Seed(static_cast<std::uint32_t>(luaL_checkinteger(state, 1)));
+    return 0;
+}
+
+// A generic `for` over a table walks it with `next`.
+int ForIn(lua_State* state) {
+    if (lua_istable(state, 1)) {
+        lua_settop(state, 1);
+        lua_getglobal(state, "next");
+        lua_insert(state, 1);
+        lua_pushnil(state);
+        return 3;
+    }
+    return lua_gettop(state);
+}
+
+void Wrap(lua_State* state, const char* table, const char* name, lua_CFunction wrapper) {
+    lua_getglobal(state, table);
+    lua_getfield(state, -1, name);
+    lua_pushcclosure(state, wrapper, 1);
+    lua_setfield(state, -2, name);
+    lua_pop(state, 1);
+}
+
+void SetFunctions(lua_State* state, const char* table, std::initializer_list<luaL_Reg> functions) {
+    lua_getglobal(state, table);
+    for (const luaL_Reg& function : functions) {
+        lua_pushcfunction(state, function.func);
+        lua_setfield(state, -2, function.name);
+    }
+    lua_pop(state, 1);
+}
+
+}  // namespace
+
+void OpenLibrary(lua_State* state) {
+    lua_pushliteral(state, "Lua 5.0");
+    lua_setglobal(state, "_VERSION");
+
+    Wrap(state, "table", "sort", TableSort);
+    SetFunctions(state, "table",
+                 {{"getn", TableGetN},
+                  {"setn", TableSetN},
+                  {"insert", TableInsert},
+                  {"remove", TableRemove},
+                  {"concat", TableConcat},
+                  {"foreachi", TableForeachi}});
+    Wrap(state, "string", "gsub", GSub);
+    SetFunctions(state, "math", {{"random", MathRandom}, {"randomseed", MathRandomSeed}});
+
+    lua_getglobal(state, "collectgarbage");
+    lua_pushcclosure(state, CollectGarbage, 1);
+    lua_setglobal(state, "collectgarbage");
+    lua_register(state, "gcinfo", GcInfo);
+    lua_register(state, "unpack", Unpack);
+    lua_register(state, "assert", Assert);
+    lua_register(state, kForInFunction, ForIn);
+
+    lua_getglobal(state, "package");
+    lua_getfield(state, -1, "loadlib");
+    lua_setglobal(state, "loadlib");
+    lua_pop(state, 1);
+}
+
+}  // namespace kestrune::ScriptDialect

@@ -1,0 +1,20 @@
+// The line of script that keeps a loading display alive: long work calls UpdateLoadingProgress, which runs
+// the line as a command at most every 0.15 s, and not within a second of its being set. A clear waits for the
+// third rendered frame, so that the display can close.
+
+#pragma once
+
+#include "core/string.h"
+
+namespace kestrune::LoadingCall {
+
+void SetLoadingCall(std::string_view text);
+// The hook of the object cache.
+void UpdateLoadingProgress();
+// Once a rendered frame.
+void ApplyPendingLoadingCall();
+void EnableLoadingProgress(bool enable);
+[[nodiscard]] const String& GetLoadingCall();
+[[nodiscard]] bool IsLoadingCallPending();
+
+}  // namespace kestrune::LoadingCall

@@ -1,0 +1,257 @@
+#include "script/push_value.h"
+
+#include "core/console.h"
+#include "meta/containers/container_interface.h"
+#include "meta/operations.h"
+#include "resource/handle.h"
+#include "script/conversion.h"
+#include "script/script_host.h"
+
+namespace kestrune {
+namespace {
+
+using Key = ScriptManager::Key;
+
+void SetField(lua_State* state, Key key, float value) {
+    ScriptManager::PushKey(state, key);
+    lua_pushnumber(state, value);
+    lua_rawset(state, -3);
+}
+
+template <class T>
+int PushFields(lua_State* state, const T& value, std::initializer_list<std::pair<Key, float>> fields,
+               bool hasText) {
+    if (ScriptManager::IsTextMode()) {
+        if (!hasText) return 0;
+        String text;
+        Meta::ToString(ObjectRef{const_cast<T*>(&value), FindType<T>()}, text);
+        lua_pushlstring(state, text.data(), text.size());
+        return lua_gettop(state);
+    }
+    lua_createtable(state, 0, static_cast<int>(fields.size()));
+    for (const auto& [key, number] : fields) SetField(state, key, number);
+    return lua_gettop(state);
+}
+
+// Every push of such a value makes a fresh table.
+void PushTransient(lua_State* state, void* object, const MetaClassDescription* type) {
+    ScriptObject* scriptObject = ScriptManager::CreateScriptObject(object, type);
+    scriptObject->PushTable(state);
+    scriptObject->GiveToCollector(state, true);
+}
+
+PropertySet* SetOfTable(lua_State* state) {
+    const ScriptObject* object = LuaToScriptObject(state, 1);
+    if (!object || object->GetClassDescription() != FindType<HandleObjectInfo>()) return nullptr;
+    const HandleBase handle(static_cast<HandleObjectInfo*>(object->GetObject()));
+    return handle.As<PropertySet>();
+}
+
+// Fields that the table leaves out keep the key's value.
+template <class T>
+void SetConverted(PropertySet& set, Symbol key, lua_State* state, int index,
+                  void (*convert)(lua_State*, int, T&)) {
+    T value = set.Get<T>(key);
+    convert(state, index, value);
+    set.Set(key, value);
+}
+
+String KeyText(lua_State* state) {
+    return lua_isstring(state, 2) ? String(lua_tostring(state, 2)) : String();
+}
+
+}  // namespace
+
+int PushVector2(lua_State* state, const Vector2& value) {
+    return PushFields(state, value, {{Key::eX, value.x}, {Key::eY, value.y}}, false);
+}
+
+int PushVector3(lua_State* state, const Vector3& value) {
+    return PushFields(state, value, {{Key::eX, value.x}, {Key::eY, value.y}, {Key::eZ, value.z}}, true);
+}
+
+int PushQuaternion(lua_State* state, const Quaternion& value) {
+    return PushFields(state, value,
+                      {{Key::eX, value.x}, {Key::eY, value.y}, {Key::eZ, value.z}, {Key::eW, value.w}}, true);
+}
+
+int PushColor(lua_State* state, const Color& value) {
+    return PushFields(state, value,
+                      {{Key::eR, value.r}, {Key::eG, value.g}, {Key::eB, value.b}, {Key::eA, value.a}}, true);
+}
+
+int PushPolar(lua_State* state, const Polar& value) {
+    return PushFields(state, value,
+                      {{Key::eR, value.mR}, {Key::eYaw, value.mTheta}, {Key::ePitch, value.mPhi}}, true);
+}
+
+int PushRange(lua_State* state, const TRange<float>& value) {
+    return PushFields(state, value, {{Key::eMin, value.min}, {Key::eMax, value.max}}, false);
+}
+
+void PushValue(lua_State* state, ObjectRef value) {
+    const MetaClassDescription* type = value.mpType;
+    if (!value.mpObject || !type) return lua_pushnil(state);
+    const bool text = ScriptManager::IsTextMode();
+    if (const int* number = value.As<int>(); number && type == FindType<int>()) {
+        return text ? (void)lua_pushstring(state, String(*number).c_str()) : lua_pushnumber(state, *number);
+    }
+    if (type == FindType<float>()) {
+        const float number = *static_cast<const float*>(value.mpObject);
+        return text ? (void)lua_pushstring(state, String(number).c_str()) : lua_pushnumber(state, number);
+    }
+    if (type == FindType<bool>()) {
+        const bool flag = *static_cast<const bool*>(value.mpObject);
+        return text ? (void)lua_pushstring(state, flag ? "true" : "false") : lua_pushboolean(state, flag);
+    }
+    if (type == FindType<String>()) {
+        const auto& string = *static_cast<const String*>(value.mpObject);
+        return lua_pushlstring(state, string.data(), string.size());
+    }
+    if (type == FindType<Vector3>())
+        return (void)PushVector3(state, *static_cast<const Vector3*>(value.mpObject));
+    if (type == FindType<Vector2>())
+        return (void)PushVector2(state, *static_cast<const Vector2*>(value.mpObject));
+    if (type == FindType<Color>()) return (void)PushColor(state, *static_cast<const Color*>(value.mpObject));
+    if (type == FindType<Polar>()) return (void)PushPolar(state, *static_cast<const Polar*>(value.mpObject));
+    if (type == FindType<TRange<float>>())
+        return (void)PushRange(state, *static_cast<const TRange<float>*>(value.mpObject));
+    if (type == FindType<Symbol>()) {
+        ScriptObject* symbol = ScriptManager::CreateScriptObject(nullptr, nullptr);
+        symbol->SetSymbol(*static_cast<const Symbol*>(value.mpObject));
+        symbol->PushTable(state);
+        symbol->GiveToCollector(state, true);
+        return;
+    }
+    const Flags flags = type->GetFlags();
+    if (flags.Has(ClassFlag::kContainer)) return PushTransient(state, value.mpObject, type);
+    if (flags.Has(ClassFlag::kScriptEnum)) {
+        const String current = Meta::GetText(value);
+        return lua_pushlstring(state, current.data(), current.size());
+    }
+    if (flags.Has(ClassFlag::kHandle)) {
+        const auto& handle = *static_cast<const HandleBase*>(value.mpObject);
+        if (handle.GetObject() && ScriptManager::PushObject(state, handle)) return;
+        return lua_pushnil(state);
+    }
+    ScriptManager::GetScriptObject(value.mpObject, type)->PushTable(state, false);
+}
+
+void LuaPushPropertyValue(lua_State* state, const PropertySet& set, Symbol key) {
+    PropertySet::KeyInfo* info = set.GetKeyInfo(key);
+    if (!info) return lua_pushnil(state);
+    const ObjectRef value = info->GetValue();
+    if (!value.mpType) {
+        Log("{}:Property Value Key \"{}\" was not found.\n", ScriptManager::GetScriptLocation(state),
+            key.AsString());
+        return lua_pushnil(state);
+    }
+    PushValue(state, value);
+}
+
+void LuaGetProperty(lua_State* state, const Handle<PropertySet>& handle, Symbol key) {
+    if (const PropertySet* set = handle.GetObject()) return LuaPushPropertyValue(state, *set, key);
+    lua_pushnil(state);
+}
+
+void LuaSetPropertyValue(lua_State* state, PropertySet& set, Symbol key, int index) {
+    if (!set.ExistKey(key)) {
+        Log(Channel::kScriptError, "Key \"UNKNOWN\" not found in property set\n");
+        return;
+    }
+    if (!set.mPropertyFlags.Has(PropertySet::kDontSaveInSaveGames | PropertySet::kRuntime))
+        set.mPropertyFlags.Set(PropertySet::kSaveInSaveGames);
+    const MetaClassDescription* type = set.GetKeyType(key);
+    if (!type || index > lua_gettop(state) || lua_isnil(state, index)) return;
+
+    // A text that reads as a number counts as one.
+    const int kind = lua_isnumber(state, index) ? LUA_TNUMBER : lua_type(state, index);
+    switch (kind) {
+    case LUA_TNUMBER: {
+        const float number = static_cast<float>(lua_tonumber(state, index));
+        if (type == FindType<float>()) {
+            set.Set(key, number);
+        } else if (type == FindType<int>()) {
+            set.Set(key, TruncateToInt(number));
+        } else if (type == FindType<String>()) {
+            set.Set(key, String(lua_tostring(state, index)));
+        }
+        return;
+    }
+    case LUA_TBOOLEAN:
+        set.Set(key, static_cast<bool>(lua_toboolean(state, index)));
+        return;
+    case LUA_TSTRING: {
+        if (!set.ExistKey(key, KeyScope::eLocal)) set.MakeLocal(key);
+        PropertySet::KeyInfo* info = set.GetKeyInfo(key, KeyScope::eLocal);
+        if (!info || !info->GetValue().mpObject) return;
+        Meta::FromString(info->GetValue(), String(lua_tostring(state, index)));
+        set.NotifyKeyChanged(key);
+        return;
+    }
+    case LUA_TTABLE:
+        break;
+    default:
+        return;
+    }
+
+    if (type == FindType<Vector3>()) {
+        SetConverted(set, key, state, index, LuaToVector3);
+    } else if (type == FindType<Vector2>()) {
+        SetConverted(set, key, state, index, LuaToVector2);
+    } else if (type == FindType<Color>()) {
+        SetConverted(set, key, state, index, LuaToColor);
+    } else if (type == FindType<Polar>()) {
+        SetConverted(set, key, state, index, LuaToPolar);
+    } else if (type == FindType<TRange<float>>()) {
+        SetConverted(set, key, state, index, LuaToRange);
+    } else if (type->GetFlags().Has(ClassFlag::kHandle)) {
+        HandleBase handle = LuaToHandleBase(state, index);
+        set.SetKeyValue(key, {&handle, type});
+    } else if (type == FindType<String>()) {
+        const ScriptObject* object = LuaToScriptObject(state, index);
+        const String text = object && object->GetObject()
+                                ? Meta::GetText(ValueRef{object->GetObject(), object->GetClassDescription()})
+                                : String();
+        if (text.empty()) {
+            Log(Channel::kScriptError, "{} Property value not a supported type!\n",
+                ScriptManager::GetScriptLocation(state));
+            return;
+        }
+        set.Set(key, text);
+    } else {
+        Log(Channel::kScriptError, "{} Property value not a supported type!\n",
+            ScriptManager::GetScriptLocation(state));
+    }
+}
+
+void LuaSetProperty(lua_State* state, const Handle<PropertySet>& handle, Symbol key, int index) {
+    if (PropertySet* set = handle.GetObject()) LuaSetPropertyValue(state, *set, key, index);
+}
+
+int PropertySetIndexHandler(lua_State* state) {
+    PropertySet* set = SetOfTable(state);
+    const String key = KeyText(state);
+    if (key.empty()) return 0;
+    lua_settop(state, 2);
+    if (set) {
+        LuaPushPropertyValue(state, *set, Symbol(key));
+    } else {
+        lua_pushnil(state);
+    }
+    return 1;
+}
+
+int PropertySetNewIndexHandler(lua_State* state) {
+    PropertySet* set = SetOfTable(state);
+    const String key = KeyText(state);
+    if (set && !key.empty()) LuaSetPropertyValue(state, *set, Symbol(key), 3);
+    return 0;
+}
+
+int SymbolEqualHandler(lua_State* state) {
+    lua_pushboolean(state, LuaToSymbol(state, 1) == LuaToSymbol(state, 2));
+    return 1;
+}
+
+}  // namespace kestrune

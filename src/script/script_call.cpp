@@ -1,0 +1,123 @@
+#include "script/script_call.h"
+
+#include "core/math/scalar.h"
+#include "script/conversion.h"
+#include "script/push_value.h"
+#include "script/script_host.h"
+
+namespace kestrune {
+
+ScriptCall::ScriptCall(lua_State* state) : mpState(state), mArgumentCount(lua_gettop(state)) {}
+
+bool ScriptCall::IsNil(int index) const {
+    return Has(index) && lua_isnil(mpState, index);
+}
+
+bool ScriptCall::IsString(int index) const {
+    return Has(index) && lua_isstring(mpState, index);
+}
+
+bool ScriptCall::IsNumber(int index) const {
+    return Has(index) && lua_isnumber(mpState, index);
+}
+
+bool ScriptCall::IsFunction(int index) const {
+    return Has(index) && lua_isfunction(mpState, index);
+}
+
+bool ScriptCall::IsTable(int index) const {
+    return Has(index) && lua_istable(mpState, index);
+}
+
+float ScriptCall::Number(int index) const {
+    return Has(index) ? static_cast<float>(lua_tonumber(mpState, index)) : 0.0f;
+}
+
+int ScriptCall::Int(int index) const {
+    return TruncateToInt(Number(index));
+}
+
+bool ScriptCall::Bool(int index, bool fallback) const {
+    return Has(index) ? lua_toboolean(mpState, index) != 0 : fallback;
+}
+
+String ScriptCall::Text(int index) const {
+    std::size_t size = 0;
+    const char* text = IsString(index) ? lua_tolstring(mpState, index, &size) : nullptr;
+    return text ? String(text, size) : String();
+}
+
+ScriptObject* ScriptCall::Object(int index, bool quiet) const {
+    return LuaToScriptObject(mpState, index, quiet);
+}
+
+Vector3 ScriptCall::Vector(int index, Vector3 preset) const {
+    LuaToVector3(mpState, index, preset);
+    return preset;
+}
+
+Vector2 ScriptCall::Vector2D(int index, Vector2 preset) const {
+    LuaToVector2(mpState, index, preset);
+    return preset;
+}
+
+Color ScriptCall::ColorArgument(int index, Color preset) const {
+    LuaToColor(mpState, index, preset);
+    return preset;
+}
+
+HandleBase ScriptCall::Resource(int index, const MetaClassDescription& type,
+                                std::optional<std::string_view> extension) const {
+    return LuaToHandle(mpState, index, type, extension);
+}
+
+void ScriptCall::ClearArguments() {
+    if (std::exchange(mbCleared, true)) return;
+    lua_settop(mpState, mbKeepArguments ? mArgumentCount : 0);
+}
+
+void ScriptCall::Push(Nil) {
+    lua_pushnil(mpState);
+}
+
+void ScriptCall::Push(bool value) {
+    lua_pushboolean(mpState, value);
+}
+
+void ScriptCall::Push(int value) {
+    lua_pushnumber(mpState, static_cast<float>(value));
+}
+
+void ScriptCall::Push(float value) {
+    lua_pushnumber(mpState, value);
+}
+
+void ScriptCall::Push(std::string_view text) {
+    lua_pushlstring(mpState, text.data(), text.size());
+}
+
+void ScriptCall::Push(const Vector3& vector) {
+    PushVector3(mpState, vector);
+}
+
+void ScriptCall::Push(const Vector2& vector) {
+    PushVector2(mpState, vector);
+}
+
+void ScriptCall::Push(const Color& color) {
+    PushColor(mpState, color);
+}
+
+void ScriptCall::Push(ScriptObject* object) {
+    if (object) {
+        object->PushTable(mpState);
+    } else {
+        lua_pushnil(mpState);
+    }
+}
+
+int ScriptCall::GetResultCount() const {
+    return lua_gettop(mpState);
+}
+
+}  // namespace kestrune

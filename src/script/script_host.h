@@ -1,0 +1,69 @@
+// The state that the parts of the script host share. Only the host's own source files include this.
+
+#pragma once
+
+#include <array>
+#include <map>
+#include <memory>
+#include <unordered_set>
+#include <vector>
+
+#include "core/memory/pool.h"
+#include "core/memory/tlsf_heap.h"
+#include "script/lua.h"
+#include "script/script_manager.h"
+
+namespace kestrune {
+
+struct ScriptHost {
+    // The instruction guard counts this many instructions between two looks.
+    static constexpr int kGuardStep = 10000;
+    static constexpr int kGuardLimit = 100000;
+
+    lua_State* mpMainState = nullptr;
+    lua_State* mpCurrentThreadState = nullptr;
+    ScriptObject* mpCurrentThread = nullptr;
+    String mPendingScript;
+    String mCurrentScript;
+    bool mbThreadedCalls = true;
+    bool mbTextMode = false;
+
+    std::array<int, static_cast<std::size_t>(ScriptManager::Key::eCount)> mKeys{};
+    int mCoroutineResume = 0;
+    int mCreateCoroutine = 0;
+    int mResumeCoroutine = 0;
+    int mPropertySetMetaTable = 0;
+    int mSymbolMetaTable = 0;
+    int mCollectedMetaTable = 0;
+    std::vector<int> mAgentSetupCallbacks;
+    std::span<const ScriptFunctionGroup* const> mFunctionGroups;
+
+    // Made once, and kept across restarts.
+    std::unique_ptr<std::byte[]> mpHeapMemory;
+    std::unique_ptr<TlsfHeap> mpHeap;
+    int mGuardCount = 0;
+
+    GPool<ScriptObject, 0x2000, 0x400> mObjectPool;
+    LinkedList<ScriptObject> mPlainObjects;
+    LinkedList<ScriptObject> mThreads;
+    LinkedList<ScriptObject> mCollectedObjects;
+    std::map<const void*, ScriptObject*> mBoundObjects;
+    std::unordered_set<const ScriptObject*> mLiveObjects;
+    // The threads whose coroutine runs now, inner ones last.
+    std::vector<const ScriptObject*> mExecuting;
+};
+
+ScriptHost& GetScriptHost();
+
+// Pushes a value of the main state's globals table on another state.
+void PushFromMain(lua_State* state, int reference);
+
+// Loads a chunk from the engine's files for the loader functions of scripts.
+void InstallLoaderFunctions(lua_State* state);
+
+void InstallInstructionGuard(lua_State* state);
+// Replaces debug.sethook and debug.gethook.
+void InstallDebugHooks(lua_State* state);
+void ResetInstructionGuard();
+
+}  // namespace kestrune

@@ -1,0 +1,201 @@
+// Every script comes through one loader: the name with the extension "lenc", found through the file system,
+// read whole, deciphered in its whole blocks, and compiled in the older dialect. The loader functions of
+// scripts (`dofile`, `loadfile`, `require`, `loadstring` and `load`) go through it too.
+
+#include <cerrno>
+#include <cstring>
+
+#include "core/blowfish.h"
+#include "core/console.h"
+#include "engine/engine_state.h"
+#include "engine/preference_keys.h"
+#include "files/file_system.h"
+#include "script/dialect.h"
+#include "script/script_host.h"
+
+namespace kestrune {
+namespace {
+
+// The file of a script: its extension, whatever it was, becomes "lenc".
+String EncipheredName(std::string_view name) {
+    return String(name).SetExtension("lenc");
+}
+
+std::optional<Bytes> ReadScript(std::string_view name) {
+    if (!FileSysBase::Get()) return std::nullopt;
+    std::optional<Bytes> bytes = GetFileSystem().ReadFile(EncipheredName(name));
+    if (bytes) GetEngineCipher().DecryptWholeBlocks(*bytes);
+    return bytes;
+}
+
+int LoadString(lua_State* state) {
+    std::size_t size = 0;
+    const char* text = luaL_checklstring(state, 1, &size);
+    const char* chunkName = luaL_optstring(state, 2, text);
+    if (ScriptDialect::Load(state, {text, size}, chunkName) == 0) return 1;
+    lua_pushnil(state);
+    lua_insert(state, -2);
+    return 2;
+}
+
+// `load` with a function that gives the chunk in pieces.
+int LoadPieces(lua_State* state) {
+    luaL_checktype(state, 1, LUA_TFUNCTION);
+    const char* chunkName = luaL_optstring(state, 2, "=(load)");
+    std::string chunk;
+    for (;;) {
+        lua_pushvalue(state, 1);
+        lua_call(state, 0, 1);
+        if (lua_isnil(state, -1)) break;
+        if (!lua_isstring(state, -1)) return luaL_error(state, "reader function must return a string");
+        std::size_t size = 0;
+        const char* piece = lua_tolstring(state, -1, &size);
+        if (size == 0) break;
+        chunk.append(piece, size);
+        lua_pop(state, 1);
+    }
+    if (ScriptDialect::Load(state, chunk, chunkName) == 0) return 1;
+    lua_pushnil(state);
+    lua_insert(state, -2);
+    return 2;
+}
+
+int LoadFileFunction(lua_State* state) {
+    const char* name = luaL_checkstring(state, 1);
+    if (ScriptManager::LoadFile(state, name) == 0) return 1;
+    lua_pushnil(state);
+    lua_insert(state, -2);
+    return 2;
+}
+
+int DoFile(lua_State* state) {
+    const char* name = luaL_checkstring(state, 1);
+    const int top = lua_gettop(state);
+    if (ScriptManager::LoadFile(state, name) != 0) return lua_error(state);
+    lua_call(state, 0, LUA_MULTRET);
+    return lua_gettop(state) - top;
+}
+
+// `require` of the older dialect: the patterns of LUA_PATH, the table _LOADED and the global _REQUIREDNAME.
+int Require(lua_State* state) {
+    const char* name = luaL_checkstring(state, 1);
+    lua_settop(state, 1);
+    lua_getglobal(state, "_LOADED");
+    if (!lua_istable(state, 2)) {
+        lua_pop(state, 1);
+        lua_newtable(state);
+        lua_pushvalue(state, -1);
+        lua_setglobal(state, "_LOADED");
+    }
+    lua_getfield(state, 2, name);
+    if (lua_toboolean(state, -1)) return 1;
+    lua_pop(state, 1);
+
+    lua_getglobal(state, "LUA_PATH");
+    const String path = lua_isstring(state, -1) ? String(lua_tostring(state, -1)) : String("?;?.lua");
+    lua_pop(state, 1);
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find(';', start);
+        if (end == String::npos) end = path.size();
+        String candidate = path.substr(start, end - start);
+        candidate.ReplaceAll("?", name);
+        start = end + 1;
+        if (candidate.empty() || !GetFileSystem().FileExists(EncipheredName(candidate))) continue;
+
+        if (ScriptManager::LoadFile(state, candidate) != 0) return lua_error(state);
+        lua_getglobal(state, "_REQUIREDNAME");
+        lua_insert(state, -2);
+        lua_pushstring(state, name);
+        lua_setglobal(state, "_REQUIREDNAME");
+        lua_call(state, 0, 1);
+        lua_insert(state, -2);
+        lua_setglobal(state, "_REQUIREDNAME");
+        if (lua_isnil(state, -1)) {
+            lua_pop(state, 1);
+            lua_pushboolean(state, 1);
+        }
+        lua_pushvalue(state, -1);
+        lua_setfield(state, 2, name);
+        return 1;
+    }
+    return luaL_error(state, "could not load package `%s' from path `%s'", name, path.c_str());
+}
+
+}  // namespace
+
+void InstallLoaderFunctions(lua_State* state) {
+    lua_register(state, "loadstring", LoadString);
+    lua_register(state, "load", LoadPieces);
+    lua_register(state, "loadfile", LoadFileFunction);
+    lua_register(state, "dofile", DoFile);
+    lua_register(state, "require", Require);
+    lua_newtable(state);
+    lua_setglobal(state, "_LOADED");
+}
+
+int ScriptManager::LoadFile(lua_State* state, std::string_view name) {
+    const String chunkName = "@" + String(name);
+    std::optional<Bytes> script = ReadScript(name);
+    if (!script) {
+        lua_pushfstring(state, "cannot read %s: %s", chunkName.c_str() + 1, std::strerror(ENOENT));
+        return LUA_ERRFILE;
+    }
+    return ScriptDialect::Load(state, AsText(*script), chunkName.c_str());
+}
+
+bool ScriptManager::DoLoad(std::string_view name) {
+    ScriptHost& host = GetScriptHost();
+    lua_State* state = host.mpMainState;
+    if (!state) return false;
+    const int top = lua_gettop(state);
+    int status = LoadFile(state, name);
+    if (status == 0) status = lua_pcall(state, 0, LUA_MULTRET, 0);
+    if (status != 0) {
+        lua_getglobal(state, "_ALERT");
+        lua_pushvalue(state, -2);
+        lua_pcall(state, 1, 0, 0);
+    }
+    lua_settop(state, top);
+
+    lua_getglobal(state, "OnSetupAgent");
+    host.mAgentSetupCallbacks.push_back(MakeReference(state));
+    lua_getglobal(state, "ksSetErrorOnGlobalCreation");
+    if (lua_pcall(state, 0, 0, 0) != 0) {
+        Log(Channel::kScriptError, "{}\n", lua_isstring(state, -1) ? lua_tostring(state, -1) : "");
+    }
+    lua_settop(state, top);
+
+    if (status != 0) {
+        Log(Channel::kScriptOutput, "ScriptManager::DoLoad:\"{}\" failed to load.\n", name);
+        return false;
+    }
+    host.mCurrentScript = String(name);
+    return true;
+}
+
+void ScriptManager::RunSystemFile() {
+    lua_State* state = GetLuaState();
+    const PropertySet* preferences = GameEngine::GetPreferenceSet();
+    if (!state || !preferences || !FileSysBase::Get()) return;
+    const String name = preferences->Get<String>(kLUASystemFile);
+    if (name.empty() || !GetFileSystem().FileExists(EncipheredName(name))) return;
+    const int top = lua_gettop(state);
+    lua_getglobal(state, "ksDoSystemFile");
+    lua_pushstring(state, name.c_str());
+    if (lua_pcall(state, 1, 0, 0) != 0) {
+        Log(Channel::kScriptError, "{}\n", lua_isstring(state, -1) ? lua_tostring(state, -1) : "");
+    }
+    lua_settop(state, top);
+}
+
+void ScriptManager::StartProjectScript() {
+    const PropertySet* preferences = GameEngine::GetPreferenceSet();
+    if (!preferences) return;
+    const String name = preferences->Get<String>(kProjectScript);
+    if (name.empty()) return;
+    Init();
+    DoLoad(name);
+}
+
+}  // namespace kestrune

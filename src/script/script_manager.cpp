@@ -1,0 +1,539 @@
+#include "script/script_manager.h"
+
+#include "core/console.h"
+#include "core/frame_clock.h"
+#include "script/dialect.h"
+#include "script/lua_function.h"
+#include "script/push_value.h"
+#include "script/script_function.h"
+#include "script/script_host.h"
+
+namespace kestrune {
+namespace {
+
+constexpr const char* kKeyNames[] = {
+    "__ScriptObject", "x",    "y",          "z",     "w",         "r",   "g",     "b",   "a",
+    "code",           "type", "controller", "agent", "agentName", "yaw", "pitch", "min", "max"};
+static_assert(std::size(kKeyNames) == static_cast<std::size_t>(ScriptManager::Key::eCount));
+
+// The built-in chunk names itself by its text, so its first line must say what it is.
+constexpr std::string_view kHelperChunk =
+    "function ksCreateCoroutine(func) return coroutine.create(func) end\n"
+    "function ksResumeCoroutine(func) return coroutine.resume(func) end\n"
+    "_ksbCollectGlobals = true\n"
+    "function ksSetErrorOnGlobalCreation() _ksbCollectGlobals = false end\n"
+    "function ksDoSystemFile(file) _ksbCollectGlobals = true dofile(file) end\n";
+
+constexpr std::size_t kCollectionMark = ScriptManager::kScriptHeapSize / 4 * 3;
+
+void* ScriptAlloc(void* /*user*/, void* block, std::size_t oldSize, std::size_t newSize) {
+    TlsfHeap& heap = *GetScriptHost().mpHeap;
+    if (newSize == 0) {
+        if (block) heap.Free(block);
+        return nullptr;
+    }
+    if (!block) return heap.Alloc(newSize);
+    // The interpreter counts on a block that shrinks staying where it is when there is no room to move it.
+    void* moved = heap.Realloc(block, newSize);
+    return moved || newSize > oldSize ? moved : block;
+}
+
+int PrintHandler(lua_State* state) {
+    String line;
+    const int count = lua_gettop(state);
+    for (int i = 1; i <= count; ++i) {
+        if (ScriptManager::IsScriptObjectTable(state, i)) {
+            ScriptManager::PushKey(state, ScriptManager::Key::eScriptObject);
+            lua_gettable(state, i);
+            const ScriptObject* object = ScriptObject::FromUserdata(lua_touserdata(state, -1));
+            lua_pop(state, 1);
+            if (object && object->GetState() == ScriptObject::State::eSymbol)
+                line += "symbol: \"" + object->GetSymbol().AsString() + "\"";
+            continue;
+        }
+        lua_getglobal(state, "tostring");
+        lua_pushvalue(state, i);
+        if (lua_pcall(state, 1, 1, 0) == 0 && lua_isstring(state, -1)) line += lua_tostring(state, -1);
+        lua_pop(state, 1);
+    }
+    Log(Channel::kScriptOutput, "{}\n", line);
+    return 0;
+}
+
+// Reports and goes on: `error` does not end the script.
+int AlertHandler(lua_State* state) {
+    const int count = lua_gettop(state);
+    for (int i = 1; i <= count; ++i)
+        if (lua_type(state, i) == LUA_TSTRING) Log(Channel::kScriptError, "{}\n", lua_tostring(state, i));
+    return 0;
+}
+
+int MergeTables(lua_State* state) {
+    if (!lua_istable(state, -1) || !lua_istable(state, -2)) return 2;
+    lua_pushnil(state);
+    while (lua_next(state, -2)) {
+        lua_pushvalue(state, -2);
+        lua_insert(state, -2);
+        lua_settable(state, -5);
+    }
+    return 2;
+}
+
+void Alert(lua_State* state, std::string_view message) {
+    lua_getglobal(state, "_ALERT");
+    if (lua_isfunction(state, -1)) {
+        lua_pushlstring(state, message.data(), message.size());
+        lua_pcall(state, 1, 0, 0);
+    } else {
+        lua_pop(state, 1);
+        Log(Channel::kScriptError, "{}\n", message);
+    }
+}
+
+// Compiles and runs a chunk of text, reporting an error through "_ALERT".
+bool DoString(lua_State* state, std::string_view text, const char* chunkName) {
+    const int top = lua_gettop(state);
+    int status = ScriptDialect::Load(state, text, chunkName);
+    if (status == 0) status = lua_pcall(state, 0, 0, 0);
+    if (status != 0) Alert(state, lua_isstring(state, -1) ? lua_tostring(state, -1) : "(error object)");
+    lua_settop(state, top);
+    return status == 0;
+}
+
+int OpenStandardLibraries(lua_State* state) {
+    for (const lua_CFunction open : {luaopen_base, luaopen_table, luaopen_io, luaopen_os, luaopen_string,
+                                     luaopen_math, luaopen_debug, luaopen_package}) {
+        lua_pushcfunction(state, open);
+        lua_call(state, 0, 0);
+    }
+    ScriptDialect::OpenLibrary(state);
+    lua_pushinteger(state, static_cast<lua_Integer>(kCollectionMark >> 10));
+    lua_setfield(state, LUA_REGISTRYINDEX, "kestrune.threshold");
+    InstallLoaderFunctions(state);
+    InstallDebugHooks(state);
+
+    lua_register(state, "_ALERT", AlertHandler);
+    lua_register(state, "print", PrintHandler);
+    lua_register(state, "error", AlertHandler);
+    lua_register(state, "ksMergeTables", MergeTables);
+    return 0;
+}
+
+void RegisterFunctions(lua_State* state) {
+    for (const ScriptFunctionGroup* group : GetScriptHost().mFunctionGroups) {
+        for (const ScriptFunctionEntry& entry : group->mFunctions) {
+            lua_pushstring(state, entry.mName);
+            lua_pushcfunction(state, entry.mFunction);
+            lua_settable(state, LUA_GLOBALSINDEX);
+        }
+    }
+}
+
+int MakeMetaTable(lua_State* state, const char* name, std::initializer_list<luaL_Reg> handlers) {
+    luaL_newmetatable(state, name);
+    for (const luaL_Reg& handler : handlers) {
+        lua_pushcfunction(state, handler.func);
+        lua_setfield(state, -2, handler.name);
+    }
+    return ScriptManager::MakeReference(state);
+}
+
+int CollectHandler(lua_State* state);
+
+int SetUpState(lua_State* state) {
+    ScriptHost& host = GetScriptHost();
+    OpenStandardLibraries(state);
+    RegisterFunctions(state);
+    for (std::size_t i = 0; i < host.mKeys.size(); ++i) {
+        lua_pushstring(state, kKeyNames[i]);
+        host.mKeys[i] = ScriptManager::MakeReference(state);
+    }
+    lua_getglobal(state, "coroutine");
+    lua_getfield(state, -1, "resume");
+    host.mCoroutineResume = ScriptManager::MakeReference(state);
+    lua_pop(state, 1);
+    DoString(state, kHelperChunk, kHelperChunk.data());
+    host.mPropertySetMetaTable =
+        MakeMetaTable(state, "PropertySetMetaTable",
+                      {{"__index", PropertySetIndexHandler}, {"__newindex", PropertySetNewIndexHandler}});
+    host.mSymbolMetaTable = MakeMetaTable(state, "SymbolMetaTable", {{"__eq", SymbolEqualHandler}});
+    host.mCollectedMetaTable =
+        MakeMetaTable(state, "GarbageCollectedScriptObjectMetaTable", {{"__gc", CollectHandler}});
+    lua_settop(state, 0);
+    host.mCreateCoroutine = ScriptManager::GetFunctionRef("ksCreateCoroutine");
+    host.mResumeCoroutine = ScriptManager::GetFunctionRef("ksResumeCoroutine");
+    return 0;
+}
+
+int CollectHandler(lua_State* state) {
+    if (ScriptObject* object = ScriptObject::FromUserdata(lua_touserdata(state, 1))) {
+        object->mFlags.Set(ScriptObject::kCollected);
+        object->mFlags.Clear(ScriptObject::kGivenToCollector);
+        ScriptManager::ReleaseScriptObject(object);
+    }
+    lua_settop(state, 0);
+    return 0;
+}
+
+void ReleaseHostReferences() {
+    ScriptHost& host = GetScriptHost();
+    for (int& key : host.mKeys) ScriptManager::ReleaseReference(key);
+    for (int* reference : {&host.mCoroutineResume, &host.mCreateCoroutine, &host.mResumeCoroutine,
+                           &host.mPropertySetMetaTable, &host.mSymbolMetaTable, &host.mCollectedMetaTable})
+        ScriptManager::ReleaseReference(*reference);
+    for (int& callback : host.mAgentSetupCallbacks) ScriptManager::ReleaseReference(callback);
+    host.mAgentSetupCallbacks.clear();
+}
+
+// The results of a finished call, from the index up, as texts.
+std::vector<String> ResultsAsText(lua_State* state, int first) {
+    std::vector<String> results;
+    for (int i = first; i <= lua_gettop(state); ++i) {
+        lua_getglobal(state, "tostring");
+        lua_pushvalue(state, i);
+        const bool converted = lua_pcall(state, 1, 1, 0) == 0 && lua_isstring(state, -1);
+        results.emplace_back(converted ? lua_tostring(state, -1) : "");
+        lua_pop(state, 1);
+    }
+    return results;
+}
+
+// Under the threaded-calls rule: the function at the index runs as a thread or as a protected call.
+void CallUnderRule(lua_State* state, int functionIndex) {
+    if (ScriptManager::IsThreadedCalls()) {
+        ScriptManager::StartThread(state, functionIndex);
+    } else {
+        ScriptManager::ProtectedCall(state, functionIndex);
+    }
+}
+
+// Calls the referenced function with the values that `pushArguments` pushes, and leaves the stack as it was.
+template <class PushArguments>
+void CallReference(int reference, PushArguments pushArguments) {
+    lua_State* state = ScriptManager::GetLuaState();
+    if (!state || reference <= 0 || !lua_checkstack(state, 8)) return;
+    const int top = lua_gettop(state);
+    ScriptManager::PushReference(state, reference);
+    pushArguments(state);
+    CallUnderRule(state, top + 1);
+    lua_settop(state, top);
+}
+
+}  // namespace
+
+ScriptHost& GetScriptHost() {
+    static ScriptHost host;
+    return host;
+}
+
+void PushFromMain(lua_State* state, int reference) {
+    lua_State* main = GetScriptHost().mpMainState;
+    if (!main || reference <= 0) {
+        lua_pushnil(state);
+        return;
+    }
+    if (state == main) {
+        lua_rawgeti(state, LUA_GLOBALSINDEX, reference);
+        return;
+    }
+    lua_checkstack(main, 1);
+    lua_rawgeti(main, LUA_GLOBALSINDEX, reference);
+    lua_xmove(main, state, 1);
+}
+
+lua_State* ScriptManager::GetLuaState() {
+    return GetScriptHost().mpMainState;
+}
+
+void ScriptManager::Init() {
+    Shutdown();
+    ScriptHost& host = GetScriptHost();
+    if (!host.mpHeap) {
+        host.mpHeapMemory = std::make_unique_for_overwrite<std::byte[]>(kScriptHeapSize);
+        host.mpHeap = std::make_unique<TlsfHeap>(1, std::span(host.mpHeapMemory.get(), kScriptHeapSize));
+    }
+    lua_State* state = lua_newstate(ScriptAlloc, nullptr);
+    if (!state) {
+        Log(Channel::kScriptError, "The script heap has no room for a state.\n");
+        return;
+    }
+    host.mpMainState = state;
+    InstallInstructionGuard(state);
+    if (lua_cpcall(state, SetUpState, nullptr) != 0) {
+        Log(Channel::kScriptError, "{}\n", lua_isstring(state, -1) ? lua_tostring(state, -1) : "");
+        lua_settop(state, 0);
+    }
+    host.mpCurrentThreadState = nullptr;
+    host.mpCurrentThread = nullptr;
+    RunSystemFile();
+}
+
+void ScriptManager::Update(float frameTime) {
+    ScriptHost& host = GetScriptHost();
+    if (!host.mPendingScript.empty()) {
+        const String name = std::exchange(host.mPendingScript, {});
+        Init();
+        DoLoad(name);
+    } else if (!host.mpMainState) {
+        Init();
+    }
+
+    host.mThreads.ForEach([&](ScriptObject& thread) {
+        if (thread.GetState() == ScriptObject::State::eSleeping &&
+            thread.mFlags.Has(ScriptObject::kTimedSleep)) {
+            thread.mRemainingTime -= frameTime;
+            if (thread.mRemainingTime <= 0.0f) {
+                thread.mRemainingTime = 0.0f;
+                thread.mFlags.Clear(ScriptObject::kTimedSleep);
+                WakeThread(thread);
+            }
+        } else if (thread.GetState() == ScriptObject::State::eRunning) {
+            ResumeThread(thread);
+        }
+    });
+    FreeRetiredThreads();
+    CollectIfFull();
+}
+
+void ScriptManager::Shutdown() {
+    ScriptHost& host = GetScriptHost();
+    LUAFunction::ResetAll();
+    ReleaseAllScriptObjects();
+    if (lua_State* state = host.mpMainState) {
+        ReleaseHostReferences();
+        lua_close(state);
+    }
+    host.mpMainState = nullptr;
+    host.mpCurrentThreadState = nullptr;
+    host.mpCurrentThread = nullptr;
+    host.mExecuting.clear();
+    while (ScriptObject* object = host.mCollectedObjects.GetHead()) ReleaseScriptObject(object);
+}
+
+void ScriptManager::SetPendingScript(std::string_view name) {
+    GetScriptHost().mPendingScript = String(name);
+}
+
+const String& ScriptManager::GetPendingScript() {
+    return GetScriptHost().mPendingScript;
+}
+
+const String& ScriptManager::GetCurrentScript() {
+    return GetScriptHost().mCurrentScript;
+}
+
+void ScriptManager::SetCurrentScript(std::string_view name) {
+    GetScriptHost().mCurrentScript = String(name);
+}
+
+void ScriptManager::SetFunctionGroups(std::span<const ScriptFunctionGroup* const> groups) {
+    GetScriptHost().mFunctionGroups = groups;
+}
+
+std::span<const ScriptFunctionGroup* const> ScriptManager::GetFunctionGroups() {
+    return GetScriptHost().mFunctionGroups;
+}
+
+void ScriptManager::SetFunctionTrace(std::string_view name, bool trace) {
+    for (const ScriptFunctionGroup* group : GetFunctionGroups())
+        for (ScriptFunctionEntry& entry : group->mFunctions)
+            if (name == entry.mName) entry.mbTrace = trace;
+}
+
+bool ScriptManager::GetFunctionTrace(std::string_view name) {
+    for (const ScriptFunctionGroup* group : GetFunctionGroups())
+        for (const ScriptFunctionEntry& entry : group->mFunctions)
+            if (name == entry.mName) return entry.mbTrace;
+    return false;
+}
+
+std::vector<String> ScriptManager::ExecuteCommand(std::string_view text) {
+    ScriptHost& host = GetScriptHost();
+    lua_State* state = host.mpCurrentThreadState ? host.mpCurrentThreadState : host.mpMainState;
+    if (!state || !lua_checkstack(state, 4)) return {};
+    const int top = lua_gettop(state);
+
+    const String command(text);
+    const std::string expression = "return " + command;
+    bool compiled = ScriptDialect::Load(state, expression, expression.c_str()) == 0;
+    if (!compiled) {
+        lua_settop(state, top);
+        compiled = ScriptDialect::Load(state, command, command.c_str()) == 0;
+    }
+    if (!compiled) {
+        lua_settop(state, top);
+        Log("Command \"{}\" failed to compile.\n", command);
+        return {"FAILED"};
+    }
+
+    ScriptObject* thread = StartThread(state, top + 1);
+    std::vector<String> results = ResultsAsText(state, top + 1);
+    if (thread && (!results.empty() || !host.mbThreadedCalls))
+        thread->SetState(ScriptObject::State::eRetired);
+    lua_settop(state, top);
+    return results;
+}
+
+bool ScriptManager::IsThreadedCalls() {
+    return GetScriptHost().mbThreadedCalls;
+}
+
+void ScriptManager::SetThreadedCalls(bool threaded) {
+    GetScriptHost().mbThreadedCalls = threaded;
+}
+
+bool ScriptManager::IsTextMode() {
+    return GetScriptHost().mbTextMode;
+}
+
+void ScriptManager::SetTextMode(bool textMode) {
+    GetScriptHost().mbTextMode = textMode;
+}
+
+bool ScriptManager::PushFunction(lua_State* state, std::string_view name) {
+    lua_pushlstring(state, name.data(), name.size());
+    lua_rawget(state, LUA_GLOBALSINDEX);
+    if (lua_isfunction(state, -1)) return true;
+    Log(Channel::kScriptError, "Function \"{}\" does not exist.\n", name);
+    return false;
+}
+
+bool ScriptManager::IsGlobalFunction(std::string_view name) {
+    lua_State* state = GetLuaState();
+    if (!state || name.empty()) return false;
+    lua_pushlstring(state, name.data(), name.size());
+    lua_rawget(state, LUA_GLOBALSINDEX);
+    const bool function = lua_isfunction(state, -1);
+    lua_pop(state, 1);
+    return function;
+}
+
+int ScriptManager::GetFunctionRef(std::string_view name) {
+    lua_State* state = GetLuaState();
+    if (!state || name.empty()) return 0;
+    lua_pushlstring(state, name.data(), name.size());
+    lua_rawget(state, LUA_GLOBALSINDEX);
+    if (!lua_isfunction(state, -1)) Log("Lua Function {} can not be found!\n", name);
+    return MakeReference(state);
+}
+
+int ScriptManager::MakeReference(lua_State* state) {
+    if (lua_isnil(state, -1)) {
+        lua_pop(state, 1);
+        return 0;
+    }
+    lua_State* main = GetLuaState();
+    if (state != main) lua_xmove(state, main, 1);
+    return luaL_ref(main, LUA_GLOBALSINDEX);
+}
+
+void ScriptManager::ReleaseReference(int& reference) {
+    if (reference > 0 && GetLuaState()) luaL_unref(GetLuaState(), LUA_GLOBALSINDEX, reference);
+    reference = 0;
+}
+
+void ScriptManager::PushReference(lua_State* state, int reference) {
+    PushFromMain(state, reference);
+}
+
+void ScriptManager::PushKey(lua_State* state, Key key) {
+    PushFromMain(state, GetScriptHost().mKeys[static_cast<std::size_t>(key)]);
+}
+
+void ScriptManager::CallFunctionRef(int reference) {
+    CallReference(reference, [](lua_State*) {});
+}
+
+void ScriptManager::CallFunctionRefWithString(int reference, std::string_view text) {
+    CallReference(reference, [&](lua_State* state) { lua_pushlstring(state, text.data(), text.size()); });
+}
+
+void ScriptManager::CallFunctionRefWithStrings(int reference, std::string_view first,
+                                               std::string_view second) {
+    CallReference(reference, [&](lua_State* state) {
+        lua_pushlstring(state, first.data(), first.size());
+        lua_pushlstring(state, second.data(), second.size());
+    });
+}
+
+void ScriptManager::CallFunctionRefWithObjects(int reference, ScriptObject* first, ScriptObject* second) {
+    CallReference(reference, [&](lua_State* state) {
+        for (ScriptObject* object : {first, second})
+            if (object) object->PushTable(state);
+    });
+}
+
+void ScriptManager::CallFunctionWithObjects(std::string_view name, ScriptObject* first,
+                                            ScriptObject* second) {
+    if (!IsGlobalFunction(name)) return;
+    int reference = GetFunctionRef(name);
+    CallFunctionRefWithObjects(reference, first, second);
+    ReleaseReference(reference);
+}
+
+void ScriptManager::CallFunctionWithString(std::string_view name, std::string_view text) {
+    if (!IsGlobalFunction(name)) return;
+    int reference = GetFunctionRef(name);
+    CallFunctionRefWithString(reference, text);
+    ReleaseReference(reference);
+}
+
+void ScriptManager::CallWithArguments(lua_State* state, int functionIndex) {
+    CallUnderRule(state, functionIndex);
+}
+
+int ScriptManager::ProtectedCall(lua_State* state, int functionIndex) {
+    return lua_pcall(state, lua_gettop(state) - functionIndex, LUA_MULTRET, 0);
+}
+
+void ScriptManager::CollectGarbage(bool full) {
+    lua_State* state = GetLuaState();
+    if (state && full) lua_gc(state, LUA_GCCOLLECT, 0);
+}
+
+void ScriptManager::CollectIfFull() {
+    if (GetLuaState() && GetScriptHeapUsed() >= kCollectionMark) CollectGarbage(true);
+}
+
+std::size_t ScriptManager::GetScriptHeapUsed() {
+    const ScriptHost& host = GetScriptHost();
+    return host.mpHeap ? host.mpHeap->GetUsedBytes() : 0;
+}
+
+String ScriptManager::GetScriptLocation(lua_State* state) {
+    lua_Debug info;
+    for (int level = 1; state && lua_getstack(state, level, &info); ++level) {
+        lua_getinfo(state, "Sl", &info);
+        const String location = String(info.short_src) + ':' + String(info.currentline);
+        if (!location.Contains("ksCreateCoroutine")) return location;
+    }
+    return "K3 Call Thread\n";
+}
+
+String ScriptManager::GetCurrentScriptLocation() {
+    lua_State* state = GetScriptHost().mpCurrentThreadState;
+    return state ? GetScriptLocation(state) : String();
+}
+
+String ScriptManager::GetStackTrace(lua_State* state) {
+    String trace;
+    lua_Debug info;
+    for (int level = 0; state && lua_getstack(state, level, &info); ++level) {
+        lua_getinfo(state, "Snl", &info);
+        trace += fmt::format("\t{}  {}() {}:{}\n", level, info.name ? info.name : "?", info.short_src,
+                             info.currentline);
+    }
+    return trace;
+}
+
+bool ScriptManager::IsScriptObjectTable(lua_State* state, int index) {
+    if (!lua_istable(state, index)) return false;
+    index = index < 0 ? lua_gettop(state) + index + 1 : index;
+    PushKey(state, Key::eScriptObject);
+    lua_rawget(state, index);
+    const bool userdata = lua_isuserdata(state, -1);
+    lua_pop(state, 1);
+    return userdata;
+}
+
+}  // namespace kestrune

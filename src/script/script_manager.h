@@ -1,0 +1,171 @@
+// The one owner of the interpreter. It opens a fresh state for every script that starts, registers the
+// script functions, steps the script threads once a frame, runs lines of script for the engine, and calls Lua
+// functions for engine callbacks. Script output goes to "ScriptOutput", script errors to "ScriptError". For
+// the main thread only.
+//
+// Every Lua value that the engine keeps is held by a reference in the globals table of the main state, and a
+// reference of 0 or less is none. Engine callers leave the stack as they found it.
+
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "core/linked_list.h"
+#include "core/string.h"
+#include "script/script_object.h"
+
+struct lua_State;
+
+namespace kestrune {
+
+class HandleBase;
+struct ScriptFunctionGroup;
+
+class ScriptManager {
+public:
+    // The heap of the interpreter. The host collects at its safe points once three quarters are used.
+    static constexpr std::size_t kScriptHeapSize = 32u << 20;
+
+    // The interned keys, pushed through references so that tables of vectors need no new strings.
+    enum class Key {
+        eScriptObject,
+        eX,
+        eY,
+        eZ,
+        eW,
+        eR,
+        eG,
+        eB,
+        eA,
+        eCode,
+        eType,
+        eController,
+        eAgent,
+        eAgentName,
+        eYaw,
+        ePitch,
+        eMin,
+        eMax,
+        eCount
+    };
+
+    // Life
+    static void StartUp() {}
+    [[nodiscard]] static lua_State* GetLuaState();
+    [[nodiscard]] static bool IsRunning() { return GetLuaState() != nullptr; }
+    // A fresh state with every function registered, after a shutdown of the old one.
+    static void Init();
+    // The script step of a frame: the pending script, then one step of every thread.
+    static void Update(float frameTime);
+    static void Shutdown();
+    static void SetPendingScript(std::string_view name);
+    [[nodiscard]] static const String& GetPendingScript();
+    // Runs the preference "Project Script" at once, when there is one.
+    static void StartProjectScript();
+    [[nodiscard]] static const String& GetCurrentScript();
+    static void SetCurrentScript(std::string_view name);
+
+    // The function groups of the script API, in the order of registration; the highest layer fills them in.
+    static void SetFunctionGroups(std::span<const ScriptFunctionGroup* const> groups);
+    [[nodiscard]] static std::span<const ScriptFunctionGroup* const> GetFunctionGroups();
+    // Sets the trace flag of every function of that exact name.
+    static void SetFunctionTrace(std::string_view name, bool trace);
+    [[nodiscard]] static bool GetFunctionTrace(std::string_view name);
+
+    // Runs a line of script as a thread, and answers its results as texts; "FAILED" when it does not compile.
+    static std::vector<String> ExecuteCommand(std::string_view text);
+
+    // Options
+    [[nodiscard]] static bool IsThreadedCalls();
+    // Off, engine callbacks are plain protected calls.
+    static void SetThreadedCalls(bool threaded);
+    [[nodiscard]] static bool IsTextMode();
+    static void SetTextMode(bool textMode);
+
+    // Functions and references
+    static bool PushFunction(lua_State* state, std::string_view name);
+    [[nodiscard]] static bool IsGlobalFunction(std::string_view name);
+    // 0 when there is nothing to refer to.
+    [[nodiscard]] static int GetFunctionRef(std::string_view name);
+    // Pops the value on top of the state and keeps it; 0 for nil.
+    [[nodiscard]] static int MakeReference(lua_State* state);
+    static void ReleaseReference(int& reference);
+    static void ReleaseFunctionRef(int reference) { ReleaseReference(reference); }
+    // Pushes nil for none.
+    static void PushReference(lua_State* state, int reference);
+    static void PushKey(lua_State* state, Key key);
+
+    // Engine calls. Each leaves the main state's stack as it found it.
+    static void CallFunctionRef(int reference);
+    static void CallFunctionRefWithString(int reference, std::string_view text);
+    static void CallFunctionRefWithStrings(int reference, std::string_view first, std::string_view second);
+    static void CallFunctionRefWithObjects(int reference, ScriptObject* first, ScriptObject* second);
+    static void CallFunctionWithObjects(std::string_view name, ScriptObject* first, ScriptObject* second);
+    // Nothing when the name is no function.
+    static void CallFunctionWithString(std::string_view name, std::string_view text);
+    // Calls the function at the index with the values above it, under the threaded-calls rule; the function
+    // and its arguments are replaced by the results.
+    static void CallWithArguments(lua_State* state, int functionIndex);
+    // The function and its arguments are replaced by all results, or by the error message.
+    static int ProtectedCall(lua_State* state, int functionIndex);
+
+    // Collecting
+    static void CollectGarbage(bool full);
+    // A safe point: collects when the heap is three quarters full.
+    static void CollectIfFull();
+    [[nodiscard]] static std::size_t GetScriptHeapSize() { return kScriptHeapSize; }
+    [[nodiscard]] static std::size_t GetScriptHeapUsed();
+
+    // Positions
+    // "source:line" of the calling script; "K3 Call Thread\n" when there is none.
+    [[nodiscard]] static String GetScriptLocation(lua_State* state);
+    [[nodiscard]] static String GetCurrentScriptLocation();
+    [[nodiscard]] static String GetStackTrace(lua_State* state);
+
+    // Loading
+    // The engine's loader: "lenc" files from the file system, deciphered.
+    static int LoadFile(lua_State* state, std::string_view name);
+    static bool DoLoad(std::string_view name);
+    static void RunSystemFile();
+
+    // Threads
+    // Null only when the first step could not be made.
+    static ScriptObject* StartThread(lua_State* state, int functionIndex);
+    static void ResumeThread(ScriptObject& thread);
+    // The return value of a function that yields.
+    static int YieldThread(lua_State* state);
+    static void SleepThread(ScriptObject& thread);
+    static void SleepThreadFor(ScriptObject& thread, float seconds);
+    static void WakeThread(ScriptObject& thread);
+    static void SleepAllThreads();
+    static void WakeAllThreads();
+    static void FreeRetiredThreads();
+    static void ReleaseThread(ScriptObject& thread);
+    [[nodiscard]] static ScriptObject* GetCurrentThread();
+    [[nodiscard]] static lua_State* GetCurrentThreadState();
+    // Writes the location and the refusal when there is no thread to sleep.
+    [[nodiscard]] static ScriptObject* GetThreadToSleep(lua_State* state);
+
+    // Script objects
+    static ScriptObject* CreateScriptObject(void* object, const MetaClassDescription* type);
+    [[nodiscard]] static ScriptObject* FindScriptObject(const void* object);
+    static ScriptObject* GetScriptObject(void* object, const MetaClassDescription* type);
+    // Answers the stack top; 0, and nothing pushed, for an empty handle.
+    static int PushObject(lua_State* state, const HandleBase& handle);
+    static void ReleaseScriptObject(ScriptObject* object);
+    static void FinishScriptObject(ScriptObject* object);
+    static void ReleaseAllScriptObjects();
+    [[nodiscard]] static const LinkedList<ScriptObject>& GetPlainObjects();
+    [[nodiscard]] static const LinkedList<ScriptObject>& GetThreads();
+    [[nodiscard]] static const LinkedList<ScriptObject>& GetCollectedObjects();
+    // Whether the value is a table with a userdata under "__ScriptObject".
+    [[nodiscard]] static bool IsScriptObjectTable(lua_State* state, int index);
+
+private:
+    friend class ScriptObject;
+    friend struct ScriptHost;
+};
+
+}  // namespace kestrune

@@ -1,0 +1,234 @@
+#include "script/script_object.h"
+
+#include "core/console.h"
+#include "meta/class_description.h"
+#include "meta/operations.h"
+#include "props/property_set.h"
+#include "resource/handle.h"
+#include "script/script_host.h"
+
+namespace kestrune {
+namespace {
+
+constexpr std::uint32_t kListFlags =
+    ScriptObject::kOnPlainList | ScriptObject::kOnThreadList | ScriptObject::kOnCollectorList;
+
+bool IsPropertySetRecord(const void* object, const MetaClassDescription* type) {
+    if (!object || type != FindType<HandleObjectInfo>()) return false;
+    const auto* record = static_cast<const HandleObjectInfo*>(object);
+    return record->GetClassDescription() && record->GetClassDescription() == FindType<PropertySet>();
+}
+
+}  // namespace
+
+ScriptObject::ScriptObject() {
+    GetScriptHost().mPlainObjects.PushBack(this);
+    GetScriptHost().mLiveObjects.insert(this);
+}
+
+ScriptObject::~ScriptObject() {
+    GetScriptHost().mLiveObjects.erase(this);
+}
+
+void ScriptObject::SetObject(void* object, const MetaClassDescription* type) {
+    ScriptHost& host = GetScriptHost();
+    if (mpObject) {
+        Meta::ScriptUnlock(ObjectRef{mpObject, mpType});
+        const auto entry = host.mBoundObjects.find(mpObject);
+        if (entry != host.mBoundObjects.end() && entry->second == this) host.mBoundObjects.erase(entry);
+    }
+    mpObject = object;
+    mpType = type;
+    if (mpObject) {
+        Meta::ScriptLock(ObjectRef{mpObject, mpType});
+        host.mBoundObjects[mpObject] = this;
+    }
+}
+
+void ScriptObject::SetSymbol(Symbol symbol) {
+    mState = State::eSymbol;
+    mSymbol = symbol;
+    lua_State* main = GetScriptHost().mpMainState;
+    if (!main) return;
+    PushTable(main);
+    ScriptManager::PushReference(main, GetScriptHost().mSymbolMetaTable);
+    lua_setmetatable(main, -2);
+    lua_pop(main, 1);
+}
+
+void ScriptObject::SetState(State state) {
+    if (mState == state) return;
+    mState = state;
+    Relink();
+}
+
+void ScriptObject::Relink() {
+    ScriptHost& host = GetScriptHost();
+    if (mFlags.Has(kGivenToCollector)) {
+        host.mCollectedObjects.PushBack(this);
+        SetLinkFlag(kOnCollectorList);
+    } else if (IsThread()) {
+        host.mThreads.PushBack(this);
+        SetLinkFlag(kOnThreadList);
+    } else if (mState == State::ePlain && !mFlags.Has(kOnPlainList)) {
+        host.mPlainObjects.PushBack(this);
+        SetLinkFlag(kOnPlainList);
+    }
+}
+
+void ScriptObject::SetLinkFlag(std::uint32_t flag) {
+    mFlags.Clear(kListFlags);
+    mFlags.Set(flag);
+}
+
+int ScriptObject::PushTable(lua_State* state, bool keepEngineReference) {
+    if (mTable <= 0) CreateTable();
+    ScriptManager::PushReference(state, mTable);
+    if (!keepEngineReference && mTable > 0 && mpObject && mpType &&
+        mpType->GetFlags().Has(ClassFlag::kScriptTransient))
+        GiveToCollector(state, true);
+    return lua_gettop(state);
+}
+
+void ScriptObject::CreateTable() {
+    ScriptHost& host = GetScriptHost();
+    lua_State* main = host.mpMainState;
+    if (!main) return;
+    ReleaseTable();
+    lua_createtable(main, 0, 2);
+    ScriptManager::PushKey(main, ScriptManager::Key::eScriptObject);
+    mpUserdata = lua_newuserdata(main, sizeof(ScriptObject*));
+    *static_cast<ScriptObject**>(mpUserdata) = this;
+    lua_rawset(main, -3);
+    if (IsPropertySetRecord(mpObject, mpType)) {
+        ScriptManager::PushReference(main, host.mPropertySetMetaTable);
+        lua_setmetatable(main, -2);
+    }
+    mTable = ScriptManager::MakeReference(main);
+}
+
+bool ScriptObject::HasValidTable() const {
+    lua_State* main = GetScriptHost().mpMainState;
+    if (!main || mTable <= 0) return false;
+    ScriptManager::PushReference(main, mTable);
+    const bool valid = ScriptManager::IsScriptObjectTable(main, -1);
+    lua_pop(main, 1);
+    return valid;
+}
+
+void ScriptObject::ReleaseTable() {
+    ScriptManager::ReleaseReference(mTable);
+    mTable = kNoReference;
+}
+
+void ScriptObject::GiveToCollector(lua_State* state, bool tableOnTop) {
+    ScriptHost& host = GetScriptHost();
+    if (mFlags.Has(kGivenToCollector)) return Relink();
+    if (mTable > 0 && mpUserdata) {
+        if (!tableOnTop) ScriptManager::PushReference(state, mTable);
+        ScriptManager::PushKey(state, ScriptManager::Key::eScriptObject);
+        lua_rawget(state, -2);
+        ScriptManager::PushReference(state, host.mCollectedMetaTable);
+        lua_setmetatable(state, -2);
+        lua_pop(state, tableOnTop ? 1 : 2);
+    }
+    mFlags.Set(kGivenToCollector);
+    if (mpObject) {
+        const auto entry = host.mBoundObjects.find(mpObject);
+        if (entry != host.mBoundObjects.end() && entry->second == this) host.mBoundObjects.erase(entry);
+    }
+    Relink();
+    ReleaseTable();
+}
+
+void ScriptObject::Clear() {
+    ScriptHost& host = GetScriptHost();
+    host.mPlainObjects.Remove(this);
+    host.mThreads.Remove(this);
+    host.mCollectedObjects.Remove(this);
+    mFlags.Clear(kListFlags);
+    ScriptManager::ReleaseReference(mCoroutine);
+    mCoroutine = kNoReference;
+    SetObject(nullptr, nullptr);
+    ReleaseTable();
+    // A table that a script kept now converts to no object.
+    if (mpUserdata) *static_cast<ScriptObject**>(mpUserdata) = nullptr;
+    mpUserdata = nullptr;
+    mSymbol = {};
+}
+
+ScriptObject* ScriptObject::FromUserdata(void* userdata) {
+    if (!userdata) return nullptr;
+    ScriptObject* object = *static_cast<ScriptObject**>(userdata);
+    const ScriptHost& host = GetScriptHost();
+    if (!object || !host.mLiveObjects.contains(object) || object->mpUserdata != userdata) return nullptr;
+    return object;
+}
+
+void ScriptObjectTypeError(const ScriptObject* /*object*/) {
+    if (lua_State* state = ScriptManager::GetCurrentThreadState())
+        Log(Channel::kScriptError, "{}: ScriptObject is not of requested type.\n",
+            ScriptManager::GetScriptLocation(state));
+}
+
+ScriptObject* ScriptManager::CreateScriptObject(void* object, const MetaClassDescription* type) {
+    ScriptObject* created = GetScriptHost().mObjectPool.New();
+    created->SetObject(object, type);
+    return created;
+}
+
+ScriptObject* ScriptManager::FindScriptObject(const void* object) {
+    if (!object) return nullptr;
+    const auto& bound = GetScriptHost().mBoundObjects;
+    const auto entry = bound.find(object);
+    return entry != bound.end() ? entry->second : nullptr;
+}
+
+ScriptObject* ScriptManager::GetScriptObject(void* object, const MetaClassDescription* type) {
+    if (ScriptObject* found = FindScriptObject(object)) return found;
+    return object ? CreateScriptObject(object, type) : nullptr;
+}
+
+int ScriptManager::PushObject(lua_State* state, const HandleBase& handle) {
+    if (handle.IsEmpty()) return 0;
+    ScriptObject* object = GetScriptObject(handle.GetRecord(), FindType<HandleObjectInfo>());
+    return object->PushTable(state);
+}
+
+void ScriptManager::ReleaseScriptObject(ScriptObject* object) {
+    if (!object) return;
+    object->Clear();
+    GetScriptHost().mObjectPool.Delete(object);
+}
+
+void ScriptManager::FinishScriptObject(ScriptObject* object) {
+    if (object->mTable <= 0) {
+        if (object->mFlags.Has(ScriptObject::kGivenToCollector)) return object->Relink();
+        return ReleaseScriptObject(object);
+    }
+    lua_State* main = GetLuaState();
+    object->PushTable(main);
+    object->GiveToCollector(main, true);
+    lua_pop(main, 1);
+}
+
+void ScriptManager::ReleaseAllScriptObjects() {
+    ScriptHost& host = GetScriptHost();
+    while (ScriptObject* object = host.mPlainObjects.GetHead()) ReleaseScriptObject(object);
+    while (ScriptObject* thread = host.mThreads.GetHead()) {
+        thread->SetState(ScriptObject::State::eRetired);
+        ReleaseThread(*thread);
+        // A thread that went to the collector has left the list.
+        if (host.mThreads.GetHead() == thread) ReleaseScriptObject(thread);
+    }
+}
+
+const LinkedList<ScriptObject>& ScriptManager::GetPlainObjects() {
+    return GetScriptHost().mPlainObjects;
+}
+
+const LinkedList<ScriptObject>& ScriptManager::GetCollectedObjects() {
+    return GetScriptHost().mCollectedObjects;
+}
+
+}  // namespace kestrune

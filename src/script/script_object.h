@@ -1,0 +1,97 @@
+// The script side of an engine object, and of a script thread: a pooled record that binds the object and its
+// type to one Lua table. The table holds, under "__ScriptObject", a userdata with the record's address; the
+// record keeps the table alive while the engine owns it, and a resource's record stays script-locked while it
+// is bound. A record that goes clears its userdata, so a table that a script kept converts to no object.
+
+#pragma once
+
+#include <cstdint>
+
+#include "core/flags.h"
+#include "core/linked_list.h"
+#include "core/symbol.h"
+
+struct lua_State;
+
+namespace kestrune {
+
+class MetaClassDescription;
+
+class ScriptObject : public ListNode<ScriptObject> {
+public:
+    enum class State { ePlain = 1, eSleeping = 2, eRunning = 3, eRetired = 4, eSymbol = 5 };
+
+    // Bits of mFlags.
+    enum : std::uint32_t {
+        kTimedSleep = 0x1,
+        kGivenToCollector = 0x2,
+        kCollected = 0x4,
+        kNotAllowedToSleep = 0x80,
+        kOnPlainList = 0x100,
+        kOnThreadList = 0x200,
+        kOnCollectorList = 0x400,
+    };
+
+    static constexpr int kNoReference = -1;
+
+    ScriptObject();
+    ~ScriptObject();
+    ScriptObject(const ScriptObject&) = delete;
+    ScriptObject& operator=(const ScriptObject&) = delete;
+
+    // Unbinds the old object, then binds the new one, which a resource's record script-locks.
+    void SetObject(void* object, const MetaClassDescription* type);
+    [[nodiscard]] void* GetObject() const { return mpObject; }
+    [[nodiscard]] const MetaClassDescription* GetClassDescription() const { return mpType; }
+
+    // Makes this a symbol object, whose table compares by symbol.
+    void SetSymbol(Symbol symbol);
+    [[nodiscard]] Symbol GetSymbol() const { return mSymbol; }
+
+    [[nodiscard]] State GetState() const { return mState; }
+    [[nodiscard]] bool IsThread() const {
+        return mState == State::eSleeping || mState == State::eRunning || mState == State::eRetired;
+    }
+    // Moves the object to the list of its new state.
+    void SetState(State state);
+
+    // Pushes the table, made on demand, and answers the stack top. Unless the engine keeps a reference, an
+    // object of a transient type is given to the collector at once.
+    int PushTable(lua_State* state, bool keepEngineReference = true);
+    void CreateTable();
+    [[nodiscard]] bool HasValidTable() const;
+    void ReleaseTable();
+    // From here on the table alone keeps the record, which returns to the pool when Lua collects it.
+    void GiveToCollector(lua_State* state, bool tableOnTop);
+    // Unbinds everything and disconnects the userdata.
+    void Clear();
+
+    // Whether the userdata is this live record's own.
+    [[nodiscard]] static ScriptObject* FromUserdata(void* userdata);
+
+    // Thread fields.
+    int mCoroutine = kNoReference;
+    int mWaitCount = 0;
+    int mWaitedId = -1;
+    float mRemainingTime = 0.0f;
+    Flags mFlags{kOnPlainList};
+
+private:
+    friend class ScriptManager;
+
+    void Relink();
+    void SetLinkFlag(std::uint32_t flag);
+
+    int mTable = kNoReference;
+    State mState = State::ePlain;
+    void* mpObject = nullptr;
+    const MetaClassDescription* mpType = nullptr;
+    Symbol mSymbol;
+    // The block of the userdata in the table, which holds this record's address while it lives.
+    void* mpUserdata = nullptr;
+};
+
+// Writes the location and ": ScriptObject is not of requested type." while a script thread runs.
+void ScriptObjectTypeError(const ScriptObject* object);
+
+}  // namespace kestrune

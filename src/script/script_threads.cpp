@@ -1,0 +1,191 @@
+// Script threads: coroutines that the host resumes once a frame while they are ready. A thread runs until it
+// yields, sleeps or ends; a wake that ends its last wait runs its next step at once, inside the caller.
+
+#include <algorithm>
+
+#include "core/console.h"
+#include "script/script_host.h"
+
+namespace kestrune {
+namespace {
+
+lua_State* CoroutineOf(const ScriptObject& thread) {
+    lua_State* main = GetScriptHost().mpMainState;
+    if (!main || thread.mCoroutine <= 0) return nullptr;
+    lua_rawgeti(main, LUA_GLOBALSINDEX, thread.mCoroutine);
+    lua_State* coroutine = lua_tothread(main, -1);
+    lua_pop(main, 1);
+    return coroutine;
+}
+
+// A coroutine can go on when it has yielded, or has not begun.
+bool IsResumable(lua_State* coroutine) {
+    const int status = lua_status(coroutine);
+    lua_Debug frame;
+    return status == LUA_YIELD ||
+           (status == 0 && lua_gettop(coroutine) > 0 && !lua_getstack(coroutine, 0, &frame));
+}
+
+bool IsExecuting(const ScriptObject& thread) {
+    const auto& executing = GetScriptHost().mExecuting;
+    return std::ranges::find(executing, &thread) != executing.end();
+}
+
+// Runs one step of the thread's coroutine with the arguments on its stack. Answers the status, and leaves the
+// results, or the error message, on the coroutine's stack.
+int RunStep(ScriptObject& thread, lua_State* coroutine, int argumentCount) {
+    ScriptHost& host = GetScriptHost();
+    lua_State* savedState = std::exchange(host.mpCurrentThreadState, coroutine);
+    ScriptObject* savedThread = std::exchange(host.mpCurrentThread, &thread);
+    host.mExecuting.push_back(&thread);
+    ResetInstructionGuard();
+    const int status = lua_resume(coroutine, argumentCount);
+    ResetInstructionGuard();
+    host.mExecuting.pop_back();
+    host.mpCurrentThreadState = savedState;
+    host.mpCurrentThread = savedThread;
+    return status;
+}
+
+void ReportThreadError(lua_State* coroutine) {
+    const char* message = lua_tostring(coroutine, -1);
+    Log(Channel::kScriptError, "{}\n", message ? message : "(error object)");
+}
+
+}  // namespace
+
+ScriptObject* ScriptManager::StartThread(lua_State* state, int functionIndex) {
+    ScriptHost& host = GetScriptHost();
+    lua_State* main = host.mpMainState;
+    const int argumentCount = lua_gettop(state) - functionIndex;
+    if (!main || !lua_checkstack(state, argumentCount + 4)) return nullptr;
+
+    PushFromMain(state, host.mCreateCoroutine);
+    lua_pushvalue(state, functionIndex);
+    if (lua_pcall(state, 1, 1, 0) != 0 || !lua_isthread(state, -1)) {
+        Log(Channel::kScriptError, "{}\n", lua_isstring(state, -1) ? lua_tostring(state, -1) : "");
+        lua_settop(state, functionIndex - 1);
+        return nullptr;
+    }
+    lua_State* coroutine = lua_tothread(state, -1);
+    ScriptObject* thread = CreateScriptObject(nullptr, nullptr);
+    thread->SetState(ScriptObject::State::eRunning);
+    lua_pushvalue(state, -1);
+    thread->mCoroutine = MakeReference(state);
+    lua_pop(state, 1);
+
+    // The coroutine takes copies of the arguments; the function and its arguments are replaced by the
+    // results.
+    lua_checkstack(coroutine, argumentCount + 1);
+    for (int i = 1; i <= argumentCount; ++i) lua_pushvalue(state, functionIndex + i);
+    lua_xmove(state, coroutine, argumentCount);
+    lua_settop(state, functionIndex - 1);
+
+    const int status = RunStep(*thread, coroutine, argumentCount);
+    if (status > LUA_YIELD) ReportThreadError(coroutine);
+    const int resultCount = status > LUA_YIELD ? 1 : lua_gettop(coroutine);
+    if (lua_checkstack(state, resultCount)) {
+        lua_xmove(coroutine, state, resultCount);
+    }
+    lua_settop(coroutine, 0);
+    return thread;
+}
+
+void ScriptManager::ResumeThread(ScriptObject& thread) {
+    lua_State* coroutine = CoroutineOf(thread);
+    if (!coroutine || !IsResumable(coroutine)) {
+        // A failure was reported when it happened, and an end is no failure.
+        thread.SetState(ScriptObject::State::eRetired);
+        return;
+    }
+    const int status = RunStep(thread, coroutine, 0);
+    if (status > LUA_YIELD) {
+        ReportThreadError(coroutine);
+        thread.SetState(ScriptObject::State::eRetired);
+    }
+    lua_settop(coroutine, 0);
+}
+
+int ScriptManager::YieldThread(lua_State* state) {
+    return lua_yield(state, 0);
+}
+
+ScriptObject* ScriptManager::GetThreadToSleep(lua_State* state) {
+    ScriptHost& host = GetScriptHost();
+    if (host.mpCurrentThread && host.mpCurrentThreadState == state) return host.mpCurrentThread;
+    Log(Channel::kScriptError, "{}This thread is not allowed to sleep!\n", GetScriptLocation(state));
+    return nullptr;
+}
+
+void ScriptManager::SleepThread(ScriptObject& thread) {
+    if (thread.mFlags.Has(ScriptObject::kNotAllowedToSleep)) {
+        Log(Channel::kScriptError, "{}This thread is not allowed to sleep!\n",
+            GetScriptLocation(GetScriptHost().mpCurrentThreadState));
+    }
+    switch (thread.GetState()) {
+    case ScriptObject::State::eRunning:
+        thread.mRemainingTime = 0.0f;
+        break;
+    case ScriptObject::State::eSleeping:
+        if (!thread.mFlags.Has(ScriptObject::kTimedSleep)) thread.mRemainingTime = 0.0f;
+        break;
+    default:
+        return;
+    }
+    ++thread.mWaitCount;
+    thread.SetState(ScriptObject::State::eSleeping);
+}
+
+void ScriptManager::SleepThreadFor(ScriptObject& thread, float seconds) {
+    SleepThread(thread);
+    if (thread.GetState() != ScriptObject::State::eSleeping) return;
+    thread.mFlags.Set(ScriptObject::kTimedSleep);
+    thread.mRemainingTime = seconds;
+}
+
+void ScriptManager::WakeThread(ScriptObject& thread) {
+    if (thread.GetState() != ScriptObject::State::eSleeping) return;
+    if (--thread.mWaitCount > 0) return;
+    thread.mWaitCount = 0;
+    // A wake that makes the thread ready ends a timed sleep too.
+    thread.mFlags.Clear(ScriptObject::kTimedSleep);
+    thread.mWaitedId = -1;
+    thread.SetState(ScriptObject::State::eRunning);
+    // A thread that runs now goes on when it yields.
+    if (!IsExecuting(thread)) ResumeThread(thread);
+}
+
+void ScriptManager::SleepAllThreads() {
+    GetScriptHost().mThreads.ForEach([](ScriptObject& thread) { SleepThread(thread); });
+}
+
+void ScriptManager::WakeAllThreads() {
+    GetScriptHost().mThreads.ForEach([](ScriptObject& thread) { WakeThread(thread); });
+}
+
+void ScriptManager::FreeRetiredThreads() {
+    GetScriptHost().mThreads.ForEach([](ScriptObject& thread) {
+        if (thread.GetState() == ScriptObject::State::eRetired && !IsExecuting(thread)) ReleaseThread(thread);
+    });
+}
+
+void ScriptManager::ReleaseThread(ScriptObject& thread) {
+    ReleaseReference(thread.mCoroutine);
+    thread.mCoroutine = ScriptObject::kNoReference;
+    thread.mWaitedId = -1;
+    FinishScriptObject(&thread);
+}
+
+ScriptObject* ScriptManager::GetCurrentThread() {
+    return GetScriptHost().mpCurrentThread;
+}
+
+lua_State* ScriptManager::GetCurrentThreadState() {
+    return GetScriptHost().mpCurrentThreadState;
+}
+
+const LinkedList<ScriptObject>& ScriptManager::GetThreads() {
+    return GetScriptHost().mThreads;
+}
+
+}  // namespace kestrune

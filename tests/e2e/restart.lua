@@ -1,0 +1,20 @@
+require "check"
+
+if GetResetCode() == 1 then
+    check(not GetResetUserBit(3), "no user bit at the start")
+    SetResetUserBit(3, true)
+    SetResetUserBit(8, true)
+    GetPreferences()["Windowed"] = true
+    frameBeforeReset = GetFrameNumber()
+    SetResetUserBit(4, false)
+    print("frame " .. frameBeforeReset)
+    ResetSystemHardware()
+else
+    checkEqual(GetResetCode(), 2, "the restarted engine has reset code 2")
+    check(GetResetUserBit(3), "a user bit survives the restart")
+    check(not GetResetUserBit(8), "bit 8 is no user bit")
+    checkEqual(GetPreferences()["Windowed"], true, "a changed preference survives the restart")
+    checkEqual(frameBeforeReset, nil, "the globals of the first pass are gone")
+    check(GetFrameNumber() > 2, "the frame counter goes on")
+    done()
+end

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# run.sh ENGINE PACK SCRIPT: packs SCRIPT as the boot script of a fresh game, beside the files of support/,
+# and runs the engine in that game's folder with a fresh home and no display. A first line "-- runs: N" runs
+# it N times in the same home. The test passes when every run exits 0, some line says "e2e: done" and none
+# says "not ok".
+set -uo pipefail
+
+engine=$1 pack=$2 script=$3
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+mkdir -p "$work/source" "$work/home"
+cp "$here"/support/*.lua "$work/source/"
+cp "$script" "$work/source/_boot.lua"
+"$pack" "$work/source" "$work/game" || exit 1
+
+runs=$(sed -nE '1s/^-- runs: ([0-9]+)/\1/p' "$script")
+status=0
+for ((run = 1; run <= ${runs:-1}; run++)); do
+    (cd "$work/game" && HOME="$work/home" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
+        timeout 60 "$engine") >"$work/output" 2>&1
+    code=$?
+    cat "$work/output"
+    ((code == 0)) || { echo "run $run: exit code $code"; status=1; }
+done
+grep -q '^not ok' "$work/output" && status=1
+grep -q '^e2e: done' "$work/output" || { echo "the script did not finish"; status=1; }
+exit $status

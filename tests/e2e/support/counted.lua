@@ -1,0 +1,2 @@
+-- Counts how often it runs.
+loadCount = loadCount + 1

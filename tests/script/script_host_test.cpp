@@ -1,0 +1,183 @@
+#include "api/script_groups.h"
+#include "core/blowfish.h"
+#include "script/conversion.h"
+#include "script/dialect.h"
+#include "script/lua.h"
+#include "script/script_function.h"
+#include "script/script_manager.h"
+#include "support/resource_fixture.h"
+
+namespace kestrune {
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+// ProbeArgument(x) reads its argument as an object, and answers nil.
+int ProbeArgument(ScriptCall& call) {
+    (void)call.Object(1);
+    return call.Return(Nil{});
+}
+
+// Twice(vector) -> the vector doubled, after a callback has run on the main state.
+int Twice(ScriptCall& call) {
+    const Vector3 v = call.Vector(1);
+    ScriptManager::ExecuteCommand("callbackRan = (callbackRan or 0) + 1");
+    return call.Return(Vector3{v.x * 2, v.y * 2, v.z * 2});
+}
+
+int KeepsArguments(ScriptCall& call) {
+    call.KeepArguments();
+    return call.Return(7);
+}
+
+ScriptFunctionEntry gTestFunctions[] = {
+    {"ProbeArgument", Bind<ProbeArgument>},
+    {"Twice", Bind<Twice>},
+    {"KeepsArguments", Bind<KeepsArguments>},
+};
+ScriptFunctionGroup gTestGroup{"LuaTest", gTestFunctions};
+const ScriptFunctionGroup* const gTestGroups[] = {&gTestGroup, &gLuaThread};
+
+class ScriptHost : public ResourceFixture {
+protected:
+    ScriptHost() {
+        ScriptManager::SetFunctionGroups(gTestGroups);
+        ScriptManager::Init();
+    }
+    ~ScriptHost() override { ScriptManager::Shutdown(); }
+
+    static lua_State* State() { return ScriptManager::GetLuaState(); }
+
+    // Runs the text as a command and answers its results.
+    static std::vector<String> Run(std::string_view text) { return ScriptManager::ExecuteCommand(text); }
+
+    void WriteScript(std::string_view name, std::string_view text) {
+        Bytes bytes(text.begin(), text.end());
+        GetEngineCipher().EncryptWholeBlocks(bytes);
+        mGame.Write(String(name).SetExtension("lenc"), bytes);
+    }
+};
+
+TEST(ScriptDialect, KeepsEveryLineWhereItWas) {
+    const std::string source = "for k, v in t do\n  x = [[a\n[[b]]\n]] y = 0.1\nend\n";
+    const std::string translated = ScriptDialect::Translate(source);
+    EXPECT_EQ(std::count(translated.begin(), translated.end(), '\n'), 5);
+    EXPECT_THAT(translated, HasSubstr("in __ksforin( t ) do"));
+    EXPECT_THAT(translated, HasSubstr("0.10000000149011612"));
+    EXPECT_EQ(ScriptDialect::Translate("a = \"0.1 [[\" -- 0.1"), "a = \"0.1 [[\" -- 0.1");
+    EXPECT_EQ(ScriptDialect::Translate("for i = 1, 2 do end"), "for i = 1, 2 do end");
+}
+
+TEST_F(ScriptHost, ResultsAreExactlyThoseListed) {
+    EXPECT_THAT(Run("KeepsArguments(1, 2)"), ElementsAre("1", "2", "7"));
+    // A callback inside the call leaves nothing of its own behind.
+    EXPECT_THAT(Run("Twice({x = 1, y = 2, z = 3}).z"), ElementsAre("6"));
+    EXPECT_THAT(Run("callbackRan"), ElementsAre("1"));
+    EXPECT_THAT(Run("Twice(\"1,2,3\").y"), ElementsAre("4"));
+}
+
+TEST_F(ScriptHost, ABadArgumentWritesItsLineAndTheScriptGoesOn) {
+    EXPECT_THAT(Run("ProbeArgument()"), ElementsAre("nil"));
+    EXPECT_THAT(mConsole.GetText(),
+                HasSubstr(": Parameter at index 1 is not a valid K3 object! (no table)\n"));
+    mConsole.Clear();
+    EXPECT_THAT(Run("ProbeArgument(nil)"), ElementsAre("nil"));
+    EXPECT_EQ(mConsole.GetText(), "");
+    // A userdata of another kind is no script object.
+    EXPECT_THAT(Run("ProbeArgument({__ScriptObject = io.stdout})"), ElementsAre("nil"));
+}
+
+TEST_F(ScriptHost, EngineCallsLeaveTheStackAsTheyFoundIt) {
+    lua_State* state = State();
+    lua_pushinteger(state, 42);
+    EXPECT_THAT(Run("1 + 1"), ElementsAre("2"));
+    EXPECT_THAT(Run(")"), ElementsAre("FAILED"));
+    ASSERT_EQ(lua_gettop(state), 1);
+    EXPECT_EQ(lua_tointeger(state, 1), 42);
+}
+
+TEST_F(ScriptHost, SleepsCountDownInFloats) {
+    for (const auto& [frame, steps] : {std::pair{0.125f, 4}, std::pair{0.1f, 6}}) {
+        Run("woke = nil ThreadStart(function() Sleep(0.5) woke = true end)");
+        int step = 0;
+        while (Run("woke") != std::vector<String>{"true"} && step < 10) {
+            ScriptManager::Update(frame);
+            ++step;
+        }
+        EXPECT_EQ(step, steps) << frame;
+    }
+}
+
+TEST_F(ScriptHost, AFailedThreadReportsOnceAndAWakerGoesOn) {
+    Run("failing = ThreadStart(function() ThreadSleep(GetCurrentThread()) Yield() error2() end)");
+    Run("ThreadStart(function() ThreadWake(failing) Sleep(1) after = true end)");
+    EXPECT_THAT(Run("after"), ElementsAre("nil"));
+    for (int i = 0; i < 12; ++i) ScriptManager::Update(0.1f);
+    EXPECT_THAT(Run("after"), ElementsAre("true"));
+    const std::string text = mConsole.GetText();
+    EXPECT_THAT(text, HasSubstr("attempt to call global 'error2'"));
+    EXPECT_EQ(text.find("error2"), text.rfind("error2"));
+}
+
+TEST_F(ScriptHost, OneResourceHasOneTableAndItsLocksGoWithIt) {
+    const Handle<PropertySet> handle = CacheNew<PropertySet>("a.prop");
+    lua_State* state = State();
+    const int handles = handle.GetRecord()->GetHandleCount();
+    ScriptManager::PushObject(state, handle);
+    ScriptManager::PushObject(state, handle);
+    EXPECT_TRUE(lua_rawequal(state, -1, -2));
+    EXPECT_EQ(handle.GetRecord()->GetScriptLockCount(), 1);
+    EXPECT_EQ(handle.GetRecord()->GetHandleCount(), handles + 1);
+    lua_setglobal(state, "kept");
+    lua_settop(state, 0);
+
+    ScriptManager::Shutdown();
+    EXPECT_EQ(handle.GetRecord()->GetScriptLockCount(), 0);
+    EXPECT_EQ(handle.GetRecord()->GetHandleCount(), handles);
+    EXPECT_TRUE(ScriptManager::GetPlainObjects().IsEmpty());
+    EXPECT_TRUE(ScriptManager::GetThreads().IsEmpty());
+    EXPECT_TRUE(ScriptManager::GetCollectedObjects().IsEmpty());
+}
+
+TEST_F(ScriptHost, PropertySetTablesReadAndWriteKeys) {
+    const Handle<PropertySet> parent = CacheNew<PropertySet>("parent.prop");
+    const Handle<PropertySet> child = CacheNew<PropertySet>("child.prop");
+    parent.GetObject()->Set("Position", Vector3{});
+    parent.GetObject()->Set("Count", 1);
+    child.GetObject()->AddParent(parent);
+    ScriptManager::PushObject(State(), child);
+    lua_setglobal(State(), "props");
+
+    Run("props['Position'] = {x = 1, y = 2}");
+    EXPECT_EQ(child.GetObject()->Get<Vector3>("Position"), (Vector3{1, 2, 0}));
+    Run("props['Position'] = '1,2,3'");
+    EXPECT_EQ(child.GetObject()->Get<Vector3>("Position"), (Vector3{1, 2, 3}));
+    EXPECT_EQ(parent.GetObject()->Get<Vector3>("Position"), (Vector3{}));
+    Run("props['Count'] = 2.9");
+    EXPECT_EQ(child.GetObject()->Get<int>("Count"), 2);
+    EXPECT_THAT(Run("props['Missing']"), ElementsAre("nil"));
+    Run("props['Missing'] = 1");
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("Key \"UNKNOWN\" not found in property set\n"));
+}
+
+TEST_F(ScriptHost, APendingScriptStartsAFreshState) {
+    WriteScript("first.lua", "firstGlobal = 1 ThreadStart(function() while true do Yield() end end)");
+    WriteScript("second.lua", "secondGlobal = firstGlobal or 2");
+    ScriptManager::SetPendingScript("first.lua");
+    ScriptManager::SetPendingScript("second.lua");
+    ScriptManager::Update(0.1f);
+    EXPECT_EQ(ScriptManager::GetThreads().GetSize(), 0);
+    EXPECT_THAT(Run("secondGlobal"), ElementsAre("2"));
+    EXPECT_THAT(Run("type(Twice)"), ElementsAre("function"));
+    EXPECT_EQ(ScriptManager::GetCurrentScript(), "second.lua");
+}
+
+TEST_F(ScriptHost, AMissingScriptIsReported) {
+    EXPECT_FALSE(ScriptManager::DoLoad("absent.lua"));
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("cannot read absent.lua: No such file or directory"));
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("ScriptManager::DoLoad:\"absent.lua\" failed to load.\n"));
+}
+
+}  // namespace
+}  // namespace kestrune
