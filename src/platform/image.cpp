@@ -156,16 +156,18 @@ void DecodeBlocks(const ImageLevel& level, PixelFormat format, std::vector<std::
     }
 }
 
+// The library takes red first.
 void EncodeBlocks(std::span<const std::uint8_t> texels, ImageLevel& level, PixelFormat format) {
     std::vector<std::uint8_t> source(texels.begin(), texels.end());
-    if (IsPremultiplied(format)) {
-        for (std::size_t at = 0; at < source.size(); at += 4) {
-            for (int c = 0; c < 3; ++c)
-                source[at + c] = static_cast<std::uint8_t>(source[at + c] * source[at + 3] / 255);
+    const bool premultiplied = IsPremultiplied(format);
+    for (std::size_t at = 0; at < source.size(); at += 4) {
+        std::swap(source[at], source[at + 2]);
+        for (int c = 0; c < 3 && premultiplied; ++c) {
+            source[at + c] = static_cast<std::uint8_t>(source[at + c] * source[at + 3] / 255);
         }
     }
     squish::CompressImage(source.data(), level.mWidth, level.mHeight, level.mBytes.data(),
-                          SquishFlags(format) | squish::kSourceBGRA);
+                          SquishFlags(format));
 }
 
 // The weights of the source texels that make one result texel along one axis.

@@ -63,8 +63,7 @@ std::vector<PrimitiveGroup> GenerateStrips(std::span<const std::uint32_t> input,
     if (count == 0) return {};
     const std::uint32_t vertexCount = *std::max_element(input.begin(), input.begin() + count) + 1;
     Indices indices(count);
-    meshopt_optimizeVertexCacheFifo(indices.data(), input.data(), count, vertexCount,
-                                    static_cast<unsigned>(std::max(settings.mCacheSize, 3)));
+    meshopt_optimizeVertexCacheStrip(indices.data(), input.data(), count, vertexCount);
     if (settings.mbListsOnly) return {{PrimitiveGroup::Type::eList, std::move(indices)}};
 
     PrimitiveGroup list{PrimitiveGroup::Type::eList};

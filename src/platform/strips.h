@@ -1,5 +1,6 @@
 // Triangle strips from triangle lists, behind the interface of a stripifier kit: the triangles come back as
-// one list and strips, with their winding kept.
+// one list and strips, with their winding kept. The triangles are first ordered for a vertex cache in the way
+// that suits strips.
 
 #pragma once
 
@@ -10,7 +11,6 @@
 namespace kestrune::platform {
 
 struct StripSettings {
-    int mCacheSize = 16;
     bool mbStitchStrips = true;  // Joins the strips into one with degenerate triangles.
     int mMinStripLength = 20;    // Triangles of shorter strips go to the list.
     bool mbListsOnly = false;

@@ -16,7 +16,7 @@ namespace {
 constexpr std::size_t kMaxIndices = 65535;
 constexpr int kMaxVertices = 65535;
 
-const platform::StripSettings kStripSettings{.mCacheSize = 16, .mbStitchStrips = true, .mMinStripLength = 20};
+const platform::StripSettings kStripSettings{.mbStitchStrips = true, .mMinStripLength = 20};
 
 Vector3 TransformDirection(const Vector3& v, const Matrix4& m) {
     return {v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0],
