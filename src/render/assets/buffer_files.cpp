@@ -77,7 +77,9 @@ public:
                 !stream.CheckCount(size)) {
                 return MetaResult::eFailed;
             }
-            buffer.Create(buffer.mNumIndicies, buffer.mFormat);
+            // An empty buffer keeps the sizes that it was stored with.
+            buffer.mNumIndicies > 0 ? (void)buffer.Create(buffer.mNumIndicies, buffer.mFormat)
+                                    : buffer.mData.reset();
         }
         if (!buffer.mData) return MetaResult::eDone;
         stream.SerializeBytes(*buffer.mData);

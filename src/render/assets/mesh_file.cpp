@@ -27,21 +27,27 @@ public:
         return ToMetaResult(ok);
     }
 
+    // A writer completes the names first, so that what it stores is what a reader will hold.
     static MetaResult SerializeSet(D3DMesh::TriangleSet& set, MetaStream& stream) {
+        if (stream.IsWriting()) CompleteShaderNames(set, String(), String(kDefaultShader));
         bool ok = Succeeded(Meta::Serialize.Default(set, stream));
         String vertexShaderText;
         ok &= Succeeded(Meta::Serialize(vertexShaderText, stream));
         String pixelShaderText(kDefaultShader);
         if (set.mbHasPixelShader_RemoveMe) ok &= Succeeded(Meta::Serialize(pixelShaderText, stream));
-
-        // The renderer finds the shaders by these names, and draws a set that has an effect with "Simple".
-        if (set.mVertexShaderName.IsEmpty()) set.mVertexShaderName = Symbol(vertexShaderText);
-        if (set.mPixelShaderName.IsEmpty()) set.mPixelShaderName = Symbol(pixelShaderText);
+        CompleteShaderNames(set, vertexShaderText, pixelShaderText);
         return ToMetaResult(ok && !stream.HasFailed());
     }
 
 private:
     static constexpr std::string_view kDefaultShader = "Simple";
+
+    // The renderer finds the shaders by these names, and draws a set that has an effect with "Simple".
+    static void CompleteShaderNames(D3DMesh::TriangleSet& set, const String& vertexShader,
+                                    const String& pixelShader) {
+        if (set.mVertexShaderName.IsEmpty()) set.mVertexShaderName = Symbol(vertexShader);
+        if (set.mPixelShaderName.IsEmpty()) set.mPixelShaderName = Symbol(pixelShader);
+    }
 
     template <class Buffer>
     static bool SerializeBuffer(std::unique_ptr<Buffer>& buffer, MetaStream& stream) {
