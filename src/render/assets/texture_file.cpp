@@ -7,6 +7,7 @@
 #include "meta/describe.h"
 #include "platform/dds.h"
 #include "render/assets/texture.h"
+#include "resource/handle_object_info.h"
 
 namespace kestrune {
 
@@ -204,7 +205,8 @@ void Describe(TypeBuilder<K3Texture>& type) {
         .On(Meta::SetObjectName, [](K3Texture& texture, const String& name) { texture.mName = name; })
         .On(Meta::GetLength, [](const K3Texture&, float& length) { length = -1.0f; })
         .On(Meta::PrepareToArchive, Meta::DoNothing)
-        .On(Meta::OpenEditor, Meta::DoNothing);
+        .On(Meta::OpenEditor, Meta::DoNothing)
+        .On(Meta::AddToCache, Meta::DoNothing);
 }
 
 }  // namespace kestrune
