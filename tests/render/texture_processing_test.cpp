@@ -140,5 +140,22 @@ TEST_F(TextureProcessing, ImageOperationsWorkInEveryFormat) {
     EXPECT_EQ(TexelAt(holes, 0, 0)[3], 127);
 }
 
+TEST_F(TextureProcessing, AMissingTextureIsWhiteAndOpaqueTexelsCopy) {
+    const std::unique_ptr<K3Texture> white = LoadTextureOrWhite(mGame.PathOf("missing.png"));
+    EXPECT_EQ(white->GetLevelSize(0), std::pair(512, 512));
+    EXPECT_EQ(TexelAt(*white, 7, 7), (Texel{255, 255, 255, 127}));
+
+    K3Texture source = MakeTexture(
+        2, 1,
+        [](int x, int) {
+            return Texel{9, 9, 9, std::uint8_t(x ? 255 : 7)};
+        },
+        PixelFormat::eA8R8G8B8);
+    K3Texture target = MakeTexture(2, 1, [](int, int) { return Texel{1, 1, 1, 1}; });
+    CopyOpaqueTexels(target, &source);
+    EXPECT_EQ(TexelAt(target, 0, 0), (Texel{1, 1, 1, 1}));
+    EXPECT_EQ(TexelAt(target, 1, 0), (Texel{9, 9, 9, 255}));
+}
+
 }  // namespace
 }  // namespace kestrune

@@ -303,4 +303,40 @@ void D3DMesh::SetAllBuffersCompressed() {
     }
 }
 
+// Texture helpers
+
+std::unique_ptr<K3Texture> LoadTextureOrWhite(std::string_view fileName) {
+    constexpr int kBlankSize = 512;
+    auto texture = std::make_unique<K3Texture>();
+    if (!texture->Import(fileName, true, false, false)) {
+        texture->CreateBlank(kBlankSize, kBlankSize);
+        int pitch = 0;
+        if (std::uint8_t* bits = texture->Lock(pitch))
+            std::fill_n(bits, std::size_t(pitch) * kBlankSize, 0xFF);
+        texture->Unlock();
+    }
+    texture->SetAlphaHDR();
+    return texture;
+}
+
+void CopyOpaqueTexels(K3Texture& destination, K3Texture* source) {
+    if (!source || !source->ConvertFormat(platform::PixelFormat::eA8R8G8B8) || !destination.GetImage() ||
+        destination.GetImage()->GetFormat() != platform::PixelFormat::eA8R8G8B8) {
+        return;
+    }
+    const auto [width, height] = destination.GetLevelSize(0);
+    const auto [sourceWidth, sourceHeight] = source->GetLevelSize(0);
+    int pitch = 0, sourcePitch = 0;
+    std::uint8_t* target = destination.Lock(pitch);
+    const std::uint8_t* bits = source->Lock(sourcePitch);
+    for (int y = 0; y < std::min(height, sourceHeight); ++y) {
+        for (int x = 0; x < std::min(width, sourceWidth); ++x) {
+            const std::uint8_t* texel = bits + y * sourcePitch + x * 4;
+            if (texel[3] > 7) std::copy_n(texel, 4, target + y * pitch + x * 4);
+        }
+    }
+    source->Unlock();
+    destination.Unlock();
+}
+
 }  // namespace kestrune

@@ -309,6 +309,13 @@ private:
     bool mbNewRenderingSystem = true;
 };
 
+// The image file as a texture, or else a blank one of 512 x 512 whose bytes are all 0xFF; its alpha prepared
+// either way.
+[[nodiscard]] std::unique_ptr<K3Texture> LoadTextureOrWhite(std::string_view fileName);
+
+// Copies into the destination each texel of the source whose alpha is above 7, over the destination's size.
+void CopyOpaqueTexels(K3Texture& destination, K3Texture* source);
+
 KESTRUNE_TYPE_NAME(class, D3DShader);
 KESTRUNE_TYPE_NAME(class, K3PixelShader);
 KESTRUNE_REFLECT(class, Edge);
