@@ -23,6 +23,7 @@
 #include "platform/disk.h"
 #include "platform/message_box.h"
 #include "platform/window.h"
+#include "render/render_property_types.h"
 #include "resource/handle_types.h"
 #include "script/loading_call.h"
 #include "script/script_manager.h"
@@ -45,6 +46,7 @@ void RegisterAllTypes() {
     RegisterCoreTypes();
     RegisterResourceTypes();
     RegisterPropertyTypes();
+    RegisterRenderTypes();
     RegisterWalkTypes();
 }
 

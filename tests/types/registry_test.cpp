@@ -1,5 +1,6 @@
 // Checks that hold for every type of the engine. A new stored type adds its rows to the tables here.
 
+#include "render/render_property_types.h"
 #include "support/resource_fixture.h"
 #include "support/stream_files.h"
 #include "walk/walk_boxes.h"
@@ -21,6 +22,13 @@ constexpr std::pair<std::string_view, std::uint32_t> kVersionCrcs[] = {
     {"BoundingBox", 0xC81466FD},
     // Properties
     {"PropertySet", 0x4A2AC9D7},
+    // Render assets
+    {"K3Texture", 0xF2C065B5},
+    {"K3VertexBuffer", 0x158CA0A2},
+    {"K3IndexBuffer", 0x69CCDD7B},
+    {"D3DMesh", 0xEC99F26C},
+    {"TextAlignmentType", 0xC540C5FC},
+    {"D3DMesh::TriangleSet", 0x00B521DD},
     // Walking
     {"WalkBoxes", 0x3B10339E},
 };
@@ -53,6 +61,7 @@ protected:
         RegisterCoreTypes();
         RegisterResourceTypes();
         RegisterPropertyTypes();
+        RegisterRenderTypes();
         RegisterWalkTypes();
     }
 

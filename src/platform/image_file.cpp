@@ -1,0 +1,163 @@
+#include "platform/image_file.h"
+
+#include <SDL2/SDL_image.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "platform/ascii.h"
+#include "platform/dds.h"
+#include "platform/host_file.h"
+
+namespace kestrune::platform {
+namespace {
+
+constexpr int kJpegQuality = 90;
+
+struct SurfaceDeleter {
+    void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
+};
+using Surface = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
+
+// A stream of SDL's that collects what is written into a vector.
+struct Sink {
+    std::vector<std::uint8_t> mBytes;
+    std::size_t mPosition = 0;
+};
+
+Sink& SinkOf(SDL_RWops* context) {
+    return *static_cast<Sink*>(context->hidden.unknown.data1);
+}
+
+SDL_RWops* OpenSink(Sink& sink) {
+    SDL_RWops* context = SDL_AllocRW();
+    if (!context) return nullptr;
+    context->hidden.unknown.data1 = &sink;
+    context->size = [](SDL_RWops* self) -> Sint64 { return static_cast<Sint64>(SinkOf(self).mBytes.size()); };
+    context->seek = [](SDL_RWops* self, Sint64 offset, int whence) -> Sint64 {
+        Sink& target = SinkOf(self);
+        const Sint64 base = whence == RW_SEEK_SET   ? 0
+                            : whence == RW_SEEK_CUR ? static_cast<Sint64>(target.mPosition)
+                                                    : static_cast<Sint64>(target.mBytes.size());
+        if (base + offset < 0) return -1;
+        target.mPosition = static_cast<std::size_t>(base + offset);
+        return base + offset;
+    };
+    context->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
+    context->write = [](SDL_RWops* self, const void* data, size_t size, size_t count) -> size_t {
+        Sink& target = SinkOf(self);
+        const std::size_t bytes = size * count;
+        if (target.mBytes.size() < target.mPosition + bytes) target.mBytes.resize(target.mPosition + bytes);
+        std::memcpy(target.mBytes.data() + target.mPosition, data, bytes);
+        target.mPosition += bytes;
+        return count;
+    };
+    context->close = [](SDL_RWops* self) -> int {
+        SDL_FreeRW(self);
+        return 0;
+    };
+    return context;
+}
+
+std::vector<std::uint8_t> EncodeTga(const std::vector<std::uint8_t>& texels, int width, int height,
+                                    bool alpha) {
+    std::vector<std::uint8_t> file(18);
+    file[2] = 2;  // Uncompressed true colour.
+    file[12] = static_cast<std::uint8_t>(width);
+    file[13] = static_cast<std::uint8_t>(width >> 8);
+    file[14] = static_cast<std::uint8_t>(height);
+    file[15] = static_cast<std::uint8_t>(height >> 8);
+    file[16] = alpha ? 32 : 24;
+    file[17] = 0x20 | (alpha ? 8 : 0);  // The first row is the top one.
+    for (std::size_t at = 0; at < texels.size(); at += 4) {
+        file.insert(file.end(), texels.begin() + at, texels.begin() + at + (alpha ? 4 : 3));
+    }
+    return file;
+}
+
+std::optional<LoadedImage> DecodeWithSdl(std::span<const std::uint8_t> file, ImageFileType type) {
+    SDL_RWops* source = SDL_RWFromConstMem(file.data(), static_cast<int>(file.size()));
+    const Surface loaded(type == ImageFileType::eTga ? IMG_LoadTyped_RW(source, 1, "TGA")
+                                                     : IMG_Load_RW(source, 1));
+    if (!loaded) return {};
+    const bool alpha = SDL_ISPIXELFORMAT_ALPHA(loaded->format->format) || SDL_HasColorKey(loaded.get()) ||
+                       (loaded->format->palette && loaded->format->Amask);
+    const Surface converted(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_ARGB8888, 0));
+    if (!converted) return {};
+
+    std::optional<Image> image =
+        Image::Create(alpha ? PixelFormat::eA8R8G8B8 : PixelFormat::eX8R8G8B8, converted->w, converted->h, 1);
+    if (!image) return {};
+    ImageLevel& level = image->GetLevel(0);
+    SDL_LockSurface(converted.get());
+    for (int y = 0; y < level.mHeight; ++y) {
+        std::memcpy(level.GetRow(y),
+                    static_cast<const std::uint8_t*>(converted->pixels) + y * converted->pitch,
+                    std::size_t(level.mPitch));
+        if (!alpha) {
+            for (int x = 0; x < level.mWidth; ++x) level.GetRow(y)[x * 4 + 3] = 255;
+        }
+    }
+    SDL_UnlockSurface(converted.get());
+    return LoadedImage{std::move(*image), alpha ? PixelFormat::eA8R8G8B8 : PixelFormat::eR8G8B8};
+}
+
+}  // namespace
+
+std::optional<ImageFileType> ImageFileTypeOf(std::string_view extension) {
+    constexpr std::pair<std::string_view, ImageFileType> kTypes[] = {
+        {"bmp", ImageFileType::eBmp},   {"png", ImageFileType::ePng}, {"jpg", ImageFileType::eJpeg},
+        {"jpeg", ImageFileType::eJpeg}, {"tga", ImageFileType::eTga}, {"dds", ImageFileType::eDds},
+    };
+    for (const auto& [name, type] : kTypes) {
+        if (std::ranges::equal(name, extension, [](char a, char b) { return a == ToLower(b); })) return type;
+    }
+    return std::nullopt;
+}
+
+std::optional<LoadedImage> DecodeImageFile(std::span<const std::uint8_t> file, ImageFileType type) {
+    if (type != ImageFileType::eDds) return DecodeWithSdl(file, type);
+    std::optional<Image> image = ReadDds(file);
+    if (!image) return {};
+    const PixelFormat format = ReadDdsInfo(file)->mFormat;
+    return LoadedImage{std::move(*image), format};
+}
+
+std::vector<std::uint8_t> EncodeImageFile(const Image& image, ImageFileType type, bool allLevels) {
+    if (type == ImageFileType::eDds) return WriteDds(image, allLevels);
+    const ImageLevel& level = image.GetLevel(0);
+    const std::vector<std::uint8_t> texels = DecodeLevel(level, image.GetFormat());
+    const bool alpha = HasAlphaChannel(image.GetFormat()) && type != ImageFileType::eJpeg;
+    if (type == ImageFileType::eTga) return EncodeTga(texels, level.mWidth, level.mHeight, alpha);
+
+    const Surface surface(SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<std::uint8_t*>(texels.data()), level.mWidth, level.mHeight, 32, level.mWidth * 4,
+        alpha ? SDL_PIXELFORMAT_ARGB8888 : SDL_PIXELFORMAT_RGB888));
+    Sink sink;
+    SDL_RWops* target = surface ? OpenSink(sink) : nullptr;
+    if (!target) return {};
+    const int result = type == ImageFileType::ePng    ? IMG_SavePNG_RW(surface.get(), target, 1)
+                       : type == ImageFileType::eJpeg ? IMG_SaveJPG_RW(surface.get(), target, 1, kJpegQuality)
+                                                      : SDL_SaveBMP_RW(surface.get(), target, 1);
+    return result == 0 ? std::move(sink.mBytes) : std::vector<std::uint8_t>();
+}
+
+std::optional<LoadedImage> LoadImageFile(std::string_view path, ImageFileType type) {
+    HostFile file;
+    if (!file.Open(path, HostFile::Mode::eRead)) return {};
+    const std::int64_t size = file.GetSize();
+    if (size <= 0 || size > INT32_MAX) return {};
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    if (file.Read(0, bytes) != size) return {};
+    return DecodeImageFile(bytes, type);
+}
+
+bool SaveImageFile(std::string_view path, const Image& image, ImageFileType type) {
+    const std::vector<std::uint8_t> bytes = EncodeImageFile(image, type);
+    HostFile file;
+    return !bytes.empty() && file.Open(path, HostFile::Mode::eReplace) &&
+           file.Write(0, bytes) == static_cast<std::int64_t>(bytes.size()) && file.Close();
+}
+
+}  // namespace kestrune::platform

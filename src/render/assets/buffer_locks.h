@@ -1,0 +1,36 @@
+// Opens buffers for the length of one operation, and closes again those that it opened.
+
+#pragma once
+
+#include <vector>
+
+#include "render/assets/vertex_buffer.h"
+
+namespace kestrune {
+
+class BufferLocks {
+public:
+    template <class... Buffers>
+    explicit BufferLocks(Buffers*... buffers) {
+        (Take(buffers), ...);
+    }
+    ~BufferLocks() {
+        for (K3VertexBuffer* buffer : mVertexBuffers) buffer->Unlock();
+        for (K3IndexBuffer* buffer : mIndexBuffers) buffer->Unlock();
+    }
+    BufferLocks(const BufferLocks&) = delete;
+    BufferLocks& operator=(const BufferLocks&) = delete;
+
+private:
+    void Take(K3VertexBuffer* buffer) {
+        if (buffer && !buffer->mbLocked && buffer->Lock()) mVertexBuffers.push_back(buffer);
+    }
+    void Take(K3IndexBuffer* buffer) {
+        if (buffer && !buffer->mbLocked && buffer->Lock()) mIndexBuffers.push_back(buffer);
+    }
+
+    std::vector<K3VertexBuffer*> mVertexBuffers;
+    std::vector<K3IndexBuffer*> mIndexBuffers;
+};
+
+}  // namespace kestrune

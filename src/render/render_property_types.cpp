@@ -1,0 +1,58 @@
+#include "render/render_property_types.h"
+
+#include "core/console.h"
+#include "meta/describe.h"
+#include "render/assets/font.h"
+#include "render/assets/mesh.h"
+
+namespace kestrune {
+namespace {
+
+// Whole and case-sensitive, first match first.
+constexpr std::pair<std::string_view, int> kAlignmentTexts[] = {
+    {"Centered", TextAlignmentType::kCentered},
+    {"Left Justified", TextAlignmentType::kLeftJustified},
+    {"Right Justified", TextAlignmentType::kRightJustified},
+    {"Top", TextAlignmentType::kTop},
+    {"Middle", TextAlignmentType::kMiddle},
+    {"Bottom", TextAlignmentType::kBottom},
+    {"None", TextAlignmentType::kNone},
+};
+
+void SetAlignmentFromText(TextAlignmentType& alignment, const String& text) {
+    for (const auto& [name, value] : kAlignmentTexts) {
+        if (text == name) {
+            alignment.mAlignmentType = value;
+            return;
+        }
+    }
+    Log("Attempt to set unknown text alignment type \"{}\"\n", text);
+}
+
+}  // namespace
+
+void Describe(TypeBuilder<TextAlignmentType>& type) {
+    type.Member("mAlignmentType", &TextAlignmentType::mAlignmentType);
+    type.On(Meta::AddToPanel, Meta::DoNothing).On(Meta::FromString, SetAlignmentFromText);
+}
+
+void Describe(TypeBuilder<LightType>& type) {
+    type.Member("mLightType", &LightType::mLightType).On(Meta::AddToPanel, Meta::DoNothing);
+}
+
+void Describe(TypeBuilder<ZTestFunction>& type) {
+    type.Member("mZTestType", &ZTestFunction::mZTestType).On(Meta::AddToPanel, Meta::DoNothing);
+}
+
+void Describe(TypeBuilder<CameraFacingTypes>& type) {
+    type.Member("mCameraFacingType", &CameraFacingTypes::mCameraFacingType)
+        .On(Meta::AddToPanel, Meta::DoNothing);
+}
+
+void RegisterRenderTypes() {
+    RegisterTypes<K3Texture, K3VertexBuffer, K3IndexBuffer, D3DMesh, D3DMesh::TriangleSet,
+                  D3DMesh::PaletteEntry, Edge, Font, Font::GlyphInfo, TextAlignmentType, LightType,
+                  ZTestFunction, CameraFacingTypes>();
+}
+
+}  // namespace kestrune

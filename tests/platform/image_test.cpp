@@ -1,0 +1,264 @@
+#include <gmock/gmock.h>
+
+#include <set>
+#include <tuple>
+
+#include "platform/dds.h"
+#include "platform/image_file.h"
+#include "platform/strips.h"
+
+namespace kestrune::platform {
+namespace {
+
+using testing::Each;
+
+std::vector<std::uint8_t> Gradient(int width, int height, bool opaque = false) {
+    std::vector<std::uint8_t> texels;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            texels.insert(texels.end(), {std::uint8_t(x * 255 / std::max(width - 1, 1)),
+                                         std::uint8_t(y * 255 / std::max(height - 1, 1)), std::uint8_t(128),
+                                         std::uint8_t(opaque || (x + y) % 2 ? 255 : 64)});
+        }
+    }
+    return texels;
+}
+
+Image MakeImage(PixelFormat format, int width, int height, bool opaque = false) {
+    Image image = *Image::Create(format, width, height, 1);
+    EncodeLevel(Gradient(width, height, opaque), image.GetLevel(0), format);
+    return image;
+}
+
+int LargestDifference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b,
+                      bool withAlpha) {
+    int largest = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (withAlpha || i % 4 != 3) largest = std::max(largest, std::abs(a[i] - b[i]));
+    }
+    return largest;
+}
+
+// What each format keeps of colour and alpha.
+TEST(Images, EveryFormatKeepsWhatItsBitsHold) {
+    struct Case {
+        PixelFormat mFormat;
+        int mColourError;                 // -1: the format holds no colour that a round trip keeps.
+        int mAlphaError;                  // -1: alpha reads as 255.
+        bool mbOpaqueColourOnly = false;  // The colour of a texel that is not opaque is lost.
+        bool mbOpaqueSource = false;      // Transparent texels cost the blocks a colour.
+    };
+    const Case cases[] = {
+        {PixelFormat::eA8R8G8B8, 0, 0},     {PixelFormat::eX8R8G8B8, 0, -1},
+        {PixelFormat::eA8B8G8R8, 0, 0},     {PixelFormat::eX8B8G8R8, 0, -1},
+        {PixelFormat::eR5G6B5, 8, -1},      {PixelFormat::eA1R5G5B5, 8, 128},
+        {PixelFormat::eX1R5G5B5, 8, -1},    {PixelFormat::eA4R4G4B4, 17, 17},
+        {PixelFormat::eX4R4G4B4, 17, -1},   {PixelFormat::eA8R3G3B2, 73, 0},
+        {PixelFormat::eA8, -1, 0},          {PixelFormat::eDXT1, 40, -1, false, true},
+        {PixelFormat::eDXT3, 40, 17},       {PixelFormat::eDXT5, 40, 40},
+        {PixelFormat::eDXT2, 40, 17, true}, {PixelFormat::eDXT4, 40, 40, true},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(static_cast<int>(test.mFormat));
+        const std::vector<std::uint8_t> source = Gradient(16, 16, test.mbOpaqueSource);
+        const std::vector<std::uint8_t> back =
+            DecodeLevel(MakeImage(test.mFormat, 16, 16, test.mbOpaqueSource).GetLevel(0), test.mFormat);
+        ASSERT_EQ(back.size(), source.size());
+        for (std::size_t i = 0; i < back.size() && test.mColourError >= 0; ++i) {
+            if (i % 4 == 3 || (test.mbOpaqueColourOnly && source[i / 4 * 4 + 3] != 255)) continue;
+            ASSERT_LE(std::abs(back[i] - source[i]), test.mColourError) << i;
+        }
+        for (std::size_t i = 3; i < back.size(); i += 4) {
+            if (test.mAlphaError == -1) {
+                ASSERT_EQ(back[i], 255);
+            } else if (test.mAlphaError >= 0) {
+                ASSERT_LE(std::abs(back[i] - source[i]), test.mAlphaError);
+            }
+        }
+    }
+}
+
+TEST(Images, LuminanceAndBumpFormatsRoundTrip) {
+    std::vector<std::uint8_t> grey;
+    for (int i = 0; i < 16; ++i)
+        grey.insert(grey.end(), {std::uint8_t(i * 16), std::uint8_t(i * 16), std::uint8_t(i * 16), 200});
+    Image luminance = *Image::Create(PixelFormat::eA8L8, 4, 4, 1);
+    EncodeLevel(grey, luminance.GetLevel(0), PixelFormat::eA8L8);
+    EXPECT_EQ(DecodeLevel(luminance.GetLevel(0), PixelFormat::eA8L8), grey);
+
+    // Signed parts are biased by 128 in red and green.
+    Image bump = *Image::Create(PixelFormat::eV8U8, 1, 1, 1);
+    bump.GetLevel(0).mBytes = {0xFE, 0x05};
+    EXPECT_EQ(DecodeLevel(bump.GetLevel(0), PixelFormat::eV8U8),
+              (std::vector<std::uint8_t>{255, 133, 126, 255}));
+    for (const PixelFormat format : {PixelFormat::eV8U8, PixelFormat::eX8L8V8U8, PixelFormat::eL6V5U5}) {
+        Image image = *Image::Create(format, 1, 1, 1);
+        EncodeLevel(std::vector<std::uint8_t>{252, 96, 160, 255}, image.GetLevel(0), format);
+        const std::vector<std::uint8_t> back = DecodeLevel(image.GetLevel(0), format);
+        EXPECT_NEAR(back[2], 160, 8) << int(format);
+        EXPECT_NEAR(back[1], 96, 8) << int(format);
+    }
+}
+
+TEST(Images, ARequestFor24BitsGetsAnXFormatAndSizesAreChecked) {
+    const std::optional<Image> image = Image::Create(PixelFormat::eR8G8B8, 5, 3, 0);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->GetFormat(), PixelFormat::eX8R8G8B8);
+    EXPECT_EQ(image->GetLevelCount(), 3);
+    EXPECT_EQ(image->GetLevel(2).mWidth, 1);
+    EXPECT_EQ(Image::Create(PixelFormat::eDXT1, 5, 3, 1)->GetLevel(0).mBytes.size(), 16u);
+    EXPECT_FALSE(Image::Create(PixelFormat::eA8R8G8B8, 0, 3, 1));
+    EXPECT_FALSE(Image::Create(static_cast<PixelFormat>(99), 4, 4, 1));
+    EXPECT_EQ(RoundUpToPowerOfTwo(300), 512);
+    EXPECT_EQ(RoundUpToPowerOfTwo(256), 256);
+}
+
+TEST(Images, CopiesScaleByTheirFilterButMoveEqualLevelsUnchanged) {
+    const Image source = MakeImage(PixelFormat::eDXT5, 8, 8);
+    Image same = *Image::Create(PixelFormat::eDXT5, 8, 8, 1);
+    ASSERT_TRUE(CopyLevel(source.GetLevel(0), PixelFormat::eDXT5, {}, same.GetLevel(0), PixelFormat::eDXT5,
+                          Filter::eLinear));
+    EXPECT_EQ(same.GetLevel(0).mBytes, source.GetLevel(0).mBytes);
+
+    const std::vector<std::uint8_t> checker = {0,   0,   0,   255, 200, 200, 200, 255,
+                                               200, 200, 200, 255, 0,   0,   0,   255};
+    EXPECT_EQ(ScaleTexels(checker, 2, 2, 1, 1, Filter::eBox),
+              (std::vector<std::uint8_t>{100, 100, 100, 255}));
+    EXPECT_EQ(ScaleTexels(checker, 2, 2, 1, 1, Filter::eTriangle),
+              (std::vector<std::uint8_t>{100, 100, 100, 255}));
+    EXPECT_EQ(ScaleTexels(checker, 2, 2, 4, 4, Filter::eNone).size(), 64u);
+
+    Image target = *Image::Create(PixelFormat::eA8R8G8B8, 2, 2, 1);
+    EXPECT_FALSE(CopyLevel(source.GetLevel(0), PixelFormat::eDXT5, Rect{4, 4, 9, 8}, target.GetLevel(0),
+                           PixelFormat::eA8R8G8B8, Filter::eNone));
+    EXPECT_TRUE(CopyLevel(source.GetLevel(0), PixelFormat::eDXT5, Rect{0, 0, 4, 4}, target.GetLevel(0),
+                          PixelFormat::eA8R8G8B8, Filter::eBox));
+}
+
+TEST(Images, TheBoxFilterAveragesEachLevelFromTheOneAbove) {
+    Image image = *Image::Create(PixelFormat::eA8R8G8B8, 2, 2, 0);
+    image.GetLevel(0).mBytes = {0, 0, 0, 0, 100, 100, 100, 100, 50, 50, 50, 50, 250, 250, 250, 250};
+    BoxFilterChain(image);
+    EXPECT_EQ(image.GetLevel(1).mBytes, (std::vector<std::uint8_t>{100, 100, 100, 100}));
+}
+
+// The head of an 8 x 8 image of one level, as the format publishes it.
+TEST(Dds, FilesHaveTheirPublishedHead) {
+    const Image image = MakeImage(PixelFormat::eA8R8G8B8, 8, 8);
+    const std::vector<std::uint8_t> file = WriteDds(image, true);
+    ASSERT_EQ(file.size(), 384u);
+    const auto word = [&](int index) {
+        return file[index * 4] | file[index * 4 + 1] << 8 | file[index * 4 + 2] << 16 |
+               std::uint32_t(file[index * 4 + 3]) << 24;
+    };
+    EXPECT_EQ(word(0), FourCC('D', 'D', 'S', ' '));
+    EXPECT_EQ(word(1), 124u);
+    EXPECT_EQ(word(2), 0x100Fu);  // Caps, height, width, pitch, pixel format.
+    EXPECT_EQ(word(3), 8u);
+    EXPECT_EQ(word(4), 8u);
+    EXPECT_EQ(word(5), 32u);
+    EXPECT_EQ(word(19), 32u);
+    EXPECT_EQ(word(20), 0x41u);
+    EXPECT_EQ(word(22), 32u);
+    EXPECT_EQ(word(23), 0xFF0000u);
+    EXPECT_EQ(word(26), 0xFF000000u);
+    EXPECT_EQ(word(27), 0x1000u);
+    EXPECT_TRUE(std::equal(file.begin() + 128, file.end(), image.GetLevel(0).mBytes.begin()));
+}
+
+TEST(Dds, OneLevelOrTheChainComeBackAndDamageIsRefused) {
+    for (const PixelFormat format :
+         {PixelFormat::eDXT1, PixelFormat::eL6V5U5, PixelFormat::eA8L8, PixelFormat::eR5G6B5}) {
+        Image image = MakeImage(format, 8, 4);
+        image = *ConvertImage(*Image::Create(format, 8, 4, 0), format);
+        const std::vector<std::uint8_t> chain = WriteDds(image, true);
+        const std::optional<Image> back = ReadDds(chain);
+        ASSERT_TRUE(back) << int(format);
+        EXPECT_EQ(back->GetFormat(), format);
+        EXPECT_EQ(back->GetLevelCount(), 4);
+        EXPECT_EQ(ReadDds(WriteDds(image, false))->GetLevelCount(), 1);
+
+        std::vector<std::uint8_t> shortened(chain.begin(), chain.end() - 1);
+        EXPECT_FALSE(ReadDds(shortened));
+        EXPECT_TRUE(ReadDdsInfo(shortened));
+    }
+    std::vector<std::uint8_t> odd = WriteDds(MakeImage(PixelFormat::eA8R8G8B8, 2, 2), true);
+    odd[23 * 4] = 0x12;  // A red mask that no format has.
+    EXPECT_FALSE(ReadDdsInfo(odd));
+}
+
+TEST(ImageFiles, EachKindComesBackWithItsOwnFormat) {
+    struct Case {
+        ImageFileType mType;
+        PixelFormat mImageFormat;
+        PixelFormat mFileFormat;
+        int mError;
+    };
+    const Case cases[] = {
+        {ImageFileType::ePng, PixelFormat::eA8R8G8B8, PixelFormat::eA8R8G8B8, 0},
+        {ImageFileType::ePng, PixelFormat::eX8R8G8B8, PixelFormat::eR8G8B8, 0},
+        {ImageFileType::eBmp, PixelFormat::eX8R8G8B8, PixelFormat::eR8G8B8, 0},
+        {ImageFileType::eTga, PixelFormat::eA8R8G8B8, PixelFormat::eA8R8G8B8, 0},
+        {ImageFileType::eJpeg, PixelFormat::eA8R8G8B8, PixelFormat::eR8G8B8, 24},
+        {ImageFileType::eDds, PixelFormat::eA4R4G4B4, PixelFormat::eA4R4G4B4, 0},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(static_cast<int>(test.mType));
+        const Image image = MakeImage(test.mImageFormat, 16, 8);
+        const std::optional<LoadedImage> back =
+            DecodeImageFile(EncodeImageFile(image, test.mType), test.mType);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->mFileFormat, test.mFileFormat);
+        ASSERT_EQ(back->mImage.GetWidth(), 16);
+        EXPECT_LE(LargestDifference(DecodeLevel(image.GetLevel(0), image.GetFormat()),
+                                    DecodeLevel(back->mImage.GetLevel(0), back->mImage.GetFormat()), false),
+                  test.mError);
+    }
+    EXPECT_FALSE(DecodeImageFile(std::vector<std::uint8_t>(40, 7), ImageFileType::ePng));
+    EXPECT_FALSE(ImageFileTypeOf("tif"));
+    EXPECT_EQ(ImageFileTypeOf("JPG"), ImageFileType::eJpeg);
+}
+
+// Triangles as rotated so that the smallest index leads, which keeps their winding.
+std::multiset<std::array<std::uint32_t, 3>> Triangles(const std::vector<PrimitiveGroup>& groups) {
+    std::multiset<std::array<std::uint32_t, 3>> triangles;
+    const auto add = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+        if (a == b || b == c || a == c) return;
+        while (a > b || a > c) std::tie(a, b, c) = std::tuple(b, c, a);
+        triangles.insert({a, b, c});
+    };
+    for (const PrimitiveGroup& group : groups) {
+        const std::vector<std::uint32_t>& s = group.mIndices;
+        if (group.mType == PrimitiveGroup::Type::eList) {
+            for (std::size_t i = 0; i + 2 < s.size(); i += 3) add(s[i], s[i + 1], s[i + 2]);
+        } else {
+            for (std::size_t i = 0; i + 2 < s.size(); ++i)
+                i % 2 ? add(s[i + 1], s[i], s[i + 2]) : add(s[i], s[i + 1], s[i + 2]);
+        }
+    }
+    return triangles;
+}
+
+TEST(Strips, KeepEveryTriangleAndItsWindingAndListShortStrips) {
+    constexpr int kSide = 12;
+    std::vector<std::uint32_t> indices;
+    for (std::uint32_t y = 0; y < kSide; ++y) {
+        for (std::uint32_t x = 0; x < kSide; ++x) {
+            const std::uint32_t c = y * (kSide + 1) + x;
+            indices.insert(indices.end(), {c, c + kSide + 1, c + 1, c + 1, c + kSide + 1, c + kSide + 2});
+        }
+    }
+    const std::vector<PrimitiveGroup> groups = GenerateStrips(indices);
+    EXPECT_EQ(Triangles(groups), Triangles({{PrimitiveGroup::Type::eList, indices}}));
+    EXPECT_EQ(std::ranges::count(groups, PrimitiveGroup::Type::eStrip, &PrimitiveGroup::mType), 1);
+
+    const std::vector<std::uint32_t> few(indices.begin(), indices.begin() + 30);
+    const std::vector<PrimitiveGroup> listed = GenerateStrips(few);
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].mType, PrimitiveGroup::Type::eList);
+    EXPECT_EQ(Triangles(listed), Triangles({{PrimitiveGroup::Type::eList, few}}));
+    EXPECT_TRUE(GenerateStrips(std::vector<std::uint32_t>{1, 2}).empty());
+}
+
+}  // namespace
+}  // namespace kestrune::platform

@@ -1,0 +1,284 @@
+#include "render/render_fixture.h"
+
+namespace kestrune {
+namespace {
+
+using Set = D3DMesh::TriangleSet;
+
+class Meshes : public RenderFixture {
+protected:
+    std::unique_ptr<D3DMesh> ReadMesh(const Bytes& file) {
+        auto mesh = std::make_unique<D3DMesh>();
+        return ReadStreamFile(RefTo(*mesh), file) ? std::move(mesh) : nullptr;
+    }
+
+    static std::pair<Symbol, Symbol> Shaders(const Set& set) {
+        return {set.mVertexShaderName, set.mPixelShaderName};
+    }
+};
+
+TEST_F(Meshes, ACubeReadWithoutBoundsGetsThemAndBecomesDeformable) {
+    std::unique_ptr<D3DMesh> cube = MakeCubeMesh(true);
+    cube->mbDeformable = false;
+    cube->mBoundingBox = {};
+    cube->mTriangleSets[0].mBoundingBox = {};
+    const std::unique_ptr<D3DMesh> readBack = ReadMesh(WriteStreamFile(RefTo(*cube)));
+    ASSERT_TRUE(readBack);
+    EXPECT_TRUE(readBack->mbDeformable);
+    EXPECT_EQ(readBack->mBoundingBox, (BoundingBox{{-1, -1, -1}, {1, 1, 1}}));
+    EXPECT_FLOAT_EQ(readBack->mTriangleSets[0].mBoundingSphere.mRadius, 1.7320508f);
+    EXPECT_TRUE(Logged("WARNING!!! Creating Bounding sphere in Non-Tool build"));
+    EXPECT_EQ(Shaders(readBack->mTriangleSets[0]), std::pair(Symbol("SimpleDeform"), Symbol("Simple")));
+    EXPECT_EQ(readBack->GetDiffuseTextureNames().GetSize(), 1);
+    EXPECT_EQ(readBack->GetTextureNames(0)[0], "cube.d3dtx");
+    // Writing chooses the shaders too, so a second write is what a reader gets.
+    const std::unique_ptr<D3DMesh> fresh = MakeCubeMesh(true);
+    (void)WriteBody(RefTo(*fresh));
+    EXPECT_EQ(WriteBody(RefTo(*readBack)), WriteBody(RefTo(*fresh)));
+
+    // A copy has buffers of its own.
+    const D3DMesh copy(*readBack);
+    readBack->ReleaseBuffers();
+    EXPECT_EQ(copy.GetVertexCount(), 8);
+}
+
+TEST_F(Meshes, OptionalBlocksAndTheDiffuseList) {
+    std::unique_ptr<D3DMesh> cube = MakeCubeMesh();
+    cube->CreateVertexAlphaBuffer();
+    cube->mTriangleSets.Append(cube->mTriangleSets[0]).mhDiffuseMap = Handle<K3Texture>("CUBE.d3dtx");
+    cube->mTriangleSets.Append(cube->mTriangleSets[0]).mhDiffuseMap = {};
+    const Bytes withAlpha = WriteBody(RefTo(*cube));
+    const std::unique_ptr<D3DMesh> readBack = ReadMesh(WriteStreamFile(RefTo(*cube)));
+    ASSERT_TRUE(readBack && readBack->GetVertexBuffer(D3DMesh::eVertexAlpha));
+    EXPECT_EQ(readBack->GetTextureNames(0).GetSize(), 2);
+    EXPECT_EQ(readBack->mTriangleSets[2].GetDiffuseIndex(), 0);
+    EXPECT_EQ(readBack->mTriangleSets[1].GetDiffuseIndex(), readBack->mTriangleSets[0].GetDiffuseIndex());
+    EXPECT_FLOAT_EQ(readBack->GetAverageVertexAlpha(), 1.0f);
+
+    readBack->AdjustVertexAlpha({-1, -1, -1}, 1.0f, -5.0f);
+    EXPECT_EQ(readBack->GetVertexAlpha(0), 0.0f);
+    EXPECT_EQ(readBack->GetVertexAlpha(1), 1.0f);
+    cube->mbVertexAlphaSupport = false;
+    EXPECT_EQ(WriteBody(RefTo(*cube)).size(), withAlpha.size() - 1 - 15 - 32);
+}
+
+TEST_F(Meshes, ASetOutsideItsBuffersIsKeptButNeverDrawnOrMeasured) {
+    struct Damage {
+        const char* mName;
+        std::function<void(D3DMesh&)> mDamage;
+    };
+    const Damage cases[] = {
+        {"range", [](D3DMesh& mesh) { mesh.mTriangleSets[0].mNumPrimitives = 13; }},
+        {"start", [](D3DMesh& mesh) { mesh.mTriangleSets[0].mStartIndex = -3; }},
+        {"palette", [](D3DMesh& mesh) { mesh.mTriangleSets[0].mBonePaletteIndex = 4; }},
+        {"bone", [](D3DMesh& mesh) { mesh.mBonePalettes[0].RemoveElement(1); }},
+        {"strips",
+         [](D3DMesh& mesh) {
+             Set& set = mesh.mTriangleSets[0];
+             set.mGeometryFormat = Set::eListAndStrips;
+             set.mNumTotalIndices = 36;
+             set.mTriStrips = {30, 40};
+         }},
+        {"vertex",
+         [](D3DMesh& mesh) {
+             mesh.GetIndexBuffer()->Lock();
+             mesh.GetIndexBuffer()->SetIndex(5, 8);
+             mesh.GetIndexBuffer()->Unlock();
+         }},
+    };
+    for (const Damage& test : cases) {
+        std::unique_ptr<D3DMesh> cube = MakeCubeMesh(true);
+        cube->mBoundingBox = {};
+        test.mDamage(*cube);
+        const Bytes file = WriteStreamFile(RefTo(*cube));
+        const std::unique_ptr<D3DMesh> readBack = ReadMesh(file);
+        ASSERT_TRUE(readBack) << test.mName;
+        const Set& set = readBack->mTriangleSets[0];
+        EXPECT_FALSE(set.IsDrawable()) << test.mName;
+        EXPECT_FALSE(set.DrawsInPass(0, false));
+        EXPECT_EQ(set.mBoundingBox, BoundingBox()) << test.mName;
+        const Matrix4 bones[2];
+        readBack->SkinPositions(bones, set);
+        EXPECT_TRUE(readBack->GetSkinnedPositions().empty());
+        // It is kept as it came.
+        EXPECT_EQ(set.mNumPrimitives, cube->mTriangleSets[0].mNumPrimitives);
+        EXPECT_EQ(set.mStartIndex, cube->mTriangleSets[0].mStartIndex);
+        EXPECT_TRUE(ReadMesh(WriteStreamFile(RefTo(*readBack)))) << test.mName;
+    }
+}
+
+TEST_F(Meshes, ASetOfStripsIsMeasuredByItsStrips) {
+    std::unique_ptr<D3DMesh> grid = MakeGridMesh(6);
+    ASSERT_TRUE(grid->GenerateTriStrips());
+    Set& set = grid->mTriangleSets[0];
+    ASSERT_FALSE(set.mTriStrips.IsEmpty());
+    set.mNumPrimitives = 0;
+    set.mTriStrips[0] = static_cast<unsigned short>(set.mStartIndex);
+    grid->mBoundingBox = {};
+    const std::unique_ptr<D3DMesh> readBack = ReadMesh(WriteStreamFile(RefTo(*grid)));
+    ASSERT_TRUE(readBack && readBack->mTriangleSets[0].IsDrawable());
+    EXPECT_EQ(readBack->mBoundingBox, (BoundingBox{{0, 0, 0}, {6, 0, 6}}));
+}
+
+TEST_F(Meshes, UnlockingReleasesTheTexturesThatWereLocked) {
+    std::unique_ptr<D3DMesh> cube = MakeCubeMesh();
+    cube->mTriangleSets[0].mhEnvMap = Handle<K3Texture>("env.d3dtx");
+    cube->mTriangleSets[0].mhAmbientMap = Handle<K3Texture>("ambient.d3dtx");
+    const Handle<D3DMesh> mesh = mCache.CacheObject("cube.d3dmesh", std::move(cube));
+    const auto locks = [](std::string_view name) {
+        return Handle<K3Texture>(name).GetRecord()->GetLockCount();
+    };
+    {
+        const HandleLock<D3DMesh> lock(mesh);
+        const HandleLock<D3DMesh> second(mesh);
+        EXPECT_EQ(locks("cube.d3dtx"), 1);
+        EXPECT_EQ(locks("env.d3dtx"), 1);
+        EXPECT_EQ(locks("ambient.d3dtx"), 0);
+        mesh.GetObject()->mTriangleSets[0].mhDiffuseMap = Handle<K3Texture>("other.d3dtx");
+    }
+    EXPECT_EQ(locks("cube.d3dtx"), 0);
+    EXPECT_EQ(locks("other.d3dtx"), 0);
+}
+
+TEST_F(Meshes, ShadersFollowTheFirstRuleThatMatches) {
+    struct Case {
+        const char* mVertex;
+        const char* mPixel;
+        std::function<void(D3DMesh&, Set&)> mSetUp;
+    };
+    const Handle<K3Texture> present("present.d3dtx");
+    const Case cases[] = {
+        {"CartoonDeformEnv", "Cartoon",
+         [](D3DMesh& m, Set& s) { m.mbDeformable = s.mbToonRendering = s.mToonEnvLighting = true; }},
+        {"CartoonDeform", "Cartoon", [](D3DMesh& m, Set& s) { m.mbDeformable = s.mbToonRendering = true; }},
+        {"CartoonDeformNoOutline", "CartoonNoOutline",
+         [](D3DMesh& m, Set& s) {
+             m.mbDeformable = s.mbToonRendering = true;
+             s.mToonOutlineSize = 0;
+         }},
+        {"CartoonEnv", "Cartoon", [](D3DMesh&, Set& s) { s.mbToonRendering = s.mToonEnvLighting = true; }},
+        {"Cartoon", "Cartoon", [&](D3DMesh&, Set& s) { s.mhToonLightQuantized = present; }},
+        {"CartoonNoOutline", "CartoonNoOutline",
+         [](D3DMesh&, Set& s) {
+             s.mbToonRendering = true;
+             s.mToonOutlineSize = 0;
+         }},
+        {"EnvDeform", "Env",
+         [&](D3DMesh& m, Set& s) {
+             m.mbDeformable = true;
+             s.mhEnvMap = present;
+             s.mfReflectivity = 0.5f;
+         }},
+        {"BumpDeform", "Bump",
+         [&](D3DMesh& m, Set& s) {
+             m.mbDeformable = true;
+             s.mhBumpMap = present;
+         }},
+        {"SimpleDeform", "Simple",
+         [&](D3DMesh& m, Set& s) {
+             m.mbDeformable = m.mbLowQualityRender = true;
+             s.mhBumpMap = present;
+         }},
+        {"Lightmap", "Lightmap",
+         [&](D3DMesh& m, Set& s) {
+             m.mbLowQualityRender = true;
+             s.mhLightMap = present;
+         }},
+        {"Simple", "Simple",
+         [&](D3DMesh& m, Set& s) {
+             m.mbLowQualityRender = true;
+             s.mhBumpMap = present;
+         }},
+        {"EnvLightmap", "EnvLightmap",
+         [&](D3DMesh&, Set& s) {
+             s.mhEnvMap = s.mhLightMap = present;
+             s.mfReflectivity = 0.02f;
+         }},
+        {"Env", "Env",
+         [&](D3DMesh&, Set& s) {
+             s.mhEnvMap = present;
+             s.mfReflectivity = 0.02f;
+         }},
+        {"Lightmap", "Lightmap",
+         [&](D3DMesh&, Set& s) {
+             s.mhEnvMap = s.mhLightMap = present;
+             s.mfReflectivity = 0.01f;
+         }},
+        {"Simple", "Simple",
+         [](D3DMesh&, Set& s) { s.mhToonLightQuantized = Handle<K3Texture>("failed.d3dtx"); }},
+        {"BumpLightmap", "BumpLightmap", [&](D3DMesh&, Set& s) { s.mhBumpMap = s.mhLightMap = present; }},
+        {"Bump", "Bump", [&](D3DMesh&, Set& s) { s.mhBumpMap = present; }},
+        {"BumpDiffuseLightmap", "BumpDiffuseLightmap",
+         [&](D3DMesh&, Set& s) {
+             s.mhBumpMap = s.mhLightMap = present;
+             s.mbBumpEffectsSpecular = false;
+         }},
+        {"BumpDiffuse", "BumpDiffuse",
+         [&](D3DMesh&, Set& s) {
+             s.mhBumpMap = present;
+             s.mbBumpEffectsSpecular = false;
+         }},
+    };
+    // A texture whose load failed counts as absent; one never tried counts as present.
+    EXPECT_FALSE(Handle<K3Texture>("failed.d3dtx").GetObject());
+    EXPECT_FALSE(present.WasLoadAttempted());
+    for (const Case& test : cases) {
+        D3DMesh mesh;
+        Set& set = mesh.mTriangleSets.Append();
+        test.mSetUp(mesh, set);
+        mesh.SelectShaders(set);
+        EXPECT_EQ(Shaders(set), std::pair(Symbol(test.mVertex), Symbol(test.mPixel))) << test.mVertex;
+    }
+
+    // The new rendering system picks an effect by the features instead, and leaves the names.
+    GetRenderCaps().mbUseNewRenderingSystem = GetRenderCaps().mbNewRenderingSupported = true;
+    D3DMesh mesh;
+    Set& set = mesh.mTriangleSets.Append();
+    set.mhBumpMap = set.mhAmbientMap = present;
+    mesh.SelectShaders(set);
+    EXPECT_EQ(set.GetEffectFeatures(), 0x22);
+    EXPECT_TRUE(set.mVertexShaderName.IsEmpty());
+    EXPECT_FALSE(present.WasLoadAttempted());
+}
+
+TEST_F(Meshes, PassesAndShaderUpdates) {
+    std::unique_ptr<D3DMesh> cube = MakeCubeMesh();
+    Set& set = cube->mTriangleSets[0];
+    EXPECT_EQ(set.mAlphaMode, Set::kBlendAlphaTest);
+    EXPECT_TRUE(set.DrawsInPass(1, false));
+    EXPECT_FALSE(set.DrawsInPass(0, false));
+    EXPECT_FALSE(set.DrawsInPass(2, false));
+    set.mAlphaMode = Set::kBlendNormal;
+    EXPECT_FALSE(set.DrawsInPass(1, false));
+    EXPECT_TRUE(set.DrawsInPass(1, true));
+    set.mGlowIntensity = 0.5f;
+    EXPECT_TRUE(set.DrawsInPass(2, true));
+    EXPECT_TRUE(set.DrawsInPass(5, false));
+
+    cube->UpdateShaders();
+    EXPECT_TRUE(Logged("Updating shaders: cube.d3dmesh"));
+    mConsole.Clear();
+    cube->UpdateShaders();
+    EXPECT_TRUE(mConsole.GetLines().empty());
+    GetRenderCaps().mbLowQualityRender = true;
+    cube->UpdateShaders();
+    EXPECT_TRUE(cube->mbLowQualityRender);
+}
+
+TEST_F(Meshes, SkinningWeighsTheBoneMatrices) {
+    std::unique_ptr<D3DMesh> cube = MakeCubeMesh(true);
+    Matrix4 bones[2];
+    bones[1].m[3][1] = 2.0f;  // The upper corners rise by 2.
+    cube->SkinPositions(bones, cube->mTriangleSets[0]);
+    ASSERT_EQ(cube->GetSkinnedPositions().size(), 8u);
+    EXPECT_EQ(cube->GetSkinnedPositions()[2], (Vector3{-1, 3, -1}));
+    EXPECT_EQ(cube->GetSkinnedPositions()[1], (Vector3{1, -1, -1}));
+    EXPECT_EQ(cube->GetMaxBoneIndex(), 1);
+
+    Vector3 normal;
+    ASSERT_TRUE(cube->ComputeFaceNormal(0, 2, 3, normal));
+    EXPECT_NEAR(normal.z, 1.0f, 1e-6f);
+}
+
+}  // namespace
+}  // namespace kestrune

@@ -1,0 +1,161 @@
+#include "platform/presented_frame.h"
+#include "render/render_fixture.h"
+
+namespace kestrune {
+namespace {
+
+using platform::PixelFormat;
+
+class TextureProcessing : public RenderFixture {};
+
+TexelFunction Alpha(std::function<int(int x, int y)> alpha) {
+    return [alpha](int x, int y) { return Texel{100, 100, 100, std::uint8_t(alpha(x, y))}; };
+}
+
+TEST_F(TextureProcessing, AlphaModesFollowTheAlphaChannel) {
+    struct Case {
+        const char* mName;
+        TexelFunction mTexels;
+        PixelFormat mFormat;
+        int mMode;
+    };
+    const Case cases[] = {
+        {"opaque", Alpha([](int, int) { return 255; }), PixelFormat::eA8R8G8B8, K3Texture::eTxNoAlpha},
+        {"halves", Alpha([](int x, int) { return x < 32 ? 0 : 255; }), PixelFormat::eA8R8G8B8,
+         K3Texture::eTxAlphaTest},
+        {"uniform", Alpha([](int, int) { return 128; }), PixelFormat::eA8R8G8B8, K3Texture::eTxAlphaBlend},
+        {"gradient", Alpha([](int x, int) { return x * 4; }), PixelFormat::eA8L8, K3Texture::eTxAlphaBlend},
+        {"compressed", Alpha([](int x, int) { return x < 32 ? 0 : 255; }), PixelFormat::eDXT5,
+         K3Texture::eTxAlphaTest},
+    };
+    for (const Case& test : cases) {
+        K3Texture texture = MakeTexture(64, 64, test.mTexels, test.mFormat);
+        EXPECT_EQ(texture.GetAlphaMode(), test.mMode) << test.mName;
+        EXPECT_EQ(texture.mAlphaMode, test.mMode) << test.mName;
+    }
+    K3Texture opaque = MakeTexture(8, 8, Alpha([](int, int) { return 0; }), PixelFormat::eDXT1);
+    EXPECT_EQ(opaque.GetAlphaMode(), K3Texture::eTxNoAlpha);
+    EXPECT_EQ(opaque.mAlphaMode, K3Texture::eTxAlphaUnkown);
+    EXPECT_EQ(K3Texture().GetAlphaMode(), K3Texture::eTxAlphaUnkown);
+}
+
+TEST_F(TextureProcessing, CompressionFollowsTheFormatAndTheAlpha) {
+    const auto compressed = [](PixelFormat format, int alpha) {
+        K3Texture texture =
+            MakeTexture(8, 8, Alpha([alpha](int x, int) { return x < 4 ? alpha : 255; }), format);
+        texture.CompressToDXT();
+        return static_cast<PixelFormat>(texture.mD3DFormat);
+    };
+    EXPECT_EQ(compressed(PixelFormat::eA8, 255), PixelFormat::eDXT1);
+    EXPECT_EQ(compressed(PixelFormat::eA8, 0), PixelFormat::eDXT5);
+    EXPECT_EQ(compressed(PixelFormat::eA8R8G8B8, 255), PixelFormat::eDXT5);
+    EXPECT_EQ(compressed(PixelFormat::eX8R8G8B8, 255), PixelFormat::eDXT1);
+    EXPECT_EQ(compressed(PixelFormat::eV8U8, 255), PixelFormat::eV8U8);
+}
+
+TEST_F(TextureProcessing, DerivedMapsOfAFlatImage) {
+    K3Texture flat = MakeTexture(
+        4, 1,
+        [](int, int) {
+            return Texel{90, 90, 90, 77};
+        },
+        PixelFormat::eA8R8G8B8, true);
+    K3Texture* normal = flat.GetNormalMap();
+    EXPECT_EQ(TexelAt(*normal, 3, 0), (Texel{254, 127, 77, 127}));
+    EXPECT_EQ(flat.GetNormalMap(), normal);
+
+    GetRenderCaps().mBumpEnvFormat = PixelFormat::eV8U8;
+    const K3Texture* bump = flat.GetBumpEnvMap();
+    EXPECT_EQ(bump->mD3DFormat, int(PixelFormat::eV8U8));
+    EXPECT_EQ(bump->GetImage()->GetLevel(0).mBytes, std::vector<std::uint8_t>(8, 0));
+
+    K3Texture* detail = flat.GetDetailMap(1.0f);
+    EXPECT_EQ(flat.GetDetailMap(1.0f), detail);
+    EXPECT_NE(flat.GetDetailMap(0.5f), detail);
+    EXPECT_EQ(flat.mDetailMapBrightness, 0.5f);
+
+    // A texture whose darkest texel is bright has nothing to stretch.
+    K3Texture bright = MakeTexture(2, 2, [](int, int) { return Texel{200, 220, 240, 255}; });
+    bright.SetupDetailMap(0.5f);
+    EXPECT_EQ(TexelAt(bright, 1, 1), (Texel{255, 255, 255, 255}));
+
+    K3Texture ramp;
+    ASSERT_TRUE(ramp.SetupBumpLookup(256, 1));
+    EXPECT_EQ(TexelAt(ramp, 0, 0), (Texel{127, 254, 127, 255}));
+    EXPECT_FALSE(ramp.SetupBumpLookup(256, 1));
+}
+
+TEST_F(TextureProcessing, TheScreenIsGrabbedAtFourToThree) {
+    platform::Image screen = *platform::Image::Create(PixelFormat::eA8R8G8B8, 1920, 1080, 1);
+    for (int y = 0; y < 1080; ++y) {
+        for (int x = 0; x < 1920; ++x)
+            screen.GetLevel(0).GetRow(y)[x * 4 + 2] = x < 240 || x >= 1680 ? 255 : 0;
+    }
+    platform::KeepPresentedFrame(std::move(screen));
+    K3Texture grab;
+    grab.GrabScreen();
+    platform::KeepPresentedFrame({});
+    EXPECT_EQ(grab.mD3DFormat, int(PixelFormat::eDXT1));
+    EXPECT_EQ(grab.GetLevelSize(0), std::pair(256, 256));
+    // What lies outside the centre was cropped away.
+    EXPECT_LT(TexelAt(grab, 0, 128)[2], 16);
+    EXPECT_LT(TexelAt(grab, 255, 128)[2], 16);
+}
+
+TEST_F(TextureProcessing, ImageOperationsWorkInEveryFormat) {
+    K3Texture texture =
+        MakeTexture(64, 32, Alpha([](int x, int) { return x % 2 ? 255 : 0; }), PixelFormat::eA4R4G4B4);
+    texture.Downsample(16, 16);
+    EXPECT_EQ(texture.mD3DFormat, int(PixelFormat::eA4R4G4B4));
+    EXPECT_EQ(texture.GetLevelSize(0), std::pair(16, 8));
+    EXPECT_EQ(TexelAt(texture, 3, 3)[3], 255);
+
+    texture.Blur(0.005f);
+    EXPECT_FALSE(Logged("Kernel size"));
+    texture.Blur(0.05f);
+    EXPECT_TRUE(Logged("Kernel size: 3"));
+
+    K3Texture holes = MakeTexture(3, 1, [](int x, int) {
+        return Texel{50, 50, 50, std::uint8_t(x == 1 ? 0 : 255)};
+    });
+    holes.BleedIntoTransparent();
+    EXPECT_EQ(TexelAt(holes, 1, 0), (Texel{50, 50, 50, 255}));
+
+    K3Texture steep = MakeTexture(2, 2, [](int x, int) {
+        return Texel{std::uint8_t(x * 255), std::uint8_t(x * 255), std::uint8_t(x * 255), 255};
+    });
+    steep.MakeDerivativeMap(4.0f);
+    EXPECT_EQ(steep.GetImage()->GetLevel(0).mBytes[0], 255);
+    EXPECT_EQ(steep.GetImage()->GetLevel(0).mBytes[2], 0);
+
+    std::vector<std::uint8_t> pixels(2 * 2 * 4);
+    steep.ReadPixels(0, pixels, 2, 2);
+    EXPECT_EQ(pixels, (std::vector<std::uint8_t>{255, 255, 255, 128, 0, 0, 0, 128, 255, 255, 255, 128, 0, 0,
+                                                 0, 128}));
+    steep.Resize(4, 4);
+    EXPECT_EQ(steep.GetLevelSize(0), std::pair(4, 4));
+    EXPECT_TRUE(holes.AlphaToGrey());
+    EXPECT_EQ(TexelAt(holes, 0, 0), (Texel{255, 255, 255, 255}));
+    holes.SetAlphaHDR();
+    EXPECT_EQ(TexelAt(holes, 0, 0)[3], 127);
+}
+
+TEST_F(TextureProcessing, AMissingTextureIsWhiteAndOpaqueTexelsCopy) {
+    const std::unique_ptr<K3Texture> white = LoadTextureOrWhite(mGame.PathOf("missing.png"));
+    EXPECT_EQ(white->GetLevelSize(0), std::pair(512, 512));
+    EXPECT_EQ(TexelAt(*white, 7, 7), (Texel{255, 255, 255, 127}));
+
+    K3Texture source = MakeTexture(
+        2, 1,
+        [](int x, int) {
+            return Texel{9, 9, 9, std::uint8_t(x ? 255 : 7)};
+        },
+        PixelFormat::eA8R8G8B8);
+    K3Texture target = MakeTexture(2, 1, [](int, int) { return Texel{1, 1, 1, 1}; });
+    CopyOpaqueTexels(target, &source);
+    EXPECT_EQ(TexelAt(target, 0, 0), (Texel{1, 1, 1, 1}));
+    EXPECT_EQ(TexelAt(target, 1, 0), (Texel{9, 9, 9, 255}));
+}
+
+}  // namespace
+}  // namespace kestrune
