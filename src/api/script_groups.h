@@ -13,4 +13,7 @@ extern ScriptFunctionGroup gLuaThread;
 
 [[nodiscard]] std::span<const ScriptFunctionGroup* const> GetScriptFunctionGroups();
 
+// Sets the mark that the stopwatch functions measure from; the program calls it as it starts.
+void StartScriptStopwatch();
+
 }  // namespace kestrune

@@ -95,6 +95,10 @@ void SetCursorScreenPosition(int x, int y);
 void ShowSystemCursor(bool show);
 [[nodiscard]] WindowRect GetDesktopRect();
 
+// Queues a press and release of the left button at the cursor, as if the player had clicked there. Only this
+// process sees it.
+void ClickLeftButton();
+
 // Whether a key is held: one of the engine's virtual-key codes (16 shift, 17 control, letters).
 [[nodiscard]] bool IsKeyDown(int key);
 
