@@ -222,6 +222,12 @@ String TypeName(TypeTag<SingleValue<T>>) {
     return Meta::TemplateName("class SingleValue", {Meta::NameOf<T>()});
 }
 
+// Defined, and instantiated for every value type, in the animation layer.
+template <class T>
+void Describe(TypeBuilder<AnimatedValueInterface<T>>& type);
+template <class T>
+void Describe(TypeBuilder<SingleValue<T>>& type);
+
 inline void AnimatedValueRef::Set(AnimationValueInterfaceBase* value) {
     if (mpValue) mpValue->mWatchers.Remove(this);
     mpValue = value;

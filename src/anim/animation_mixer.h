@@ -90,4 +90,12 @@ String TypeName(TypeTag<AnimMixerTempValue<T>>) {
     return Meta::TemplateName("struct AnimMixerTempValue", {Meta::NameOf<T>()});
 }
 
+// Defined, and instantiated for every value type, in the animation layer.
+template <class T>
+void Describe(TypeBuilder<AnimMixerTempValue<T>>& type);
+template <class T, int N>
+void Describe(TypeBuilder<AnimationMixerValueInfo<T, N>>& type);
+template <class T, int N>
+void Describe(TypeBuilder<AnimationMixer<T, N>>& type);
+
 }  // namespace kestrune

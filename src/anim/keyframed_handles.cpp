@@ -5,7 +5,11 @@
 
 namespace kestrune {
 
-#define KESTRUNE_INSTANTIATE(name) template class KeyframedValue<Handle<name>>;
+#define KESTRUNE_INSTANTIATE(name)                                       \
+    template class KeyframedValue<Handle<name>>;                         \
+    template void Describe(TypeBuilder<KeyframedValue<Handle<name>>>&);  \
+    template void Describe(TypeBuilder<KeyframedSample<Handle<name>>>&); \
+    template void Describe(TypeBuilder<AnimatedValueInterface<Handle<name>>>&);
 KESTRUNE_RESOURCE_CLASSES(KESTRUNE_INSTANTIATE)
 #undef KESTRUNE_INSTANTIATE
 

@@ -187,6 +187,12 @@ String TypeName(TypeTag<KeyframedSample<T>>) {
     return "struct " + Meta::TemplateName("KeyframedValue", {Meta::NameOf<T>()}) + "::Sample";
 }
 
+// Defined, and instantiated for every value type, in the animation layer.
+template <class T>
+void Describe(TypeBuilder<KeyframedValue<T>>& type);
+template <class T>
+void Describe(TypeBuilder<KeyframedSample<T>>& type);
+
 KESTRUNE_REFLECT(class, KeyframedValueInterface);
 
 }  // namespace kestrune

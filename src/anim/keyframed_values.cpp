@@ -5,9 +5,17 @@
 
 namespace kestrune {
 
-#define KESTRUNE_INSTANTIATE(type) template class KeyframedValue<type>;
+#define KESTRUNE_INSTANTIATE(type)                               \
+    template class KeyframedValue<type>;                         \
+    template void Describe(TypeBuilder<KeyframedValue<type>>&);  \
+    template void Describe(TypeBuilder<KeyframedSample<type>>&); \
+    template void Describe(TypeBuilder<AnimatedValueInterface<type>>&);
 KESTRUNE_ANIMATED_PLAIN_TYPES(KESTRUNE_INSTANTIATE)
 #undef KESTRUNE_INSTANTIATE
+
+template void Describe(TypeBuilder<SingleValue<float>>&);
+template void Describe(TypeBuilder<SingleValue<Vector3>>&);
+template void Describe(TypeBuilder<SingleValue<Quaternion>>&);
 
 void KeyframedValueInterface::SetSampleTime(int index, float time) {
     GetSample(index).mTime = time;
