@@ -62,6 +62,10 @@ ObjectRef AnimOrChore::GetObjectRef() const {
     return {};
 }
 
+const MetaClassDescription* AnimOrChore::GetObjectDescription() const {
+    return mhAnim.IsAvailable() ? FindType<Animation>() : FindType<Chore>();
+}
+
 float AnimOrChore::GetLength() const {
     float length = 0.0f;
     if (const Animation* animation = mhAnim.GetObject()) return animation->mLength;

@@ -30,6 +30,8 @@ public:
     [[nodiscard]] bool HasObject() const { return mhAnim.IsAvailable() || mhChore.IsAvailable(); }
     [[nodiscard]] bool IsEmpty() const { return !HasObject(); }
     [[nodiscard]] ObjectRef GetObjectRef() const;
+    // The class of the animation when it can be had, and otherwise that of chores.
+    [[nodiscard]] const MetaClassDescription* GetObjectDescription() const;
     // 0 when neither can be had.
     [[nodiscard]] float GetLength() const;
 

@@ -152,7 +152,7 @@ TEST_F(Controllers, AChildFollowsItsParentAndDetachesWhenItCompletes) {
     EXPECT_EQ(parent->mCompletionCallbacks.GetSize(), 0);
     PlaybackController::DeleteUnreferenced();
     EXPECT_EQ(PlaybackController::GetAll().GetSize(), count - 1);
-    EXPECT_FALSE(PlaybackController::GetAll().Contains(unheld));
+    EXPECT_FALSE(IsListed(unheld));
 }
 
 TEST_F(Controllers, FadeInReachesItsTargetUnderAWeakParent) {
@@ -267,7 +267,7 @@ TEST_F(Controllers, DeletionAskedForDuringTheUpdateWaitsForItsEnd) {
         void End(PlaybackController&) {
             mpVictim = nullptr;
             PlaybackController::DeleteUnreferenced();
-            mbVictimStillListed = PlaybackController::GetAll().Contains(mpWatched);
+            mbVictimStillListed = IsListed(mpWatched);
         }
         Ptr<PlaybackController> mpVictim;
         PlaybackController* mpWatched = nullptr;
@@ -281,7 +281,7 @@ TEST_F(Controllers, DeletionAskedForDuringTheUpdateWaitsForItsEnd) {
     PlaybackController::UpdateAll(0.5f, 0.5f);
     PlaybackController::UpdateAll(0.5f, 0.5f);
     EXPECT_TRUE(killer.mbVictimStillListed);
-    EXPECT_FALSE(PlaybackController::GetAll().Contains(killer.mpWatched));
+    EXPECT_FALSE(IsListed(killer.mpWatched));
 }
 
 TEST_F(Controllers, AStreamKeepsTheHoldersCount) {

@@ -6,11 +6,21 @@
 
 namespace kestrune {
 
-// Adds the animation layer. Controllers that a test lets go of are deleted with it.
+// Adds the animation layer. It deletes the controllers that the test let go of, then ends the rest as
+// shutdown does, which frees a child and the parent that hold each other.
 class AnimFixture : public ResourceFixture {
 protected:
     AnimFixture() { RegisterAnimationTypes(); }
-    ~AnimFixture() override { PlaybackController::DeleteUnreferenced(); }
+    ~AnimFixture() override {
+        PlaybackController::DeleteUnreferenced();
+        PlaybackController::CompleteAll();
+    }
+
+    // Without touching a controller that may be gone.
+    [[nodiscard]] static bool IsListed(const PlaybackController* controller) {
+        return std::ranges::any_of(PlaybackController::GetAll(),
+                                   [&](const PlaybackController& listed) { return &listed == controller; });
+    }
 
     // A controller of the given length, held by the answer.
     static Ptr<PlaybackController> MakeController(float length = 1.0f) {
