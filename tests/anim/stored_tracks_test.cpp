@@ -63,6 +63,44 @@ TEST_F(StoredTracks, AKeyframedValueIsItsNameFlagsRangeAndKeys) {
     EXPECT_FALSE(ReadStreamFile(RefTo(unknown), MakeStreamFile({}, body)));
 }
 
+// A stream of another layout is read member by member, and the reciprocals are derived all the same.
+TEST_F(StoredTracks, AnOlderLayoutIsReadByItsRecord) {
+    constexpr std::uint32_t kOldVersion = 36;
+    const MetaClassDescription& track = TypeOf<KeyframedValue<float>>();
+    const auto current = [](const MetaClassDescription& type) {
+        return StoredVersion{type.GetFullName(), type.GetSerializedVersionInfo().mVersionCrc};
+    };
+    const auto member = [](ByteWriter& record, std::string_view name, const MetaClassDescription& type) {
+        record.Text(name).U64(type.GetTypeSymbol().mCrc64).I32(type.GetSize());
+        record.Bool(!type.GetFlags().Has(ClassFlag::kUnblocked))
+            .U32(type.GetSerializedVersionInfo().mVersionCrc);
+    };
+    ByteWriter record;
+    record.I32(-1)
+        .I32(1)
+        .U64(track.GetTypeSymbol().mCrc64)
+        .U32(kOldVersion)
+        .I32(track.GetSize())
+        .Bool(true)
+        .I32(4);
+    member(record, "Baseclass_AnimatedValueInterface<T>", TypeOf<AnimatedValueInterface<float>>());
+    member(record, "mMinVal", TypeOf<float>());
+    member(record, "mMaxVal", TypeOf<float>());
+    member(record, "mSamples", TypeOf<DCArray<KeyframedSample<float>>>());
+    mGame.Write(SerializedVersionInfo::GetFileName(track.GetTypeSymbol(), kOldVersion),
+                MakeStreamFile({}, record.Get()));
+
+    const std::vector<StoredVersion> table = {{track.GetFullName(), kOldVersion},
+                                              current(TypeOf<AnimatedValueInterface<float>>()),
+                                              current(TypeOf<AnimationValueInterfaceBase>()),
+                                              current(TypeOf<KeyframedSample<float>>())};
+    KeyframedValue<float> read;
+    ASSERT_TRUE(ReadStreamFile(RefTo(read), MakeStreamFile(table, MakeExampleBody().Get())));
+    ASSERT_EQ(read.GetNumSamples(), 2);
+    EXPECT_EQ(read.mSamples[0].mRecipTimeToNextSample, 0.5f);
+    EXPECT_EQ(read.mMaxVal, 1.0f);
+}
+
 TEST_F(StoredTracks, ADamagedTrackFailsToRead) {
     Bytes cut = MakeExampleBody().Get();
     cut.resize(cut.size() - 3);
