@@ -13,12 +13,12 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/linked_list.h"
 #include "core/ptr.h"
 #include "core/weak_ptr.h"
 #include "meta/callback.h"
-#include "meta/containers/array.h"
 #include "meta/obj_owner.h"
 #include "resource/handle_object_info.h"
 #include "resource/resource_classes.h"
