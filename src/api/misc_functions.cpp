@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "anim/animated_value_types.h"
 #include "api/script_groups.h"
 #include "core/frame_clock.h"
 #include "core/math/scalar.h"
@@ -165,6 +166,8 @@ int ScriptEnumSetValues(ScriptCall& call) {
             .Resource("", "ScriptEnum")
             .Member("mCurValue", &ScriptEnum::mCurValue, MemberFlag::kRuntime)
             .TextValues(std::move(values));
+        if (const MetaClassDescription* type = MetaClassDescription::FindBySymbol(Symbol(name)))
+            InstallScriptEnumValueOperations(*type);
     }
     return call.Return();
 }

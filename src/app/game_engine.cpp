@@ -5,6 +5,8 @@
 
 #include <thread>
 
+#include "anim/animated_value_types.h"
+#include "anim/playback_controller.h"
 #include "api/script_groups.h"
 #include "app/commands.h"
 #include "core/console.h"
@@ -46,6 +48,7 @@ void RegisterAllTypes() {
     RegisterCoreTypes();
     RegisterResourceTypes();
     RegisterPropertyTypes();
+    RegisterAnimationTypes();
     RegisterRenderTypes();
     RegisterWalkTypes();
 }
@@ -150,6 +153,7 @@ void Shutdown() {
     ClearCommandBuilders();
     PropertySet::ProcessModifiedList();
     PropertySet::ProcessModifiedList();
+    PlaybackController::CompleteAll();
     ScriptManager::Shutdown();
 
     if (state) {
