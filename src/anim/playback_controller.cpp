@@ -5,6 +5,7 @@
 
 #include "core/console.h"
 #include "meta/describe.h"
+#include "script/script_manager.h"
 
 namespace kestrune {
 namespace {
@@ -43,7 +44,14 @@ PlaybackController::PlaybackController() : mCreationOrder(++gLastCreationOrder) 
 PlaybackController::~PlaybackController() {
     if (PlaybackController* parent = mpParent) DetachFromParent(*parent);
     GetControllerList().Remove(this);
-    if (mFlags.Has(kScriptHeld)) ScriptUnlock();
+    // Unbinding runs the leak check, and leaves a table that a script kept with no object.
+    if (mFlags.Has(kScriptHeld)) {
+        if (ScriptObject* object = ScriptManager::FindScriptObject(this)) {
+            object->SetObject(nullptr, nullptr);
+        } else {
+            ScriptUnlock();
+        }
+    }
     ReleaseResources();
     DeleteObjects();
     mPlayingStateCallbacks.Clear();

@@ -9,6 +9,7 @@
 namespace kestrune {
 
 extern ScriptFunctionGroup gLuaMisc;
+extern ScriptFunctionGroup gLuaPlaybackController;
 extern ScriptFunctionGroup gLuaThread;
 
 [[nodiscard]] std::span<const ScriptFunctionGroup* const> GetScriptFunctionGroups();
