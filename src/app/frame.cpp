@@ -2,6 +2,7 @@
 // cache, and draws nothing.
 
 #include "app/game_engine.h"
+#include "audio/sound_system.h"
 #include "core/frame_clock.h"
 #include "core/perf_counter.h"
 #include "engine/engine_state.h"
@@ -25,6 +26,7 @@ bool Loop() {
     if (EngineState* state = GetState()) state->mObjCacheMgr.Update();
 
     if (clock.GetFrameTime() > 0.0f) {
+        SoundSystem::Update();
         PropertySet::ProcessModifiedList();
         ScriptManager::Update(clock.GetFrameTime());
         PropertySet::ProcessModifiedList();
