@@ -79,6 +79,7 @@ std::optional<Bytes> TrailingData::ReadAll() const {
 bool TrailingData::ReadAt(std::int64_t offset, WritableByteSpan buffer) const {
     const auto size = static_cast<std::int64_t>(buffer.size());
     if (offset < 0 || size > mSize - offset) return false;
+    if (size == 0) return true;
     const std::scoped_lock lock(mFileMutex);
     if (mBytes) {
         std::copy_n(mBytes->begin() + offset, size, buffer.begin());
