@@ -51,10 +51,12 @@ std::shared_ptr<const T> ReadStreamFile(const String& name) {
     return object;
 }
 
-// How a file of that kind is opened each time that it plays; empty for a kind that cannot be played.
-DecoderFactory FactoryFor(const String& name) {
+// How a file of that kind is opened each time that it plays; empty for a kind that cannot be played, and for
+// a stream file that cannot be read, which the stream has reported.
+DecoderFactory FactoryFor(const String& name, bool& reported) {
     String extension = name.Extension();
     extension.ToLower();
+    reported = extension == "vox" || extension == "aud";
     if (extension == "dsp") return {};
     if (extension == "vox") {
         std::shared_ptr<const VoiceData> voice = ReadStreamFile<VoiceData>(name);
@@ -121,13 +123,17 @@ SoundData::~SoundData() {
 bool SoundData::EnsureImpl() {
     if (mpImpl) return true;
     if (mbRefused) return false;
-    DecoderFactory open = FileSysBase::Get() ? FactoryFor(mFileName) : DecoderFactory();
+    bool reported = false;
+    DecoderFactory open = FileSysBase::Get() ? FactoryFor(mFileName, reported) : DecoderFactory();
     std::unique_ptr<platform::SoundDecoder> decoder = open ? open() : nullptr;
     if (!decoder) {
         mbRefused = true;
-        Log("Unable to play the sound \"{}\": {}\n", mFileName,
-            open ? platform::GetSoundError()
-                 : "the file is missing, damaged or of a kind that cannot be played.");
+        if (open) {
+            Log("Unable to play the sound \"{}\": {}\n", mFileName, platform::GetSoundError());
+        } else if (!reported) {
+            Log("Unable to play the sound \"{}\": the file is missing or of a kind that cannot be played.\n",
+                mFileName);
+        }
         return false;
     }
     const auto length = static_cast<float>(decoder->GetSeconds());
