@@ -12,13 +12,9 @@
 
 namespace kestrune {
 
+// Its flags have the bits of LanguageRes, but for kNoAnim.
 class LanguageResource {
 public:
-    static constexpr std::uint32_t kSynthesized = 0x1;
-    static constexpr std::uint32_t kLipsyncIgnoreText = 0x2;
-    static constexpr std::uint32_t kHideSubtitles = 0x4;
-    static constexpr std::uint32_t kIsVoiced = 0x8;
-    static constexpr std::uint32_t kIsSilent = 0x10;
     // Of the state word.
     static constexpr std::uint32_t kIdSet = 0x1;
     static constexpr std::uint32_t kModified = 0x2;
