@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "anim/playback_controller.h"
+#include "audio/sound_system.h"
 #include "core/frame_clock.h"
 #include "core/perf_counter.h"
 #include "engine/engine_state.h"
@@ -36,6 +37,7 @@ bool Loop() {
     PlaybackController::UpdateAll(clock.GetFrameTime(), RealFrameTime(clock));
 
     if (clock.GetFrameTime() > 0.0f) {
+        SoundSystem::Update();
         PropertySet::ProcessModifiedList();
         ScriptManager::Update(clock.GetFrameTime());
         PropertySet::ProcessModifiedList();

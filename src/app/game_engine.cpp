@@ -9,6 +9,8 @@
 #include "anim/playback_controller.h"
 #include "api/script_groups.h"
 #include "app/commands.h"
+#include "audio/sound_data.h"
+#include "audio/sound_system.h"
 #include "core/console.h"
 #include "core/frame_clock.h"
 #include "core/memory/scratch_buffer.h"
@@ -20,6 +22,7 @@
 #include "engine/preference_keys.h"
 #include "engine/preferences.h"
 #include "files/archive.h"
+#include "language/language_database.h"
 #include "meta/registry/core_types.h"
 #include "meta/type_registry.h"
 #include "platform/disk.h"
@@ -50,6 +53,8 @@ void RegisterAllTypes() {
     RegisterPropertyTypes();
     RegisterAnimationTypes();
     RegisterRenderTypes();
+    RegisterLanguageTypes();
+    RegisterAudioTypes();
     RegisterWalkTypes();
 }
 
@@ -139,6 +144,8 @@ bool Initialize(const String& commandLine) {
     state.mObjCacheMgr.SetLoadingProgressHook(LoadingCall::UpdateLoadingProgress);
     ScriptManager::SetFunctionGroups(GetScriptFunctionGroups());
     CreateGameWindow();
+    if (!SoundSystem::Initialize()) FatalStartupError(FatalError::eAudio);
+    LanguageDatabase::SetGameDatabase(LanguageDatabase::GetGameDatabaseName());
     if (IsRestarting()) GetPreferenceSet()->CallAllCallbacks();
     ScriptManager::StartProjectScript();
     ScriptManager::StartUp();
@@ -163,11 +170,14 @@ void Shutdown() {
         }
         // The preferences stay loaded until they are saved.
         SavePreferences();
+        LanguageDatabase::Shutdown();
         state->mObjCacheMgr.ClearNonPurgable();
         state->mObjCacheMgr.FlushAll();
     }
 
     Application::Shutdown();
+    if (IsRestarting()) SoundSystem::ReleaseAllSounds();
+    SoundSystem::Shutdown();
     KSArchive::ReleaseGlobalArchives();
     if (!IsRestarting()) {
         DestroyGameWindow();

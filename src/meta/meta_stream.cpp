@@ -14,6 +14,7 @@ constexpr std::uint32_t kMaxVersionCount = 1000;
 constexpr std::int64_t kMaxEmptyElementCount = 1 << 24;
 constexpr std::size_t kMagicSize = sizeof(std::uint32_t);
 constexpr std::size_t kBlockHeaderSize = sizeof(std::uint32_t);
+constexpr std::uint32_t kPlainMagic = 0x4D545245;  // "ERTM"
 
 // The latest first. Loads nest, so this tells which files asked for a missing one.
 thread_local LinkedList<MetaStream> tOpenReadStreams;
@@ -50,6 +51,8 @@ void MetaStream::Reset(std::string_view name, Mode mode) {
     mMode = mode;
     mEmptyElementCount = 0;
     mbFailed = false;
+    mbPlainForm = false;
+    mFileOffset = 0;
 }
 
 bool MetaStream::OpenForReading(int offset, int end) {
@@ -62,6 +65,7 @@ bool MetaStream::OpenForReading(int offset, int end) {
     mDirectoryName = GetFileSystem().GetCurrentDirectoryName();
 
     offset = std::max(offset, 0);
+    mFileOffset = offset;
     file->Seek(offset);
     std::optional<Bytes> bytes = file->ReadExactly(std::clamp(end, 0, std::max(file->GetSize(), 0)) - offset);
     return Require(bytes.has_value(), "The file cannot be read.") && ReadHeader(std::move(*bytes));
@@ -132,7 +136,7 @@ bool MetaStream::Close() {
 Bytes MetaStream::CloseToMemory() {
     Bytes file;
     if (IsWriting() && !mbFailed) {
-        const StreamForm& form = StreamForm::GetCurrent();
+        const StreamForm& form = mbPlainForm ? *StreamForm::Find(kPlainMagic) : StreamForm::GetCurrent();
         Append(file, BytesOf(form.mMagic));
         Append(file, BytesOf(static_cast<std::uint32_t>(mVersionTable.size())));
         for (const MetaVersionInfo& entry : mVersionTable) {

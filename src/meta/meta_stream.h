@@ -88,6 +88,14 @@ public:
     [[nodiscard]] bool IsReading() const { return mMode == eRead; }
     [[nodiscard]] bool IsWriting() const { return mMode == eWrite; }
     [[nodiscard]] const String& GetFileName() const { return mFileName; }
+    // The directory's path and the file name; for a stream of memory, the name alone.
+    [[nodiscard]] String GetFullPath() const { return mDirectoryName + mFileName; }
+    // Where in its file a reader is, for data that lie raw behind what the stream holds.
+    [[nodiscard]] int GetFilePosition() const { return mFileOffset + GetPosition(); }
+
+    // A writer stores the plain form, whose data lie in the file as they are written. Only objects whose
+    // data are read from the file later, past the stream, ask for it.
+    void SetPlainForm() { mbPlainForm = true; }
 
     // Stays set after Close.
     [[nodiscard]] bool HasFailed() const { return mbFailed; }
@@ -205,6 +213,8 @@ private:
     std::int64_t mEmptyElementCount = 0;
     bool mbFileToStore = false;
     bool mbFailed = false;
+    bool mbPlainForm = false;
+    int mFileOffset = 0;
 };
 
 }  // namespace kestrune

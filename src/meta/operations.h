@@ -34,6 +34,9 @@ struct LoadInfo {
     String mName;
     bool mbLoaded = false;
     OwnedObject mpObject;
+    // Instead of an object of its own, one that lives elsewhere; its owner makes the record forget it before
+    // it goes.
+    ObjectRef mBorrowedObject;
 };
 
 MetaResult MetaOperation_BuildVersionInfo(ObjectRef self, SerializedVersionInfo& record);

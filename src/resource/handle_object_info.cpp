@@ -118,8 +118,14 @@ bool HandleObjectInfo::Read(std::string_view fileName) {
     ObjCacheMgr::UpdateLoadingProgress();
     Meta::Load(ObjectRef{nullptr, mpType}, info);
 
-    const bool loaded = info.mbLoaded && info.mpObject;
-    if (loaded) {
+    const bool borrowed = info.mbLoaded && !info.mpObject && info.mBorrowedObject.mpObject;
+    const bool loaded = info.mbLoaded && (info.mpObject || borrowed);
+    if (borrowed) {
+        DeleteObject();
+        mpObject = info.mBorrowedObject.mpObject;
+        mpType = info.mBorrowedObject.mpType;
+        SetLoadState(kLoaded);
+    } else if (loaded) {
         SetObject(std::move(info.mpObject));
         if (!fileName.empty()) Meta::SetObjectName(GetRef(), mObjectName);
         Log(Channel::kCache.AtLevel(2), "Loaded: {}\n", mObjectName);

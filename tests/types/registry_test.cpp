@@ -2,6 +2,8 @@
 
 #include "anim/animated_value_types.h"
 #include "anim/animation.h"
+#include "audio/sound_data.h"
+#include "language/language_database.h"
 #include "render/render_property_types.h"
 #include "support/resource_fixture.h"
 #include "support/stream_files.h"
@@ -45,6 +47,11 @@ constexpr std::pair<std::string_view, std::uint32_t> kVersionCrcs[] = {
     {"D3DMesh", 0xEC99F26C},
     {"TextAlignmentType", 0xC540C5FC},
     {"D3DMesh::TriangleSet", 0x00B521DD},
+    // Language and sound
+    {"LanguageDB", 0xCF9CF2F6},
+    {"LanguageResource", 0xA262115C},
+    {"VoiceData", 0x9EDAA6B3},
+    {"AudioData", 0x4B1F0026},
     // Walking
     {"WalkBoxes", 0x3B10339E},
 };
@@ -83,6 +90,8 @@ protected:
         RegisterPropertyTypes();
         RegisterAnimationTypes();
         RegisterRenderTypes();
+        RegisterLanguageTypes();
+        RegisterAudioTypes();
         RegisterWalkTypes();
     }
 

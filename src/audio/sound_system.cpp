@@ -1,0 +1,57 @@
+#include "audio/sound_system.h"
+
+#include "core/console.h"
+#include "engine/engine_options.h"
+
+namespace kestrune::SoundSystem {
+namespace {
+
+std::unique_ptr<platform::Mixer>& Mixer() {
+    static std::unique_ptr<platform::Mixer> mixer;
+    return mixer;
+}
+
+}  // namespace
+
+bool Initialize() {
+    if (Mixer()) return true;
+    auto mixer = std::make_unique<platform::Mixer>();
+    if (!mixer->OpenDevice()) {
+        Log("Unable to open the audio device.\n");
+        return false;
+    }
+    Mixer() = std::move(mixer);
+    Update();
+    return true;
+}
+
+void Update() {
+    platform::Mixer* mixer = GetMixer();
+    if (!mixer) return;
+    const GameEngine::EngineOptions& options = GameEngine::GetOptions();
+    mixer->SetMasterVolume(options.mMasterVolume);
+    mixer->SetGroupVolume(platform::SoundGroup::eVoice, options.mVoiceVolume);
+    mixer->SetGroupVolume(platform::SoundGroup::eMusic, options.mMusicVolume);
+    mixer->SetGroupVolume(platform::SoundGroup::eAmbient, options.mAmbientVolume);
+    mixer->SetGroupVolume(platform::SoundGroup::eSfx, options.mSoundVolume);
+    mixer->ReleaseFinished();
+}
+
+void ReleaseAllSounds() {
+    if (platform::Mixer* mixer = GetMixer()) mixer->StopAll();
+}
+
+void Shutdown() {
+    ReleaseAllSounds();
+    Mixer().reset();
+}
+
+void SetMasterMute(bool mute) {
+    if (platform::Mixer* mixer = GetMixer()) mixer->SetMasterMuted(mute);
+}
+
+platform::Mixer* GetMixer() {
+    return Mixer().get();
+}
+
+}  // namespace kestrune::SoundSystem

@@ -1,0 +1,120 @@
+#include "audio/trailing_data.h"
+
+#include "audio/file_source.h"
+#include "core/console.h"
+#include "files/file_system.h"
+#include "meta/meta_stream.h"
+#include "meta/operations.h"
+
+namespace kestrune {
+
+TrailingData::TrailingData(const TrailingData& other)
+    : mPath(other.mPath), mPosition(other.mPosition), mSize(other.mSize), mBytes(other.mBytes) {
+    if (!mBytes && !mPath.empty() && FileSysBase::Get())
+        mpFile = GetFileSystem().OpenFile(mPath, kFileModeRead);
+}
+
+TrailingData& TrailingData::operator=(const TrailingData& other) {
+    if (this == &other) return *this;
+    TrailingData copy(other);
+    const std::scoped_lock lock(mFileMutex);
+    mPath = copy.mPath;
+    mPosition = copy.mPosition;
+    mSize = copy.mSize;
+    mpFile = std::move(copy.mpFile);
+    mBytes = std::move(copy.mBytes);
+    return *this;
+}
+
+void TrailingData::SetBytes(Bytes bytes) {
+    const std::scoped_lock lock(mFileMutex);
+    mSize = std::ssize(bytes);
+    mBytes = std::move(bytes);
+    mpFile.reset();
+}
+
+std::int64_t TrailingData::GetSize() const {
+    return mSize;
+}
+
+void TrailingData::Keep(MetaStream& stream, std::optional<std::int64_t> size) {
+    const auto remaining = static_cast<std::int64_t>(stream.GetRemaining());
+    const std::int64_t count = size.value_or(remaining);
+    if (!stream.Require(count >= 0 && count <= remaining, "The data behind the members end too early."))
+        return;
+    const std::scoped_lock lock(mFileMutex);
+    mBytes.reset();
+    mPath = stream.GetFullPath();
+    mPosition = stream.GetFilePosition();
+    mSize = count;
+    mpFile = FileSysBase::Get() ? GetFileSystem().OpenFile(stream.GetFileName(), kFileModeRead) : nullptr;
+    if (!mpFile) {
+        // A stream of memory: the data are at hand now and nowhere later.
+        Bytes bytes(static_cast<std::size_t>(count));
+        stream.ReadData(bytes);
+        mBytes = std::move(bytes);
+    } else {
+        stream.SkipBytes(static_cast<int>(count));
+    }
+}
+
+bool TrailingData::Write(MetaStream& stream) const {
+    const std::optional<Bytes> bytes = ReadAll();
+    if (!stream.Require(bytes.has_value(), "The data to write behind the members cannot be read."))
+        return false;
+    stream.WriteData(*bytes);
+    return true;
+}
+
+std::optional<Bytes> TrailingData::ReadAll() const {
+    {
+        const std::scoped_lock lock(mFileMutex);
+        if (mBytes) return mBytes;
+    }
+    Bytes bytes(static_cast<std::size_t>(mSize));
+    if (!ReadAt(0, bytes)) return std::nullopt;
+    return bytes;
+}
+
+bool TrailingData::ReadAt(std::int64_t offset, WritableByteSpan buffer) const {
+    const auto size = static_cast<std::int64_t>(buffer.size());
+    if (offset < 0 || size > mSize - offset) return false;
+    if (size == 0) return true;
+    const std::scoped_lock lock(mFileMutex);
+    if (mBytes) {
+        std::copy_n(mBytes->begin() + offset, size, buffer.begin());
+        return true;
+    }
+    if (!mpFile || mpFile->Seek(static_cast<int>(mPosition + offset)) != mPosition + offset) return false;
+    return mpFile->Read(buffer) == size;
+}
+
+std::unique_ptr<platform::DataSource> TrailingData::OpenSource() const {
+    const std::scoped_lock lock(mFileMutex);
+    if (mBytes) return std::make_unique<platform::MemorySource>(*mBytes);
+    if (mPath.empty()) return nullptr;
+    std::unique_ptr<platform::DataSource> file = OpenFileSource(mPath);
+    return file ? std::make_unique<platform::SourceRange>(std::move(file), mPosition, mSize) : nullptr;
+}
+
+bool WriteBack(ObjectRef object, TrailingData& data) {
+    const String path = data.GetPath();
+    // The data go into memory first, since the file that holds them is the one to be replaced.
+    std::optional<Bytes> bytes = data.ReadAll();
+    if (path.empty() || !bytes) {
+        Log("Unable to write back \"{}\": its data cannot be read.\n", path);
+        return false;
+    }
+    data.SetBytes(std::move(*bytes));
+    MetaStream stream;
+    if (!stream.Open(path, MetaStream::eWrite)) return false;
+    stream.SetPlainForm();
+    const bool serialized = Succeeded(Meta::Serialize(object, stream));
+    if (!serialized) {
+        stream.Discard();
+        return false;
+    }
+    return stream.Close();
+}
+
+}  // namespace kestrune

@@ -1,0 +1,402 @@
+#include "platform/mixer.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kestrune::platform {
+namespace {
+
+constexpr std::int64_t kDecodeChunkFrames = 4096;
+constexpr int kStreamBufferSeconds = 2;
+constexpr auto kStreamerPeriod = std::chrono::milliseconds(5);
+
+// The balance law of the header: the nearer side keeps the full level.
+std::array<float, 2> PanGains(float pan) {
+    pan = std::clamp(pan, -1.0f, 1.0f);
+    return {pan > 0.0f ? 1.0f - pan : 1.0f, pan < 0.0f ? 1.0f + pan : 1.0f};
+}
+
+}  // namespace
+
+std::shared_ptr<const DecodedSound> DecodeWhole(SoundDecoder& decoder) {
+    const SoundFormat& format = decoder.GetFormat();
+    auto sound = std::make_shared<DecodedSound>();
+    sound->mChannels = format.mChannels;
+    sound->mSampleRate = format.mSampleRate;
+    if (format.mChannels <= 0) return nullptr;
+    std::vector<float> chunk(static_cast<std::size_t>(kDecodeChunkFrames * format.mChannels));
+    while (const std::int64_t frames = decoder.Read(chunk)) {
+        sound->mSamples.insert(sound->mSamples.end(), chunk.begin(),
+                               chunk.begin() + frames * format.mChannels);
+    }
+    return sound->mSamples.empty() ? nullptr : sound;
+}
+
+// The settings and the cursor belong to the mixer's lock. A stream's buffer has a lock of its own, which the
+// audio thread holds only to copy, and its decoder belongs to the streaming thread.
+struct Mixer::Voice {
+    VoiceSettings mSettings;
+    int mChannels = 0;
+    int mSampleRate = 0;
+    std::int64_t mFrames = 0;
+    // In frames of the source. A stream counts on across loops, so its frames are numbered by the order in
+    // which they play, and its buffer holds those numbers [mFirst, mFirst + mCount).
+    double mCursor = 0.0;
+    bool mbFinished = false;
+
+    std::shared_ptr<const DecodedSound> mpSound;
+
+    std::unique_ptr<SoundDecoder> mpDecoder;
+    std::mutex mBufferMutex;
+    std::vector<float> mBuffer;
+    std::int64_t mCapacity = 0;  // In frames.
+    std::int64_t mFirst = 0;
+    std::int64_t mCount = 0;
+    bool mbDecoderEnded = false;
+    std::int64_t mPendingSeek = -1;  // A frame of the source.
+    std::int64_t mGeneration = 0;    // Changes with each seek, so that decoded frames of before are dropped.
+    std::int64_t mNextFrame = 0;     // The number that the next decoded frame gets.
+
+    [[nodiscard]] bool IsStream() const { return mpDecoder != nullptr; }
+
+    // The frame's first sample, or null where a stream has not got that far.
+    [[nodiscard]] const float* FrameAt(std::int64_t frame) const {
+        if (!IsStream()) return mpSound->mSamples.data() + frame * mChannels;
+        if (frame < mFirst || frame >= mFirst + mCount) return nullptr;
+        return mBuffer.data() + (frame % mCapacity) * mChannels;
+    }
+};
+
+Mixer::Mixer(int sampleRate) : mSampleRate(sampleRate) {}
+
+Mixer::~Mixer() {
+    CloseDevice();
+}
+
+bool Mixer::OpenDevice() {
+    if (mDevice) return true;
+    if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    SDL_AudioSpec wanted{};
+    wanted.freq = mSampleRate;
+    wanted.format = AUDIO_F32SYS;
+    wanted.channels = kChannels;
+    wanted.samples = 1024;
+    wanted.userdata = this;
+    wanted.callback = [](void* mixer, Uint8* stream, int length) {
+        static_cast<Mixer*>(mixer)->Render(
+            {reinterpret_cast<float*>(stream), static_cast<std::size_t>(length) / sizeof(float)});
+    };
+    mDevice = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+    if (!mDevice) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    mbStopStreamer = false;
+    mStreamer = std::thread(&Mixer::StreamLoop, this);
+    SDL_PauseAudioDevice(mDevice, 0);
+    return true;
+}
+
+void Mixer::CloseDevice() {
+    if (!mDevice) return;
+    SDL_CloseAudioDevice(mDevice);
+    mDevice = 0;
+    {
+        const std::lock_guard lock(mPumpMutex);
+        mbStopStreamer = true;
+    }
+    mStreamerWake.notify_all();
+    mStreamer.join();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void Mixer::StreamLoop() {
+    std::unique_lock lock(mPumpMutex);
+    while (!mbStopStreamer) {
+        lock.unlock();
+        Pump();
+        lock.lock();
+        mStreamerWake.wait_for(lock, kStreamerPeriod, [this] { return mbStopStreamer; });
+    }
+}
+
+int Mixer::Render(std::span<float> samples) {
+    std::ranges::fill(samples, 0.0f);
+    const std::lock_guard lock(mMutex);
+    for (auto& [id, voice] : mVoices) MixVoice(*voice, samples);
+    for (float& sample : samples) sample = std::clamp(sample, -1.0f, 1.0f);
+    return static_cast<int>(samples.size() / kChannels);
+}
+
+void Mixer::MixVoice(Voice& voice, std::span<float> samples) {
+    const VoiceSettings& settings = voice.mSettings;
+    if (voice.mbFinished || settings.mbPaused) return;
+    const float level = settings.mVolume * mGroups[static_cast<int>(settings.mGroup)].Gain() * mMaster.Gain();
+    const std::array<float, 2> gains = PanGains(settings.mPan);
+    const double step = std::max(settings.mPitch, 0.0f) * voice.mSampleRate / mSampleRate;
+    const int right = voice.mChannels > 1 ? 1 : 0;
+
+    std::unique_lock buffer(voice.mBufferMutex, std::defer_lock);
+    if (voice.IsStream()) buffer.lock();
+    const std::int64_t frames = voice.mFrames;
+    for (std::size_t out = 0; out + 1 < samples.size(); out += kChannels) {
+        const auto frame = static_cast<std::int64_t>(voice.mCursor);
+        const float* here = voice.FrameAt(frame);
+        if (!here) {
+            if (voice.IsStream() && voice.mbDecoderEnded) voice.mbFinished = true;
+            break;
+        }
+        // The frame after the last is the first again when looping, and the last itself otherwise.
+        std::int64_t following = frame + 1;
+        if (!voice.IsStream() && following >= frames) following = settings.mbLooping ? 0 : frame;
+        const float* next = voice.FrameAt(following);
+        if (!next) {
+            if (!voice.mbDecoderEnded) break;
+            next = here;
+        }
+        const auto t = static_cast<float>(voice.mCursor - static_cast<double>(frame));
+        samples[out] += level * gains[0] * (here[0] + (next[0] - here[0]) * t);
+        samples[out + 1] += level * gains[1] * (here[right] + (next[right] - here[right]) * t);
+
+        voice.mCursor += step;
+        if (!voice.IsStream() && voice.mCursor >= static_cast<double>(frames)) {
+            if (!settings.mbLooping) {
+                voice.mbFinished = true;
+                break;
+            }
+            voice.mCursor = std::fmod(voice.mCursor, static_cast<double>(frames));
+        }
+    }
+    if (voice.IsStream()) {
+        // What lies behind the cursor is not needed again.
+        const std::int64_t done = std::clamp<std::int64_t>(
+            static_cast<std::int64_t>(voice.mCursor) - voice.mFirst, 0, voice.mCount);
+        voice.mFirst += done;
+        voice.mCount -= done;
+        if (voice.mCount == 0 && voice.mbDecoderEnded && voice.mPendingSeek < 0) voice.mbFinished = true;
+    }
+}
+
+void Mixer::Pump() {
+    std::vector<std::shared_ptr<Voice>> streams;
+    {
+        const std::lock_guard lock(mMutex);
+        for (const auto& [id, voice] : mVoices) {
+            if (voice->IsStream() && !voice->mbFinished) streams.push_back(voice);
+        }
+    }
+    const std::lock_guard pumping(mPumpMutex);
+    std::vector<float> chunk;
+    for (const std::shared_ptr<Voice>& voice : streams) {
+        SoundDecoder& decoder = *voice->mpDecoder;
+        chunk.resize(static_cast<std::size_t>(kDecodeChunkFrames * voice->mChannels));
+        for (;;) {
+            std::int64_t generation = 0;
+            std::int64_t room = 0;
+            {
+                const std::lock_guard buffer(voice->mBufferMutex);
+                if (voice->mPendingSeek >= 0) {
+                    decoder.Seek(voice->mPendingSeek);
+                    voice->mNextFrame = voice->mFirst;
+                    voice->mbDecoderEnded = false;
+                    voice->mPendingSeek = -1;
+                }
+                if (voice->mbDecoderEnded) break;
+                generation = voice->mGeneration;
+                room = voice->mCapacity - (voice->mNextFrame - voice->mFirst);
+            }
+            if (room < kDecodeChunkFrames) break;
+
+            std::int64_t frames = decoder.Read(chunk);
+            bool ended = frames == 0;
+            if (ended && LearnLength(*voice, generation) && decoder.Seek(0)) continue;
+
+            const std::lock_guard buffer(voice->mBufferMutex);
+            if (voice->mGeneration != generation) continue;
+            for (std::int64_t i = 0; i < frames; ++i) {
+                const std::int64_t slot = (voice->mNextFrame + i) % voice->mCapacity;
+                std::copy_n(chunk.begin() + i * voice->mChannels, voice->mChannels,
+                            voice->mBuffer.begin() + slot * voice->mChannels);
+            }
+            voice->mNextFrame += frames;
+            voice->mCount = voice->mNextFrame - voice->mFirst;
+            voice->mbDecoderEnded = ended;
+        }
+    }
+}
+
+bool Mixer::LearnLength(Voice& voice, std::int64_t generation) {
+    const std::lock_guard lock(mMutex);
+    const std::lock_guard buffer(voice.mBufferMutex);
+    // Some compressed files only estimate their length; the first pass to the end tells it.
+    if (voice.mGeneration == generation && voice.mNextFrame > 0 && voice.mNextFrame < voice.mFrames)
+        voice.mFrames = voice.mNextFrame;
+    return voice.mSettings.mbLooping;
+}
+
+int Mixer::Add(std::shared_ptr<Voice> voice) {
+    const std::lock_guard lock(mMutex);
+    const int id = mNextVoice++;
+    mVoices.emplace(id, std::move(voice));
+    return id;
+}
+
+std::shared_ptr<Mixer::Voice> Mixer::Find(int voice) const {
+    const auto found = mVoices.find(voice);
+    return found != mVoices.end() ? found->second : nullptr;
+}
+
+int Mixer::Play(std::shared_ptr<const DecodedSound> sound, const VoiceSettings& settings) {
+    if (!sound || sound->GetFrames() == 0 || sound->mSampleRate <= 0) return 0;
+    auto voice = std::make_shared<Voice>();
+    voice->mSettings = settings;
+    voice->mChannels = sound->mChannels;
+    voice->mSampleRate = sound->mSampleRate;
+    voice->mFrames = sound->GetFrames();
+    voice->mpSound = std::move(sound);
+    return Add(std::move(voice));
+}
+
+int Mixer::PlayStream(std::unique_ptr<SoundDecoder> decoder, const VoiceSettings& settings) {
+    if (!decoder) return 0;
+    const SoundFormat& format = decoder->GetFormat();
+    if (format.mChannels <= 0 || format.mSampleRate <= 0) return 0;
+    auto voice = std::make_shared<Voice>();
+    voice->mSettings = settings;
+    voice->mChannels = format.mChannels;
+    voice->mSampleRate = format.mSampleRate;
+    voice->mFrames = format.mFrames;
+    voice->mCapacity = std::max<std::int64_t>(std::int64_t{format.mSampleRate} * kStreamBufferSeconds,
+                                              2 * kDecodeChunkFrames);
+    voice->mBuffer.resize(static_cast<std::size_t>(voice->mCapacity * format.mChannels));
+    voice->mpDecoder = std::move(decoder);
+    return Add(std::move(voice));
+}
+
+void Mixer::Stop(int voice) {
+    std::shared_ptr<Voice> stopped;
+    const std::lock_guard lock(mMutex);
+    const auto found = mVoices.find(voice);
+    if (found == mVoices.end()) return;
+    // The streaming thread may still hold the voice; the last holder frees it.
+    stopped = std::move(found->second);
+    mVoices.erase(found);
+}
+
+void Mixer::StopAll() {
+    std::map<int, std::shared_ptr<Voice>> stopped;
+    const std::lock_guard lock(mMutex);
+    stopped.swap(mVoices);
+}
+
+void Mixer::ReleaseFinished() {
+    std::vector<std::shared_ptr<Voice>> finished;
+    const std::lock_guard lock(mMutex);
+    std::erase_if(mVoices, [&](auto& entry) {
+        if (!entry.second->mbFinished) return false;
+        finished.push_back(std::move(entry.second));
+        return true;
+    });
+}
+
+void Mixer::SetVolume(int voice, float volume) {
+    const std::lock_guard lock(mMutex);
+    if (const auto found = Find(voice)) found->mSettings.mVolume = std::max(volume, 0.0f);
+}
+
+void Mixer::SetPan(int voice, float pan) {
+    const std::lock_guard lock(mMutex);
+    if (const auto found = Find(voice)) found->mSettings.mPan = std::clamp(pan, -1.0f, 1.0f);
+}
+
+void Mixer::SetPitch(int voice, float pitch) {
+    const std::lock_guard lock(mMutex);
+    if (const auto found = Find(voice)) found->mSettings.mPitch = std::max(pitch, 0.0f);
+}
+
+void Mixer::SetLooping(int voice, bool looping) {
+    const std::lock_guard lock(mMutex);
+    if (const auto found = Find(voice)) found->mSettings.mbLooping = looping;
+}
+
+void Mixer::SetPaused(int voice, bool paused) {
+    const std::lock_guard lock(mMutex);
+    if (const auto found = Find(voice)) found->mSettings.mbPaused = paused;
+}
+
+bool Mixer::Seek(int voice, double seconds) {
+    const std::lock_guard lock(mMutex);
+    const std::shared_ptr<Voice> found = Find(voice);
+    if (!found || seconds < 0.0) return false;
+    const double frame = seconds * found->mSampleRate;
+    if (found->mFrames > 0 && frame >= static_cast<double>(found->mFrames)) return false;
+    found->mbFinished = false;
+    if (!found->IsStream()) {
+        found->mCursor = frame;
+        return true;
+    }
+    const std::lock_guard buffer(found->mBufferMutex);
+    const auto whole = static_cast<std::int64_t>(frame);
+    found->mCursor = static_cast<double>(whole);
+    found->mFirst = whole;
+    found->mCount = 0;
+    found->mNextFrame = whole;
+    found->mPendingSeek = whole;
+    ++found->mGeneration;
+    return true;
+}
+
+bool Mixer::IsPlaying(int voice) const {
+    const std::lock_guard lock(mMutex);
+    const std::shared_ptr<Voice> found = Find(voice);
+    return found && !found->mbFinished;
+}
+
+double Mixer::GetPosition(int voice) const {
+    const std::lock_guard lock(mMutex);
+    const std::shared_ptr<Voice> found = Find(voice);
+    if (!found) return 0.0;
+    double frame = found->mCursor;
+    if (found->mFrames > 0) frame = std::fmod(frame, static_cast<double>(found->mFrames));
+    return frame / found->mSampleRate;
+}
+
+double Mixer::GetLength(int voice) const {
+    const std::lock_guard lock(mMutex);
+    const std::shared_ptr<Voice> found = Find(voice);
+    return found ? static_cast<double>(found->mFrames) / found->mSampleRate : 0.0;
+}
+
+int Mixer::GetVoiceCount() const {
+    const std::lock_guard lock(mMutex);
+    return static_cast<int>(mVoices.size());
+}
+
+void Mixer::SetGroupVolume(SoundGroup group, float volume) {
+    const std::lock_guard lock(mMutex);
+    mGroups[static_cast<int>(group)].mVolume = std::max(volume, 0.0f);
+}
+
+void Mixer::SetGroupMuted(SoundGroup group, bool muted) {
+    const std::lock_guard lock(mMutex);
+    mGroups[static_cast<int>(group)].mbMuted = muted;
+}
+
+void Mixer::SetMasterVolume(float volume) {
+    const std::lock_guard lock(mMutex);
+    mMaster.mVolume = std::max(volume, 0.0f);
+}
+
+void Mixer::SetMasterMuted(bool muted) {
+    const std::lock_guard lock(mMutex);
+    mMaster.mbMuted = muted;
+}
+
+bool Mixer::IsMasterMuted() const {
+    const std::lock_guard lock(mMutex);
+    return mMaster.mbMuted;
+}
+
+}  // namespace kestrune::platform

@@ -1,0 +1,201 @@
+#include "platform/movie_decoder.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
+}
+
+namespace kestrune::platform {
+namespace {
+
+constexpr int kIoBufferSize = 1 << 16;
+
+thread_local std::string tMovieError;
+
+bool Fail(const std::string& reason) {
+    tMovieError = reason;
+    return false;
+}
+
+std::string DescribeError(int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+int ReadSource(void* source, std::uint8_t* buffer, int size) {
+    const std::int64_t moved =
+        static_cast<DataSource*>(source)->Read({buffer, static_cast<std::size_t>(size)});
+    return moved > 0 ? static_cast<int>(moved) : AVERROR_EOF;
+}
+
+std::int64_t SeekSource(void* user, std::int64_t offset, int whence) {
+    auto* source = static_cast<DataSource*>(user);
+    if (whence & AVSEEK_SIZE) return source->GetSize();
+    whence &= ~AVSEEK_FORCE;
+    const std::int64_t base = whence == SEEK_CUR   ? source->Tell()
+                              : whence == SEEK_END ? source->GetSize()
+                                                   : 0;
+    return source->Seek(base + offset) ? source->Tell() : -1;
+}
+
+}  // namespace
+
+struct MovieDecoder::State {
+    ~State() {
+        sws_freeContext(mpScaler);
+        av_packet_free(&mpPacket);
+        av_frame_free(&mpFrame);
+        avcodec_free_context(&mpCodec);
+        avformat_close_input(&mpFormat);
+        if (mpIo) av_freep(&mpIo->buffer);
+        avio_context_free(&mpIo);
+    }
+
+    bool Open() {
+        auto* buffer = static_cast<std::uint8_t*>(av_malloc(kIoBufferSize));
+        mpIo = buffer ? avio_alloc_context(buffer, kIoBufferSize, 0, mpSource.get(), ReadSource, nullptr,
+                                           SeekSource)
+                      : nullptr;
+        if (!mpIo) {
+            av_free(buffer);
+            return Fail("Out of memory.");
+        }
+        mpFormat = avformat_alloc_context();
+        if (!mpFormat) return Fail("Out of memory.");
+        mpFormat->pb = mpIo;
+        mpFormat->flags |= AVFMT_FLAG_CUSTOM_IO;
+        if (const int error = avformat_open_input(&mpFormat, nullptr, nullptr, nullptr); error < 0)
+            return Fail(DescribeError(error));
+        if (const int error = avformat_find_stream_info(mpFormat, nullptr); error < 0)
+            return Fail(DescribeError(error));
+
+        const AVCodec* codec = nullptr;
+        mStream = av_find_best_stream(mpFormat, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+        if (mStream < 0 || !codec) return Fail("The file holds no video that can be decoded.");
+        const AVStream& stream = *mpFormat->streams[mStream];
+        mpCodec = avcodec_alloc_context3(codec);
+        if (!mpCodec || avcodec_parameters_to_context(mpCodec, stream.codecpar) < 0)
+            return Fail("The video's codec cannot be set up.");
+        mpCodec->thread_count = 1;
+        if (const int error = avcodec_open2(mpCodec, codec, nullptr); error < 0)
+            return Fail(DescribeError(error));
+        if (mpCodec->width <= 0 || mpCodec->height <= 0) return Fail("The video has no size.");
+
+        mpFrame = av_frame_alloc();
+        mpPacket = av_packet_alloc();
+        if (!mpFrame || !mpPacket) return Fail("Out of memory.");
+        mTimeBase = av_q2d(stream.time_base);
+        mFrameRate = av_q2d(av_guess_frame_rate(mpFormat, mpFormat->streams[mStream], nullptr));
+        mDuration = stream.duration != AV_NOPTS_VALUE ? stream.duration * mTimeBase
+                    : mpFormat->duration > 0          ? static_cast<double>(mpFormat->duration) / AV_TIME_BASE
+                                                      : 0.0;
+        return true;
+    }
+
+    // A decoded frame in mpFrame, or false at the end.
+    bool Decode() {
+        for (;;) {
+            const int received = avcodec_receive_frame(mpCodec, mpFrame);
+            if (received == 0) return true;
+            if (received != AVERROR(EAGAIN) || mbDrained) return false;
+            const int read = av_read_frame(mpFormat, mpPacket);
+            if (read < 0) {
+                // What the decoder still holds comes out after an empty packet.
+                mbDrained = true;
+                avcodec_send_packet(mpCodec, nullptr);
+                continue;
+            }
+            if (mpPacket->stream_index == mStream) avcodec_send_packet(mpCodec, mpPacket);
+            av_packet_unref(mpPacket);
+        }
+    }
+
+    bool Convert() {
+        const int width = mpFrame->width;
+        const int height = mpFrame->height;
+        mpScaler =
+            sws_getCachedContext(mpScaler, width, height, static_cast<AVPixelFormat>(mpFrame->format), width,
+                                 height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        if (!mpScaler) return false;
+        mOutput.mWidth = width;
+        mOutput.mHeight = height;
+        mOutput.mPixels.resize(static_cast<std::size_t>(width) * height * 4);
+        std::uint8_t* planes[4] = {mOutput.mPixels.data()};
+        int strides[4] = {width * 4};
+        sws_scale(mpScaler, mpFrame->data, mpFrame->linesize, 0, height, planes, strides);
+        const std::int64_t stamp = mpFrame->best_effort_timestamp;
+        mOutput.mTime = stamp != AV_NOPTS_VALUE ? stamp * mTimeBase : 0.0;
+        return true;
+    }
+
+    std::unique_ptr<DataSource> mpSource;
+    AVIOContext* mpIo = nullptr;
+    AVFormatContext* mpFormat = nullptr;
+    AVCodecContext* mpCodec = nullptr;
+    AVFrame* mpFrame = nullptr;
+    AVPacket* mpPacket = nullptr;
+    SwsContext* mpScaler = nullptr;
+    int mStream = -1;
+    double mTimeBase = 0.0;
+    double mFrameRate = 0.0;
+    double mDuration = 0.0;
+    bool mbDrained = false;
+    MovieFrame mOutput;
+};
+
+std::unique_ptr<MovieDecoder> MovieDecoder::Open(std::unique_ptr<DataSource> source) {
+    if (!source) {
+        Fail("There is no data.");
+        return nullptr;
+    }
+    // Failures reach the caller, who names the file; the library's own lines would only repeat them.
+    av_log_set_level(AV_LOG_QUIET);
+    auto state = std::make_unique<State>();
+    state->mpSource = std::move(source);
+    if (!state->Open()) return nullptr;
+    return std::unique_ptr<MovieDecoder>(new MovieDecoder(std::move(state)));
+}
+
+MovieDecoder::MovieDecoder(std::unique_ptr<State> state) : mpState(std::move(state)) {}
+
+MovieDecoder::~MovieDecoder() = default;
+
+int MovieDecoder::GetWidth() const {
+    return mpState->mpCodec->width;
+}
+
+int MovieDecoder::GetHeight() const {
+    return mpState->mpCodec->height;
+}
+
+double MovieDecoder::GetDuration() const {
+    return mpState->mDuration;
+}
+
+double MovieDecoder::GetFrameRate() const {
+    return mpState->mFrameRate;
+}
+
+const MovieFrame* MovieDecoder::NextFrame() {
+    State& state = *mpState;
+    if (!state.Decode()) return nullptr;
+    const bool converted = state.Convert();
+    av_frame_unref(state.mpFrame);
+    return converted ? &state.mOutput : nullptr;
+}
+
+bool MovieDecoder::Rewind() {
+    State& state = *mpState;
+    if (av_seek_frame(state.mpFormat, state.mStream, 0, AVSEEK_FLAG_BACKWARD) < 0) return false;
+    avcodec_flush_buffers(state.mpCodec);
+    state.mbDrained = false;
+    return true;
+}
+
+const std::string& GetMovieError() {
+    return tMovieError;
+}
+
+}  // namespace kestrune::platform

@@ -1,0 +1,205 @@
+#include <gmock/gmock.h>
+
+#include "audio/audio_data.h"
+#include "audio/movie_file.h"
+#include "audio/sound_data.h"
+#include "audio/sound_system.h"
+#include "audio/voice_data.h"
+#include "core/blowfish.h"
+#include "language/language_database.h"
+#include "support/media_files.h"
+#include "support/resource_fixture.h"
+
+namespace kestrune {
+namespace {
+
+using testing::DoubleNear;
+using testing::HasSubstr;
+
+class AudioTest : public ResourceFixture {
+protected:
+    AudioTest() {
+        RegisterLanguageTypes();
+        RegisterAudioTypes();
+    }
+
+    static std::vector<Bytes> ReadPackets(const VoiceData& voice) {
+        std::vector<Bytes> packets(static_cast<std::size_t>(voice.GetPacketCount()));
+        for (int i = 0; i < voice.GetPacketCount(); ++i) EXPECT_TRUE(voice.ReadPacket(i, packets[i])) << i;
+        return packets;
+    }
+
+    // The stream file, with the data of its object behind the members.
+    Bytes StoredFile(std::string_view name) const { return mGame.Read(name); }
+};
+
+// Packets and samples survive a write, a read, a write-back and another read, in the plain form.
+TEST_F(AudioTest, VoiceAndAudioDataKeepTheirDataThroughWriteBack) {
+    const std::vector<Bytes> packets = {{1, 2, 3}, {4, 5, 6, 7, 8}, {9}};
+    VoiceData voice;
+    voice.mSampleRate = 16000;
+    voice.SetPackets(packets);
+    WriteResource("line.vox", voice);
+    EXPECT_EQ(LoadBytes<std::uint32_t>(StoredFile("line.vox").data()), kPlainMagic);
+
+    const Handle<VoiceData> hVoice("line.vox");
+    ASSERT_TRUE(hVoice.GetObject());
+    EXPECT_EQ(hVoice.GetObject()->mAllPacketsSize, 9);
+    EXPECT_EQ(ReadPackets(*hVoice.GetObject()), packets);
+    ASSERT_TRUE(Succeeded(Meta::Writeback(hVoice.GetObjectRef())));
+    ASSERT_TRUE(hVoice.Revert());
+    EXPECT_EQ(ReadPackets(*hVoice.GetObject()), packets);
+
+    const Bytes samples = {10, 20, 30, 40, 50, 60};
+    AudioData audio;
+    audio.mFilename = "noise.wav";
+    audio.SetSamples(
+        {.mFormatTag = WaveFormat::kPcm, .mChannels = 1, .mSamplesPerSec = 8000, .mBitsPerSample = 16},
+        samples);
+    WriteResource("noise.aud", audio);
+    const Handle<AudioData> hAudio("noise.aud");
+    ASSERT_TRUE(hAudio.GetObject());
+    EXPECT_EQ(hAudio.GetObject()->GetFormat().mSize, WaveFormat::kRecordSize);
+    EXPECT_EQ(hAudio.GetObject()->GetSamples().ReadAll(), samples);
+    ASSERT_TRUE(Succeeded(Meta::Writeback(hAudio.GetObjectRef())));
+    ASSERT_TRUE(hAudio.Revert());
+    EXPECT_EQ(hAudio.GetObject()->mFilename, "noise.wav");
+    EXPECT_EQ(hAudio.GetObject()->GetSamples().ReadAll(), samples);
+    EXPECT_EQ(hAudio.GetObject()->GetFormat().mSamplesPerSec, 8000u);
+}
+
+// The audio header is six fields in the stream's own order and two words that do not reach the object.
+TEST_F(AudioTest, TheAudioHeaderIsPinned) {
+    AudioData audio;
+    audio.SetSamples({.mFormatTag = 1,
+                      .mChannels = 2,
+                      .mSamplesPerSec = 22050,
+                      .mAvgBytesPerSec = 88200,
+                      .mBlockAlign = 4,
+                      .mBitsPerSample = 16,
+                      .mSize = 99},
+                     {0xAA, 0xBB});
+    const Bytes body = WriteBody(RefTo(audio));
+    const Bytes tail(body.end() - 26, body.end());
+    EXPECT_EQ(tail, (Bytes{2, 0, 16, 0, 0x22, 0x56, 0, 0, 0x88, 0x58, 1, 0,    4,
+                           0, 1, 0,  0, 0,    0,    0, 0, 0,    0,    0, 0xAA, 0xBB}));
+
+    Bytes file = WriteStreamFile(RefTo(audio));
+    file[file.size() - 4] = 7;  // The second unused word.
+    AudioData readBack;
+    ASSERT_TRUE(ReadStreamFile(RefTo(readBack), file));
+    EXPECT_EQ(readBack.GetFormat().mSize, 18u);
+    EXPECT_EQ(readBack.GetFormat().mAvgBytesPerSec, 88200u);
+    EXPECT_EQ(readBack.GetSamples().ReadAll(), (Bytes{0xAA, 0xBB}));
+}
+
+TEST_F(AudioTest, PacketPositionsOutsideTheDataFailTheRead) {
+    VoiceData voice;
+    voice.SetPackets({{1, 2}, {3, 4}});
+    for (const std::vector<int>& positions : {std::vector{0, 5}, std::vector{2, 0}, std::vector{-1, 2}}) {
+        voice.mPacketPositions = DArray<int>();
+        for (const int position : positions) voice.mPacketPositions.Append(position);
+        VoiceData readBack;
+        EXPECT_FALSE(ReadStreamFile(RefTo(readBack), WriteStreamFile(RefTo(voice)))) << positions[0];
+    }
+    // More packet data claimed than the file holds.
+    voice.SetPackets({{1, 2}, {3, 4}});
+    voice.mAllPacketsSize = 40;
+    VoiceData readBack;
+    EXPECT_FALSE(ReadStreamFile(RefTo(readBack), WriteStreamFile(RefTo(voice))));
+}
+
+TEST_F(AudioTest, EverySixtyFourthPacketIsDeciphered) {
+    std::vector<Bytes> packets(65, Bytes(20, 0x11));
+    for (const int index : {0, 64}) GetEngineCipher().Encrypt(std::span(packets[index]).first(16));
+    VoiceData voice;
+    voice.mbEncrypted = true;
+    voice.SetPackets(packets);
+    const std::vector<Bytes> plain = ReadPackets(voice);
+    for (const int index : {0, 1, 63, 64}) EXPECT_EQ(plain[index], Bytes(20, 0x11)) << index;
+}
+
+// With only hello.aud and hello.wav there, hello.ogg is found as hello.aud.
+TEST_F(AudioTest, TheSoundLoaderFallsBackThroughTheOtherKinds) {
+    const Bytes wav = EncodeSoundFile(MakeTone(440.0, 1.0, 22050), 1, 22050, SoundFileKind::eWav);
+    mGame.Write("hello.wav", wav);
+    mGame.Write("hello.aud", "x");
+    mGame.Write("beep.dsp", "x");
+    EXPECT_EQ(Handle<SoundData>("hello.ogg").GetObject()->GetFileName(), "hello.aud");
+    EXPECT_EQ(Handle<SoundData>("hello.wav").GetObject()->GetFileName(), "hello.wav");
+    EXPECT_FALSE(Handle<SoundData>("missing.ogg").GetObject());
+
+    // Neither the damaged audio file nor the kind without a decoder plays, and each says so once.
+    for (const char* name : {"hello.ogg", "beep.wav"}) {
+        SoundData* sound = Handle<SoundData>(name).GetObject();
+        ASSERT_TRUE(sound) << name;
+        mConsole.Clear();
+        EXPECT_FALSE(sound->EnsureImpl());
+        EXPECT_EQ(sound->GetLength(), 0.0f);
+        EXPECT_EQ(mConsole.GetLines().size(), 1u) << mConsole.GetText();
+    }
+    float length = 0.0f;
+    ASSERT_TRUE(Succeeded(Meta::GetLength(Handle<SoundData>("hello.wav").GetObjectRef(), length)));
+    EXPECT_THAT(length, testing::FloatNear(1.0f, 1e-4f));
+}
+
+// Sounds of every kind play on the sound system's mixer; a line lasts as its voice.
+TEST_F(AudioTest, SoundsVoicesAndAudioPlay) {
+    const VoicePackets packets = EncodeVoicePackets(MakeTone(300.0, 0.5, 16000), 1, 1);
+    VoiceData voice;
+    voice.mMode = 1;
+    voice.mSampleRate = 16000;
+    voice.mPacketSamples = packets.mPacketSamples;
+    voice.mLength = 0.5f;
+    voice.SetPackets(packets.mPackets);
+    WriteResource("line.vox", voice);
+    mGame.Write("click.ogg", EncodeSoundFile(MakeTone(880.0, 0.25, 44100), 1, 44100, SoundFileKind::eOgg));
+    AudioData audio;
+    audio.SetSamples({.mFormatTag = 1, .mChannels = 1, .mSamplesPerSec = 8000, .mBitsPerSample = 8},
+                     Bytes(4000, 0x80));
+    WriteResource("hum.aud", audio);
+
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ASSERT_TRUE(SoundSystem::Initialize());
+    platform::Mixer& mixer = *SoundSystem::GetMixer();
+    for (const auto& [name, seconds] :
+         {std::pair{"line.ogg", 0.5}, std::pair{"click.ogg", 0.25}, std::pair{"hum.aud", 0.5}}) {
+        SoundData* sound = Handle<SoundData>(name).GetObject();
+        ASSERT_TRUE(sound) << name;
+        const int id = sound->Play({.mGroup = platform::SoundGroup::eVoice});
+        ASSERT_NE(id, 0) << name << mConsole.GetText();
+        EXPECT_THAT(mixer.GetLength(id), DoubleNear(seconds, 0.01)) << name;
+        EXPECT_TRUE(mixer.IsPlaying(id));
+    }
+    SoundSystem::SetMasterMute(true);
+    EXPECT_TRUE(mixer.IsMasterMuted());
+    SoundSystem::ReleaseAllSounds();
+    EXPECT_EQ(mixer.GetVoiceCount(), 0);
+
+    LanguageResource line;
+    line.SetVoiceData(Handle<SoundData>("line.vox"));
+    EXPECT_THAT(line.GetLength(), testing::FloatNear(0.5f, 0.01f));
+    SoundSystem::Shutdown();
+    EXPECT_FALSE(SoundSystem::GetMixer());
+}
+
+TEST_F(AudioTest, MoviesOpenThroughTheFiles) {
+    const std::uint32_t colours[] = {0x102030, 0x405060};
+    mGame.Write("intro.mkv", EncodeMovie(8, 8, 25, colours));
+    const std::unique_ptr<platform::MovieDecoder> movie = OpenMovieFile("intro.mkv");
+    ASSERT_TRUE(movie);
+    const platform::MovieFrame* frame = movie->NextFrame();
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->mPixels[0], 0x10);
+
+    mGame.Write("broken.mkv", "not a movie");
+    for (const char* name : {"missing.mkv", "broken.mkv"}) {
+        mConsole.Clear();
+        EXPECT_FALSE(OpenMovieFile(name));
+        EXPECT_EQ(mConsole.GetLines().size(), 1u);
+        EXPECT_THAT(mConsole.GetText(), HasSubstr(name));
+    }
+}
+
+}  // namespace
+}  // namespace kestrune

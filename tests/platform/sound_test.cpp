@@ -1,0 +1,284 @@
+#include <gmock/gmock.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "platform/mixer.h"
+#include "platform/speex_voice.h"
+#include "support/media_files.h"
+
+namespace kestrune::platform {
+namespace {
+
+using testing::DoubleNear;
+using testing::FloatNear;
+
+constexpr int kRate = Mixer::kDefaultSampleRate;
+
+std::unique_ptr<SoundDecoder> OpenBytes(std::vector<std::uint8_t> bytes) {
+    return OpenSoundFile(std::make_unique<MemorySource>(std::move(bytes)));
+}
+
+std::shared_ptr<const DecodedSound> Tone(double frequency, double seconds, int rate = kRate,
+                                         int channels = 1) {
+    auto sound = std::make_shared<DecodedSound>();
+    sound->mChannels = channels;
+    sound->mSampleRate = rate;
+    sound->mSamples = MakeTone(frequency, seconds, rate, channels);
+    return sound;
+}
+
+std::vector<float> RenderSeconds(Mixer& mixer, double seconds, bool pump = false) {
+    std::vector<float> out;
+    std::vector<float> block(1024 * Mixer::kChannels);
+    for (auto left = static_cast<std::int64_t>(seconds * kRate); left > 0; left -= 1024) {
+        if (pump) mixer.Pump();
+        mixer.Render(block);
+        out.insert(out.end(), block.begin(), block.begin() + std::min<std::int64_t>(left, 1024) * 2);
+    }
+    return out;
+}
+
+TEST(SoundFiles, EveryKindDecodesToItsToneAndLength) {
+    const std::vector<float> tone = MakeTone(440.0, 0.5, 44100, 2);
+    for (const SoundFileKind kind :
+         {SoundFileKind::eWav, SoundFileKind::eAiff, SoundFileKind::eOgg, SoundFileKind::eMp3}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        const std::unique_ptr<SoundDecoder> decoder = OpenBytes(EncodeSoundFile(tone, 2, 44100, kind));
+        ASSERT_TRUE(decoder) << GetSoundError();
+        EXPECT_EQ(decoder->GetFormat().mChannels, 2);
+        EXPECT_EQ(decoder->GetFormat().mSampleRate, 44100);
+        const std::shared_ptr<const DecodedSound> sound = DecodeWhole(*decoder);
+        ASSERT_TRUE(sound);
+        // The compressed kinds pad the start and the end a little.
+        EXPECT_THAT(static_cast<double>(sound->GetFrames()) / 44100, DoubleNear(0.5, 0.06));
+        EXPECT_THAT(CrossingFrequency(sound->mSamples, 2, 1, 44100), DoubleNear(440.0, 4.0));
+        EXPECT_THAT(RootMeanSquare(sound->mSamples, 2, 0), FloatNear(0.5f / std::sqrt(2.0f), 0.03f));
+    }
+}
+
+TEST(SoundFiles, SeekingAndRawSamples) {
+    std::vector<float> ramp(1000);
+    for (std::size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<float>(i) / 1000.0f;
+    const std::unique_ptr<SoundDecoder> wav = OpenBytes(EncodeSoundFile(ramp, 1, 8000, SoundFileKind::eWav));
+    ASSERT_TRUE(wav);
+    EXPECT_FALSE(wav->Seek(1001));
+    ASSERT_TRUE(wav->Seek(500));
+    float sample = 0.0f;
+    ASSERT_EQ(wav->Read({&sample, 1}), 1);
+    EXPECT_THAT(sample, FloatNear(0.5f, 1e-4f));
+
+    // Two frames of two channels, 16 bits each, as an audio file's samples lie.
+    std::vector<std::uint8_t> raw = {0x00, 0x40, 0x00, 0xC0, 0xFF, 0x7F, 0x00, 0x00};
+    const std::unique_ptr<SoundDecoder> pcm =
+        OpenRawSamples(std::make_unique<MemorySource>(raw), 2, 22050, 16);
+    ASSERT_TRUE(pcm);
+    EXPECT_EQ(pcm->GetFormat().mFrames, 2);
+    std::vector<float> frames(4);
+    ASSERT_EQ(pcm->Read(frames), 2);
+    EXPECT_THAT(frames, testing::ElementsAre(FloatNear(0.5f, 1e-4f), FloatNear(-0.5f, 1e-4f),
+                                             FloatNear(1.0f, 1e-4f), 0.0f));
+    EXPECT_FALSE(OpenRawSamples(std::make_unique<MemorySource>(raw), 2, 22050, 12));
+}
+
+TEST(SoundFiles, DamagedDataOpenNothing) {
+    std::vector<std::uint8_t> wav = EncodeSoundFile(MakeTone(440.0, 0.1, 8000), 1, 8000, SoundFileKind::eWav);
+    EXPECT_FALSE(OpenBytes({}));
+    EXPECT_FALSE(OpenBytes(std::vector<std::uint8_t>(wav.begin(), wav.begin() + 12)));
+    EXPECT_FALSE(OpenBytes(std::vector<std::uint8_t>(500, 0x5A)));
+    EXPECT_STRNE(GetSoundError(), "");
+    EXPECT_FALSE(OpenSoundFile(nullptr));
+}
+
+// The level is the voice's volume, times its group's and the master's, on each side as the pan leaves it.
+TEST(MixerLevels, VolumesGroupsMasterAndPan) {
+    struct Case {
+        float mVolume, mGroup, mMaster, mPan;
+        bool mbGroupMuted;
+        float mLeft, mRight;
+    };
+    const float full = 0.5f / std::sqrt(2.0f);
+    for (const Case& c : {Case{1, 1, 1, 0, false, 1, 1}, Case{0.5f, 1, 1, 0, false, 0.5f, 0.5f},
+                          Case{1, 0.5f, 0.5f, 0, false, 0.25f, 0.25f}, Case{1, 1, 1, 1, false, 0, 1},
+                          Case{1, 1, 1, -0.5f, false, 1, 0.5f}, Case{0.8f, 1, 1, 0, true, 0, 0}}) {
+        Mixer mixer;
+        mixer.SetGroupVolume(SoundGroup::eMusic, c.mGroup);
+        mixer.SetGroupVolume(SoundGroup::eSfx, 0.1f);
+        mixer.SetGroupMuted(SoundGroup::eMusic, c.mbGroupMuted);
+        mixer.SetMasterVolume(c.mMaster);
+        ASSERT_NE(mixer.Play(Tone(440.0, 1.0),
+                             {.mGroup = SoundGroup::eMusic, .mVolume = c.mVolume, .mPan = c.mPan}),
+                  0);
+        const std::vector<float> out = RenderSeconds(mixer, 0.5);
+        EXPECT_THAT(RootMeanSquare(out, 2, 0), FloatNear(full * c.mLeft, 0.005f))
+            << c.mVolume << " " << c.mPan;
+        EXPECT_THAT(RootMeanSquare(out, 2, 1), FloatNear(full * c.mRight, 0.005f))
+            << c.mVolume << " " << c.mPan;
+    }
+}
+
+TEST(MixerLevels, VoicesAddUpAndAStereoSourceKeepsItsSides) {
+    Mixer mixer;
+    auto stereo = std::make_shared<DecodedSound>(*Tone(440.0, 1.0, kRate, 2));
+    for (std::size_t i = 1; i < stereo->mSamples.size(); i += 2) stereo->mSamples[i] = 0.0f;
+    mixer.Play(stereo, {});
+    mixer.Play(Tone(440.0, 1.0), {.mVolume = 0.5f});
+    const std::vector<float> out = RenderSeconds(mixer, 0.5);
+    const float full = 0.5f / std::sqrt(2.0f);
+    EXPECT_THAT(RootMeanSquare(out, 2, 0), FloatNear(full * 1.5f, 0.005f));
+    EXPECT_THAT(RootMeanSquare(out, 2, 1), FloatNear(full * 0.5f, 0.005f));
+}
+
+// Pitch scales the rate: the tone rises and the sound ends sooner. A source at another rate plays true.
+TEST(MixerTime, PitchAndRateSetFrequencyAndLength) {
+    struct Case {
+        float mPitch;
+        int mRate;
+        double mFrequency, mSeconds;
+    };
+    for (const Case& c :
+         {Case{1.0f, kRate, 440, 0.5}, Case{2.0f, kRate, 880, 0.25}, Case{0.5f, kRate, 220, 1.0},
+          Case{1.0f, 22050, 440, 0.5}, Case{1.5f, 11025, 660, 1.0 / 3}}) {
+        Mixer mixer;
+        const int voice = mixer.Play(Tone(440.0, 0.5, c.mRate), {.mPitch = c.mPitch});
+        const std::vector<float> out = RenderSeconds(mixer, 1.5);
+        EXPECT_THAT(CrossingFrequency(out, 2, 0, kRate), DoubleNear(c.mFrequency, c.mFrequency * 0.01))
+            << c.mPitch;
+        EXPECT_THAT(static_cast<double>(SoundingFrames(out, 2)) / kRate, DoubleNear(c.mSeconds, 0.002))
+            << c.mPitch;
+        EXPECT_FALSE(mixer.IsPlaying(voice));
+        mixer.ReleaseFinished();
+        EXPECT_EQ(mixer.GetVoiceCount(), 0);
+    }
+}
+
+TEST(MixerTime, LoopingPausingSeekingAndMuting) {
+    Mixer mixer;
+    const int voice = mixer.Play(Tone(440.0, 0.25), {.mbLooping = true});
+    EXPECT_THAT(mixer.GetLength(voice), DoubleNear(0.25, 1e-9));
+    RenderSeconds(mixer, 0.3);
+    EXPECT_TRUE(mixer.IsPlaying(voice));
+    EXPECT_THAT(mixer.GetPosition(voice), DoubleNear(0.05, 0.022));
+
+    mixer.SetPaused(voice, true);
+    const double paused = mixer.GetPosition(voice);
+    EXPECT_EQ(SoundingFrames(RenderSeconds(mixer, 0.1), 2), 0);
+    EXPECT_EQ(mixer.GetPosition(voice), paused);
+
+    mixer.SetPaused(voice, false);
+    mixer.SetMasterMuted(true);
+    EXPECT_EQ(SoundingFrames(RenderSeconds(mixer, 0.1), 2), 0);
+    EXPECT_GT(mixer.GetPosition(voice), paused);
+    mixer.SetMasterMuted(false);
+
+    EXPECT_FALSE(mixer.Seek(voice, 0.25));
+    ASSERT_TRUE(mixer.Seek(voice, 0.2));
+    mixer.SetLooping(voice, false);
+    const std::vector<float> rest = RenderSeconds(mixer, 0.2);
+    EXPECT_THAT(static_cast<double>(SoundingFrames(rest, 2)) / kRate, DoubleNear(0.05, 0.002));
+    EXPECT_FALSE(mixer.IsPlaying(voice));
+    mixer.Stop(voice);
+    EXPECT_FALSE(mixer.Seek(voice, 0.0));
+    EXPECT_EQ(mixer.Play(nullptr, {}), 0);
+}
+
+// A stream plays exactly what the whole sound plays, also across a loop and after a seek.
+TEST(MixerStreams, StreamMatchesTheDecodedSound) {
+    const std::vector<std::uint8_t> file =
+        EncodeSoundFile(MakeTone(300.0, 3.0, 24000), 1, 24000, SoundFileKind::eWav);
+    Mixer whole;
+    Mixer streamed;
+    const int a = whole.Play(DecodeWhole(*OpenBytes(file)), {.mPitch = 1.25f, .mbLooping = true});
+    const int b = streamed.PlayStream(OpenBytes(file), {.mPitch = 1.25f, .mbLooping = true});
+    ASSERT_NE(b, 0);
+    const std::vector<float> expected = RenderSeconds(whole, 3.0);
+    EXPECT_EQ(RenderSeconds(streamed, 3.0, true), expected);
+    EXPECT_THAT(streamed.GetPosition(b), DoubleNear(whole.GetPosition(a), 1e-6));
+
+    ASSERT_TRUE(whole.Seek(a, 1.0));
+    ASSERT_TRUE(streamed.Seek(b, 1.0));
+    EXPECT_EQ(RenderSeconds(streamed, 1.0, true), RenderSeconds(whole, 1.0));
+}
+
+TEST(MixerStreams, AStreamThatFallsBehindWaitsAndEndsAtItsEnd) {
+    Mixer mixer;
+    const int voice = mixer.PlayStream(
+        OpenBytes(EncodeSoundFile(MakeTone(300.0, 0.5, kRate), 1, kRate, SoundFileKind::eWav)), {});
+    EXPECT_EQ(SoundingFrames(RenderSeconds(mixer, 0.1), 2), 0);
+    EXPECT_EQ(mixer.GetPosition(voice), 0.0);
+    const std::vector<float> out = RenderSeconds(mixer, 1.0, true);
+    EXPECT_THAT(static_cast<double>(SoundingFrames(out, 2)) / kRate, DoubleNear(0.5, 0.002));
+    EXPECT_FALSE(mixer.IsPlaying(voice));
+}
+
+// The device pulls the mix on its own thread, and the streaming thread keeps a stream fed.
+TEST(MixerDevice, PlaysOnTheDummyDevice) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    Mixer mixer;
+    ASSERT_TRUE(mixer.OpenDevice());
+    const int voice = mixer.PlayStream(
+        OpenBytes(EncodeSoundFile(MakeTone(300.0, 5.0, kRate), 1, kRate, SoundFileKind::eWav)), {});
+    const auto start = std::chrono::steady_clock::now();
+    while (mixer.GetPosition(voice) < 0.2 &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_GE(mixer.GetPosition(voice), 0.2);
+    EXPECT_TRUE(mixer.IsPlaying(voice));
+    mixer.CloseDevice();
+    EXPECT_FALSE(mixer.HasDevice());
+}
+
+class Packets final : public PacketSource {
+public:
+    explicit Packets(VoicePackets voice, int bad = -1) : mVoice(std::move(voice)), mBad(bad) {}
+    [[nodiscard]] int GetPacketCount() const override { return static_cast<int>(mVoice.mPackets.size()); }
+    bool ReadPacket(int index, std::vector<std::uint8_t>& packet) override {
+        packet = mVoice.mPackets[index];
+        return index != mBad;
+    }
+
+private:
+    VoicePackets mVoice;
+    int mBad;
+};
+
+TEST(SpeexVoice, DecodesTheToneAtItsLength) {
+    const VoicePackets voice = EncodeVoicePackets(MakeTone(440.0, 1.0, 16000), 1, 2);
+    ASSERT_EQ(voice.mPacketSamples, 640);
+    const std::unique_ptr<SoundDecoder> decoder = OpenSpeexVoice(
+        std::make_unique<Packets>(voice), {.mMode = 1, .mSampleRate = 16000, .mPacketSamples = 640});
+    ASSERT_TRUE(decoder) << GetSoundError();
+    EXPECT_EQ(decoder->GetFormat().mFrames, std::ssize(voice.mPackets) * 640);
+    const std::shared_ptr<const DecodedSound> sound = DecodeWhole(*decoder);
+    ASSERT_TRUE(sound);
+    EXPECT_EQ(sound->GetFrames(), decoder->GetFormat().mFrames);
+    const std::span<const float> steady = std::span(sound->mSamples).subspan(1600, 12800);
+    EXPECT_THAT(CrossingFrequency(steady, 1, 0, 16000), DoubleNear(440.0, 5.0));
+    EXPECT_THAT(RootMeanSquare(steady, 1, 0), FloatNear(0.5f / std::sqrt(2.0f), 0.08f));
+
+    ASSERT_TRUE(decoder->Seek(1000));
+    std::vector<float> rest(20000);
+    EXPECT_EQ(decoder->Read(rest), decoder->GetFormat().mFrames - 1000);
+}
+
+TEST(SpeexVoice, ABadPacketIsSilenceAndBadFormatsAreRefused) {
+    const VoicePackets voice = EncodeVoicePackets(MakeTone(440.0, 0.5, 8000), 0, 1);
+    const std::unique_ptr<SoundDecoder> decoder =
+        OpenSpeexVoice(std::make_unique<Packets>(voice, 10),
+                       {.mMode = 0, .mSampleRate = 8000, .mPacketSamples = voice.mPacketSamples});
+    ASSERT_TRUE(decoder);
+    const std::shared_ptr<const DecodedSound> sound = DecodeWhole(*decoder);
+    ASSERT_EQ(sound->GetFrames(), std::ssize(voice.mPackets) * voice.mPacketSamples);
+    const std::span<const float> bad = std::span(sound->mSamples).subspan(10 * 160, 160);
+    EXPECT_EQ(RootMeanSquare(bad, 1, 0), 0.0f);
+    EXPECT_GT(RootMeanSquare(std::span(sound->mSamples).subspan(12 * 160, 160), 1, 0), 0.1f);
+
+    for (const VoiceFormat format :
+         {VoiceFormat{3, 8000, 160}, VoiceFormat{0, 8000, 100}, VoiceFormat{0, 0, 160}}) {
+        EXPECT_FALSE(OpenSpeexVoice(std::make_unique<Packets>(voice), format));
+    }
+}
+
+}  // namespace
+}  // namespace kestrune::platform

@@ -1,0 +1,40 @@
+// Sounds and movies made at test time by the codec libraries themselves, and measures of what comes out.
+
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace kestrune {
+
+enum class SoundFileKind { eWav, eAiff, eOgg, eMp3 };
+
+// A sine wave of that many seconds, interleaved, the same on every channel.
+[[nodiscard]] std::vector<float> MakeTone(double frequency, double seconds, int sampleRate, int channels = 1,
+                                          float amplitude = 0.5f);
+
+// The whole file, in memory.
+[[nodiscard]] std::vector<std::uint8_t> EncodeSoundFile(std::span<const float> samples, int channels,
+                                                        int sampleRate, SoundFileKind kind);
+
+// Speech-codec packets of `packetFrames` codec frames each, for a mono tone; and the samples per packet.
+struct VoicePackets {
+    std::vector<std::vector<std::uint8_t>> mPackets;
+    int mPacketSamples = 0;
+};
+[[nodiscard]] VoicePackets EncodeVoicePackets(std::span<const float> samples, int mode, int packetFrames);
+
+// A lossless movie of solid frames, the colour of frame i being colours[i] (R, G, B), at that rate.
+[[nodiscard]] std::vector<std::uint8_t> EncodeMovie(int width, int height, int framesPerSecond,
+                                                    std::span<const std::uint32_t> colours);
+
+// Measures over one channel of interleaved samples.
+[[nodiscard]] float RootMeanSquare(std::span<const float> samples, int channels, int channel);
+// The frequency that the zero crossings give.
+[[nodiscard]] double CrossingFrequency(std::span<const float> samples, int channels, int channel,
+                                       int sampleRate);
+// The frames up to the last one that is not silent.
+[[nodiscard]] std::int64_t SoundingFrames(std::span<const float> samples, int channels);
+
+}  // namespace kestrune
