@@ -7,6 +7,7 @@
 #include "engine/engine_state.h"
 #include "engine/game_window.h"
 #include "engine/periodic.h"
+#include "input/input_mapper.h"
 #include "props/property_set.h"
 #include "script/loading_call.h"
 #include "script/script_manager.h"
@@ -25,6 +26,7 @@ bool Loop() {
     if (EngineState* state = GetState()) state->mObjCacheMgr.Update();
 
     if (clock.GetFrameTime() > 0.0f) {
+        InputMapper::UpdateAll();
         PropertySet::ProcessModifiedList();
         ScriptManager::Update(clock.GetFrameTime());
         PropertySet::ProcessModifiedList();

@@ -18,6 +18,11 @@
 #include "engine/preference_keys.h"
 #include "engine/preferences.h"
 #include "files/archive.h"
+#include "input/input_mapper.h"
+#include "input/input_system.h"
+#include "logic/note.h"
+#include "logic/rule.h"
+#include "logic/runtime_game_logic.h"
 #include "meta/registry/core_types.h"
 #include "meta/type_registry.h"
 #include "platform/disk.h"
@@ -45,6 +50,8 @@ void RegisterAllTypes() {
     RegisterCoreTypes();
     RegisterResourceTypes();
     RegisterPropertyTypes();
+    RegisterInputTypes();
+    RegisterLogicTypes();
     RegisterWalkTypes();
 }
 
@@ -130,6 +137,8 @@ bool Initialize(const String& commandLine) {
     SetLauncherShown(true);
     LoadPreferences();
     EnableStartupHardwareExits(true);
+    RuntimeGameLogic::Initialize();
+    InputSystem::Initialize();
     RegisterCommandBuilders();
     state.mObjCacheMgr.SetLoadingProgressHook(LoadingCall::UpdateLoadingProgress);
     ScriptManager::SetFunctionGroups(GetScriptFunctionGroups());
@@ -149,6 +158,9 @@ void Shutdown() {
     PropertySet::ProcessModifiedList();
     PropertySet::ProcessModifiedList();
     ScriptManager::Shutdown();
+    InputSystem::Shutdown();
+    RuntimeGameLogic::Shutdown();
+    NoteCategory::ClearAll();
 
     if (state) {
         if (PropertySet* preferences = GetPreferenceSet()) {

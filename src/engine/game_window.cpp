@@ -30,6 +30,7 @@ bool GameWindow::Create(std::string_view title, const Rect& rect) {
     spCurrent = this;
     mWindow.SetTopmost(true);
     SetTitleAndIcon();
+    if (spModeFactory && (mpMode = spModeFactory())) mpMode->EnterMode();
     return true;
 }
 
@@ -40,6 +41,8 @@ void GameWindow::Show() {
 }
 
 void GameWindow::Destroy() {
+    // The mode goes without leaving first, so input stays as it was.
+    mpMode.reset();
     if (spCurrent == this) spCurrent = nullptr;
     mWindow.Destroy();
     mbActive = false;
@@ -77,6 +80,7 @@ void GameWindow::HandleEvent(const platform::WindowEvent& event) {
     default:
         break;
     }
+    if (mpMode) mpMode->HandleEvent(event);
 }
 
 void GameWindow::SetTitleAndIcon() {

@@ -297,6 +297,9 @@ void ScriptManager::Update(float frameTime) {
 
 void ScriptManager::Shutdown() {
     ScriptHost& host = GetScriptHost();
+    // The mappers let go of their functions while the state is still there.
+    if (host.mpMainState && IsGlobalFunction("InputMapperDeactivateAll"))
+        ExecuteCommand("InputMapperDeactivateAll()");
     LUAFunction::ResetAll();
     ReleaseAllScriptObjects();
     if (lua_State* state = host.mpMainState) {
