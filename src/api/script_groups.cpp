@@ -4,8 +4,9 @@ namespace kestrune {
 namespace {
 
 const ScriptFunctionGroup* const kGroups[] = {
-    &gLuaMisc,
-    &gLuaThread,
+    &gLuaFile,   &gLuaInput,      &gLuaMisc,   &gLuaPropertySet, &gLuaThread, &gLuaGameLogic,
+    &gLuaRules,  &gLuaDictionary, &gLuaDebug,  &gLuaSQL,         &gLuaMath,   &gLuaInstall,
+    &gLuaEngine, &gLuaPlatform,   &gLuaString, &gLuaWizard,      &gLuaXbox,
 };
 
 }  // namespace
