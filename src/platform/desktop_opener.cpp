@@ -49,14 +49,14 @@ bool Spawn(const std::vector<std::string>& arguments) {
     pid_t child = 0;
     const int error = posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ);
     if (error != 0) {
-        WriteDebugLine("Unable to start " + arguments[0] + ": " + DescribeSystemError(error) + "\n");
+        WriteDebugLine("Unable to start " + arguments[0] + ": " + DescribeSystemError(error));
         return false;
     }
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
-    WriteDebugLine(arguments[0] + " could not open " + arguments.back() + "\n");
+    WriteDebugLine(arguments[0] + " could not open " + arguments.back());
     return false;
 }
 

@@ -4,12 +4,16 @@
 
 #include <string>
 
+#include "platform/path.h"
+
 namespace kestrune::platform {
 
-bool OptionalLibrary::Open(std::string_view hostPath) {
+bool OptionalLibrary::Open(std::string_view path) {
     Close();
-    if (hostPath.empty() || hostPath.front() != '/') return false;
-    mpHandle = dlopen(std::string(hostPath).c_str(), RTLD_NOW | RTLD_LOCAL);
+    const std::string hostPath = ToHostPath(path);
+    // The resolver gives a relative path for a relative name; such a name is refused.
+    if (hostPath.empty() || hostPath.front() != '/' || !PathExists(path)) return false;
+    mpHandle = dlopen(hostPath.c_str(), RTLD_NOW | RTLD_LOCAL);
     return mpHandle != nullptr;
 }
 

@@ -1,5 +1,5 @@
-// A shared library that may be missing: loaded by its full host path only, so that neither the search order
-// of the system nor the working folder can choose another file.
+// A shared library that may be missing: loaded by its full path only, so that neither the search order of
+// the system nor the working folder can choose another file.
 
 #pragma once
 
@@ -14,8 +14,8 @@ public:
     OptionalLibrary& operator=(const OptionalLibrary&) = delete;
     ~OptionalLibrary() { Close(); }
 
-    // False, and nothing loaded, for a relative path or a file that is not there.
-    bool Open(std::string_view hostPath);
+    // An engine path. False, and nothing loaded, for a relative path or a file that is not there.
+    bool Open(std::string_view path);
     void Close();
     [[nodiscard]] bool IsOpen() const { return mpHandle != nullptr; }
     // Null when the library has no such symbol.
