@@ -70,7 +70,7 @@ bool OpenWithDesktop(std::string_view target, std::string_view parameters) {
     const std::string path = ToHostPath(target);
     struct stat info {};
     if (path.empty() || stat(path.c_str(), &info) != 0) {
-        WriteDebugLine("The file " + std::string(target) + " does not exist\n");
+        WriteDebugLine("The file " + std::string(target) + " does not exist");
         return false;
     }
     if (!parameters.empty() && S_ISREG(info.st_mode) && (info.st_mode & S_IXUSR)) {
