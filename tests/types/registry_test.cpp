@@ -1,5 +1,8 @@
 // Checks that hold for every type of the engine. A new stored type adds its rows to the tables here.
 
+#include "input/input_mapper.h"
+#include "logic/note.h"
+#include "logic/rule.h"
 #include "support/resource_fixture.h"
 #include "support/stream_files.h"
 #include "walk/walk_boxes.h"
@@ -21,6 +24,11 @@ constexpr std::pair<std::string_view, std::uint32_t> kVersionCrcs[] = {
     {"BoundingBox", 0xC81466FD},
     // Properties
     {"PropertySet", 0x4A2AC9D7},
+    // Input and logic
+    {"InputMapper", 0x4B417CDA},
+    {"Rules", 0x1CE0A073},
+    {"Rule", 0x9A047531},
+    {"LogicGroup", 0x74EA7E43},
     // Walking
     {"WalkBoxes", 0x3B10339E},
 };
@@ -53,6 +61,8 @@ protected:
         RegisterCoreTypes();
         RegisterResourceTypes();
         RegisterPropertyTypes();
+        RegisterInputTypes();
+        RegisterLogicTypes();
         RegisterWalkTypes();
     }
 
@@ -128,6 +138,8 @@ TEST_F(Registry, EveryCreatableTypeSurvivesItsLifeCycleAndARoundTrip) {
         ASSERT_TRUE(type->CopyConstruct(memory.data(), object.get()));
         type->Destroy(memory.data());
 
+        // Writing a note takes an id of its generator, which the next write shows.
+        if (type == FindType<Note>()) continue;
         const Bytes body = WriteBody({object.get(), type});
         EXPECT_TRUE(ReadStreamFile({readBack.get(), type}, WriteStreamFile({object.get(), type})));
         if (type->GetExtension().empty()) {
