@@ -3,22 +3,14 @@
 // paths, which takes either separator and ignores letter case.
 
 #include "api/script_groups.h"
+#include "api/user_storage_access.h"
 #include "core/console.h"
-#include "engine/engine_options.h"
 #include "files/file_system.h"
 #include "platform/disk.h"
 #include "platform/path.h"
 
 namespace kestrune {
 namespace {
-
-// Brackets work on user data.
-class CountedAccess {
-public:
-    CountedAccess() { GameEngine::CountUserStorageAccess(true); }
-    ~CountedAccess() { GameEngine::CountUserStorageAccess(false); }
-    CountedAccess(const CountedAccess&) = delete;
-};
 
 String DirectoryName(DirectoryIndex index) {
     const FileSysBase* files = FileSysBase::Get();
@@ -33,7 +25,7 @@ bool MatchesPattern(std::string_view name, std::string_view pattern) {
 }
 
 int FileGetUserDirectory(ScriptCall& call) {
-    const CountedAccess counted;
+    const UserStorageAccess counted;
     return call.Return(DirectoryName(DirectoryIndex::eUser));
 }
 
@@ -61,7 +53,7 @@ int FileCompleteName(ScriptCall& call) {
 int FileFindFirst(ScriptCall& call) {
     const String pattern = call.Text(1);
     const String directory = call.Text(2);
-    const CountedAccess counted;
+    const UserStorageAccess counted;
     FileSysBase* files = FileSysBase::Get();
     if (!files) return call.Return(Nil{});
     files->SetCurrentDirectory(DirectoryIndex::eGameData);
@@ -73,7 +65,7 @@ int FileFindFirst(ScriptCall& call) {
 // The search of FileFindFirst goes on, whatever the pattern.
 int FileFindNext(ScriptCall& call) {
     (void)call.Text(1);
-    const CountedAccess counted;
+    const UserStorageAccess counted;
     FileSysBase* files = FileSysBase::Get();
     const String found = files ? files->FindNext() : String();
     return found.empty() ? call.Return(Nil{}) : call.Return(found);
@@ -81,7 +73,7 @@ int FileFindNext(ScriptCall& call) {
 
 int FileExists(ScriptCall& call) {
     const String name = call.Text(1).FileName();
-    const CountedAccess counted;
+    const UserStorageAccess counted;
     const FileSysBase* files = FileSysBase::Get();
     return call.Return(files && !name.empty() && files->FileExists(name));
 }
@@ -104,7 +96,7 @@ int FileExistsGlobal(ScriptCall& call) {
 
 int FileDelete(ScriptCall& call) {
     const String name = call.Text(1);
-    const CountedAccess counted;
+    const UserStorageAccess counted;
     if (FileSysBase* files = FileSysBase::Get()) files->DeleteFile(name);
     return call.Return();
 }

@@ -4,8 +4,8 @@
 #include "api/fixed_answers.h"
 #include "api/script_groups.h"
 #include "api/typed_object.h"
+#include "api/user_storage_access.h"
 #include "core/console.h"
-#include "engine/engine_options.h"
 #include "engine/engine_state.h"
 #include "engine/preferences.h"
 #include "files/directory.h"
@@ -21,13 +21,6 @@
 
 namespace kestrune {
 namespace {
-
-class CountedAccess {
-public:
-    CountedAccess() { GameEngine::CountUserStorageAccess(true); }
-    ~CountedAccess() { GameEngine::CountUserStorageAccess(false); }
-    CountedAccess(const CountedAccess&) = delete;
-};
 
 // Where a new file goes: the user directory, the folder that the name gives, or the game data.
 FileSys_Directory* ChooseDirectory(FileSysBase& files, const String& folder, bool inUserDirectory) {
@@ -108,7 +101,7 @@ int LoadResource(ScriptCall& call, bool preload) {
     if (!call.IsString(1)) return call.Return(Nil{});
     const String name = call.Text(1);
     call.BeginResults();
-    const CountedAccess counted;
+    const UserStorageAccess counted;
     const MetaClassDescription* type = MetaClassDescription::FindByExtension(name.Extension());
     ObjCacheMgr* cache = ObjCacheMgr::Get();
     const HandleBase handle = cache && type ? cache->FindOrCreateObjectInfo(name, type) : HandleBase();
@@ -157,13 +150,13 @@ int ResourceSetNonPurgable(ScriptCall& call) {
 int Revert(ScriptCall& call) {
     const HandleBase handle = ResourceArgument(call);
     const String file = call.GetArgumentCount() == 2 ? call.Text(2) : String();
-    const CountedAccess counted;
+    const UserStorageAccess counted;
     return call.Return(!handle.IsEmpty() && handle.Revert(file));
 }
 
 int Save(ScriptCall& call) {
     const HandleBase handle = ResourceArgument(call);
-    const CountedAccess counted;
+    const UserStorageAccess counted;
     return call.Return(handle.QuickSave());
 }
 
@@ -189,7 +182,7 @@ int ResourceDelete(ScriptCall& call) {
     if (ObjCacheMgr* cache = ObjCacheMgr::Get()) cache->FlushHandle(handle);
     FileSysBase* files = FileSysBase::Get();
     if (!files || name.empty() || !files->FileExists(name)) return call.Return(true);
-    const CountedAccess counted;
+    const UserStorageAccess counted;
     files->DeleteFile(name);
     return call.Return(!files->FileExists(name));
 }
