@@ -182,6 +182,9 @@ bool WriteNoteToolPreferences(std::string_view folder) {
     preferences.Set(Symbol(kNoteCurrentCategory), String());
     preferences.Set(Symbol(kNoteFilterByCategory), false);
     preferences.Set(Symbol(kNoteEditorPosition), Rect{.left = 100, .right = 600, .top = 100, .bottom = 450});
+    // The folder of the preferences becomes a directory of the file system, which writes land in.
+    FileSysBase* files = FileSysBase::Get();
+    if (!files || !files->CreateDirectoryTree(String(folder).append("Preferences\\"))) return false;
     const String path = String(folder).append("Preferences\\tool_note.prop");
     MetaStream stream;
     if (!stream.Open(path, MetaStream::eWrite)) return false;

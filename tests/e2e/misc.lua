@@ -68,4 +68,16 @@ checkEqual(IsFullScreen(), true, "full screen again")
 check(not Execute("no such file.txt"), "a missing file does not open")
 check(not Execute("-rf"), "a leading dash is only a name")
 UsageSendTracking("launch")
+
+-- Lua's file functions find a file whatever the case and the separators of its name.
+local out = io.open("Written.TXT", "w")
+out:write("kept")
+out:close()
+local back = io.open(".\\written.txt", "r")
+check(back ~= nil, "a file is found without regard to case")
+if back then
+    checkEqual(back:read("*a"), "kept", "and it holds what was written")
+    back:close()
+end
+check(os.remove("WRITTEN.txt"), "and it is removed by any spelling")
 done()

@@ -180,6 +180,17 @@ TEST_F(Logic, NotesKeepTheirIdsAndTakeTheNameOfTheirFile) {
     EXPECT_THAT(mConsole.GetText(), HasSubstr("has incorrect internal name.  Updating..."));
 }
 
+TEST_F(Logic, TheNoteToolsPreferencesAreWrittenWithTheirDefaults) {
+    ASSERT_TRUE(WriteNoteToolPreferences(mGame.GetEnginePath()));
+    PropertySet read;
+    ASSERT_TRUE(ReadStreamFile(RefTo(read), mGame.Read("Preferences/tool_note.prop")));
+    EXPECT_EQ(read.GetKeyValue<String>(Symbol(kNoteUserName)), String());
+    EXPECT_EQ(read.GetKeyValue<bool>(Symbol(kNoteFilterByCategory)), false);
+    EXPECT_EQ(read.GetKeyValue<Rect>(Symbol(kNoteEditorPosition)),
+              (Rect{.left = 100, .right = 600, .top = 100, .bottom = 450}));
+    EXPECT_EQ(read.GetKeys(KeyScope::eLocal).size(), 4u);
+}
+
 TEST_F(Logic, ACategoryNameIsTakenInAnyCase) {
     NoteCategory::Add("Bug", Color{1, 0, 0, 1});
     NoteCategory::Add("BUG", Color{0, 1, 0, 1});
