@@ -89,6 +89,14 @@ void PostQuitMessage(int code);
 [[nodiscard]] std::optional<int> TakeQuitMessage();
 [[nodiscard]] bool IsQuitMessagePending();
 
+// A cursor that stands in for the mouse, such as the one that a game pad moves: while the source gives a
+// position, that is the cursor's; setting the cursor tells the sink too. A higher layer fills these in.
+struct VirtualCursorHooks {
+    std::optional<Vector2> (*mpSource)() = nullptr;
+    void (*mpSink)(float x, float y) = nullptr;
+};
+void SetVirtualCursorHooks(const VirtualCursorHooks& hooks);
+
 // The cursor, in client pixels. While it is disabled, the last position stays.
 [[nodiscard]] std::pair<int, int> GetCursorPosition();
 void SetCursorPosition(int x, int y);
