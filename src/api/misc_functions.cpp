@@ -1,10 +1,13 @@
-// The group "LuaMisc": the engine clock, random numbers, the stopwatch, the script host and the engine's
-// life.
+// The group "LuaMisc": the engine clock, random numbers, the stopwatch, the script host, the engine's life,
+// the registry, the desktop's opener, the game's identity and the answers of console services.
 
 #include <cmath>
 
 #include "anim/animated_value_types.h"
+#include "api/fixed_answers.h"
 #include "api/script_groups.h"
+#include "core/bytes.h"
+#include "core/console.h"
 #include "core/frame_clock.h"
 #include "core/math/scalar.h"
 #include "core/random.h"
@@ -14,10 +17,16 @@
 #include "engine/game_window.h"
 #include "engine/hardware_exit.h"
 #include "engine/preference_keys.h"
+#include "files/directory.h"
 #include "files/file_system.h"
 #include "meta/describe.h"
 #include "meta/enum.h"
+#include "platform/desktop_opener.h"
+#include "platform/optional_library.h"
+#include "platform/registry.h"
+#include "platform/user_language.h"
 #include "platform/window.h"
+#include "script/conversion.h"
 #include "script/lua.h"
 #include "script/script_manager.h"
 
@@ -231,6 +240,218 @@ int GetResetUserBit(ScriptCall& call) {
     return call.Return(GameEngine::GetResetUserBit(call.Int(1)));
 }
 
+// The registry under the maker's key of the user: numbers as 4-byte floats, texts, and Booleans as 4-byte
+// words.
+constexpr std::string_view kMakerKey = "Software\\Kestrune Games\\";
+
+String MakerKey(std::string_view key) {
+    return String(kMakerKey).append(key);
+}
+
+int RegistryKeyExists(ScriptCall& call) {
+    return call.Return(platform::RegistryKeyExists(platform::RegistryRoot::eUser, MakerKey(call.Text(1))));
+}
+
+// RegistryGetValue(key, name) -> a number, a text, a Boolean, or nil
+int RegistryGetValue(ScriptCall& call) {
+    const String key = MakerKey(call.Text(1));
+    const String name = call.Text(2);
+    if (!platform::RegistryKeyExists(platform::RegistryRoot::eUser, key)) {
+        Log(Channel::kScriptError, "Unable to open registry key {}\n", key);
+        return call.Return(Nil{});
+    }
+    const std::optional<platform::RegistryValue> value =
+        platform::ReadRegistryTypedValue(platform::RegistryRoot::eUser, key, name);
+    if (!value) return call.Return(Nil{});
+    switch (value->mKind) {
+    case platform::RegistryValueKind::eBinary:
+        if (value->mData.size() != sizeof(float)) return call.Return(Nil{});
+        return call.Return(LoadBytes<float>(reinterpret_cast<const std::uint8_t*>(value->mData.data())));
+    case platform::RegistryValueKind::eText:
+        if (value->mData.size() >= 1024) return call.Return(Nil{});
+        return call.Return(String(value->mData.substr(0, value->mData.find('\0'))));
+    case platform::RegistryValueKind::eNumber:
+        if (value->mData.size() != sizeof(std::uint32_t)) return call.Return(Nil{});
+        return call.Return(
+            LoadBytes<std::uint32_t>(reinterpret_cast<const std::uint8_t*>(value->mData.data())) != 0);
+    default:
+        Log(Channel::kScriptError, "Unsupported registry data type.\n");
+        return call.Return(Nil{});
+    }
+}
+
+// RegistrySetValue(key, name, value): a text that reads as a number is stored as the number
+int RegistrySetValue(ScriptCall& call) {
+    const String key = MakerKey(call.Text(1));
+    const String name = call.Text(2);
+    platform::RegistryValue value;
+    if (call.IsNumber(3)) {
+        const float number = call.Number(3);
+        value = {platform::RegistryValueKind::eBinary,
+                 std::string(reinterpret_cast<const char*>(&number), 4)};
+    } else if (call.IsString(3)) {
+        value = {platform::RegistryValueKind::eText, call.Text(3)};
+    } else if (call.Has(3) && lua_type(call.GetState(), 3) == LUA_TBOOLEAN) {
+        const std::uint32_t word = call.Bool(3) ? 1 : 0;
+        value = {platform::RegistryValueKind::eNumber, std::string(reinterpret_cast<const char*>(&word), 4)};
+    } else {
+        Log(Channel::kScriptError, "Unsupported registry value type.\n");
+        return call.Return();
+    }
+    if (!platform::WriteRegistryTypedValue(platform::RegistryRoot::eUser, key, name, value))
+        Log(Channel::kScriptError, "Unable to open registry key {}\n", key);
+    return call.Return();
+}
+
+// GetInstallPath(application) -> the folder of the program that the machine registered under that name
+int GetInstallPath(ScriptCall& call) {
+    const String key =
+        String("Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\").append(call.Text(1));
+    const std::optional<std::string> value =
+        platform::ReadRegistryValue(platform::RegistryRoot::eMachine, key, "");
+    const String folder = value && value->size() < 1024 ? String(*value).Directory() : String();
+    return folder.empty() ? call.Return(Nil{}) : call.Return(folder);
+}
+
+// Execute(file, parameters, operation) -> whether the desktop opened it. No text passes through a shell.
+int Execute(ScriptCall& call) {
+    const String file = call.Text(1);
+    const String parameters = call.Has(2) ? call.Text(2) : String();
+    (void)call.Text(3);
+    const bool opened = platform::OpenWithDesktop(file, parameters);
+    if (!opened) LogWindowsError();
+    return call.Return(opened);
+}
+
+// The usage counter is an optional library beside the program, and nothing but that file is ever loaded.
+platform::OptionalLibrary& GetUsageLibrary() {
+    static platform::OptionalLibrary library;
+    return library;
+}
+
+int UsageSendTracking(ScriptCall& call) {
+    const int count = call.GetArgumentCount();
+    const String first = call.Text(1);
+    String second = count == 2 || count == 3 ? call.Text(2) : String();
+    const bool unload = count == 3 && call.Bool(3);
+    call.BeginResults();
+    platform::OptionalLibrary& library = GetUsageLibrary();
+    const String path = GameEngine::GetExecutablePath().Directory().append("usage_tracking.so");
+    if (!library.IsOpen() && !library.Open(path)) return call.GetResultCount();
+    using SendUsageCount = unsigned char (*)(const char*, const char*, const char*, const char*);
+    if (auto* send = reinterpret_cast<SendUsageCount>(library.Find("SendUsageCount"))) {
+        if (second.empty()) second = String("1.0.0.0");
+        if (send(first.c_str(), second.c_str(), "true", "1.0.0.0") == 0)
+            Log("Tracking function call failed\n");
+    } else {
+        Log("No tracking function found.\n");
+    }
+    if (unload) library.Close();
+    return call.GetResultCount();
+}
+
+// The game's identity and the platform's.
+int GetProjectName(ScriptCall& call) {
+    return call.Return(GameEngine::GetProjectName());
+}
+
+int GameGetName(ScriptCall& call) {
+    return call.Return(GameEngine::GetGameName());
+}
+
+int GameSetName(ScriptCall& call) {
+    GameEngine::SetGameName(call.Text(1));
+    return call.Return();
+}
+
+int GameGetFriendlyName(ScriptCall& call) {
+    return call.Return(GameEngine::GetFriendlyGameName());
+}
+
+// The window has no second mode, so it is always in the game mode.
+int WindowModeSwitch(ScriptCall& call) {
+    call.KeepArguments();
+    return call.Return();
+}
+
+// FullScreen(on = true): the renderer applies the stored choice when it resets its device
+int FullScreen(ScriptCall& call) {
+    const bool on = call.Bool(1, true);
+    call.BeginResults();
+    PropertySet* preferences = GameEngine::GetPreferenceSet();
+    if (!preferences) return call.GetResultCount();
+    const bool windowed = preferences->Get<bool>(kWindowed, GameEngine::GetDefaultWindowed());
+    if (on == windowed) {
+        preferences->Set(kWindowed, !on);
+        if (!on) {
+            if (GameWindow* window = GameWindow::GetCurrent()) window->ApplyStoredPosition();
+        }
+    }
+    return call.GetResultCount();
+}
+
+int IsFullScreen(ScriptCall& call) {
+    const PropertySet* preferences = GameEngine::GetPreferenceSet();
+    return call.Return(!(preferences ? preferences->Get<bool>(kWindowed, GameEngine::GetDefaultWindowed())
+                                     : GameEngine::GetDefaultWindowed()));
+}
+
+int GetUserSystemLanguage(ScriptCall& call) {
+    const std::optional<std::string> language = platform::GetUserLanguageName();
+    return language ? call.Return(String(*language)) : call.Return(Nil{});
+}
+
+// SystemHUDSetBGTexture(texture): the texture is loaded, and the display, which this platform lacks, ignores
+// it
+int SystemHUDSetBGTexture(ScriptCall& call) {
+    if (const MetaClassDescription* texture = MetaClassDescription::FindByExtension("d3dtx"))
+        (void)call.Resource(1, *texture, kDefaultExtensionMarker).GetObject();
+    return call.Return();
+}
+
+// SetSubProject(name) keeps the position of the project directory's entry of that name for the next run
+int SetSubProject(ScriptCall& call) {
+    String name = call.Text(1);
+    call.BeginResults();
+    name.ReplaceForwardSlashes();
+    FileSysBase* files = FileSysBase::Get();
+    FileSys_Directory* project = files ? files->GetDirectory(DirectoryIndex::eProject) : nullptr;
+    if (!project) return call.GetResultCount();
+    const String wanted = project->GetName() + name;
+    int position = 0;
+    for (String entry = project->FindFirstFile("*.*"); !entry.empty(); entry = project->FindNext()) {
+        ++position;
+        if (project->GetName() + entry == wanted) {
+            GameEngine::SetSubProjectIndex(position);
+            break;
+        }
+    }
+    return call.GetResultCount();
+}
+
+struct NetworkStatus {
+    bool mbError = false;
+    String mText;
+};
+
+NetworkStatus& GetNetworkStatus() {
+    static NetworkStatus status;
+    return status;
+}
+
+int NetworkErrorOccurred(ScriptCall& call) {
+    return call.Return(GetNetworkStatus().mbError);
+}
+
+int NetworkGetLastErrorText(ScriptCall& call) {
+    return call.Return(GetNetworkStatus().mText);
+}
+
+int NetworkResetErrorStatus(ScriptCall& call) {
+    GetNetworkStatus() = {};
+    return call.Return();
+}
+
 ScriptFunctionEntry gFunctions[] = {
     {"GetPreferences", Bind<GetPreferences>},
     {"SetTimeScale", Bind<SetTimeScale>},
@@ -261,6 +482,45 @@ ScriptFunctionEntry gFunctions[] = {
     {"SetResetUserBit", Bind<SetResetUserBit>},
     {"GetResetUserBit", Bind<GetResetUserBit>},
     {"MouseClick", Bind<MouseClick>},
+    {"RegistryKeyExists", Bind<RegistryKeyExists>},
+    {"RegistryGetValue", Bind<RegistryGetValue>},
+    {"RegistrySetValue", Bind<RegistrySetValue>},
+    {"GetInstallPath", Bind<GetInstallPath>},
+    {"Execute", Bind<Execute>},
+    {"UsageSendTracking", Bind<UsageSendTracking>},
+    {"GetProjectName", Bind<GetProjectName>},
+    {"IsToolBuild", Bind<FixedAnswer::Returns<false>>},
+    {"IsEnginePC", Bind<FixedAnswer::Returns<true>>},
+    {"IsEngineWii", Bind<FixedAnswer::Returns<false>>},
+    {"IsEngineXbox360", Bind<FixedAnswer::Returns<false>>},
+    {"IsRunningFromMaya", Bind<FixedAnswer::Returns<false>>},
+    {"ResetSourceSafe", Bind<FixedAnswer::KeepsArguments>},
+    {"GameGetName", Bind<GameGetName>},
+    {"GameSetName", Bind<GameSetName>},
+    {"GameGetFriendlyName", Bind<GameGetFriendlyName>},
+    {"GameSetFriendlyName", Bind<FixedAnswer::Nothing>},
+    {"GameSetSaveDataGameName", Bind<FixedAnswer::Nothing>},
+    {"GameSetSaveDataComment", Bind<FixedAnswer::Nothing>},
+    {"GameSetPermitsManualSaves", Bind<FixedAnswer::Nothing>},
+    {"ProjectSetID", Bind<FixedAnswer::Nothing>},
+    {"GameMode", Bind<WindowModeSwitch>},
+    {"EditorMode", Bind<WindowModeSwitch>},
+    {"FullScreen", Bind<FullScreen>},
+    {"IsFullScreen", Bind<IsFullScreen>},
+    {"GetUserSystemLanguage", Bind<GetUserSystemLanguage>},
+    {"GetDateTimeWii", Bind<FixedAnswer::EmptyText>},
+    {"CanActivateSystemHUD", Bind<FixedAnswer::Returns<false>>},
+    {"ActivateSystemHUD", Bind<FixedAnswer::Returns<false>>},
+    {"SystemHUDSetBGTexture", Bind<SystemHUDSetBGTexture>},
+    {"SetSubProject", Bind<SetSubProject>},
+    {"NetworkErrorOccurred", Bind<NetworkErrorOccurred>},
+    {"NetworkGetLastErrorText", Bind<NetworkGetLastErrorText>},
+    {"NetworkResetErrorStatus", Bind<NetworkResetErrorStatus>},
+    {"ScreenBurnInProtectionEnable", Bind<FixedAnswer::Nothing>},
+    {"SystemInterruptionEnable", Bind<FixedAnswer::Nothing>},
+    {"SetSystemInterruptionDelayTime", Bind<FixedAnswer::Nothing>},
+    {"SetSystemInterruptionDelayTimeToDefault", Bind<FixedAnswer::KeepsArguments>},
+    {"PointerEnable", Bind<FixedAnswer::Nothing>},
     {"UpdateUsagePrefs", Bind<UpdateUsagePrefs>},
 };
 

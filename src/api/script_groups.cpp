@@ -3,11 +3,31 @@
 namespace kestrune {
 namespace {
 
+// One group a line, in the order of registration.
+// clang-format off
 const ScriptFunctionGroup* const kGroups[] = {
+    &gLuaFile,
+    &gLuaInput,
     &gLuaMisc,
     &gLuaPlaybackController,
+    &gLuaPropertySet,
+    &gLuaResource,
     &gLuaThread,
+    &gLuaContainer,
+    &gLuaGameLogic,
+    &gLuaRules,
+    &gLuaDictionary,
+    &gLuaDebug,
+    &gLuaSQL,
+    &gLuaMath,
+    &gLuaInstall,
+    &gLuaEngine,
+    &gLuaPlatform,
+    &gLuaString,
+    &gLuaWizard,
+    &gLuaXbox,
 };
+// clang-format on
 
 }  // namespace
 

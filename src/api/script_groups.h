@@ -8,9 +8,26 @@
 
 namespace kestrune {
 
+extern ScriptFunctionGroup gLuaFile;
+extern ScriptFunctionGroup gLuaInput;
 extern ScriptFunctionGroup gLuaMisc;
 extern ScriptFunctionGroup gLuaPlaybackController;
+extern ScriptFunctionGroup gLuaPropertySet;
+extern ScriptFunctionGroup gLuaResource;
 extern ScriptFunctionGroup gLuaThread;
+extern ScriptFunctionGroup gLuaContainer;
+extern ScriptFunctionGroup gLuaGameLogic;
+extern ScriptFunctionGroup gLuaRules;
+extern ScriptFunctionGroup gLuaDictionary;
+extern ScriptFunctionGroup gLuaDebug;
+extern ScriptFunctionGroup gLuaSQL;
+extern ScriptFunctionGroup gLuaMath;
+extern ScriptFunctionGroup gLuaInstall;
+extern ScriptFunctionGroup gLuaEngine;
+extern ScriptFunctionGroup gLuaPlatform;
+extern ScriptFunctionGroup gLuaString;
+extern ScriptFunctionGroup gLuaWizard;
+extern ScriptFunctionGroup gLuaXbox;
 
 [[nodiscard]] std::span<const ScriptFunctionGroup* const> GetScriptFunctionGroups();
 

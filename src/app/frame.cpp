@@ -12,6 +12,7 @@
 #include "engine/engine_state.h"
 #include "engine/game_window.h"
 #include "engine/periodic.h"
+#include "input/input_mapper.h"
 #include "props/property_set.h"
 #include "script/loading_call.h"
 #include "script/script_manager.h"
@@ -38,6 +39,7 @@ bool Loop() {
 
     if (clock.GetFrameTime() > 0.0f) {
         SoundSystem::Update();
+        InputMapper::UpdateAll();
         PropertySet::ProcessModifiedList();
         ScriptManager::Update(clock.GetFrameTime());
         PropertySet::ProcessModifiedList();

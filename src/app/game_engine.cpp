@@ -22,7 +22,12 @@
 #include "engine/preference_keys.h"
 #include "engine/preferences.h"
 #include "files/archive.h"
+#include "input/input_mapper.h"
+#include "input/input_system.h"
 #include "language/language_database.h"
+#include "logic/note.h"
+#include "logic/rule.h"
+#include "logic/runtime_game_logic.h"
 #include "meta/registry/core_types.h"
 #include "meta/type_registry.h"
 #include "platform/disk.h"
@@ -52,6 +57,8 @@ void RegisterAllTypes() {
     RegisterResourceTypes();
     RegisterPropertyTypes();
     RegisterAnimationTypes();
+    RegisterInputTypes();
+    RegisterLogicTypes();
     RegisterRenderTypes();
     RegisterLanguageTypes();
     RegisterAudioTypes();
@@ -140,6 +147,8 @@ bool Initialize(const String& commandLine) {
     SetLauncherShown(true);
     LoadPreferences();
     EnableStartupHardwareExits(true);
+    RuntimeGameLogic::Initialize();
+    InputSystem::Initialize();
     RegisterCommandBuilders();
     state.mObjCacheMgr.SetLoadingProgressHook(LoadingCall::UpdateLoadingProgress);
     ScriptManager::SetFunctionGroups(GetScriptFunctionGroups());
@@ -162,6 +171,9 @@ void Shutdown() {
     PropertySet::ProcessModifiedList();
     PlaybackController::CompleteAll();
     ScriptManager::Shutdown();
+    InputSystem::Shutdown();
+    RuntimeGameLogic::Shutdown();
+    NoteCategory::ClearAll();
 
     if (state) {
         if (PropertySet* preferences = GetPreferenceSet()) {

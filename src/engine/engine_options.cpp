@@ -50,6 +50,12 @@ std::uint32_t GetOptionWord() {
     return GetProcessState().mOptionWord;
 }
 
+void SetSubProjectIndex(int index) {
+    if (index < 1 || index > 15) return;
+    std::uint32_t& word = GetProcessState().mOptionWord;
+    word = (word & ~0xFu) | static_cast<std::uint32_t>(index);
+}
+
 void SetGameName(std::string_view name) {
     GetProcessState().mGameName = String(name.substr(0, kMaxGameNameLength));
 }

@@ -24,6 +24,8 @@ void SetResetCode(std::uint32_t code);
 void SetResetUserBit(int bit, bool set);
 [[nodiscard]] bool GetResetUserBit(int bit);
 [[nodiscard]] std::uint32_t GetOptionWord();
+// The sub-project's position, 1 to 15, in the low bits; any other position changes nothing.
+void SetSubProjectIndex(int index);
 
 // At most 511 characters are kept.
 void SetGameName(std::string_view name);

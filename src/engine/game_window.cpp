@@ -9,6 +9,7 @@ namespace kestrune {
 namespace {
 
 struct CursorState {
+    VirtualCursorHooks mVirtual;
     std::pair<int, int> mStoredPosition{-1, -1};
     bool mbEnabled = true;
     std::optional<int> mQuitCode;
@@ -30,6 +31,7 @@ bool GameWindow::Create(std::string_view title, const Rect& rect) {
     spCurrent = this;
     mWindow.SetTopmost(true);
     SetTitleAndIcon();
+    if (spModeFactory && (mpMode = spModeFactory())) mpMode->EnterMode();
     return true;
 }
 
@@ -40,6 +42,8 @@ void GameWindow::Show() {
 }
 
 void GameWindow::Destroy() {
+    // The mode goes without leaving first, so input stays as it was.
+    mpMode.reset();
     if (spCurrent == this) spCurrent = nullptr;
     mWindow.Destroy();
     mbActive = false;
@@ -77,6 +81,7 @@ void GameWindow::HandleEvent(const platform::WindowEvent& event) {
     default:
         break;
     }
+    if (mpMode) mpMode->HandleEvent(event);
 }
 
 void GameWindow::SetTitleAndIcon() {
@@ -138,8 +143,16 @@ bool IsQuitMessagePending() {
     return GetCursorState().mQuitCode.has_value();
 }
 
+void SetVirtualCursorHooks(const VirtualCursorHooks& hooks) {
+    GetCursorState().mVirtual = hooks;
+}
+
 std::pair<int, int> GetCursorPosition() {
     CursorState& state = GetCursorState();
+    if (state.mVirtual.mpSource) {
+        if (const std::optional<Vector2> position = state.mVirtual.mpSource())
+            return {TruncateToInt(position->x), TruncateToInt(position->y)};
+    }
     if (!state.mbEnabled) return state.mStoredPosition;
     const auto [x, y] = platform::GetCursorScreenPosition();
     state.mStoredPosition = {x, y};
@@ -148,6 +161,8 @@ std::pair<int, int> GetCursorPosition() {
 }
 
 void SetCursorPosition(int x, int y) {
+    if (const VirtualCursorHooks& hooks = GetCursorState().mVirtual; hooks.mpSink)
+        hooks.mpSink(static_cast<float>(x), static_cast<float>(y));
     GameWindow* window = GameWindow::GetCurrent();
     const auto [screenX, screenY] =
         window ? window->GetPlatformWindow().ClientToScreen(x, y) : std::pair{x, y};

@@ -5,6 +5,7 @@
 
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -14,8 +15,26 @@
 
 namespace kestrune {
 
+// What the keyboard and the mouse mean at the moment: the window handles its own events and hands the rest to
+// its mode. A higher layer supplies the mode at start-up.
+class GameWindowMode {
+public:
+    virtual ~GameWindowMode() = default;
+    virtual void EnterMode() = 0;
+    virtual void LeaveMode() = 0;
+    virtual void RenderOverlay() = 0;
+    virtual void BeforeSceneRender() {}
+    virtual void AfterPresent() {}
+    // Whether the event was used.
+    virtual bool HandleEvent(const platform::WindowEvent& event) = 0;
+};
+
 class GameWindow {
 public:
+    // Makes the mode of every window that is created from then on; none leaves events unused.
+    using ModeFactory = std::unique_ptr<GameWindowMode> (*)();
+    static void SetModeFactory(ModeFactory factory) { spModeFactory = factory; }
+
     static constexpr std::string_view kDefaultTitle = "Kestrune Games";
 
     GameWindow() = default;
@@ -43,6 +62,8 @@ public:
     void ConfineCursorToRect(int left, int top, int right, int bottom);
 
     [[nodiscard]] platform::Window& GetPlatformWindow() { return mWindow; }
+    // Null while there is no window.
+    [[nodiscard]] GameWindowMode* GetMode() const { return mpMode.get(); }
 
     // Null outside creation and destruction.
     [[nodiscard]] static GameWindow* GetCurrent() { return spCurrent; }
@@ -56,15 +77,25 @@ private:
     void OnExitSizeMove();
 
     static inline GameWindow* spCurrent = nullptr;
+    static inline ModeFactory spModeFactory = nullptr;
     static inline bool sbApplicationActive = false;
 
     platform::Window mWindow;
+    std::unique_ptr<GameWindowMode> mpMode;
 };
 
 // The quit message of the application loop: the loop ends after the step that finds it.
 void PostQuitMessage(int code);
 [[nodiscard]] std::optional<int> TakeQuitMessage();
 [[nodiscard]] bool IsQuitMessagePending();
+
+// A cursor that stands in for the mouse, such as the one that a game pad moves: while the source gives a
+// position, that is the cursor's; setting the cursor tells the sink too. A higher layer fills these in.
+struct VirtualCursorHooks {
+    std::optional<Vector2> (*mpSource)() = nullptr;
+    void (*mpSink)(float x, float y) = nullptr;
+};
+void SetVirtualCursorHooks(const VirtualCursorHooks& hooks);
 
 // The cursor, in client pixels. While it is disabled, the last position stays.
 [[nodiscard]] std::pair<int, int> GetCursorPosition();

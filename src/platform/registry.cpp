@@ -12,6 +12,7 @@ namespace {
 
 struct Entry {
     std::string mKey, mName, mValue;
+    RegistryValueKind mKind = RegistryValueKind::eText;
 };
 
 std::string FileOf(RegistryRoot root) {
@@ -71,6 +72,12 @@ bool SameName(std::string_view a, std::string_view b) {
     return true;
 }
 
+RegistryValueKind ParseKind(std::string_view field) {
+    if (field == "3") return RegistryValueKind::eBinary;
+    if (field == "4") return RegistryValueKind::eNumber;
+    return field == "1" ? RegistryValueKind::eText : RegistryValueKind::eOther;
+}
+
 std::vector<Entry> ReadEntries(RegistryRoot root) {
     HostFile file;
     std::vector<Entry> entries;
@@ -88,9 +95,13 @@ std::vector<Entry> ReadEntries(RegistryRoot root) {
         const std::size_t first = line.find('\t');
         const std::size_t second = first == std::string_view::npos ? first : line.find('\t', first + 1);
         if (second != std::string_view::npos) {
-            entries.push_back({Unescape(line.substr(0, first)),
-                               Unescape(line.substr(first + 1, second - first - 1)),
-                               Unescape(line.substr(second + 1))});
+            // A value that is no text has its kind in a fourth field.
+            const std::size_t third = line.find('\t', second + 1);
+            Entry entry{
+                Unescape(line.substr(0, first)), Unescape(line.substr(first + 1, second - first - 1)),
+                Unescape(line.substr(second + 1, third == line.npos ? line.npos : third - second - 1))};
+            if (third != line.npos) entry.mKind = ParseKind(line.substr(third + 1));
+            entries.push_back(std::move(entry));
         }
         start = end + 1;
     }
@@ -99,8 +110,12 @@ std::vector<Entry> ReadEntries(RegistryRoot root) {
 
 bool WriteEntries(RegistryRoot root, const std::vector<Entry>& entries) {
     std::string text;
-    for (const Entry& entry : entries)
-        text += Escape(entry.mKey) + '\t' + Escape(entry.mName) + '\t' + Escape(entry.mValue) + '\n';
+    for (const Entry& entry : entries) {
+        text += Escape(entry.mKey) + '\t' + Escape(entry.mName) + '\t' + Escape(entry.mValue);
+        if (entry.mKind != RegistryValueKind::eText)
+            text += '\t' + std::to_string(static_cast<int>(entry.mKind));
+        text += '\n';
+    }
     HostFile file;
     return file.Open(FileOf(root), HostFile::Mode::eReplace) &&
            file.Write(0, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}) ==
@@ -111,22 +126,36 @@ bool WriteEntries(RegistryRoot root, const std::vector<Entry>& entries) {
 }  // namespace
 
 std::optional<std::string> ReadRegistryValue(RegistryRoot root, std::string_view key, std::string_view name) {
-    for (const Entry& entry : ReadEntries(root))
-        if (SameName(TrimKey(entry.mKey), TrimKey(key)) && SameName(entry.mName, name)) return entry.mValue;
-    return std::nullopt;
+    std::optional<RegistryValue> value = ReadRegistryTypedValue(root, key, name);
+    return value ? std::optional<std::string>(std::move(value->mData)) : std::nullopt;
 }
 
 bool WriteRegistryValue(RegistryRoot root, std::string_view key, std::string_view name,
                         std::string_view value) {
+    return WriteRegistryTypedValue(root, key, name, {RegistryValueKind::eText, std::string(value)});
+}
+
+std::optional<RegistryValue> ReadRegistryTypedValue(RegistryRoot root, std::string_view key,
+                                                    std::string_view name) {
+    for (Entry& entry : ReadEntries(root))
+        if (SameName(TrimKey(entry.mKey), TrimKey(key)) && SameName(entry.mName, name))
+            return RegistryValue{entry.mKind, std::move(entry.mValue)};
+    return std::nullopt;
+}
+
+bool WriteRegistryTypedValue(RegistryRoot root, std::string_view key, std::string_view name,
+                             const RegistryValue& value) {
     std::vector<Entry> entries = ReadEntries(root);
     bool replaced = false;
     for (Entry& entry : entries) {
         if (SameName(TrimKey(entry.mKey), TrimKey(key)) && SameName(entry.mName, name)) {
-            entry.mValue = value;
+            entry.mValue = value.mData;
+            entry.mKind = value.mKind;
             replaced = true;
         }
     }
-    if (!replaced) entries.push_back({std::string(TrimKey(key)), std::string(name), std::string(value)});
+    if (!replaced)
+        entries.push_back({std::string(TrimKey(key)), std::string(name), value.mData, value.mKind});
     return WriteEntries(root, entries);
 }
 

@@ -23,7 +23,7 @@ struct WindowEvent {
         eKeyDown,      // mKey; mbRepeat for an automatic repeat
         eKeyUp,        // mKey
         eMouseMove,    // mX, mY in client pixels
-        eMouseDown,    // mButton, 0 left, 1 right, 2 middle
+        eMouseDown,    // mButton, 0 left, 1 right, 2 middle, 3 an extra button; mClicks 2 for a double click
         eMouseUp,      // mButton
         eMouseWheel,   // mY: up is positive
         eMouseEnter,
@@ -35,6 +35,7 @@ struct WindowEvent {
     bool mbRepeat = false;
     bool mbAlt = false;
     int mButton = 0;
+    int mClicks = 1;
     int mX = 0;
     int mY = 0;
 };

@@ -23,6 +23,8 @@ public:
     void Call(ValueRef value) override;
     [[nodiscard]] bool IsSameCallback(const FunctionBase& other) const override;
     [[nodiscard]] int GetCallbackKey() const { return mKey; }
+    // 0 for none, and after the host has forgotten every function.
+    [[nodiscard]] int GetReference() const { return mReference; }
 
     // Forgets every function, without releasing the references of the state that is going.
     static void ResetAll();

@@ -179,7 +179,8 @@ void LuaSetPropertyValue(lua_State* state, PropertySet& set, Symbol key, int ind
         return;
     }
     case LUA_TBOOLEAN:
-        set.Set(key, static_cast<bool>(lua_toboolean(state, index)));
+        // A key of another type keeps its value, inherited or not: a local bool would hide it.
+        if (type == FindType<bool>()) set.Set(key, static_cast<bool>(lua_toboolean(state, index)));
         return;
     case LUA_TSTRING: {
         if (!set.ExistKey(key, KeyScope::eLocal)) set.MakeLocal(key);

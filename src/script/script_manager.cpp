@@ -3,6 +3,7 @@
 #include "core/console.h"
 #include "core/frame_clock.h"
 #include "script/dialect.h"
+#include "script/host_paths.h"
 #include "script/lua_function.h"
 #include "script/push_value.h"
 #include "script/script_function.h"
@@ -107,6 +108,7 @@ int OpenStandardLibraries(lua_State* state) {
         lua_call(state, 0, 0);
     }
     ScriptDialect::OpenLibrary(state);
+    RouteFilePathsThroughResolver(state);
     lua_pushinteger(state, static_cast<lua_Integer>(kCollectionMark >> 10));
     lua_setfield(state, LUA_REGISTRYINDEX, "kestrune.threshold");
     InstallLoaderFunctions(state);
@@ -297,6 +299,9 @@ void ScriptManager::Update(float frameTime) {
 
 void ScriptManager::Shutdown() {
     ScriptHost& host = GetScriptHost();
+    // The mappers let go of their functions while the state is still there.
+    if (host.mpMainState && IsGlobalFunction("InputMapperDeactivateAll"))
+        ExecuteCommand("InputMapperDeactivateAll()");
     LUAFunction::ResetAll();
     ReleaseAllScriptObjects();
     if (lua_State* state = host.mpMainState) {

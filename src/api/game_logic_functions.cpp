@@ -1,0 +1,58 @@
+// The group "LuaGameLogic": what the runtime game-logic set holds.
+
+#include "api/script_groups.h"
+#include "api/typed_object.h"
+#include "logic/runtime_game_logic.h"
+#include "script/conversion.h"
+#include "script/push_value.h"
+
+namespace kestrune {
+namespace {
+
+int GameLogicClear(ScriptCall& call) {
+    RuntimeGameLogic::Clear();
+    return call.Return();
+}
+
+// Agents come with the scene layer; until then no argument names one.
+int GameLogicSetAgent(ScriptCall& call) {
+    (void)call.Object(1);
+    return call.Return();
+}
+
+// GameLogicSet(set) makes the set the game logic's only parent, unless it is one already
+int GameLogicSet(ScriptCall& call) {
+    const Handle<PropertySet> set(call.Resource(1, FindTypeOrBlank<PropertySet>(), kDefaultExtensionMarker));
+    RuntimeGameLogic::Set(set);
+    return call.Return();
+}
+
+int GameLogicGet(ScriptCall& call) {
+    call.BeginResults();
+    const Handle<PropertySet>& logic = RuntimeGameLogic::GetProps();
+    if (logic.GetObject()) {
+        PushValue(call.GetState(), RegisteredRef(logic));
+    } else {
+        call.Push(Nil{});
+    }
+    return call.GetResultCount();
+}
+
+int GameLogicSetChangedCallback(ScriptCall& call) {
+    (void)call.Text(1);
+    return call.Return();
+}
+
+ScriptFunctionEntry gFunctions[] = {
+    {"GameLogicClear", Bind<GameLogicClear>},
+    {"GameLogicSetAgent", Bind<GameLogicSetAgent>},
+    {"GameLogicSet", Bind<GameLogicSet>},
+    {"GameLogicGet", Bind<GameLogicGet>},
+    {"GameLogicSetChangedCallback", Bind<GameLogicSetChangedCallback>},
+};
+
+}  // namespace
+
+ScriptFunctionGroup gLuaGameLogic{"LuaGameLogic", gFunctions};
+
+}  // namespace kestrune

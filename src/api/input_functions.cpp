@@ -1,0 +1,139 @@
+// The group "LuaInput": input mappers, their mappings, queued events and the names of input codes.
+
+#include "api/script_groups.h"
+#include "engine/game_window.h"
+#include "input/input_codes.h"
+#include "input/input_mapper.h"
+#include "script/conversion.h"
+#include "script/lua.h"
+
+namespace kestrune {
+namespace {
+
+// A mapper by name ("imap" put on) or by its handle's table; null unless it loads.
+InputMapper* MapperArgument(ScriptCall& call) {
+    return Handle<InputMapper>(call.Resource(1, FindTypeOrBlank<InputMapper>(), kDefaultExtensionMarker))
+        .GetObject();
+}
+
+// InputMapperActivate(mapper, on = true)
+int InputMapperActivate(ScriptCall& call) {
+    InputMapper* mapper = MapperArgument(call);
+    const bool on = call.Bool(2, true);
+    if (mapper) mapper->SetActive(on);
+    return call.Return();
+}
+
+int InputMapperDeactivate(ScriptCall& call) {
+    if (InputMapper* mapper = MapperArgument(call)) mapper->SetActive(false);
+    return call.Return();
+}
+
+// Mappers activated in this frame stay on.
+int InputMapperDeactivateAll(ScriptCall& call) {
+    InputMapper::DeactivateAllActive();
+    return call.Return();
+}
+
+int InputMapperIsActive(ScriptCall& call) {
+    const InputMapper* mapper = MapperArgument(call);
+    return call.Return(mapper && mapper->IsActive());
+}
+
+// InputMapperGetActiveMapperNames() -> the names of the active mappers, in dispatch order
+int InputMapperGetActiveMapperNames(ScriptCall& call) {
+    call.BeginResults();
+    lua_State* state = call.GetState();
+    lua_newtable(state);
+    int index = 1;
+    for (const InputMapper* mapper : InputMapper::GetActiveMappers()) {
+        lua_pushlstring(state, mapper->mName.data(), mapper->mName.size());
+        lua_rawseti(state, -2, index++);
+    }
+    return call.GetResultCount();
+}
+
+int InputMapperClear(ScriptCall& call) {
+    if (InputMapper* mapper = MapperArgument(call)) mapper->ClearEvents();
+    return call.Return();
+}
+
+// InputMapperAddEvent(mapper, code, type, function): the arguments count by their number.
+int InputMapperAddEvent(ScriptCall& call) {
+    InputMapper* mapper = MapperArgument(call);
+    const int count = call.GetArgumentCount();
+    const int code = count >= 2 && count <= 4 ? call.Int(2) : 0;
+    const int type = count >= 3 && count <= 4 ? call.Int(3) : 0;
+    const String function = count == 4 ? call.Text(4) : String();
+    if (mapper) mapper->AddEvent(code, type, function);
+    return call.Return();
+}
+
+int InputMapperDeleteEvent(ScriptCall& call) {
+    InputMapper* mapper = MapperArgument(call);
+    const int index = call.Int(2);
+    if (mapper) mapper->DeleteEvent(index);
+    return call.Return();
+}
+
+int InputMapperSetInput(ScriptCall& call) {
+    InputMapper* mapper = MapperArgument(call);
+    const int index = call.Int(2);
+    const int code = call.Int(3);
+    if (mapper) mapper->SetEventInput(index, code);
+    return call.Return();
+}
+
+int InputMapperSetEvent(ScriptCall& call) {
+    InputMapper* mapper = MapperArgument(call);
+    const int index = call.Int(2);
+    const int type = call.Int(3);
+    if (mapper) mapper->SetEventType(index, type);
+    return call.Return();
+}
+
+int InputMapperSetCallback(ScriptCall& call) {
+    InputMapper* mapper = MapperArgument(call);
+    const int index = call.Int(2);
+    const String function = call.Text(3);
+    if (mapper) mapper->SetEventFunction(index, function);
+    return call.Return();
+}
+
+// InputMapperQueueEvent(code, type, agent) queues an event at the cursor for the next frame
+int InputMapperQueueEvent(ScriptCall& call) {
+    const int code = call.Int(1);
+    const int type = call.Int(2);
+    // Agents come with the scene layer; until then no event has one.
+    if (code >= InputCode::kFirstQueueable && code <= InputCode::kLastQueueable) {
+        const Vector2 cursor = GetNormalizedCursorPosition();
+        InputMapper::QueueEvent(code, type, cursor.x, cursor.y, 0, -1, nullptr);
+    }
+    return call.Return();
+}
+
+int InputGetInputCodeName(ScriptCall& call) {
+    return call.Return(InputCode::GetDisplayName(call.Int(1)));
+}
+
+ScriptFunctionEntry gFunctions[] = {
+    {"InputMapperActivate", Bind<InputMapperActivate>},
+    {"InputMapperDeactivate", Bind<InputMapperDeactivate>},
+    {"InputMapperDeactivateAll", Bind<InputMapperDeactivateAll>},
+    {"InputMapperIsActive", Bind<InputMapperIsActive>},
+    {"InputMapperGetActiveMapperNames", Bind<InputMapperGetActiveMapperNames>},
+    {"InputMapperClear", Bind<InputMapperClear>},
+    {"InputMapperAddEvent", Bind<InputMapperAddEvent>},
+    {"InputMapperDeleteEvent", Bind<InputMapperDeleteEvent>},
+    {"InputMapperSetInput", Bind<InputMapperSetInput>},
+    {"InputMapperSetEvent", Bind<InputMapperSetEvent>},
+    {"InputMapperSetCallback", Bind<InputMapperSetCallback>},
+    {"InputMapperQueueEvent", Bind<InputMapperQueueEvent>},
+    {"InputGetInputCodeName", Bind<InputGetInputCodeName>},
+};
+
+}  // namespace
+
+ScriptFunctionGroup gLuaInput{"LuaInput", gFunctions};
+
+}  // namespace kestrune

@@ -1,0 +1,369 @@
+// The group "LuaPropertySet": keys, parents ("globals") and key callbacks of property sets.
+
+#include "api/property_key_callback.h"
+#include "api/script_groups.h"
+#include "api/typed_object.h"
+#include "core/console.h"
+#include "script/conversion.h"
+#include "script/lua.h"
+#include "script/push_value.h"
+#include "script/script_manager.h"
+
+namespace kestrune {
+namespace {
+
+Handle<PropertySet> SetArgument(ScriptCall& call, int index) {
+    return Handle<PropertySet>(call.Resource(index, FindTypeOrBlank<PropertySet>(), kDefaultExtensionMarker));
+}
+
+Symbol KeyArgument(ScriptCall& call, int index) {
+    return LuaToSymbol(call.GetState(), index);
+}
+
+KeyScope ScopeArgument(ScriptCall& call, int index, bool withParents) {
+    return call.Bool(index, withParents) ? KeyScope::eInherited : KeyScope::eLocal;
+}
+
+void MarkChangedByScript(PropertySet& set) {
+    if (!set.mPropertyFlags.Has(PropertySet::kDontSaveInSaveGames))
+        set.mPropertyFlags.Set(PropertySet::kSaveInSaveGames);
+}
+
+// Pushes a set as a value: its script object, or nil when it does not load.
+void PushSet(ScriptCall& call, const Handle<PropertySet>& set) {
+    if (set.GetObject()) {
+        PushValue(call.GetState(), RegisteredRef(set));
+    } else {
+        call.Push(Nil{});
+    }
+}
+
+void PushKeyTable(ScriptCall& call, const PropertySet& set) {
+    lua_State* state = call.GetState();
+    lua_newtable(state);
+    int index = 1;
+    for (const Symbol key : set.GetKeys(KeyScope::eInherited)) {
+        PushValue(state, RegisteredRef(key));
+        lua_rawseti(state, -2, index++);
+    }
+}
+
+int PropertyDontSaveInSaveGames(ScriptCall& call) {
+    if (PropertySet* set = SetArgument(call, 1).GetObject()) {
+        set->mPropertyFlags.Clear(PropertySet::kSaveInSaveGames);
+        set->mPropertyFlags.Set(PropertySet::kDontSaveInSaveGames);
+    }
+    return call.Return();
+}
+
+int PropertyClearKeys(ScriptCall& call) {
+    if (PropertySet* set = SetArgument(call, 1).GetObject()) set->ClearKeys(true);
+    return call.Return();
+}
+
+int PropertyClearGlobals(ScriptCall& call) {
+    if (PropertySet* set = SetArgument(call, 1).GetObject()) set->ClearParents();
+    return call.Return();
+}
+
+// PropertyRemove(set, key) removes a local key; its callbacks have run when it returns
+int PropertyRemove(ScriptCall& call) {
+    const Handle<PropertySet> handle = SetArgument(call, 1);
+    const Symbol key = KeyArgument(call, 2);
+    if (PropertySet* set = handle.GetObject()) {
+        set->RemoveKey(key);
+        set->ProcessModified(true);
+    }
+    return call.Return();
+}
+
+int PropertyExists(ScriptCall& call) {
+    const PropertySet* set = SetArgument(call, 1).GetObject();
+    const Symbol key = KeyArgument(call, 2);
+    const KeyScope scope = ScopeArgument(call, 3, true);
+    return call.Return(set && set->ExistKey(key, scope));
+}
+
+int PropertyGet(ScriptCall& call) {
+    const Handle<PropertySet> handle = SetArgument(call, 1);
+    const Symbol key = KeyArgument(call, 2);
+    call.BeginResults();
+    const PropertySet* set = handle.GetObject();
+    if (!set) {
+        call.Push(Nil{});
+        return call.GetResultCount();
+    }
+    // A container that a script holds may change in place, so its key is never dropped as redundant.
+    if (PropertySet::KeyInfo* info = set->GetKeyInfo(key);
+        info && info->GetType() && info->GetType()->GetFlags().Has(ClassFlag::kContainer))
+        info->Keep();
+    LuaPushPropertyValue(call.GetState(), *set, key);
+    return call.GetResultCount();
+}
+
+// PropertyGetKeyType(set, key) -> the symbol of the type's name, or nil
+int PropertyGetKeyType(ScriptCall& call) {
+    const PropertySet* set = SetArgument(call, 1).GetObject();
+    const Symbol key = KeyArgument(call, 2);
+    call.BeginResults();
+    const MetaClassDescription* type = set ? set->GetKeyType(key) : nullptr;
+    if (type) {
+        PushValue(call.GetState(), RegisteredRef(Symbol(type->GetTypeName())));
+    } else {
+        call.Push(Nil{});
+    }
+    return call.GetResultCount();
+}
+
+int PropertySetFunction(ScriptCall& call) {
+    const Handle<PropertySet> handle = SetArgument(call, 1);
+    const Symbol key = KeyArgument(call, 2);
+    if (PropertySet* set = handle.GetObject(); set && call.Has(3))
+        LuaSetPropertyValue(call.GetState(), *set, key, 3);
+    return call.Return();
+}
+
+// The set refuses itself, an ancestor and a descendant, and says so.
+int PropertyAddGlobal(ScriptCall& call) {
+    PropertySet* set = SetArgument(call, 1).GetObject();
+    const Handle<PropertySet> parent = SetArgument(call, 2);
+    if (set && parent.GetObject()) set->AddParent(parent, true);
+    return call.Return();
+}
+
+int PropertyHasGlobal(ScriptCall& call) {
+    const PropertySet* set = SetArgument(call, 1).GetObject();
+    const Handle<PropertySet> parent = SetArgument(call, 2);
+    const KeyScope scope = ScopeArgument(call, 3, true);
+    return call.Return(set && parent.GetObject() && set->IsMyParent(parent, scope));
+}
+
+// PropertyRemoveGlobal(set, parent, mode): mode 1 keeps the set's own copies of the parent's keys
+int PropertyRemoveGlobal(ScriptCall& call) {
+    PropertySet* set = SetArgument(call, 1).GetObject();
+    const Handle<PropertySet> parent = SetArgument(call, 2);
+    const int mode = call.Has(3) ? call.Int(3) : -1;
+    if (set && parent.GetObject()) {
+        set->RemoveParent(parent,
+                          mode == 1 ? PropertySet::Overrides::eKeep : PropertySet::Overrides::eRemove);
+        set->MarkModified(PropertySet::kValueChanged);
+    }
+    return call.Return();
+}
+
+int PropertyIsLocal(ScriptCall& call) {
+    const Handle<PropertySet> handle = SetArgument(call, 1);
+    const Symbol key = KeyArgument(call, 2);
+    const PropertySet* set = handle.GetObject();
+    return call.Return(set && set->FindKeyHolder(key).GetObject() == set);
+}
+
+// PropertyMakeLocal(set, key) -> whether an inherited key became local
+int PropertyMakeLocal(ScriptCall& call) {
+    const Handle<PropertySet> handle = SetArgument(call, 1);
+    const Symbol key = KeyArgument(call, 2);
+    PropertySet* set = handle.GetObject();
+    const PropertySet* holder = set ? set->FindKeyHolder(key).GetObject() : nullptr;
+    if (!holder || holder == set) return call.Return(false);
+    set->MakeLocal(key);
+    MarkChangedByScript(*set);
+    return call.Return(true);
+}
+
+// The third set filters: only its keys are copied, and only it may become a parent.
+int PropertyImportKeyValues(ScriptCall& call) {
+    PropertySet* destination = SetArgument(call, 1).GetObject();
+    const PropertySet* source = SetArgument(call, 2).GetObject();
+    const Handle<PropertySet> filter = call.Has(3) ? SetArgument(call, 3) : Handle<PropertySet>();
+    if (destination && source) destination->ImportKeyValues(*source, KeyScope::eInherited, true, filter);
+    return call.Return();
+}
+
+int PropertyHasKeyCallback(ScriptCall& call) {
+    const PropertySet* set = SetArgument(call, 1).GetObject();
+    const Symbol key = KeyArgument(call, 2);
+    return call.Return(set && set->HasKeyCallback(key));
+}
+
+int PropertyRemoveKeyCallback(ScriptCall& call) {
+    PropertySet* set = SetArgument(call, 1).GetObject();
+    const Symbol key = KeyArgument(call, 2);
+    const String name = lua_type(call.GetState(), 3) == LUA_TSTRING ? call.Text(3) : String();
+    if (set) set->RemoveKeyCallback(key, LUAPropertyKeyCallback(name, key, *set));
+    return call.Return();
+}
+
+int PropertyClearKeyCallbacks(ScriptCall& call) {
+    PropertySet* set = SetArgument(call, 1).GetObject();
+    const Symbol key = KeyArgument(call, 2);
+    if (set) set->RemoveKeyCallbacks(key);
+    return call.Return();
+}
+
+int PropertySetModified(ScriptCall& call) {
+    if (PropertySet* set = SetArgument(call, 1).GetObject()) set->MarkModified(PropertySet::kValueChanged);
+    return call.Return();
+}
+
+// PropertyCreate(set, key, type name, value) makes a local key of that type, and assigns the value
+int PropertyCreate(ScriptCall& call) {
+    PropertySet* set = SetArgument(call, 1).GetObject();
+    const Symbol key = KeyArgument(call, 2);
+    const String typeName = lua_type(call.GetState(), 3) == LUA_TSTRING ? call.Text(3) : String();
+    const MetaClassDescription* type = MetaClassDescription::FindBySymbol(Symbol(typeName));
+    if (!type) {
+        Log(Channel::kScriptError, "Type name \"{}\" is invalid.\n", typeName);
+    } else if (set) {
+        set->CreateKey(key, *type);
+        if (call.GetArgumentCount() > 3) LuaSetPropertyValue(call.GetState(), *set, key, 4);
+    }
+    return call.Return();
+}
+
+// PropertyGetGlobals(set) -> the direct parents that load
+int PropertyGetGlobals(ScriptCall& call) {
+    const PropertySet* set = SetArgument(call, 1).GetObject();
+    call.BeginResults();
+    if (!set) {
+        Log(Channel::kScriptError, "Property object is nil.\n");
+        return call.GetResultCount();
+    }
+    lua_State* state = call.GetState();
+    lua_newtable(state);
+    int index = 1;
+    for (const Handle<PropertySet>& parent : set->GetParents(KeyScope::eLocal)) {
+        if (!parent.GetObject() || ScriptManager::PushObject(state, parent) == 0) continue;
+        lua_rawseti(state, -2, index++);
+    }
+    return call.GetResultCount();
+}
+
+// PropertyAddKeyCallback(set, key, function): a name, or the function itself
+int PropertyAddKeyCallback(ScriptCall& call) {
+    PropertySet* set = SetArgument(call, 1).GetObject();
+    const Symbol key = KeyArgument(call, 2);
+    if (set) {
+        CallbackPtr callback = call.IsString(3)
+                                   ? std::make_unique<LUAPropertyKeyCallback>(call.Text(3), key, *set)
+                                   : std::make_unique<LUAPropertyKeyCallback>(call.GetState(), 3, key, *set);
+        set->AddKeyCallback(key, std::move(callback));
+    }
+    return call.Return();
+}
+
+// PropertyNumKeys(set, withParents = false) -> the local keys, and with parents those of every ancestor
+int PropertyNumKeys(ScriptCall& call) {
+    const PropertySet* set = SetArgument(call, 1).GetObject();
+    const bool withParents = call.Bool(2, false);
+    if (!set) return call.Return(Nil{});
+    int count = static_cast<int>(set->GetKeys(KeyScope::eLocal).size());
+    if (withParents) {
+        for (const Handle<PropertySet>& ancestor : set->GetParents(KeyScope::eInherited)) {
+            if (const PropertySet* parent = ancestor.GetObject())
+                count += static_cast<int>(parent->GetKeys(KeyScope::eLocal).size());
+        }
+    }
+    return call.Return(count);
+}
+
+int PropertyGetKeyPropertySet(ScriptCall& call) {
+    const PropertySet* set = SetArgument(call, 1).GetObject();
+    const Symbol key = KeyArgument(call, 2);
+    call.BeginResults();
+    PushSet(call, set ? set->FindKeyOrigin(key) : Handle<PropertySet>());
+    return call.GetResultCount();
+}
+
+int PropertyGetValuePropertySet(ScriptCall& call) {
+    const PropertySet* set = SetArgument(call, 1).GetObject();
+    const Symbol key = KeyArgument(call, 2);
+    call.BeginResults();
+    PushSet(call, set ? set->FindKeyHolder(key) : Handle<PropertySet>());
+    return call.GetResultCount();
+}
+
+// PropertyKeys(set) -> every key of the set and its ancestors, once each
+int PropertyKeys(ScriptCall& call) {
+    const PropertySet* set = SetArgument(call, 1).GetObject();
+    call.BeginResults();
+    if (!set) {
+        Log(Channel::kScriptError, "Property object is nil.\n");
+        call.Push(Nil{});
+    } else {
+        PushKeyTable(call, *set);
+    }
+    return call.GetResultCount();
+}
+
+int PropertyGetKeys(ScriptCall& call) {
+    const PropertySet* set = SetArgument(call, 1).GetObject();
+    call.BeginResults();
+    if (set) PushKeyTable(call, *set);
+    return call.GetResultCount();
+}
+
+// The keys of the key source, or of the set itself, each get a callback on the set.
+std::set<Symbol> MultiKeyList(ScriptCall& call, const PropertySet& set) {
+    const PropertySet* source = call.IsNil(2) ? nullptr : SetArgument(call, 2).GetObject();
+    const KeyScope scope = ScopeArgument(call, 4, true);
+    return (source ? *source : set).GetKeys(scope);
+}
+
+int PropertyAddMultiKeyCallback(ScriptCall& call) {
+    const Handle<PropertySet> handle = SetArgument(call, 1);
+    PropertySet* set = handle.GetObject();
+    const String name = call.IsString(3) ? call.Text(3) : String();
+    if (set) {
+        for (const Symbol key : MultiKeyList(call, *set))
+            set->AddKeyCallback(key, std::make_unique<LUAPropertyKeyCallback>(name, key, *set));
+    }
+    return call.Return();
+}
+
+int PropertyRemoveMultiKeyCallback(ScriptCall& call) {
+    const Handle<PropertySet> handle = SetArgument(call, 1);
+    PropertySet* set = handle.GetObject();
+    const String name = call.IsString(3) ? call.Text(3) : String();
+    if (set) {
+        for (const Symbol key : MultiKeyList(call, *set))
+            set->RemoveKeyCallback(key, LUAPropertyKeyCallback(name, key, *set));
+    }
+    return call.Return();
+}
+
+ScriptFunctionEntry gFunctions[] = {
+    {"PropertyDontSaveInSaveGames", Bind<PropertyDontSaveInSaveGames>},
+    {"PropertyClearKeys", Bind<PropertyClearKeys>},
+    {"PropertyClearGlobals", Bind<PropertyClearGlobals>},
+    {"PropertyRemove", Bind<PropertyRemove>},
+    {"PropertyExists", Bind<PropertyExists>},
+    {"PropertyGet", Bind<PropertyGet>},
+    {"PropertyGetKeyType", Bind<PropertyGetKeyType>},
+    {"PropertySet", Bind<PropertySetFunction>},
+    {"PropertyAddGlobal", Bind<PropertyAddGlobal>},
+    {"PropertyHasGlobal", Bind<PropertyHasGlobal>},
+    {"PropertyRemoveGlobal", Bind<PropertyRemoveGlobal>},
+    {"PropertyIsLocal", Bind<PropertyIsLocal>},
+    {"PropertyMakeLocal", Bind<PropertyMakeLocal>},
+    {"PropertyImportKeyValues", Bind<PropertyImportKeyValues>},
+    {"PropertyHasKeyCallback", Bind<PropertyHasKeyCallback>},
+    {"PropertyRemoveKeyCallback", Bind<PropertyRemoveKeyCallback>},
+    {"PropertyClearKeyCallbacks", Bind<PropertyClearKeyCallbacks>},
+    {"PropertySetModified", Bind<PropertySetModified>},
+    {"PropertyCreate", Bind<PropertyCreate>},
+    {"PropertyGetGlobals", Bind<PropertyGetGlobals>},
+    {"PropertyAddKeyCallback", Bind<PropertyAddKeyCallback>},
+    {"PropertyNumKeys", Bind<PropertyNumKeys>},
+    {"PropertyGetKeyPropertySet", Bind<PropertyGetKeyPropertySet>},
+    {"PropertyGetValuePropertySet", Bind<PropertyGetValuePropertySet>},
+    {"PropertyKeys", Bind<PropertyKeys>},
+    {"PropertyGetKeys", Bind<PropertyGetKeys>},
+    {"PropertyAddMultiKeyCallback", Bind<PropertyAddMultiKeyCallback>},
+    {"PropertyRemoveMultiKeyCallback", Bind<PropertyRemoveMultiKeyCallback>},
+};
+
+}  // namespace
+
+ScriptFunctionGroup gLuaPropertySet{"LuaPropertySet", gFunctions};
+
+}  // namespace kestrune

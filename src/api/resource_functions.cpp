@@ -1,0 +1,260 @@
+// The group "LuaResource": new resource files and in-memory resources, loading, pinning, reverting, saving
+// and deleting them, and manifests of every name that the cache knows.
+
+#include "api/fixed_answers.h"
+#include "api/script_groups.h"
+#include "api/typed_object.h"
+#include "api/user_storage_access.h"
+#include "core/console.h"
+#include "engine/engine_state.h"
+#include "engine/preferences.h"
+#include "files/directory.h"
+#include "files/file_system.h"
+#include "meta/containers/map.h"
+#include "meta/meta_stream.h"
+#include "meta/operations.h"
+#include "resource/obj_cache_mgr.h"
+#include "script/conversion.h"
+#include "script/loading_call.h"
+#include "script/lua.h"
+#include "script/script_manager.h"
+
+namespace kestrune {
+namespace {
+
+// Where a new file goes: the user directory, the folder that the name gives, or the game data.
+FileSys_Directory* ChooseDirectory(FileSysBase& files, const String& folder, bool inUserDirectory) {
+    if (inUserDirectory) {
+        files.SetCurrentDirectory(DirectoryIndex::eUser);
+        return files.GetDirectory(DirectoryIndex::eUser);
+    }
+    if (!folder.empty()) return files.CreateDirectoryTree(folder);
+    files.SetCurrentDirectory(DirectoryIndex::eGameData);
+    return files.GetDirectory(DirectoryIndex::eGameData);
+}
+
+// Create(name, inUserDirectory, inMemoryOnly) -> whether the resource was made; a file that exists is kept
+int Create(ScriptCall& call) {
+    const int count = call.GetArgumentCount();
+    String name = call.Text(1);
+    const bool inUserDirectory = (count == 2 || count == 3) && call.Bool(2);
+    const bool inMemoryOnly = count == 3 && call.Bool(3);
+    call.BeginResults();
+
+    name.ReplaceForwardSlashes();
+    const String fileName = name.FileName();
+    const String folder = name.Directory();
+    FileSysBase* files = FileSysBase::Get();
+    const MetaClassDescription* type = MetaClassDescription::FindByExtension(fileName.Extension());
+    FileSys_Directory* directory = files ? ChooseDirectory(*files, folder, inUserDirectory) : nullptr;
+    if (!directory || !type || fileName.empty()) return call.Return(false);
+
+    // The file that is written is the one that is tested.
+    const String fullName = inUserDirectory || folder.empty() ? directory->GetName() + fileName : name;
+    if (directory->HasFile(fileName)) {
+        Log(Channel::kScriptError, "File \"{}\" already exists!\n", fullName);
+        return call.Return(false);
+    }
+    OwnedObject object = type->New();
+    if (!object) return call.Return(false);
+    Meta::SetObjectName(ObjectRef{object.get(), type}, fileName);
+
+    ObjCacheMgr& cache = GetObjectCache();
+    if (inMemoryOnly) {
+        // A name whose load failed earlier gets the new object.
+        if (HandleBase old = cache.FindObjectInfo(fileName); old.IsSet()) cache.FlushCachedObject(old);
+        cache.CreateObjectInfo(String(fileName).ToLower(), std::move(object));
+        return call.Return(true);
+    }
+    MetaStream stream;
+    if (!stream.Open(fullName, MetaStream::eWrite)) return call.Return(false);
+    const bool written =
+        Meta::Serialize(ObjectRef{object.get(), type}, stream) != MetaResult::eFailed && stream.Close();
+    if (!written) {
+        stream.Discard();
+        return call.Return(false);
+    }
+    Log(Channel::kFileSystem, "Created: \"{}\"\n", fullName);
+    // A record that failed to load before looks again.
+    if (HandleBase old = cache.FindObjectInfo(fileName); old.IsSet() && old.HasLoadFailed())
+        old.GetRecord()->MarkLoadNotAttempted();
+    return call.Return(true);
+}
+
+int ResourceExists(ScriptCall& call) {
+    if (call.IsTable(1)) return call.Return(call.Object(1) != nullptr);
+    if (!call.IsString(1)) return call.Return(false);
+    const ObjCacheMgr* cache = ObjCacheMgr::Get();
+    return call.Return(cache && cache->ResourceExists(String(call.Text(1)).ToLower()));
+}
+
+int LoadResource(ScriptCall& call, bool preload) {
+    lua_State* state = call.GetState();
+    if (call.IsTable(1)) {
+        if (ScriptObject* object = call.Object(1)) {
+            call.BeginResults();
+            object->PushTable(state);
+        }
+        call.KeepArguments();
+        return call.Return();
+    }
+    if (!call.IsString(1)) return call.Return(Nil{});
+    const String name = call.Text(1);
+    call.BeginResults();
+    const UserStorageAccess counted;
+    const MetaClassDescription* type = MetaClassDescription::FindByExtension(name.Extension());
+    ObjCacheMgr* cache = ObjCacheMgr::Get();
+    const HandleBase handle = cache && type ? cache->FindOrCreateObjectInfo(name, type) : HandleBase();
+    if (handle.GetObject()) {
+        if (preload && !Succeeded(Meta::LoadDependantResources(RegisteredRef(handle))))
+            Log("\"{}\": Failed to load all dependant resources.\n", name);
+        ScriptManager::PushObject(state, handle);
+    } else {
+        Log("{}: Failed to {} \"{}\"\n", ScriptManager::GetScriptLocation(state),
+            preload ? "preload" : "load", name);
+        call.Push(Nil{});
+    }
+    return call.GetResultCount();
+}
+
+int Load(ScriptCall& call) {
+    return LoadResource(call, false);
+}
+
+int PreLoad(ScriptCall& call) {
+    return LoadResource(call, true);
+}
+
+int UnloadAll(ScriptCall& call) {
+    if (ObjCacheMgr* cache = ObjCacheMgr::Get()) cache->FlushAll();
+    return call.Return();
+}
+
+HandleBase ResourceArgument(ScriptCall& call) {
+    return LuaToHandleBase(call.GetState(), 1);
+}
+
+int Unload(ScriptCall& call) {
+    ResourceArgument(call).Unload();
+    return call.Return();
+}
+
+int ResourceSetNonPurgable(ScriptCall& call) {
+    const HandleBase handle = ResourceArgument(call);
+    const bool on = call.Bool(2);
+    handle.SetNonPurgable(on);
+    return call.Return();
+}
+
+// Revert(resource, file) -> whether the resource loaded again
+int Revert(ScriptCall& call) {
+    const HandleBase handle = ResourceArgument(call);
+    const String file = call.GetArgumentCount() == 2 ? call.Text(2) : String();
+    const UserStorageAccess counted;
+    return call.Return(!handle.IsEmpty() && handle.Revert(file));
+}
+
+int Save(ScriptCall& call) {
+    const HandleBase handle = ResourceArgument(call);
+    const UserStorageAccess counted;
+    return call.Return(handle.QuickSave());
+}
+
+int SavePrefs(ScriptCall& call) {
+    GameEngine::SavePreferences();
+    return call.Return();
+}
+
+int ResourceSetLoadingCall(ScriptCall& call) {
+    LoadingCall::SetLoadingCall(call.Text(1));
+    return call.Return();
+}
+
+// ResourceDelete(resource) -> false when a file of that name remains
+int ResourceDelete(ScriptCall& call) {
+    HandleBase handle = ResourceArgument(call);
+    if (handle.IsEmpty()) return call.Return(false);
+    const String name = handle.GetObjectName();
+    handle.Unload();
+    if (ScriptObject* object = ScriptManager::FindScriptObject(handle.GetRecord()))
+        object->SetObject(nullptr, nullptr);
+    handle.SetNonPurgable(false);
+    if (ObjCacheMgr* cache = ObjCacheMgr::Get()) cache->FlushHandle(handle);
+    FileSysBase* files = FileSysBase::Get();
+    if (!files || name.empty() || !files->FileExists(name)) return call.Return(true);
+    const UserStorageAccess counted;
+    files->DeleteFile(name);
+    return call.Return(!files->FileExists(name));
+}
+
+int ResourceGetName(ScriptCall& call) {
+    const ScriptObject* object = call.Object(1);
+    if (!object || object->GetClassDescription() != FindType<HandleObjectInfo>() || !object->GetObject())
+        return call.Return("");
+    return call.Return(static_cast<const HandleObjectInfo*>(object->GetObject())->GetName());
+}
+
+int ResourceSaveManifest(ScriptCall& call) {
+    const String file = call.Text(1);
+    call.BeginResults();
+    ObjCacheMgr* cache = ObjCacheMgr::Get();
+    FileSysBase* files = FileSysBase::Get();
+    if (!cache || !files) return call.GetResultCount();
+    Set<String> names;
+    for (const String& name : cache->GetResourceNames()) names.insert(name);
+    files->SetCurrentDirectory(DirectoryIndex::eGameData);
+    MetaStream stream;
+    if (stream.Open(file, MetaStream::eWrite) &&
+        Meta::Serialize(RegisteredRef(names), stream) != MetaResult::eFailed)
+        stream.Close();
+    return call.GetResultCount();
+}
+
+int ResourceLoadManifest(ScriptCall& call) {
+    const String file = call.Text(1);
+    call.BeginResults();
+    ObjCacheMgr* cache = ObjCacheMgr::Get();
+    FileSysBase* files = FileSysBase::Get();
+    if (!cache || !files) return call.GetResultCount();
+    files->SetCurrentDirectory(DirectoryIndex::eGameData);
+    Set<String> names;
+    MetaStream stream;
+    if (!stream.Open(file, MetaStream::eRead) ||
+        Meta::Serialize(RegisteredRef(names), stream) == MetaResult::eFailed)
+        return call.GetResultCount();
+    stream.Close();
+    for (const String& name : names) {
+        const MetaClassDescription* type = MetaClassDescription::FindByExtension(name.Extension());
+        const HandleBase handle = type ? cache->FindOrCreateObjectInfo(name, type) : HandleBase();
+        if (handle.GetObject() && !Succeeded(Meta::LoadDependantResources(RegisteredRef(handle))))
+            Log("\"{}\": Failed to load all dependant resources.\n", name);
+    }
+    return call.GetResultCount();
+}
+
+ScriptFunctionEntry gFunctions[] = {
+    {"Create", Bind<Create>},
+    {"ResourceExists", Bind<ResourceExists>},
+    {"Load", Bind<Load>},
+    {"PreLoad", Bind<PreLoad>},
+    {"UnloadAll", Bind<UnloadAll>},
+    {"Unload", Bind<Unload>},
+    {"ResourceSetNonPurgable", Bind<ResourceSetNonPurgable>},
+    {"Revert", Bind<Revert>},
+    {"Save", Bind<Save>},
+    {"SavePrefs", Bind<SavePrefs>},
+    {"ResourceSetLoadingCall", Bind<ResourceSetLoadingCall>},
+    {"ResourceDelete", Bind<ResourceDelete>},
+    {"ResourceGetName", Bind<ResourceGetName>},
+    {"ResourceSaveManifest", Bind<ResourceSaveManifest>},
+    {"ResourceLoadManifest", Bind<ResourceLoadManifest>},
+    {"ResourcePurge", Bind<FixedAnswer::Nothing>},
+    {"ResourcePurgeUnreferencedObjects", Bind<FixedAnswer::Nothing>},
+    {"ResourcePurgeToCeiling", Bind<FixedAnswer::Nothing>},
+};
+
+}  // namespace
+
+ScriptFunctionGroup gLuaResource{"LuaResource", gFunctions};
+
+}  // namespace kestrune

@@ -1,0 +1,214 @@
+#include "input/game_pad.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "core/console.h"
+#include "core/frame_clock.h"
+#include "engine/game_window.h"
+#include "input/input_codes.h"
+#include "input/input_mapper.h"
+#include "input/platform_input_mapper.h"
+#include "platform/game_pad.h"
+
+namespace kestrune::GamePad {
+namespace {
+
+using platform::GamePadState;
+
+struct PadState {
+    platform::GamePad mDevice;
+    bool mbFound = false;
+    // Set when the device is opened: its first read only sets what counts as unchanged.
+    bool mbFreshDevice = false;
+    GamePadState mPrevious;
+    Vector2 mLastLeft, mLastRight;
+    Vector2 mLastCursorReport;
+    float mLastAPress = -1.0f;
+    bool mbJoystickEnabled = true;
+    float mLeftDeadZone = kDefaultDeadZone;
+    float mRightDeadZone = kDefaultDeadZone;
+    Vector2 mCursor{640.0f, 480.0f};
+    Vector2 mCursorMin{0.0f, 0.0f};
+    Vector2 mCursorMax{1280.0f, 960.0f};
+};
+
+PadState& GetPad() {
+    static PadState pad;
+    return pad;
+}
+
+float StickValue(std::uint8_t axis) {
+    return (static_cast<float>(axis) / 255.0f - 0.5f) * 2.0f;
+}
+
+void QueueAtCursor(int platformCode, int type) {
+    const Vector2 cursor = GetNormalizedCursorPosition();
+    QueuePlatformEvent(platformCode, type, cursor.x, cursor.y, 0, -1);
+}
+
+void UpdateButton(PadState& pad, const GamePadState& state, int button, int platformCode) {
+    if (state.mButtons[button] == pad.mPrevious.mButtons[button]) return;
+    pad.mPrevious.mButtons[button] = state.mButtons[button];
+    const int type = (state.mButtons[button] & 0x80) ? InputMapper::eBegin : InputMapper::eEnd;
+    if (platformCode == InputCode::kPadA && type == InputMapper::eBegin) {
+        const float now = GetFrameClock().GetTotalTime();
+        if (pad.mLastAPress >= 0.0f && now - pad.mLastAPress <= kDoubleClickSeconds) {
+            const Vector2 cursor = GetNormalizedCursorPosition();
+            InputMapper::QueueEvent(InputCode::kMouseDoubleLeftButton, InputMapper::eEnd, cursor.x, cursor.y,
+                                    0, -1, nullptr);
+            pad.mLastAPress = -1.0f;
+            return;
+        }
+        pad.mLastAPress = now;
+    }
+    QueueAtCursor(platformCode, type);
+}
+
+struct Directions {
+    bool mbUp = false, mbDown = false, mbRight = false, mbLeft = false;
+};
+
+Directions DirectionsOf(int hat) {
+    return {hat == 0 || hat == 4500 || hat == 31500, hat == 18000 || hat == 13500 || hat == 22500,
+            hat == 9000 || hat == 4500 || hat == 13500, hat == 27000 || hat == 22500 || hat == 31500};
+}
+
+void UpdateHat(PadState& pad, int hat) {
+    if (hat == pad.mPrevious.mHat) return;
+    const Directions before = DirectionsOf(pad.mPrevious.mHat);
+    const Directions after = DirectionsOf(hat);
+    const std::pair<bool Directions::*, int> order[] = {{&Directions::mbUp, InputCode::kPadUp},
+                                                        {&Directions::mbDown, InputCode::kPadDown},
+                                                        {&Directions::mbRight, InputCode::kPadRight},
+                                                        {&Directions::mbLeft, InputCode::kPadLeft}};
+    for (const auto& [direction, code] : order) {
+        if (before.*direction != after.*direction)
+            QueueAtCursor(code, after.*direction ? InputMapper::eBegin : InputMapper::eEnd);
+    }
+    pad.mPrevious.mHat = hat;
+}
+
+void UpdateSticks(PadState& pad, const GamePadState& state) {
+    const Vector2 left{ApplyDeadZone(StickValue(state.mAxes[GamePadState::eLeftX]), pad.mLeftDeadZone),
+                       ApplyDeadZone(StickValue(state.mAxes[GamePadState::eLeftY]), pad.mLeftDeadZone)};
+    const Vector2 right{ApplyDeadZone(StickValue(state.mAxes[GamePadState::eRightX]), pad.mRightDeadZone),
+                        ApplyDeadZone(StickValue(state.mAxes[GamePadState::eRightY]), pad.mRightDeadZone)};
+    if (pad.mbJoystickEnabled) {
+        // Scripts see up as positive.
+        if (left != pad.mLastLeft) {
+            InputMapper::QueueEvent(InputCode::kLeftStickMove, InputMapper::eBegin, left.x, -left.y, 0, -1,
+                                    nullptr);
+            pad.mLastLeft = left;
+        }
+        if (right != pad.mLastRight) {
+            InputMapper::QueueEvent(InputCode::kRightStickMove, InputMapper::eBegin, right.x, -right.y, 0, -1,
+                                    nullptr);
+            pad.mLastRight = right;
+        }
+        return;
+    }
+    Vector2& cursor = pad.mCursor;
+    cursor.x =
+        std::min(std::max(cursor.x + left.x * kCursorPixelsPerFrame, pad.mCursorMin.x), pad.mCursorMax.x);
+    cursor.y =
+        std::min(std::max(cursor.y + left.y * kCursorPixelsPerFrame, pad.mCursorMin.y), pad.mCursorMax.y);
+    if (cursor != pad.mLastCursorReport) {
+        pad.mLastCursorReport = cursor;
+        InputMapper::QueueEvent(InputCode::kMouseMove, InputMapper::eBegin, cursor.x, cursor.y, 0, -1,
+                                nullptr);
+    }
+}
+
+bool OpenDevice(PadState& pad) {
+    if (!pad.mDevice.Open()) return false;
+    Log("DirectInput - Found gamepad controller\n");
+    pad.mbFound = true;
+    pad.mbFreshDevice = true;
+    return true;
+}
+
+}  // namespace
+
+void Initialize() {
+    PadState& pad = GetPad();
+    pad.mbFound = false;
+    OpenDevice(pad);
+}
+
+void Shutdown() {
+    PadState& pad = GetPad();
+    pad.mDevice.Close();
+    pad.mbFound = false;
+}
+
+void Poll() {
+    PadState& pad = GetPad();
+    if (!pad.mbFound) return;
+    if (!pad.mDevice.IsOpen() && !OpenDevice(pad)) return;
+    const std::optional<GamePadState> state = pad.mDevice.Read();
+    if (!state) {
+        Log("DIERR_INPUTLOST\n");
+        return;
+    }
+    // The first read of a device reports nothing: what is held then is no change.
+    if (std::exchange(pad.mbFreshDevice, false)) {
+        Log("DIERR_NOTACQUIRED\n");
+        pad.mPrevious = *state;
+        return;
+    }
+
+    UpdateSticks(pad, *state);
+    static constexpr int kButtonCodes[GamePadState::kButtonCount] = {InputCode::kPadA,
+                                                                     InputCode::kPadB,
+                                                                     InputCode::kPadX,
+                                                                     InputCode::kPadY,
+                                                                     InputCode::kPadLeftShoulder,
+                                                                     InputCode::kPadRightShoulder,
+                                                                     InputCode::kPadBack,
+                                                                     InputCode::kPadStart,
+                                                                     InputCode::kPadLeftStick,
+                                                                     InputCode::kPadRightStick};
+    for (int button = 0; button < GamePadState::kButtonCount; ++button)
+        UpdateButton(pad, *state, button, kButtonCodes[button]);
+    UpdateHat(pad, state->mHat);
+}
+
+void SetJoystickEnabled(bool enabled) {
+    GetPad().mbJoystickEnabled = enabled;
+}
+
+bool IsJoystickEnabled() {
+    return GetPad().mbJoystickEnabled;
+}
+
+void SetJoystickDeadZones(float left, float right) {
+    GetPad().mLeftDeadZone = std::clamp(left, 0.0f, 1.0f);
+    GetPad().mRightDeadZone = std::clamp(right, 0.0f, 1.0f);
+}
+
+Vector2 GetJoystickDeadZones() {
+    return {GetPad().mLeftDeadZone, GetPad().mRightDeadZone};
+}
+
+void SetCursorLimits(float minX, float minY, float maxX, float maxY) {
+    GetPad().mCursorMin = {minX, minY};
+    GetPad().mCursorMax = {maxX, maxY};
+}
+
+Vector2 GetVirtualCursor() {
+    return GetPad().mCursor;
+}
+
+void SetVirtualCursor(float x, float y) {
+    GetPad().mCursor = {x, y};
+}
+
+float ApplyDeadZone(float value, float deadZone) {
+    if (deadZone >= 1.0f) return 0.0f;
+    if (value > deadZone) return (value - deadZone) / (1.0f - deadZone);
+    if (value < -deadZone) return (value + deadZone) / (1.0f - deadZone);
+    return 0.0f;
+}
+
+}  // namespace kestrune::GamePad

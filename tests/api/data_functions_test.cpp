@@ -1,0 +1,114 @@
+// Script functions of the data groups, run in a script state over a game folder.
+
+#include "api/script_groups.h"
+#include "input/input_mapper.h"
+#include "logic/rule.h"
+#include "platform/path.h"
+#include "script/script_manager.h"
+#include "support/resource_fixture.h"
+
+namespace kestrune {
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+class DataFunctions : public ResourceFixture {
+protected:
+    DataFunctions() {
+        RegisterInputTypes();
+        RegisterLogicTypes();
+        ScriptManager::SetFunctionGroups(GetScriptFunctionGroups());
+        ScriptManager::Init();
+    }
+    ~DataFunctions() override { ScriptManager::Shutdown(); }
+
+    static std::vector<String> Run(std::string_view text) { return ScriptManager::ExecuteCommand(text); }
+};
+
+TEST_F(DataFunctions, TheDictionaryHoldsShortWordsInUpperCase) {
+    EXPECT_THAT(Run("DictionaryMatch('CAT'), DictionaryMatchSubString('cat', 0)"),
+                ElementsAre("false", "nil"));
+    // A header, then records: a length byte of 200 is skipped whole, and the last record is cut short.
+    const Bytes words = ByteWriter()
+                            .U32(0)
+                            .U8(3)
+                            .Raw("cat")
+                            .U8(5)
+                            .Raw("HORSE")
+                            .U8(2)
+                            .Raw("ab")
+                            .U8(8)
+                            .Raw("giraffe!")
+                            .U8(6)
+                            .Raw(std::string_view("DOG\0xx", 6))
+                            .U8(200)
+                            .Raw(std::string(200, 'z'))
+                            .U8(4)
+                            .Raw("bea")
+                            .Get();
+    mGame.Write("words.dat", words);
+    Run(fmt::format("DictionaryLoad('{}')", String(mGame.PathOf("words.dat")).EscapeBackslashes()));
+    EXPECT_THAT(
+        Run("DictionaryMatch('CAT'), DictionaryMatch('cat'), DictionaryMatch('AB'), DictionaryMatch('DOG')"),
+        ElementsAre("true", "false", "false", "true"));
+    EXPECT_THAT(Run("DictionaryMatch('BEA'), DictionaryMatch('GIRAFFE!')"), ElementsAre("false", "false"));
+    EXPECT_THAT(Run("DictionaryMatchSubString('thecatsat', 3), DictionaryMatchSubString('a horse', 3),"
+                    "DictionaryMatchSubString('cats', 4), DictionaryMatchSubString('cat', 5),"
+                    "DictionaryMatchSubString('', 0), DictionaryMatchSubString('xcatx', -3)"),
+                ElementsAre("CAT", "HORSE", "nil", "CAT", "nil", "CAT"));
+    // A file that is not there leaves no words.
+    Run("DictionaryLoad('missing.dat')");
+    EXPECT_THAT(Run("DictionaryMatch('CAT')"), ElementsAre("false"));
+}
+
+TEST_F(DataFunctions, CreateWritesOnlyNewFilesAndMakesTheirFolders) {
+    const String name = mGame.PathOf("a/b/x.prop");
+    const std::string call = fmt::format("Create('{}')", String(name).ReplaceBackslashes());
+    EXPECT_THAT(Run(call), ElementsAre("true"));
+    EXPECT_TRUE(platform::PathExists(mGame.PathOf("a\\b\\x.prop")));
+    EXPECT_THAT(Run(call), ElementsAre("false"));
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("already exists!"));
+
+    // A name that failed to load before loads once it exists.
+    EXPECT_THAT(Run("Load('later.prop')"), ElementsAre("nil"));
+    EXPECT_THAT(Run("Create('later.prop'), Load('later.prop') ~= nil"), ElementsAre("true", "true"));
+    EXPECT_THAT(Run("Create('memory.imap', false, true), Load('memory.imap') ~= nil, Create('x.unknown')"),
+                ElementsAre("true", "true", "false"));
+}
+
+TEST_F(DataFunctions, RevertAndDeleteAnswerWhatHappened) {
+    Run("Create('saved.prop') p = Load('saved.prop') PropertyCreate(p, 'k', 'int', 1) Save(p)");
+    EXPECT_THAT(Run("PropertySet(p, 'k', 5) return Revert(p), PropertyGet(p, 'k')"),
+                ElementsAre("true", "1"));
+    EXPECT_THAT(Run("Revert('nothing.prop')"), ElementsAre("false"));
+    EXPECT_THAT(Run("ResourceDelete(p), ResourceGetName(p), ResourceDelete('never.prop')"),
+                ElementsAre("true", "", "true"));
+    EXPECT_FALSE(platform::PathExists(mGame.PathOf("saved.prop")));
+}
+
+TEST_F(DataFunctions, ContainersConvertWhatIsInsertedByTheirTypes) {
+    const Handle<PropertySet> set = CacheNew<PropertySet>("holder.prop");
+    set.GetObject()->Set(Symbol("ints"), DCArray<int>());
+    set.GetObject()->Set(Symbol("floats"), DCArray<float>());
+    set.GetObject()->Set(Symbol("map"), Map<int, String>());
+    Run("ints = PropertyGet('holder.prop', 'ints') floats = PropertyGet('holder.prop', 'floats')"
+        " map = PropertyGet('holder.prop', 'map')");
+    EXPECT_THAT(Run("ContainerInsertElement(ints, 2.7) ContainerInsertElement(floats, 2.7) "
+                    "ContainerInsertElement(ints, true)"
+                    " return ContainerGetNumElements(ints), ContainerGetElement(ints, 0), "
+                    "ContainerGetNumElements(floats)"),
+                ElementsAre("1", "2", "0"));
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("Expected type 'float' but received type 'int'."));
+    // A map's key is read by its own type.
+    EXPECT_THAT(Run("ContainerInsertElement(map, 'seven', '7') ContainerInsertElement(map, 'eleven', '11')"
+                    " return ContainerGetNumElements(map), ContainerGetElementName(map, 0), "
+                    "ContainerGetElement(map, 1)"),
+                ElementsAre("2", "7", "eleven"));
+    EXPECT_THAT(Run("ContainerSetElement(ints, 1, 3, 'holder.prop')"), ElementsAre());
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("Index 1 is out of range!"));
+    EXPECT_TRUE(set.GetObject()->mPropertyFlags.Has(PropertySet::kSaveInSaveGames));
+}
+
+}  // namespace
+}  // namespace kestrune

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# window_input.sh ENGINE PACK: runs a game in a real window on a virtual X display, presses a key and clicks in
+# the window, and passes when the game's input mapper saw both. Skipped where the display tools are missing.
+set -uo pipefail
+
+engine=$1 pack=$2
+here=$(cd "$(dirname "$0")" && pwd)
+command -v Xvfb >/dev/null && command -v xdotool >/dev/null || { echo "Xvfb or xdotool is missing"; exit 77; }
+work=$(mktemp -d)
+cleanup() {
+    [[ -n ${game_pid:-} ]] && kill "$game_pid" 2>/dev/null
+    [[ -n ${display_pid:-} ]] && kill "$display_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+mkdir -p "$work/source" "$work/home"
+cp "$here"/support/*.lua "$work/source/"
+cp "$here/window/boot.lua" "$work/source/_boot.lua"
+"$pack" "$work/source" "$work/game" || exit 1
+
+# The server picks a free display and writes its number.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+display_pid=$!
+for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
+[[ -s $work/display ]] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+export DISPLAY=:$(head -n1 "$work/display")
+
+# Under the leak checker, what the desktop's own libraries keep is not the engine's.
+export LSAN_OPTIONS="suppressions=$here/window/leaks.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+(cd "$work/game" && HOME="$work/home" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy timeout 60 "$engine") \
+    >"$work/output" 2>&1 &
+game_pid=$!
+for _ in $(seq 300); do grep -q '^ready' "$work/output" && break; sleep 0.1; done
+window=$(xdotool search --sync --onlyvisible --name "Kestrune" | head -n1)
+[[ -n $window ]] || { echo "no game window"; cat "$work/output"; exit 1; }
+
+# Without a window manager the keyboard follows the pointer, so the pointer goes into the window first.
+xdotool mousemove --window "$window" 120 90
+sleep 0.3
+xdotool key a
+sleep 0.3
+xdotool click 1
+wait "$game_pid"
+code=$?
+game_pid=
+cat "$work/output"
+((code == 0)) || { echo "exit code $code"; exit 1; }
+grep -q '^not ok' "$work/output" && exit 1
+grep -q '^e2e: done' "$work/output" || { echo "the script did not finish"; exit 1; }

@@ -1,0 +1,275 @@
+#include "input/input_mapper.h"
+#include "api/script_groups.h"
+#include "input/game_pad.h"
+#include "input/input_codes.h"
+#include "input/platform_input_mapper.h"
+#include "input/window_modes.h"
+#include "platform/game_pad.h"
+#include "script/script_manager.h"
+#include "support/resource_fixture.h"
+
+namespace kestrune {
+namespace {
+
+using testing::ElementsAre;
+using Kind = platform::WindowEvent::Kind;
+
+// A callback of any callable, for the tests.
+class EventCallback final : public FunctionBase {
+public:
+    explicit EventCallback(std::function<void(const InputMapper::RawEvent&)> function)
+        : mFunction(std::move(function)) {}
+    void Call(ValueRef value) override {
+        if (const auto* event = value.As<InputMapper::RawEvent>()) mFunction(*event);
+    }
+
+private:
+    std::function<void(const InputMapper::RawEvent&)> mFunction;
+};
+
+template <class Function>
+CallbackPtr OnEvent(Function function) {
+    return std::make_unique<EventCallback>(std::move(function));
+}
+
+struct Seen {
+    std::string mWho;
+    int mKey, mType;
+};
+
+class Input : public ResourceFixture {
+protected:
+    Input() {
+        RegisterInputTypes();
+        PlatformInputMapper::Initialize();
+        InputMapper::SetInputEnabled(true);
+    }
+    ~Input() override {
+        InputMapper::DeactivateAll();
+        InputMapper::UpdateAll();
+        InputMapper::SetInputEnabled(false);
+        PlatformInputMapper::Shutdown();
+    }
+
+    // A mapper in the cache whose mappings note what they see.
+    Handle<InputMapper> Mapper(std::string_view name, std::initializer_list<std::pair<int, int>> events) {
+        Handle<InputMapper> mapper = CacheNew<InputMapper>(name);
+        for (const auto& [code, type] : events) {
+            mapper.GetObject()->AddEventCallback(
+                code, type, OnEvent([this, who = std::string(name)](const InputMapper::RawEvent& event) {
+                    mSeen.push_back({who, event.mKey, event.mType});
+                }));
+        }
+        return mapper;
+    }
+
+    std::vector<std::string> SeenText() const {
+        std::vector<std::string> text;
+        for (const Seen& seen : mSeen)
+            text.push_back(seen.mWho + " " + std::to_string(seen.mKey) + " " + std::to_string(seen.mType));
+        return text;
+    }
+
+    static platform::WindowEvent Mouse(Kind kind, int clicks = 1) {
+        return {.mKind = kind, .mButton = 0, .mClicks = clicks};
+    }
+
+    std::vector<Seen> mSeen;
+};
+
+TEST_F(Input, ADoubleClickReachesEveryMapperInActivationOrder) {
+    const std::initializer_list<std::pair<int, int>> mouse = {{768, 0}, {768, 1}, {772, 1}};
+    Handle<InputMapper> first = Mapper("first.imap", mouse);
+    Handle<InputMapper> second = Mapper("second.imap", mouse);
+    first.GetObject()->SetActive(true);
+    second.GetObject()->SetActive(true);
+
+    GameWindowPlayMode play;
+    for (const platform::WindowEvent& event :
+         {Mouse(Kind::eMouseDown), Mouse(Kind::eMouseUp), Mouse(Kind::eMouseDown, 2), Mouse(Kind::eMouseUp)})
+        play.HandleEvent(event);
+    // A held key gives one press.
+    play.HandleEvent({.mKind = Kind::eKeyDown, .mKey = 'A'});
+    play.HandleEvent({.mKind = Kind::eKeyDown, .mKey = 'A', .mbRepeat = true});
+    EXPECT_EQ(InputMapper::GetQueuedEventCount(), 5u);
+    InputMapper::UpdateAll();
+
+    EXPECT_THAT(SeenText(), ElementsAre("first.imap 768 0", "second.imap 768 0", "first.imap 768 1",
+                                        "second.imap 768 1", "first.imap 772 1", "second.imap 772 1",
+                                        "first.imap 768 1", "second.imap 768 1"));
+}
+
+TEST_F(Input, WhatACallbackRemovesOrSwitchesOffStaysSilent) {
+    Handle<InputMapper> clearing = Mapper("clearing.imap", {{65, 0}, {65, 0}});
+    Handle<InputMapper> later = Mapper("later.imap", {{65, 0}, {66, 0}});
+    InputMapper* mapper = clearing.GetObject();
+    // The first mapping clears its own mapper and queues another event, which this pass still delivers.
+    mapper->AddCallback(0, OnEvent([&](const InputMapper::RawEvent&) {
+                            mapper->ClearEvents();
+                            InputMapper::QueueEvent(66, 0, 0, 0, 0, -1, nullptr);
+                        }));
+    mapper->SetActive(true);
+    later.GetObject()->SetActive(true);
+    InputMapper::QueueEvent(65, 0, 0, 0, 0, -1, nullptr);
+    InputMapper::UpdateAll();
+    EXPECT_THAT(SeenText(), ElementsAre("clearing.imap 65 0", "later.imap 65 0", "later.imap 66 0"));
+
+    // A mapper that switches itself off ends the walk: the mappers after it miss that event.
+    mSeen.clear();
+    InputMapper* self = later.GetObject();
+    Handle<InputMapper> last = Mapper("last.imap", {{66, 0}});
+    last.GetObject()->SetActive(true);
+    InputMapper::UpdateAll();
+    self->AddCallback(1, OnEvent([&](const InputMapper::RawEvent&) { self->SetActive(false); }));
+    InputMapper::QueueEvent(66, 0, 0, 0, 0, -1, nullptr);
+    InputMapper::QueueEvent(66, 0, 0, 0, 0, -1, nullptr);
+    InputMapper::UpdateAll();
+    EXPECT_THAT(SeenText(), ElementsAre("later.imap 66 0", "last.imap 66 0"));
+}
+
+TEST_F(Input, ActivationWaitsForTheNextUpdateAndFiltersNameTheirMappers) {
+    Handle<InputMapper> a = Mapper("a.imap", {{65, 0}});
+    Handle<InputMapper> b = Mapper("b.imap", {{65, 0}});
+    a.GetObject()->SetActive(true);
+    a.GetObject()->SetActive(true);
+    b.GetObject()->SetActive(true);
+    EXPECT_TRUE(InputMapper::GetActiveMappers().empty());
+    InputMapper::QueueEvent(65, 0, 0, 0, 0, -1, b.GetObject());
+    InputMapper::UpdateAll();
+    EXPECT_THAT(SeenText(), ElementsAre("b.imap 65 0"));
+    EXPECT_EQ(InputMapper::GetActiveMappers().size(), 2u);
+
+    // Events queued while input is off are lost.
+    mSeen.clear();
+    InputMapper::SetInputEnabled(false);
+    InputMapper::QueueEvent(65, 0, 0, 0, 0, -1, nullptr);
+    InputMapper::SetInputEnabled(true);
+    InputMapper::UpdateAll();
+    EXPECT_TRUE(mSeen.empty());
+}
+
+TEST_F(Input, AnImapFileIsItsNameAndItsMappings) {
+    InputMapper mapper;
+    mapper.mName = "keys.imap";
+    mapper.AddEvent(65, 1, "OnKey");
+    // An element has no block of its own; its text has.
+    const ByteWriter mappings = ByteWriter().U32(1).I32(65).I32(1).Block(ByteWriter().Text("OnKey"));
+    const ByteWriter body = ByteWriter().Block(ByteWriter().Text("keys.imap")).Block(mappings);
+    EXPECT_EQ(WriteBody(RefTo(mapper)), body.Get());
+
+    InputMapper read;
+    ASSERT_TRUE(ReadBody(read, body));
+    ASSERT_EQ(read.mMappedEvents.GetSize(), 1);
+    EXPECT_EQ(read.mMappedEvents[0].mScriptFunction, "OnKey");
+    EXPECT_EQ(read.mMappedEvents[0].mEvent, 1);
+}
+
+TEST_F(Input, SetEventFunctionDropsTheBracketsAndBadIndicesChangeNothing) {
+    InputMapper mapper;
+    mapper.AddEvent(65, 0, "OnKey()");
+    mapper.SetEventFunction(0, "OnKey(x)");
+    mapper.SetEventFunction(3, "Other");
+    mapper.SetEventInput(-1, 9);
+    mapper.DeleteEvent(1);
+    ASSERT_EQ(mapper.mMappedEvents.GetSize(), 1);
+    EXPECT_EQ(mapper.mMappedEvents[0].mScriptFunction, "OnKey");
+    EXPECT_EQ(mapper.mMappedEvents[0].mInputCode, 65);
+}
+
+TEST(InputCodes, NamesListThePadCodesThatMapToThem) {
+    PlatformInputMapper::Initialize();
+    EXPECT_EQ(InputCode::GetDisplayName(524), "D-Pad Up ( - UNKNOWN - , Wii Up)");
+    EXPECT_EQ(InputCode::GetDisplayName(65), "A");
+    EXPECT_EQ(InputCode::GetDisplayName(112), "F1");
+    EXPECT_EQ(InputCode::GetDisplayName(105), "NumberPad 9");
+    EXPECT_EQ(InputCode::GetDisplayName(519), "Button 7 (Xbox Start)");
+    PlatformInputMapper::Shutdown();
+    EXPECT_EQ(InputCode::GetDisplayName(768), "Mouse Left Button");
+}
+
+TEST(GamePadDeadZone, ScalesWhatLiesOutsideIt) {
+    const struct {
+        float mValue, mDeadZone, mExpected;
+    } cases[] = {{0.2f, 0.25f, 0.0f},
+                 {0.625f, 0.25f, 0.5f},
+                 {-1.0f, 0.25f, -1.0f},
+                 {1.0f, 1.0f, 0.0f},
+                 {0.5f, 0.0f, 0.5f}};
+    for (const auto& c : cases) EXPECT_FLOAT_EQ(GamePad::ApplyDeadZone(c.mValue, c.mDeadZone), c.mExpected);
+    GamePad::SetJoystickDeadZones(1.5f, -0.2f);
+    EXPECT_EQ(GamePad::GetJoystickDeadZones(), (Vector2{1.0f, 0.0f}));
+    GamePad::SetJoystickDeadZones(GamePad::kDefaultDeadZone, GamePad::kDefaultDeadZone);
+}
+
+TEST_F(Input, APadReportsChangesThroughThePlatformTable) {
+    platform::VirtualGamePad pad;
+    if (!pad.IsAttached()) GTEST_SKIP() << "no virtual game controller here";
+    Handle<InputMapper> mapper =
+        Mapper("pad.imap", {{512, 0}, {768, 0}, {772, 1}, {512, 1}, {768, 1}, {524, 0}, {526, 0}, {1024, 0}});
+    mapper.GetObject()->SetActive(true);
+    GamePad::Initialize();
+    // The first read only learns what is held.
+    pad.SetButton(0, true);
+    InputMapper::UpdateAll();
+    EXPECT_TRUE(mSeen.empty());
+
+    pad.SetButton(0, false);
+    InputMapper::UpdateAll();
+    pad.SetButton(0, true);
+    InputMapper::UpdateAll();
+    // The clock stands still here, so the next press comes within the double-click time.
+    pad.SetButton(0, false);
+    InputMapper::UpdateAll();
+    pad.SetButton(0, true);
+    InputMapper::UpdateAll();
+    EXPECT_THAT(SeenText(),
+                ElementsAre("pad.imap 512 1", "pad.imap 768 1", "pad.imap 512 0", "pad.imap 768 0",
+                            "pad.imap 512 1", "pad.imap 768 1", "pad.imap 772 1"));
+
+    mSeen.clear();
+    pad.SetDirections(true, false, false, false);
+    InputMapper::UpdateAll();
+    pad.SetDirections(true, false, false, true);
+    InputMapper::UpdateAll();
+    EXPECT_THAT(SeenText(), ElementsAre("pad.imap 524 0", "pad.imap 526 0"));
+
+    mSeen.clear();
+    pad.SetAxis(platform::GamePadState::eLeftY, -32768);
+    InputMapper::UpdateAll();
+    EXPECT_THAT(SeenText(), ElementsAre("pad.imap 1024 0"));
+    GamePad::Shutdown();
+}
+
+// Functions of the agent's name are looked up for each event.
+String NameOfAgent(std::uint32_t id) {
+    return id == 1 ? String("Bob") : id == 2 ? String("Al X") : String();
+}
+
+TEST_F(Input, AnAgentInTheFunctionNameIsLookedUpForEveryEvent) {
+    const ScriptFunctionGroup* const groups[] = {&gLuaInput, &gLuaThread};
+    ScriptManager::SetFunctionGroups(groups);
+    ScriptManager::Init();
+    ScriptManager::SetThreadedCalls(false);
+    InputMapper::SetAgentHooks({.mpGetName = NameOfAgent});
+    ScriptManager::ExecuteCommand(
+        "calls = '' function OnClick_Bob(e) calls = calls .. 'bob:' .. e.agentName .. ' ' end "
+        "function OnClick_Al_X(e) calls = calls .. 'al ' end "
+        "function OnKey(e) calls = calls .. 'key' .. e.code .. ':' .. e.type .. ':' .. e.controller .. ' ' "
+        "end");
+    Handle<InputMapper> mapper = CacheNew<InputMapper>("agents.imap");
+    mapper.GetObject()->AddEvent(768, 0, "OnClick_<AGENT>");
+    mapper.GetObject()->AddEvent(65, 0, "OnKey");
+    mapper.GetObject()->SetActive(true);
+    InputMapper::QueueEvent(768, 0, 0, 0, 1, -1, nullptr);
+    InputMapper::QueueEvent(768, 0, 0, 0, 2, -1, nullptr);
+    InputMapper::QueueEvent(65, 0, 0, 0, 0, -1, nullptr);
+    InputMapper::UpdateAll();
+    EXPECT_THAT(ScriptManager::ExecuteCommand("calls"), ElementsAre("bob:Bob al key65:0:-1 "));
+    InputMapper::SetAgentHooks({});
+    // The host lets the mappers go before its state does.
+    ScriptManager::Shutdown();
+    EXPECT_FALSE(mapper.GetObject()->IsActive());
+}
+
+}  // namespace
+}  // namespace kestrune

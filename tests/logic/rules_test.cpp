@@ -1,0 +1,205 @@
+#include "logic/note.h"
+#include "logic/rule.h"
+#include "logic/runtime_game_logic.h"
+#include "support/resource_fixture.h"
+
+namespace kestrune {
+namespace {
+
+using testing::HasSubstr;
+
+constexpr Symbol kDoor{"door"};
+constexpr Symbol kCount{"count"};
+
+class Logic : public ResourceFixture {
+protected:
+    Logic() {
+        RegisterLogicTypes();
+        RuntimeGameLogic::Initialize();
+        mDefaults = CacheNew<PropertySet>("defaults.prop");
+        mDefaults.GetObject()->Set(kDoor, false);
+        mDefaults.GetObject()->Set(kCount, 3);
+        RuntimeGameLogic::Set(mDefaults);
+    }
+    ~Logic() override { RuntimeGameLogic::Shutdown(); }
+
+    static PropertySet& Runtime() { return *RuntimeGameLogic::GetProps().GetObject(); }
+
+    // A group with one "Game Logic" item holding the value.
+    template <class T>
+    static LogicGroup GroupOf(Symbol key, const T& value, int op = LogicGroup::eAll) {
+        LogicGroup group(op, 1);
+        group.GetItem("", true)->Set(key, value);
+        return group;
+    }
+
+    Handle<PropertySet> mDefaults;
+};
+
+TEST_F(Logic, ARunOnceRuleActsOnceAndItsStateOutlivesAReload) {
+    Rules rules;
+    Rule* rule = rules.AddRule("a.b");
+    rule->ToggleRunOnce();
+    rule->mConditions = GroupOf(kDoor, false);
+    rule->mActions = GroupOf(kDoor, true);
+    WriteResource("bar.rules", rules);
+
+    Handle<Rules> loaded("bar.rules");
+    ASSERT_NE(loaded.GetObject(), nullptr);
+    loaded.GetObject()->ExecuteAll();
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("Executed Rule: \"a.b\"\nSetting Rule to Inactive: \"a.b\"\n"));
+    EXPECT_EQ(Runtime().GetKeyValue<bool>(kDoor, KeyScope::eLocal), true);
+    EXPECT_EQ(mDefaults.GetObject()->Get<bool>(kDoor), false);
+    const Handle<PropertySet> state("bar:  ab");
+    ASSERT_NE(state.GetObject(), nullptr);
+    EXPECT_TRUE(state.GetObject()->Get<bool>(Rule::kInactiveKey));
+
+    // A second copy of the file finds the state set and stays off.
+    Runtime().Set(kDoor, false);
+    mConsole.Clear();
+    Rules again;
+    ASSERT_TRUE(ReadStreamFile(RefTo(again), WriteStreamFile(RefTo(rules))));
+    EXPECT_TRUE(state.GetObject()->Get<bool>(Rule::kInactiveKey));
+    loaded.GetObject()->ExecuteAll();
+    EXPECT_EQ(Runtime().Get<bool>(kDoor), false);
+    EXPECT_EQ(mConsole.GetText().find("Executed"), std::string::npos);
+}
+
+TEST_F(Logic, AnEmptyGroupHoldsAtTheTopButNotBelow) {
+    LogicGroup empty;
+    EXPECT_TRUE(empty.Evaluate(RuntimeGameLogic::GetProps()));
+    EXPECT_FALSE(empty.Evaluate(Handle<PropertySet>()));
+    LogicGroup parent;
+    parent.mLogicGroups.Append(GroupOf(kDoor, false));
+    parent.mLogicGroups.Append(LogicGroup());
+    EXPECT_FALSE(parent.Evaluate(RuntimeGameLogic::GetProps()));
+    parent.mGroupOperator = LogicGroup::eAny;
+    EXPECT_TRUE(parent.Evaluate(RuntimeGameLogic::GetProps()));
+}
+
+TEST_F(Logic, AKeyThatIsMissingOrOfAnotherTypeFailsTheItem) {
+    const Handle<PropertySet>& logic = RuntimeGameLogic::GetProps();
+    const struct {
+        const char* mName;
+        LogicGroup mGroup;
+        bool mExpected;
+    } cases[] = {
+        {"equal", GroupOf(kCount, 3), true},
+        {"different", GroupOf(kCount, 4), false},
+        {"of another type", GroupOf(kCount, 3.0f), false},
+        {"missing", GroupOf(Symbol("nowhere"), 1, LogicGroup::eAny), false},
+    };
+    for (auto c : cases) EXPECT_EQ(c.mGroup.Evaluate(logic), c.mExpected) << c.mName;
+
+    // Under "one is enough" a missing key still fails the item, and a negated key passes when it differs.
+    LogicGroup any = GroupOf(Symbol("nowhere"), 1, LogicGroup::eAny);
+    any.GetItem("", false)->Set(kCount, 3);
+    EXPECT_FALSE(any.Evaluate(logic));
+    LogicGroup negated = GroupOf(kCount, 4);
+    negated.GetItem("", false)->mKeyNegateList[kCount] = true;
+    EXPECT_TRUE(negated.Evaluate(logic));
+    // A test files the keys it looks at in the negation list.
+    LogicGroup plain = GroupOf(kCount, 3);
+    (void)plain.Evaluate(logic);
+    EXPECT_EQ(plain.GetItem("", false)->mKeyNegateList.size(), 1u);
+}
+
+TEST_F(Logic, AnActionChangesOnlyKeysOfTheSameTypeThatDiffer) {
+    const Handle<PropertySet>& logic = RuntimeGameLogic::GetProps();
+    EXPECT_FALSE(GroupOf(kCount, 3).Apply(logic));
+    EXPECT_FALSE(GroupOf(kCount, 9.0f).Apply(logic));
+    EXPECT_FALSE(GroupOf(Symbol("nowhere"), 1).Apply(logic));
+    EXPECT_FALSE(Runtime().ExistKey(Symbol("nowhere")));
+    EXPECT_TRUE(GroupOf(kCount, 4).Apply(logic));
+    EXPECT_EQ(Runtime().GetKeyValue<int>(kCount, KeyScope::eLocal), 4);
+    EXPECT_EQ(mDefaults.GetObject()->Get<int>(kCount), 3);
+}
+
+TEST_F(Logic, ARuleWithItemsAndSubGroupsIsRepairedWhenRead) {
+    Rules rules;
+    Rule* rule = rules.AddRule("mixed");
+    rule->mConditions = GroupOf(kDoor, false);
+    rule->mConditions.mLogicGroups.Append(GroupOf(kCount, 1));
+    Rules read;
+    ASSERT_TRUE(ReadStreamFile(RefTo(read), WriteStreamFile(RefTo(rules))));
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("Fixing conditions for rule named mixed\n"));
+    ASSERT_NE(read.FindRule("mixed"), nullptr);
+    EXPECT_TRUE(read.FindRule("mixed")->mConditions.mLogicGroups.IsEmpty());
+    EXPECT_EQ(rules.AddRule("mixed"), rule);
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("A rule name \"mixed\" already exists."));
+}
+
+TEST_F(Logic, SettingTheSameDefaultsKeepsWhatActionsStored) {
+    Runtime().Set(kCount, 7);
+    RuntimeGameLogic::Set(mDefaults);
+    EXPECT_EQ(Runtime().Get<int>(kCount), 7);
+    const Handle<PropertySet> other = CacheNew<PropertySet>("other.prop");
+    RuntimeGameLogic::Set(other);
+    EXPECT_FALSE(Runtime().ExistKey(kCount));
+    RuntimeGameLogic::Clear();
+    EXPECT_TRUE(Runtime().GetParents().empty());
+}
+
+TEST_F(Logic, NotesKeepTheirIdsAndTakeTheNameOfTheirFile) {
+    NoteCollection collection;
+    Note* first = nullptr;
+    Note* second = nullptr;
+    collection.AddNote(&first);
+    collection.AddNote(&second);
+    first->mName = "first";
+    Note::Entry& entry = first->AddEntry("Bug", "Door sticks");
+    entry.mAuthor = "ann";
+    second->AddEntry("Idea", "More doors");
+    second->AddEntry("Idea", "Fewer doors");
+
+    NoteCollection read;
+    ASSERT_TRUE(ReadStreamFile(RefTo(read), WriteStreamFile(RefTo(collection))));
+    std::set<int> ids;
+    read.GetNoteIDs(ids, true);
+    EXPECT_EQ(ids, (std::set<int>{1, 2}));
+    const Note& copy = *read.FindNote(1);
+    ASSERT_EQ(copy.mEntries.size(), 1u);
+    EXPECT_EQ(copy.mEntries[0]->miUniqueID, entry.miUniqueID);
+    EXPECT_EQ(copy.mEntries[0]->mAuthor, "ann");
+    EXPECT_EQ(copy.mEntries[0]->mCategory, "Bug");
+    EXPECT_EQ(copy.mEntries[0]->mText, "Door sticks");
+    EXPECT_EQ(copy.mEntries[0]->mStamp.GetTime(), entry.mStamp.GetTime());
+    EXPECT_EQ(read.FindNote(2)->mEntries[1]->miUniqueID, 2);
+    EXPECT_EQ(copy.mName, "first");
+
+    // Writing advances the note's own generator by one; reading restores what was stored.
+    Note note;
+    note.mName = "x";
+    const int before = note.miNextUniqueID;
+    mGame.Write("y.note", WriteStreamFile(RefTo(note)));
+    EXPECT_EQ(note.miNextUniqueID, before + 1);
+    const Handle<Note> loaded("y.note");
+    ASSERT_NE(loaded.GetObject(), nullptr);
+    EXPECT_EQ(loaded.GetObject()->mName, "y");
+    EXPECT_EQ(loaded.GetObject()->miNextUniqueID, before);
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("has incorrect internal name.  Updating..."));
+}
+
+TEST_F(Logic, TheNoteToolsPreferencesAreWrittenWithTheirDefaults) {
+    ASSERT_TRUE(WriteNoteToolPreferences(mGame.GetEnginePath()));
+    PropertySet read;
+    ASSERT_TRUE(ReadStreamFile(RefTo(read), mGame.Read("Preferences/tool_note.prop")));
+    EXPECT_EQ(read.GetKeyValue<String>(Symbol(kNoteUserName)), String());
+    EXPECT_EQ(read.GetKeyValue<bool>(Symbol(kNoteFilterByCategory)), false);
+    EXPECT_EQ(read.GetKeyValue<Rect>(Symbol(kNoteEditorPosition)),
+              (Rect{.left = 100, .right = 600, .top = 100, .bottom = 450}));
+    EXPECT_EQ(read.GetKeys(KeyScope::eLocal).size(), 4u);
+}
+
+TEST_F(Logic, ACategoryNameIsTakenInAnyCase) {
+    NoteCategory::Add("Bug", Color{1, 0, 0, 1});
+    NoteCategory::Add("BUG", Color{0, 1, 0, 1});
+    ASSERT_NE(NoteCategory::Find("bug"), nullptr);
+    EXPECT_EQ(NoteCategory::Find("bug")->mColor.r, 1.0f);
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("Warning, Note Category with name \"BUG\" already exists"));
+    NoteCategory::ClearAll();
+    EXPECT_EQ(NoteCategory::Find("bug"), nullptr);
+}
+
+}  // namespace
+}  // namespace kestrune
