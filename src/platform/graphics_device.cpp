@@ -15,6 +15,10 @@ namespace kestrune::platform {
 namespace {
 
 GraphicsDevice* gpDevice = nullptr;
+
+// Textures are made and filled on a unit that no program reads, so that the bindings of the others stay as
+// the device last set them.
+constexpr int kScratchUnit = 15;
 std::uint32_t gEpochs = 0;
 
 constexpr const char* kAttributeNames[kAttributeCount] = {
@@ -177,6 +181,7 @@ bool GraphicsDevice::Initialize(Window* window, int width, int height, int sampl
     glBufferData(GL_UNIFORM_BUFFER, GLsizeiptr(identity.size() * sizeof(float)), identity.data(),
                  GL_DYNAMIC_DRAW);
     glBindBufferBase(GL_UNIFORM_BUFFER, 0, mBoneBuffer);
+    glActiveTexture(GL_TEXTURE0 + kScratchUnit);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glFrontFace(GL_CCW);
@@ -409,6 +414,7 @@ void GraphicsDevice::BindTexture(int unit, TextureId texture, const Sampler& sam
     glActiveTexture(GL_TEXTURE0 + unit);
     glBindTexture(GL_TEXTURE_2D, texture);
     glBindSampler(unit, texture ? GetSamplerObject(sampler) : 0);
+    glActiveTexture(GL_TEXTURE0 + kScratchUnit);
     mBoundTextures[unit] = texture;
 }
 

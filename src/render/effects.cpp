@@ -176,6 +176,7 @@ void K3EffectInstance::Bind() {
     RenderDevice::SetUniform(P::uView, RenderDevice::GetViewMatrix());
     RenderDevice::SetUniform(P::uProjection, RenderDevice::GetProjectionMatrix());
     RenderDevice::SetUniform(P::uEyePosition, RenderDevice::GetEyePosition());
+    RenderDevice::SetUniform(P::uTextureMatrix, bundle.mTextureMatrix);
     RenderDevice::SetUniform(P::uMode, mMode);
     if (bundle.mpSet && !mbDepthOnly) {
         ApplyMaterial(*bundle.mpSet, mKind == eGlow ? 0 : mFeatures, false);

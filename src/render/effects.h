@@ -22,6 +22,7 @@ struct EffectParameterBundle {
     static constexpr int kSlotCount = 11;
 
     Matrix4 mWorld;
+    Matrix4 mTextureMatrix;
     const ShaderParams* mpSet = nullptr;
     ShaderLights mLights;
     float mPixelScale = 1.0f;

@@ -180,6 +180,9 @@ public:
     [[nodiscard]] static const Matrix4& GetViewMatrix();
     [[nodiscard]] static const Matrix4& GetProjectionMatrix();
     [[nodiscard]] static const Vector3& GetEyePosition();
+    // What the mesh programs apply to (u, v, 0, 1): texture animation sets it for the draws that follow.
+    static void SetTextureMatrix(const Matrix4& matrix);
+    [[nodiscard]] static const Matrix4& GetTextureMatrix();
     // Left-handed, off centre, depth 0.01 to 100, as screen passes use.
     [[nodiscard]] static Matrix4 OrthoOffCenter(float left, float right, float bottom, float top);
 

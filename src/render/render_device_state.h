@@ -52,6 +52,7 @@ struct Renderer {
     Matrix4 mView;
     Matrix4 mProjection;
     Vector3 mEye;
+    Matrix4 mTextureMatrix;
     int mSavedCull = RenderDevice::kCullNone;
     std::vector<std::pair<platform::TextureId, bool>> mSavedTargets;
     bool mbTargetDepth = true;

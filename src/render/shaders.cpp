@@ -120,6 +120,7 @@ void D3DShader::SetConstants(const ShaderParams& set, int variant, const ShaderL
     RenderDevice::SetUniform(P::uView, RenderDevice::GetViewMatrix());
     RenderDevice::SetUniform(P::uProjection, RenderDevice::GetProjectionMatrix());
     RenderDevice::SetUniform(P::uEyePosition, RenderDevice::GetEyePosition());
+    RenderDevice::SetUniform(P::uTextureMatrix, RenderDevice::GetTextureMatrix());
     const bool outline = IsCartoon() && variant == 1;
     RenderDevice::SetUniform(P::uMode, outline ? P::eModeOutline : IsCartoon() ? P::eModeToon : P::eModeLit);
     RenderDevice::SetUniform(P::uOutlinePush, set.GetToonOutlineHalfSize() * pixelScale * kOutlinePushScale);
@@ -151,6 +152,22 @@ void K3PixelShader::Apply(const ShaderParams& set, int) const {
     ApplyMaterial(set, mFeatures, mbCartoon);
 }
 
+namespace {
+
+// With the texture's own filtering and wrapping.
+void SetMaterialTexture(int unit, K3Texture* texture) {
+    platform::Sampler sampler;
+    if (texture) {
+        sampler.mFilter = texture->mbIsFiltered ? platform::Sampler::eAnisotropic : platform::Sampler::ePoint;
+        sampler.mbWrapU = texture->mbIsWrapU;
+        sampler.mbWrapV = texture->mbIsWrapV;
+    }
+    RenderDevice::SetSampler(unit, sampler);
+    RenderDevice::SetTexture(unit, texture);
+}
+
+}  // namespace
+
 int MeshFeaturesOf(const ShaderParams& set, int features, bool cartoon) {
     int word = features & ~P::kFeatureDeformable;
     if (!set.GetLightMap()) word &= ~P::kFeatureLightMap;
@@ -169,22 +186,22 @@ int MeshFeaturesOf(const ShaderParams& set, int features, bool cartoon) {
 
 void ApplyMaterial(const ShaderParams& set, int features, bool cartoon) {
     const int word = MeshFeaturesOf(set, features, cartoon);
-    RenderDevice::SetTexture(P::kUnitDiffuse, set.GetDiffuseMap());
-    if (word & P::kFeatureLightMap) RenderDevice::SetTexture(P::kUnitLightMap, set.GetLightMap());
+    SetMaterialTexture(P::kUnitDiffuse, set.GetDiffuseMap());
+    if (word & P::kFeatureLightMap) SetMaterialTexture(P::kUnitLightMap, set.GetLightMap());
     if (word & P::kFeatureBump) {
         K3Texture* bump = set.GetBumpMap();
-        RenderDevice::SetTexture(P::kUnitBump, set.IsBumpNormalMap() ? bump : bump->GetNormalMap());
+        SetMaterialTexture(P::kUnitBump, set.IsBumpNormalMap() ? bump : bump->GetNormalMap());
     }
-    if (word & P::kFeatureEnvironment) RenderDevice::SetTexture(P::kUnitEnvironment, set.GetEnvMap());
-    if (word & P::kFeatureSpecularMap) RenderDevice::SetTexture(P::kUnitSpecular, set.GetSpecularColorMap());
-    if (word & P::kFeatureAmbientMap) RenderDevice::SetTexture(P::kUnitAmbient, set.GetAmbientMap());
+    if (word & P::kFeatureEnvironment) SetMaterialTexture(P::kUnitEnvironment, set.GetEnvMap());
+    if (word & P::kFeatureSpecularMap) SetMaterialTexture(P::kUnitSpecular, set.GetSpecularColorMap());
+    if (word & P::kFeatureAmbientMap) SetMaterialTexture(P::kUnitAmbient, set.GetAmbientMap());
     if (cartoon) {
         const auto* triangleSet = dynamic_cast<const D3DMesh::TriangleSet*>(&set);
         const int shades = triangleSet ? triangleSet->mToonNumShades : D3DMesh::TriangleSet::kNumToonShades4;
         K3Texture* ramp = shades == D3DMesh::TriangleSet::kNumToonShadesUseTexture
                               ? set.GetToonLightTexture()
                               : RenderDevice::GetToonTexture(7 - shades);
-        RenderDevice::SetTexture(P::kUnitToonRamp, ramp);
+        SetMaterialTexture(P::kUnitToonRamp, ramp);
     }
     RenderDevice::SetUniform(P::uFeatures, word);
     RenderDevice::SetUniform(P::uSpecularColor, set.GetSpecularColor());

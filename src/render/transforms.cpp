@@ -169,6 +169,15 @@ const Vector3& RenderDevice::GetEyePosition() {
     return GetRenderer() ? GetRenderer()->mEye : origin;
 }
 
+void RenderDevice::SetTextureMatrix(const Matrix4& matrix) {
+    if (Renderer* renderer = GetRenderer()) renderer->mTextureMatrix = matrix;
+}
+
+const Matrix4& RenderDevice::GetTextureMatrix() {
+    static const Matrix4 identity;
+    return GetRenderer() ? GetRenderer()->mTextureMatrix : identity;
+}
+
 Matrix4 RenderDevice::OrthoOffCenter(float left, float right, float bottom, float top) {
     Matrix4 m;
     m.m[0][0] = 2.0f / (right - left);
