@@ -1,7 +1,6 @@
 #include <cstring>
 
 #include "device_fixture.h"
-#include "platform/image_file.h"
 #include "render/assets/mesh.h"
 #include "render/effects.h"
 #include "render/shaders.h"
@@ -163,11 +162,13 @@ TEST_F(MeshDrawing, APointLightWithinReachLightsTheQuadAndNothingElseDoes) {
     const Texel lit = PixelAt(image, 400, 240);
     EXPECT_GT(lit[0], 40) << "Blue texture times the ambient blue.";
     EXPECT_EQ(lit[2], 0) << "A red light on a blue texture adds no red.";
-    // The picture, for whoever looks.
-    platform::Image picture = image;
-    for (std::size_t i = 3; i < picture.GetLevel(0).mBytes.size(); i += 4)
-        picture.GetLevel(0).mBytes[i] = 255;
-    (void)platform::SaveImageFile("/tmp/kestrune-lit-quad.png", picture, platform::ImageFileType::ePng);
+    EXPECT_GT(PixelAt(image, 400, 146)[2], 200) << "The red top row, lit by the red light.";
+
+    lights.mPoints[0].mReach = 1.0f;
+    lights.mAmbient = {0, 0, 0, 1};
+    RenderDevice::ClearFrame();
+    mQuad.Draw("Simple", &lights);
+    EXPECT_EQ(ReadPixel(400, 146), (Texel{0, 0, 0, 255})) << "Out of the light's reach.";
 }
 
 TEST_F(MeshDrawing, EveryFeatureMaskHasAnEffectAndTheGlowPassItsOwn) {

@@ -1,0 +1,111 @@
+#include "render/after_effects.h"
+#include "device_fixture.h"
+#include "render/effects.h"
+#include "render/render_targets.h"
+
+namespace kestrune {
+namespace {
+
+class AfterEffectsTest : public DeviceFixture {
+protected:
+    void SetUp() override {
+        DeviceFixture::SetUp();
+        ASSERT_TRUE(SetQualityIndex(9));
+        ASSERT_TRUE(AfterEffects::Initialize());
+        RenderTargets::Initialize();
+    }
+    void TearDown() override {
+        AfterEffects::SetDimAmount(0.0f);
+        AfterEffects::ClearQueue();
+        RenderTargets::Destroy();
+        AfterEffects::Shutdown();
+    }
+
+    static std::vector<String> Chain(const AfterEffectInstance& instance) {
+        std::vector<String> names{instance.mpDefinition->mName};
+        for (const auto& dependency : instance.mDependencies) {
+            for (const String& name : Chain(*dependency)) names.push_back(name);
+        }
+        return names;
+    }
+
+    // A white square in the middle of the scene, and of the glow source when asked.
+    static void DrawScene(bool glowing) {
+        ASSERT_TRUE(RenderTargets::BeginFrame(true, false));
+        RenderDevice::BeginScene();
+        FillRect({1, 1, 1, 1}, RenderDevice::kBlendNormal, 350, 175, 450, 275);
+        RenderDevice::EndScene();
+        ASSERT_TRUE(RenderTargets::BeginGlowSource({0, 0, 0, 1}));
+        if (glowing) FillRect({1, 1, 1, 1}, RenderDevice::kBlendNormal, 350, 175, 450, 275);
+        RenderTargets::EndGlowSource();
+        RenderTargets::FinishSceneTarget(true, false);
+    }
+};
+
+TEST_F(AfterEffectsTest, TheBlurLevelsAreSizedFromTheBackBuffer) {
+    RenderDevice::SetBackBufferSize(1280, 720);
+    RenderTargets::Initialize();
+    EXPECT_EQ(RenderTargets::Entry(0).mWidth, 1280);
+    for (const auto& [key, side] : {std::pair{1, 910}, {2, 455}, {3, 227}, {4, 113}}) {
+        EXPECT_EQ(RenderTargets::Entry(key).mWidth, side);
+        EXPECT_EQ(RenderTargets::Entry(key).mHeight, side);
+    }
+    RenderDevice::SetBackBufferSize(800, 600);
+    RenderTargets::Initialize();
+    EXPECT_EQ(RenderTargets::Entry(1).mWidth, 341);
+    RenderDevice::SetBackBufferSize(515, 515);
+    RenderTargets::Initialize();
+    EXPECT_EQ(RenderTargets::Entry(1).mWidth, 128);
+    RenderDevice::SetBackBufferSize(kWidth, kHeight);
+}
+
+TEST_F(AfterEffectsTest, QueuedEffectsBecomeChainsOfTheBlursTheyRead) {
+    AfterEffects::QueueEffects(DepthOfFieldSettings{});
+    ASSERT_EQ(AfterEffects::GetQueuedCount(), 2u);
+    ASSERT_TRUE(AfterEffects::Build());
+    ASSERT_EQ(AfterEffects::GetActiveCount(), 2);
+    EXPECT_EQ(Chain(*AfterEffects::GetActive(0)),
+              (std::vector<String>{"FX_Glow", "FX_GaussianBlurX4", "FX_GaussianBlurX3", "FX_GaussianBlurX2",
+                                   "FX_GaussianBlurX1"}));
+    EXPECT_EQ(Chain(*AfterEffects::GetActive(1)),
+              (std::vector<String>{"FX_DepthOfField", "FX_GaussianBlurX2", "FX_GaussianBlurX1",
+                                   "FX_GaussianBlurX1"}));
+    AfterEffects::ClearQueue();
+
+    // Dimming a selection leaves out the glow; no camera, no depth of field.
+    AfterEffects::SetDimAmount(0.3f);
+    AfterEffects::QueueEffects(std::nullopt);
+    ASSERT_TRUE(AfterEffects::Build());
+    ASSERT_EQ(AfterEffects::GetActiveCount(), 1);
+    EXPECT_EQ(AfterEffects::GetActive(0)->mpDefinition->mName, "FX_DimSelection");
+    EXPECT_TRUE(AfterEffects::IsFlagSet(AfterEffects::kDimSelectionActive));
+}
+
+TEST_F(AfterEffectsTest, AGlowBrightensTheSurroundingsOfWhatGlowsOnly) {
+    const auto glowAround = [&](bool glowing) {
+        RenderDevice::ClearFrame();
+        DrawScene(glowing);
+        AfterEffects::QueueEffects(std::nullopt);
+        EXPECT_TRUE(AfterEffects::Build());
+        RenderDevice::BeginScene();
+        for (int i = 0; i < AfterEffects::GetActiveCount(); ++i) {
+            EXPECT_TRUE(AfterEffects::Apply(i, i == AfterEffects::GetActiveCount() - 1));
+            RenderTargets::AdvanceAfterApply();
+        }
+        RenderDevice::EndScene();
+        RenderTargets::EndFrame();
+        AfterEffects::ClearQueue();
+        const platform::Image image = RenderDevice::GetDevice()->ReadBackBuffer();
+        EXPECT_EQ(PixelAt(image, 400, 225)[0], 255) << "The scene itself comes through.";
+        return int(PixelAt(image, 455, 225)[0]);
+    };
+    EXPECT_EQ(glowAround(false), 0);
+    EXPECT_GT(glowAround(true), 0);
+    EXPECT_TRUE(RenderTargetPool::AllFree());
+    const std::size_t pooled = RenderTargetPool::GetSize();
+    glowAround(true);
+    EXPECT_EQ(RenderTargetPool::GetSize(), pooled) << "Targets are reused from frame to frame.";
+}
+
+}  // namespace
+}  // namespace kestrune
