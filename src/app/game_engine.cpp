@@ -23,6 +23,7 @@
 #include "platform/disk.h"
 #include "platform/message_box.h"
 #include "platform/window.h"
+#include "render/render_device.h"
 #include "render/render_property_types.h"
 #include "resource/handle_types.h"
 #include "script/loading_call.h"
@@ -151,6 +152,8 @@ void Shutdown() {
     PropertySet::ProcessModifiedList();
     PropertySet::ProcessModifiedList();
     ScriptManager::Shutdown();
+    RenderDevice::ReleaseCursorTextures();
+    RenderDevice::Shutdown();
 
     if (state) {
         if (PropertySet* preferences = GetPreferenceSet()) {

@@ -71,21 +71,27 @@ constexpr std::string_view kVertexPrelude =
     "#define KESTRUNE_FINISH_POSITION gl_Position.y = -gl_Position.y; "
     "gl_Position.z = 2.0 * gl_Position.z - gl_Position.w\n";
 
+// Adds the compiler's or linker's words to the log; whether the object came out well.
+template <class Query, class ReadLog>
+bool TakeLog(GLuint object, GLenum status, Query query, ReadLog readLog, std::string& log) {
+    GLint ok = GL_FALSE, length = 0;
+    query(object, status, &ok);
+    query(object, GL_INFO_LOG_LENGTH, &length);
+    if (length > 1) {
+        std::string message(std::size_t(length), '\0');
+        readLog(object, length, nullptr, message.data());
+        log += message.c_str();
+    }
+    return ok == GL_TRUE;
+}
+
 GLuint CompileStage(GLenum kind, std::string_view prelude, std::string_view text, std::string& log) {
     const GLuint shader = glCreateShader(kind);
     const GLchar* parts[] = {prelude.data(), text.data()};
     const GLint lengths[] = {GLint(prelude.size()), GLint(text.size())};
     glShaderSource(shader, 2, parts, lengths);
     glCompileShader(shader);
-    GLint ok = GL_FALSE, length = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
-    if (length > 1) {
-        std::string message(std::size_t(length), '\0');
-        glGetShaderInfoLog(shader, length, nullptr, message.data());
-        log += message.c_str();
-    }
-    if (!ok) {
+    if (!TakeLog(shader, GL_COMPILE_STATUS, glGetShaderiv, glGetShaderInfoLog, log)) {
         glDeleteShader(shader);
         return 0;
     }
@@ -572,15 +578,7 @@ ProgramId GraphicsDevice::CreateProgram(std::string_view vertexText, std::string
     glLinkProgram(program);
     glDeleteShader(vertex);
     glDeleteShader(fragment);
-    GLint ok = GL_FALSE, length = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &ok);
-    glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-    if (length > 1) {
-        std::string text(std::size_t(length), '\0');
-        glGetProgramInfoLog(program, length, nullptr, text.data());
-        log += text.c_str();
-    }
-    if (!ok) {
+    if (!TakeLog(program, GL_LINK_STATUS, glGetProgramiv, glGetProgramInfoLog, log)) {
         glDeleteProgram(program);
         return 0;
     }

@@ -20,6 +20,7 @@
 #include "core/string.h"
 #include "meta/containers/array.h"
 #include "platform/graphics_device.h"
+#include "render/assets/shader_params.h"
 #include "render/shader_programs.h"
 #include "resource/handle.h"
 
@@ -44,20 +45,8 @@ struct ShaderCaps {
     bool mbSoftwareVertexProcessing = false;
 };
 
-class RenderDevice {
+class RenderDevice : public BlendModes {
 public:
-    enum BlendMode : int {
-        kBlendNormal,
-        kBlendAlpha,
-        kBlendAlphaAlphaTest,
-        kBlendAlphaTest,
-        kBlendInvAlphaTest,
-        kBlendAdd,
-        kBlendMultiply,
-        kBlendInvMultiply,
-        kBlendAlphaAdd,
-        kBlendAlphaSubtract
-    };
     enum CullKind : int { kCullNone = 1, kCullClockwise = 2, kCullCounterClockwise = 3 };
     enum AlphaTest : int { kAlphaTestNone, kAlphaTestAbove127, kAlphaTestBelow128 };
 

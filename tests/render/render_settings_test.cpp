@@ -1,5 +1,8 @@
 #include "device_fixture.h"
+#include "platform/clock.h"
+#include "platform/presented_frame.h"
 #include "render/effects.h"
+#include "render/render_constants.h"
 #include "render/shaders.h"
 
 namespace kestrune {
@@ -147,6 +150,33 @@ TEST_F(RenderSettings, TheLineQueueEmptiesAtEachFlushAndASectorHasItsArc) {
     EXPECT_NEAR(arc.back().x, -2.0f, 1e-5f);
     EXPECT_NEAR(arc.back().z, 0.0f, 1e-5f);
     EXPECT_EQ(RenderDevice::GetSectorArc(2.0f, 90.0f, 0.0f).size(), arc.size());
+}
+
+TEST_F(RenderSettings, SplashPicturesShowInTheOrderOfTheirNamesFillingTheScreen) {
+    const auto solid = [](std::uint8_t red) {
+        return MakeTexture(4, 4, [red](int, int) { return Texel{0, 0, red, 255}; });
+    };
+    WriteResource("ksg_splash2.d3dtx", solid(20));
+    WriteResource("ksg_splash10.d3dtx", solid(200));
+    WriteResource("ksg_splash1.d3dtx", solid(100));
+    WriteResource("other.d3dtx", solid(50));
+    const std::uint32_t start = platform::GetMilliseconds();
+    RenderDevice::ShowSplashScreens(20);
+    EXPECT_GE(platform::GetMilliseconds() - start, 60u) << "Three pictures, each for its time.";
+    // The last shown is "ksg_splash2", over the whole client area.
+    const platform::Image* shown = platform::GetPresentedFrame();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(PixelAt(*shown, 0, 0)[2], 20);
+    EXPECT_EQ(PixelAt(*shown, 799, 449)[2], 20);
+}
+
+TEST_F(RenderSettings, TheFixedRotationsAreNormalisedHalfAndQuarterTurns) {
+    const Quaternion& y180 = GetRotationY180();
+    EXPECT_FLOAT_EQ(y180.y, 1.0f);
+    EXPECT_NEAR(y180.w, -4.37e-8f, 1e-9f);
+    const Quaternion& x90 = GetRotationX90();
+    EXPECT_FLOAT_EQ(x90.x, 0.70710677f);
+    EXPECT_FLOAT_EQ(x90.w, 0.70710677f);
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ public:
         int mSkeletonIndex = 0;
     };
 
-    class TriangleSet : public ShaderParams {
+    class TriangleSet : public ShaderParams, public BlendModes {
     public:
         enum GeometryFormat : int { eList = 0, eListAndStrips = 1 };
         enum eToonNumShades : int {
@@ -86,19 +86,6 @@ public:
             kNumToonShades3,
             kNumToonShades2,
             kNumToonShadesUseTexture
-        };
-        // The renderer's blend modes.
-        enum BlendMode : int {
-            kBlendNormal,
-            kBlendAlpha,
-            kBlendAlphaAlphaTest,
-            kBlendAlphaTest,
-            kBlendInvAlphaTest,
-            kBlendAdd,
-            kBlendMultiply,
-            kBlendInvMultiply,
-            kBlendAlphaAdd,
-            kBlendAlphaSubtract
         };
         static constexpr int kGlowPass = 2;
 
