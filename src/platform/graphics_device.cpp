@@ -1,6 +1,7 @@
 #include "platform/graphics_device.h"
 
 #include "platform/device_object.h"
+#include "platform/library_pins.h"
 
 #include <SDL.h>
 #include <epoxy/gl.h>
@@ -166,6 +167,7 @@ bool GraphicsDevice::Initialize(Window* window, int width, int height, int sampl
         mpWindow = window;
     }
     mpContext = SDL_GL_CreateContext(target);
+    PinLoadedLibraries();
     if (!mpContext || epoxy_gl_version() < 33) return false;
 
     mEpoch = ++gEpochs;

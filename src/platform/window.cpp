@@ -1,5 +1,7 @@
 #include "platform/window.h"
 
+#include "platform/library_pins.h"
+
 #include <SDL.h>
 
 #include <cstdlib>
@@ -153,6 +155,7 @@ bool Window::Create(std::string_view title, const WindowRect& rect) {
                                     rect.mBottom - rect.mTop, SDL_WINDOW_HIDDEN);
     }
     if (!mpWindow) return false;
+    PinLoadedLibraries();
     mId = SDL_GetWindowID(AsWindow(mpWindow));
     return true;
 }
