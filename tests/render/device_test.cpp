@@ -1,5 +1,7 @@
 #include "device_fixture.h"
 #include "platform/image_file.h"
+#include "platform/presented_frame.h"
+#include "platform/window.h"
 #include "render/shaders.h"
 #include "support/temp_folder.h"
 
@@ -215,6 +217,40 @@ TEST_F(Device, AVertexBufferIsUploadedAtTheFirstDrawAfterAChange) {
     EXPECT_EQ(ReadPixel(510, 10)[0], 255);
     EXPECT_EQ(RenderDevice::GetFrameStatistics().mDraws, 2u);
     EXPECT_EQ(RenderDevice::GetFrameStatistics().mPrimitives, 2u);
+}
+
+}  // namespace
+}  // namespace kestrune
+
+namespace kestrune {
+namespace {
+
+TEST_F(Device, AMultisampledBackBufferOnAWindowResolvesForReadsCopiesAndThePresent) {
+    RenderDevice::Shutdown();
+    platform::Window window;
+    ASSERT_TRUE(window.Create("test", {0, 0, 320, 180}));
+    ASSERT_TRUE(RenderDevice::Initialize(&window, 320, 180, 4)) << mConsole.GetText();
+    EXPECT_GT(RenderDevice::GetDevice()->GetSamples(), 0);
+    RenderDevice::SetBackgroundColor(Bytes8(10, 20, 30));
+    RenderDevice::ClearFrame();
+    FillRect({1, 1, 1, 1}, RenderDevice::kBlendNormal, 0, 0, 160, 180);
+    EXPECT_EQ(ReadPixel(10, 10), (Texel{255, 255, 255, 255}));
+    EXPECT_EQ(ReadPixel(300, 10), (Texel{30, 20, 10, 0}));
+
+    K3Texture copy;
+    copy.CreateRenderTarget(320, 180, true);
+    RenderDevice::CopyBackBuffer(&copy);
+    RenderDevice::ClearFrame();
+    RenderDevice::RenderFullscreenTexture(&copy, false);
+    EXPECT_EQ(ReadPixel(10, 170)[0], 255) << "The copy keeps the picture the right way up.";
+    EXPECT_EQ(ReadPixel(300, 170)[0], 30);
+
+    RenderDevice::Present();
+    const platform::Image* shown = platform::GetPresentedFrame();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(PixelAt(*shown, 10, 10)[0], 255);
+    RenderDevice::Shutdown();
+    window.Destroy();
 }
 
 }  // namespace
