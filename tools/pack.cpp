@@ -1,11 +1,14 @@
-// kestrune-pack SOURCE GAME: makes GAME/Pack from the files below SOURCE. Lua scripts are enciphered into
-// ".lenc" files, and every other file is copied as it is.
+// kestrune-pack SOURCE GAME [--archive]: makes GAME/Pack from the files below SOURCE. Lua scripts are
+// enciphered into ".lenc" files, and every other file is taken as it is. The files are copied one by one, or
+// with --archive all go into one packed archive, "data.ksarch", in blocks and enciphered.
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "core/blowfish.h"
+#include "files/archive_format.h"
 #include "platform/disk.h"
 #include "platform/host_file.h"
 #include "platform/path.h"
@@ -14,6 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace kestrune;
+
+constexpr std::string_view kArchiveName = "data.ksarch";
 
 // The folder as the engine writes it, and the name as it stands.
 std::string EnginePath(const fs::path& hostPath) {
@@ -37,24 +42,26 @@ bool WriteWhole(const fs::path& path, ByteSpan bytes) {
            file.Write(0, bytes) == static_cast<std::int64_t>(bytes.size()) && file.Close();
 }
 
-bool PackFile(const fs::path& source, const fs::path& relative, const fs::path& pack) {
-    Bytes bytes;
+// The file as the game holds it, and its path there. False when it cannot be read.
+bool PrepareFile(const fs::path& source, fs::path& relative, Bytes& bytes) {
     if (!ReadWhole(source, bytes)) return false;
-    fs::path target = pack / relative;
     if (source.extension() == ".lua") {
         GetEngineCipher().EncryptWholeBlocks(bytes);
-        target.replace_extension(".lenc");
+        relative.replace_extension(".lenc");
     }
-    return WriteWhole(target, bytes);
+    return true;
+}
+
+int Usage() {
+    std::fprintf(stderr, "Usage: kestrune-pack SOURCE GAME [--archive]\n");
+    return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "Usage: kestrune-pack SOURCE GAME\n");
-        return 2;
-    }
+    const bool archive = argc == 4 && std::string_view(argv[3]) == "--archive";
+    if (argc != 3 && !archive) return Usage();
     (void)GetEngineCipher();
     const fs::path source = fs::absolute(argv[1]);
     const fs::path pack = fs::absolute(argv[2]) / "Pack";
@@ -64,11 +71,27 @@ int main(int argc, char** argv) {
         return 1;
     }
     fs::create_directories(pack, error);
+    ArchiveBuilder builder(ArchiveHeader::eBlocks, true);
     int failures = 0;
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(source, error)) {
         if (!entry.is_regular_file()) continue;
-        if (!PackFile(entry.path(), fs::relative(entry.path(), source), pack)) {
+        fs::path relative = fs::relative(entry.path(), source);
+        Bytes bytes;
+        bool packed = PrepareFile(entry.path(), relative, bytes);
+        if (packed && archive) {
+            builder.Add(relative.generic_string(), bytes);
+        } else if (packed) {
+            packed = WriteWhole(pack / relative, bytes);
+        }
+        if (!packed) {
             std::fprintf(stderr, "kestrune-pack: cannot pack %s\n", entry.path().c_str());
+            ++failures;
+        }
+    }
+    if (archive) {
+        const std::optional<Bytes> bytes = std::move(builder).Build();
+        if (!bytes || !WriteWhole(pack / kArchiveName, *bytes)) {
+            std::fprintf(stderr, "kestrune-pack: cannot write %s\n", (pack / kArchiveName).c_str());
             ++failures;
         }
     }

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "anim/animated_value_types.h"
 #include "api/script_groups.h"
 #include "core/frame_clock.h"
 #include "core/math/scalar.h"
@@ -14,6 +15,8 @@
 #include "engine/hardware_exit.h"
 #include "engine/preference_keys.h"
 #include "files/file_system.h"
+#include "meta/describe.h"
+#include "meta/enum.h"
 #include "platform/window.h"
 #include "script/lua.h"
 #include "script/script_manager.h"
@@ -22,9 +25,10 @@ namespace kestrune {
 namespace {
 
 // The stopwatch runs from the start of the program until a script resets it.
+std::uint64_t gPerfMark = 0;
+
 std::uint64_t& GetPerfMark() {
-    static std::uint64_t mark = Timer::GetTicks();
-    return mark;
+    return gPerfMark;
 }
 
 float SecondsBetween(std::uint64_t from, std::uint64_t to) {
@@ -120,6 +124,13 @@ int DeveloperKeyPressed(ScriptCall& call) {
     return call.Return(platform::IsKeyDown(16) && platform::IsKeyDown(17) && platform::IsKeyDown('D'));
 }
 
+// MouseClick() clicks the left button where the cursor is; its arguments come back.
+int MouseClick(ScriptCall& call) {
+    call.KeepArguments();
+    platform::ClickLeftButton();
+    return call.Return();
+}
+
 int LoadScript(ScriptCall& call) {
     ScriptManager::SetPendingScript(call.Text(1));
     return call.Return();
@@ -141,6 +152,23 @@ int ScriptManagerGetCurrentScriptName(ScriptCall& call) {
 
 int ScriptManagerSetCurrentScriptName(ScriptCall& call) {
     ScriptManager::SetCurrentScript(call.Text(1));
+    return call.Return();
+}
+
+// ScriptEnumSetValues(name, value, ...) declares the enumeration "ScriptEnum:" + name, once.
+int ScriptEnumSetValues(ScriptCall& call) {
+    const String name = "ScriptEnum:" + call.Text(1);
+    std::vector<MetaNamedValue> values;
+    for (int i = 2; i <= call.GetArgumentCount(); ++i) values.push_back({call.Text(i), 0});
+    if (!MetaClassDescription::FindBySymbol(Symbol(name))) {
+        DefineRuntimeType<ScriptEnum>(name)
+            .AddFlags(ClassFlag::kScriptEnum | ClassFlag::kValue | ClassFlag::kEditorHidden)
+            .Resource("", "ScriptEnum")
+            .Member("mCurValue", &ScriptEnum::mCurValue, MemberFlag::kRuntime)
+            .TextValues(std::move(values));
+        if (const MetaClassDescription* type = MetaClassDescription::FindBySymbol(Symbol(name)))
+            InstallScriptEnumValueOperations(*type);
+    }
     return call.Return();
 }
 
@@ -224,6 +252,7 @@ ScriptFunctionEntry gFunctions[] = {
     {"EngineQuit", Bind<EngineQuit>},
     {"DoString", Bind<DoString>},
     {"VectorNormalize", Bind<VectorNormalize>},
+    {"ScriptEnumSetValues", Bind<ScriptEnumSetValues>},
     {"PerfReset", Bind<PerfReset>},
     {"PerfElapsed", Bind<PerfElapsed>},
     {"PerfElapsedAndReset", Bind<PerfElapsedAndReset>},
@@ -231,11 +260,16 @@ ScriptFunctionEntry gFunctions[] = {
     {"GetResetCode", Bind<GetResetCode>},
     {"SetResetUserBit", Bind<SetResetUserBit>},
     {"GetResetUserBit", Bind<GetResetUserBit>},
+    {"MouseClick", Bind<MouseClick>},
     {"UpdateUsagePrefs", Bind<UpdateUsagePrefs>},
 };
 
 }  // namespace
 
 ScriptFunctionGroup gLuaMisc{"LuaMisc", gFunctions};
+
+void StartScriptStopwatch() {
+    GetPerfMark() = Timer::GetTicks();
+}
 
 }  // namespace kestrune

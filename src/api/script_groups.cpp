@@ -5,6 +5,7 @@ namespace {
 
 const ScriptFunctionGroup* const kGroups[] = {
     &gLuaMisc,
+    &gLuaPlaybackController,
     &gLuaThread,
 };
 

@@ -9,8 +9,12 @@
 namespace kestrune {
 
 extern ScriptFunctionGroup gLuaMisc;
+extern ScriptFunctionGroup gLuaPlaybackController;
 extern ScriptFunctionGroup gLuaThread;
 
 [[nodiscard]] std::span<const ScriptFunctionGroup* const> GetScriptFunctionGroups();
+
+// Sets the mark that the stopwatch functions measure from; the program calls it as it starts.
+void StartScriptStopwatch();
 
 }  // namespace kestrune

@@ -2,6 +2,10 @@
 // cache, and draws nothing.
 
 #include "app/game_engine.h"
+
+#include <algorithm>
+
+#include "anim/playback_controller.h"
 #include "core/frame_clock.h"
 #include "core/perf_counter.h"
 #include "engine/engine_state.h"
@@ -16,6 +20,12 @@ namespace {
 
 bool gbRendering = false;
 
+// The frame's time as the game's, but without the time scale: for what keeps pace with the player's clock.
+float RealFrameTime(const FrameClock& clock) {
+    const float raw = clock.GetRawFrameTime();
+    return raw > FrameClock::kStallTime ? 0.0f : std::min(raw, FrameClock::kMaxFrameTime);
+}
+
 }  // namespace
 
 bool Loop() {
@@ -23,6 +33,7 @@ bool Loop() {
     FrameClock& clock = GetFrameClock();
     clock.UpdateFrameTimer();
     if (EngineState* state = GetState()) state->mObjCacheMgr.Update();
+    PlaybackController::UpdateAll(clock.GetFrameTime(), RealFrameTime(clock));
 
     if (clock.GetFrameTime() > 0.0f) {
         PropertySet::ProcessModifiedList();

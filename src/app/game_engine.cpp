@@ -5,6 +5,8 @@
 
 #include <thread>
 
+#include "anim/animated_value_types.h"
+#include "anim/playback_controller.h"
 #include "api/script_groups.h"
 #include "app/commands.h"
 #include "core/console.h"
@@ -47,6 +49,7 @@ void RegisterAllTypes() {
     RegisterCoreTypes();
     RegisterResourceTypes();
     RegisterPropertyTypes();
+    RegisterAnimationTypes();
     RegisterRenderTypes();
     RegisterWalkTypes();
 }
@@ -151,6 +154,7 @@ void Shutdown() {
     ClearCommandBuilders();
     PropertySet::ProcessModifiedList();
     PropertySet::ProcessModifiedList();
+    PlaybackController::CompleteAll();
     ScriptManager::Shutdown();
     RenderDevice::ReleaseCursorTextures();
     RenderDevice::Shutdown();

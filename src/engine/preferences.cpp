@@ -289,4 +289,10 @@ bool GetUseOnlyLocalDatabase() {
     return preferences && preferences->Get<bool>(kSQLUseOnlyLocalDatabase, false);
 }
 
+KSArchive* GetUserArchive() {
+    const FileSysBase* fileSystem = FileSysBase::Get();
+    const FileSys_Directory* user = fileSystem ? fileSystem->GetDirectory(DirectoryIndex::eUser) : nullptr;
+    return user ? dynamic_cast<KSArchive*>(user->GetChild(0)) : nullptr;
+}
+
 }  // namespace kestrune::GameEngine

@@ -9,6 +9,10 @@
 
 #include "core/string.h"
 
+namespace kestrune {
+class KSArchive;
+}
+
 namespace kestrune::GameEngine {
 
 // The working folder, as index 3.
@@ -41,5 +45,7 @@ void SetLocalizationEnabled(std::string_view name, bool enable);
 [[nodiscard]] constexpr bool UseUserArchive() {
     return false;
 }
+// The first child of the user folder when that is a packed archive, else null.
+[[nodiscard]] KSArchive* GetUserArchive();
 
 }  // namespace kestrune::GameEngine

@@ -67,6 +67,10 @@ public:
     // The tree
     virtual void AddChild(std::unique_ptr<FileSys_Directory> child, bool atFront);
     [[nodiscard]] std::set<String> GetChildNames() const;
+    // Null beyond the last child.
+    [[nodiscard]] FileSys_Directory* GetChild(std::size_t index) const {
+        return index < mChildren.size() ? mChildren[index].get() : nullptr;
+    }
     virtual void ScanSubdirectories() {}
 
     // Mounts the packed archives and zip files of the whole tree, which must be on the search list. A folder

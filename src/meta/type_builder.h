@@ -92,6 +92,11 @@ public:
         NameValues(MemberFlag::kFlagSet, std::move(bits));
         return *this;
     }
+    // The texts of a script enumeration; their numbers mean nothing.
+    TypeBuilder& TextValues(std::vector<MetaNamedValue> texts) {
+        NameValues(MemberFlag::kScriptEnum, std::move(texts));
+        return *this;
+    }
 
     // Installs the type's own version of an operation: a member function, a function or a lambda without
     // captures. It takes the object (as a T, or as an ObjectRef) and the operation's arguments, and answers a

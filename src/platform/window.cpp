@@ -288,6 +288,24 @@ WindowRect GetDesktopRect() {
     return {bounds.x, bounds.y, bounds.x + bounds.w, bounds.y + bounds.h};
 }
 
+void ClickLeftButton() {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+    int x = 0, y = 0;
+    SDL_GetMouseState(&x, &y);
+    SDL_Window* focus = SDL_GetMouseFocus();
+    for (const Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+        SDL_Event event{};
+        event.button = {.type = type,
+                        .windowID = focus ? SDL_GetWindowID(focus) : 0,
+                        .button = SDL_BUTTON_LEFT,
+                        .state = static_cast<Uint8>(type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED),
+                        .clicks = 1,
+                        .x = x,
+                        .y = y};
+        SDL_PushEvent(&event);
+    }
+}
+
 bool IsKeyDown(int key) {
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
     const SDL_Scancode code = ToScancode(key);

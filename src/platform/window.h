@@ -101,6 +101,10 @@ void ShowSystemCursor(bool show);
 // The sizes of the display's modes, in the display's order; refresh rates give repeats.
 [[nodiscard]] std::vector<std::pair<int, int>> GetDisplayModes();
 
+// Queues a press and release of the left button at the cursor, as if the player had clicked there. Only this
+// process sees it.
+void ClickLeftButton();
+
 // Whether a key is held: one of the engine's virtual-key codes (16 shift, 17 control, letters).
 [[nodiscard]] bool IsKeyDown(int key);
 

@@ -23,6 +23,13 @@ namespace kestrune {
 class HandleBase;
 struct ScriptFunctionGroup;
 
+// A sleeping thread's wait on something that ends later. Ending it wakes that thread once, or nobody when the
+// thread is gone by then.
+struct ScriptThreadWait {
+    const ScriptObject* mpThread = nullptr;
+    std::uint64_t mSerial = 0;
+};
+
 class ScriptManager {
 public:
     // The heap of the interpreter. The host collects at its safe points once three quarters are used.
@@ -142,6 +149,9 @@ public:
     static void SleepAllThreads();
     static void WakeAllThreads();
     static void FreeRetiredThreads();
+    // Puts the thread to sleep until the wait ends.
+    [[nodiscard]] static ScriptThreadWait BeginWait(ScriptObject& thread);
+    static void EndWait(const ScriptThreadWait& wait);
     static void ReleaseThread(ScriptObject& thread);
     [[nodiscard]] static ScriptObject* GetCurrentThread();
     [[nodiscard]] static lua_State* GetCurrentThreadState();

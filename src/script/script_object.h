@@ -74,6 +74,8 @@ public:
     int mWaitCount = 0;
     int mWaitedId = -1;
     float mRemainingTime = 0.0f;
+    // Tells this thread apart from a later one in the same record; 0 until it first waits.
+    std::uint64_t mWaitSerial = 0;
     Flags mFlags{kOnPlainList};
 
 private:

@@ -155,6 +155,22 @@ void ScriptManager::WakeThread(ScriptObject& thread) {
     if (!IsExecuting(thread)) ResumeThread(thread);
 }
 
+ScriptThreadWait ScriptManager::BeginWait(ScriptObject& thread) {
+    static std::uint64_t sLastSerial = 0;
+    if (thread.mWaitSerial == 0) thread.mWaitSerial = ++sLastSerial;
+    SleepThread(thread);
+    return {&thread, thread.mWaitSerial};
+}
+
+// The record may have gone back to the pool, or hold another thread by now: only a live record with the
+// serial of the wait is woken.
+void ScriptManager::EndWait(const ScriptThreadWait& wait) {
+    ScriptHost& host = GetScriptHost();
+    if (!wait.mpThread || !host.mLiveObjects.contains(wait.mpThread)) return;
+    auto& thread = const_cast<ScriptObject&>(*wait.mpThread);
+    if (thread.mWaitSerial == wait.mSerial && thread.IsThread()) WakeThread(thread);
+}
+
 void ScriptManager::SleepAllThreads() {
     GetScriptHost().mThreads.ForEach([](ScriptObject& thread) { SleepThread(thread); });
 }

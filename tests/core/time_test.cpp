@@ -38,6 +38,23 @@ TEST_F(FrameClockTest, ClampsSlowFramesAndDropsStalls) {
     EXPECT_DOUBLE_EQ(timer.GetElapsedSeconds(), 10.2);
 }
 
+TEST_F(FrameClockTest, GapsGiveTheSameTimesAcrossAWrapOfTheTimer) {
+    for (const bool acrossWrap : {false, true}) {
+        if (acrossWrap) {
+            // The millisecond reading wraps during the second gap.
+            std::uint64_t distance = (std::uint64_t{1} << 32) - 100 - platform::GetMilliseconds();
+            for (; distance > 0; distance -= std::min<std::uint64_t>(distance, 1 << 30)) {
+                platform::SetClockStep(static_cast<int>(std::min<std::uint64_t>(distance, 1 << 30)));
+                platform::StepClock();
+            }
+            mClock.StartFrameClock();
+        }
+        for (const auto& [gap, time] :
+             {std::pair{16, 0.016f}, {200, 0.2f}, {201, 0.2f}, {5000, 0.2f}, {5001, 0.0f}})
+            EXPECT_EQ(RunFrame(gap), time) << gap << (acrossWrap ? " across the wrap" : "");
+    }
+}
+
 TEST_F(FrameClockTest, ATimeScaleRestartsTheAverage) {
     for (const int milliseconds : {100, 10, 30}) RunFrame(milliseconds);
     EXPECT_FLOAT_EQ(mClock.GetAverageFrameTime(), 0.02f);

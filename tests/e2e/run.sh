@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # run.sh ENGINE PACK SCRIPT: packs SCRIPT as the boot script of a fresh game, beside the files of support/,
 # and runs the engine in that game's folder with a fresh home and no display. A first line "-- runs: N" runs
-# it N times in the same home. The test passes when every run exits 0, some line says "e2e: done" and none
+# it N times in the same home, and a line "-- pack: WORDS" gives the packer those words. The test passes when every run exits 0, some line says "e2e: done" and none
 # says "not ok".
 set -uo pipefail
 
@@ -13,7 +13,9 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/source" "$work/home"
 cp "$here"/support/*.lua "$work/source/"
 cp "$script" "$work/source/_boot.lua"
-"$pack" "$work/source" "$work/game" || exit 1
+packWords=$(sed -nE 's/^-- pack: (.*)/\1/p' "$script")
+# shellcheck disable=SC2086
+"$pack" "$work/source" "$work/game" $packWords || exit 1
 
 runs=$(sed -nE '1s/^-- runs: ([0-9]+)/\1/p' "$script")
 status=0

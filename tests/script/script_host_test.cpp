@@ -1,11 +1,10 @@
 #include "api/script_groups.h"
-#include "core/blowfish.h"
 #include "script/conversion.h"
 #include "script/dialect.h"
 #include "script/lua.h"
 #include "script/script_function.h"
 #include "script/script_manager.h"
-#include "support/resource_fixture.h"
+#include "support/script_fixture.h"
 
 namespace kestrune {
 namespace {
@@ -39,24 +38,9 @@ ScriptFunctionEntry gTestFunctions[] = {
 ScriptFunctionGroup gTestGroup{"LuaTest", gTestFunctions};
 const ScriptFunctionGroup* const gTestGroups[] = {&gTestGroup, &gLuaThread};
 
-class ScriptHost : public ResourceFixture {
+class ScriptHost : public ScriptFixture {
 protected:
-    ScriptHost() {
-        ScriptManager::SetFunctionGroups(gTestGroups);
-        ScriptManager::Init();
-    }
-    ~ScriptHost() override { ScriptManager::Shutdown(); }
-
-    static lua_State* State() { return ScriptManager::GetLuaState(); }
-
-    // Runs the text as a command and answers its results.
-    static std::vector<String> Run(std::string_view text) { return ScriptManager::ExecuteCommand(text); }
-
-    void WriteScript(std::string_view name, std::string_view text) {
-        Bytes bytes(text.begin(), text.end());
-        GetEngineCipher().EncryptWholeBlocks(bytes);
-        mGame.Write(String(name).SetExtension("lenc"), bytes);
-    }
+    ScriptHost() : ScriptFixture(gTestGroups) {}
 };
 
 TEST(ScriptDialect, KeepsEveryLineWhereItWas) {

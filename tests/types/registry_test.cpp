@@ -1,5 +1,7 @@
 // Checks that hold for every type of the engine. A new stored type adds its rows to the tables here.
 
+#include "anim/animated_value_types.h"
+#include "anim/animation.h"
 #include "render/render_property_types.h"
 #include "support/resource_fixture.h"
 #include "support/stream_files.h"
@@ -22,6 +24,20 @@ constexpr std::pair<std::string_view, std::uint32_t> kVersionCrcs[] = {
     {"BoundingBox", 0xC81466FD},
     // Properties
     {"PropertySet", 0x4A2AC9D7},
+    // Animation
+    {"AnimationValueInterfaceBase", 0xACE78CC8},
+    {"AnimatedValueInterface<float>", 0x691A0CAB},
+    {"KeyframedValue<float>", 0x07078C68},
+    {"KeyframedValue<float>::Sample", 0x07E47823},
+    {"AnimationMixer<float,0>", 0xCD48AE78},
+    {"PlaybackController", 0x66B006E9},
+    {"Animation", 0xE7DBE0D6},
+    {"Skeleton", 0x5811E27B},
+    {"Skeleton::Entry", 0x3732DD8D},
+    {"PhonemeKey", 0x21148277},
+    {"PhonemeTable", 0xC7A95615},
+    {"AnimOrChore", 0xE1BC3AF9},
+    {"KeyframedValue<Vector3>", 0x5492E5BB},
     // Render assets
     {"K3Texture", 0xF2C065B5},
     {"K3VertexBuffer", 0x158CA0A2},
@@ -48,6 +64,10 @@ constexpr std::pair<std::string_view, UInt64> kTypeSymbols[] = {
     {"class Set<class String,struct std::less<class String> >", 0x2FD428E74998C3F7},
     {"class PropertySet", 0xCD75DC4F6B9F15D2},
     {"class DCArray<class Handle<class Chore> >", 0x13058734F0A0B42F},
+    {"class KeyframedValue<class Handle<class Chore> >", 0x026495DD43D2BE66},
+    {"class KeyframedValue<class Quaternion>", 0x1019453EB19C1ABD},
+    {"class KeyframedValue<float>", 0x6B070125830EF084},
+    {"class KeyframedValue<class Vector3>", 0xF6F394AF6E4003AD},
 };
 
 class Registry : public ResourceFixture {
@@ -61,6 +81,7 @@ protected:
         RegisterCoreTypes();
         RegisterResourceTypes();
         RegisterPropertyTypes();
+        RegisterAnimationTypes();
         RegisterRenderTypes();
         RegisterWalkTypes();
     }

@@ -1,0 +1,101 @@
+// An animated value blended from others of its type. Each entry pairs a value with the controller that plays
+// it; entries stand in descending order of their controllers' priorities. A blend averages the entries of one
+// priority by weight, lets a layer that is fully on hide every layer below it, and lays the rest over each
+// other from the lowest priority up. AnimationMixer<Vector3, 1> also leaves out entries whose root controller
+// is paused.
+//
+// The mixer owns its entries and one reference on each entry's controller, but not the values: an entry whose
+// value is deleted contributes nothing. Blending allocates nothing once the shared scratch arrays have grown.
+
+#pragma once
+
+#include "anim/animated_value.h"
+#include "anim/keyframed_value.h"
+#include "anim/playback_controller.h"
+
+namespace kestrune {
+
+// A value and its weight, collected while blending.
+template <class T>
+struct AnimMixerTempValue {
+    T mValue{};
+    float mContribution = 0.0f;
+};
+
+template <class T, int N>
+struct AnimationMixerValueInfo : ListNode<AnimationMixerValueInfo<T, N>> {
+    // The entry's weight before the value's own contribution.
+    [[nodiscard]] float GetContribution() const {
+        return mpController ? mContributionScale * mpController->GetContribution() : 0.0f;
+    }
+
+    Ptr<PlaybackController> mpController;
+    AnimatedValueRef mpAnimatedValue;
+    // Stored and cleared; nothing reads it.
+    Ptr<TransitionRemapper> mpTransitionRemapper;
+    float mContributionScale = 1.0f;
+};
+
+template <class T, int N = 0>
+class AnimationMixer final : public AnimatedValueInterface<T> {
+public:
+    using ValueInfo = AnimationMixerValueInfo<T, N>;
+
+    // Weights of this much or less count as nothing; a layer above 1 - kEpsilon hides those below.
+    static constexpr float kEpsilon = 1e-5f;
+
+    AnimationMixer() = default;
+    AnimationMixer(const AnimationMixer&) = delete;
+    AnimationMixer& operator=(const AnimationMixer&) = delete;
+    ~AnimationMixer() override { mMixedValues.DeleteAll(); }
+
+    // The time is not used: each entry plays at its own controller's time.
+    void ComputeValue(float time) override;
+    // A value of another type is refused.
+    void AddValue(PlaybackController& controller, AnimationValueInterfaceBase* value, float contributionScale,
+                  TransitionRemapper* remapper) override;
+    // The first entry of that controller.
+    void RemoveValue(const PlaybackController& controller) override;
+    // Stable and descending.
+    void SortValuesByPriority();
+
+    void SetName(const String& name) { this->mName = Symbol(name); }
+
+    LinkedList<ValueInfo> mMixedValues;
+
+private:
+    [[nodiscard]] bool IsSortedByPriority() const;
+};
+
+#define KESTRUNE_DECLARE(type) extern template class AnimationMixer<type, 0>;
+KESTRUNE_ANIMATED_PLAIN_TYPES(KESTRUNE_DECLARE)
+#undef KESTRUNE_DECLARE
+#define KESTRUNE_DECLARE(name) extern template class AnimationMixer<Handle<name>, 0>;
+KESTRUNE_RESOURCE_CLASSES(KESTRUNE_DECLARE)
+#undef KESTRUNE_DECLARE
+extern template class AnimationMixer<Vector3, 1>;
+
+template <class T, int N>
+String TypeName(TypeTag<AnimationMixer<T, N>>) {
+    return Meta::TemplateName("class AnimationMixer", {Meta::NameOf<T>(), String(N)});
+}
+
+template <class T, int N>
+String TypeName(TypeTag<AnimationMixerValueInfo<T, N>>) {
+    return "struct " + Meta::TemplateName("AnimationMixer", {Meta::NameOf<T>(), String(N)}) + "::ValueInfo";
+}
+
+template <class T>
+String TypeName(TypeTag<AnimMixerTempValue<T>>) {
+    return Meta::TemplateName("struct AnimMixerTempValue", {Meta::NameOf<T>()});
+}
+
+// Defined, and instantiated for every value type, in the animation layer.
+template <class T>
+void Describe(TypeBuilder<AnimMixerTempValue<T>>& type);
+template <class T, int N>
+void Describe(TypeBuilder<AnimationMixerValueInfo<T, N>>& type);
+template <class T, int N>
+void Describe(TypeBuilder<AnimationMixer<T, N>>& type);
+
+}  // namespace kestrune

@@ -1,0 +1,173 @@
+// The bodies of AnimationMixer<T, N> and its descriptions. Only the animation layer's instantiating sources
+// include this.
+
+#pragma once
+
+#include <vector>
+
+#include "anim/animated_value_impl.h"
+#include "anim/animation_mixer.h"
+#include "anim/value_traits.h"
+#include "meta/describe.h"
+#include "resource/handle_types.h"
+
+namespace kestrune {
+
+namespace detail {
+
+// The scratch arrays of all mixers of one type. A blend nested in another one of the same type appends
+// behind the outer blend's pairs and sets the arrays back to where it found them, so hold indices into them,
+// never references. Between blends they are empty.
+template <class T, int N>
+struct MixScratch {
+    static std::vector<AnimMixerTempValue<T>>& Entries() {
+        static std::vector<AnimMixerTempValue<T>> entries;
+        return entries;
+    }
+    static std::vector<AnimMixerTempValue<T>>& Layers() {
+        static std::vector<AnimMixerTempValue<T>> layers;
+        return layers;
+    }
+};
+
+}  // namespace detail
+
+template <class T, int N>
+void AnimationMixer<T, N>::AddValue(PlaybackController& controller, AnimationValueInterfaceBase* value,
+                                    float contributionScale, TransitionRemapper* remapper) {
+    if (!value || value->GetValueClassDescription() != FindType<T>()) return;
+    auto* entry = new ValueInfo;
+    entry->mpController = &controller;
+    entry->mpAnimatedValue.Set(value);
+    entry->mpTransitionRemapper = remapper;
+    entry->mContributionScale = contributionScale;
+    ValueInfo* before = mMixedValues.GetHead();
+    while (before && before->mpController->mPriority > controller.mPriority)
+        before = mMixedValues.GetNext(before);
+    mMixedValues.Insert(before, entry);
+}
+
+template <class T, int N>
+void AnimationMixer<T, N>::RemoveValue(const PlaybackController& controller) {
+    for (ValueInfo& entry : mMixedValues) {
+        if (entry.mpController.Get() == &controller) {
+            mMixedValues.Remove(&entry);
+            delete &entry;
+            return;
+        }
+    }
+}
+
+template <class T, int N>
+bool AnimationMixer<T, N>::IsSortedByPriority() const {
+    const ValueInfo* previous = nullptr;
+    for (const ValueInfo& entry : mMixedValues) {
+        if (previous && entry.mpController->mPriority > previous->mpController->mPriority) return false;
+        previous = &entry;
+    }
+    return true;
+}
+
+// An insertion sort that allocates nothing: each entry goes behind those of its own priority.
+template <class T, int N>
+void AnimationMixer<T, N>::SortValuesByPriority() {
+    ValueInfo* entry = mMixedValues.GetHead();
+    while (entry) {
+        ValueInfo* next = mMixedValues.GetNext(entry);
+        const int priority = entry->mpController->mPriority;
+        ValueInfo* before = mMixedValues.GetHead();
+        while (before != entry && before->mpController->mPriority >= priority)
+            before = mMixedValues.GetNext(before);
+        if (before != entry) mMixedValues.Insert(before, entry);
+        entry = next;
+    }
+}
+
+// The whole list is put in order first, so that the result is always the blend of the sorted list.
+template <class T, int N>
+void AnimationMixer<T, N>::ComputeValue(float) {
+    using Traits = ValueTraits<T>;
+    if (mMixedValues.IsEmpty()) {
+        this->mContribution = 0.0f;
+        return;
+    }
+    if (!IsSortedByPriority()) SortValuesByPriority();
+
+    auto& entries = detail::MixScratch<T, N>::Entries();
+    auto& layers = detail::MixScratch<T, N>::Layers();
+    const std::size_t entryBase = entries.size(), layerBase = layers.size();
+    float contribution = 0.0f;
+
+    ValueInfo* info = mMixedValues.GetHead();
+    while (info) {
+        const int priority = info->mpController->mPriority;
+        float sum = 0.0f;
+        for (; info && info->mpController->mPriority == priority; info = mMixedValues.GetNext(info)) {
+            PlaybackController& controller = *info->mpController;
+            AnimationValueInterfaceBase* value = info->mpAnimatedValue.Get();
+            if (!value || value->HasFlags(AnimationValueInterfaceBase::kDisabled) ||
+                !controller.IsRootPlaying()) {
+                continue;
+            }
+            if constexpr (N == 1) {
+                if (controller.IsRootPaused()) continue;
+            }
+            const float scale = info->GetContribution();
+            if (scale < kEpsilon) continue;
+            value->ComputeValue(controller.GetTime());
+            const float weight = value->GetContribution(controller.GetContribution()) * scale;
+            const void* current = value->GetValuePtr();
+            if (weight > kEpsilon && current) {
+                sum += weight;
+                entries.push_back({*static_cast<const T*>(current), weight});
+            }
+        }
+        if (sum > kEpsilon) {
+            AnimMixerTempValue<T> layer{Traits::Zero(), 0.0f};
+            for (std::size_t i = entryBase; i < entries.size(); ++i) {
+                Traits::AddToLayer(layer.mValue, entries[i].mValue, entries[i].mContribution / sum);
+                layer.mContribution = Max(layer.mContribution, entries[i].mContribution);
+            }
+            contribution = Max(contribution, layer.mContribution);
+            layers.push_back(std::move(layer));
+        }
+        entries.resize(entryBase);
+        if (layers.size() > layerBase && layers.back().mContribution > 1.0f - kEpsilon) break;
+    }
+
+    this->mContribution = contribution;
+    if (layers.size() > layerBase) {
+        this->mValue = layers.back().mValue;
+        for (std::size_t i = layers.size() - 1; i-- > layerBase;) {
+            const float share = layers[i].mContribution / contribution;
+            this->mValue = Traits::Lerp(this->mValue, layers[i].mValue, share);
+        }
+        Traits::FinishMix(this->mValue);
+    }
+    layers.resize(layerBase);
+}
+
+template <class T>
+void Describe(TypeBuilder<AnimMixerTempValue<T>>& type) {
+    type.Member("mValue", &AnimMixerTempValue<T>::mValue)
+        .Member("mContribution", &AnimMixerTempValue<T>::mContribution);
+}
+
+template <class T, int N>
+void Describe(TypeBuilder<AnimationMixerValueInfo<T, N>>& type) {
+    using Info = AnimationMixerValueInfo<T, N>;
+    type.Member("mpController", &Info::mpController)
+        .template MemberWithoutStorage<Ptr<AnimatedValueInterface<T>>>("mpAnimatedValue")
+        .Member("mpTransitionRemapper", &Info::mpTransitionRemapper)
+        .Member("mContributionScale", &Info::mContributionScale);
+}
+
+// The base's member name is this literal text for every T.
+template <class T, int N>
+void Describe(TypeBuilder<AnimationMixer<T, N>>& type) {
+    RegisterTypes<AnimMixerTempValue<T>>();
+    type.template Base<AnimatedValueInterface<T>>("Baseclass_AnimatedValueInterface<MixedType>")
+        .Member("mMixedValues", &AnimationMixer<T, N>::mMixedValues);
+}
+
+}  // namespace kestrune

@@ -1,0 +1,219 @@
+// The group "LuaPlaybackController": playing, pausing, fading, timing, naming and waiting for the controllers
+// of everything that plays. Every function but ControllerFind takes the controller first; without one it
+// does nothing and answers its default.
+
+#include "anim/playback_controller.h"
+#include "api/script_groups.h"
+#include "core/math/scalar.h"
+#include "meta/callback.h"
+#include "meta/describe.h"
+#include "resource/handle_object_info.h"
+#include "script/script_manager.h"
+
+namespace kestrune {
+namespace {
+
+// The controller of a script object: its own object, or the object of a resource record of that class. A
+// record of another class is reported; any other object is silently none.
+PlaybackController* ControllerOf(ScriptObject* object) {
+    if (!object || !object->GetObject()) return nullptr;
+    const MetaClassDescription* type = object->GetClassDescription();
+    if (type == FindType<PlaybackController>()) return static_cast<PlaybackController*>(object->GetObject());
+    if (type != FindType<HandleObjectInfo>()) return nullptr;
+    auto* record = static_cast<HandleObjectInfo*>(object->GetObject());
+    if (record->GetClassDescription() != FindType<PlaybackController>()) {
+        ScriptObjectTypeError(object);
+        return nullptr;
+    }
+    return static_cast<PlaybackController*>(record->GetObject());
+}
+
+PlaybackController* Controller(ScriptCall& call) {
+    return ControllerOf(call.Object(1));
+}
+
+// Wakes a thread that waits for the controller to end, once, and keeps the controller alive meanwhile.
+class WakeAtEnd final : public FunctionBase {
+public:
+    WakeAtEnd(PlaybackController& controller, ScriptThreadWait wait)
+        : mpController(&controller), mWait(wait) {}
+
+    void Call(ValueRef) override {
+        ScriptManager::EndWait(mWait);
+        // The list deletes this callback once it returns, and with it the last hold on the controller.
+        mpController->mEndCallbacks.Remove(*this);
+    }
+
+private:
+    Ptr<PlaybackController> mpController;
+    ScriptThreadWait mWait;
+};
+
+// Functions that set a flag from a Boolean.
+template <std::uint32_t kFlag>
+int SetFlag(ScriptCall& call) {
+    PlaybackController* controller = Controller(call);
+    const bool on = call.Bool(2);
+    if (controller) controller->mFlags.Set(kFlag, on);
+    return call.Return();
+}
+
+// Functions that call one operation of the controller with one number, or none.
+template <void (PlaybackController::*kOperation)()>
+int Apply(ScriptCall& call) {
+    if (PlaybackController* controller = Controller(call)) (controller->*kOperation)();
+    return call.Return();
+}
+
+template <void (PlaybackController::*kOperation)(float)>
+int ApplyNumber(ScriptCall& call) {
+    PlaybackController* controller = Controller(call);
+    const float number = call.Number(2);
+    if (controller) (controller->*kOperation)(number);
+    return call.Return();
+}
+
+// ControllerWait(controller) returns once the controller has ended; at once when it does not play.
+int ControllerWait(ScriptCall& call) {
+    PlaybackController* controller = Controller(call);
+    call.Return();
+    if (!controller || !(controller->IsRootPlaying() || controller->mFlags.Has(PlaybackController::kStarted)))
+        return 0;
+    ScriptObject* thread = ScriptManager::GetThreadToSleep(call.GetState());
+    if (!thread) return 0;
+    controller->mEndCallbacks.Add(
+        std::make_unique<WakeAtEnd>(*controller, ScriptManager::BeginWait(*thread)));
+    return ScriptManager::YieldThread(call.GetState());
+}
+
+// ControllerFadeTo(controller, seconds, contribution) starts from the weight that it has now.
+int ControllerFadeTo(ScriptCall& call) {
+    PlaybackController* controller = Controller(call);
+    const float seconds = call.Number(2);
+    const float target = call.Number(3);
+    if (controller) controller->StartFade(seconds, controller->GetContribution(), target);
+    return call.Return();
+}
+
+// ControllerKill(controller) ends it at once, waking whoever waits; the script object no longer names it.
+int ControllerKill(ScriptCall& call) {
+    ScriptObject* object = call.Object(1);
+    PlaybackController* controller = ControllerOf(object);
+    call.Return();
+    if (!controller) return 0;
+    const Ptr<PlaybackController> held(controller);
+    object->SetObject(nullptr, nullptr);
+    controller->CallEndCallbacks();
+    controller->Complete();
+    return 0;
+}
+
+// ControllerGetLength(controller) -> seconds, or nil
+int ControllerGetLength(ScriptCall& call) {
+    const PlaybackController* controller = Controller(call);
+    return controller ? call.Return(controller->mLength) : call.Return(Nil{});
+}
+
+int ControllerIsPlaying(ScriptCall& call) {
+    const PlaybackController* controller = Controller(call);
+    return call.Return(controller &&
+                       (controller->IsRootPlaying() || controller->mFlags.Has(PlaybackController::kStarted)));
+}
+
+int ControllerIsPaused(ScriptCall& call) {
+    const PlaybackController* controller = Controller(call);
+    return call.Return(controller && controller->IsRootPaused());
+}
+
+// ControllerSetVolume and ControllerSetContribution write the one weight, without a fade.
+int SetContribution(ScriptCall& call) {
+    PlaybackController* controller = Controller(call);
+    const float contribution = call.Number(2);
+    if (controller) controller->mContribution = contribution;
+    return call.Return();
+}
+
+int ControllerGetTime(ScriptCall& call) {
+    const PlaybackController* controller = Controller(call);
+    return call.Return(controller ? controller->GetTime() : 0.0f);
+}
+
+int ControllerSetTime(ScriptCall& call) {
+    PlaybackController* controller = Controller(call);
+    const float time = call.Number(2);
+    if (controller) {
+        controller->SetTime(time);
+        controller->mFlags.Set(PlaybackController::kTimeSetExplicitly);
+    }
+    return call.Return();
+}
+
+int ControllerGetContribution(ScriptCall& call) {
+    const PlaybackController* controller = Controller(call);
+    return call.Return(controller ? controller->GetContribution() : 0.0f);
+}
+
+int ControllerSetPriority(ScriptCall& call) {
+    PlaybackController* controller = Controller(call);
+    const int priority = call.Int(2);
+    if (controller) controller->SetPriority(priority);
+    return call.Return();
+}
+
+int ControllerSetName(ScriptCall& call) {
+    PlaybackController* controller = Controller(call);
+    const String name = call.Text(2);
+    if (controller) controller->SetName(name);
+    return call.Return();
+}
+
+// ControllerFind(name) -> the controller of that name made last, or nil
+int ControllerFind(ScriptCall& call) {
+    const String name = call.Text(1);
+    PlaybackController* found = nullptr;
+    PlaybackController::GetAll().ForEach([&](PlaybackController& controller) {
+        if (controller.mName == name) found = &controller;
+    });
+    if (!found) return call.Return(Nil{});
+    const Ptr<PlaybackController> held(found);
+    return call.Return(ScriptManager::GetScriptObject(found, FindType<PlaybackController>()));
+}
+
+ScriptFunctionEntry gFunctions[] = {
+    {"ControllerPlay", Bind<Apply<&PlaybackController::Play>>},
+    {"ControllerPause", Bind<Apply<&PlaybackController::Pause>>},
+    {"ControllerStop", Bind<Apply<&PlaybackController::Stop>>},
+    {"ControllerWait", Bind<ControllerWait>},
+    {"ControllerFadeIn", Bind<ApplyNumber<&PlaybackController::FadeIn>>},
+    {"ControllerFadeOut", Bind<ApplyNumber<&PlaybackController::FadeOut>>},
+    {"ControllerFadeTo", Bind<ControllerFadeTo>},
+    {"ControllerKill", Bind<ControllerKill>},
+    {"ControllerGetLength", Bind<ControllerGetLength>},
+    {"ControllerSetLength", Bind<ApplyNumber<&PlaybackController::SetLength>>},
+    {"ControllerIsPlaying", Bind<ControllerIsPlaying>},
+    {"ControllerIsPaused", Bind<ControllerIsPaused>},
+    {"ControllerSetVolume", Bind<SetContribution>},
+    {"ControllerSetLooping", Bind<SetFlag<PlaybackController::kLooping>>},
+    {"ControllerSetEndPause", Bind<SetFlag<PlaybackController::kEndPause>>},
+    {"ControllerGetTime", Bind<ControllerGetTime>},
+    {"ControllerSetTime", Bind<ControllerSetTime>},
+    {"ControllerSetTimePercent", Bind<ApplyNumber<&PlaybackController::SetTimePercent>>},
+    {"ControllerGetContribution", Bind<ControllerGetContribution>},
+    {"ControllerSetContribution", Bind<SetContribution>},
+    {"ControllerDisableTimeSync", Bind<SetFlag<PlaybackController::kTimeSyncDisabled>>},
+    {"ControllerSetVoice", Bind<SetFlag<PlaybackController::kVoice>>},
+    {"ControllerSetMusic", Bind<SetFlag<PlaybackController::kMusic>>},
+    {"ControllerSetAmbient", Bind<SetFlag<PlaybackController::kAmbient>>},
+    // The language of a line and its voice are one flag.
+    {"ControllerSetLanguage", Bind<SetFlag<PlaybackController::kVoice>>},
+    {"ControllerSetName", Bind<ControllerSetName>},
+    {"ControllerFind", Bind<ControllerFind>},
+    {"ControllerDrift", Bind<SetFlag<PlaybackController::kDrift>>},
+    {"ControllerSetPriority", Bind<ControllerSetPriority>},
+};
+
+}  // namespace
+
+ScriptFunctionGroup gLuaPlaybackController{"LuaPlaybackController", gFunctions};
+
+}  // namespace kestrune

@@ -1,0 +1,131 @@
+#include "anim/animated_value_types.h"
+#include "anim/playback_controller.h"
+#include "api/script_groups.h"
+#include "script/lua.h"
+#include "support/script_fixture.h"
+
+namespace kestrune {
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+class ControllerFunctions : public ScriptFixture {
+protected:
+    ControllerFunctions() : ScriptFixture(GetScriptFunctionGroups()) { RegisterAnimationTypes(); }
+    ~ControllerFunctions() override { PlaybackController::CompleteAll(); }
+
+    // A controller of the length, held here, and in the script as the global of that name.
+    Ptr<PlaybackController> Make(std::string_view global, float length = 4.0f) {
+        Ptr<PlaybackController> controller = new PlaybackController;
+        controller->SetLength(length);
+        ScriptManager::GetScriptObject(controller.Get(), FindType<PlaybackController>())->PushTable(State());
+        lua_setglobal(State(), String(global).c_str());
+        return controller;
+    }
+
+    // Frames of the controllers and the script threads.
+    static void RunFrames(int count, float seconds = 0.1f) {
+        for (int i = 0; i < count; ++i) {
+            PlaybackController::UpdateAll(seconds, seconds);
+            ScriptManager::Update(seconds);
+        }
+    }
+};
+
+TEST_F(ControllerFunctions, ReadAndWriteTheControllersState) {
+    const Ptr<PlaybackController> c = Make("c");
+    const std::pair<const char*, std::vector<String>> cases[] = {
+        {"ControllerGetLength(c)", {"4"}},
+        {"ControllerSetTimePercent(c, 0.5)", {}},
+        {"ControllerGetTime(c)", {"2"}},
+        {"ControllerSetVolume(c, 0.25)", {}},
+        {"ControllerGetContribution(c)", {"0.25"}},
+        {"ControllerSetContribution(c, 0.75)", {}},
+        {"ControllerGetContribution(c)", {"0.75"}},
+        {"ControllerIsPlaying(c)", {"false"}},
+        {"ControllerPause(c)", {}},
+        {"ControllerIsPlaying(c)", {"true"}},
+        {"ControllerIsPaused(c)", {"true"}},
+        {"ControllerGetLength({})", {"nil"}},
+        {"ControllerGetContribution(5)", {"0"}},
+        {"ControllerIsPlaying()", {"false"}},
+    };
+    for (const auto& [command, results] : cases) EXPECT_THAT(Run(command), results) << command;
+
+    Run("ControllerSetLanguage(c, true) ControllerSetVoice(c, false) ControllerSetPriority(c, 2.7)");
+    EXPECT_FALSE(c->mFlags.Has(PlaybackController::kVoice));
+    EXPECT_EQ(c->mPriority, 2);
+    Run("ControllerSetLooping(c, true) ControllerSetMusic(c, 1) ControllerSetTime(c, 1)");
+    EXPECT_TRUE(c->mFlags.Has(PlaybackController::kLooping | PlaybackController::kMusic));
+    EXPECT_TRUE(c->mFlags.Has(PlaybackController::kTimeSetExplicitly));
+}
+
+TEST_F(ControllerFunctions, FadeToEndsAtOnceWithoutTime) {
+    const Ptr<PlaybackController> c = Make("c");
+    Run("ControllerFadeTo(c, 0, 0.5)");
+    EXPECT_FLOAT_EQ(c->mContribution, 0.5f);
+    EXPECT_FALSE(c->mFlags.Has(PlaybackController::kFadeActive));
+    Run("ControllerPlay(c) ControllerFadeTo(c, 1, 0)");
+    EXPECT_TRUE(c->mFlags.Has(PlaybackController::kFadeActive));
+    RunFrames(12);
+    EXPECT_FLOAT_EQ(c->mContribution, 0.0f);
+}
+
+TEST_F(ControllerFunctions, FindAnswersTheLaterOfTwoNames) {
+    const Ptr<PlaybackController> first = Make("first"), second = Make("second");
+    first->SetName("walk");
+    second->SetName("walk");
+    EXPECT_THAT(Run("ControllerFind('walk') == second"), ElementsAre("true"));
+    EXPECT_THAT(Run("ControllerFind('Walk')"), ElementsAre("nil"));
+}
+
+TEST_F(ControllerFunctions, AWaitingThreadRunsOnOnceTheControllerHasEnded) {
+    const Ptr<PlaybackController> c = Make("c", 0.3f);
+    const Ptr<PlaybackController> idle = Make("idle");
+    Run("ControllerPlay(c) ThreadStart(function() ControllerWait(idle) ControllerWait(c) waited = true end)");
+    RunFrames(2);
+    EXPECT_THAT(Run("waited"), ElementsAre("nil"));
+    RunFrames(6);
+    EXPECT_THAT(Run("waited"), ElementsAre("true"));
+
+    // A kill wakes at once, and the script object then names no controller.
+    const Ptr<PlaybackController> killed = Make("killed", 100.0f);
+    Run("ControllerPlay(killed) ThreadStart(function() ControllerWait(killed) woken = true end)");
+    RunFrames(1);
+    Run("ControllerKill(killed)");
+    RunFrames(1);
+    EXPECT_THAT(Run("woken"), ElementsAre("true"));
+    EXPECT_THAT(Run("ControllerGetLength(killed)"), ElementsAre("nil"));
+}
+
+TEST_F(ControllerFunctions, AWaitOutlivesItsThread) {
+    const Ptr<PlaybackController> c = Make("c", 0.3f);
+    Run("ControllerPlay(c) ThreadStart(function() ControllerWait(c) end)");
+    RunFrames(1);
+    // A fresh state forgets the thread; the end of the controller then wakes nobody.
+    ScriptManager::Shutdown();
+    ScriptManager::Init();
+    RunFrames(6);
+    EXPECT_TRUE(c->mFlags.Has(PlaybackController::kCompleted));
+}
+
+TEST_F(ControllerFunctions, AControllerThatIsGoneIsNoneToTheScript) {
+    Make("c");  // Held by nobody: the next update deletes it.
+    RunFrames(1);
+    EXPECT_TRUE(PlaybackController::GetAll().IsEmpty());
+    EXPECT_THAT(Run("ControllerGetLength(c)"), ElementsAre("nil"));
+    EXPECT_THAT(Run("ControllerIsPlaying(c)"), ElementsAre("false"));
+}
+
+TEST_F(ControllerFunctions, AResourceOfAnotherClassIsReported) {
+    const Handle<PropertySet> set = CacheNew<PropertySet>("x.prop");
+    ScriptManager::PushObject(State(), set);
+    lua_setglobal(State(), "set");
+    mConsole.Clear();
+    EXPECT_THAT(Run("ControllerGetLength(set)"), ElementsAre("nil"));
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("ScriptObject is not of requested type."));
+}
+
+}  // namespace
+}  // namespace kestrune

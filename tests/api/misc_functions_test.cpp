@@ -1,0 +1,131 @@
+#include <set>
+
+#include "api/script_groups.h"
+#include "core/frame_clock.h"
+#include "script/lua.h"
+#include "support/script_fixture.h"
+
+namespace kestrune {
+namespace {
+
+using testing::ElementsAre;
+using testing::ElementsAreArray;
+using testing::HasSubstr;
+
+class MiscFunctions : public ScriptFixture {
+protected:
+    MiscFunctions() : ScriptFixture(GetScriptFunctionGroups()) {}
+    ~MiscFunctions() override { GetFrameClock().SetTimeScale(1.0f); }
+
+    // The distinct results of many runs of the command.
+    static std::set<int> Outcomes(std::string_view command) {
+        std::set<int> outcomes;
+        for (int i = 0; i < 3000; ++i) outcomes.insert(std::stoi(Run(command).at(0)));
+        return outcomes;
+    }
+};
+
+TEST_F(MiscFunctions, AnswerExactlyTheirResults) {
+    const std::pair<const char*, std::vector<String>> cases[] = {
+        // Functions without arguments that do not say so clear them.
+        {"select('#', GetFrameNumber(5, 6))", {"1"}},
+        {"PerfReset(7)", {"7"}},
+        {"select('#', PerfElapsed(1, 2))", {"3"}},
+        {"GarbageCollect(1)", {"1"}},
+        {"Print('x')", {}},
+        {"RandomInt(3, 3)", {"3"}},
+        {"RandomInt(5, 2)", {"2"}},
+        {"RandomInt()", {"0"}},
+        {"RandomFloat()", {"0"}},
+        {"RandomFloat(2, 2)", {"2"}},
+        {"VectorNormalize({x = 3, y = 0, z = 4}, 10).x", {"6"}},
+        {"VectorNormalize({x = 3, y = 0, z = 4}, 10).z", {"8"}},
+        {"VectorNormalize({x = 0, y = 0, z = 0}).x", {"0"}},
+        {"VectorNormalize('0,0,2').z", {"1"}},
+        {"DoString('1 + 2')", {"3"}},
+        {"DoString('doStringSet = 5')", {}},
+        {"doStringSet", {"5"}},
+        {"ValidateK3Object(nil)", {"false"}},
+        {"ValidateK3Object({})", {"false"}},
+        // Without preferences there is nothing to answer.
+        {"GetPreferences()", {}},
+    };
+    for (const auto& [command, results] : cases)
+        EXPECT_THAT(Run(command), ElementsAreArray(results)) << command;
+}
+
+TEST_F(MiscFunctions, TheTimeScaleIsClamped) {
+    for (const auto& [argument, scale] :
+         {std::pair{"-1", 0.0f}, {"25", 10.0f}, {"10", 10.0f}, {"0.5", 0.5f}, {"'x'", 0.0f}}) {
+        Run(std::string("SetTimeScale(") + argument + ")");
+        EXPECT_EQ(GetFrameClock().GetTimeScale(), scale) << argument;
+    }
+}
+
+TEST_F(MiscFunctions, RandomIntegersReachBothEnds) {
+    EXPECT_EQ(Outcomes("RandomInt(-3, 3)"), (std::set{-3, -2, -1, 0, 1, 2, 3}));
+    EXPECT_EQ(Outcomes("RandomInt(1.9, 4.9)"), (std::set{1, 2, 3, 4}));
+}
+
+TEST_F(MiscFunctions, ATextFileIsReadWithoutItsClosingLineEnds) {
+    mGame.Write("notes.txt", AsBytes("a\r\nb\r\n\r\n"));
+    EXPECT_THAT(Run("GetTextFileContents('notes.txt')"), ElementsAre("a\r\nb"));
+    EXPECT_THAT(Run("GetTextFileContents('absent.txt')"), ElementsAre(""));
+    EXPECT_THAT(Run("GetTextFileContents()"), ElementsAre(""));
+}
+
+TEST_F(MiscFunctions, TheCurrentScriptNameIsKept) {
+    Run("ScriptManagerSetCurrentScriptName('room.lua')");
+    EXPECT_THAT(Run("ScriptManagerGetCurrentScriptName(1)"), ElementsAre("1", "room.lua"));
+}
+
+TEST_F(MiscFunctions, AScriptEnumerationIsDeclaredOnce) {
+    Run("ScriptEnumSetValues('Mood', 'happy', 'sad')");
+    Run("ScriptEnumSetValues('mood', 'angry')");
+    const MetaClassDescription* type = MetaClassDescription::FindBySymbol("ScriptEnum:Mood");
+    ASSERT_NE(type, nullptr);
+    EXPECT_EQ(type->GetFullName(), "ScriptEnum:Mood");
+    EXPECT_TRUE(type->GetFlags().Has(ClassFlag::kScriptEnum | ClassFlag::kRuntime));
+    EXPECT_EQ(type->GetResourceTypeText(), "ScriptEnum");
+    ASSERT_EQ(type->GetMembers().size(), 1u);
+    const MetaMemberDescription& member = type->GetMembers().front();
+    EXPECT_EQ(member.mName, "mCurValue");
+    EXPECT_TRUE(member.mFlags.Has(MemberFlag::kScriptEnum | MemberFlag::kRuntime));
+    std::vector<String> names;
+    for (const MetaNamedValue& value : member.mNamedValues) names.push_back(value.mName);
+    EXPECT_THAT(names, ElementsAre("happy", "sad"));
+
+    Run("ScriptEnumSetValues('Empty')");
+    ASSERT_NE(MetaClassDescription::FindBySymbol("ScriptEnum:Empty"), nullptr);
+    EXPECT_TRUE(
+        MetaClassDescription::FindBySymbol("ScriptEnum:Empty")->GetMembers().front().mNamedValues.empty());
+}
+
+// Every function, with no arguments and with arguments of the wrong kinds, from a main chunk and from a
+// thread, raises no Lua error.
+TEST_F(MiscFunctions, EveryFunctionTakesAnyArguments) {
+    const std::set<std::string_view> skipped = {"EngineQuit", "ResetSystemHardware", "Yield", "Sleep"};
+    int called = 0;
+    for (const ScriptFunctionGroup* group : GetScriptFunctionGroups()) {
+        for (const ScriptFunctionEntry& entry : group->mFunctions) {
+            if (skipped.contains(entry.mName)) continue;
+            for (const char* arguments : {"", "{}, 'x', 1, true, nil"}) {
+                const std::string call =
+                    std::string("pcall(") + entry.mName + (*arguments ? ", " : "") + arguments + ")";
+                EXPECT_EQ(Run(call).at(0), "true") << call;
+                ASSERT_EQ(luaL_loadstring(State(), ("callOk = " + call).c_str()), 0);
+                EXPECT_EQ(lua_pcall(State(), 0, 0, 0), 0) << call;
+                EXPECT_THAT(Run("callOk"), ElementsAre("true")) << call;
+            }
+            ++called;
+        }
+    }
+    EXPECT_GT(called, 30);
+    // The thread functions yield, which only a thread can do.
+    Run("ThreadStart(function() Yield() Yield({}, 1) Sleep() Sleep('x') yielded = true end)");
+    for (int i = 0; i < 3; ++i) ScriptManager::Update(0.1f);
+    EXPECT_THAT(Run("yielded"), ElementsAre("true"));
+}
+
+}  // namespace
+}  // namespace kestrune

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <span>
+
+#include "core/blowfish.h"
+#include "script/script_function.h"
+#include "script/script_manager.h"
+#include "support/resource_fixture.h"
+
+namespace kestrune {
+
+// Adds a fresh script state that has the given groups of script functions.
+class ScriptFixture : public ResourceFixture {
+protected:
+    explicit ScriptFixture(std::span<const ScriptFunctionGroup* const> groups) {
+        ScriptManager::SetFunctionGroups(groups);
+        ScriptManager::Init();
+    }
+    ~ScriptFixture() override { ScriptManager::Shutdown(); }
+
+    static lua_State* State() { return ScriptManager::GetLuaState(); }
+
+    // Runs the text as a command and answers its results.
+    static std::vector<String> Run(std::string_view text) { return ScriptManager::ExecuteCommand(text); }
+
+    // An enciphered script in the game folder.
+    void WriteScript(std::string_view name, std::string_view text) {
+        Bytes bytes(text.begin(), text.end());
+        GetEngineCipher().EncryptWholeBlocks(bytes);
+        mGame.Write(String(name).SetExtension("lenc"), bytes);
+    }
+};
+
+}  // namespace kestrune
