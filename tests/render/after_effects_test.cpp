@@ -107,5 +107,59 @@ TEST_F(AfterEffectsTest, AGlowBrightensTheSurroundingsOfWhatGlowsOnly) {
     EXPECT_EQ(RenderTargetPool::GetSize(), pooled) << "Targets are reused from frame to frame.";
 }
 
+// Draws the frame of the queued effects over a scene of a white left half, whose glow source or selection
+// mask is white in the rectangle.
+platform::Image ApplyQueued(float maskRight) {
+    RenderDevice::SetBackgroundColor({0, 0, 0, 1});
+    RenderDevice::ClearFrame();
+    EXPECT_TRUE(RenderTargets::BeginFrame(true, false));
+    RenderDevice::BeginScene();
+    DeviceFixture::FillRectForTests({1, 1, 1, 1}, 0, 0, 400, 450);
+    RenderDevice::EndScene();
+    RenderDevice::CopyBackBufferDepth();
+    EXPECT_TRUE(RenderTargets::BeginGlowSource({0, 0, 0, 1}));
+    DeviceFixture::FillRectForTests({1, 1, 1, 1}, 0, 0, maskRight, 450);
+    RenderTargets::EndGlowSource();
+    RenderTargets::FinishSceneTarget(true, false);
+    EXPECT_TRUE(AfterEffects::Build());
+    RenderDevice::BeginScene();
+    for (int i = 0; i < AfterEffects::GetActiveCount(); ++i) {
+        EXPECT_TRUE(AfterEffects::Apply(i, i == AfterEffects::GetActiveCount() - 1));
+        RenderTargets::AdvanceAfterApply();
+    }
+    RenderDevice::EndScene();
+    RenderTargets::EndFrame();
+    AfterEffects::ClearQueue();
+    return RenderDevice::GetDevice()->ReadBackBuffer();
+}
+
+TEST_F(AfterEffectsTest, DepthOfFieldBlursWhatLiesBeyondItsFarDistance) {
+    // Nothing was drawn with depth, so every pixel lies at the far clip plane, 100 units away. The glow that
+    // is queued with it has an empty source and adds nothing.
+    DepthOfFieldSettings focus;
+    focus.mNearClip = 0.1f, focus.mFarClip = 100.0f;
+    focus.mFar = 1000.0f, focus.mFarRamp = 1.0f;
+    AfterEffects::QueueEffects(focus);
+    platform::Image sharp = ApplyQueued(0);
+    EXPECT_EQ(PixelAt(sharp, 398, 200)[0], 255);
+    EXPECT_EQ(PixelAt(sharp, 404, 200)[0], 0);
+
+    focus.mFar = 10.0f;
+    AfterEffects::QueueEffects(focus);
+    platform::Image blurred = ApplyQueued(0);
+    EXPECT_GT(PixelAt(blurred, 404, 200)[0], 0);
+    EXPECT_LT(PixelAt(blurred, 398, 200)[0], 255);
+    EXPECT_EQ(PixelAt(blurred, 100, 200)[0], 255) << "Far from the edge, a blur of white is white.";
+}
+
+TEST_F(AfterEffectsTest, DimmingASelectionDarkensAllButTheMask) {
+    AfterEffects::SetDimAmount(0.3f);
+    AfterEffects::QueueEffects(std::nullopt);
+    const platform::Image image = ApplyQueued(200);
+    EXPECT_EQ(PixelAt(image, 100, 200)[0], 255);
+    EXPECT_NEAR(PixelAt(image, 300, 200)[0], 178, 1);
+    EXPECT_EQ(PixelAt(image, 600, 200)[0], 0);
+}
+
 }  // namespace
 }  // namespace kestrune

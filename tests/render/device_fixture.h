@@ -62,6 +62,12 @@ protected:
             layout, true);
     }
 
+public:
+    static void FillRectForTests(const Color& color, float left, float top, float right, float bottom) {
+        FillRect(color, RenderDevice::kBlendNormal, left, top, right, bottom);
+    }
+
+protected:
     static constexpr int kWidth = 800;
     static constexpr int kHeight = 450;
     bool mbDevice = false;
