@@ -6,6 +6,38 @@
 namespace kestrune {
 namespace {
 
+struct Area {
+    float mLeft = 0, mTop = 0, mRight = 0, mBottom = 0;
+};
+
+constexpr Area kLeftHalf{0, 0, 400, 450};
+
+// Draws the frame of the queued effects over a scene that is white in one area, and whose glow source or
+// selection mask is white in the other.
+platform::Image ApplyQueued(const Area& scene, const Area& mask) {
+    RenderDevice::SetBackgroundColor({0, 0, 0, 1});
+    RenderDevice::ClearFrame();
+    EXPECT_TRUE(RenderTargets::BeginFrame(true, false));
+    RenderDevice::BeginScene();
+    DeviceFixture::FillRectForTests({1, 1, 1, 1}, scene.mLeft, scene.mTop, scene.mRight, scene.mBottom);
+    RenderDevice::EndScene();
+    RenderDevice::CopyBackBufferDepth();
+    EXPECT_TRUE(RenderTargets::BeginGlowSource({0, 0, 0, 1}));
+    DeviceFixture::FillRectForTests({1, 1, 1, 1}, mask.mLeft, mask.mTop, mask.mRight, mask.mBottom);
+    RenderTargets::EndGlowSource();
+    RenderTargets::FinishSceneTarget(true, false);
+    EXPECT_TRUE(AfterEffects::Build());
+    RenderDevice::BeginScene();
+    for (int i = 0; i < AfterEffects::GetActiveCount(); ++i) {
+        EXPECT_TRUE(AfterEffects::Apply(i, i == AfterEffects::GetActiveCount() - 1));
+        RenderTargets::AdvanceAfterApply();
+    }
+    RenderDevice::EndScene();
+    RenderTargets::EndFrame();
+    AfterEffects::ClearQueue();
+    return RenderDevice::GetDevice()->ReadBackBuffer();
+}
+
 class AfterEffectsTest : public DeviceFixture {
 protected:
     void SetUp() override {
@@ -27,18 +59,6 @@ protected:
             for (const String& name : Chain(*dependency)) names.push_back(name);
         }
         return names;
-    }
-
-    // A white square in the middle of the scene, and of the glow source when asked.
-    static void DrawScene(bool glowing) {
-        ASSERT_TRUE(RenderTargets::BeginFrame(true, false));
-        RenderDevice::BeginScene();
-        FillRect({1, 1, 1, 1}, RenderDevice::kBlendNormal, 350, 175, 450, 275);
-        RenderDevice::EndScene();
-        ASSERT_TRUE(RenderTargets::BeginGlowSource({0, 0, 0, 1}));
-        if (glowing) FillRect({1, 1, 1, 1}, RenderDevice::kBlendNormal, 350, 175, 450, 275);
-        RenderTargets::EndGlowSource();
-        RenderTargets::FinishSceneTarget(true, false);
     }
 };
 
@@ -82,20 +102,10 @@ TEST_F(AfterEffectsTest, QueuedEffectsBecomeChainsOfTheBlursTheyRead) {
 }
 
 TEST_F(AfterEffectsTest, AGlowBrightensTheSurroundingsOfWhatGlowsOnly) {
+    const Area square{350, 175, 450, 275};
     const auto glowAround = [&](bool glowing) {
-        RenderDevice::ClearFrame();
-        DrawScene(glowing);
         AfterEffects::QueueEffects(std::nullopt);
-        EXPECT_TRUE(AfterEffects::Build());
-        RenderDevice::BeginScene();
-        for (int i = 0; i < AfterEffects::GetActiveCount(); ++i) {
-            EXPECT_TRUE(AfterEffects::Apply(i, i == AfterEffects::GetActiveCount() - 1));
-            RenderTargets::AdvanceAfterApply();
-        }
-        RenderDevice::EndScene();
-        RenderTargets::EndFrame();
-        AfterEffects::ClearQueue();
-        const platform::Image image = RenderDevice::GetDevice()->ReadBackBuffer();
+        const platform::Image image = ApplyQueued(square, glowing ? square : Area{});
         EXPECT_EQ(PixelAt(image, 400, 225)[0], 255) << "The scene itself comes through.";
         return int(PixelAt(image, 455, 225)[0]);
     };
@@ -107,32 +117,6 @@ TEST_F(AfterEffectsTest, AGlowBrightensTheSurroundingsOfWhatGlowsOnly) {
     EXPECT_EQ(RenderTargetPool::GetSize(), pooled) << "Targets are reused from frame to frame.";
 }
 
-// Draws the frame of the queued effects over a scene of a white left half, whose glow source or selection
-// mask is white in the rectangle.
-platform::Image ApplyQueued(float maskRight) {
-    RenderDevice::SetBackgroundColor({0, 0, 0, 1});
-    RenderDevice::ClearFrame();
-    EXPECT_TRUE(RenderTargets::BeginFrame(true, false));
-    RenderDevice::BeginScene();
-    DeviceFixture::FillRectForTests({1, 1, 1, 1}, 0, 0, 400, 450);
-    RenderDevice::EndScene();
-    RenderDevice::CopyBackBufferDepth();
-    EXPECT_TRUE(RenderTargets::BeginGlowSource({0, 0, 0, 1}));
-    DeviceFixture::FillRectForTests({1, 1, 1, 1}, 0, 0, maskRight, 450);
-    RenderTargets::EndGlowSource();
-    RenderTargets::FinishSceneTarget(true, false);
-    EXPECT_TRUE(AfterEffects::Build());
-    RenderDevice::BeginScene();
-    for (int i = 0; i < AfterEffects::GetActiveCount(); ++i) {
-        EXPECT_TRUE(AfterEffects::Apply(i, i == AfterEffects::GetActiveCount() - 1));
-        RenderTargets::AdvanceAfterApply();
-    }
-    RenderDevice::EndScene();
-    RenderTargets::EndFrame();
-    AfterEffects::ClearQueue();
-    return RenderDevice::GetDevice()->ReadBackBuffer();
-}
-
 TEST_F(AfterEffectsTest, DepthOfFieldBlursWhatLiesBeyondItsFarDistance) {
     // Nothing was drawn with depth, so every pixel lies at the far clip plane, 100 units away. The glow that
     // is queued with it has an empty source and adds nothing.
@@ -140,13 +124,13 @@ TEST_F(AfterEffectsTest, DepthOfFieldBlursWhatLiesBeyondItsFarDistance) {
     focus.mNearClip = 0.1f, focus.mFarClip = 100.0f;
     focus.mFar = 1000.0f, focus.mFarRamp = 1.0f;
     AfterEffects::QueueEffects(focus);
-    platform::Image sharp = ApplyQueued(0);
+    platform::Image sharp = ApplyQueued(kLeftHalf, {});
     EXPECT_EQ(PixelAt(sharp, 398, 200)[0], 255);
     EXPECT_EQ(PixelAt(sharp, 404, 200)[0], 0);
 
     focus.mFar = 10.0f;
     AfterEffects::QueueEffects(focus);
-    platform::Image blurred = ApplyQueued(0);
+    platform::Image blurred = ApplyQueued(kLeftHalf, {});
     EXPECT_GT(PixelAt(blurred, 404, 200)[0], 0);
     EXPECT_LT(PixelAt(blurred, 398, 200)[0], 255);
     EXPECT_EQ(PixelAt(blurred, 100, 200)[0], 255) << "Far from the edge, a blur of white is white.";
@@ -155,7 +139,7 @@ TEST_F(AfterEffectsTest, DepthOfFieldBlursWhatLiesBeyondItsFarDistance) {
 TEST_F(AfterEffectsTest, DimmingASelectionDarkensAllButTheMask) {
     AfterEffects::SetDimAmount(0.3f);
     AfterEffects::QueueEffects(std::nullopt);
-    const platform::Image image = ApplyQueued(200);
+    const platform::Image image = ApplyQueued(kLeftHalf, {0, 0, 200, 450});
     EXPECT_EQ(PixelAt(image, 100, 200)[0], 255);
     EXPECT_NEAR(PixelAt(image, 300, 200)[0], 178, 1);
     EXPECT_EQ(PixelAt(image, 600, 200)[0], 0);
