@@ -33,6 +33,7 @@
 #include "platform/disk.h"
 #include "platform/message_box.h"
 #include "platform/window.h"
+#include "render/render_device.h"
 #include "render/render_property_types.h"
 #include "resource/handle_types.h"
 #include "script/loading_call.h"
@@ -174,6 +175,8 @@ void Shutdown() {
     InputSystem::Shutdown();
     RuntimeGameLogic::Shutdown();
     NoteCategory::ClearAll();
+    RenderDevice::ReleaseCursorTextures();
+    RenderDevice::Shutdown();
 
     if (state) {
         if (PropertySet* preferences = GetPreferenceSet()) {

@@ -11,6 +11,8 @@
 #include <span>
 #include <vector>
 
+#include "platform/device_object.h"
+
 namespace kestrune::platform {
 
 constexpr std::uint32_t FourCC(char a, char b, char c, char d) {
@@ -91,11 +93,14 @@ public:
     // Counts the changes, so that a renderer knows when to upload again.
     void Touch() { ++mGeneration; }
     [[nodiscard]] std::uint64_t GetGeneration() const { return mGeneration; }
+    // The device's copy, which a copy of the image does not share.
+    [[nodiscard]] DeviceObject& GetDeviceTexture() const { return mDeviceTexture; }
 
 private:
     PixelFormat mFormat = PixelFormat::eUnknown;
     std::vector<ImageLevel> mLevels;
     std::uint64_t mGeneration = 0;
+    mutable DeviceObject mDeviceTexture{DeviceObject::eTexture};
 };
 
 // A level as 32-bit texels, blue, green, red, alpha, rows packed.

@@ -1,5 +1,7 @@
 #include "platform/presented_frame.h"
 
+#include <utility>
+
 namespace kestrune::platform {
 namespace {
 
@@ -8,13 +10,21 @@ std::optional<Image>& Frame() {
     return frame;
 }
 
+std::optional<Image> (*gpReader)() = nullptr;
+
 }  // namespace
 
 void KeepPresentedFrame(std::optional<Image> frame) {
     Frame() = std::move(frame);
+    gpReader = nullptr;
+}
+
+void KeepPresentedFrameLazily(std::optional<Image> (*reader)()) {
+    gpReader = reader;
 }
 
 const Image* GetPresentedFrame() {
+    if (gpReader) Frame() = std::exchange(gpReader, nullptr)();
     return Frame() ? &*Frame() : nullptr;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/window.h"
 
+#include "platform/library_pins.h"
+
 #include <SDL.h>
 
 #include <cstdlib>
@@ -201,8 +203,14 @@ bool Window::Create(std::string_view title, const WindowRect& rect) {
     if (!StartVideo()) return false;
     const std::string text(title);
     mpWindow = SDL_CreateWindow(text.c_str(), rect.mLeft, rect.mTop, rect.mRight - rect.mLeft,
-                                rect.mBottom - rect.mTop, SDL_WINDOW_HIDDEN);
+                                rect.mBottom - rect.mTop, SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
+    // A video driver without OpenGL still gives a window; the renderer then reports that it has no device.
+    if (!mpWindow) {
+        mpWindow = SDL_CreateWindow(text.c_str(), rect.mLeft, rect.mTop, rect.mRight - rect.mLeft,
+                                    rect.mBottom - rect.mTop, SDL_WINDOW_HIDDEN);
+    }
     if (!mpWindow) return false;
+    PinLoadedLibraries();
     mId = SDL_GetWindowID(AsWindow(mpWindow));
     return true;
 }
@@ -364,6 +372,21 @@ bool HasInteractiveDisplay() {
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) return false;
     return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+}
+
+void Window::SetBordered(bool bordered) {
+    if (mpWindow) SDL_SetWindowBordered(AsWindow(mpWindow), bordered ? SDL_TRUE : SDL_FALSE);
+}
+
+std::vector<std::pair<int, int>> GetDisplayModes() {
+    std::vector<std::pair<int, int>> modes;
+    if (!StartVideo()) return modes;
+    const int count = SDL_GetNumDisplayModes(0);
+    for (int i = 0; i < count; ++i) {
+        SDL_DisplayMode mode;
+        if (SDL_GetDisplayMode(0, i, &mode) == 0) modes.emplace_back(mode.w, mode.h);
+    }
+    return modes;
 }
 
 void ShutdownVideo() {

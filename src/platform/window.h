@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kestrune::platform {
 
@@ -61,6 +62,8 @@ public:
     [[nodiscard]] bool IsVisible() const;
     void SetTitle(std::string_view title);
     void SetTopmost(bool topmost);
+    // With a border and a title, or without.
+    void SetBordered(bool bordered);
     // The window's own icon, from an image file; false when there is none.
     bool SetIcon(std::string_view hostPath);
 
@@ -95,6 +98,9 @@ void WaitForWindowEvent();
 void SetCursorScreenPosition(int x, int y);
 void ShowSystemCursor(bool show);
 [[nodiscard]] WindowRect GetDesktopRect();
+
+// The sizes of the display's modes, in the display's order; refresh rates give repeats.
+[[nodiscard]] std::vector<std::pair<int, int>> GetDisplayModes();
 
 // Queues a press and release of the left button at the cursor, as if the player had clicked there. Only this
 // process sees it.

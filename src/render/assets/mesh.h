@@ -23,6 +23,7 @@
 namespace kestrune {
 
 class D3DShader;
+class K3EffectInstance;
 class K3PixelShader;
 
 struct Edge {
@@ -74,7 +75,7 @@ public:
         int mSkeletonIndex = 0;
     };
 
-    class TriangleSet : public ShaderParams {
+    class TriangleSet : public ShaderParams, public BlendModes {
     public:
         enum GeometryFormat : int { eList = 0, eListAndStrips = 1 };
         enum eToonNumShades : int {
@@ -86,24 +87,17 @@ public:
             kNumToonShades2,
             kNumToonShadesUseTexture
         };
-        // The renderer's blend modes.
-        enum BlendMode : int {
-            kBlendNormal,
-            kBlendAlpha,
-            kBlendAlphaAlphaTest,
-            kBlendAlphaTest,
-            kBlendInvAlphaTest,
-            kBlendAdd,
-            kBlendMultiply,
-            kBlendInvMultiply,
-            kBlendAlphaAdd,
-            kBlendAlphaSubtract
-        };
         static constexpr int kGlowPass = 2;
 
-        // Names the shaders; the renderer finds them by name.
-        void SetVertexShader(Symbol name) { mVertexShaderName = name; }
-        void SetPixelShader(Symbol name) { mPixelShaderName = name; }
+        // Name the shaders and find them; true when one of that name exists.
+        bool SetVertexShader(Symbol name);
+        bool SetPixelShader(Symbol name);
+        // The effect of that name, when there is one; otherwise nothing changes and the answer is false.
+        bool SetEffect(Symbol name);
+        [[nodiscard]] K3EffectInstance* GetEffect() const { return mpEffect; }
+        [[nodiscard]] Symbol GetEffectName() const { return mEffectName; }
+        // "SceneGlow" or "SceneGlow_Deformable" in the glow pass, else the set's own effect.
+        [[nodiscard]] K3EffectInstance* GetPassEffect(int pass, bool deformable) const;
 
         [[nodiscard]] bool DrawsInPass(int pass, bool objectHasAlpha) const;
         // Whether the set lies inside the mesh's buffers; false until the mesh has checked it.
@@ -203,6 +197,8 @@ public:
 
         int mDiffuseIndex = -1;
         int mEffectFeatures = -1;
+        K3EffectInstance* mpEffect = nullptr;
+        Symbol mEffectName;
         bool mbDrawable = false;
     };
 

@@ -4,6 +4,7 @@
 
 #include "meta/describe.h"
 #include "render/assets/mesh.h"
+#include "render/shaders.h"
 #include "resource/handle_types.h"
 
 namespace kestrune {
@@ -36,13 +37,17 @@ public:
         String pixelShaderText(kDefaultShader);
         if (set.mbHasPixelShader_RemoveMe) ok &= Succeeded(Meta::Serialize(pixelShaderText, stream));
         CompleteShaderNames(set, vertexShaderText, pixelShaderText);
+        if (stream.IsReading()) {
+            set.mpVertexShader = D3DShader::FindShader(set.mVertexShaderName);
+            set.mpPixelShader = K3PixelShader::FindShader(set.mPixelShaderName);
+        }
         return ToMetaResult(ok && !stream.HasFailed());
     }
 
 private:
     static constexpr std::string_view kDefaultShader = "Simple";
 
-    // The renderer finds the shaders by these names, and draws a set that has an effect with "Simple".
+    // A set that has an effect is drawn with "Simple" when the effects are off.
     static void CompleteShaderNames(D3DMesh::TriangleSet& set, const String& vertexShader,
                                     const String& pixelShader) {
         if (set.mVertexShaderName.IsEmpty()) set.mVertexShaderName = Symbol(vertexShader);

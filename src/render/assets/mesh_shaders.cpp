@@ -5,7 +5,9 @@
 #include "core/console.h"
 #include "render/assets/buffer_locks.h"
 #include "render/assets/mesh.h"
+#include "render/effects.h"
 #include "render/render_caps.h"
+#include "render/shaders.h"
 
 namespace kestrune {
 namespace {
@@ -32,6 +34,32 @@ const Matrix4* D3DMesh::TriangleSet::GetExtraMatrix2() const {
 
 const Matrix4* D3DMesh::TriangleSet::GetExtraMatrix3() const {
     return &GetRenderCaps().mExtraMatrices[2];
+}
+
+bool D3DMesh::TriangleSet::SetVertexShader(Symbol name) {
+    mVertexShaderName = name;
+    mpVertexShader = D3DShader::FindShader(name);
+    return mpVertexShader != nullptr;
+}
+
+bool D3DMesh::TriangleSet::SetPixelShader(Symbol name) {
+    mPixelShaderName = name;
+    mpPixelShader = K3PixelShader::FindShader(name);
+    return mpPixelShader != nullptr;
+}
+
+bool D3DMesh::TriangleSet::SetEffect(Symbol name) {
+    K3EffectInstance* effect = K3EffectInstance::Find(name);
+    if (!effect) return false;
+    mpEffect = effect;
+    mEffectName = name;
+    return true;
+}
+
+K3EffectInstance* D3DMesh::TriangleSet::GetPassEffect(int pass, bool deformable) const {
+    if (pass != kGlowPass) return mpEffect;
+    static constexpr Symbol kGlow{"SceneGlow"}, kGlowDeformable{"SceneGlow_Deformable"};
+    return K3EffectInstance::Find(deformable ? kGlowDeformable : kGlow);
 }
 
 bool D3DMesh::TriangleSet::DrawsInPass(int pass, bool objectHasAlpha) const {
@@ -70,6 +98,7 @@ void D3DMesh::SelectShaders(TriangleSet& set) const {
         set.mEffectFeatures = (deformable ? 0x1 : 0) | (bump ? 0x2 : 0) |
                               (IsUsable(set.mhSpecularColorMap) ? 0x4 : 0) | (lightMap ? 0x8 : 0) |
                               (environment ? 0x10 : 0) | (IsUsable(set.mhAmbientMap) ? 0x20 : 0);
+        set.SetEffect(Symbol(K3EffectInstance::GetEffectName(set.mEffectFeatures)));
     } else if (deformable && !lowQuality && environment) {
         choice = {"EnvDeform", "Env"};
     } else if (deformable && !lowQuality && bump) {

@@ -11,6 +11,22 @@ namespace kestrune {
 
 class K3Texture;
 
+// The renderer's blend modes, by the numbers that meshes store in mAlphaMode.
+struct BlendModes {
+    enum BlendMode : int {
+        kBlendNormal,
+        kBlendAlpha,
+        kBlendAlphaAlphaTest,
+        kBlendAlphaTest,
+        kBlendInvAlphaTest,
+        kBlendAdd,
+        kBlendMultiply,
+        kBlendInvMultiply,
+        kBlendAlphaAdd,
+        kBlendAlphaSubtract
+    };
+};
+
 class ShaderParams {
 public:
     virtual ~ShaderParams() = default;

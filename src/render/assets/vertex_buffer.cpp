@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "core/bytes.h"
 #include "core/console.h"
@@ -16,7 +17,21 @@ namespace {
 constexpr int kPaletteEntries = 256;
 constexpr int kPositionSize = 12;
 
+// One count for all buffers, so that a number never returns to a buffer that was refilled.
+std::uint64_t NextChange() {
+    static std::uint64_t changes = 0;
+    return ++changes;
+}
+
 }  // namespace
+
+void K3VertexBuffer::MarkChanged() {
+    mChange = NextChange();
+}
+
+void K3IndexBuffer::MarkChanged() {
+    mChange = NextChange();
+}
 
 bool K3VertexBuffer::Create(int vertexCount, int vertexSize, int type) {
     Release();
@@ -24,17 +39,20 @@ bool K3VertexBuffer::Create(int vertexCount, int vertexSize, int type) {
     mVertSize = vertexSize;
     mType = type;
     if (vertexCount > 0 && vertexSize >= 0) mData.emplace(std::size_t(vertexCount) * vertexSize);
+    MarkChanged();
     return true;
 }
 
-bool K3VertexBuffer::Lock(bool) {
+bool K3VertexBuffer::Lock(bool readOnly) {
     if (!mData) return false;
+    mbWriteLock = mbWriteLock || !readOnly;
     mbLocked = true;
     return true;
 }
 
 bool K3VertexBuffer::Unlock() {
     if (!mData) return false;
+    if (std::exchange(mbWriteLock, false)) MarkChanged();
     mbLocked = false;
     return true;
 }
@@ -268,17 +286,20 @@ bool K3IndexBuffer::Create(int indexCount, int format) {
     mNumIndicies = indexCount;
     mIndexByteSize = format == kFormat16 ? 2 : 4;
     if (indexCount > 0) mData.emplace(std::size_t(indexCount) * mIndexByteSize);
+    MarkChanged();
     return true;
 }
 
-bool K3IndexBuffer::Lock(bool) {
+bool K3IndexBuffer::Lock(bool readOnly) {
     if (!mData) return false;
+    mbWriteLock = mbWriteLock || !readOnly;
     mbLocked = true;
     return true;
 }
 
 bool K3IndexBuffer::Unlock() {
     if (!mData) return false;
+    if (std::exchange(mbWriteLock, false)) MarkChanged();
     mbLocked = false;
     return true;
 }

@@ -1,6 +1,7 @@
 // One stream of vertices and one list of indices, each with the counts that are stored with it. The bytes in
 // main memory are the master; a renderer uploads them after each unlock. A buffer is read and written only
-// between Lock and Unlock.
+// between Lock and Unlock; a lock that may write counts as a change, which the renderer uploads at the next
+// draw.
 //
 // A stored vertex buffer is its members and then its data, raw or in the compressed form of its type:
 // positions as a palette of boxes, normals as 16-bit codes, texture coordinates as 16-bit fixed-point pairs
@@ -15,6 +16,7 @@
 
 #include "core/math/vector.h"
 #include "meta/declare.h"
+#include "platform/device_object.h"
 
 namespace kestrune {
 
@@ -77,6 +79,14 @@ public:
     // accepts at once.
     [[nodiscard]] bool CanCompressPositions(int limit, std::string_view meshName);
 
+    // For the renderer: the number of the last change, the bytes as they are, and the device's copy.
+    [[nodiscard]] std::uint64_t GetChange() const { return mChange; }
+    void MarkChanged();
+    [[nodiscard]] std::span<const std::uint8_t> GetData() const {
+        return mData ? std::span<const std::uint8_t>(*mData) : std::span<const std::uint8_t>();
+    }
+    [[nodiscard]] platform::DeviceObject& GetDeviceObject() const { return mDeviceObject; }
+
     bool mbLocked = false;
     int mNumVerts = 0;
     int mVertSize = 0;
@@ -93,6 +103,9 @@ private:
     void DecodeData(std::span<const std::uint8_t> block);
 
     std::optional<std::vector<std::uint8_t>> mData;
+    std::uint64_t mChange = 0;
+    bool mbWriteLock = false;
+    mutable platform::DeviceObject mDeviceObject{platform::DeviceObject::eBuffer};
 };
 
 class K3IndexBuffer {
@@ -111,6 +124,14 @@ public:
     [[nodiscard]] int GetIndex(int position) const;
     void SetIndex(int position, int value);
 
+    // For the renderer: the number of the last change, the bytes as they are, and the device's copy.
+    [[nodiscard]] std::uint64_t GetChange() const { return mChange; }
+    void MarkChanged();
+    [[nodiscard]] std::span<const std::uint8_t> GetData() const {
+        return mData ? std::span<const std::uint8_t>(*mData) : std::span<const std::uint8_t>();
+    }
+    [[nodiscard]] platform::DeviceObject& GetDeviceObject() const { return mDeviceObject; }
+
     bool mbLocked = false;
     int mFormat = kFormat16;
     int mNumIndicies = 0;
@@ -120,6 +141,9 @@ private:
     friend class IndexBufferFile;
 
     std::optional<std::vector<std::uint8_t>> mData;
+    std::uint64_t mChange = 0;
+    bool mbWriteLock = false;
+    mutable platform::DeviceObject mDeviceObject{platform::DeviceObject::eBuffer};
 };
 
 KESTRUNE_REFLECT(class, K3VertexBuffer);

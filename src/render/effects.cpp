@@ -1,0 +1,227 @@
+#include "render/effects.h"
+
+#include <thread>
+#include <vector>
+
+#include "render/assets/texture.h"
+#include "render/render_device.h"
+
+namespace kestrune {
+namespace {
+
+using P = ShaderPrograms;
+
+constexpr int kSceneMasks = 64;
+
+struct ScreenEffect {
+    const char* mpName;
+    int mMode;
+    int mInput;
+    int mPasses;
+};
+
+constexpr ScreenEffect kScreenEffects[] = {
+    {"FX_Simple", P::ePostCopy, 0, 1},         {"FX_GaussianBlurX1", P::ePostBlur, 0, 2},
+    {"FX_GaussianBlurX2", P::ePostBlur, 1, 2}, {"FX_GaussianBlurX3", P::ePostBlur, 2, 2},
+    {"FX_GaussianBlurX4", P::ePostBlur, 3, 2}, {"FX_DepthOfField", P::ePostDepthOfField, 0, 1},
+    {"FX_Glow", P::ePostGlow, 0, 1},           {"FX_DimSelection", P::ePostDimSelection, 6, 1},
+};
+
+std::vector<K3EffectInstance>& Effects() {
+    static std::vector<K3EffectInstance> effects = [] {
+        std::vector<K3EffectInstance> list;
+        for (int mask = 0; mask < kSceneMasks; ++mask) {
+            list.emplace_back(K3EffectInstance::GetEffectName(mask), K3EffectInstance::eScene, mask,
+                              P::eModeLit, 0, 1, int(list.size()));
+        }
+        list.emplace_back("SceneGlow", K3EffectInstance::eGlow, 0, P::eModeGlow, 0, 1, int(list.size()));
+        list.emplace_back("SceneGlow_Deformable", K3EffectInstance::eGlow, P::kFeatureDeformable,
+                          P::eModeGlow, 0, 1, int(list.size()));
+        for (const ScreenEffect& effect : kScreenEffects) {
+            list.emplace_back(effect.mpName, K3EffectInstance::eScreen, 0, effect.mMode, effect.mInput,
+                              effect.mPasses, int(list.size()));
+        }
+        return list;
+    }();
+    return effects;
+}
+
+void BindTarget(int unit, K3Texture* texture) {
+    platform::Sampler sampler;
+    sampler.mbMip = false;
+    sampler.mbWrapU = sampler.mbWrapV = false;
+    RenderDevice::SetSampler(unit, sampler);
+    RenderDevice::SetTexture(unit, texture);
+}
+
+Vector2 TexelStep(K3Texture* texture, bool horizontal) {
+    if (!texture) return {0, 0};
+    const auto [width, height] = texture->GetLevelSize(0);
+    if (horizontal) return {width > 0 ? 1.0f / float(width) : 0.0f, 0.0f};
+    return {0.0f, height > 0 ? 1.0f / float(height) : 0.0f};
+}
+
+}  // namespace
+
+K3EffectInstance::K3EffectInstance(String name, Kind kind, int features, int mode, int input, int passes,
+                                   int number)
+    : mName(std::move(name)),
+      mKind(kind),
+      mFeatures(features),
+      mMode(mode),
+      mInput(input),
+      mPassCount(passes),
+      mNumber(number) {}
+
+K3EffectInstance* K3EffectInstance::Find(Symbol name) {
+    for (K3EffectInstance& effect : Effects()) {
+        if (Symbol(effect.mName) == name) return &effect;
+    }
+    return nullptr;
+}
+
+std::span<K3EffectInstance> K3EffectInstance::GetAll() {
+    return Effects();
+}
+
+String K3EffectInstance::GetEffectName(int mask) {
+    return String("Scene_" + std::to_string(mask & (kSceneMasks - 1)));
+}
+
+bool K3EffectInstance::UsesInterface(int kind) const {
+    switch (mKind) {
+    case eScene:
+        return kind == kMatrices || kind == kMaterial || kind == kTextures || kind == kLights ||
+               (kind == kSkinning && (mFeatures & P::kFeatureDeformable));
+    case eGlow:
+        return kind == kMatrices || kind == kMaterial || kind == kTextures ||
+               (kind == kSkinning && (mFeatures & P::kFeatureDeformable));
+    case eScreen:
+        return kind == kMatrices || kind == kAfterEffect || kind == kAfterEffectTextures ||
+               kind == kAfterEffectFullScreen;
+    }
+    return false;
+}
+
+int K3EffectInstance::Begin() {
+    mPass = -1;
+    return mPassCount;
+}
+
+bool K3EffectInstance::Apply(const EffectParameterBundle& bundle, bool depthOnly) {
+    const bool changed =
+        mpBundle != &bundle || mAppliedKey != bundle.mSortKey || mbDepthOnly != depthOnly || mKind == eScreen;
+    mpBundle = &bundle;
+    mAppliedKey = bundle.mSortKey;
+    mbDepthOnly = depthOnly;
+    return changed;
+}
+
+void K3EffectInstance::BeginPass(int pass) {
+    mPass = pass;
+    Bind();
+}
+
+void K3EffectInstance::CommitChanges() {
+    if (mPass >= 0) Bind();
+}
+
+void K3EffectInstance::EndPass() {}
+
+void K3EffectInstance::End() {
+    mPass = -1;
+    mpBundle = nullptr;
+}
+
+void K3EffectInstance::Bind() {
+    const EffectParameterBundle empty;
+    const EffectParameterBundle& bundle = mpBundle ? *mpBundle : empty;
+    if (mKind == eScreen) {
+        RenderDevice::UseProgram(P::ePost);
+        RenderDevice::SetUniform(P::uMode, mMode);
+        const auto& slots = bundle.mTargets;
+        switch (mMode) {
+        case P::ePostBlur: {
+            K3Texture* input = mPass == 0 ? slots[mInput] : slots[10];
+            BindTarget(0, input);
+            RenderDevice::SetUniform(P::uStep, TexelStep(input, mPass == 0));
+            break;
+        }
+        case P::ePostGlow:
+            BindTarget(0, slots[0]);
+            BindTarget(1, slots[4]);
+            break;
+        case P::ePostDepthOfField:
+            BindTarget(0, slots[0]);
+            BindTarget(1, slots[1]);
+            BindTarget(2, slots[2]);
+            RenderDevice::SetD3DTexture(3, RenderDevice::GetSceneDepthTexture());
+            RenderDevice::SetUniform(P::uClipPlanes, bundle.mClipPlanes);
+            RenderDevice::SetUniform(P::uFocus, bundle.mFocus);
+            break;
+        case P::ePostDimSelection:
+            BindTarget(0, slots[0]);
+            BindTarget(1, slots[6]);
+            RenderDevice::SetUniform(P::uDimAmount, bundle.mDimAmount);
+            break;
+        default:
+            BindTarget(0, slots[0]);
+            break;
+        }
+        return;
+    }
+    const bool deformable = (mFeatures & P::kFeatureDeformable) != 0;
+    RenderDevice::UseProgram(deformable ? P::eMeshSkinned : P::eMeshRigid);
+    RenderDevice::SetUniform(P::uWorld, bundle.mWorld);
+    RenderDevice::SetUniform(P::uView, RenderDevice::GetViewMatrix());
+    RenderDevice::SetUniform(P::uProjection, RenderDevice::GetProjectionMatrix());
+    RenderDevice::SetUniform(P::uEyePosition, RenderDevice::GetEyePosition());
+    RenderDevice::SetUniform(P::uTextureMatrix, bundle.mTextureMatrix);
+    RenderDevice::SetUniform(P::uMode, mMode);
+    if (bundle.mpSet && !mbDepthOnly) {
+        ApplyMaterial(*bundle.mpSet, mKind == eGlow ? 0 : mFeatures, false);
+    } else if (bundle.mpSet) {
+        // Depth only still needs the diffuse alpha for the alpha test.
+        RenderDevice::SetTexture(P::kUnitDiffuse, bundle.mpSet->GetDiffuseMap());
+        RenderDevice::SetUniform(P::uFeatures, int(P::kFeatureDiffuse));
+    }
+    ApplyLights(&bundle.mLights);
+}
+
+namespace {
+
+// The start level is 3 only with four or more processors.
+int& QualityLevel() {
+    static int level = std::thread::hardware_concurrency() >= 4 ? 3 : 2;
+    return level;
+}
+
+int gQualitySubLevel = 2;
+
+}  // namespace
+
+void GetCurQualityLevel(int& level, int& subLevel) {
+    level = QualityLevel();
+    subLevel = gQualitySubLevel;
+}
+
+bool IsQualityLevelAvailable(int level, int subLevel) {
+    return level >= 1 && level <= 3 && subLevel >= 0 && subLevel <= 2;
+}
+
+bool SetCurQualityLevel(int level, int subLevel) {
+    if (!IsQualityLevelAvailable(level, subLevel)) return false;
+    QualityLevel() = level;
+    gQualitySubLevel = subLevel;
+    return true;
+}
+
+bool SetQualityIndex(int index) {
+    return SetCurQualityLevel((index + 2) / 3, (index + 2) % 3);
+}
+
+bool AreAfterEffectsQuality() {
+    return QualityLevel() >= 3;
+}
+
+}  // namespace kestrune

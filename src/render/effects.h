@@ -1,0 +1,105 @@
+// Effects: the named ways of drawing that the draw pass and the after effects use. Every feature mask of a
+// scene set has one ("Scene_" and the mask), glowing sets have "SceneGlow" and "SceneGlow_Deformable", and
+// the after effects the eight "FX_" names. All run on the three programs.
+
+#pragma once
+
+#include <array>
+#include <span>
+
+#include "core/math/matrix.h"
+#include "core/string.h"
+#include "core/symbol.h"
+#include "render/shaders.h"
+
+namespace kestrune {
+
+class K3Texture;
+
+// The parameters of one draw with an effect, filled when it is submitted, as plain values.
+struct EffectParameterBundle {
+    // The after-effect texture slots: render-target keys 0 to 8, and 10 for the previous pass.
+    static constexpr int kSlotCount = 11;
+
+    Matrix4 mWorld;
+    Matrix4 mTextureMatrix;
+    const ShaderParams* mpSet = nullptr;
+    ShaderLights mLights;
+    float mPixelScale = 1.0f;
+
+    std::array<K3Texture*, kSlotCount> mTargets{};
+    Vector2 mClipPlanes{0.1f, 1000.0f};
+    // Near distance, near ramp, far distance, far ramp.
+    Color mFocus{0, 0, 0, 0};
+    float mDimAmount = 0.0f;
+
+    // Groups draws with equal parameters in a sort; the submitter numbers them.
+    std::uint32_t mSortKey = 0;
+};
+
+class K3EffectInstance {
+public:
+    enum Kind : int { eScene, eGlow, eScreen };
+    // The parameter kinds of the old interface table, for UsesInterface.
+    enum Interface : int {
+        kMatrices,
+        kSkinning,
+        kMaterial,
+        kTextures,
+        kLights,
+        kAfterEffect,
+        kAfterEffectTextures,
+        kDebug,
+        kAfterEffectFullScreen
+    };
+
+    // Null when no effect has the name.
+    [[nodiscard]] static K3EffectInstance* Find(Symbol name);
+    [[nodiscard]] static std::span<K3EffectInstance> GetAll();
+    // The effect of a scene set with the features: bit 0 deformable, 1 bump, 2 specular colour map, 3 light
+    // map, 4 environment, 5 ambient map.
+    [[nodiscard]] static String GetEffectName(int mask);
+
+    [[nodiscard]] const String& GetName() const { return mName; }
+    [[nodiscard]] Kind GetKind() const { return mKind; }
+    // The order of registration, for sorting.
+    [[nodiscard]] int GetNumber() const { return mNumber; }
+    [[nodiscard]] int GetPassCount() const { return mPassCount; }
+    [[nodiscard]] bool UsesInterface(int kind) const;
+
+    int Begin();
+    // Takes the parameters for the passes that follow; true when they differ from the last ones. Depth-only
+    // drawing binds no textures.
+    bool Apply(const EffectParameterBundle& bundle, bool depthOnly);
+    void BeginPass(int pass);
+    void CommitChanges();
+    void EndPass();
+    void End();
+
+    K3EffectInstance(String name, Kind kind, int features, int mode, int input, int passes, int number);
+
+private:
+    void Bind();
+
+    String mName;
+    Kind mKind;
+    int mFeatures;
+    int mMode;
+    int mInput;
+    int mPassCount;
+    int mNumber;
+    const EffectParameterBundle* mpBundle = nullptr;
+    std::uint32_t mAppliedKey = 0;
+    bool mbDepthOnly = false;
+    int mPass = -1;
+};
+
+// Quality: a level 1 to 3 and a sub-level 0 to 2, all available; only level 3 brings the after effects.
+void GetCurQualityLevel(int& level, int& subLevel);
+bool SetCurQualityLevel(int level, int subLevel);
+[[nodiscard]] bool IsQualityLevelAvailable(int level, int subLevel);
+// The quality as one index, level x 3 + sub-level - 3: 1 to 9.
+bool SetQualityIndex(int index);
+[[nodiscard]] bool AreAfterEffectsQuality();
+
+}  // namespace kestrune

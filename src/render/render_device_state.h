@@ -1,0 +1,89 @@
+// The state behind RenderDevice, for its own source files only. The renderer object lives from the device's
+// start-up to its shutdown; the settings outside it live for the process.
+
+#pragma once
+
+#include <map>
+#include <memory>
+
+#include "render/assets/texture.h"
+#include "render/assets/vertex_buffer.h"
+#include "render/render_device.h"
+
+namespace kestrune {
+
+// What exists only while there is a device.
+struct Renderer {
+    std::unique_ptr<platform::GraphicsDevice> mpDevice;
+    ShaderPrograms mPrograms;
+
+    std::unique_ptr<K3Texture> mpWhiteTexture;
+    std::unique_ptr<K3Texture> mpBlackTexture;
+    std::unique_ptr<K3Texture> mpDiffuseEnvMap;
+    std::unique_ptr<K3Texture> mpDiffuseBumpLightmapEnvMap;
+    std::array<std::unique_ptr<K3Texture>, 6> mToonTextures;
+    std::map<int, std::unique_ptr<K3Texture>> mFalloffTextures;
+    K3VertexBuffer mOnesBuffer;
+    K3VertexBuffer mQuadPositions;
+    K3VertexBuffer mQuadTexCoords;
+
+    platform::DrawState mState;
+    int mBlendMode = RenderDevice::kBlendNormal;
+    bool mbMirrored = false;
+    bool mbInScene = false;
+    std::array<K3Texture*, platform::GraphicsDevice::kTextureUnits> mTextures{};
+    std::array<platform::TextureId, platform::GraphicsDevice::kTextureUnits> mTextureIds{};
+    // Textures of the device itself, bound where no K3Texture is.
+    std::array<platform::TextureId, platform::GraphicsDevice::kTextureUnits> mDirectTextures{};
+    platform::TextureId mSceneDepth = 0;
+    std::pair<int, int> mSceneDepthSize{0, 0};
+    std::array<platform::Sampler, platform::GraphicsDevice::kTextureUnits> mSamplers{};
+    std::array<K3VertexBuffer*, platform::kAttributeCount> mStreams{};
+    K3IndexBuffer* mpIndices = nullptr;
+    D3DShader* mpVertexShader = nullptr;
+    int mVariant = 9999;
+    K3PixelShader* mpDefaultPixelShader = nullptr;
+    ShaderPrograms::Kind mProgram = ShaderPrograms::eFlat;
+    // Whether the flat program takes its matrix from the transforms at the next draw.
+    bool mbFixedTransforms = true;
+    RenderDevice::FrameStatistics mStatistics;
+
+    Matrix4 mWorld;
+    Matrix4 mView;
+    Matrix4 mProjection;
+    Vector3 mEye;
+    Matrix4 mTextureMatrix;
+    int mSavedCull = RenderDevice::kCullNone;
+    std::vector<std::pair<platform::TextureId, bool>> mSavedTargets;
+    bool mbTargetDepth = true;
+};
+
+// Null without a device.
+[[nodiscard]] Renderer* GetRenderer();
+
+// The settings of the screen, kept across devices.
+struct ScreenSettings {
+    int mBackBufferWidth = 800;
+    int mBackBufferHeight = 450;
+    bool mbLetterbox = false;
+    bool mbWindowed = false;
+    Vector2 mWindowSize{800, 450};
+    Vector2 mFullscreenSize{1024, 768};
+    Color mBackground{0, 0, 0, 1};
+    bool mbDeviceSettingsChanged = false;
+};
+
+[[nodiscard]] ScreenSettings& GetScreenSettings();
+
+// Sends the state, the alpha test and the transforms of a draw without a vertex shader to the device.
+void PrepareDraw(Renderer& renderer);
+
+// Colours to the device: each channel times 255, truncated, as bytes blue, green, red, alpha.
+[[nodiscard]] std::array<std::uint8_t, 4> ToColorBytes(const Color& color, bool withAlpha);
+
+// A picture over the screen: the state, then a quad of the width from y0, with the texture's first row at
+// the top.
+void SetScreenState(const Matrix4& projection);
+void DrawScreenQuad(float width, float y0, float height, K3Texture* texture);
+
+}  // namespace kestrune
