@@ -12,6 +12,9 @@
 #include "engine/game_window.h"
 #include "engine/periodic.h"
 #include "props/property_set.h"
+#include "scene/animation_manager.h"
+#include "scene/mover.h"
+#include "scene/scene.h"
 #include "script/loading_call.h"
 #include "script/script_manager.h"
 
@@ -37,7 +40,15 @@ bool Loop() {
 
     if (clock.GetFrameTime() > 0.0f) {
         PropertySet::ProcessModifiedList();
+        Scene::UpdatePendingOpen();
+        PropertySet::ProcessModifiedList();
+        Agent::SetupPendingAgents();
+        PropertySet::ProcessModifiedList();
         ScriptManager::Update(clock.GetFrameTime());
+        PropertySet::ProcessModifiedList();
+        AnimationManager::UpdateAll(AnimationManager::kFrameMask);
+        PropertySet::ProcessModifiedList();
+        Mover::UpdateAll(clock.GetFrameTime());
         PropertySet::ProcessModifiedList();
         Periodic::CallAll();
         PropertySet::ProcessModifiedList();

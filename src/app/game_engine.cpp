@@ -27,6 +27,8 @@
 #include "platform/window.h"
 #include "render/render_property_types.h"
 #include "resource/handle_types.h"
+#include "scene/agent_modules.h"
+#include "scene/scene.h"
 #include "script/loading_call.h"
 #include "script/script_manager.h"
 #include "walk/walk_boxes.h"
@@ -49,6 +51,7 @@ void RegisterAllTypes() {
     RegisterResourceTypes();
     RegisterPropertyTypes();
     RegisterAnimationTypes();
+    RegisterSceneTypes();
     RegisterRenderTypes();
     RegisterWalkTypes();
 }
@@ -136,6 +139,7 @@ bool Initialize(const String& commandLine) {
     LoadPreferences();
     EnableStartupHardwareExits(true);
     RegisterCommandBuilders();
+    AgentModules::Initialize();
     state.mObjCacheMgr.SetLoadingProgressHook(LoadingCall::UpdateLoadingProgress);
     ScriptManager::SetFunctionGroups(GetScriptFunctionGroups());
     CreateGameWindow();
@@ -153,8 +157,11 @@ void Shutdown() {
     ClearCommandBuilders();
     PropertySet::ProcessModifiedList();
     PropertySet::ProcessModifiedList();
+    Scene::RemoveAll();
+    Scene::ClearRequests();
     PlaybackController::CompleteAll();
     ScriptManager::Shutdown();
+    AgentModules::Shutdown();
 
     if (state) {
         if (PropertySet* preferences = GetPreferenceSet()) {
@@ -166,6 +173,7 @@ void Shutdown() {
         state->mObjCacheMgr.ClearNonPurgable();
         state->mObjCacheMgr.FlushAll();
     }
+    NodePool::DestroyAll();
 
     Application::Shutdown();
     KSArchive::ReleaseGlobalArchives();

@@ -3,6 +3,7 @@
 #include "anim/animated_value_types.h"
 #include "anim/animation.h"
 #include "render/render_property_types.h"
+#include "scene/scene.h"
 #include "support/resource_fixture.h"
 #include "support/stream_files.h"
 #include "walk/walk_boxes.h"
@@ -38,6 +39,8 @@ constexpr std::pair<std::string_view, std::uint32_t> kVersionCrcs[] = {
     {"PhonemeTable", 0xC7A95615},
     {"AnimOrChore", 0xE1BC3AF9},
     {"KeyframedValue<Vector3>", 0x5492E5BB},
+    // Scenes
+    {"Scene::AgentInfo", 0x42CF3B53},
     // Render assets
     {"K3Texture", 0xF2C065B5},
     {"K3VertexBuffer", 0x158CA0A2},
@@ -82,6 +85,7 @@ protected:
         RegisterResourceTypes();
         RegisterPropertyTypes();
         RegisterAnimationTypes();
+        RegisterSceneTypes();
         RegisterRenderTypes();
         RegisterWalkTypes();
     }
