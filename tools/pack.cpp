@@ -1,17 +1,23 @@
 // kestrune-pack SOURCE GAME [--archive]: makes GAME/Pack from the files below SOURCE. Lua scripts are
 // enciphered into ".lenc" files, and every other file is taken as it is. The files are copied one by one, or
-// with --archive all go into one packed archive, "data.ksarch", in blocks and enciphered.
+// with --archive all go into one packed archive, "data.ksarch", in blocks and enciphered. The default
+// property file of each agent module is added below "Properties/Modules", unless the source has its own.
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
 
+#include "anim/animated_value_types.h"
 #include "core/blowfish.h"
 #include "files/archive_format.h"
+#include "meta/registry/core_types.h"
 #include "platform/disk.h"
 #include "platform/host_file.h"
 #include "platform/path.h"
+#include "resource/handle_types.h"
+#include "scene/agent_modules.h"
+#include "scene/scene.h"
 
 namespace {
 
@@ -52,6 +58,28 @@ bool PrepareFile(const fs::path& source, fs::path& relative, Bytes& bytes) {
     return true;
 }
 
+// The module files that the source does not bring.
+bool AddModuleFiles(const fs::path& source, const fs::path& pack, ArchiveBuilder* archive) {
+    RegisterCoreTypes();
+    RegisterResourceTypes();
+    RegisterPropertyTypes();
+    RegisterAnimationTypes();
+    RegisterSceneTypes();
+    std::error_code error;
+    std::vector<std::string> present;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(source, error))
+        present.push_back(String(entry.path().filename().native()).LowerCopy());
+    return AgentModules::WriteDefaultFiles([&](std::string_view name, ByteSpan bytes) {
+        if (std::ranges::find(present, std::string(name)) != present.end()) return true;
+        const fs::path relative = fs::path("Properties") / "Modules" / std::string(name);
+        if (archive) {
+            archive->Add(relative.generic_string(), bytes);
+            return true;
+        }
+        return WriteWhole(pack / relative, bytes);
+    });
+}
+
 int Usage() {
     std::fprintf(stderr, "Usage: kestrune-pack SOURCE GAME [--archive]\n");
     return 2;
@@ -87,6 +115,10 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "kestrune-pack: cannot pack %s\n", entry.path().c_str());
             ++failures;
         }
+    }
+    if (!AddModuleFiles(source, pack, archive ? &builder : nullptr)) {
+        std::fprintf(stderr, "kestrune-pack: cannot write the module files\n");
+        ++failures;
     }
     if (archive) {
         const std::optional<Bytes> bytes = std::move(builder).Build();

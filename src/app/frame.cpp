@@ -14,6 +14,9 @@
 #include "engine/periodic.h"
 #include "input/input_mapper.h"
 #include "props/property_set.h"
+#include "scene/animation_manager.h"
+#include "scene/mover.h"
+#include "scene/scene.h"
 #include "script/loading_call.h"
 #include "script/script_manager.h"
 
@@ -41,7 +44,15 @@ bool Loop() {
         SoundSystem::Update();
         InputMapper::UpdateAll();
         PropertySet::ProcessModifiedList();
+        Scene::UpdatePendingOpen();
+        PropertySet::ProcessModifiedList();
+        Agent::SetupPendingAgents();
+        PropertySet::ProcessModifiedList();
         ScriptManager::Update(clock.GetFrameTime());
+        PropertySet::ProcessModifiedList();
+        AnimationManager::UpdateAll(AnimationManager::kFrameMask);
+        PropertySet::ProcessModifiedList();
+        Mover::UpdateAll(clock.GetFrameTime());
         PropertySet::ProcessModifiedList();
         Periodic::CallAll();
         PropertySet::ProcessModifiedList();

@@ -36,6 +36,8 @@
 #include "render/render_device.h"
 #include "render/render_property_types.h"
 #include "resource/handle_types.h"
+#include "scene/agent_modules.h"
+#include "scene/scene.h"
 #include "script/loading_call.h"
 #include "script/script_manager.h"
 #include "walk/walk_boxes.h"
@@ -58,6 +60,7 @@ void RegisterAllTypes() {
     RegisterResourceTypes();
     RegisterPropertyTypes();
     RegisterAnimationTypes();
+    RegisterSceneTypes();
     RegisterInputTypes();
     RegisterLogicTypes();
     RegisterRenderTypes();
@@ -151,6 +154,7 @@ bool Initialize(const String& commandLine) {
     RuntimeGameLogic::Initialize();
     InputSystem::Initialize();
     RegisterCommandBuilders();
+    AgentModules::Initialize();
     state.mObjCacheMgr.SetLoadingProgressHook(LoadingCall::UpdateLoadingProgress);
     ScriptManager::SetFunctionGroups(GetScriptFunctionGroups());
     CreateGameWindow();
@@ -170,8 +174,11 @@ void Shutdown() {
     ClearCommandBuilders();
     PropertySet::ProcessModifiedList();
     PropertySet::ProcessModifiedList();
+    Scene::RemoveAll();
+    Scene::ClearRequests();
     PlaybackController::CompleteAll();
     ScriptManager::Shutdown();
+    AgentModules::Shutdown();
     InputSystem::Shutdown();
     RuntimeGameLogic::Shutdown();
     NoteCategory::ClearAll();
@@ -189,6 +196,7 @@ void Shutdown() {
         state->mObjCacheMgr.ClearNonPurgable();
         state->mObjCacheMgr.FlushAll();
     }
+    NodePool::DestroyAll();
 
     Application::Shutdown();
     if (IsRestarting()) SoundSystem::ReleaseAllSounds();

@@ -487,6 +487,26 @@ void ScriptManager::CallWithArguments(lua_State* state, int functionIndex) {
     CallUnderRule(state, functionIndex);
 }
 
+void ScriptManager::CallAgentSetupCallbacks(const std::function<ScriptObject*()>& agent) {
+    lua_State* main = GetLuaState();
+    if (!main) return;
+    // By index: a callback may add another, or destroy the agent, whose table stays valid meanwhile.
+    for (std::size_t i = 0; i < GetScriptHost().mAgentSetupCallbacks.size(); ++i) {
+        const int reference = GetScriptHost().mAgentSetupCallbacks[i];
+        if (reference <= 0) continue;
+        ScriptObject* object = agent();
+        if (!object) return;
+        const int top = lua_gettop(main);
+        PushReference(main, reference);
+        object->PushTable(main);
+        if (ProtectedCall(main, top + 1) != 0) {
+            const char* message = lua_tostring(main, -1);
+            Log(Channel::kScriptError, "{}\n", message ? message : "");
+        }
+        lua_settop(main, top);
+    }
+}
+
 int ScriptManager::ProtectedCall(lua_State* state, int functionIndex) {
     return lua_pcall(state, lua_gettop(state) - functionIndex, LUA_MULTRET, 0);
 }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -115,6 +116,10 @@ public:
     // Calls the function at the index with the values above it, under the threaded-calls rule; the function
     // and its arguments are replaced by the results.
     static void CallWithArguments(lua_State* state, int functionIndex);
+    // Calls every agent set-up callback with the agent's table, each protected; an error is reported and the
+    // next one runs. A callback added meanwhile runs too. The agent is asked for before each call, since a
+    // callback may destroy it; none ends the walk.
+    static void CallAgentSetupCallbacks(const std::function<ScriptObject*()>& agent);
     // The function and its arguments are replaced by all results, or by the error message.
     static int ProtectedCall(lua_State* state, int functionIndex);
 

@@ -8,6 +8,7 @@
 #include "logic/note.h"
 #include "logic/rule.h"
 #include "render/render_property_types.h"
+#include "scene/scene.h"
 #include "support/resource_fixture.h"
 #include "support/stream_files.h"
 #include "walk/walk_boxes.h"
@@ -43,6 +44,8 @@ constexpr std::pair<std::string_view, std::uint32_t> kVersionCrcs[] = {
     {"PhonemeTable", 0xC7A95615},
     {"AnimOrChore", 0xE1BC3AF9},
     {"KeyframedValue<Vector3>", 0x5492E5BB},
+    // Scenes
+    {"Scene::AgentInfo", 0x42CF3B53},
     // Render assets
     {"K3Texture", 0xF2C065B5},
     {"K3VertexBuffer", 0x158CA0A2},
@@ -97,6 +100,7 @@ protected:
         RegisterResourceTypes();
         RegisterPropertyTypes();
         RegisterAnimationTypes();
+        RegisterSceneTypes();
         RegisterRenderTypes();
         RegisterLanguageTypes();
         RegisterAudioTypes();

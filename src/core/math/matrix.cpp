@@ -29,6 +29,18 @@ Matrix4 Matrix4::FromTransform(const Transform& transform, float scale) {
     return FromGlm(matrix);
 }
 
+Matrix4 Matrix4::LookAtRH(const Vector3& eye, const Vector3& target, const Vector3& up) {
+    return FromGlm(glm::lookAtRH(ToGlm(eye), ToGlm(target), ToGlm(up)));
+}
+
+Matrix4 Matrix4::PerspectiveRH(float width, float height, float nearZ, float farZ) {
+    return FromGlm(glm::frustumRH_ZO(-width / 2, width / 2, -height / 2, height / 2, nearZ, farZ));
+}
+
+Matrix4 Matrix4::PerspectiveFovRH(float fovY, float aspect, float nearZ, float farZ) {
+    return FromGlm(glm::perspectiveRH_ZO(fovY, aspect, nearZ, farZ));
+}
+
 Vector3 Matrix4::TransformPoint(const Vector3& point) const {
     const glm::vec4 result = ToGlm(*this) * glm::vec4(ToGlm(point), 1.0f);
     return Vector3{result.x, result.y, result.z} / result.w;

@@ -74,6 +74,11 @@ constexpr Vector3 Cross(Vector3 a, Vector3 b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
+// Component by component.
+constexpr Vector3 MultiplyComponents(Vector3 a, Vector3 b) {
+    return {a.x * b.x, a.y * b.y, a.z * b.z};
+}
+
 inline float Distance(Vector3 a, Vector3 b) {
     return (a - b).Length();
 }

@@ -1,0 +1,272 @@
+#include "scene/agent.h"
+
+#include <map>
+
+#include "core/console.h"
+#include "meta/describe.h"
+#include "meta/typed/pointers.h"
+#include "resource/handle_types.h"
+#include "scene/agent_modules.h"
+#include "scene/scene.h"
+#include "scene/skeleton_instance.h"
+#include "script/script_manager.h"
+
+namespace kestrune {
+namespace {
+
+struct AgentGlobals {
+    std::map<String, Agent*> mAgentMap;
+    LinkedList<Agent, 0> mAllAgents;
+    LinkedList<Agent, 1> mPendingSetup;
+    bool mbSettingUp = false;
+};
+
+AgentGlobals& GetGlobals() {
+    static AgentGlobals globals;
+    return globals;
+}
+
+// Clears the set-up guard however the set-up ends.
+class SetupGuard {
+public:
+    SetupGuard() { GetGlobals().mbSettingUp = true; }
+    ~SetupGuard() { GetGlobals().mbSettingUp = false; }
+    SetupGuard(const SetupGuard&) = delete;
+};
+
+}  // namespace
+
+String LowerAgentName(std::string_view name) {
+    String lower(name);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return lower;
+}
+
+void Describe(TypeBuilder<Agent>& type) {
+    type.Member("mName", &Agent::mName)
+        .Member("mbHidden", &Agent::mbHidden)
+        .Member("mpNode", &Agent::mpNode)
+        .Member("mpScene", &Agent::mpScene)
+        .Member("mhProps", &Agent::mhProps);
+    type.On(Meta::ScriptLock, [](Agent& agent) { ++agent.mScriptLockCount; })
+        .On(Meta::ScriptUnlock, [](Agent& agent) { --agent.mScriptLockCount; })
+        .On(Meta::GetObjectName, [](Agent& agent, String& name) { name = "Agent: " + agent.mName; });
+}
+
+Agent* Agent::Create(const String& name, Scene* scene) {
+    auto* agent = new Agent;
+    AgentGlobals& globals = GetGlobals();
+    globals.mAllAgents.PushBack(agent);
+    globals.mPendingSetup.PushBack(agent);
+    agent->mName = name;
+    agent->mpScene = scene;
+    agent->mpNode = Node::Create();
+    agent->mpNode->SetAgent(agent);
+    agent->mpNode->mName = Symbol(name);
+    agent->EnterName();
+    return agent;
+}
+
+void Agent::Destroy(Agent* agent) {
+    if (!agent) return;
+    const WeakPtr<Agent> alive(agent);
+    agent->mOnDestroyCallbacks.Call({agent, FindType<Agent>()});
+    if (!alive.Get()) return;
+    // Scripts may keep the table; it must convert to no agent from now on.
+    ScriptManager::ReleaseScriptObject(ScriptManager::FindScriptObject(agent));
+    if (PropertySet* props = agent->mhProps.GetObject()) props->RemoveAllCallbacks(agent);
+    if (Scene* scene = agent->mpScene.Get()) {
+        Scene::AgentInfo* info = scene->FindAgentInfo(agent->mName);
+        if (info && info->mpAgent.Get() == agent) info->mpAgent = nullptr;
+    }
+    delete agent;
+}
+
+Agent::~Agent() {
+    ReleaseWeakPointers();
+    LeaveName();
+    if (Node* node = mpNode.Get()) {
+        node->DeleteObjects();
+        node->SetAgent(nullptr);
+    }
+    mOnDestroyCallbacks.Clear();
+}
+
+void Agent::EnterName() {
+    GetGlobals().mAgentMap[LowerAgentName(mName)] = this;
+}
+
+// The entry goes only when it is this agent's, and then the newest other agent of the name takes it.
+void Agent::LeaveName() {
+    AgentGlobals& globals = GetGlobals();
+    const String lower = LowerAgentName(mName);
+    const auto entry = globals.mAgentMap.find(lower);
+    if (entry == globals.mAgentMap.end() || entry->second != this) return;
+    globals.mAgentMap.erase(entry);
+    for (Agent* other = globals.mAllAgents.GetTail(); other; other = globals.mAllAgents.GetPrev(other)) {
+        if (other != this && LowerAgentName(other->mName) == lower) {
+            globals.mAgentMap[lower] = other;
+            return;
+        }
+    }
+}
+
+Agent* Agent::FindAgent(std::string_view name) {
+    const auto& map = GetGlobals().mAgentMap;
+    const auto entry = map.find(LowerAgentName(name));
+    return entry != map.end() ? entry->second : nullptr;
+}
+
+const LinkedList<Agent, 0>& Agent::GetAll() {
+    return GetGlobals().mAllAgents;
+}
+
+bool Agent::IsPending() const {
+    return GetGlobals().mPendingSetup.Contains(this);
+}
+
+void Agent::SetName(const String& name) {
+    LeaveName();
+    if (mpScene) {
+        if (Scene::AgentInfo* info = mpScene->FindAgentInfo(mName)) info->mAgentName = name;
+    }
+    mName = name;
+    if (mpNode) mpNode->mName = Symbol(name);
+    EnterName();
+}
+
+Node* Agent::FindNode(Symbol name) const {
+    if (name.IsEmpty() || !mpNode) return nullptr;
+    if (const SkeletonInstance* skeleton = mpNode->GetObject<SkeletonInstance>()) {
+        if (const SkeletonInstance::SklNodeData* data = skeleton->FindNodeData(name))
+            return data->mNode.Get();
+    }
+    return mpNode->FindByName(name);
+}
+
+void Agent::SetupPendingAgents() {
+    AgentGlobals& globals = GetGlobals();
+    if (globals.mbSettingUp || globals.mPendingSetup.IsEmpty()) return;
+    const SetupGuard guard;
+    globals.mPendingSetup.ForEach([](Agent& agent) { agent.InitRuntimeVisibility(); });
+    globals.mPendingSetup.ForEach([](Agent& agent) { agent.SetupAgent(); });
+    globals.mPendingSetup.ForEach([](Agent& agent) { agent.AttachFromSceneProperties(); });
+    globals.mPendingSetup.Clear();
+    PropertySet::ProcessModifiedList();
+}
+
+void Agent::SetupAgent() {
+    Log(Channel::kNone.AtLevel(4), "Agent::SetupAgent: Setting up \"{}\"\n", mName);
+    InitRuntimeVisibility();
+    const WeakPtr<Agent> alive(this);
+    if (PropertySet* props = GetProps())
+        props->AddKeyCallback(kRuntimeVisible, MakeCallback(this, &Agent::SetVisible));
+    AgentModules::SetupAgent(*this);
+    if (!alive.Get()) return;
+    if (PropertySet* props = GetProps()) props->CallAllCallbacks(this);
+    if (!alive.Get() || !ScriptManager::IsRunning()) return;
+    ScriptManager::CallAgentSetupCallbacks([&]() -> ScriptObject* {
+        Agent* agent = alive.Get();
+        return agent ? agent->GetScriptObject() : nullptr;
+    });
+}
+
+void Agent::AttachFromSceneProperties() {
+    const Handle<PropertySet> sceneProps = GetSceneProperties();
+    PropertySet* props = sceneProps.GetObject();
+    if (!props || props->Get<bool>(kSceneTransient) || !props->Get<bool>(kSceneAttached)) return;
+    Agent* target = FindAgent(props->Get<String>(kSceneAttachAgent));
+    Node* node = target ? target->FindNode(props->Get<Symbol>(kSceneAttachNode)) : nullptr;
+    if (!node) return;
+    if (node == mpNode.Get()) {
+        props->Set(kSceneAttachAgent, String());
+        props->Set(kSceneAttachNode, Symbol());
+        return;
+    }
+    mpNode->AttachTo(node, false);
+}
+
+void Agent::InitRuntimeVisibility() {
+    PropertySet* props = GetProps();
+    if (!props || props->ExistKey(kRuntimeVisible)) return;
+    props->Set(kRuntimeVisible, props->Get<bool>(kSceneStartVisibility, true));
+}
+
+void Agent::SetVisible(bool visible) {
+    if (mbHidden == !visible) return;
+    mbHidden = !visible;
+    if (PropertySet* props = GetProps()) props->Set(kRuntimeVisible, visible);
+    if (mpScene && mpScene->GetSceneAgent() == this) mpScene->SetHidden(!visible);
+}
+
+void Agent::SetHiddenRecursive(bool hidden, Node* start) {
+    Node* from = start ? start : mpNode.Get();
+    if (!from) return;
+    for (Node* child = from->GetFirstChild(); child; child = child->GetNextSibling()) {
+        Agent* owner = child->GetAgent();
+        if (!owner) continue;
+        if (owner == this) {
+            SetHiddenRecursive(hidden, child);
+        } else {
+            owner->SetVisible(!hidden);
+            owner->SetHiddenRecursive(hidden, nullptr);
+        }
+    }
+}
+
+// Every node of another agent anywhere below this agent's own nodes goes, keeping its place in the world, to
+// the parent of the agent's node, or into the world.
+void Agent::DetachNode() {
+    Node* own = mpNode.Get();
+    if (!own) return;
+    std::vector<Node*> foreign;
+    std::vector<Node*> pending{own};
+    while (!pending.empty()) {
+        Node* node = pending.back();
+        pending.pop_back();
+        for (Node* child = node->GetFirstChild(); child; child = child->GetNextSibling()) {
+            (child->GetAgent() == this ? pending : foreign).push_back(child);
+        }
+    }
+    Node* parent = own->GetParent();
+    for (Node* node : foreign) {
+        if (parent) {
+            node->AttachTo(parent, true);
+        } else {
+            node->DetachFromParent(true);
+        }
+    }
+    own->DetachFromParent(true);
+}
+
+Vector3 Agent::GetWorldPosition() const {
+    return GetWorldTransform().mTrans;
+}
+
+Transform Agent::GetWorldTransform() const {
+    return mpNode ? mpNode->GetGlobalTransform() : Transform();
+}
+
+Camera* Agent::GetSceneCamera() const {
+    return mpScene ? mpScene->GetCamera() : nullptr;
+}
+
+Handle<PropertySet> Agent::GetSceneProperties() const {
+    const PropertySet* props = GetProps();
+    if (!props) return {};
+    const std::vector<Handle<PropertySet>> parents = props->GetParents();
+    return parents.empty() ? Handle<PropertySet>() : parents.front();
+}
+
+std::vector<Handle<PropertySet>> Agent::GetClassProperties() const {
+    const PropertySet* sceneProps = GetSceneProperties().GetObject();
+    return sceneProps ? sceneProps->GetParents() : std::vector<Handle<PropertySet>>();
+}
+
+ScriptObject* Agent::GetScriptObject() {
+    return ScriptManager::GetScriptObject(this, FindType<Agent>());
+}
+
+}  // namespace kestrune

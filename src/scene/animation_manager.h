@@ -1,0 +1,73 @@
+// The per-agent object that hands the values of each animation that the agent plays to what they animate:
+// bone values to the skeleton instance, node motion to the mover, property values to a mixer per key of the
+// agent's runtime set. When a controller completes, its values leave every consumer again.
+//
+//     AnimationManager& manager = node.GetOrCreateObject<AnimationManager>();
+//     manager.SetAgent(agent);
+//     manager.ApplyAnimation(*controller, animation, AnimationManager::kApplyAll);
+
+#pragma once
+
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "anim/animation.h"
+#include "anim/playback_controller.h"
+#include "core/weak_ptr.h"
+
+namespace kestrune {
+
+class Agent;
+
+class AnimationManager : public ListNode<AnimationManager> {
+public:
+    // Bits of a request.
+    enum : int {
+        kApplySkeleton = 0x1,
+        kApplyMover = 0x2,
+        kApplyMesh = 0x4,
+        kApplyProperties = 0x8,
+        kApplyAll = -1
+    };
+    // What the frame asks of every manager: all but the skeletons, which their readers update.
+    static constexpr int kFrameMask = -2;
+
+    AnimationManager();
+    AnimationManager(const AnimationManager&) = delete;
+    ~AnimationManager();
+
+    void SetAgent(Agent* agent) { mpAgent = agent; }
+    [[nodiscard]] Agent* GetAgent() const { return mpAgent.Get(); }
+
+    void ApplyAnimation(PlaybackController& controller, Animation& animation, int mask);
+    // The animation, and its variant of each animation set that loads.
+    [[nodiscard]] std::vector<Animation*> CollectAnimations(PlaybackController& controller,
+                                                            Animation& animation) const;
+    void OnControllerComplete(PlaybackController* controller);
+    void RemoveAllControllers();
+    void Update(int mask);
+    static void UpdateAll(int mask);
+    [[nodiscard]] PlaybackController* FindController(const String& name) const;
+
+    std::set<String> mAnimationSets;
+    int mNumAnimations = 0;
+
+private:
+    struct AnimatedPropertyValue {
+        Symbol mKeyName;
+        std::unique_ptr<AnimationValueInterfaceBase> mpMixer;
+        // One entry for each value added, so that a completion removes them all.
+        std::vector<const PlaybackController*> mAdded;
+    };
+
+    void ApplyProperty(PlaybackController& controller, AnimationValueInterfaceBase& value);
+
+    WeakPtr<Agent> mpAgent;
+    // In the order of binding.
+    std::vector<Ptr<PlaybackController>> mpControllers;
+    std::map<Symbol, AnimatedPropertyValue> mPropertyValues;
+};
+
+}  // namespace kestrune

@@ -1,0 +1,122 @@
+#include "scene/mover.h"
+
+#include <algorithm>
+
+#include "core/frame_clock.h"
+#include "scene/camera.h"
+#include "scene/scene.h"
+
+namespace kestrune {
+namespace {
+
+constexpr float kFullContribution = 0.999999f;
+constexpr Symbol kAbsoluteNode{"absoluteNode"};
+constexpr Symbol kRelativeNode{"relativeNode"};
+
+LinkedList<Mover>& GetMovers() {
+    static LinkedList<Mover> movers;
+    return movers;
+}
+
+template <class T>
+void RemoveAllOf(T& mixer, const PlaybackController& controller) {
+    for (int count = mixer.mMixedValues.GetSize(); count > 0; --count) mixer.RemoveValue(controller);
+}
+
+}  // namespace
+
+Mover::Mover() {
+    GetMovers().PushBack(this);
+}
+
+Mover::~Mover() {
+    RemoveAllControllers();
+}
+
+void Mover::SetAgent(Agent* agent) {
+    if (agent == mpAgent.Get()) return;
+    mpAgent = agent;
+    mMoverFlags = 0;
+    if (agent && agent->GetNode() && agent->GetNode()->GetObject<Camera>()) mMoverFlags |= kMoverIsCamera;
+}
+
+void Mover::AddController(PlaybackController& controller) {
+    if (std::any_of(mControllers.begin(), mControllers.end(),
+                    [&](const Ptr<PlaybackController>& held) { return held.Get() == &controller; }))
+        return;
+    controller.mCompletionCallbacks.Add(MakeCallback(this, &Mover::RemoveController));
+    mControllers.emplace_back(&controller);
+}
+
+void Mover::AddValue(PlaybackController& controller, AnimationValueInterfaceBase* value) {
+    const MetaClassDescription* type = value->GetValueClassDescription();
+    const bool position = type == FindType<Vector3>(), rotation = type == FindType<Quaternion>();
+    if (value->mName == kAbsoluteNode) {
+        if (position) mAbsolutePosition.AddValue(controller, value, 1.0f, nullptr);
+        if (rotation) mAbsoluteRotation.AddValue(controller, value, 1.0f, nullptr);
+    } else if (value->mName == kRelativeNode) {
+        if (position) mRelativePosition.AddValue(controller, value, 1.0f, nullptr);
+        if (rotation) mRelativeRotation.AddValue(controller, value, 1.0f, nullptr);
+    }
+}
+
+void Mover::RemoveController(PlaybackController* controller) {
+    if (!controller) return;
+    // Held across the erase, so that it is not deleted while it is still in use.
+    const Ptr<PlaybackController> hold(controller);
+    RemoveAllOf(mAbsolutePosition, *controller);
+    RemoveAllOf(mAbsoluteRotation, *controller);
+    RemoveAllOf(mRelativePosition, *controller);
+    RemoveAllOf(mRelativeRotation, *controller);
+    controller->mCompletionCallbacks.RemoveAllOf(this);
+    std::erase_if(mControllers,
+                  [&](const Ptr<PlaybackController>& held) { return held.Get() == controller; });
+}
+
+void Mover::RemoveAllControllers() {
+    while (!mControllers.empty()) RemoveController(mControllers.front().Get());
+}
+
+void Mover::Update(float dt) {
+    Agent* agent = mpAgent.Get();
+    Node* node = agent ? agent->GetNode() : nullptr;
+    if (!mbMoverEnabled || !node) return;
+    Vector3 position = node->mLocalTransform.mTrans;
+    Quaternion rotation = node->mLocalTransform.mRot;
+    if (dt > 0.0f) {
+        mRelativePosition.ComputeValue(0.0f);
+        const float weight = mRelativePosition.GetContribution(1.0f);
+        Vector3 velocity = *static_cast<const Vector3*>(mRelativePosition.GetValuePtr());
+        if (weight <= kFullContribution) velocity = velocity * weight;
+        position = position + (rotation * velocity) * dt;
+    }
+    const Scene* scene = agent->GetScene();
+    const bool held = mMoverFlags == 0 && scene && scene->GetFlags().Has(Scene::kStopMotion) &&
+                      GetFrameClock().IsFirstFrame();
+    if (!held) {
+        mAbsolutePosition.ComputeValue(0.0f);
+        float weight = mAbsolutePosition.GetContribution(1.0f);
+        const Vector3 target = *static_cast<const Vector3*>(mAbsolutePosition.GetValuePtr());
+        if (weight > kFullContribution) {
+            position = target;
+        } else if (weight > 0.0f) {
+            position = position + (target - position) * weight;
+        }
+        mAbsoluteRotation.ComputeValue(0.0f);
+        weight = mAbsoluteRotation.GetContribution(1.0f);
+        const Quaternion turn = *static_cast<const Quaternion*>(mAbsoluteRotation.GetValuePtr());
+        if (weight > kFullContribution) {
+            rotation = turn;
+        } else if (weight > 0.0f) {
+            rotation = rotation.Slerp(turn, weight);
+        }
+    }
+    node->SetLocalPosition(position);
+    node->SetLocalRotation(rotation);
+}
+
+void Mover::UpdateAll(float dt) {
+    GetMovers().ForEach([dt](Mover& mover) { mover.Update(dt); });
+}
+
+}  // namespace kestrune

@@ -1,0 +1,232 @@
+// A scene: the resource that names a set of agents by their records, the agents it borrows from other scenes,
+// and, while it is active, the owner of those agents and of its camera layers. The active scenes stand in one
+// list in ascending render priority; scenes of equal priority keep the order in which they were placed.
+//
+// Scripts never open a scene at once: they queue requests, and UpdatePendingOpen carries them out once a
+// frame. Start texts, set-up callbacks and destroy callbacks run script code in the middle of these walks, so
+// the walks go by index or over weak references and take up what is appended meanwhile. For the main thread
+// only.
+
+#pragma once
+
+#include <map>
+#include <vector>
+
+#include "core/flags.h"
+#include "core/math/color.h"
+#include "meta/containers/array.h"
+#include "props/property_set.h"
+#include "scene/agent.h"
+
+namespace kestrune {
+
+class Camera;
+
+class Scene : public WeakPointerID<Scene>, public ListNode<Scene> {
+public:
+    // Bits of the scene flags.
+    enum : std::uint32_t { kExcludeFromSaveGames = 0x1, kStopMotion = 0x2 };
+    // Bits of a capture or restore.
+    enum : std::uint32_t {
+        kPlacement = 0x1,
+        kVisibility = 0x2,
+        kFromReference = 0xF0000000,
+        kAll = 0x0FFFFFFF
+    };
+
+    // One agent of the scene. The map of the scene finds it by the lower-cased name.
+    struct AgentInfo : ListNode<AgentInfo> {
+        Ptr<Agent> mpAgent;
+        String mAgentName;
+        // The start placement, visibility and attachment, and through the parents the agent's class.
+        PropertySet mAgentSceneProps;
+        Handle<PropertySet> mhRuntimeProps;
+        // The referenced scene that lent the agent; empty for the scene's own.
+        Handle<Scene> mhSourceScene;
+    };
+
+    // A named stack of cameras, held weakly: the front live one is the layer's current camera.
+    struct CameraLayer : ListNode<CameraLayer> {
+        [[nodiscard]] Camera* FirstLive();
+        void PushCamera(Camera* camera);
+        void RemoveCamera(const Camera* camera);
+        void SetOnlyCamera(Camera* camera);
+        void SetCameraByAgentName(const String& agentName);
+
+        Scene* mpScene = nullptr;
+        String mName;
+        // Compared, never followed.
+        const void* mpOwner = nullptr;
+        std::vector<WeakPtr<Camera>> mCameras;
+    };
+
+    Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+    ~Scene();
+
+    // Requests, carried out by the next UpdatePendingOpen.
+    static void SetPendingOpen(const String& name, const String& startText);
+    // Nothing when a request of the same name is queued.
+    static void QueueAdd(const String& name, const String& startText);
+    static void QueueRemove(const String& name);
+    static void UpdatePendingOpen();
+    static void RemoveAll();
+    // Forgets the requests, as a shutdown does.
+    static void ClearRequests();
+
+    // The active scenes
+    [[nodiscard]] static const LinkedList<Scene>& GetActiveScenes();
+    [[nodiscard]] static Scene* FindScene(std::string_view name);
+    [[nodiscard]] static bool IsSceneActive(std::string_view name) { return FindScene(name) != nullptr; }
+    // The first active scene that is not hidden.
+    [[nodiscard]] static Scene* GetBottomScene();
+
+    void Activate();
+    void Remove();
+    void SetRenderPriority(int priority);
+    void SetHidden(bool hidden);
+
+    [[nodiscard]] Handle<Scene> GetHandle() const { return Handle<Scene>(mpCacheRecord); }
+    [[nodiscard]] const String& GetName() const { return mName; }
+    [[nodiscard]] int GetRenderPriority() const { return mRenderPriority; }
+    [[nodiscard]] const Flags& GetFlags() const { return mSceneFlags; }
+
+    // Agent records
+    [[nodiscard]] AgentInfo* FindAgentInfo(std::string_view agentName) const;
+    [[nodiscard]] Agent* GetSceneAgent() const;
+    // A handle whose object becomes null when the record goes; empty without a record.
+    [[nodiscard]] Handle<PropertySet> GetAgentSceneProps(std::string_view agentName) const;
+    [[nodiscard]] Handle<PropertySet> GetAgentRuntimeProps(std::string_view agentName) const;
+    [[nodiscard]] std::vector<String> GetAgentNames() const;
+    [[nodiscard]] const LinkedList<AgentInfo>& GetAgentList() const { return mAgentList; }
+
+    AgentInfo* AddAgentInfo(const String& name, const Handle<PropertySet>& properties,
+                            const Vector3& position, const Quaternion& rotation, bool transient);
+    AgentInfo* AddAgent(const String& name, const Handle<PropertySet>& properties) {
+        return AddAgentInfo(name, properties, {}, {}, false);
+    }
+    // The agent of the record, set up; the agent already there when the record has one.
+    Agent* CreateAgent(const String& name, const Handle<PropertySet>& properties, const Vector3& position,
+                       const Quaternion& rotation, bool transient);
+    void CreateAgentFromInfo(AgentInfo& info);
+    void QueueAgentDestroy(Agent* agent);
+    void ProcessAgentDestroys();
+    void CaptureAgentInfo(Agent* agent, std::uint32_t flags);
+    Agent* RestoreAgent(Agent* agent, std::uint32_t flags);
+    void RestoreAllAgents(std::uint32_t flags);
+    // False, with a line, when another record has that name; a change of letter case alone is allowed.
+    bool RenameAgent(Agent* agent, const String& name);
+    void MoveAgentInfoBefore(std::string_view name, std::string_view otherName);
+
+    // Referenced scenes. A scene cannot reference itself.
+    void AddReferencedScene(const Handle<Scene>& scene);
+    void CreateReferencedAgents();
+    void DetachReferencedParents();
+    [[nodiscard]] const DCArray<HandleLock<Scene>>& GetReferencedScenes() const { return mReferencedScenes; }
+
+    // Camera layers. Without a base layer, an inactive scene, the camera operations do nothing.
+    CameraLayer* AddCameraLayer(const String& name, const void* owner);
+    void RemoveCameraLayer(const String& name, const void* owner);
+    [[nodiscard]] Camera* GetCamera();
+    [[nodiscard]] CameraLayer* GetBaseCameraLayer() const;
+    void PushCamera(Camera* camera);
+    void RemoveCamera(const Camera* camera);
+    void SetOnlyCamera(Camera* camera);
+
+    // The scene keys, which the scene agent's SceneInstData binds.
+    void SetAmbientColor(const Color& color) { mAmbientColor = color; }
+    void SetStopMotionEnabled(bool on) { on ? mSceneFlags.Set(kStopMotion) : mSceneFlags.Clear(kStopMotion); }
+    void SetActiveCamera(const String& value);
+    void SetWalkBoxes(const Handle<WalkBoxes>& walkBoxes);
+    void SetExcludeFromSaveGames(bool on) {
+        on ? mSceneFlags.Set(kExcludeFromSaveGames) : mSceneFlags.Clear(kExcludeFromSaveGames);
+    }
+    void SetTimeScale(float scale) { mTimeScale = scale; }
+    void SetInputEnabled(bool on) { mbInputEnabled = on; }
+    void SetAfterEffectsEnabled(bool on) { mbAfterEffectEnabled = on; }
+    void SetGlowClearColor(const Color& color) { mGlowClearColor = color; }
+
+    [[nodiscard]] const Handle<WalkBoxes>& GetWalkBoxes() const { return mhWalkBoxes; }
+    [[nodiscard]] const Color& GetAmbientColor() const { return mAmbientColor; }
+    [[nodiscard]] bool IsInputEnabled() const { return mbInputEnabled; }
+
+    float mTimeScale = 1.0f;
+    bool mbActive = false;
+    bool mbHidden = false;
+    String mName;
+    DCArray<HandleLock<Scene>> mReferencedScenes;
+    bool mbAfterEffectEnabled = false;
+    Color mGlowClearColor{0.0f, 0.0f, 0.0f, 1.0f};
+
+private:
+    friend void Describe(TypeBuilder<Scene>& type);
+    friend MetaResult SerializeScene(Scene& scene, MetaStream& stream);
+
+    void InsertAgentInfo(AgentInfo* info);
+    void EraseAgentInfo(AgentInfo* info);
+    void DestroyAgentInfo(AgentInfo* info);
+    void InitAgentSceneProps(AgentInfo& info);
+    void SetAgentPropertyParents(AgentInfo& info, const Handle<PropertySet>& properties);
+    void PlaceInActiveList();
+    void TidyRecordOnRemove(AgentInfo& info);
+    [[nodiscard]] std::vector<AgentInfo*> CollectAgentInfos() const;
+    [[nodiscard]] Scene* GetSourceScene(const AgentInfo& info) const;
+
+    LinkedList<AgentInfo> mAgentList;
+    std::map<String, AgentInfo*> mAgentMap;
+    Flags mSceneFlags;
+    Color mAmbientColor{0.0f, 0.0f, 0.0f, 1.0f};
+    int mRenderPriority = 0;
+    std::vector<WeakPtr<Agent>> mAgentsToDestroy;
+    LinkedList<CameraLayer> mCameraLayers;
+    HandleLock<WalkBoxes> mhWalkBoxes;
+    HandleObjectInfo* mpCacheRecord = nullptr;
+    bool mbInputEnabled = true;
+    bool mbRemoving = false;
+};
+
+KESTRUNE_REFLECT(class, Scene);
+KESTRUNE_REFLECT(struct, Scene::AgentInfo);
+
+// The keys of an agent record.
+inline constexpr Symbol kSceneStartPosition{"Scene: Start Position"};
+inline constexpr Symbol kSceneStartQuaterion{"Scene: Start Quaterion"};
+inline constexpr Symbol kSceneStartVisibility{"Scene: Start Visibility"};
+inline constexpr Symbol kSceneTransient{"Scene: Transient"};
+inline constexpr Symbol kSceneAttached{"Scene: Attached"};
+inline constexpr Symbol kSceneAttachAgent{"Scene: Attach Agent"};
+inline constexpr Symbol kSceneAttachNode{"Scene: Attach Node"};
+// The key of an agent's runtime set.
+inline constexpr Symbol kRuntimeVisible{"Runtime: Visible"};
+
+// The keys of the scene agent.
+inline constexpr Symbol kAmbientColorKey{"Ambient Color"};
+inline constexpr Symbol kSceneEnableStopMotionKey{"Scene Enable Stop Motion"};
+inline constexpr Symbol kActiveCameraKey{"Active Camera"};
+inline constexpr Symbol kWalkBoxesKey{"Walk Boxes"};
+inline constexpr Symbol kSceneRenderPriorityKey{"Scene Render Priority"};
+inline constexpr Symbol kExcludeFromSaveGamesKey{"Exclude From Save Games"};
+inline constexpr Symbol kSceneTimeScaleKey{"Scene Time Scale"};
+inline constexpr Symbol kSceneInputEnabledKey{"Scene Input Enabled"};
+inline constexpr Symbol kAfterEffectsEnabledKey{"After Effects Enabled"};
+inline constexpr Symbol kGlowClearColorKey{"Glow Clear Color"};
+
+// The scene module's object on the scene agent: it binds the scene keys to the scene while it lives.
+class SceneInstData {
+public:
+    explicit SceneInstData(Agent& agent);
+    SceneInstData(const SceneInstData&) = delete;
+    ~SceneInstData();
+
+private:
+    WeakPtr<Agent> mpAgent;
+    WeakPtr<Scene> mpScene;
+};
+
+KESTRUNE_REFLECT_OPAQUE(class, SceneInstData);
+
+// The scene layer's types, after RegisterAnimationTypes.
+void RegisterSceneTypes();
+
+}  // namespace kestrune

@@ -1,0 +1,110 @@
+// The scene layer's modules and types: the scene agent's keys, the camera and the skeleton, with the default
+// keys of their module files, and the registrations.
+
+#include "anim/phoneme_key.h"
+#include "meta/describe.h"
+#include "meta/typed/containers.h"
+#include "meta/typed/pointers.h"
+#include "resource/handle_types.h"
+#include "scene/agent_modules.h"
+#include "scene/camera.h"
+#include "scene/scene.h"
+#include "scene/skeleton_instance.h"
+
+namespace kestrune {
+namespace {
+
+constexpr Symbol kPhonemeKey{"Phoneme"};
+constexpr Symbol kPhonemeTableKey{"Phoneme Table"};
+
+void SetupSceneModule(Agent& agent, const Handle<PropertySet>& module) {
+    if (agent.mbImportedFromReference || !agent.GetScene()) return;
+    const PropertySet* props = agent.GetProps();
+    if (!props || !module.GetObject() || !props->IsMyParent(module)) return;
+    agent.GetNode()->AddObject(std::make_unique<SceneInstData>(agent));
+}
+
+void SetupCameraModule(Agent& agent, const Handle<PropertySet>& module) {
+    const PropertySet* props = agent.GetProps();
+    if (!props || !module.GetObject() || !props->IsMyParent(module)) return;
+    agent.GetNode()->AddObject(std::make_unique<Camera>())->AttachToAgent(agent);
+}
+
+void SceneDefaults(PropertySet& module) {
+    module.Set(kAmbientColorKey, Color{0.0f, 0.0f, 0.0f, 1.0f});
+    module.Set(kSceneEnableStopMotionKey, false);
+    module.Set(kActiveCameraKey, String());
+    module.Set(kWalkBoxesKey, Handle<WalkBoxes>());
+    module.Set(kSceneRenderPriorityKey, 0);
+    module.Set(kExcludeFromSaveGamesKey, false);
+    module.Set(kSceneTimeScaleKey, 1.0f);
+    module.Set(kSceneInputEnabledKey, true);
+    module.Set(kAfterEffectsEnabledKey, false);
+    module.Set(kGlowClearColorKey, Color{0.0f, 0.0f, 0.0f, 1.0f});
+}
+
+void CameraDefaults(PropertySet& module) {
+    module.Set(Symbol("Field of View"), 60.0f);
+    module.Set(Symbol("Clip Plane - Near"), 0.01f);
+    module.Set(Symbol("Clip Plane - Far"), 200.0f);
+    module.Set(Symbol("Camera Push"), false);
+    module.Set(Symbol("Cull Objects"), true);
+    module.Set(Symbol("Depth Of Field Enabled"), false);
+    module.Set(Symbol("Depth Of Field - Near"), 2.0f);
+    module.Set(Symbol("Depth Of Field - Far"), 4.0f);
+    module.Set(Symbol("Depth Of Field Fall Off - Near"), 1.0f);
+    module.Set(Symbol("Depth Of Field Fall Off - Far"), 4.0f);
+}
+
+void SkeletonDefaults(PropertySet& module) {
+    module.Set(kSkeletonFileSymbol, Handle<Skeleton>());
+}
+
+void LipsyncDefaults(PropertySet& module) {
+    module.Set(kPhonemeKey, PhonemeKey());
+    module.Set(kPhonemeTableKey, Handle<PhonemeTable>());
+}
+
+float SceneTimeScale(const WeakPtr<Scene>& scene) {
+    const Scene* object = scene.Get();
+    return object ? object->mTimeScale : 1.0f;
+}
+
+}  // namespace
+
+SceneInstData::SceneInstData(Agent& agent) : mpAgent(&agent), mpScene(agent.GetScene()) {
+    Scene* scene = agent.GetScene();
+    PropertySet* props = agent.GetProps();
+    if (!scene || !props) return;
+    props->AddKeyCallback(kAmbientColorKey, MakeCallback(scene, &Scene::SetAmbientColor));
+    props->AddKeyCallback(kSceneEnableStopMotionKey, MakeCallback(scene, &Scene::SetStopMotionEnabled));
+    props->AddKeyCallback(kActiveCameraKey, MakeCallback(scene, &Scene::SetActiveCamera));
+    props->AddKeyCallback(kWalkBoxesKey, MakeCallback(scene, &Scene::SetWalkBoxes));
+    props->AddKeyCallback(kSceneRenderPriorityKey, MakeCallback(scene, &Scene::SetRenderPriority));
+    props->AddKeyCallback(kExcludeFromSaveGamesKey, MakeCallback(scene, &Scene::SetExcludeFromSaveGames));
+    props->AddKeyCallback(kSceneTimeScaleKey, MakeCallback(scene, &Scene::SetTimeScale));
+    props->AddKeyCallback(kSceneInputEnabledKey, MakeCallback(scene, &Scene::SetInputEnabled));
+    props->AddKeyCallback(kAfterEffectsEnabledKey, MakeCallback(scene, &Scene::SetAfterEffectsEnabled));
+    props->AddKeyCallback(kGlowClearColorKey, MakeCallback(scene, &Scene::SetGlowClearColor));
+    props->CallAllCallbacks(scene);
+}
+
+SceneInstData::~SceneInstData() {
+    Agent* agent = mpAgent.Get();
+    PropertySet* props = agent ? agent->GetProps() : nullptr;
+    if (props && mpScene.Get()) props->RemoveAllCallbacks(mpScene.Get());
+}
+
+void RegisterSceneTypes() {
+    RegisterTypes<Scene, Scene::AgentInfo, Agent, Camera, SceneInstData, Ptr<Agent>, Ptr<Scene>, Ptr<Node>>();
+    AgentModules::SetSetup(AgentModules::kScene, SetupSceneModule);
+    AgentModules::SetSetup(AgentModules::kCamera, SetupCameraModule);
+    AgentModules::SetSetup(AgentModules::kSkeleton, SkeletonInstance::SetupAgent);
+    AgentModules::SetDefaults(AgentModules::kScene, SceneDefaults);
+    AgentModules::SetDefaults(AgentModules::kCamera, CameraDefaults);
+    AgentModules::SetDefaults(AgentModules::kSkeleton, SkeletonDefaults);
+    AgentModules::SetDefaults(AgentModules::kLipsync, LipsyncDefaults);
+    PlaybackController::SetSceneTimeScaleHook(SceneTimeScale);
+}
+
+}  // namespace kestrune

@@ -1,0 +1,213 @@
+#include "scene/skeleton_instance.h"
+
+#include "core/console.h"
+#include "core/frame_clock.h"
+#include "scene/agent_modules.h"
+#include "scene/scene.h"
+
+namespace kestrune {
+namespace {
+
+constexpr float kFullContribution = 0.999999f;
+
+// A stop-motion scene holds its bones until the first frame with time, except those that always animate.
+bool IsHeldByStopMotion(const SkeletonInstance& instance, std::uint32_t flags) {
+    const Agent* agent = instance.GetAgent();
+    const Scene* scene = agent ? agent->GetScene() : nullptr;
+    return scene && scene->GetFlags().Has(Scene::kStopMotion) &&
+           !(flags & SkeletonInstance::kAnimateAlways) && GetFrameClock().IsFirstFrame();
+}
+
+}  // namespace
+
+SkeletonInstance* SkeletonInstance::Create(Agent* agent, Node& node, const Handle<Skeleton>& handle) {
+    const Skeleton* skeleton = handle.GetObject();
+    if (!skeleton) return nullptr;
+    auto instance = std::make_unique<SkeletonInstance>();
+    instance->mpAgent = agent;
+    instance->mhSkeleton = handle;
+    instance->mpRootNode = Node::Create();
+    instance->mpRootNode->mName = kSkeletonInstanceSymbol;
+    instance->mpRootNode->SetAgent(node.GetAgent());
+    instance->mpRootNode->AttachTo(&node, false);
+
+    const int count = skeleton->mEntries.GetSize();
+    instance->mNodes.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const Skeleton::Entry& entry = skeleton->mEntries[i];
+        auto data = std::make_unique<SklNodeData>();
+        data->mNode = Node::Create();
+        data->mNode->SetAgent(node.GetAgent());
+        data->mSklFlags = kBlendFromCurrent | (entry.mFlags.Has(0x1) ? kAnimateAlways : 0u);
+        instance->mNodes.push_back(std::move(data));
+    }
+    for (int i = 0; i < count; ++i) {
+        const Skeleton::Entry& entry = skeleton->mEntries[i];
+        SklNodeData& data = *instance->mNodes[i];
+        Node& bone = *data.mNode;
+        bone.mName = entry.mJointName;
+        bone.SetLocalPosition(entry.mLocalPos);
+        bone.SetLocalRotation(entry.mLocalQuat);
+        data.mRestXform = entry.mRestXform;
+        data.mBoneLength = entry.mBoneLength;
+        data.mBoneOffset = entry.mBoneOffset;
+        data.mHomogenizeQuat = entry.mHomogenizeQuat;
+        const int parent = skeleton->GetParentIndex(i);
+        bone.AttachTo(parent >= 0 ? instance->mNodes[parent]->mNode.Get() : instance->mpRootNode.Get(),
+                      false);
+    }
+    SkeletonInstance* created = instance.get();
+    if (agent) {
+        node.AddObject(std::move(instance));
+    } else {
+        instance.release();
+    }
+    return created;
+}
+
+void SkeletonInstance::SetupAgent(Agent& agent, const Handle<PropertySet>& module) {
+    const PropertySet* props = agent.GetProps();
+    if (!props || !module.GetObject() || !props->IsMyParent(module)) return;
+    const std::optional<Handle<Skeleton>> handle = props->GetKeyValue<Handle<Skeleton>>(kSkeletonFileSymbol);
+    Skeleton* skeleton = handle ? handle->GetObject() : nullptr;
+    if (!skeleton || !agent.GetNode()) return;
+    if (!skeleton->IsRestPoseComputed()) skeleton->ComputeRestPose();
+    Create(&agent, *agent.GetNode(), *handle);
+}
+
+// The bones go before the root, each letting go of the agents attached to it, which keep their place.
+SkeletonInstance::~SkeletonInstance() {
+    mExtraNodes.clear();
+    mNodes.clear();
+    mpRootNode = nullptr;
+}
+
+void SkeletonInstance::Update() {
+    const int frame = GetFrameClock().GetFrameNumber();
+    if (mLastUpdateFrame == frame) return;
+    mLastUpdateFrame = frame;
+    Agent* agent = mpAgent.Get();
+    Node* node = agent ? agent->GetNode() : nullptr;
+    Node* parent = node ? node->GetParent() : nullptr;
+    if (Agent* parentAgent = parent ? parent->GetAgent() : nullptr) {
+        if (SkeletonInstance* other = parentAgent->GetNode()->GetObject<SkeletonInstance>()) other->Update();
+    }
+    const Skeleton* skeleton = mhSkeleton.GetObject();
+    for (std::size_t i = 0; i < mNodes.size(); ++i) {
+        const Vector3 scale = skeleton && std::cmp_less(i, skeleton->mEntries.GetSize())
+                                  ? skeleton->mEntries[static_cast<int>(i)].mAnimTranslationScale
+                                  : Vector3{1.0f, 1.0f, 1.0f};
+        mNodes[i]->ApplyMixers(*this, scale);
+    }
+    for (const auto& extra : mExtraNodes) extra->ApplyMixers(*this, {1.0f, 1.0f, 1.0f});
+}
+
+void SkeletonInstance::SklNodeData::ApplyMixers(const SkeletonInstance& instance, const Vector3& animScale) {
+    Node* node = mNode.Get();
+    if (!node || IsHeldByStopMotion(instance, mSklFlags)) return;
+    const bool fromCurrent = mSklFlags & kBlendFromCurrent;
+    const Vector3 basePosition = fromCurrent ? node->mLocalTransform.mTrans : Vector3();
+    const Quaternion baseRotation = fromCurrent ? node->mLocalTransform.mRot : Quaternion();
+
+    mPosMixer.ComputeValue(0.0f);
+    const float positionWeight = mPosMixer.GetContribution(1.0f);
+    if (positionWeight > 0.0f) {
+        Vector3 position = *static_cast<const Vector3*>(mPosMixer.GetValuePtr());
+        if (mPosMixer.HasFlags(AnimationValueInterfaceBase::kHomogenizedPositions)) {
+            if (mBoneLength > Skeleton::kMinBoneLength) position = mHomogenizeQuat * (position * mBoneLength);
+        } else {
+            position = MultiplyComponents(position, animScale);
+        }
+        node->SetLocalPosition(basePosition + (position - basePosition) * positionWeight);
+    }
+    mRotMixer.ComputeValue(0.0f);
+    const float rotationWeight = mRotMixer.GetContribution(1.0f);
+    const Quaternion mixed = *static_cast<const Quaternion*>(mRotMixer.GetValuePtr());
+    node->SetLocalRotation(rotationWeight > kFullContribution ? mixed
+                                                              : baseRotation.Slerp(mixed, rotationWeight));
+}
+
+bool SkeletonInstance::AddAnimatedValue(PlaybackController& controller, AnimationValueInterfaceBase* value) {
+    if (!value) return false;
+    SklNodeData* data = FindNodeData(value->mName);
+    if (!data) {
+        for (const auto& extra : mExtraNodes) {
+            if (extra->mNode && extra->mNode->mName == value->mName) data = extra.get();
+        }
+    }
+    if (!data) return false;
+    const MetaClassDescription* type = value->GetValueClassDescription();
+    if (type == FindType<Vector3>()) {
+        const std::uint32_t wanted = value->HasFlags(AnimationValueInterfaceBase::kHomogenized)
+                                         ? AnimationValueInterfaceBase::kHomogenizedPositions
+                                         : AnimationValueInterfaceBase::kPlainPositions;
+        const std::uint32_t held = static_cast<std::uint32_t>(data->mPosMixer.mFlags) &
+                                   (AnimationValueInterfaceBase::kHomogenizedPositions |
+                                    AnimationValueInterfaceBase::kPlainPositions);
+        if (held && held != wanted) {
+            Log(Channel::kNone.AtLevel(2), "Can't mix homogenized and non-homogonized animation data! ({})\n",
+                controller.mName);
+            return false;
+        }
+        data->mPosMixer.AddFlags(wanted);
+        data->mPosMixer.AddValue(controller, value, 1.0f, nullptr);
+        return true;
+    }
+    if (type == FindType<Quaternion>()) {
+        data->mRotMixer.AddValue(controller, value, 1.0f, nullptr);
+        return true;
+    }
+    return false;
+}
+
+// Every entry: animation sets put several of one controller into one mixer.
+void SkeletonInstance::RemoveController(const PlaybackController& controller) {
+    const auto removeAll = [&](auto& mixer) {
+        for (int count = mixer.mMixedValues.GetSize(); count > 0; --count) mixer.RemoveValue(controller);
+    };
+    for (const auto& data : mNodes) {
+        removeAll(data->mPosMixer);
+        removeAll(data->mRotMixer);
+    }
+    for (const auto& data : mExtraNodes) {
+        removeAll(data->mPosMixer);
+        removeAll(data->mRotMixer);
+    }
+}
+
+SkeletonInstance::SklNodeData* SkeletonInstance::FindNodeData(Symbol name) const {
+    for (const auto& data : mNodes) {
+        if (data->mNode && data->mNode->mName == name) return data.get();
+    }
+    return nullptr;
+}
+
+SkeletonInstance::SklNodeData* SkeletonInstance::FindOrAddExtraNode(Symbol name, bool create) {
+    for (const auto& data : mExtraNodes) {
+        if (data->mNode && data->mNode->mName == name) return data.get();
+    }
+    if (!create) return nullptr;
+    auto data = std::make_unique<SklNodeData>();
+    data->mNode = Node::Create();
+    data->mNode->SetAgent(mpAgent.Get());
+    data->mNode->mName = name;
+    mExtraNodes.push_back(std::move(data));
+    return mExtraNodes.back().get();
+}
+
+void SkeletonInstance::ResetHomogenousInfo(const Handle<Skeleton>& handle) {
+    Skeleton* skeleton = handle.GetObject();
+    if (!skeleton) return;
+    skeleton->ComputeRestPose();
+    for (const Skeleton::Entry& entry : skeleton->mEntries) {
+        SklNodeData* data = FindNodeData(entry.mJointName);
+        if (!data) continue;
+        data->mRestXform = entry.mRestXform;
+        data->mBoneLength = entry.mBoneLength;
+        data->mBoneOffset = entry.mBoneOffset;
+        data->mHomogenizeQuat = entry.mHomogenizeQuat;
+        data->mSklFlags = entry.mFlags.Get();
+    }
+}
+
+}  // namespace kestrune

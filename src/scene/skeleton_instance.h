@@ -1,0 +1,72 @@
+// An agent's live copy of a skeleton: a node per bone, below a root node named "Skeleton Instance" that hangs
+// from the agent's node, and per bone two mixers that blend the bone tracks of every playing animation. Once
+// a frame Update writes the blends into the bones' local placements; world placements follow lazily.
+
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "anim/animation_mixer.h"
+#include "anim/skeleton.h"
+#include "scene/node.h"
+
+namespace kestrune {
+
+class Agent;
+
+inline constexpr Symbol kSkeletonInstanceSymbol{"Skeleton Instance"};
+inline constexpr Symbol kSkeletonFileSymbol{"Skeleton File"};
+
+class SkeletonInstance {
+public:
+    // Bits of SklNodeData::mSklFlags.
+    enum : std::uint32_t { kAnimateAlways = 0x1, kBlendFromCurrent = 0x2 };
+
+    struct SklNodeData {
+        Ptr<Node> mNode;
+        Transform mRestXform;
+        float mBoneLength = 1.0f;
+        Vector3 mBoneOffset;
+        Quaternion mHomogenizeQuat;
+        AnimationMixer<Vector3, 0> mPosMixer;
+        AnimationMixer<Quaternion, 0> mRotMixer;
+        std::uint32_t mSklFlags = 0;
+
+        void ApplyMixers(const SkeletonInstance& instance, const Vector3& animScale);
+    };
+
+    // Builds the bones below the node; with an agent, the instance is attached to the node and owned there.
+    static SkeletonInstance* Create(Agent* agent, Node& node, const Handle<Skeleton>& skeleton);
+    // The skeleton module's set-up.
+    static void SetupAgent(Agent& agent, const Handle<PropertySet>& module);
+
+    SkeletonInstance() = default;
+    SkeletonInstance(const SkeletonInstance&) = delete;
+    ~SkeletonInstance();
+
+    // At most once a frame; an agent attached to another agent updates that one's instance first.
+    void Update();
+    // False for a value that names no bone, of another type, or with positions of the other kind.
+    bool AddAnimatedValue(PlaybackController& controller, AnimationValueInterfaceBase* value);
+    // Every entry of the controller, from every mixer.
+    void RemoveController(const PlaybackController& controller);
+    [[nodiscard]] SklNodeData* FindNodeData(Symbol name) const;
+    SklNodeData* FindOrAddExtraNode(Symbol name, bool create);
+    void ResetHomogenousInfo(const Handle<Skeleton>& skeleton);
+
+    [[nodiscard]] Agent* GetAgent() const { return mpAgent.Get(); }
+    [[nodiscard]] Node* GetRootNode() const { return mpRootNode.Get(); }
+    [[nodiscard]] const std::vector<std::unique_ptr<SklNodeData>>& GetNodes() const { return mNodes; }
+
+private:
+    WeakPtr<Agent> mpAgent;
+    Ptr<Node> mpRootNode;
+    HandleLock<Skeleton> mhSkeleton;
+    std::vector<std::unique_ptr<SklNodeData>> mNodes;
+    std::vector<std::unique_ptr<SklNodeData>> mExtraNodes;
+    int mLastUpdateFrame = -1;
+    bool mbUpdating = false;
+};
+
+}  // namespace kestrune

@@ -1,0 +1,171 @@
+#include <gmock/gmock.h>
+
+#include "anim/animated_value_types.h"
+#include "scene/agent_modules.h"
+#include "scene/camera.h"
+#include "scene/scene.h"
+#include "support/math_matchers.h"
+#include "support/resource_fixture.h"
+
+namespace kestrune {
+namespace {
+
+class SceneTest : public ResourceFixture {
+protected:
+    SceneTest() {
+        RegisterAnimationTypes();
+        RegisterSceneTypes();
+        for (int slot = 0; slot < AgentModules::kSlotCount; ++slot)
+            CacheNew<PropertySet>(AgentModules::kFileNames[slot]);
+        AgentModules::Initialize();
+        PropertySet& camera = *AgentModules::GetHandle(AgentModules::kCamera).GetObject();
+        camera.Set(Symbol("Field of View"), 60.0f);
+        camera.Set(Symbol("Clip Plane - Near"), 0.01f);
+        camera.Set(Symbol("Clip Plane - Far"), 200.0f);
+        camera.Set(Symbol("Camera Push"), false);
+        mhCameraClass = CacheNew<PropertySet>("camera_class.prop");
+        mhCameraClass.GetObject()->AddParent(AgentModules::GetHandle(AgentModules::kCamera));
+        mhPlain = CacheNew<PropertySet>("plain.prop");
+        Camera::SetScreenAreaHook([]() -> std::optional<Camera::ScreenArea> {
+            return Camera::ScreenArea{0, 0, 800, 450};
+        });
+    }
+    ~SceneTest() override {
+        Camera::SetScreenAreaHook(nullptr);
+        Scene::RemoveAll();
+        mScenes.clear();
+        AgentModules::Shutdown();
+    }
+
+    Scene& MakeScene(const String& name, int priority = 0) {
+        Scene& scene = *mScenes.emplace_back(std::make_unique<Scene>());
+        scene.mName = name;
+        scene.SetRenderPriority(priority);
+        return scene;
+    }
+
+    std::vector<std::unique_ptr<Scene>> mScenes;
+    Handle<PropertySet> mhCameraClass, mhPlain;
+};
+
+TEST_F(SceneTest, ActiveScenesStandInPriorityOrderAndAreFoundIgnoringCase) {
+    Scene& first = MakeScene("first.scene", 5);
+    Scene& zero = MakeScene("zero.scene", 0);
+    Scene& second = MakeScene("second.scene", 5);
+    for (Scene* scene : {&first, &zero, &second}) scene->Activate();
+    std::vector<Scene*> order;
+    for (Scene& scene : Scene::GetActiveScenes()) order.push_back(&scene);
+    EXPECT_EQ(order, (std::vector<Scene*>{&zero, &first, &second}));
+    EXPECT_EQ(Scene::FindScene("FIRST.SCENE"), &first);
+    zero.SetHidden(true);
+    EXPECT_EQ(Scene::GetBottomScene(), &first);
+}
+
+TEST_F(SceneTest, AgentsOfOneNameInTwoScenesHandTheNameOverAndDestroysAreSafe) {
+    Scene& a = MakeScene("a.scene");
+    Scene& b = MakeScene("b.scene");
+    a.Activate();
+    b.Activate();
+    Agent* older = a.CreateAgent("Hero", mhPlain, {}, {}, true);
+    Agent* newer = b.CreateAgent("hero", mhPlain, {}, {}, true);
+    EXPECT_EQ(Agent::FindAgent("HERO"), newer);
+
+    // Queued twice; the second entry finds nothing.
+    b.QueueAgentDestroy(newer);
+    b.QueueAgentDestroy(newer);
+    b.ProcessAgentDestroys();
+    EXPECT_EQ(Agent::FindAgent("hero"), older);
+    EXPECT_EQ(b.FindAgentInfo("hero"), nullptr);
+}
+
+TEST_F(SceneTest, DestroyingAParentLeavesTheChildInPlaceAndRenamesKeepRecordsApart) {
+    Scene& scene = MakeScene("room.scene");
+    scene.Activate();
+    Agent* parent = scene.CreateAgent("Parent", mhPlain, {1.0f, 0.0f, 0.0f}, {}, true);
+    Agent* child = scene.CreateAgent("Child", mhPlain, {}, {}, true);
+    parent->GetNode()->SetLocalRotation(Quaternion::FromAxisAngle(Vector3::kUnitZ, 1.5707964f));
+    child->GetNode()->SetLocalPosition({1.0f, 0.0f, 0.0f});
+    child->GetNode()->AttachTo(parent->GetNode(), false);
+
+    EXPECT_FALSE(scene.RenameAgent(child, "PARENT"));
+    EXPECT_TRUE(scene.RenameAgent(child, "CHILD"));
+    EXPECT_EQ(scene.FindAgentInfo("child")->mAgentName, "CHILD");
+
+    const WeakPtr<Agent> watched(child);
+    scene.QueueAgentDestroy(parent);
+    scene.ProcessAgentDestroys();
+    ASSERT_TRUE(watched.Get());
+    EXPECT_EQ(child->GetNode()->GetParent(), nullptr);
+    EXPECT_THAT(child->GetWorldPosition(), IsNear({1.0f, 1.0f, 0.0f}));
+}
+
+TEST_F(SceneTest, ARemovedSceneKeepsWhatLastsAndDropsWhatIsTransient) {
+    Scene& scene = MakeScene("room.scene");
+    scene.AddAgent("Lamp", mhPlain);
+    scene.Activate();
+    Agent* lamp = Agent::FindAgent("Lamp");
+    ASSERT_TRUE(lamp);
+    lamp->SetHidden(true);
+    lamp->GetNode()->SetLocalPosition({4.0f, 0.0f, 0.0f});
+    scene.CreateAgent("Ghost", mhPlain, {}, {}, true);
+
+    scene.Remove();
+    EXPECT_EQ(Agent::FindAgent("Lamp"), nullptr);
+    EXPECT_EQ(scene.FindAgentInfo("Ghost"), nullptr);
+    scene.Activate();
+    lamp = Agent::FindAgent("Lamp");
+    ASSERT_TRUE(lamp);
+    EXPECT_TRUE(lamp->IsHidden());
+    EXPECT_THAT(lamp->GetWorldPosition(), IsNear({}));
+    EXPECT_EQ(Agent::FindAgent("Ghost"), nullptr);
+}
+
+TEST_F(SceneTest, CamerasStackOnTheBaseLayerAndMapTheScreen) {
+    Scene& scene = MakeScene("room.scene");
+    scene.Activate();
+    Agent* a = scene.CreateAgent("A", mhCameraClass, {}, {}, true);
+    Agent* b = scene.CreateAgent("B", mhCameraClass, {}, {}, true);
+    Camera* cameraA = a->GetNode()->GetObject<Camera>();
+    Camera* cameraB = b->GetNode()->GetObject<Camera>();
+    ASSERT_TRUE(cameraA && cameraB);
+    for (Camera* camera : {cameraA, cameraB, cameraA}) scene.PushCamera(camera);
+    scene.RemoveCamera(cameraA);
+    EXPECT_EQ(scene.GetCamera(), cameraB);
+    scene.SetActiveCamera("room.scene:A");
+    EXPECT_EQ(scene.GetCamera(), cameraA);
+
+    EXPECT_THAT(cameraA->WorldToScreen({1.0f, 0.0f, 5.0f}), IsNear({0.3642f, 0.5f, 5.0f}));
+    EXPECT_THAT(cameraA->WorldToScreen({0.0f, 1.0f, 5.0f}), IsNear({0.5f, 0.2586f, 5.0f}));
+    EXPECT_NEAR(cameraA->GetPixelScale({0.0f, 0.0f, 5.0f}), 0.8391f, 1e-4f);
+    EXPECT_THAT(cameraA->ScreenPosToWorldDirection(400, 225), IsNear(Vector3::kUnitZ));
+    EXPECT_FALSE(cameraA->IsBoxVisible({{-1.0f, -1.0f, -6.0f}, {1.0f, 1.0f, -4.0f}}, {}, {1.0f, 1.0f, 1.0f}));
+    EXPECT_TRUE(
+        cameraA->IsBoxVisible({{-1.0f, -1.0f, 300.0f}, {1.0f, 1.0f, 302.0f}}, {}, {1.0f, 1.0f, 1.0f}));
+    // A mirrored object is seen where it stands.
+    EXPECT_TRUE(cameraA->IsSphereVisible({{0.0f, 0.0f, -5.0f}, 1.0f}, {}, {1.0f, 1.0f, -1.0f}));
+
+    // Destroying the current camera's agent brings the one below back.
+    scene.QueueAgentDestroy(a);
+    scene.ProcessAgentDestroys();
+    EXPECT_EQ(scene.GetCamera(), nullptr);
+    scene.PushCamera(cameraB);
+    EXPECT_EQ(scene.GetCamera(), cameraB);
+}
+
+TEST_F(SceneTest, ASceneFileDropsTransientRecordsAndKeepsTheOrder) {
+    Scene scene;
+    scene.mName = "room.scene";
+    scene.AddAgent("First", mhPlain);
+    scene.AddAgentInfo("Temp", mhPlain, {}, {}, true);
+    scene.AddAgent("Second", mhPlain);
+    scene.FindAgentInfo("Second")->mAgentSceneProps.Set(kSceneStartPosition, Vector3{1.0f, 2.0f, 3.0f});
+
+    Scene read;
+    ASSERT_TRUE(ReadStreamFile(RefTo(read), WriteStreamFile(RefTo(scene))));
+    EXPECT_EQ(read.GetAgentNames(), (std::vector<String>{"First", "Second"}));
+    EXPECT_EQ(read.FindAgentInfo("SECOND")->mAgentSceneProps.Get<Vector3>(kSceneStartPosition),
+              (Vector3{1.0f, 2.0f, 3.0f}));
+}
+
+}  // namespace
+}  // namespace kestrune
