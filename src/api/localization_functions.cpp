@@ -1,5 +1,5 @@
 // The group "LuaLocalization": the packs under the game data's "Localized\" folder, and the preference that
-// lists those to open at start-up. Turning a pack off or clearing the list changes only the preference.
+// lists those to open at start-up. Each change opens the packs of the list anew, and closes the others.
 
 #include "api/script_groups.h"
 #include "engine/engine_state.h"
