@@ -3,11 +3,14 @@
 // does nothing and answers its default.
 
 #include "anim/playback_controller.h"
+#include "api/controller_wait.h"
+#include "api/scene_arguments.h"
 #include "api/script_groups.h"
 #include "core/math/scalar.h"
 #include "meta/callback.h"
 #include "meta/describe.h"
 #include "resource/handle_object_info.h"
+#include "scene/scene.h"
 #include "script/script_manager.h"
 
 namespace kestrune {
@@ -49,6 +52,17 @@ private:
     ScriptThreadWait mWait;
 };
 
+}  // namespace
+
+int WaitForControllerEnd(lua_State* state, PlaybackController& controller) {
+    ScriptObject* thread = ScriptManager::GetThreadToSleep(state);
+    if (!thread) return 0;
+    controller.mEndCallbacks.Add(std::make_unique<WakeAtEnd>(controller, ScriptManager::BeginWait(*thread)));
+    return ScriptManager::YieldThread(state);
+}
+
+namespace {
+
 // Functions that set a flag from a Boolean.
 template <std::uint32_t kFlag>
 int SetFlag(ScriptCall& call) {
@@ -79,11 +93,7 @@ int ControllerWait(ScriptCall& call) {
     call.Return();
     if (!controller || !(controller->IsRootPlaying() || controller->mFlags.Has(PlaybackController::kStarted)))
         return 0;
-    ScriptObject* thread = ScriptManager::GetThreadToSleep(call.GetState());
-    if (!thread) return 0;
-    controller->mEndCallbacks.Add(
-        std::make_unique<WakeAtEnd>(*controller, ScriptManager::BeginWait(*thread)));
-    return ScriptManager::YieldThread(call.GetState());
+    return WaitForControllerEnd(call.GetState(), *controller);
 }
 
 // ControllerFadeTo(controller, seconds, contribution) starts from the weight that it has now.
@@ -167,6 +177,14 @@ int ControllerSetName(ScriptCall& call) {
     return call.Return();
 }
 
+// ControllerSetScene(controller, scene): the root controller follows the scene's time scale
+int ControllerSetScene(ScriptCall& call) {
+    PlaybackController* controller = Controller(call);
+    Scene* scene = LuaToScene(call.GetState(), 2);
+    if (controller && scene) controller->SetScene(WeakPtr<Scene>(scene));
+    return call.Return();
+}
+
 // ControllerFind(name) -> the controller of that name made last, or nil
 int ControllerFind(ScriptCall& call) {
     const String name = call.Text(1);
@@ -206,6 +224,7 @@ ScriptFunctionEntry gFunctions[] = {
     {"ControllerSetAmbient", Bind<SetFlag<PlaybackController::kAmbient>>},
     // The language of a line and its voice are one flag.
     {"ControllerSetLanguage", Bind<SetFlag<PlaybackController::kVoice>>},
+    {"ControllerSetScene", Bind<ControllerSetScene>},
     {"ControllerSetName", Bind<ControllerSetName>},
     {"ControllerFind", Bind<ControllerFind>},
     {"ControllerDrift", Bind<SetFlag<PlaybackController::kDrift>>},

@@ -26,6 +26,10 @@ const ScriptFunctionGroup* const kGroups[] = {
     &gLuaString,
     &gLuaWizard,
     &gLuaXbox,
+    &gLuaAgent,
+    &gLuaScene,
+    &gLuaCamera,
+    &gLuaAnimation,
 };
 // clang-format on
 

@@ -28,6 +28,10 @@ extern ScriptFunctionGroup gLuaPlatform;
 extern ScriptFunctionGroup gLuaString;
 extern ScriptFunctionGroup gLuaWizard;
 extern ScriptFunctionGroup gLuaXbox;
+extern ScriptFunctionGroup gLuaAgent;
+extern ScriptFunctionGroup gLuaScene;
+extern ScriptFunctionGroup gLuaCamera;
+extern ScriptFunctionGroup gLuaAnimation;
 
 [[nodiscard]] std::span<const ScriptFunctionGroup* const> GetScriptFunctionGroups();
 

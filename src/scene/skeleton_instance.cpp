@@ -2,6 +2,9 @@
 
 #include "core/console.h"
 #include "core/frame_clock.h"
+#include "meta/describe.h"
+#include "meta/typed/pointers.h"
+#include "resource/handle_types.h"
 #include "scene/agent_modules.h"
 #include "scene/scene.h"
 
@@ -19,6 +22,14 @@ bool IsHeldByStopMotion(const SkeletonInstance& instance, std::uint32_t flags) {
 }
 
 }  // namespace
+
+void Describe(TypeBuilder<SkeletonInstance>& type) {
+    type.Member("mpAgent", &SkeletonInstance::mpAgent).Member("mhSkeleton", &SkeletonInstance::mhSkeleton);
+}
+
+void Describe(TypeBuilder<SkeletonInstance::SklNodeData>& type) {
+    type.Member("mNode", &SkeletonInstance::SklNodeData::mNode);
+}
 
 SkeletonInstance* SkeletonInstance::Create(Agent* agent, Node& node, const Handle<Skeleton>& handle) {
     const Skeleton* skeleton = handle.GetObject();
