@@ -51,11 +51,14 @@ void Turn(Node& node, const Quaternion& turn) {
     node.SetLocalRotation(node.mLocalTransform.mRot * turn);
 }
 
-// The agent's own node for an empty name, else the bone of that name; none, with a line, when it lacks one.
+// The agent's own node for an empty name, else the bone of that name, brought up to date; none, with a line,
+// when it lacks one.
 Node* NodeOf(Agent& agent, const String& name) {
     if (name.empty()) return agent.GetNode();
-    const SkeletonInstance* instance = agent.GetNode()->GetObject<SkeletonInstance>();
+    SkeletonInstance* instance = agent.GetNode()->GetObject<SkeletonInstance>();
     if (instance) {
+        // The frame leaves the bones to whoever reads them.
+        instance->Update();
         const SkeletonInstance::SklNodeData* data = instance->FindNodeData(Symbol(name));
         if (data && data->mNode) return data->mNode.Get();
     }
