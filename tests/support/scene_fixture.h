@@ -8,32 +8,45 @@
 
 namespace kestrune {
 
-// Adds the scene layer: every module file empty but the camera's, a camera class, a plain class, and an
-// 800 x 450 screen. The scenes that MakeScene makes end with the fixture.
-class SceneFixture : public AnimFixture {
-protected:
-    SceneFixture() {
+// The scene layer for a test: every module file empty but the camera's, a camera class, a plain class, and
+// an 800 x 450 screen. Every scene leaves play when it ends.
+class SceneModules {
+public:
+    explicit SceneModules(ObjCacheMgr& cache) {
+        RegisterAnimationTypes();
         RegisterSceneTypes();
         for (int slot = 0; slot < AgentModules::kSlotCount; ++slot)
-            CacheNew<PropertySet>(AgentModules::kFileNames[slot]);
+            cache.CacheObject(AgentModules::kFileNames[slot], std::make_unique<PropertySet>());
         AgentModules::Initialize();
         PropertySet& camera = *AgentModules::GetHandle(AgentModules::kCamera).GetObject();
         camera.Set(Symbol("Field of View"), 60.0f);
         camera.Set(Symbol("Clip Plane - Near"), 0.01f);
         camera.Set(Symbol("Clip Plane - Far"), 200.0f);
         camera.Set(Symbol("Camera Push"), false);
-        mhCameraClass = CacheNew<PropertySet>("camera_class.prop");
+        mhCameraClass = cache.CacheObject("camera_class.prop", std::make_unique<PropertySet>());
         mhCameraClass.GetObject()->AddParent(AgentModules::GetHandle(AgentModules::kCamera));
-        mhPlain = CacheNew<PropertySet>("plain.prop");
+        mhPlain = cache.CacheObject("plain.prop", std::make_unique<PropertySet>());
         Camera::SetScreenAreaHook([]() -> std::optional<Camera::ScreenArea> {
             return Camera::ScreenArea{0, 0, 800, 450};
         });
     }
-    ~SceneFixture() override {
+    SceneModules(const SceneModules&) = delete;
+    ~SceneModules() {
         Camera::SetScreenAreaHook(nullptr);
         Scene::RemoveAll();
-        mScenes.clear();
+        Scene::ClearRequests();
         AgentModules::Shutdown();
+    }
+
+    Handle<PropertySet> mhCameraClass, mhPlain;
+};
+
+// The scenes that MakeScene makes end with the fixture.
+class SceneFixture : public AnimFixture {
+protected:
+    ~SceneFixture() override {
+        Scene::RemoveAll();
+        mScenes.clear();
     }
 
     Scene& MakeScene(const String& name, int priority = 0) {
@@ -43,8 +56,10 @@ protected:
         return scene;
     }
 
+    SceneModules mModules{mCache};
     std::vector<std::unique_ptr<Scene>> mScenes;
-    Handle<PropertySet> mhCameraClass, mhPlain;
+    Handle<PropertySet>& mhCameraClass = mModules.mhCameraClass;
+    Handle<PropertySet>& mhPlain = mModules.mhPlain;
 };
 
 }  // namespace kestrune
