@@ -120,6 +120,7 @@ void SkeletonInstance::SklNodeData::ApplyMixers(const SkeletonInstance& instance
     const Vector3 basePosition = fromCurrent ? node->mLocalTransform.mTrans : Vector3();
     const Quaternion baseRotation = fromCurrent ? node->mLocalTransform.mRot : Quaternion();
 
+    Transform local = node->mLocalTransform;
     mPosMixer.ComputeValue(0.0f);
     const float positionWeight = mPosMixer.GetContribution(1.0f);
     if (positionWeight > 0.0f) {
@@ -129,13 +130,14 @@ void SkeletonInstance::SklNodeData::ApplyMixers(const SkeletonInstance& instance
         } else {
             position = MultiplyComponents(position, animScale);
         }
-        node->SetLocalPosition(basePosition + (position - basePosition) * positionWeight);
+        local.mTrans = basePosition + (position - basePosition) * positionWeight;
     }
     mRotMixer.ComputeValue(0.0f);
     const float rotationWeight = mRotMixer.GetContribution(1.0f);
     const Quaternion mixed = *static_cast<const Quaternion*>(mRotMixer.GetValuePtr());
-    node->SetLocalRotation(rotationWeight > kFullContribution ? mixed
-                                                              : baseRotation.Slerp(mixed, rotationWeight));
+    local.mRot = rotationWeight > kFullContribution ? mixed : baseRotation.Slerp(mixed, rotationWeight);
+    // One write, so that the branch below is invalidated once.
+    node->SetLocalTransform(local);
 }
 
 bool SkeletonInstance::AddAnimatedValue(PlaybackController& controller, AnimationValueInterfaceBase* value) {
