@@ -64,6 +64,7 @@ public:
     LinkedList<ValueInfo> mMixedValues;
 
 private:
+    void ComputeSingleValue();
     [[nodiscard]] bool IsSortedByPriority() const;
 };
 

@@ -92,6 +92,7 @@ void AnimationMixer<T, N>::ComputeValue(float) {
         return;
     }
     if (!IsSortedByPriority()) SortValuesByPriority();
+    if (mMixedValues.GetSize() == 1) return ComputeSingleValue();
 
     auto& entries = detail::MixScratch<T, N>::Entries();
     auto& layers = detail::MixScratch<T, N>::Layers();
@@ -145,6 +146,33 @@ void AnimationMixer<T, N>::ComputeValue(float) {
         Traits::FinishMix(this->mValue);
     }
     layers.resize(layerBase);
+}
+
+// What the loop above gives for one entry, without its scratch lists: the one layer holds the value at a
+// share of exactly 1.
+template <class T, int N>
+void AnimationMixer<T, N>::ComputeSingleValue() {
+    using Traits = ValueTraits<T>;
+    this->mContribution = 0.0f;
+    ValueInfo& info = *mMixedValues.GetHead();
+    PlaybackController& controller = *info.mpController;
+    AnimationValueInterfaceBase* value = info.mpAnimatedValue.Get();
+    if (!value || value->HasFlags(AnimationValueInterfaceBase::kDisabled) || !controller.IsRootPlaying())
+        return;
+    if constexpr (N == 1) {
+        if (controller.IsRootPaused()) return;
+    }
+    const float scale = info.GetContribution();
+    if (scale < kEpsilon) return;
+    value->ComputeValue(controller.GetTime());
+    const float weight = value->GetContribution(controller.GetContribution()) * scale;
+    const void* current = value->GetValuePtr();
+    if (weight <= kEpsilon || !current) return;
+    T mixed = Traits::Zero();
+    Traits::AddToLayer(mixed, *static_cast<const T*>(current), weight / weight);
+    this->mContribution = weight;
+    this->mValue = std::move(mixed);
+    Traits::FinishMix(this->mValue);
 }
 
 template <class T>

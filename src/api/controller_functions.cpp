@@ -4,10 +4,12 @@
 
 #include "anim/playback_controller.h"
 #include "api/controller_script.h"
+#include "api/scene_arguments.h"
 #include "api/script_groups.h"
 #include "core/math/scalar.h"
 #include "meta/callback.h"
 #include "meta/describe.h"
+#include "scene/scene.h"
 #include "script/script_manager.h"
 
 namespace kestrune {
@@ -131,6 +133,14 @@ int ControllerSetName(ScriptCall& call) {
     return call.Return();
 }
 
+// ControllerSetScene(controller, scene): the root controller follows the scene's time scale
+int ControllerSetScene(ScriptCall& call) {
+    PlaybackController* controller = Controller(call);
+    Scene* scene = LuaToScene(call.GetState(), 2);
+    if (controller && scene) controller->SetScene(WeakPtr<Scene>(scene));
+    return call.Return();
+}
+
 // ControllerFind(name) -> the controller of that name made last, or nil
 int ControllerFind(ScriptCall& call) {
     const String name = call.Text(1);
@@ -174,6 +184,7 @@ ScriptFunctionEntry gFunctions[] = {
     {"ControllerFind", Bind<ControllerFind>},
     {"ControllerDrift", Bind<SetFlag<PlaybackController::kDrift>>},
     {"ControllerSetPriority", Bind<ControllerSetPriority>},
+    {"ControllerSetScene", Bind<ControllerSetScene>},
 };
 
 }  // namespace

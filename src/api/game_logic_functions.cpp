@@ -1,8 +1,10 @@
 // The group "LuaGameLogic": what the runtime game-logic set holds.
 
+#include "api/scene_arguments.h"
 #include "api/script_groups.h"
 #include "api/typed_object.h"
 #include "logic/runtime_game_logic.h"
+#include "scene/agent.h"
 #include "script/conversion.h"
 #include "script/push_value.h"
 
@@ -14,9 +16,9 @@ int GameLogicClear(ScriptCall& call) {
     return call.Return();
 }
 
-// Agents come with the scene layer; until then no argument names one.
+// GameLogicSetAgent(agent) makes the agent's own set the game logic from now on
 int GameLogicSetAgent(ScriptCall& call) {
-    (void)call.Object(1);
+    if (const Agent* agent = LuaToAgent(call.GetState(), 1)) RuntimeGameLogic::SetProps(agent->mhProps);
     return call.Return();
 }
 

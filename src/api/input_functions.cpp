@@ -1,9 +1,11 @@
 // The group "LuaInput": input mappers, their mappings, queued events and the names of input codes.
 
+#include "api/scene_arguments.h"
 #include "api/script_groups.h"
 #include "engine/game_window.h"
 #include "input/input_codes.h"
 #include "input/input_mapper.h"
+#include "scene/agent.h"
 #include "script/conversion.h"
 #include "script/lua.h"
 
@@ -104,10 +106,11 @@ int InputMapperSetCallback(ScriptCall& call) {
 int InputMapperQueueEvent(ScriptCall& call) {
     const int code = call.Int(1);
     const int type = call.Int(2);
-    // Agents come with the scene layer; until then no event has one.
+    const Agent* agent = call.GetArgumentCount() >= 3 ? LuaToAgent(call.GetState(), 3) : nullptr;
     if (code >= InputCode::kFirstQueueable && code <= InputCode::kLastQueueable) {
         const Vector2 cursor = GetNormalizedCursorPosition();
-        InputMapper::QueueEvent(code, type, cursor.x, cursor.y, 0, -1, nullptr);
+        InputMapper::QueueEvent(code, type, cursor.x, cursor.y, agent ? agent->GetWeakPointerID() : 0, -1,
+                                nullptr);
     }
     return call.Return();
 }

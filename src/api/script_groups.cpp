@@ -30,6 +30,10 @@ const ScriptFunctionGroup* const kGroups[] = {
     &gLuaLocalization,
     &gLuaSound,
     &gLuaAudio,
+    &gLuaAgent,
+    &gLuaScene,
+    &gLuaCamera,
+    &gLuaAnimation,
 };
 // clang-format on
 

@@ -32,6 +32,10 @@ extern ScriptFunctionGroup gLuaLanguage;
 extern ScriptFunctionGroup gLuaLocalization;
 extern ScriptFunctionGroup gLuaSound;
 extern ScriptFunctionGroup gLuaAudio;
+extern ScriptFunctionGroup gLuaAgent;
+extern ScriptFunctionGroup gLuaScene;
+extern ScriptFunctionGroup gLuaCamera;
+extern ScriptFunctionGroup gLuaAnimation;
 
 [[nodiscard]] std::span<const ScriptFunctionGroup* const> GetScriptFunctionGroups();
 

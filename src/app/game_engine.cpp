@@ -7,6 +7,7 @@
 
 #include "anim/animated_value_types.h"
 #include "anim/playback_controller.h"
+#include "api/scene_arguments.h"
 #include "api/script_groups.h"
 #include "app/commands.h"
 #include "audio/sound_data.h"
@@ -157,6 +158,7 @@ bool Initialize(const String& commandLine) {
     AgentModules::Initialize();
     state.mObjCacheMgr.SetLoadingProgressHook(LoadingCall::UpdateLoadingProgress);
     ScriptManager::SetFunctionGroups(GetScriptFunctionGroups());
+    InstallAgentHooks();
     CreateGameWindow();
     if (!SoundSystem::Initialize()) FatalStartupError(FatalError::eAudio);
     LanguageDatabase::SetGameDatabase(LanguageDatabase::GetGameDatabaseName());

@@ -4,7 +4,9 @@
 
 #include "anim/animated_value_types.h"
 #include "core/console.h"
+#include "meta/describe.h"
 #include "meta/operations.h"
+#include "meta/typed/pointers.h"
 #include "scene/mover.h"
 #include "scene/scene.h"
 #include "scene/skeleton_instance.h"
@@ -26,6 +28,12 @@ bool IsSameValueType(const MetaClassDescription* a, const MetaClassDescription* 
 }
 
 }  // namespace
+
+// What the manager holds: its agent and how many animations it binds.
+void Describe(TypeBuilder<AnimationManager>& type) {
+    type.Member("mpAgent", &AnimationManager::mpAgent)
+        .Member("mNumAnimations", &AnimationManager::mNumAnimations);
+}
 
 AnimationManager::AnimationManager() {
     GetManagers().PushBack(this);

@@ -16,6 +16,7 @@
 #include "anim/animation.h"
 #include "anim/playback_controller.h"
 #include "core/weak_ptr.h"
+#include "meta/declare.h"
 
 namespace kestrune {
 
@@ -55,6 +56,8 @@ public:
     int mNumAnimations = 0;
 
 private:
+    friend void Describe(TypeBuilder<AnimationManager>& type);
+
     struct AnimatedPropertyValue {
         Symbol mKeyName;
         std::unique_ptr<AnimationValueInterfaceBase> mpMixer;
@@ -69,5 +72,7 @@ private:
     std::vector<Ptr<PlaybackController>> mpControllers;
     std::map<Symbol, AnimatedPropertyValue> mPropertyValues;
 };
+
+KESTRUNE_REFLECT(class, AnimationManager);
 
 }  // namespace kestrune

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "core/frame_clock.h"
+#include "meta/describe.h"
+#include "meta/typed/pointers.h"
 #include "scene/camera.h"
 #include "scene/scene.h"
 
@@ -24,6 +26,10 @@ void RemoveAllOf(T& mixer, const PlaybackController& controller) {
 }
 
 }  // namespace
+
+void Describe(TypeBuilder<Mover>& type) {
+    type.Member("mpAgent", &Mover::mpAgent);
+}
 
 Mover::Mover() {
     GetMovers().PushBack(this);

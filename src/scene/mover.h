@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "anim/animation_mixer.h"
+#include "meta/declare.h"
 #include "scene/node.h"
 
 namespace kestrune {
@@ -35,6 +36,8 @@ public:
     std::uint32_t mMoverFlags = 0;
 
 private:
+    friend void Describe(TypeBuilder<Mover>& type);
+
     WeakPtr<Agent> mpAgent;
     AnimationMixer<Vector3, 0> mAbsolutePosition;
     AnimationMixer<Quaternion, 0> mAbsoluteRotation;
@@ -42,5 +45,7 @@ private:
     AnimationMixer<Quaternion, 0> mRelativeRotation;
     std::vector<Ptr<PlaybackController>> mControllers;
 };
+
+KESTRUNE_REFLECT(class, Mover);
 
 }  // namespace kestrune

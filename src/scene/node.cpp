@@ -66,6 +66,11 @@ void Node::SetLocalRotation(const Quaternion& rotation) {
     Invalidate();
 }
 
+void Node::SetLocalTransform(const Transform& local) {
+    mLocalTransform = local;
+    Invalidate();
+}
+
 void Node::SetGlobalTransform(const Transform& world) {
     if (!mpParent) {
         SetLocalPosition(world.mTrans);

@@ -41,6 +41,7 @@ public:
     // Placement
     void SetLocalPosition(const Vector3& position);
     void SetLocalRotation(const Quaternion& rotation);
+    void SetLocalTransform(const Transform& local);
     // Places the node so that its world placement becomes this one.
     void SetGlobalTransform(const Transform& world);
     void SetWorldPosition(const Vector3& position);

@@ -7,7 +7,9 @@
 #include "meta/typed/pointers.h"
 #include "resource/handle_types.h"
 #include "scene/agent_modules.h"
+#include "scene/animation_manager.h"
 #include "scene/camera.h"
+#include "scene/mover.h"
 #include "scene/scene.h"
 #include "scene/skeleton_instance.h"
 
@@ -96,7 +98,9 @@ SceneInstData::~SceneInstData() {
 }
 
 void RegisterSceneTypes() {
-    RegisterTypes<Scene, Scene::AgentInfo, Agent, Camera, SceneInstData, Ptr<Agent>, Ptr<Scene>, Ptr<Node>>();
+    RegisterTypes<Scene, Scene::AgentInfo, Agent, Camera, SceneInstData, SkeletonInstance,
+                  SkeletonInstance::SklNodeData, AnimationManager, Mover, Ptr<Agent>, Ptr<Scene>,
+                  Ptr<Node>>();
     AgentModules::SetSetup(AgentModules::kScene, SetupSceneModule);
     AgentModules::SetSetup(AgentModules::kCamera, SetupCameraModule);
     AgentModules::SetSetup(AgentModules::kSkeleton, SkeletonInstance::SetupAgent);

@@ -2,6 +2,9 @@
 
 #include "core/console.h"
 #include "core/frame_clock.h"
+#include "meta/describe.h"
+#include "meta/typed/pointers.h"
+#include "resource/handle_types.h"
 #include "scene/agent_modules.h"
 #include "scene/scene.h"
 
@@ -19,6 +22,14 @@ bool IsHeldByStopMotion(const SkeletonInstance& instance, std::uint32_t flags) {
 }
 
 }  // namespace
+
+void Describe(TypeBuilder<SkeletonInstance>& type) {
+    type.Member("mpAgent", &SkeletonInstance::mpAgent).Member("mhSkeleton", &SkeletonInstance::mhSkeleton);
+}
+
+void Describe(TypeBuilder<SkeletonInstance::SklNodeData>& type) {
+    type.Member("mNode", &SkeletonInstance::SklNodeData::mNode);
+}
 
 SkeletonInstance* SkeletonInstance::Create(Agent* agent, Node& node, const Handle<Skeleton>& handle) {
     const Skeleton* skeleton = handle.GetObject();
@@ -109,6 +120,7 @@ void SkeletonInstance::SklNodeData::ApplyMixers(const SkeletonInstance& instance
     const Vector3 basePosition = fromCurrent ? node->mLocalTransform.mTrans : Vector3();
     const Quaternion baseRotation = fromCurrent ? node->mLocalTransform.mRot : Quaternion();
 
+    Transform local = node->mLocalTransform;
     mPosMixer.ComputeValue(0.0f);
     const float positionWeight = mPosMixer.GetContribution(1.0f);
     if (positionWeight > 0.0f) {
@@ -118,13 +130,14 @@ void SkeletonInstance::SklNodeData::ApplyMixers(const SkeletonInstance& instance
         } else {
             position = MultiplyComponents(position, animScale);
         }
-        node->SetLocalPosition(basePosition + (position - basePosition) * positionWeight);
+        local.mTrans = basePosition + (position - basePosition) * positionWeight;
     }
     mRotMixer.ComputeValue(0.0f);
     const float rotationWeight = mRotMixer.GetContribution(1.0f);
     const Quaternion mixed = *static_cast<const Quaternion*>(mRotMixer.GetValuePtr());
-    node->SetLocalRotation(rotationWeight > kFullContribution ? mixed
-                                                              : baseRotation.Slerp(mixed, rotationWeight));
+    local.mRot = rotationWeight > kFullContribution ? mixed : baseRotation.Slerp(mixed, rotationWeight);
+    // One write, so that the branch below is invalidated once.
+    node->SetLocalTransform(local);
 }
 
 bool SkeletonInstance::AddAnimatedValue(PlaybackController& controller, AnimationValueInterfaceBase* value) {

@@ -60,6 +60,8 @@ public:
     [[nodiscard]] const std::vector<std::unique_ptr<SklNodeData>>& GetNodes() const { return mNodes; }
 
 private:
+    friend void Describe(TypeBuilder<SkeletonInstance>& type);
+
     WeakPtr<Agent> mpAgent;
     Ptr<Node> mpRootNode;
     HandleLock<Skeleton> mhSkeleton;
@@ -68,5 +70,8 @@ private:
     int mLastUpdateFrame = -1;
     bool mbUpdating = false;
 };
+
+KESTRUNE_REFLECT(class, SkeletonInstance);
+KESTRUNE_REFLECT(struct, SkeletonInstance::SklNodeData);
 
 }  // namespace kestrune

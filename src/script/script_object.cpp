@@ -1,5 +1,7 @@
 #include "script/script_object.h"
 
+#include <vector>
+
 #include "core/console.h"
 #include "meta/class_description.h"
 #include "meta/operations.h"
@@ -19,7 +21,23 @@ bool IsPropertySetRecord(const void* object, const MetaClassDescription* type) {
     return record->GetClassDescription() && record->GetClassDescription() == FindType<PropertySet>();
 }
 
+struct TableFillerEntry {
+    const MetaClassDescription* mpType;
+    ScriptObject::TableFiller mpFiller;
+};
+
+std::vector<TableFillerEntry>& GetTableFillers() {
+    static std::vector<TableFillerEntry> fillers;
+    return fillers;
+}
+
 }  // namespace
+
+void ScriptObject::SetTableFiller(const MetaClassDescription* type, TableFiller filler) {
+    std::vector<TableFillerEntry>& fillers = GetTableFillers();
+    std::erase_if(fillers, [&](const TableFillerEntry& entry) { return entry.mpType == type; });
+    if (type && filler) fillers.push_back({type, filler});
+}
 
 ScriptObject::ScriptObject() {
     GetScriptHost().mPlainObjects.PushBack(this);
@@ -104,6 +122,8 @@ void ScriptObject::CreateTable() {
         ScriptManager::PushReference(main, host.mPropertySetMetaTable);
         lua_setmetatable(main, -2);
     }
+    for (const TableFillerEntry& entry : GetTableFillers())
+        if (entry.mpType == mpType && mpObject) entry.mpFiller(main, mpObject);
     mTable = ScriptManager::MakeReference(main);
 }
 

@@ -66,6 +66,11 @@ public:
     // Unbinds everything and disconnects the userdata.
     void Clear();
 
+    // Fills the fields of each new table of an object of that type, with the table on top of the state; a
+    // higher layer installs it at start-up. Null removes it.
+    using TableFiller = void (*)(lua_State* state, void* object);
+    static void SetTableFiller(const MetaClassDescription* type, TableFiller filler);
+
     // Whether the userdata is this live record's own.
     [[nodiscard]] static ScriptObject* FromUserdata(void* userdata);
 

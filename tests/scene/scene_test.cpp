@@ -5,48 +5,12 @@
 #include "scene/camera.h"
 #include "scene/scene.h"
 #include "support/math_matchers.h"
-#include "support/resource_fixture.h"
+#include "support/scene_fixture.h"
 
 namespace kestrune {
 namespace {
 
-class SceneTest : public ResourceFixture {
-protected:
-    SceneTest() {
-        RegisterAnimationTypes();
-        RegisterSceneTypes();
-        for (int slot = 0; slot < AgentModules::kSlotCount; ++slot)
-            CacheNew<PropertySet>(AgentModules::kFileNames[slot]);
-        AgentModules::Initialize();
-        PropertySet& camera = *AgentModules::GetHandle(AgentModules::kCamera).GetObject();
-        camera.Set(Symbol("Field of View"), 60.0f);
-        camera.Set(Symbol("Clip Plane - Near"), 0.01f);
-        camera.Set(Symbol("Clip Plane - Far"), 200.0f);
-        camera.Set(Symbol("Camera Push"), false);
-        mhCameraClass = CacheNew<PropertySet>("camera_class.prop");
-        mhCameraClass.GetObject()->AddParent(AgentModules::GetHandle(AgentModules::kCamera));
-        mhPlain = CacheNew<PropertySet>("plain.prop");
-        Camera::SetScreenAreaHook([]() -> std::optional<Camera::ScreenArea> {
-            return Camera::ScreenArea{0, 0, 800, 450};
-        });
-    }
-    ~SceneTest() override {
-        Camera::SetScreenAreaHook(nullptr);
-        Scene::RemoveAll();
-        mScenes.clear();
-        AgentModules::Shutdown();
-    }
-
-    Scene& MakeScene(const String& name, int priority = 0) {
-        Scene& scene = *mScenes.emplace_back(std::make_unique<Scene>());
-        scene.mName = name;
-        scene.SetRenderPriority(priority);
-        return scene;
-    }
-
-    std::vector<std::unique_ptr<Scene>> mScenes;
-    Handle<PropertySet> mhCameraClass, mhPlain;
-};
+using SceneTest = SceneFixture;
 
 TEST_F(SceneTest, ActiveScenesStandInPriorityOrderAndAreFoundIgnoringCase) {
     Scene& first = MakeScene("first.scene", 5);

@@ -46,6 +46,11 @@ constexpr std::pair<std::string_view, std::uint32_t> kVersionCrcs[] = {
     {"KeyframedValue<Vector3>", 0x5492E5BB},
     // Scenes
     {"Scene::AgentInfo", 0x42CF3B53},
+    {"AnimationManager", 0x85731B98},
+    {"Mover", 0x61CF53AD},
+    {"SkeletonInstance", 0x74151762},
+    // Blocked, and its one member is never stored.
+    {"SkeletonInstance::SklNodeData", 0xFFFFFFFF},
     // Render assets
     {"K3Texture", 0xF2C065B5},
     {"K3VertexBuffer", 0x158CA0A2},

@@ -1,0 +1,704 @@
+// The group "LuaAgent": creating, finding, naming, attaching, moving, turning, hiding and configuring the
+// agents of the active scenes. An agent argument is a name, in any letter case, or an agent's table; without
+// an agent a function does nothing and answers its default. Rotations go to and from scripts as Euler angles
+// in degrees.
+
+#include "anim/skeleton.h"
+#include "api/scene_arguments.h"
+#include "api/script_groups.h"
+#include "api/typed_object.h"
+#include "core/console.h"
+#include "core/frame_clock.h"
+#include "core/math/polar.h"
+#include "core/math/scalar.h"
+#include "scene/camera.h"
+#include "scene/mover.h"
+#include "scene/scene.h"
+#include "scene/skeleton_instance.h"
+#include "script/conversion.h"
+#include "script/lua.h"
+#include "script/lua_function.h"
+#include "script/push_value.h"
+#include "script/script_manager.h"
+
+namespace kestrune {
+namespace {
+
+constexpr Symbol kGameSelectableKey{"Game Selectable"};
+
+Agent* AgentArgument(ScriptCall& call, int index) {
+    return LuaToAgent(call.GetState(), index);
+}
+
+Handle<PropertySet> SetArgument(ScriptCall& call, int index) {
+    return Handle<PropertySet>(call.Resource(index, FindTypeOrBlank<PropertySet>(), kDefaultExtensionMarker));
+}
+
+Quaternion EulerDegrees(const Vector3& degrees) {
+    return Quaternion::FromEuler(degrees * kRadiansPerDegree);
+}
+
+Vector3 EulerOf(const Quaternion& rotation) {
+    return rotation.GetEuler() * kDegreesPerRadian;
+}
+
+const Transform& WorldOf(const Agent& agent) {
+    return agent.GetNode()->GetGlobalTransform();
+}
+
+// The local rotation times a turn, stored as it comes out.
+void Turn(Node& node, const Quaternion& turn) {
+    node.SetLocalRotation(node.mLocalTransform.mRot * turn);
+}
+
+// The agent's own node for an empty name, else the bone of that name, brought up to date; none, with a line,
+// when it lacks one.
+Node* NodeOf(Agent& agent, const String& name) {
+    if (name.empty()) return agent.GetNode();
+    SkeletonInstance* instance = agent.GetNode()->GetObject<SkeletonInstance>();
+    if (instance) {
+        // The frame leaves the bones to whoever reads them.
+        instance->Update();
+        const SkeletonInstance::SklNodeData* data = instance->FindNodeData(Symbol(name));
+        if (data && data->mNode) return data->mNode.Get();
+    }
+    Log(Channel::kScriptError, "Unable to find node named \"{}\"\n", name);
+    return nullptr;
+}
+
+String OptionalName(ScriptCall& call, int index) {
+    return call.IsString(index) ? call.Text(index) : String();
+}
+
+// Creation and lookup
+
+int AgentCreate(ScriptCall& call) {
+    const int count = call.GetArgumentCount();
+    const String name = call.IsString(1) ? call.Text(1) : String();
+    const Handle<PropertySet> properties = SetArgument(call, 2);
+    Vector3 position;
+    Quaternion rotation;
+    Scene* scene = nullptr;
+    bool hidden = false;
+    bool transient = true;
+    if (count >= 3 && count <= 7) {
+        if (count >= 7) transient = call.Bool(7);
+        if (count >= 6) hidden = call.Bool(6);
+        if (count >= 5) scene = LuaToScene(call.GetState(), 5);
+        if (count >= 4 && call.IsTable(4)) rotation = EulerDegrees(call.Vector(4));
+        if (call.IsTable(3)) position = call.Vector(3);
+    }
+    call.BeginResults();
+    if (!scene) scene = Scene::GetBottomScene();
+    const WeakPtr<Scene> held(scene);
+    Agent* agent = scene && properties.GetObject()
+                       ? scene->CreateAgent(name, properties, position, rotation, transient)
+                       : nullptr;
+    if (!agent) {
+        Log(Channel::kScriptError, "Unable to create agent \"{}\"\n", name);
+        call.Push(Nil{});
+        return call.GetResultCount();
+    }
+    const WeakPtr<Agent> created(agent);
+    if (hidden && held.Get()) {
+        agent->SetHidden(true);
+        held.Get()->CaptureAgentInfo(agent, Scene::kVisibility);
+    }
+    PushAgent(call, created.Get());
+    return call.GetResultCount();
+}
+
+// AgentDuplicate(name, agent) -> a new agent of the source's class where the source stands
+int AgentDuplicate(ScriptCall& call) {
+    const String name = call.IsString(1) ? call.Text(1) : String();
+    Agent* source = AgentArgument(call, 2);
+    call.BeginResults();
+    Agent* agent = nullptr;
+    if (source && source->GetScene()) {
+        const std::vector<Handle<PropertySet>> classes = source->GetClassProperties();
+        if (!classes.empty() && classes.front().GetObject()) {
+            const Transform world = WorldOf(*source);
+            agent = source->GetScene()->CreateAgent(name, classes.front(), world.mTrans, world.mRot, true);
+        }
+    }
+    if (!agent) Log(Channel::kScriptError, "Unable to create agent \"{}\"\n", name);
+    PushAgent(call, agent);
+    return call.GetResultCount();
+}
+
+int AgentDestroy(ScriptCall& call) {
+    Agent* agent = AgentArgument(call, 1);
+    if (agent && agent->GetScene()) agent->GetScene()->QueueAgentDestroy(agent);
+    return call.Return();
+}
+
+int AgentFind(ScriptCall& call) {
+    if (!call.IsString(1)) return call.Return(Nil{});
+    const String name = call.Text(1);
+    call.BeginResults();
+    Agent* agent = Agent::FindAgent(name);
+    if (!agent) Log(Channel::kScriptError, "Unable to find an agent named \"{}\"\n", name);
+    PushAgent(call, agent);
+    return call.GetResultCount();
+}
+
+int AgentExists(ScriptCall& call) {
+    if (!call.IsString(1)) {
+        Log(Channel::kScriptError, "AgentExists: No agent name specified!\n");
+        return call.Return(false);
+    }
+    return call.Return(Agent::FindAgent(call.Text(1)) != nullptr);
+}
+
+int AgentIsValid(ScriptCall& call) {
+    return AgentArgument(call, 1) ? call.Return(true) : call.Return(Nil{});
+}
+
+int AgentIsReferenced(ScriptCall& call) {
+    const Agent* agent = AgentArgument(call, 1);
+    return agent ? call.Return(agent->mbImportedFromReference) : call.Return(Nil{});
+}
+
+int AgentGetName(ScriptCall& call) {
+    const Agent* agent = AgentArgument(call, 1);
+    return call.Return(agent ? agent->GetName() : String());
+}
+
+int AgentSetName(ScriptCall& call) {
+    Agent* agent = AgentArgument(call, 1);
+    const String name = OptionalName(call, 2);
+    if (!agent || !agent->GetScene()) {
+        Log(Channel::kScriptError, "AgentSetName() -- agent is invalid or nil.");
+    } else {
+        agent->GetScene()->RenameAgent(agent, name);
+    }
+    return call.Return();
+}
+
+int AgentGetScene(ScriptCall& call) {
+    const Agent* agent = AgentArgument(call, 1);
+    call.BeginResults();
+    if (!agent || !agent->GetScene() ||
+        ScriptManager::PushObject(call.GetState(), agent->GetScene()->GetHandle()) == 0)
+        call.Push(Nil{});
+    return call.GetResultCount();
+}
+
+int AgentGetCamera(ScriptCall& call) {
+    const Agent* agent = AgentArgument(call, 1);
+    call.BeginResults();
+    const Camera* camera = agent ? agent->GetSceneCamera() : nullptr;
+    PushAgent(call, camera ? camera->GetAgent() : nullptr);
+    return call.GetResultCount();
+}
+
+int AgentInsert(ScriptCall& call) {
+    const Agent* agent = AgentArgument(call, 1);
+    const Agent* before = AgentArgument(call, 2);
+    if (agent && before && before->GetScene())
+        before->GetScene()->MoveAgentInfoBefore(agent->GetName(), before->GetName());
+    return call.Return();
+}
+
+// AgentRestore(agent, what): nothing or everything, 1 or less the placement, 2 or more the visibility
+int AgentRestore(ScriptCall& call) {
+    Agent* agent = AgentArgument(call, 1);
+    std::uint32_t what = Scene::kAll;
+    if (call.Has(2)) what = call.Int(2) <= 1 ? Scene::kPlacement : Scene::kVisibility;
+    if (agent && agent->GetScene()) agent->GetScene()->RestoreAgent(agent, what);
+    return call.Return();
+}
+
+// AgentAddOnDestroyCallback(agent, function): a value that is no function adds nothing
+int AgentAddOnDestroyCallback(ScriptCall& call) {
+    Agent* agent = AgentArgument(call, 1);
+    if (agent && call.IsFunction(2)) {
+        agent->mOnDestroyCallbacks.Add(std::make_unique<LUAFunction>(call.GetState(), 2));
+    }
+    return call.Return();
+}
+
+// Hierarchy
+
+int AgentAttach(ScriptCall& call) {
+    Agent* child = AgentArgument(call, 1);
+    Agent* parent = AgentArgument(call, 2);
+    const bool keepInPlace = call.Bool(3, true);
+    if (child && parent) child->GetNode()->AttachTo(parent->GetNode(), keepInPlace);
+    return call.Return();
+}
+
+int AgentAttachToNode(ScriptCall& call) {
+    Agent* child = AgentArgument(call, 1);
+    Agent* owner = AgentArgument(call, 2);
+    const String name = OptionalName(call, 3);
+    const bool keepInPlace = call.Bool(4, true);
+    if (child && owner) {
+        if (Node* node = owner->FindNode(Symbol(name))) {
+            child->GetNode()->AttachTo(node, keepInPlace);
+        } else {
+            Log(Channel::kScriptError, "Unable to attach to node \"{}\"\n", name);
+        }
+    }
+    return call.Return();
+}
+
+int AgentDetach(ScriptCall& call) {
+    Agent* agent = AgentArgument(call, 1);
+    const bool keepInPlace = call.Bool(2, true);
+    if (agent) agent->GetNode()->DetachFromParent(keepInPlace);
+    return call.Return();
+}
+
+// AgentIsAncestor(agent, candidate) follows the parents only while each belongs to an agent
+int AgentIsAncestor(ScriptCall& call) {
+    const Agent* agent = AgentArgument(call, 1);
+    const Agent* candidate = AgentArgument(call, 2);
+    if (!agent || !candidate) return call.Return(Nil{});
+    for (const Node* node = agent->GetNode()->GetParent(); node;) {
+        const Agent* owner = node->GetAgent();
+        if (!owner) break;
+        if (owner == candidate) return call.Return(true);
+        node = owner->GetNode()->GetParent();
+    }
+    return call.Return(false);
+}
+
+int AgentGetParent(ScriptCall& call) {
+    const Agent* agent = AgentArgument(call, 1);
+    const Node* parent = agent ? agent->GetNode()->GetParent() : nullptr;
+    if (!parent) return call.Return(Nil{});
+    call.BeginResults();
+    if (Agent* owner = parent->GetAgent()) PushAgent(call, owner);
+    return call.GetResultCount();
+}
+
+int AgentHasChild(ScriptCall& call) {
+    const Agent* agent = AgentArgument(call, 1);
+    return agent ? call.Return(agent->GetNode()->GetFirstChild() != nullptr) : call.Return(Nil{});
+}
+
+int AgentGetChild(ScriptCall& call) {
+    const Agent* agent = AgentArgument(call, 1);
+    const Node* child = agent ? agent->GetNode()->GetFirstChild() : nullptr;
+    call.BeginResults();
+    PushAgent(call, child ? child->GetAgent() : nullptr);
+    return call.GetResultCount();
+}
+
+// AgentGetChildren(agent) -> the agents of the child nodes, the latest attached first; others are skipped
+int AgentGetChildren(ScriptCall& call) {
+    const Agent* agent = AgentArgument(call, 1);
+    const Node* first = agent ? agent->GetNode()->GetFirstChild() : nullptr;
+    if (!first || !first->GetAgent()) return call.Return(Nil{});
+    call.BeginResults();
+    lua_State* state = call.GetState();
+    lua_newtable(state);
+    int key = 1;
+    for (const Node* child = first; child; child = child->GetNextSibling()) {
+        Agent* owner = child->GetAgent();
+        if (!owner) continue;
+        owner->GetScriptObject()->PushTable(state);
+        lua_rawseti(state, -2, key++);
+    }
+    return call.GetResultCount();
+}
+
+int AgentResetSkeletonHomogenousInfo(ScriptCall& call) {
+    const Agent* agent = AgentArgument(call, 1);
+    const Handle<Skeleton> skeleton(call.Resource(2, FindTypeOrBlank<Skeleton>(), kDefaultExtensionMarker));
+    if (agent && skeleton.GetObject())
+        if (SkeletonInstance* instance = agent->GetNode()->GetObject<SkeletonInstance>())
+            instance->ResetHomogenousInfo(skeleton);
+    return call.Return();
+}
+
+int AgentEnableMover(ScriptCall& call) {
+    Agent* agent = AgentArgument(call, 1);
+    const bool enable = call.Bool(2);
+    if (!agent) {
+        Log(Channel::kScriptError, "Unable to find agent\n");
+        return call.Return();
+    }
+    Mover& mover = agent->GetNode()->GetOrCreateObject<Mover>();
+    mover.SetAgent(agent);
+    mover.mbMoverEnabled = enable;
+    return call.Return();
+}
+
+// Local and world placement
+
+int AgentGetPos(ScriptCall& call) {
+    Agent* agent = AgentArgument(call, 1);
+    const String name = OptionalName(call, 2);
+    if (!agent) return call.Return(Nil{});
+    const Node* node = NodeOf(*agent, name);
+    return node ? call.Return(node->mLocalTransform.mTrans) : call.Return(Nil{});
+}
+
+int AgentSetPos(ScriptCall& call) {
+    Agent* agent = AgentArgument(call, 1);
+    const Vector3 position = call.Vector(2);
+    if (agent) agent->GetNode()->SetLocalPosition(position);
+    return call.Return();
+}
+
+int AgentGetRot(ScriptCall& call) {
+    Agent* agent = AgentArgument(call, 1);
+    const String name = OptionalName(call, 2);
+    if (!agent) return call.Return(Nil{});
+    const Node* node = NodeOf(*agent, name);
+    return call.Return(node ? EulerOf(node->mLocalTransform.mRot) : Vector3());
+}
+
+int AgentSetRot(ScriptCall& call) {
+    Agent* agent = AgentArgument(call, 1);
+    const Vector3 angles = call.Vector(2);
+    const String name = OptionalName(call, 3);
+    if (agent)
+        if (Node* node = NodeOf(*agent, name)) node->SetLocalRotation(EulerDegrees(angles));
+    return call.Return();
+}
+
+// The axis is taken as it comes; the turn is normalised afterwards.
+void IncrementRotation(Agent* agent, const Vector3& axis, float degrees) {
+    if (!agent) return;
+    const float half = degrees * kRadiansPerDegree * 0.5f;
+    const Vector3 part = axis * std::sin(half);
+    Turn(*agent->GetNode(), Quaternion{part.x, part.y, part.z, std::cos(half)}.Normalized());
+}
+
+int AgentIncYRot(ScriptCall& call) {
+    Agent* agent = AgentArgument(call, 1);
+    IncrementRotation(agent, Vector3::kUnitY, call.Number(2));
+    return call.Return();
+}
+
+int AgentIncRot(ScriptCall& call) {
+    Agent* agent = AgentArgument(call, 1);
+    const Vector3 axis = call.Vector(2);
+    IncrementRotation(agent, axis, call.Number(3));
+    return call.Return();
+}
+
+int AgentGetWorldPos(ScriptCall& call) {
+    Agent* agent = AgentArgument(call, 1);
+    const String name = OptionalName(call, 2);
+    if (!agent) return call.Return(Nil{});
+    Node* node = NodeOf(*agent, name);
+    return node ? call.Return(node->GetGlobalTransform().mTrans) : call.Return(Nil{});
+}
+
+int AgentSetWorldPos(ScriptCall& call) {
+    Agent* agent = AgentArgument(call, 1);
+    const Vector3 position = call.Vector(2);
+    if (agent) agent->GetNode()->SetWorldPosition(position);
+    return call.Return();
+}
+
+int AgentGetWorldRot(ScriptCall& call) {
+    const Agent* agent = AgentArgument(call, 1);
+    return agent ? call.Return(EulerOf(WorldOf(*agent).mRot)) : call.Return(Nil{});
+}
+
+int AgentSetWorldRot(ScriptCall& call) {
+    Agent* agent = AgentArgument(call, 1);
+    const Vector3 angles = call.Vector(2);
+    if (agent) agent->GetNode()->SetWorldRotation(EulerDegrees(angles));
+    return call.Return();
+}
+
+// Both use the local rotation, whatever the parent.
+template <int kRightward>
+int LocalDirection(ScriptCall& call) {
+    const Agent* agent = AgentArgument(call, 1);
+    if (!agent) return call.Return(Nil{});
+    const Vector3 axis = kRightward ? Vector3{-1.0f, 0.0f, 0.0f} : Vector3{0.0f, 0.0f, 1.0f};
+    return call.Return(agent->GetNode()->mLocalTransform.mRot * axis);
+}
+
+// Space conversion, orientation and distance
+
+enum class Conversion { eLocalToWorld, eWorldToLocal, eRotateToWorld, eRotateToLocal };
+
+template <Conversion kConversion>
+int Convert(ScriptCall& call) {
+    const Agent* agent = AgentArgument(call, 1);
+    const Vector3 v = call.Vector(2);
+    if (!agent) return call.Return(Nil{});
+    const Transform& world = WorldOf(*agent);
+    switch (kConversion) {
+    case Conversion::eLocalToWorld:
+        return call.Return(world * v);
+    case Conversion::eWorldToLocal:
+        return call.Return(world.ToLocal(v));
+    case Conversion::eRotateToWorld:
+        return call.Return(world.mRot * v);
+    case Conversion::eRotateToLocal:
+        return call.Return(world.mRot.Conjugate() * v);
+    }
+    return call.Return(Nil{});
+}
+
+int AgentFacePos(ScriptCall& call) {
+    Agent* agent = AgentArgument(call, 1);
+    const Vector3 target = call.Vector(2);
+    if (agent) agent->GetNode()->LookAt(target);
+    return call.Return();
+}
+
+// AgentTurnTowards(agent, degrees per second, point) -> whether it faces the point after this frame's turn
+int AgentTurnTowards(ScriptCall& call) {
+    Agent* agent = AgentArgument(call, 1);
+    const float speed = call.Number(2) * kRadiansPerDegree;
+    const Vector3 target = call.Vector(3);
+    if (!agent) return call.Return(false);
+    const float step = GetFrameClock().GetFrameTime() * speed;
+    const Transform& world = WorldOf(*agent);
+    const Vector3 direction = world.mRot.Conjugate() * (target - world.mTrans);
+    const float angle = std::atan2(direction.x, direction.z);
+    const bool arrived = step > std::fabs(angle);
+    const float turn = arrived ? angle : (angle > 0.0f ? step : -step);
+    Turn(*agent->GetNode(), Quaternion::FromEuler({0.0f, turn, 0.0f}));
+    return call.Return(arrived);
+}
+
+// AgentGetAnglesTo(agent, point, offset) -> yaw, pitch in degrees, in the agent's frame
+int AgentGetAnglesTo(ScriptCall& call) {
+    const Agent* agent = AgentArgument(call, 1);
+    const Vector3 target = call.Vector(2);
+    const Vector3 offset = call.GetArgumentCount() >= 3 ? call.Vector(3) : Vector3();
+    if (!agent) return call.Return(0.0f, 0.0f);
+    const Transform& world = WorldOf(*agent);
+    Polar polar;
+    polar.SetFromVector3(world.mRot.Conjugate() * (target - (world.mTrans + offset)));
+    return call.Return(polar.mTheta * kDegreesPerRadian, polar.mPhi * kDegreesPerRadian);
+}
+
+int AgentDistanceToAgent(ScriptCall& call) {
+    const Agent* first = AgentArgument(call, 1);
+    const Agent* second = AgentArgument(call, 2);
+    if (!first || !second) return call.Return(0.0f);
+    return call.Return((WorldOf(*first).mTrans - WorldOf(*second).mTrans).Length());
+}
+
+// Visibility and properties
+
+int AgentHide(ScriptCall& call) {
+    Agent* agent = AgentArgument(call, 1);
+    const bool hidden = call.Bool(2);
+    const bool attached = call.GetArgumentCount() >= 3 && call.Bool(3);
+    if (agent) {
+        const WeakPtr<Agent> held(agent);
+        agent->SetHidden(hidden);
+        if (attached && held.Get()) held.Get()->SetHiddenRecursive(hidden);
+    }
+    return call.Return();
+}
+
+int AgentIsHidden(ScriptCall& call) {
+    const Agent* agent = AgentArgument(call, 1);
+    return agent ? call.Return(agent->IsHidden()) : call.Return(Nil{});
+}
+
+// Sets a key of the agent's own set, or of its record, from argument 3.
+void SetAgentKey(ScriptCall& call, const Handle<PropertySet>& set, Symbol key, int index) {
+    if (set.GetObject()) LuaSetProperty(call.GetState(), set, key, index);
+}
+
+int AgentSetSelectable(ScriptCall& call) {
+    if (const Agent* agent = AgentArgument(call, 1); agent && call.Has(2))
+        SetAgentKey(call, agent->mhProps, kGameSelectableKey, 2);
+    return call.Return();
+}
+
+int AgentSetProperty(ScriptCall& call) {
+    const Agent* agent = AgentArgument(call, 1);
+    const Symbol key = LuaToSymbol(call.GetState(), 2);
+    if (agent && call.Has(3)) SetAgentKey(call, agent->mhProps, key, 3);
+    return call.Return();
+}
+
+int AgentSetSceneProperty(ScriptCall& call) {
+    const Agent* agent = AgentArgument(call, 1);
+    const Symbol key = LuaToSymbol(call.GetState(), 2);
+    if (agent && call.Has(3)) SetAgentKey(call, agent->GetSceneProperties(), key, 3);
+    return call.Return();
+}
+
+int AgentGetProperty(ScriptCall& call) {
+    const Agent* agent = AgentArgument(call, 1);
+    const Symbol key = LuaToSymbol(call.GetState(), 2);
+    const PropertySet* set = agent ? agent->GetProps() : nullptr;
+    call.BeginResults();
+    if (set && set->ExistKey(key)) {
+        LuaPushPropertyValue(call.GetState(), *set, key);
+    } else {
+        call.Push(Nil{});
+    }
+    return call.GetResultCount();
+}
+
+int AgentHasProperty(ScriptCall& call) {
+    const Agent* agent = AgentArgument(call, 1);
+    const Symbol key = LuaToSymbol(call.GetState(), 2);
+    const PropertySet* set = agent ? agent->GetProps() : nullptr;
+    return call.Return(set && set->ExistKey(key));
+}
+
+void PushSetObject(ScriptCall& call, const Handle<PropertySet>& set) {
+    if (ScriptManager::PushObject(call.GetState(), set) == 0) call.Push(Nil{});
+}
+
+int AgentGetProperties(ScriptCall& call) {
+    const Agent* agent = AgentArgument(call, 1);
+    call.BeginResults();
+    PushSetObject(call, agent ? Handle<PropertySet>(agent->mhProps) : Handle<PropertySet>());
+    return call.GetResultCount();
+}
+
+int AgentGetSceneProperties(ScriptCall& call) {
+    const Agent* agent = AgentArgument(call, 1);
+    if (!agent) return call.Return(Nil{});
+    call.BeginResults();
+    ScriptManager::PushObject(call.GetState(), agent->GetSceneProperties());
+    return call.GetResultCount();
+}
+
+// AgentGetClassProperties(agent) -> one set per class, the last of the order first
+int AgentGetClassProperties(ScriptCall& call) {
+    const Agent* agent = AgentArgument(call, 1);
+    if (!agent) return call.Return(Nil{});
+    call.BeginResults();
+    const std::vector<Handle<PropertySet>> classes = agent->GetClassProperties();
+    for (auto set = classes.rbegin(); set != classes.rend(); ++set)
+        ScriptManager::PushObject(call.GetState(), *set);
+    return call.GetResultCount();
+}
+
+int AgentIsParentProperty(ScriptCall& call) {
+    const Agent* agent = AgentArgument(call, 1);
+    const Handle<PropertySet> set = SetArgument(call, 2);
+    const PropertySet* own = agent ? agent->GetProps() : nullptr;
+    if (!own || !set.GetObject()) return call.Return(false);
+    return call.Return(set.GetObject() == own || own->IsMyParent(set, KeyScope::eInherited));
+}
+
+// The keys of the filter that the source has, its own and inherited.
+std::vector<Symbol> KeysToCopy(const PropertySet& source, const PropertySet& filter) {
+    std::vector<Symbol> keys;
+    for (const Symbol key : filter.GetKeys(KeyScope::eInherited))
+        if (source.ExistKey(key)) keys.push_back(key);
+    return keys;
+}
+
+void CopyKeys(PropertySet& destination, const PropertySet& source, const PropertySet& filter) {
+    for (const Symbol key : KeysToCopy(source, filter))
+        destination.SetKeyValue(key, source.GetKeyValueRef(key));
+}
+
+enum class Batch { eImport, eRemove };
+
+// The source and filter sets of an import or removal, checked; none to do nothing.
+template <Batch kBatch>
+int BatchKeys(ScriptCall& call) {
+    Agent* agent = AgentArgument(call, 1);
+    const Handle<PropertySet> source = SetArgument(call, 2);
+    const Handle<PropertySet> filter = call.GetArgumentCount() == 3 ? SetArgument(call, 3) : source;
+    call.Return();
+    PropertySet* own = agent ? agent->GetProps() : nullptr;
+    if (!own || !source.GetObject() || !filter.GetObject()) return 0;
+    if (filter.GetObject() != source.GetObject() &&
+        !source.GetObject()->IsMyParent(filter, KeyScope::eInherited))
+        Log(Channel::kScriptError, "From property set is not a parent of source property set.\n");
+    if (own == source.GetObject()) {
+        Log(Channel::kScriptError, "Source and destination properties are the same!\n");
+        return 0;
+    }
+    if (kBatch == Batch::eImport) {
+        CopyKeys(*own, *source.GetObject(), *filter.GetObject());
+    } else {
+        for (const Symbol key : KeysToCopy(*source.GetObject(), *filter.GetObject())) own->RemoveKey(key);
+    }
+    return 0;
+}
+
+int AgentImportAgentPropertyKeyValues(ScriptCall& call) {
+    const Agent* destination = AgentArgument(call, 1);
+    const Agent* source = AgentArgument(call, 2);
+    const Handle<PropertySet> filter = call.GetArgumentCount() == 3 ? SetArgument(call, 3)
+                                       : source                     ? Handle<PropertySet>(source->mhProps)
+                                                                    : Handle<PropertySet>();
+    call.Return();
+    PropertySet* own = destination ? destination->GetProps() : nullptr;
+    const PropertySet* from = source ? source->GetProps() : nullptr;
+    if (own && from && filter.GetObject() && own != from) CopyKeys(*own, *from, *filter.GetObject());
+    return 0;
+}
+
+ScriptFunctionEntry gFunctions[] = {
+    {"AgentCreate", Bind<AgentCreate>},
+    {"AgentDuplicate", Bind<AgentDuplicate>},
+    {"AgentDestroy", Bind<AgentDestroy>},
+    {"AgentAttach", Bind<AgentAttach>},
+    {"AgentAttachToNode", Bind<AgentAttachToNode>},
+    {"AgentDetach", Bind<AgentDetach>},
+    {"AgentFind", Bind<AgentFind>},
+    {"AgentExists", Bind<AgentExists>},
+    {"AgentGetPos", Bind<AgentGetPos>},
+    {"AgentSetPos", Bind<AgentSetPos>},
+    {"AgentGetRot", Bind<AgentGetRot>},
+    {"AgentSetRot", Bind<AgentSetRot>},
+    {"AgentIncYRot", Bind<AgentIncYRot>},
+    {"AgentIncRot", Bind<AgentIncRot>},
+    {"AgentGetForwardVec", Bind<LocalDirection<0>>},
+    {"AgentGetRightVec", Bind<LocalDirection<1>>},
+    {"AgentGetName", Bind<AgentGetName>},
+    {"AgentSetName", Bind<AgentSetName>},
+    {"AgentIsAncestor", Bind<AgentIsAncestor>},
+    {"AgentGetParent", Bind<AgentGetParent>},
+    {"AgentHasChild", Bind<AgentHasChild>},
+    {"AgentGetChild", Bind<AgentGetChild>},
+    {"AgentGetChildren", Bind<AgentGetChildren>},
+    {"AgentGetWorldRot", Bind<AgentGetWorldRot>},
+    {"AgentSetWorldRot", Bind<AgentSetWorldRot>},
+    {"AgentGetWorldPos", Bind<AgentGetWorldPos>},
+    {"AgentSetWorldPos", Bind<AgentSetWorldPos>},
+    {"AgentHide", Bind<AgentHide>},
+    {"AgentInsert", Bind<AgentInsert>},
+    {"AgentIsHidden", Bind<AgentIsHidden>},
+    {"AgentFacePos", Bind<AgentFacePos>},
+    {"AgentGetProperties", Bind<AgentGetProperties>},
+    {"AgentGetSceneProperties", Bind<AgentGetSceneProperties>},
+    {"AgentGetClassProperties", Bind<AgentGetClassProperties>},
+    {"AgentGetProperty", Bind<AgentGetProperty>},
+    {"AgentHasProperty", Bind<AgentHasProperty>},
+    {"AgentSetProperty", Bind<AgentSetProperty>},
+    {"AgentSetSceneProperty", Bind<AgentSetSceneProperty>},
+    {"AgentRemovePropertyKeyValues", Bind<BatchKeys<Batch::eRemove>>},
+    {"AgentImportPropertyKeyValues", Bind<BatchKeys<Batch::eImport>>},
+    {"AgentImportAgentPropertyKeyValues", Bind<AgentImportAgentPropertyKeyValues>},
+    {"AgentIsParentProperty", Bind<AgentIsParentProperty>},
+    {"AgentRestore", Bind<AgentRestore>},
+    {"AgentSetSelectable", Bind<AgentSetSelectable>},
+    {"AgentGetCamera", Bind<AgentGetCamera>},
+    {"AgentEnableMover", Bind<AgentEnableMover>},
+    {"AgentGetScene", Bind<AgentGetScene>},
+    {"AgentDistanceToAgent", Bind<AgentDistanceToAgent>},
+    {"AgentLocalToWorld", Bind<Convert<Conversion::eLocalToWorld>>},
+    {"AgentWorldToLocal", Bind<Convert<Conversion::eWorldToLocal>>},
+    {"AgentRotateToWorld", Bind<Convert<Conversion::eRotateToWorld>>},
+    {"AgentRotateToLocal", Bind<Convert<Conversion::eRotateToLocal>>},
+    {"AgentGetAnglesTo", Bind<AgentGetAnglesTo>},
+    {"AgentIsReferenced", Bind<AgentIsReferenced>},
+    {"AgentIsValid", Bind<AgentIsValid>},
+    {"AgentTurnTowards", Bind<AgentTurnTowards>},
+    {"AgentAddOnDestroyCallback", Bind<AgentAddOnDestroyCallback>},
+    {"AgentResetSkeletonHomogenousInfo", Bind<AgentResetSkeletonHomogenousInfo>},
+};
+
+}  // namespace
+
+ScriptFunctionGroup gLuaAgent{"LuaAgent", gFunctions};
+
+}  // namespace kestrune

@@ -1,0 +1,184 @@
+#include <gmock/gmock.h>
+
+#include "anim/animation.h"
+#include "anim/playback_controller.h"
+#include "api/scene_arguments.h"
+#include "api/script_groups.h"
+#include "support/scene_fixture.h"
+#include "support/script_fixture.h"
+
+namespace kestrune {
+namespace {
+
+using testing::ElementsAre;
+using testing::ElementsAreArray;
+
+// The agent, scene, camera and animation groups over one active scene, "room.scene", with the classes
+// "plain.prop" and "camera_class.prop" and the agents Hero and Cam.
+class SceneFunctions : public ScriptFixture {
+protected:
+    SceneFunctions() : ScriptFixture(GetScriptFunctionGroups()) {
+        InstallAgentHooks();
+        mhRoom = CacheNew<Scene>("room.scene");
+        mhRoom.GetObject()->mName = "room.scene";
+        mhRoom.GetObject()->Activate();
+        mhPlain.GetObject()->Set(Symbol("Game Selectable"), true);
+        mhPlain.GetObject()->Set(Symbol("Mood"), 1.0f);
+        Run("hero = AgentCreate('Hero', 'plain', {x = 1, y = 0, z = 0})");
+        Run("cam = AgentCreate('Cam', 'camera_class')");
+    }
+    ~SceneFunctions() override {
+        Scene::RemoveAll();
+        PlaybackController::CompleteAll();
+    }
+
+    // A line as written; the console keeps it without its newline.
+    [[nodiscard]] bool Logged(std::string_view text) const {
+        if (text.ends_with('\n')) text.remove_suffix(1);
+        return std::ranges::any_of(mConsole.GetLines(), [&](const ConsoleLine& line) {
+            return line.mText.find(text) != String::npos;
+        });
+    }
+
+    SceneModules mModules{mCache};
+    Handle<PropertySet>& mhPlain = mModules.mhPlain;
+    Handle<Scene> mhRoom;
+};
+
+TEST_F(SceneFunctions, AnswerWhatTheirArgumentsName) {
+    const std::pair<const char*, std::vector<String>> cases[] = {
+        {"AgentFind('HERO') == hero", {"true"}},
+        {"AgentIsValid('nobody')", {"nil"}},
+        {"AgentGetName({})", {""}},
+        {"AgentIsHidden('nobody')", {"nil"}},
+        // Only tables place an agent, and eight arguments place nothing.
+        {"AgentGetPos(AgentCreate('S', 'plain', '1,2,3')).x", {"0"}},
+        {"AgentGetPos(AgentCreate('E', 'plain', {x = 3}, nil, nil, nil, true, false)).x", {"0"}},
+        {"AgentCreate('Hero', 'plain') == hero", {"true"}},
+        {"AgentCreate('Nobody', 'missing')", {"nil"}},
+        {"AgentGetRot(hero, 'nobone').y", {"0"}},
+        {"AgentGetPos(hero, 'nobone')", {"nil"}},
+        {"CameraGetFOV(hero)", {"0"}},
+        {"CameraGetFOV(cam)", {"60"}},
+        {"AgentGetCamera(hero)", {"nil"}},
+        {"SceneGetBottomScene() ~= nil", {"true"}},
+        {"SceneIsActive('room')", {"false"}},
+        {"SceneIsActive('ROOM.SCENE')", {"true"}},
+        {"SceneGetReferencedScene('room', 0)", {"nil"}},
+        {"AgentHasProperty(hero, 'Mood')", {"true"}},
+        {"AgentGetProperty(hero, 'Nothing')", {"nil"}},
+        {"select('#', AgentGetClassProperties(hero))", {"1"}},
+        {"AgentIsParentProperty(hero, 'plain')", {"true"}},
+        {"AgentIsParentProperty(hero, 'camera_class')", {"false"}},
+    };
+    for (const auto& [command, results] : cases)
+        EXPECT_THAT(Run(command), ElementsAreArray(results)) << command;
+    EXPECT_TRUE(Logged("Agent \"Hero\" is not a camera.\n"));
+    EXPECT_TRUE(Logged("Unable to find node named \"nobone\"\n"));
+    EXPECT_TRUE(Logged("Unable to create agent \"Nobody\"\n"));
+    EXPECT_TRUE(Logged("An agent named \"Hero\" already exists!\n"));
+}
+
+TEST_F(SceneFunctions, RecordsRememberAndRestoreWhatWasCaptured) {
+    Run("AgentCreate('Ghost', 'plain', nil, nil, nil, true)");
+    EXPECT_THAT(Run("AgentIsHidden('Ghost')"), ElementsAre("true"));
+    EXPECT_EQ(
+        mhRoom.GetObject()->FindAgentInfo("ghost")->mAgentSceneProps.GetKeyValue<bool>(kSceneStartVisibility),
+        false);
+
+    Run("AgentSetPos(hero, {x = 5, y = 0, z = 0}) AgentHide(hero, true)");
+    Run("AgentRestore(hero, 7)");
+    EXPECT_THAT(Run("AgentIsHidden(hero), AgentGetPos(hero).x"), ElementsAre("false", "5"));
+    Run("AgentRestore(hero, 0)");
+    EXPECT_THAT(Run("AgentGetPos(hero).x"), ElementsAre("1"));
+    Run("SceneCaptureAgentInfo('room', hero, 3) AgentSetPos(hero, {x = 9, y = 0, z = 0}) AgentHide(hero, "
+        "true)");
+    Run("AgentRestore(hero)");
+    EXPECT_THAT(Run("AgentIsHidden(hero), AgentGetPos(hero).x"), ElementsAre("false", "1"));
+
+    Run("SceneSetAgentStartPosition('room', 'HERO', 2, 3, 4) AgentRestore(hero, 1)");
+    EXPECT_THAT(Run("AgentGetPos(hero).z"), ElementsAre("4"));
+    EXPECT_THAT(Run("t = SceneGetAgentNames('room') return t[1], t[2], t[3]"),
+                ElementsAre("Cam", "Ghost", "Hero"));
+}
+
+TEST_F(SceneFunctions, ChildrenSkipNodesOfNoAgentAndAttachmentsNeverLoop) {
+    Run("a = AgentCreate('A', 'plain') b = AgentCreate('B', 'plain')");
+    Run("AgentAttach(a, hero) AgentAttach(b, hero)");
+    const Ptr<Node> bare = Node::Create();
+    bare->AttachTo(Agent::FindAgent("Hero")->GetNode(), false);
+    Run("AgentAttach(cam, hero)");
+    EXPECT_THAT(Run("t = AgentGetChildren(hero) return table.getn(t), t[1] == cam, t[3] == a"),
+                ElementsAre("3", "true", "true"));
+    Run("AgentAttach(hero, a)");
+    EXPECT_THAT(Run("AgentGetParent(hero)"), ElementsAre("nil"));
+    EXPECT_THAT(Run("AgentIsAncestor(a, hero), AgentIsAncestor(hero, hero)"), ElementsAre("true", "false"));
+    Run("AgentAttachToNode(b, hero, 'nowhere')");
+    EXPECT_TRUE(Logged("Unable to attach to node \"nowhere\"\n"));
+}
+
+TEST_F(SceneFunctions, ImportsCopyTheKeysOfTheFilterThatTheSourceHas) {
+    PropertySet& other = *CacheNew<PropertySet>("other.prop").GetObject();
+    other.Set(Symbol("Mood"), 7.0f);
+    other.Set(Symbol("Extra"), 2);
+    PropertySet& filter = *CacheNew<PropertySet>("filter.prop").GetObject();
+    filter.Set(Symbol("Mood"), 0.0f);
+    Run("AgentImportPropertyKeyValues(hero, 'other', 'filter')");
+    EXPECT_TRUE(Logged("From property set is not a parent of source property set.\n"));
+    EXPECT_THAT(Run("AgentGetProperty(hero, 'Mood'), AgentHasProperty(hero, 'Extra')"),
+                ElementsAre("7", "false"));
+    Run("AgentImportPropertyKeyValues(hero, 'other')");
+    EXPECT_THAT(Run("AgentGetProperty(hero, 'Extra')"), ElementsAre("2"));
+    Run("AgentImportPropertyKeyValues(hero, AgentGetProperties(hero))");
+    EXPECT_TRUE(Logged("Source and destination properties are the same!\n"));
+    Run("AgentRemovePropertyKeyValues(hero, 'other', 'filter')");
+    PropertySet::ProcessModifiedList();
+    EXPECT_THAT(Run("AgentGetProperty(hero, 'Mood')"), ElementsAre("1"));
+}
+
+TEST_F(SceneFunctions, OpeningRunsTheStartTextOnceTheFrameComes) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"SceneOpen('room')", "room"},
+        {"SceneOpen('room.scene', 'Begin')", "Begin"},
+        {"SceneOpen('room', 'Begin(2)')", "Begin2"},
+        {"SceneOpen('room', nil)", ""},
+        {"SceneOpen('elsewhere') SceneOpen('room', 'Begin')", "Begin"},
+    };
+    Run("function room() started = started .. 'room' end");
+    Run("function Begin(n) started = started .. 'Begin' .. (n or '') end");
+    for (const auto& [command, started] : cases) {
+        Run("started = ''");
+        Run(command);
+        Scene::UpdatePendingOpen();
+        EXPECT_THAT(Run("started"), ElementsAre(started)) << command;
+        EXPECT_TRUE(Scene::IsSceneActive("room.scene")) << command;
+    }
+    Run("SceneRemove('room')");
+    Scene::UpdatePendingOpen();
+    EXPECT_THAT(Run("table.getn(SceneGetActiveSceneNames())"), ElementsAre("0"));
+}
+
+TEST_F(SceneFunctions, PlayingAnimationsTakesThePriorityOnlyAsTheLastOfThreeArguments) {
+    Animation& walk = *CacheNew<Animation>("walk.anm").GetObject();
+    walk.mLength = 2.0f;
+    EXPECT_THAT(Run("AnimationAddPositionAndQuaternionKey('walk', 'absoluteNode', 0, {x = 1, y = 0, z = 0}, "
+                    "{x = 0, y = 0, z = 0, w = 1})"),
+                ElementsAre("true"));
+    Run("c1 = PlayAnimation(hero, 'walk', 5.7) c2 = PlayAnimation(hero, 'walk', 5.7, 1) "
+        "c3 = PlayAnimationLooping(hero, 'walk')");
+    std::vector<int> priorities;
+    bool looping = false;
+    PlaybackController::GetAll().ForEach([&](PlaybackController& controller) {
+        priorities.push_back(controller.mPriority);
+        looping = controller.mFlags.Has(PlaybackController::kLooping);
+    });
+    EXPECT_EQ(priorities, (std::vector<int>{5, 0, 0}));
+    EXPECT_TRUE(looping);
+    EXPECT_THAT(Run("PlayAnimation(hero, 'nothing'), PlayAnimation('nobody', 'walk')"),
+                ElementsAre("nil", "nil"));
+    EXPECT_THAT(Run("AnimationGetLength('walk'), AnimationClear('walk'), AnimationGetLength('walk')"),
+                ElementsAre("2", "true", "0"));
+}
+
+}  // namespace
+}  // namespace kestrune

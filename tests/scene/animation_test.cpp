@@ -1,0 +1,182 @@
+#include <gmock/gmock.h>
+
+#include "anim/animation.h"
+#include "anim/keyframed_value.h"
+#include "anim/skeleton.h"
+#include "scene/animation_manager.h"
+#include "scene/mover.h"
+#include "scene/skeleton_instance.h"
+#include "support/math_matchers.h"
+#include "support/scene_fixture.h"
+
+namespace kestrune {
+namespace {
+
+// An agent "Hero" with the skeleton pelvis > spine, and a plain agent "Box".
+class AnimationTest : public SceneFixture {
+protected:
+    AnimationTest() {
+        Skeleton& skeleton = *(mhSkeleton = CacheNew<Skeleton>("hero.skl")).GetObject();
+        for (const auto& [name, parent, y] : {std::tuple{"pelvis", -1, 1.0f}, {"spine", 0, 0.5f}}) {
+            Skeleton::Entry& entry = skeleton.mEntries.Append({});
+            entry.mJointName = name;
+            entry.mParentIndex = parent;
+            entry.mLocalPos = {0.0f, y, 0.0f};
+        }
+        mhHeroClass = CacheNew<PropertySet>("hero.prop");
+        PropertySet& hero = *mhHeroClass.GetObject();
+        hero.AddParent(AgentModules::GetHandle(AgentModules::kSkeleton));
+        hero.Set(kSkeletonFileSymbol, mhSkeleton);
+        hero.Set(kMoodKey, 0.0f);
+        hero.Set(Symbol("Title"), String("hero"));
+        mScene = &MakeScene("room.scene");
+        mScene->Activate();
+        mpHero = mScene->CreateAgent("Hero", mhHeroClass, {}, {}, true);
+        mpBox = mScene->CreateAgent("Box", mhPlain, {}, {}, true);
+    }
+
+    // An animation of that name in the cache, with its values.
+    Animation& MakeAnimation(std::string_view name, float length = 1.0f) {
+        Animation& animation = *CacheNew<Animation>(name).GetObject();
+        animation.mName = Symbol(name);
+        animation.mLength = length;
+        return animation;
+    }
+
+    template <class T>
+    static KeyframedValue<T>& AddTrack(Animation& animation, Symbol name, int kind, const T& from,
+                                       const T& to) {
+        auto track = std::make_unique<KeyframedValue<T>>();
+        track->mName = name;
+        track->SetKind(kind);
+        track->SetValue(0.0f, from, 2);
+        track->SetValue(1.0f, to, 2);
+        return static_cast<KeyframedValue<T>&>(animation.AddValue(std::move(track)));
+    }
+
+    // Plays the animation on the agent and lets the frame that starts it pass.
+    Ptr<PlaybackController> Play(Agent& agent, Animation& animation, int mask = AnimationManager::kApplyAll) {
+        AnimationManager& manager = agent.GetNode()->GetOrCreateObject<AnimationManager>();
+        manager.SetAgent(&agent);
+        Ptr<PlaybackController> controller = MakeController(animation.mLength);
+        manager.ApplyAnimation(*controller, animation, mask);
+        Start(*controller, 0.0f);
+        return controller;
+    }
+
+    static void Frame(float dt) {
+        PlaybackController::UpdateAll(dt, dt);
+        AnimationManager::UpdateAll(AnimationManager::kFrameMask);
+        Mover::UpdateAll(dt);
+    }
+
+    static constexpr Symbol kMoodKey{"Mood"};
+    Handle<Skeleton> mhSkeleton;
+    Handle<PropertySet> mhHeroClass;
+    Scene* mScene = nullptr;
+    Agent* mpHero = nullptr;
+    Agent* mpBox = nullptr;
+};
+
+TEST_F(AnimationTest, BonesFollowTheirTracksAndLetGoOfAttachedAgentsWhenTheSkeletonGoes) {
+    SkeletonInstance* instance = mpHero->GetNode()->GetObject<SkeletonInstance>();
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(instance->GetRootNode()->mName, kSkeletonInstanceSymbol);
+    Node* spine = mpHero->FindNode(Symbol("spine"));
+    ASSERT_NE(spine, nullptr);
+    EXPECT_THAT(spine->GetGlobalTransform().mTrans, IsNear({0, 1.5f, 0}));
+
+    Animation& bend = MakeAnimation("bend.anm");
+    const Quaternion quarter = Quaternion::FromAxisAngle(Vector3::kUnitZ, kPi / 2);
+    AddTrack(bend, Symbol("pelvis"), AnimationValueInterfaceBase::kBone, quarter, quarter);
+    const Ptr<PlaybackController> controller = Play(*mpHero, bend);
+    Frame(0.5f);
+    // The frame leaves the skeletons to their readers.
+    instance->Update();
+    EXPECT_THAT(spine->GetGlobalTransform().mTrans, IsNear({-0.5f, 1, 0}));
+    instance->Update();
+
+    mpBox->GetNode()->AttachTo(spine, false);
+    EXPECT_THAT(mpBox->GetWorldPosition(), IsNear({-0.5f, 1, 0}));
+    mScene->QueueAgentDestroy(mpHero);
+    mScene->ProcessAgentDestroys();
+    EXPECT_EQ(mpBox->GetNode()->GetParent(), nullptr);
+    EXPECT_THAT(mpBox->GetWorldPosition(), IsNear({-0.5f, 1, 0}));
+}
+
+TEST_F(AnimationTest, PropertiesTakeTheMixedValueOfTheirOwnTypeAndKeepItAfterCompletion) {
+    Animation& mood = MakeAnimation("mood.anm");
+    AddTrack(mood, kMoodKey, 5, 2.0f, 2.0f).AddFlags(AnimationValueInterfaceBase::kPropertyValue);
+    // A text for a number, and a number for a text: both left out.
+    AddTrack(mood, Symbol("Title"), 5, 3.0f, 3.0f).AddFlags(AnimationValueInterfaceBase::kPropertyValue);
+    AddTrack(mood, kMoodKey, 5, String("x"), String("x"))
+        .AddFlags(AnimationValueInterfaceBase::kPropertyValue);
+    const Ptr<PlaybackController> controller = Play(*mpHero, mood);
+    Frame(0.25f);
+    EXPECT_EQ(mpHero->GetProps()->GetKeyValue<float>(kMoodKey), 2.0f);
+    EXPECT_EQ(mpHero->GetProps()->GetKeyValue<String>(Symbol("Title")), String("hero"));
+
+    controller->Complete();
+    Frame(0.25f);
+    EXPECT_EQ(mpHero->GetProps()->GetKeyValue<float>(kMoodKey), 2.0f);
+}
+
+TEST_F(AnimationTest, CompletionTakesEveryVariantOutOfEveryConsumer) {
+    Animation& plain = MakeAnimation("x_walk.anm");
+    Animation& a = MakeAnimation("a_walk.anm");
+    Animation& b = MakeAnimation("b_walk.anm");
+    for (Animation* animation : {&plain, &a, &b}) {
+        AddTrack(*animation, Symbol("spine"), AnimationValueInterfaceBase::kBone, Quaternion(), Quaternion());
+        AddTrack(*animation, kMoodKey, 5, 1.0f, 1.0f).AddFlags(AnimationValueInterfaceBase::kPropertyValue);
+        AddTrack(*animation, Symbol("absoluteNode"), AnimationValueInterfaceBase::kNode, Vector3(),
+                 Vector3());
+    }
+    AnimationManager& manager = mpHero->GetNode()->GetOrCreateObject<AnimationManager>();
+    manager.mAnimationSets = {"a", "b"};
+    const int locksBefore = mCache.FindObjectInfo("a_walk.anm").GetRecord()->GetLockCount();
+    PlaybackController* controller = Play(*mpHero, plain).Get();
+    EXPECT_EQ(manager.mNumAnimations, 3);
+    EXPECT_GT(mCache.FindObjectInfo("a_walk.anm").GetRecord()->GetLockCount(), locksBefore);
+    EXPECT_EQ(mpHero->GetNode()
+                  ->GetObject<SkeletonInstance>()
+                  ->FindNodeData(Symbol("spine"))
+                  ->mRotMixer.mMixedValues.GetSize(),
+              3);
+
+    controller->Complete();
+    PlaybackController::DeleteUnreferenced();
+    EXPECT_FALSE(IsListed(controller));
+    EXPECT_EQ(mpHero->GetNode()
+                  ->GetObject<SkeletonInstance>()
+                  ->FindNodeData(Symbol("spine"))
+                  ->mRotMixer.mMixedValues.GetSize(),
+              0);
+    EXPECT_EQ(mCache.FindObjectInfo("a_walk.anm").GetRecord()->GetLockCount(), locksBefore);
+}
+
+TEST_F(AnimationTest, TheMoverPlacesAbsolutelyAndMovesRelativelyInTheAgentsFrame) {
+    const Quaternion quarter = Quaternion::FromAxisAngle(Vector3::kUnitY, kPi / 2);
+    mpBox->GetNode()->SetLocalRotation(quarter);
+    Animation& walk = MakeAnimation("walk.anm", 10.0f);
+    AddTrack(walk, Symbol("relativeNode"), AnimationValueInterfaceBase::kNode, Vector3{0, 0, 2},
+             Vector3{0, 0, 2});
+    const Ptr<PlaybackController> controller = Play(*mpBox, walk);
+    Frame(0.5f);
+    // Forward is +x once turned.
+    EXPECT_THAT(mpBox->GetWorldPosition(), IsNear({1, 0, 0}));
+    mpBox->GetNode()->GetObject<Mover>()->mbMoverEnabled = false;
+    Frame(0.5f);
+    EXPECT_THAT(mpBox->GetWorldPosition(), IsNear({1, 0, 0}));
+
+    Animation& place = MakeAnimation("place.anm");
+    AddTrack(place, Symbol("absoluteNode"), AnimationValueInterfaceBase::kNode, Vector3{5, 0, 0},
+             Vector3{5, 0, 0});
+    mpBox->GetNode()->GetObject<Mover>()->mbMoverEnabled = true;
+    controller->Complete();
+    const Ptr<PlaybackController> placing = Play(*mpBox, place);
+    Frame(0.25f);
+    EXPECT_THAT(mpBox->GetWorldPosition(), IsNear({5, 0, 0}));
+}
+
+}  // namespace
+}  // namespace kestrune

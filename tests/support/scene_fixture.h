@@ -1,0 +1,65 @@
+#pragma once
+
+#include "anim/animated_value_types.h"
+#include "scene/agent_modules.h"
+#include "scene/camera.h"
+#include "scene/scene.h"
+#include "support/anim_fixture.h"
+
+namespace kestrune {
+
+// The scene layer for a test: every module file empty but the camera's, a camera class, a plain class, and
+// an 800 x 450 screen. Every scene leaves play when it ends.
+class SceneModules {
+public:
+    explicit SceneModules(ObjCacheMgr& cache) {
+        RegisterAnimationTypes();
+        RegisterSceneTypes();
+        for (int slot = 0; slot < AgentModules::kSlotCount; ++slot)
+            cache.CacheObject(AgentModules::kFileNames[slot], std::make_unique<PropertySet>());
+        AgentModules::Initialize();
+        PropertySet& camera = *AgentModules::GetHandle(AgentModules::kCamera).GetObject();
+        camera.Set(Symbol("Field of View"), 60.0f);
+        camera.Set(Symbol("Clip Plane - Near"), 0.01f);
+        camera.Set(Symbol("Clip Plane - Far"), 200.0f);
+        camera.Set(Symbol("Camera Push"), false);
+        mhCameraClass = cache.CacheObject("camera_class.prop", std::make_unique<PropertySet>());
+        mhCameraClass.GetObject()->AddParent(AgentModules::GetHandle(AgentModules::kCamera));
+        mhPlain = cache.CacheObject("plain.prop", std::make_unique<PropertySet>());
+        Camera::SetScreenAreaHook([]() -> std::optional<Camera::ScreenArea> {
+            return Camera::ScreenArea{0, 0, 800, 450};
+        });
+    }
+    SceneModules(const SceneModules&) = delete;
+    ~SceneModules() {
+        Camera::SetScreenAreaHook(nullptr);
+        Scene::RemoveAll();
+        Scene::ClearRequests();
+        AgentModules::Shutdown();
+    }
+
+    Handle<PropertySet> mhCameraClass, mhPlain;
+};
+
+// The scenes that MakeScene makes end with the fixture.
+class SceneFixture : public AnimFixture {
+protected:
+    ~SceneFixture() override {
+        Scene::RemoveAll();
+        mScenes.clear();
+    }
+
+    Scene& MakeScene(const String& name, int priority = 0) {
+        Scene& scene = *mScenes.emplace_back(std::make_unique<Scene>());
+        scene.mName = name;
+        scene.SetRenderPriority(priority);
+        return scene;
+    }
+
+    SceneModules mModules{mCache};
+    std::vector<std::unique_ptr<Scene>> mScenes;
+    Handle<PropertySet>& mhCameraClass = mModules.mhCameraClass;
+    Handle<PropertySet>& mhPlain = mModules.mhPlain;
+};
+
+}  // namespace kestrune
