@@ -25,6 +25,7 @@
 #include "input/input_mapper.h"
 #include "input/input_system.h"
 #include "language/language_database.h"
+#include "launcher/mail.h"
 #include "logic/note.h"
 #include "logic/rule.h"
 #include "logic/runtime_game_logic.h"
@@ -67,6 +68,7 @@ void RegisterAllTypes() {
     RegisterLanguageTypes();
     RegisterAudioTypes();
     RegisterWalkTypes();
+    RegisterLauncherTypes();
 }
 
 void DestroyGameWindow() {
