@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/image.h"
+#include "platform/browser_window.h"
 
 namespace kestrune {
 
@@ -45,22 +45,9 @@ private:
 
 using RegionMap = std::map<std::uint32_t, Region>;
 
-struct SkinFont {
-    std::string mFace;
-    int mHeight = 0;
-    bool mbBold = false;
-};
-
-// Text that the window draws over the pixels, in a colour 0x00BBGGRR.
-struct SkinLabel {
-    std::string mText;
-    platform::Rect mRect;
-    SkinFont mFont;
-    std::uint32_t mColour = 0;
-    bool mbCentred = false;
-    // Otherwise the text stands on the background 0x3C3C3C.
-    bool mbTransparent = true;
-};
+// Text goes to the window as it is: the window draws it with the fonts it has.
+using SkinFont = platform::WindowFont;
+using SkinLabel = platform::WindowLabel;
 
 struct SkinCanvas {
     SkinBitmap mPixels;

@@ -1,0 +1,24 @@
+#include "platform/unique_id.h"
+
+#include <sys/random.h>
+
+#include <cstdint>
+
+namespace kestrune::platform {
+
+std::string NewUniqueIdText() {
+    std::uint8_t bytes[16] = {};
+    for (std::size_t filled = 0; filled < sizeof bytes;) {
+        const ssize_t count = getrandom(bytes + filled, sizeof bytes - filled, 0);
+        if (count > 0) filled += static_cast<std::size_t>(count);
+    }
+    constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text;
+    for (const std::uint8_t byte : bytes) {
+        text += kDigits[byte >> 4];
+        text += kDigits[byte & 15];
+    }
+    return text;
+}
+
+}  // namespace kestrune::platform
