@@ -83,12 +83,11 @@ std::optional<platform::BrowserEvent> StandInBrowser::WaitEvent(int) {
 
 namespace {
 
-// The hit map: column 0 lies outside, the top five rows hold the title, the close and the minimise button,
-// the rest is the browser.
-std::vector<std::uint32_t> HitMap() {
+std::vector<std::uint32_t> HitMap(int scale) {
     std::vector<std::uint32_t> colours;
-    for (int y = 0; y < 30; ++y) {
-        for (int x = 0; x < 40; ++x) {
+    for (int row = 0; row < 30 * scale; ++row) {
+        for (int column = 0; column < 40 * scale; ++column) {
+            const int x = column / scale, y = row / scale;
             std::uint32_t colour = 0x0000FF;
             if (y < 5) colour = x >= 35 ? 0xFF0000 : x >= 30 ? 0x00FFFF : 0xFFFF00;
             if (x == 0) colour = 0x00FF00;
@@ -115,10 +114,12 @@ void LauncherGame::Mount(std::vector<std::pair<std::string, std::string>> pages,
                                                            {"main_inactive.png", 0x707070}};
     std::string list;
     for (const auto& [name, colour] : skins) {
-        pages.emplace_back(name, Text(EncodeRgbPng(40, 30, std::vector<std::uint32_t>(1200, colour))));
+        pages.emplace_back(name,
+                           Text(EncodeRgbPng(40 * mScale, 30 * mScale,
+                                             std::vector<std::uint32_t>(1200 * mScale * mScale, colour))));
         list += std::string("Pages_PNG\\Main\\") + name + "\r\n";
     }
-    pages.emplace_back("main_map.png", Text(EncodeRgbPng(40, 30, HitMap())));
+    pages.emplace_back("main_map.png", Text(EncodeRgbPng(40 * mScale, 30 * mScale, HitMap(mScale))));
     list += "pages_png\\main\\MAIN_MAP.png\n";
     ArchiveBuilder builder(ArchiveHeader::ePlain, false);
     for (const auto& [name, content] : pages) {
@@ -166,6 +167,7 @@ private:
 bool LauncherGame::Run(LauncherMode mode) {
     Launcher::SetBrowserFactory([this]() -> std::unique_ptr<platform::BrowserWindow> {
         ++mBrowsersMade;
+        if (mFactory) return mFactory();
         mpBrowser = std::make_unique<StandInBrowser>();
         if (mSetUp) mSetUp(*mpBrowser);
         return std::make_unique<LentBrowser>(*mpBrowser);

@@ -59,6 +59,8 @@ private:
 };
 
 // A game whose archive holds launcher pages: the list, the five skin images of a 40 by 30 window and pages.
+// On the hit map's 40 by 30 grid, column 0 lies outside, the top five rows hold the title (x below 30), the
+// close button (30 to 34) and the minimise button (35 to 39); the rest is the browser.
 class LauncherGame {
 public:
     explicit LauncherGame(GameFolder& game) : mGame(game) {}
@@ -74,6 +76,10 @@ public:
     std::unique_ptr<StandInBrowser> mpBrowser;
     std::function<void(StandInBrowser&)> mSetUp;
     int mBrowsersMade = 0;
+    // The skin's pixels are this many screen pixels wide and high.
+    int mScale = 1;
+    // Wraps the browser of each run; the stand-in by default.
+    std::function<std::unique_ptr<platform::BrowserWindow>()> mFactory;
 
 private:
     GameFolder& mGame;
