@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 
 #include "core/console.h"
 #include "engine/platform_data.h"
@@ -11,6 +10,7 @@
 #include "platform/diagnostics.h"
 #include "platform/http_download.h"
 #include "platform/path.h"
+#include "platform/percent_escape.h"
 #include "platform/settings.h"
 #include "platform/unique_id.h"
 #include "script/script_manager.h"
@@ -38,21 +38,6 @@ String SubKey(const String& text) {
     return key;
 }
 
-// Decodes every "%XX" of a file address's path.
-std::string DecodePath(std::string_view path) {
-    std::string decoded;
-    for (std::size_t i = 0; i < path.size(); ++i) {
-        if (path[i] == '%' && i + 2 < path.size() && std::isxdigit(static_cast<unsigned char>(path[i + 1])) &&
-            std::isxdigit(static_cast<unsigned char>(path[i + 2]))) {
-            decoded += static_cast<char>(std::stoi(std::string(path.substr(i + 1, 2)), nullptr, 16));
-            i += 2;
-        } else {
-            decoded += path[i];
-        }
-    }
-    return decoded;
-}
-
 }  // namespace
 
 std::optional<PageCommand> RecognisePageCommand(std::string_view address) {
@@ -67,7 +52,6 @@ std::optional<PageCommand> RecognisePageCommand(std::string_view address) {
 }
 
 std::string QuoteForPageScript(std::string_view text) {
-    constexpr char kDigits[] = "0123456789ABCDEF";
     std::string quoted = "\"";
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto byte = static_cast<unsigned char>(text[i]);
@@ -79,8 +63,8 @@ std::string QuoteForPageScript(std::string_view text) {
         } else if (byte < 0x20 || byte == 0x7F || text[i] == '"' || text[i] == '\'' || text[i] == '\\' ||
                    text[i] == '<' || text[i] == '>') {
             quoted += "\\x";
-            quoted += kDigits[byte >> 4];
-            quoted += kDigits[byte & 15];
+            quoted += platform::kHexDigits[byte >> 4];
+            quoted += platform::kHexDigits[byte & 15];
         } else {
             quoted += text[i];
         }
@@ -136,7 +120,7 @@ std::string WebBrowserWindow::GetBaseUrl() const {
 
 bool WebBrowserWindow::IsLauncherPage(std::string_view address) const {
     if (!address.starts_with("file://")) return false;
-    const std::string path = DecodePath(address.substr(7, address.find_first_of("?#") - 7));
+    const std::string path = platform::PercentDecode(address.substr(7, address.find_first_of("?#") - 7));
     const std::string folder = mLauncherUrl.substr(7);
     return path.starts_with(folder) && path.find("/../") == std::string::npos &&
            path.find("/./") == std::string::npos;

@@ -13,47 +13,12 @@
 #include <filesystem>
 
 #include "platform/diagnostics.h"
+#include "platform/percent_escape.h"
 
 extern char** environ;
 
 namespace kestrune::platform {
 namespace {
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// Decodes "%XX" but for the codes listed.
-std::string PercentDecode(std::string_view text, std::string_view keep) {
-    std::string decoded;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && HexDigit(text[i + 1]) >= 0 &&
-            HexDigit(text[i + 2]) >= 0) {
-            const char byte = static_cast<char>(HexDigit(text[i + 1]) << 4 | HexDigit(text[i + 2]));
-            if (keep.find(byte) == std::string_view::npos) {
-                decoded += byte;
-                i += 2;
-                continue;
-            }
-        }
-        decoded += text[i];
-    }
-    return decoded;
-}
-
-std::vector<std::string_view> Words(std::string_view line) {
-    std::vector<std::string_view> words;
-    std::size_t start = 0;
-    while (start <= line.size()) {
-        const std::size_t end = std::min(line.find(' ', start), line.size());
-        words.push_back(line.substr(start, end - start));
-        start = end + 1;
-    }
-    return words;
-}
 
 template <class Number>
 Number ToNumber(std::string_view text) {
@@ -163,7 +128,7 @@ private:
 
     static std::optional<BrowserEvent> Parse(std::string_view line) {
         using Kind = BrowserEvent::Kind;
-        const std::vector<std::string_view> words = Words(line);
+        const std::vector<std::string_view> words = SplitProtocolLine(line);
         BrowserEvent event;
         const auto word = [&](std::size_t i) { return i < words.size() ? words[i] : std::string_view(); };
         if (word(0) == "navigation") {
@@ -238,6 +203,17 @@ std::string GetBrowserProgramPath() {
     return error ? std::string() : (self.parent_path() / "kestrune-browser").native();
 }
 
+std::vector<std::string_view> SplitProtocolLine(std::string_view line) {
+    std::vector<std::string_view> words;
+    std::size_t start = 0;
+    while (start <= line.size()) {
+        const std::size_t end = std::min(line.find(' ', start), line.size());
+        words.push_back(line.substr(start, end - start));
+        start = end + 1;
+    }
+    return words;
+}
+
 std::string UndoQueryEncoding(std::string_view address) {
     const std::size_t query = address.find('?');
     if (query == std::string_view::npos) return std::string(address);
@@ -245,18 +221,8 @@ std::string UndoQueryEncoding(std::string_view address) {
 }
 
 std::string EscapeProtocolText(std::string_view text) {
-    constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string escaped;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte <= ' ' || c == '%' || byte == 0x7F) {
-            escaped += '%';
-            escaped += kDigits[byte >> 4];
-            escaped += kDigits[byte & 15];
-        } else {
-            escaped += c;
-        }
-    }
+    const std::string escaped =
+        PercentEscape(text, [](unsigned char byte) { return byte <= ' ' || byte == 0x7F; });
     return escaped.empty() ? "%00" : escaped;
 }
 

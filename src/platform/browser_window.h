@@ -88,6 +88,9 @@ public:
 // query as it was written, but for "%20", which stays.
 [[nodiscard]] std::string UndoQueryEncoding(std::string_view address);
 
+// A line of the protocol is words between single blanks.
+[[nodiscard]] std::vector<std::string_view> SplitProtocolLine(std::string_view line);
+
 // The lines of the protocol carry texts with "%", blanks and line ends escaped.
 [[nodiscard]] std::string EscapeProtocolText(std::string_view text);
 [[nodiscard]] std::string UnescapeProtocolText(std::string_view text);

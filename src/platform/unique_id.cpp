@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/percent_escape.h"
+
 namespace kestrune::platform {
 
 std::string NewUniqueIdText() {
@@ -12,11 +14,10 @@ std::string NewUniqueIdText() {
         const ssize_t count = getrandom(bytes + filled, sizeof bytes - filled, 0);
         if (count > 0) filled += static_cast<std::size_t>(count);
     }
-    constexpr char kDigits[] = "0123456789ABCDEF";
     std::string text;
     for (const std::uint8_t byte : bytes) {
-        text += kDigits[byte >> 4];
-        text += kDigits[byte & 15];
+        text += kHexDigits[byte >> 4];
+        text += kHexDigits[byte & 15];
     }
     return text;
 }

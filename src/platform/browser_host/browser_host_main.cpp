@@ -65,13 +65,7 @@ void Emit(const std::string& line) {
 
 std::vector<std::string> Words(const std::string& line) {
     std::vector<std::string> words;
-    std::size_t start = 0;
-    while (start <= line.size()) {
-        std::size_t end = line.find(' ', start);
-        if (end == std::string::npos) end = line.size();
-        words.push_back(line.substr(start, end - start));
-        start = end + 1;
-    }
+    for (const std::string_view word : kestrune::platform::SplitProtocolLine(line)) words.emplace_back(word);
     return words;
 }
 
