@@ -208,8 +208,11 @@ void WebBrowserWindow::SetRegistryValues(std::string_view value) {
 void WebBrowserWindow::RunScriptText(std::string_view value) {
     String text(value);
     text.ReplaceAll("%20", " ");
+    // Engine values come back as their text, not as tables.
+    ScriptManager::SetTextMode(true);
     const std::vector<String> results = ScriptManager::ExecuteCommand(text);
     ScriptManager::CollectGarbage(true);
+    ScriptManager::SetTextMode(false);
     Answer("luaResult", results);
 }
 

@@ -167,10 +167,12 @@ TEST_F(PageCommands, AnswerThePageWithQuotedValues) {
     EXPECT_THAT(Scripts({"?set_reg_cu=My%20Game/Opts|a|1|b|it's\\x", "?get_reg_cu=My%20Game/Opts|a|b",
                          "?lua=1+1,%20'x'", "?lua=return 'a\"b', '?lua=os.exit()'", "?lua=nonsense(",
                          // The value ends where the address does; the last field is kept.
-                         "?set_reg_cu=Game|name|value", "?get_reg_cu=Game|name"}),
+                         "?set_reg_cu=Game|name|value", "?get_reg_cu=Game|name",
+                         // Without a domain to look up under, the answer is "0".
+                         "?command=is_online"}),
                 ElementsAre("fromRegistry(\"1\", \"it\\x27s/x\");", "luaResult(\"2\", \"x\");",
                             "luaResult(\"a\\x22b\", \"?lua=os.exit()\");", "luaResult(\"FAILED\");",
-                            "fromRegistry(\"value\", \"\");"));
+                            "fromRegistry(\"value\", \"\");", "onlineCheck(\"0\");"));
     String stored;
     EXPECT_TRUE(PlatformGlobalData::GetString("My Game\\Opts", "b", stored));
     EXPECT_EQ(stored, "it's\\x");

@@ -107,7 +107,8 @@ LauncherGame::~LauncherGame() {
     KSArchive::ReleaseGlobalArchives();
 }
 
-void LauncherGame::Mount(std::vector<std::pair<std::string, std::string>> pages, bool withList) {
+Bytes LauncherGame::MakeArchive(std::vector<std::pair<std::string, std::string>> pages, bool withList,
+                                int scale) {
     const std::pair<const char*, std::uint32_t> skins[] = {{"main_up.png", 0x101010},
                                                            {"main_over.png", 0x303030},
                                                            {"main_down.png", 0x505050},
@@ -115,11 +116,11 @@ void LauncherGame::Mount(std::vector<std::pair<std::string, std::string>> pages,
     std::string list;
     for (const auto& [name, colour] : skins) {
         pages.emplace_back(name,
-                           Text(EncodeRgbPng(40 * mScale, 30 * mScale,
-                                             std::vector<std::uint32_t>(1200 * mScale * mScale, colour))));
+                           Text(EncodeRgbPng(40 * scale, 30 * scale,
+                                             std::vector<std::uint32_t>(1200 * scale * scale, colour))));
         list += std::string("Pages_PNG\\Main\\") + name + "\r\n";
     }
-    pages.emplace_back("main_map.png", Text(EncodeRgbPng(40 * mScale, 30 * mScale, HitMap(mScale))));
+    pages.emplace_back("main_map.png", Text(EncodeRgbPng(40 * scale, 30 * scale, HitMap(scale))));
     list += "pages_png\\main\\MAIN_MAP.png\n";
     ArchiveBuilder builder(ArchiveHeader::ePlain, false);
     for (const auto& [name, content] : pages) {
@@ -127,7 +128,11 @@ void LauncherGame::Mount(std::vector<std::pair<std::string, std::string>> pages,
         builder.Add(name, AsBytes(content));
     }
     if (withList) builder.Add("files.txt", AsBytes(list));
-    mGame.Write("pages.ksarch", *std::move(builder).Build());
+    return *std::move(builder).Build();
+}
+
+void LauncherGame::Mount(std::vector<std::pair<std::string, std::string>> pages, bool withList) {
+    mGame.Write("pages.ksarch", MakeArchive(std::move(pages), withList, mScale));
     ASSERT_TRUE(mArchive.Open(mGame.PathOf("pages.ksarch")));
     FileSysBase::Get()->AddDirectory(mArchive);
 }

@@ -66,7 +66,9 @@ public:
     explicit LauncherGame(GameFolder& game) : mGame(game) {}
     ~LauncherGame();
 
-    // Mounts an archive of the pages, with "files.txt" unless told otherwise.
+    // An archive of the pages and the skin, with "files.txt" unless told otherwise.
+    [[nodiscard]] static Bytes MakeArchive(std::vector<std::pair<std::string, std::string>> pages,
+                                           bool withList = true, int scale = 1);
     void Mount(std::vector<std::pair<std::string, std::string>> pages, bool withList = true);
 
     // Runs the launcher with a stand-in browser, which is kept for a look afterwards.
