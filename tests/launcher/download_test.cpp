@@ -77,6 +77,9 @@ private:
                                              ? answer->second
                                              : "HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\n\r\nlost";
             [[maybe_unused]] const ssize_t written = write(connection, response.data(), response.size());
+            // A body that stops half-way and stays open for a while.
+            for (int i = 0; path == "/slow.txt" && !mbStop && i < 50; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
             close(connection);
         }
     }
@@ -108,6 +111,7 @@ protected:
         {"/elsewhere.txt",
          "HTTP/1.1 302 Found\r\nLocation: file:///etc/hostname\r\nContent-Length: 0\r\n\r\n"},
         {"/unsized.txt", "HTTP/1.1 200 OK\r\n\r\nno length"},
+        {"/slow.txt", "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\nthe start"},
     }};
 };
 
@@ -124,6 +128,23 @@ TEST_F(Downloads, QueuedFilesArriveInOrderUnderTheirBareNames) {
     EXPECT_EQ(mGame.ReadText("a.txt"), "alpha");
     EXPECT_EQ(mGame.ReadText("b.txt"), "beta");
     EXPECT_FALSE(mGame.Has("sub"));
+    EXPECT_EQ(launcher.mpBrowser->mReloads, 1);
+}
+
+TEST_F(Downloads, ClosingTheWindowCancelsTheTransfer) {
+    mGame.Write("slow.txt", "old");
+    LauncherGame launcher(mGame);
+    launcher.Mount({{"success.html", "x"}});
+    launcher.mSetUp = [&](StandInBrowser& browser) {
+        WebBrowserWindow::sbRequestClose = false;
+        browser.mPageActions["success.html"] = {"?download=" + mServer.Address("/slow.txt")};
+        // The close button, pressed while the file arrives.
+        browser.Click(32, 2, true);
+    };
+    EXPECT_FALSE(launcher.Run(eLauncherStart));
+    WebBrowserWindow::sbRequestClose = true;
+    EXPECT_THAT(mServer.GetRequests(), ElementsAre("/slow.txt"));
+    EXPECT_EQ(mGame.ReadText("slow.txt"), "old");
     EXPECT_EQ(launcher.mpBrowser->mReloads, 1);
 }
 
