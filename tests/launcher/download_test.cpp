@@ -140,6 +140,7 @@ TEST_F(Downloads, ClosingTheWindowCancelsTheTransfer) {
         browser.mPageActions["success.html"] = {"?download=" + mServer.Address("/slow.txt")};
         // The close button, pressed while the file arrives.
         browser.Click(32, 2, true);
+        browser.mLaterWhen = [&] { return !mServer.GetRequests().empty(); };
     };
     EXPECT_FALSE(launcher.Run(eLauncherStart));
     WebBrowserWindow::sbRequestClose = true;

@@ -70,7 +70,8 @@ std::optional<platform::BrowserEvent> StandInBrowser::WaitEvent(int) {
         return event;
     }
     if (!mLaterEvents.empty()) {
-        mEvents.swap(mLaterEvents);
+        // A condition that never comes true holds them back only for a while.
+        if (!mLaterWhen || mLaterWhen() || ++mLaterWaits > 100000) mEvents.swap(mLaterEvents);
         return std::nullopt;
     }
     // A page that never closes the launcher ends the test's run.

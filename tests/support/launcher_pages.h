@@ -20,6 +20,8 @@ public:
     std::deque<platform::BrowserEvent> mEvents;
     // Delivered once the events before them, and what they set off, have all been handled.
     std::deque<platform::BrowserEvent> mLaterEvents;
+    // And once this holds, when it is set.
+    std::function<bool()> mLaterWhen;
     std::vector<std::string> mScripts;
     std::vector<std::string> mAllowed;
     std::vector<std::string> mCancelled;
@@ -56,6 +58,7 @@ private:
     std::map<std::uint64_t, std::string> mPending;
     std::uint64_t mNextRequest = 1;
     int mIdleWaits = 0;
+    int mLaterWaits = 0;
 };
 
 // A game whose archive holds launcher pages: the list, the five skin images of a 40 by 30 window and pages.
