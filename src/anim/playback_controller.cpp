@@ -150,6 +150,11 @@ void PlaybackController::SetPlayRangeEnd(float time) {
     SetTime(mTime);
 }
 
+Symbol PlaybackController::MakeAnonymousName() {
+    static std::uint32_t count = 0;
+    return Symbol(fmt::format("anon{:08X}", ++count));
+}
+
 void PlaybackController::AddResource(HandleObjectInfo& record) {
     record.ModifyLockCount(+1);
     mResources.push_back(&record);

@@ -109,6 +109,13 @@ public:
     void SetName(const String& name) { mName = name; }
     void SetGroup(const String& group) { mGroup = group; }
 
+    // Hangs an object on the controller under a name that no other has: "anon" and a number.
+    template <class T>
+    T* CreateAnonymous(std::unique_ptr<T> object) {
+        return AddObject(std::move(object), MakeAnonymousName());
+    }
+    [[nodiscard]] static Symbol MakeAnonymousName();
+
     // Keeps one lock on the resource for as long as the controller lives.
     void AddResource(HandleObjectInfo& record);
     void ReleaseResources();

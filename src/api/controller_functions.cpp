@@ -3,51 +3,19 @@
 // does nothing and answers its default.
 
 #include "anim/playback_controller.h"
+#include "api/controller_script.h"
 #include "api/script_groups.h"
 #include "core/math/scalar.h"
 #include "meta/callback.h"
 #include "meta/describe.h"
-#include "resource/handle_object_info.h"
 #include "script/script_manager.h"
 
 namespace kestrune {
 namespace {
 
-// The controller of a script object: its own object, or the object of a resource record of that class. A
-// record of another class is reported; any other object is silently none.
-PlaybackController* ControllerOf(ScriptObject* object) {
-    if (!object || !object->GetObject()) return nullptr;
-    const MetaClassDescription* type = object->GetClassDescription();
-    if (type == FindType<PlaybackController>()) return static_cast<PlaybackController*>(object->GetObject());
-    if (type != FindType<HandleObjectInfo>()) return nullptr;
-    auto* record = static_cast<HandleObjectInfo*>(object->GetObject());
-    if (record->GetClassDescription() != FindType<PlaybackController>()) {
-        ScriptObjectTypeError(object);
-        return nullptr;
-    }
-    return static_cast<PlaybackController*>(record->GetObject());
-}
-
 PlaybackController* Controller(ScriptCall& call) {
     return ControllerOf(call.Object(1));
 }
-
-// Wakes a thread that waits for the controller to end, once, and keeps the controller alive meanwhile.
-class WakeAtEnd final : public FunctionBase {
-public:
-    WakeAtEnd(PlaybackController& controller, ScriptThreadWait wait)
-        : mpController(&controller), mWait(wait) {}
-
-    void Call(ValueRef) override {
-        ScriptManager::EndWait(mWait);
-        // The list deletes this callback once it returns, and with it the last hold on the controller.
-        mpController->mEndCallbacks.Remove(*this);
-    }
-
-private:
-    Ptr<PlaybackController> mpController;
-    ScriptThreadWait mWait;
-};
 
 // Functions that set a flag from a Boolean.
 template <std::uint32_t kFlag>
@@ -79,11 +47,7 @@ int ControllerWait(ScriptCall& call) {
     call.Return();
     if (!controller || !(controller->IsRootPlaying() || controller->mFlags.Has(PlaybackController::kStarted)))
         return 0;
-    ScriptObject* thread = ScriptManager::GetThreadToSleep(call.GetState());
-    if (!thread) return 0;
-    controller->mEndCallbacks.Add(
-        std::make_unique<WakeAtEnd>(*controller, ScriptManager::BeginWait(*thread)));
-    return ScriptManager::YieldThread(call.GetState());
+    return WaitForController(call.GetState(), *controller, &PlaybackController::mEndCallbacks);
 }
 
 // ControllerFadeTo(controller, seconds, contribution) starts from the weight that it has now.

@@ -27,6 +27,10 @@ const ScriptFunctionGroup* const kGroups[] = {
     &gLuaString,
     &gLuaWizard,
     &gLuaXbox,
+    &gLuaLanguage,
+    &gLuaLocalization,
+    &gLuaSound,
+    &gLuaAudio,
 };
 // clang-format on
 

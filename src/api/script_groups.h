@@ -29,6 +29,10 @@ extern ScriptFunctionGroup gLuaPlatform;
 extern ScriptFunctionGroup gLuaString;
 extern ScriptFunctionGroup gLuaWizard;
 extern ScriptFunctionGroup gLuaXbox;
+extern ScriptFunctionGroup gLuaLanguage;
+extern ScriptFunctionGroup gLuaLocalization;
+extern ScriptFunctionGroup gLuaSound;
+extern ScriptFunctionGroup gLuaAudio;
 
 [[nodiscard]] std::span<const ScriptFunctionGroup* const> GetScriptFunctionGroups();
 

@@ -1,5 +1,7 @@
 #include "audio/sound_system.h"
 
+#include "audio/sound.h"
+
 #include "core/console.h"
 #include "engine/engine_options.h"
 
@@ -13,10 +15,10 @@ std::unique_ptr<platform::Mixer>& Mixer() {
 
 }  // namespace
 
-bool Initialize() {
+bool Initialize(bool toDevice) {
     if (Mixer()) return true;
     auto mixer = std::make_unique<platform::Mixer>();
-    if (!mixer->OpenDevice()) {
+    if (toDevice && !mixer->OpenDevice()) {
         Log("Unable to open the audio device.\n");
         return false;
     }
@@ -34,10 +36,12 @@ void Update() {
     mixer->SetGroupVolume(platform::SoundGroup::eMusic, options.mMusicVolume);
     mixer->SetGroupVolume(platform::SoundGroup::eAmbient, options.mAmbientVolume);
     mixer->SetGroupVolume(platform::SoundGroup::eSfx, options.mSoundVolume);
+    Sound::UpdateAll();
     mixer->ReleaseFinished();
 }
 
 void ReleaseAllSounds() {
+    Sound::ReleaseAll();
     if (platform::Mixer* mixer = GetMixer()) mixer->StopAll();
 }
 

@@ -7,9 +7,10 @@
 
 namespace kestrune::SoundSystem {
 
-// False when the audio device cannot be used.
-bool Initialize();
-// Follows the volume options and lets go of the voices that have played to their end.
+// False when the audio device cannot be used. Without the device, whoever renders the mixer hears it.
+bool Initialize(bool toDevice = true);
+// Follows the volume options, updates every sound from its controller and lets go of the voices that have
+// played to their end.
 void Update();
 void ReleaseAllSounds();
 void Shutdown();

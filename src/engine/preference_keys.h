@@ -24,6 +24,7 @@ inline constexpr Symbol kChoreAgentGroupFilterIncludesNonskeleton{
 inline constexpr Symbol kOpenLocalizations{"Open Localizations"};
 inline constexpr Symbol kGameLanguageDatabase{"Game Language Database"};
 inline constexpr Symbol kSystemLanguage{"System Language"};
+inline constexpr Symbol kStripDirectorsComments{"Strip director's comments"};
 inline constexpr Symbol kDefaultGameLogicProperties{"Default Game Logic Properties"};
 inline constexpr Symbol kLUASystemFile{"LUA System File"};
 inline constexpr Symbol kEnableSubtitles{"Enable Subtitles"};

@@ -107,9 +107,11 @@ PropertySet* FindModulePreferences(std::string_view name) {
     return Handle<PropertySet>(name).GetObject();
 }
 
+// Null without a file system.
 FileSys_Directory* FindLocalizationFolder() {
-    return FileSystem().FindDirectory(FileSystem().GetDirectoryName(DirectoryIndex::eGameData) +
-                                      "Localized\\");
+    const FileSysBase* files = FileSysBase::Get();
+    return files ? files->FindDirectory(files->GetDirectoryName(DirectoryIndex::eGameData) + "Localized\\")
+                 : nullptr;
 }
 
 // Disables every pack of the folder, and leaves the folder itself enabled.
@@ -245,7 +247,6 @@ void FindLanguageDatabases() {
 }
 
 void EnableLocalization(const std::set<String>& names) {
-    if (!FileSysBase::Get()) return;
     FileSys_Directory* localized = FindLocalizationFolder();
     if (!localized) return;
     CloseAllPacks(*localized);
@@ -282,6 +283,11 @@ float GetTimedTextMinSeconds() {
 float GetTimedTextSecondsPerLetter() {
     const PropertySet* preferences = GetPreferenceSet();
     return preferences ? preferences->Get<float>(kTimedTextSecondsPerLetter, 0.075f) : 0.075f;
+}
+
+bool GetStripDirectorsComments() {
+    const PropertySet* preferences = GetPreferenceSet();
+    return !preferences || preferences->Get<bool>(kStripDirectorsComments, true);
 }
 
 bool GetUseOnlyLocalDatabase() {

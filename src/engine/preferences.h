@@ -40,6 +40,8 @@ void SetLocalizationEnabled(std::string_view name, bool enable);
 [[nodiscard]] float GetTimedTextMinSeconds();
 [[nodiscard]] float GetTimedTextSecondsPerLetter();
 [[nodiscard]] bool GetUseOnlyLocalDatabase();
+// Whether texts handed to scripts lose their bracketed parts: unless the preference says false.
+[[nodiscard]] bool GetStripDirectorsComments();
 
 // User data are plain files here.
 [[nodiscard]] constexpr bool UseUserArchive() {

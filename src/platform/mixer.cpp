@@ -321,6 +321,11 @@ void Mixer::SetLooping(int voice, bool looping) {
     if (const auto found = Find(voice)) found->mSettings.mbLooping = looping;
 }
 
+void Mixer::SetGroup(int voice, SoundGroup group) {
+    const std::lock_guard lock(mMutex);
+    if (const auto found = Find(voice)) found->mSettings.mGroup = group;
+}
+
 void Mixer::SetPaused(int voice, bool paused) {
     const std::lock_guard lock(mMutex);
     if (const auto found = Find(voice)) found->mSettings.mbPaused = paused;

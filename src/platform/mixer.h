@@ -83,6 +83,7 @@ public:
     void SetPan(int voice, float pan);
     void SetPitch(int voice, float pitch);
     void SetLooping(int voice, bool looping);
+    void SetGroup(int voice, SoundGroup group);
     void SetPaused(int voice, bool paused);
     bool Seek(int voice, double seconds);
     // Playing or paused, and not yet at its end.

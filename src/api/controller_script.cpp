@@ -1,0 +1,78 @@
+#include "api/controller_script.h"
+
+#include "anim/playback_controller.h"
+#include "audio/sound.h"
+#include "meta/describe.h"
+#include "resource/handle_object_info.h"
+#include "script/script_call.h"
+#include "script/script_manager.h"
+
+namespace kestrune {
+namespace {
+
+// Wakes a thread once, when the list's callbacks run, and keeps the controller alive meanwhile.
+class WakeOnCall final : public FunctionBase {
+public:
+    WakeOnCall(PlaybackController& controller, CallbackList PlaybackController::*list, ScriptThreadWait wait)
+        : mpController(&controller), mpList(list), mWait(wait) {}
+
+    void Call(ValueRef) override {
+        ScriptManager::EndWait(mWait);
+        // The list deletes this callback once it returns, and with it the last hold on the controller.
+        (mpController.Get()->*mpList).Remove(*this);
+    }
+
+private:
+    Ptr<PlaybackController> mpController;
+    CallbackList PlaybackController::*mpList;
+    ScriptThreadWait mWait;
+};
+
+}  // namespace
+
+PlaybackController* ControllerOf(ScriptObject* object) {
+    if (!object || !object->GetObject()) return nullptr;
+    const MetaClassDescription* type = object->GetClassDescription();
+    if (type == FindType<PlaybackController>()) return static_cast<PlaybackController*>(object->GetObject());
+    if (type != FindType<HandleObjectInfo>()) return nullptr;
+    auto* record = static_cast<HandleObjectInfo*>(object->GetObject());
+    if (record->GetClassDescription() != FindType<PlaybackController>()) {
+        ScriptObjectTypeError(object);
+        return nullptr;
+    }
+    return static_cast<PlaybackController*>(record->GetObject());
+}
+
+int WaitForController(lua_State* state, PlaybackController& controller,
+                      CallbackList PlaybackController::*list) {
+    ScriptObject* thread = ScriptManager::GetThreadToSleep(state);
+    if (!thread) return 0;
+    (controller.*list).Add(std::make_unique<WakeOnCall>(controller, list, ScriptManager::BeginWait(*thread)));
+    return ScriptManager::YieldThread(state);
+}
+
+int PlaySoundForScript(ScriptCall& call, const ScriptSound& kind) {
+    const Handle<SoundData> sound(call.Resource(1, FindTypeOrBlank<SoundData>(), kind.mExtension));
+    SoundStart start{.mbNamed = kind.mbNamed};
+    if (call.Has(2)) start.mVolume = call.Number(2);
+    if (call.Has(3) && kind.mbVoice)
+        start.mFlags = call.Bool(3) ? std::uint32_t{PlaybackController::kVoice} : 0u;
+    if (call.Has(3) && !kind.mbVoice) start.mFade = call.Number(3);
+    call.BeginResults();
+    const Ptr<PlaybackController> controller = PlaySound(sound, start);
+    switch (kind.mAnswer) {
+    case SoundAnswer::eController:
+        if (!controller) return call.Return(Nil{});
+        return call.Return(ScriptManager::GetScriptObject(controller.Get(), FindType<PlaybackController>()));
+    case SoundAnswer::eNothing:
+        return call.Return();
+    case SoundAnswer::eWait:
+        call.Return();
+        return controller ? WaitForController(call.GetState(), *controller,
+                                              &PlaybackController::mCompletionCallbacks)
+                          : 0;
+    }
+    return call.Return();
+}
+
+}  // namespace kestrune

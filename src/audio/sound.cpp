@@ -1,0 +1,150 @@
+#include "audio/sound.h"
+
+#include "anim/playback_controller.h"
+#include "audio/sound_system.h"
+#include "language/language_database.h"
+
+namespace kestrune {
+namespace {
+
+LinkedList<Sound>& SoundList() {
+    static LinkedList<Sound> list;
+    return list;
+}
+
+}  // namespace
+
+Sound::Sound() {
+    SoundList().PushBack(this);
+}
+
+Sound::~Sound() {
+    Stop();
+    if (mpController) mpController->mPlayingStateCallbacks.RemoveAllOf(this);
+}
+
+void Sound::SetController(PlaybackController& controller) {
+    if (mpController) mpController->mPlayingStateCallbacks.RemoveAllOf(this);
+    mpController = &controller;
+    controller.mPlayingStateCallbacks.Add(
+        std::make_unique<Method1<Sound, PlaybackController&>>(this, &Sound::OnPlayingState));
+    Update();
+}
+
+void Sound::SetSoundData(const Handle<SoundData>& sound) {
+    Stop();
+    mhSoundData = sound;
+}
+
+void Sound::OnPlayingState(PlaybackController&) {
+    Update();
+}
+
+platform::SoundGroup Sound::GroupOf(const PlaybackController& controller) {
+    if (controller.mFlags.Has(PlaybackController::kVoice)) return platform::SoundGroup::eVoice;
+    if (controller.mFlags.Has(PlaybackController::kMusic)) return platform::SoundGroup::eMusic;
+    if (controller.mFlags.Has(PlaybackController::kAmbient)) return platform::SoundGroup::eAmbient;
+    return platform::SoundGroup::eSfx;
+}
+
+void Sound::UpdateChannelGroup() {
+    platform::Mixer* mixer = SoundSystem::GetMixer();
+    if (!mpController || !mVoice || !mixer) return;
+    mixer->SetLooping(mVoice, mpController->mFlags.Has(PlaybackController::kLooping));
+    mixer->SetGroup(mVoice, GroupOf(*mpController));
+}
+
+void Sound::Update() {
+    platform::Mixer* mixer = SoundSystem::GetMixer();
+    if (!mpController || !mixer) return;
+    PlaybackController& controller = *mpController;
+    if (!controller.IsRootPlaying()) {
+        Stop();
+        return;
+    }
+    const bool paused = controller.IsRootPaused();
+    if (!mbStarted) {
+        mbStarted = true;
+        SoundData* sound = mhSoundData.GetObject();
+        mVoice = sound ? sound->Play({.mGroup = GroupOf(controller),
+                                      .mVolume = controller.GetContribution(),
+                                      .mPan = mPan,
+                                      .mPitch = mPitch,
+                                      .mbLooping = controller.mFlags.Has(PlaybackController::kLooping),
+                                      .mbPaused = paused})
+                       : 0;
+        if (mVoice && controller.GetTime() > 0.0f) mixer->Seek(mVoice, controller.GetTime());
+        controller.mFlags.Clear(PlaybackController::kTimeSetExplicitly);
+        return;
+    }
+    if (!mVoice) return;
+    mixer->SetVolume(mVoice, controller.GetContribution());
+    mixer->SetPan(mVoice, mPan);
+    mixer->SetPitch(mVoice, mPitch);
+    mixer->SetPaused(mVoice, paused);
+    UpdateChannelGroup();
+    if (controller.mFlags.Has(PlaybackController::kTimeSetExplicitly)) {
+        mixer->Seek(mVoice, controller.GetTime());
+        controller.mFlags.Clear(PlaybackController::kTimeSetExplicitly);
+    }
+}
+
+void Sound::Stop() {
+    mbStarted = false;
+    if (platform::Mixer* mixer = SoundSystem::GetMixer(); mixer && mVoice) mixer->Stop(mVoice);
+    mVoice = 0;
+}
+
+void Sound::UpdateAll() {
+    SoundList().ForEach([](Sound& sound) { sound.Update(); });
+}
+
+void Sound::ReleaseAll() {
+    platform::Mixer* mixer = SoundSystem::GetMixer();
+    SoundList().ForEach([mixer](Sound& sound) {
+        if (mixer && sound.mVoice) mixer->Stop(sound.mVoice);
+        sound.mVoice = 0;
+    });
+}
+
+Sound* PlaySoundUnder(const Handle<SoundData>& sound, PlaybackController& controller) {
+    if (!sound.GetObject()) return nullptr;
+    auto playing = std::make_unique<Sound>();
+    playing->SetSoundData(sound);
+    Sound* added = controller.CreateAnonymous(std::move(playing));
+    added->SetController(controller);
+    return added;
+}
+
+Sound* PlayLineVoice(const LanguageResource& line, PlaybackController& controller) {
+    const Handle<SoundData> voice = line.GetVoiceHandle();
+    if (!voice.GetObject()) return nullptr;
+    controller.mFlags.Set(PlaybackController::kVoice);
+    return PlaySoundUnder(voice, controller);
+}
+
+Ptr<PlaybackController> PlaySound(const Handle<SoundData>& sound, const SoundStart& start) {
+    SoundData* data = sound.GetObject();
+    if (!data) return nullptr;
+    Ptr<PlaybackController> controller = new PlaybackController;
+    controller->mFlags.Set(start.mFlags);
+    controller->SetLength(data->GetLength());
+    controller->SetName(sound.GetObjectName());
+    controller->mContribution = start.mVolume;
+    auto playing = std::make_unique<Sound>();
+    playing->SetSoundData(sound);
+    playing->SetController(*controller);
+    if (start.mFade == 0.0f) {
+        controller->Play();
+    } else {
+        controller->FadeIn(start.mFade);
+    }
+    if (start.mbNamed) {
+        controller->AddObject(std::move(playing));
+    } else {
+        controller->CreateAnonymous(std::move(playing));
+    }
+    return controller;
+}
+
+}  // namespace kestrune

@@ -1,0 +1,100 @@
+#include "anim/animated_value_types.h"
+#include "api/script_groups.h"
+#include "audio/sound_data.h"
+#include "language/language_database.h"
+#include "language/language_db.h"
+#include "support/script_fixture.h"
+
+namespace kestrune {
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+// The game database "english.langdb", and "german.langdb" beside it.
+class LanguageFunctions : public ScriptFixture {
+protected:
+    LanguageFunctions() : ScriptFixture(GetScriptFunctionGroups()) {
+        RegisterAnimationTypes();
+        RegisterLanguageTypes();
+        RegisterAudioTypes();
+        LanguageDatabase english;
+        LanguageResource& hello = english.mLanguageResources[42];
+        hello.mId = 42;
+        hello.mText = "[a] Hi [b] there";
+        hello.mPrefix = "Guide";
+        hello.mhVoiceData = Handle<SoundData>("hi.wav");
+        hello.mhAnimation = Handle<Animation>("wave.anm");
+        LanguageResource& bye = english.mLanguageResources[7];
+        bye.mId = 7;
+        bye.mText = "Bye";
+        bye.mFlags.Set(LanguageRes::kLipsyncIgnoreText);
+        WriteResource("english.langdb", english);
+        WriteResource("german.langdb", LanguageDatabase());
+        LanguageDatabase::SetGameDatabase("english.langdb");
+    }
+    ~LanguageFunctions() override { LanguageDatabase::Shutdown(); }
+};
+
+TEST_F(LanguageFunctions, LinesAreFoundByIdAndByFile) {
+    const std::pair<const char*, std::vector<String>> cases[] = {
+        {"return LanguageGetCurLanguage()", {"english"}},
+        {"return LanguageGetDatabase() ~= nil", {"true"}},
+        // Without a setting, director's comments go; the third argument decides when it is there.
+        {"return LanguageGetTextFromID('english', 42)", {"Hi  there"}},
+        {"return LanguageGetTextFromID('english.langdb', 42, false)", {"[a] Hi [b] there"}},
+        {"return LanguageGetTextFromID('english', 42, true)", {"Hi  there"}},
+        {"return LanguageGetTextFromID('english', 99), LanguageGetTextFromID('missing', 42)", {"", ""}},
+        {"return LanguageGetTextFromFile('english', 'hi.wav')", {"[a] Hi [b] there"}},
+        {"return LanguageGetPrefixFromFile('english', 'wave.anm')", {"Guide"}},
+        {"return LanguageGetIDFromFile('english', '7_bye.wav'), LanguageGetIDFromFile('english', ' 42')",
+         {"7", "42"}},
+        {"return LanguageGetIDFromFile('english', 'HI.WAV'), LanguageGetIDFromFile('english', 'x7')",
+         {"0", "0"}},
+        {"return LanguageGetRecordLipSyncIgnoreText('english', 7), "
+         "LanguageGetRecordLipSyncIgnoreText('english', 42)",
+         {"true", "false"}},
+        {"return type(LanguageGetResource('english', 42)), LanguageGetResource('english', 99)",
+         {"table", "nil"}},
+    };
+    for (const auto& [command, results] : cases) EXPECT_THAT(Run(command), results) << command;
+
+    Run("LanguageSetAnimationFile('english', 7, 'nod') LanguageDatabaseAdd('english', 'new line')");
+    LanguageDatabase* english = LanguageDatabase::GetGameDatabase().GetObject();
+    ASSERT_TRUE(english);
+    EXPECT_EQ(english->GetResource(7)->mhAnimation.GetObjectName(), "nod");
+    EXPECT_EQ(english->mLanguageResources.size(), 2u);
+
+    Run("LanguageSetDatabase('missing')");
+    EXPECT_THAT(Run("return LanguageGetCurLanguage()"), ElementsAre("english"));
+    Run("LanguageSetDatabase('german')");
+    EXPECT_THAT(Run("return LanguageGetCurLanguage()"), ElementsAre("german"));
+}
+
+// A new database is an empty one in the game data's "Language" folder; an existing file is never written
+// over, also one that failed to load.
+TEST_F(LanguageFunctions, CreateDatabaseWritesOnlyNewFiles) {
+    mGame.MakeFolder("Language");
+    mGame.GetDirectory().ScanSubdirectories();
+    EXPECT_THAT(Run("return LanguageCreateDatabase('french.txt')"), ElementsAre("true"));
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("Created \"french.langdb\".\n"));
+    ASSERT_TRUE(mGame.Has("Language/french.langdb"));
+    EXPECT_THAT(Run("return LanguageCreateDatabase('french')"), ElementsAre("false"));
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("LanguageDatabase \"french.langdb\" already exists!\n"));
+    EXPECT_THAT(Run("return LanguageCreateDatabase('english')"), ElementsAre("false"));
+
+    mGame.Write("broken.langdb", "not a database");
+    EXPECT_FALSE(Handle<LanguageDatabase>("broken.langdb").GetObject());
+    EXPECT_THAT(Run("return LanguageCreateDatabase('broken')"), ElementsAre("false"));
+    const Bytes kept = mGame.Read("broken.langdb");
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), "not a database");
+
+    // A record that looked for the name before now finds the new database.
+    const Handle<LanguageDatabase> spanish("spanish.langdb");
+    EXPECT_FALSE(spanish.GetObject());
+    EXPECT_THAT(Run("return LanguageCreateDatabase('spanish')"), ElementsAre("true"));
+    EXPECT_TRUE(spanish.GetObject());
+}
+
+}  // namespace
+}  // namespace kestrune

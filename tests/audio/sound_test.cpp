@@ -1,0 +1,160 @@
+#include <gmock/gmock.h>
+
+#include "anim/playback_controller.h"
+#include "audio/sound.h"
+#include "audio/sound_system.h"
+#include "engine/engine_options.h"
+#include "language/language_database.h"
+#include "support/media_files.h"
+#include "support/resource_fixture.h"
+
+namespace kestrune {
+namespace {
+
+using testing::FloatNear;
+
+// A second of a tone on the sound system's mixer, which is rendered here instead of on a device.
+class SoundTest : public ResourceFixture {
+protected:
+    static constexpr int kRate = platform::Mixer::kDefaultSampleRate;
+
+    SoundTest() : mSavedOptions(GameEngine::GetOptions()) {
+        RegisterLanguageTypes();
+        RegisterAudioTypes();
+        GameEngine::EngineOptions& options = GameEngine::GetOptions();
+        options.mMasterVolume = options.mVoiceVolume = options.mMusicVolume = options.mAmbientVolume =
+            options.mSoundVolume = 1.0f;
+        mGame.Write("tone.wav", EncodeSoundFile(MakeTone(440.0, 1.0, kRate), 1, kRate, SoundFileKind::eWav));
+        EXPECT_TRUE(SoundSystem::Initialize(false));
+        mhTone = Handle<SoundData>("tone.wav");
+    }
+    ~SoundTest() override {
+        PlaybackController::CompleteAll();
+        SoundSystem::Shutdown();
+        GameEngine::GetOptions() = mSavedOptions;
+    }
+
+    static platform::Mixer& Mixer() { return *SoundSystem::GetMixer(); }
+
+    // The level of the left side over the next tenth of a second, after the sound step.
+    static float Level() {
+        SoundSystem::Update();
+        std::vector<float> samples(static_cast<std::size_t>(kRate / 10 * platform::Mixer::kChannels));
+        Mixer().Render(samples);
+        return RootMeanSquare(samples, platform::Mixer::kChannels, 0);
+    }
+
+    static constexpr float kToneLevel = 0.5f / 1.41421356f;
+    const GameEngine::EngineOptions mSavedOptions;
+    Handle<SoundData> mhTone;
+};
+
+// What is heard is the controller's contribution, its parents' too, times its group's option and the
+// master's; the flags choose the group.
+TEST_F(SoundTest, TheLevelIsTheContributionTimesTheGroupAndTheMaster) {
+    GameEngine::EngineOptions& options = GameEngine::GetOptions();
+    options.mMasterVolume = 0.8f;
+    options.mVoiceVolume = 0.5f;
+    options.mMusicVolume = 0.25f;
+    options.mAmbientVolume = 0.75f;
+    options.mSoundVolume = 1.0f;
+    struct Case {
+        std::uint32_t mFlags;
+        float mContribution;
+        float mParentContribution;  // 0: no parent.
+        float mGain;
+    };
+    const Case cases[] = {
+        {PlaybackController::kVoice | PlaybackController::kMusic, 1.0f, 0.0f, 0.5f * 0.8f},
+        {PlaybackController::kMusic | PlaybackController::kAmbient, 0.5f, 0.0f, 0.5f * 0.25f * 0.8f},
+        {PlaybackController::kAmbient, 1.0f, 0.0f, 0.75f * 0.8f},
+        {0, 0.5f, 0.5f, 0.25f * 0.8f},
+        {PlaybackController::kZeroContribution, 1.0f, 0.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        Ptr<PlaybackController> parent = c.mParentContribution > 0.0f ? new PlaybackController : nullptr;
+        Ptr<PlaybackController> controller = new PlaybackController;
+        if (parent) {
+            parent->mContribution = c.mParentContribution;
+            controller->SetParent(parent);
+            parent->Play();
+        }
+        controller->SetLength(1.0f);
+        controller->mFlags.Set(c.mFlags);
+        controller->mContribution = c.mContribution;
+        ASSERT_TRUE(PlaySoundUnder(mhTone, *controller));
+        controller->Play();
+        EXPECT_THAT(Level(), FloatNear(kToneLevel * c.mGain, 0.01f)) << c.mFlags;
+
+        // The controller's sound goes with it.
+        controller = nullptr;
+        parent = nullptr;
+        PlaybackController::CompleteAll();
+        EXPECT_EQ(Mixer().GetVoiceCount(), 0);
+    }
+}
+
+// The sound starts when its controller plays, pauses with it, seeks when its time is set, loops with it and
+// stops with it.
+TEST_F(SoundTest, TheSoundFollowsItsController) {
+    const Ptr<PlaybackController> controller = new PlaybackController;
+    controller->SetLength(1.0f);
+    Sound* sound = PlaySoundUnder(mhTone, *controller);
+    ASSERT_TRUE(sound);
+    EXPECT_EQ(Level(), 0.0f);
+    EXPECT_EQ(sound->GetVoice(), 0);
+
+    controller->Play();
+    EXPECT_THAT(Level(), FloatNear(kToneLevel, 0.01f));
+    controller->Pause();
+    EXPECT_EQ(Level(), 0.0f);
+    EXPECT_TRUE(Mixer().IsPlaying(sound->GetVoice()));
+    controller->Play();
+    EXPECT_GT(Level(), 0.0f);
+
+    controller->SetTime(0.6f);
+    controller->mFlags.Set(PlaybackController::kTimeSetExplicitly);
+    SoundSystem::Update();
+    EXPECT_NEAR(Mixer().GetPosition(sound->GetVoice()), 0.6, 0.001);
+    EXPECT_FALSE(controller->mFlags.Has(PlaybackController::kTimeSetExplicitly));
+
+    // Past its end a looping sound sounds on.
+    controller->mFlags.Set(PlaybackController::kLooping);
+    for (int i = 0; i < 6; ++i) (void)Level();
+    EXPECT_GT(Level(), 0.0f);
+
+    controller->Stop();
+    EXPECT_EQ(sound->GetVoice(), 0);
+    EXPECT_EQ(Mixer().GetVoiceCount(), 0);
+    // A controller that plays again starts its sound from its time.
+    controller->SetTime(0.25f);
+    controller->Play();
+    EXPECT_NEAR(Mixer().GetPosition(sound->GetVoice()), 0.25, 0.001);
+}
+
+// Sounds made here hang on their controller under names of their own; a line plays its voice as a voice.
+TEST_F(SoundTest, ControllersOwnTheirSounds) {
+    EXPECT_NE(PlaybackController::MakeAnonymousName(), PlaybackController::MakeAnonymousName());
+
+    const Ptr<PlaybackController> named = PlaySound(mhTone, {.mVolume = 0.5f, .mbNamed = true});
+    ASSERT_TRUE(named);
+    EXPECT_FLOAT_EQ(named->mLength, 1.0f);
+    EXPECT_EQ(named->mName, "tone.wav");
+    EXPECT_TRUE(named->GetObject<Sound>());
+    EXPECT_THAT(Level(), FloatNear(kToneLevel * 0.5f, 0.01f));
+
+    const Ptr<PlaybackController> faded = PlaySound(mhTone, {.mFade = 1.0f});
+    EXPECT_FALSE(faded->GetObject<Sound>());
+    EXPECT_TRUE(faded->mFlags.Has(PlaybackController::kFadingIn));
+    EXPECT_FALSE(PlaySound(Handle<SoundData>("missing.wav"), {}));
+
+    LanguageResource line;
+    const Ptr<PlaybackController> spoken = new PlaybackController;
+    EXPECT_FALSE(PlayLineVoice(line, *spoken));
+    line.SetVoiceData(mhTone);
+    EXPECT_TRUE(PlayLineVoice(line, *spoken));
+    EXPECT_TRUE(spoken->mFlags.Has(PlaybackController::kVoice));
+}
+
+}  // namespace
+}  // namespace kestrune
