@@ -19,6 +19,7 @@ const ScriptFunctionGroup* const kGroups[] = {
     &gLuaDictionary,
     &gLuaDebug,
     &gLuaSQL,
+    &gLuaMail,
     &gLuaMath,
     &gLuaInstall,
     &gLuaEngine,

@@ -21,6 +21,7 @@ extern ScriptFunctionGroup gLuaRules;
 extern ScriptFunctionGroup gLuaDictionary;
 extern ScriptFunctionGroup gLuaDebug;
 extern ScriptFunctionGroup gLuaSQL;
+extern ScriptFunctionGroup gLuaMail;
 extern ScriptFunctionGroup gLuaMath;
 extern ScriptFunctionGroup gLuaInstall;
 extern ScriptFunctionGroup gLuaEngine;

@@ -26,6 +26,8 @@
 #include "input/input_mapper.h"
 #include "input/input_system.h"
 #include "language/language_database.h"
+#include "launcher/launcher.h"
+#include "launcher/mail.h"
 #include "logic/note.h"
 #include "logic/rule.h"
 #include "logic/runtime_game_logic.h"
@@ -68,6 +70,7 @@ void RegisterAllTypes() {
     RegisterLanguageTypes();
     RegisterAudioTypes();
     RegisterWalkTypes();
+    RegisterLauncherTypes();
 }
 
 void DestroyGameWindow() {
@@ -149,7 +152,13 @@ bool Initialize(const String& commandLine) {
     EnableStartupHardwareExits(false);
     if (!SetupDataDirectories(projectPath)) FatalStartupError(FatalError::eGameData);
     CountLaunch();
+    // The pages' script text runs before the game window exists.
+    ScriptManager::SetFunctionGroups(GetScriptFunctionGroups());
     SetLauncherShown(true);
+    if (!Launcher::MakeId()) {
+        SetLauncherShown(false);
+        return false;
+    }
     LoadPreferences();
     EnableStartupHardwareExits(true);
     RuntimeGameLogic::Initialize();
@@ -157,7 +166,6 @@ bool Initialize(const String& commandLine) {
     RegisterCommandBuilders();
     AgentModules::Initialize();
     state.mObjCacheMgr.SetLoadingProgressHook(LoadingCall::UpdateLoadingProgress);
-    ScriptManager::SetFunctionGroups(GetScriptFunctionGroups());
     InstallAgentHooks();
     CreateGameWindow();
     if (!SoundSystem::Initialize()) FatalStartupError(FatalError::eAudio);
@@ -186,6 +194,7 @@ void Shutdown() {
     NoteCategory::ClearAll();
     RenderDevice::ReleaseCursorTextures();
     RenderDevice::Shutdown();
+    if (IsLauncherShown()) Launcher::Run(eLauncherFinish);
 
     if (state) {
         if (PropertySet* preferences = GetPreferenceSet()) {
@@ -199,6 +208,7 @@ void Shutdown() {
         state->mObjCacheMgr.FlushAll();
     }
     NodePool::DestroyAll();
+    KSGMail::GetInstance().Shutdown();
 
     Application::Shutdown();
     if (IsRestarting()) SoundSystem::ReleaseAllSounds();

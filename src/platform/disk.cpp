@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 
 #include "platform/path.h"
@@ -44,6 +45,22 @@ bool EmptyFolder(std::string_view folder) {
     }
     errno = failure;
     return failure == 0;
+}
+
+bool MakePrivateFolder(std::string_view folder) {
+    return mkdir(ToHostPath(folder).c_str(), 0700) == 0;
+}
+
+bool RemoveFolderTree(std::string_view folder) {
+    std::error_code error;
+    fs::remove_all(ToHostPath(folder), error);
+    errno = error.value();
+    return !error;
+}
+
+std::string GetTemporaryFolder() {
+    const char* folder = std::getenv("TMPDIR");
+    return ToEngineFolder(folder && folder[0] == '/' ? folder : "/tmp");
 }
 
 bool IsFolderCycle(std::string_view folder) {

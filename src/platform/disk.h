@@ -20,6 +20,15 @@ bool EmptyFolder(std::string_view folder);
 // Whether the path is a symbolic link to a folder that it lies in, so that a descent would never end.
 [[nodiscard]] bool IsFolderCycle(std::string_view folder);
 
+// A new folder that only this user may enter; false when the path exists already.
+bool MakePrivateFolder(std::string_view folder);
+
+// The folder with everything in it. Links in it are removed, never followed.
+bool RemoveFolderTree(std::string_view folder);
+
+// The host's folder for temporary files ($TMPDIR, else /tmp), as an engine folder.
+[[nodiscard]] std::string GetTemporaryFolder();
+
 // Refuses a read-only file.
 bool RemoveFile(std::string_view path);
 

@@ -5,6 +5,7 @@
 #include "platform/ascii.h"
 #include "platform/disk.h"
 #include "platform/host_file.h"
+#include "platform/percent_escape.h"
 #include "platform/user_folders.h"
 
 namespace kestrune::platform {
@@ -23,40 +24,11 @@ std::string FileOf(RegistryRoot root) {
 
 // Every byte that could end a field or a line, or that is no printable ASCII, becomes %XX.
 std::string Escape(std::string_view text) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string escaped;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte >= 0x7F || c == '%') {
-            escaped += '%';
-            escaped += kDigits[byte >> 4];
-            escaped += kDigits[byte & 0xF];
-        } else {
-            escaped += c;
-        }
-    }
-    return escaped;
-}
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
+    return PercentEscape(text, [](unsigned char byte) { return byte < 0x20 || byte >= 0x7F; });
 }
 
 std::string Unescape(std::string_view text) {
-    std::string plain;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
-            HexValue(text[i + 2]) >= 0) {
-            plain += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
-            i += 2;
-        } else {
-            plain += text[i];
-        }
-    }
-    return plain;
+    return PercentDecode(text);
 }
 
 // Keys are compared without their trailing backslashes.

@@ -47,4 +47,8 @@ std::optional<int> GetFrameMillisecondsSetting() {
     return ParsePositive<int>(GetSetting("KESTRUNE_FRAME_MS"), 10);
 }
 
+std::string GetOnlineHostSetting() {
+    return std::string(GetSetting("KESTRUNE_ONLINE_HOST"));
+}
+
 }  // namespace kestrune::platform

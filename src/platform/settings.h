@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace kestrune::platform {
@@ -14,5 +15,9 @@ namespace kestrune::platform {
 
 // KESTRUNE_FRAME_MS: nothing unless it is a positive number.
 [[nodiscard]] std::optional<int> GetFrameMillisecondsSetting();
+
+// KESTRUNE_ONLINE_HOST: the domain under which the launcher's online check looks up a fresh name. Empty
+// without it.
+[[nodiscard]] std::string GetOnlineHostSetting();
 
 }  // namespace kestrune::platform

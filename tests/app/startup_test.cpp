@@ -4,10 +4,12 @@
 #include <filesystem>
 
 #include "app/game_engine.h"
+#include "engine/engine_options.h"
 #include "engine/preferences.h"
 #include "files/file_system.h"
 #include "props/property_set.h"
 #include "support/console_capture.h"
+#include "support/launcher_pages.h"
 #include "support/temp_folder.h"
 
 namespace kestrune {
@@ -62,6 +64,28 @@ TEST_F(Startup, ALocalizationPackStandsBeforeTheDataOnceItIsOpen) {
     GameEngine::SetLocalizationEnabled("french", false);
     PropertySet::ProcessModifiedList();
     EXPECT_EQ(ReadText("x.txt"), "root");
+}
+
+TEST_F(Startup, TheLauncherDecidesWhetherTheGameStarts) {
+    mFolder.Write("game/Pack/pages.ksarch",
+                  LauncherGame::MakeArchive({{"success.html", "x"}, {"finish.html", "y"}}));
+    for (const char* command : {"close", "launch"}) {
+        int windows = 0;
+        Launcher::SetBrowserFactory([&]() -> std::unique_ptr<platform::BrowserWindow> {
+            ++windows;
+            auto browser = std::make_unique<StandInBrowser>();
+            browser->mPageActions["success.html"] = {std::string("?command=") + command};
+            browser->mPageActions["finish.html"] = {"?command=close"};
+            return browser;
+        });
+        std::filesystem::current_path(mFolder.GetHostPath("game"));
+        const bool started = GameEngine::Initialize("");
+        EXPECT_EQ(started, std::string_view(command) == "launch");
+        EXPECT_EQ(GameEngine::IsLauncherShown(), started);
+        GameEngine::Shutdown();
+        // Shutdown shows the finish pages only after a game that started.
+        EXPECT_EQ(windows, started ? 2 : 1);
+    }
 }
 
 }  // namespace

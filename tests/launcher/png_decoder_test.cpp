@@ -1,0 +1,246 @@
+#include "launcher/png_decoder.h"
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+
+#include "support/png_writer.h"
+#include "support/temp_folder.h"
+
+namespace kestrune {
+namespace {
+
+using testing::ElementsAreArray;
+
+struct Format {
+    int mColourType;
+    int mBitDepth;
+};
+
+constexpr Format kFormats[] = {{0, 1}, {0, 8}, {2, 8}, {2, 16}, {3, 4}, {3, 8}, {4, 8}, {6, 8}};
+
+std::vector<std::uint8_t> Palette() {
+    std::vector<std::uint8_t> palette;
+    for (int i = 0; i < 16; ++i)
+        palette.insert(palette.end(), {std::uint8_t(i * 16), std::uint8_t(255 - i), 7});
+    return palette;
+}
+
+// Samples that vary in every direction, so that each filter has work to do, and the RGBA bytes that they
+// stand for, worked out from the samples alone.
+std::pair<PngSource, std::vector<std::uint8_t>> MakeImage(Format format, int width, int height) {
+    PngSource source{width, height, format.mColourType, format.mBitDepth};
+    const std::size_t rowBytes = source.GetRowBytes();
+    source.mSamples.assign(rowBytes * height, 0);
+    std::vector<std::uint8_t> rgba;
+    const std::vector<std::uint8_t> palette = Palette();
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = &source.mSamples[y * rowBytes];
+        for (int x = 0; x < width; ++x) {
+            const auto sample = [&](int channel) {
+                return std::uint8_t((x * 37 + y * 91 + channel * 53 + 11) % 251);
+            };
+            switch (format.mColourType * 100 + format.mBitDepth) {
+            case 1: {
+                const bool on = (x + y * 3) % 3 == 0;
+                if (on) row[x / 8] |= std::uint8_t(0x80 >> (x % 8));
+                const std::uint8_t v = on ? 255 : 0;
+                rgba.insert(rgba.end(), {v, v, v, 255});
+                break;
+            }
+            case 8:
+                row[x] = sample(0);
+                rgba.insert(rgba.end(), {row[x], row[x], row[x], 255});
+                break;
+            case 208:
+                for (int c = 0; c < 3; ++c) row[x * 3 + c] = sample(c);
+                rgba.insert(rgba.end(), {sample(0), sample(1), sample(2), 255});
+                break;
+            case 216:
+                for (int c = 0; c < 3; ++c) {
+                    row[x * 6 + c * 2] = sample(c);
+                    row[x * 6 + c * 2 + 1] = sample(c + 3);
+                }
+                rgba.insert(rgba.end(), {sample(0), sample(1), sample(2), 255});
+                break;
+            case 304:
+            case 308: {
+                const int index = (x * 5 + y * 3) % 16;
+                if (format.mBitDepth == 8)
+                    row[x] = std::uint8_t(index);
+                else
+                    row[x / 2] |= std::uint8_t(x % 2 ? index : index << 4);
+                rgba.insert(rgba.end(),
+                            {palette[index * 3], palette[index * 3 + 1], palette[index * 3 + 2], 255});
+                break;
+            }
+            case 408:
+                row[x * 2] = sample(0);
+                row[x * 2 + 1] = sample(1);
+                rgba.insert(rgba.end(), {sample(0), sample(0), sample(0), sample(1)});
+                break;
+            default:
+                for (int c = 0; c < 4; ++c) row[x * 4 + c] = sample(c);
+                rgba.insert(rgba.end(), {sample(0), sample(1), sample(2), sample(3)});
+                break;
+            }
+        }
+    }
+    if (format.mColourType == 3) source.mPalette = palette;
+    return {source, rgba};
+}
+
+std::vector<std::uint8_t> Decoded(PngDecoderRaw& decoder, const Bytes& file, int expectedAnswer = 1) {
+    EXPECT_EQ(decoder.DecodeBytes(file), expectedAnswer);
+    return {decoder.GetPixels().begin(), decoder.GetPixels().end()};
+}
+
+TEST(PngDecoder, DecodesWhatAnotherEncoderWrote) {
+    using Deflate = PngSource::Deflate;
+    for (const Format format : kFormats) {
+        for (const auto& [width, height] : {std::pair{3, 2}, {9, 9}, {1, 5}, {40, 30}}) {
+            for (const bool interlaced : {false, true}) {
+                for (int filter = 0; filter < 5; ++filter) {
+                    for (const Deflate deflate : {Deflate::eStored, Deflate::eFixed, Deflate::eDynamic}) {
+                        auto [source, expected] = MakeImage(format, width, height);
+                        source.mbInterlaced = interlaced;
+                        source.mFilter = filter;
+                        source.mDeflate = deflate;
+                        SCOPED_TRACE(testing::Message()
+                                     << "colour type " << format.mColourType << ", depth " << format.mBitDepth
+                                     << ", " << width << "x" << height << ", interlaced " << interlaced
+                                     << ", filter " << filter << ", deflate " << int(deflate));
+                        PngDecoderRaw decoder;
+                        EXPECT_THAT(Decoded(decoder, source.Encode()), ElementsAreArray(expected));
+                        EXPECT_EQ(decoder.GetWidth(), width);
+                        EXPECT_EQ(decoder.GetHeight(), height);
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(PngDecoder, ColourKeysAndPaletteAlphaMakePixelsTransparent) {
+    struct Case {
+        Format mFormat;
+        std::vector<std::uint8_t> mTransparency;
+    };
+    const Case cases[] = {
+        {{0, 8}, {0, 11}},
+        {{2, 8}, {0, 11, 0, 64, 0, 117}},
+        // Byte i is the alpha of entry i: FF FF 00 makes entry 2 transparent, not entry 0.
+        {{3, 8}, {0xFF, 0xFF, 0x00, 0x80}},
+    };
+    for (const Case& testCase : cases) {
+        auto [source, expected] = MakeImage(testCase.mFormat, 9, 9);
+        source.mTransparency = testCase.mTransparency;
+        for (std::size_t i = 0; i < expected.size(); i += 4) {
+            if (testCase.mFormat.mColourType == 3) {
+                const std::size_t pixel = i / 4;
+                const std::uint8_t index = source.mSamples[pixel];
+                if (index < 4) expected[i + 3] = testCase.mTransparency[index];
+            } else if (expected[i] == 11 && (testCase.mFormat.mColourType == 0 ||
+                                             (expected[i + 1] == 64 && expected[i + 2] == 117))) {
+                expected[i + 3] = 0;
+            }
+        }
+        SCOPED_TRACE(testCase.mFormat.mColourType);
+        PngDecoderRaw decoder;
+        const std::vector<std::uint8_t> pixels = Decoded(decoder, source.Encode());
+        EXPECT_THAT(pixels, ElementsAreArray(expected));
+        EXPECT_NE(std::count(pixels.begin(), pixels.end(), 0), 0);
+    }
+}
+
+// Rewrites one chunk of a file, and sets its CRC, which the decoder ignores anyway.
+Bytes WithChunk(Bytes file, std::string_view type, const std::vector<std::uint8_t>& data) {
+    std::size_t position = 8;
+    while (position + 8 <= file.size()) {
+        const std::uint32_t length =
+            file[position] << 24 | file[position + 1] << 16 | file[position + 2] << 8 | file[position + 3];
+        if (std::string_view(reinterpret_cast<const char*>(&file[position + 4]), 4) == type) {
+            file.erase(file.begin() + position + 8, file.begin() + position + 8 + length);
+            file.insert(file.begin() + position + 8, data.begin(), data.end());
+            const std::uint32_t size = static_cast<std::uint32_t>(data.size());
+            for (int i = 0; i < 4; ++i) file[position + i] = std::uint8_t(size >> (24 - 8 * i));
+            return file;
+        }
+        position += 12 + length;
+    }
+    ADD_FAILURE() << "no chunk " << type;
+    return file;
+}
+
+TEST(PngDecoder, AnIndexBeyondThePaletteLeavesItsPixelClear) {
+    auto [source, expected] = MakeImage({3, 8}, 4, 1);
+    PngDecoderRaw decoder;
+    const std::vector<std::uint8_t> pixels = Decoded(
+        decoder, WithChunk(source.Encode(), "PLTE", {source.mPalette.begin(), source.mPalette.begin() + 6}));
+    // Indices 0, 5, 10, 15: only the first is in the palette.
+    EXPECT_THAT(std::vector(pixels.begin(), pixels.begin() + 4),
+                ElementsAreArray(std::vector(expected.begin(), expected.begin() + 4)));
+    EXPECT_THAT(std::vector(pixels.begin() + 4, pixels.end()), testing::Each(0));
+}
+
+TEST(PngDecoder, RefusesDamagedAndUnsupportedFiles) {
+    auto [source, expected] = MakeImage({3, 8}, 9, 9);
+    const Bytes good = source.Encode();
+    Bytes wrongSignature = good;
+    wrongSignature[7] = 0x0B;
+    Bytes presetDictionary = good;
+    // The first IDAT chunk's zlib flags: set the preset-dictionary bit.
+    const auto idat = std::search(presetDictionary.begin(), presetDictionary.end(), "IDAT", "IDAT" + 4);
+    idat[5] |= 0x20;
+    auto [grey2, unused] = MakeImage({0, 8}, 4, 4);
+    Bytes twoBitGrey = grey2.Encode();
+    twoBitGrey = WithChunk(twoBitGrey, "IHDR", {0, 0, 0, 4, 0, 0, 0, 4, 2, 0, 0, 0, 0});
+
+    const std::pair<const char*, Bytes> cases[] = {
+        {"a palette of 7 bytes", WithChunk(good, "PLTE", {1, 2, 3, 4, 5, 6, 7})},
+        {"a wrong signature", wrongSignature},
+        {"a cut file", Bytes(good.begin(), good.begin() + good.size() / 2)},
+        {"only the signature", Bytes(good.begin(), good.begin() + 8)},
+        {"a preset dictionary", presetDictionary},
+        {"a 2-bit grey image", twoBitGrey},
+        {"no header", WithChunk(good, "IHDR", {1, 2, 3})},
+        {"a size too large to hold",
+         WithChunk(good, "IHDR", {0x7F, 0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF, 8, 3, 0, 0, 0})},
+    };
+    for (const auto& [name, file] : cases) {
+        PngDecoderRaw decoder;
+        EXPECT_EQ(decoder.DecodeBytes(file), -1) << name;
+        EXPECT_THAT(decoder.GetPixels(), testing::Each(0)) << name;
+    }
+    // A refused format keeps what an earlier file gave.
+    PngDecoderRaw decoder;
+    EXPECT_EQ(decoder.DecodeBytes(good), 1);
+    EXPECT_EQ(decoder.DecodeBytes(twoBitGrey), -1);
+    EXPECT_EQ(decoder.GetWidth(), 9);
+    EXPECT_THAT(decoder.GetPixels(), ElementsAreArray(expected));
+}
+
+TEST(PngDecoder, ReadsFilesAndFlipsRows) {
+    TempFolder folder;
+    auto [source, expected] = MakeImage({6, 8}, 2, 3);
+    folder.Write("skin.png", source.Encode());
+    PngDecoderRaw decoder;
+    EXPECT_EQ(decoder.DecodeFile(folder.GetEnginePath() + "missing.png"), -1);
+    ASSERT_EQ(decoder.DecodeFile(folder.GetEnginePath() + "SKIN.PNG"), 1);
+    decoder.FlipVertical();
+    std::vector<std::uint8_t> flipped;
+    for (int y = 2; y >= 0; --y)
+        flipped.insert(flipped.end(), expected.begin() + y * 8, expected.begin() + y * 8 + 8);
+    EXPECT_THAT(decoder.GetPixels(), ElementsAreArray(flipped));
+}
+
+TEST(PngDecoder, PaethPicksTheNearestNeighbour) {
+    EXPECT_EQ(PaethPredictor(10, 20, 10), 20);
+    EXPECT_EQ(PaethPredictor(20, 10, 10), 20);
+    EXPECT_EQ(PaethPredictor(10, 10, 10), 10);
+    EXPECT_EQ(PaethPredictor(100, 200, 250), 100);
+    EXPECT_EQ(PaethPredictor(5, 9, 7), 7);
+}
+
+}  // namespace
+}  // namespace kestrune

@@ -1,0 +1,227 @@
+// The launcher with the real browser program in a virtual display: a page's command arrives as the page wrote
+// it, a click on the close button asks the page, and a screenshot shows the skin around the page.
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "support/launcher_pages.h"
+#include "support/png_writer.h"
+#include "support/script_fixture.h"
+
+// Last, since it defines words such as None as macros.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+extern char** environ;
+
+namespace kestrune {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kScale = 5;
+constexpr int kWidth = 40 * kScale;
+constexpr int kHeight = 30 * kScale;
+
+pid_t Spawn(std::vector<std::string> words) {
+    std::vector<char*> arguments;
+    for (std::string& word : words) arguments.push_back(word.data());
+    arguments.push_back(nullptr);
+    pid_t process = 0;
+    if (posix_spawnp(&process, arguments[0], nullptr, nullptr, arguments.data(), environ) != 0) return 0;
+    return process;
+}
+
+bool RunToEnd(std::vector<std::string> words) {
+    const pid_t process = Spawn(std::move(words));
+    int status = 0;
+    return process > 0 && waitpid(process, &status, 0) == process && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
+// A display of the window's size, so that the centred window covers it.
+class VirtualDisplay {
+public:
+    VirtualDisplay() {
+        for (int number = 90 + getpid() % 100; number < 400; ++number) {
+            if (access(("/tmp/.X11-unix/X" + std::to_string(number)).c_str(), F_OK) == 0) continue;
+            mName = ":" + std::to_string(number);
+            mProcess =
+                Spawn({"Xvfb", mName, "-screen", "0",
+                       std::to_string(kWidth) + "x" + std::to_string(kHeight) + "x24", "-nolisten", "tcp"});
+            for (int i = 0; i < 100 && mProcess > 0; ++i) {
+                if ((mpDisplay = XOpenDisplay(mName.c_str()))) return;
+                std::this_thread::sleep_for(50ms);
+            }
+            return;
+        }
+    }
+
+    ~VirtualDisplay() {
+        if (mpDisplay) XCloseDisplay(mpDisplay);
+        if (mProcess > 0) {
+            kill(mProcess, SIGTERM);
+            waitpid(mProcess, nullptr, 0);
+        }
+    }
+
+    [[nodiscard]] bool IsOpen() const { return mpDisplay != nullptr; }
+    [[nodiscard]] const std::string& GetName() const { return mName; }
+
+    // The screen as 0xRRGGBB pixels, row by row.
+    std::vector<std::uint32_t> Screenshot() const {
+        XImage* image =
+            XGetImage(mpDisplay, DefaultRootWindow(mpDisplay), 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
+        std::vector<std::uint32_t> pixels;
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x)
+                pixels.push_back(static_cast<std::uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF);
+        }
+        XDestroyImage(image);
+        return pixels;
+    }
+
+private:
+    std::string mName;
+    pid_t mProcess = 0;
+    Display* mpDisplay = nullptr;
+};
+
+// Hands the real browser to the launcher and keeps the titles that the page shows.
+class WatchedBrowser final : public platform::BrowserWindow {
+public:
+    explicit WatchedBrowser(std::unique_ptr<platform::BrowserWindow> browser)
+        : mpBrowser(std::move(browser)) {}
+
+    bool Create(int width, int height, std::span<const platform::Rect> shape,
+                const platform::Rect& area) override {
+        return mpBrowser->Create(width, height, shape, area);
+    }
+    void Paint(std::span<const std::uint8_t> bgr, std::span<const platform::WindowLabel> labels) override {
+        mpBrowser->Paint(bgr, labels);
+    }
+    void Navigate(std::string_view address) override { mpBrowser->Navigate(address); }
+    void RunPageScript(std::string_view script) override { mpBrowser->RunPageScript(script); }
+    void Reload() override { mpBrowser->Reload(); }
+    void AnswerNavigation(std::uint64_t request, bool proceed) override {
+        mpBrowser->AnswerNavigation(request, proceed);
+    }
+    void BeginMove() override { mpBrowser->BeginMove(); }
+    void Minimise() override { mpBrowser->Minimise(); }
+    std::optional<platform::BrowserEvent> WaitEvent(int milliseconds) override {
+        // A run that goes wrong still ends.
+        if (std::chrono::steady_clock::now() > mDeadline) return platform::BrowserEvent{};
+        std::optional<platform::BrowserEvent> event = mpBrowser->WaitEvent(std::min(milliseconds, 100));
+        if (event && event->mKind == platform::BrowserEvent::Kind::eTitle) {
+            const std::lock_guard lock(mMutex);
+            mTitles.push_back(event->mText);
+        }
+        if (event && event->mKind == platform::BrowserEvent::Kind::eNavigation) {
+            const std::lock_guard lock(mMutex);
+            mNavigations.push_back(event->mText);
+        }
+        return event;
+    }
+
+    bool WaitForTitle(std::string_view title) {
+        for (int i = 0; i < 300; ++i) {
+            {
+                const std::lock_guard lock(mMutex);
+                if (!mTitles.empty() && mTitles.back() == title) return true;
+            }
+            std::this_thread::sleep_for(100ms);
+        }
+        return false;
+    }
+
+    std::vector<std::string> GetNavigations() {
+        const std::lock_guard lock(mMutex);
+        return mNavigations;
+    }
+
+private:
+    std::unique_ptr<platform::BrowserWindow> mpBrowser;
+    const std::chrono::steady_clock::time_point mDeadline = std::chrono::steady_clock::now() + 60s;
+    std::mutex mMutex;
+    std::vector<std::string> mTitles;
+    std::vector<std::string> mNavigations;
+};
+
+constexpr const char* kPage =
+    R"(<html><head><title>start</title><style>body { background: #ffffff; margin: 0 }</style>
+<script>
+function luaResult(text) { document.title = 'result ' + text; }
+function requestClose() { location = '?command=disableRequestClose'; document.title = 'asked'; }
+window.onload = function () { location = '?lua=string.upper("a b")'; };
+</script></head><body><div style="background: #ff8000; width: 100%; height: 100%"></div></body></html>)";
+
+class RealBrowser : public ScriptFixture {
+protected:
+    RealBrowser() : ScriptFixture({}) {}
+};
+
+TEST_F(RealBrowser, ShowsThePagesInTheSkinAndObeysTheirCommands) {
+    if (!RunToEnd({"sh", "-c", "command -v Xvfb >/dev/null && command -v xdotool >/dev/null"}))
+        GTEST_SKIP() << "no Xvfb or xdotool here";
+    VirtualDisplay display;
+    if (!display.IsOpen()) GTEST_SKIP() << "Xvfb cannot run here";
+    setenv("DISPLAY", display.GetName().c_str(), 1);
+
+    LauncherGame launcher(mGame);
+    launcher.mScale = kScale;
+    launcher.Mount({{"success.html", kPage}});
+    WatchedBrowser* watched = nullptr;
+    launcher.mFactory = [&]() -> std::unique_ptr<platform::BrowserWindow> {
+        std::unique_ptr<platform::BrowserWindow> browser =
+            platform::StartBrowserProgram(KESTRUNE_BROWSER_PROGRAM);
+        if (!browser) return nullptr;
+        auto wrapper = std::make_unique<WatchedBrowser>(std::move(browser));
+        watched = wrapper.get();
+        return wrapper;
+    };
+    WebBrowserWindow::sbRequestClose = true;
+    std::atomic<bool> reachedEnd = false;
+    std::vector<std::uint32_t> screenshot;
+    std::vector<std::string> navigations;
+    std::thread user([&] {
+        while (!watched) std::this_thread::sleep_for(20ms);
+        if (!watched->WaitForTitle("result A B")) return;
+        std::this_thread::sleep_for(500ms);
+        screenshot = display.Screenshot();
+        // The close button is at (32, 2) of the grid: a press there with the release elsewhere does nothing.
+        const std::string close = std::to_string(32 * kScale + 2) + " " + std::to_string(2 * kScale);
+        RunToEnd({"sh", "-c", "xdotool mousemove " + close + " mousedown 1 mousemove 100 100 mouseup 1"});
+        std::this_thread::sleep_for(500ms);
+        RunToEnd({"sh", "-c", "xdotool mousemove " + close + " click 1"});
+        if (!watched->WaitForTitle("asked")) return;
+        std::this_thread::sleep_for(500ms);
+        reachedEnd = true;
+        navigations = watched->GetNavigations();
+        RunToEnd({"sh", "-c", "xdotool mousemove " + close + " click 1"});
+    });
+    const bool goOn = launcher.Run(eLauncherStart);
+    user.join();
+    unsetenv("DISPLAY");
+
+    ASSERT_TRUE(reachedEnd) << "the page never answered";
+    EXPECT_FALSE(goOn);
+    // The browser encoded the quotes and the blank; the engine got the address as the page wrote it.
+    EXPECT_THAT(navigations,
+                testing::Contains(testing::EndsWith("success.html?lua=string.upper(\"a%20b\")")));
+    ASSERT_EQ(screenshot.size(), std::size_t(kWidth) * kHeight);
+    // The skin's normal look around the page, which fills the browser's zone.
+    EXPECT_EQ(screenshot[2 * kScale * kWidth + 10 * kScale], 0x101010u);
+    EXPECT_EQ(screenshot[20 * kScale * kWidth + 20 * kScale], 0xFF8000u);
+}
+
+}  // namespace
+}  // namespace kestrune
