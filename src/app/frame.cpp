@@ -12,8 +12,10 @@
 #include "engine/engine_state.h"
 #include "engine/game_window.h"
 #include "engine/periodic.h"
+#include "engine/preference_keys.h"
 #include "input/input_mapper.h"
 #include "props/property_set.h"
+#include "render/render_device.h"
 #include "scene/animation_manager.h"
 #include "scene/mover.h"
 #include "scene/scene.h"
@@ -31,12 +33,23 @@ float RealFrameTime(const FrameClock& clock) {
     return raw > FrameClock::kStallTime ? 0.0f : std::min(raw, FrameClock::kMaxFrameTime);
 }
 
+// On the third frame the window takes the mode of the preferences, and the splash screens show.
+void ApplyWindowMode() {
+    PropertySet* preferences = GetPreferenceSet();
+    if (!preferences) return;
+    RenderDevice::SetWindowed(preferences->Get<bool>(kWindowed, true));
+    if (GameWindow* window = GameWindow::GetCurrent(); window && window->HasWindow())
+        (void)RenderDevice::InitDevice(&window->GetPlatformWindow(), 3);
+    RenderDevice::ShowSplashScreens();
+}
+
 }  // namespace
 
 bool Loop() {
     static PerfCounter counter("GameEngine::Loop");
     FrameClock& clock = GetFrameClock();
     clock.UpdateFrameTimer();
+    if (clock.GetFrameNumber() == 3) ApplyWindowMode();
     if (EngineState* state = GetState()) state->mObjCacheMgr.Update();
     PlaybackController::UpdateAll(clock.GetFrameTime(), RealFrameTime(clock));
 
@@ -56,6 +69,7 @@ bool Loop() {
         PropertySet::ProcessModifiedList();
         Periodic::CallAll();
         PropertySet::ProcessModifiedList();
+        RenderDevice::ResetFrameStatistics();
         RenderFrame();
     }
     const GameWindow* window = GameWindow::GetCurrent();
@@ -65,7 +79,9 @@ bool Loop() {
 bool RenderFrame() {
     if (gbRendering || !GameWindow::GetCurrent()) return false;
     gbRendering = true;
+    RenderDevice::ClearFrame();
     LoadingCall::ApplyPendingLoadingCall();
+    RenderDevice::Present();
     gbRendering = false;
     return true;
 }

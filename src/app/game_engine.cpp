@@ -238,6 +238,8 @@ int RunCommandLine() {
     if (!GetState()) return 1;
     Application::Run();
     if (!IsRestarting()) {
+        // The device goes before the window that it draws on.
+        RenderDevice::Shutdown();
         if (GameWindow* window = GetGameWindow()) window->Destroy();
     }
     GetState()->mRunResult = 1;
@@ -247,8 +249,13 @@ int RunCommandLine() {
 
 void CreateGameWindow() {
     GameWindow* window = GetGameWindow();
-    if (!window || window->HasWindow()) return;
-    if (!window->Create("Game Window", Rect{.left = 30, .right = 830, .top = 30, .bottom = 480}))
+    if (!window) return;
+    if (!window->HasWindow() &&
+        !window->Create("Game Window", Rect{.left = 30, .right = 830, .top = 30, .bottom = 480}))
+        FatalStartupError(FatalError::eGraphics);
+    // A restart keeps the window and makes the device again.
+    if (!RenderDevice::HasDevice() &&
+        !RenderDevice::InitDevice(&window->GetPlatformWindow(), GetFrameClock().GetFrameNumber()))
         FatalStartupError(FatalError::eGraphics);
 }
 

@@ -77,6 +77,11 @@ public:
     // compiles the programs and makes the static resources; false, with a console line, when any of it
     // fails.
     static bool Initialize(platform::Window* window, int width, int height, int samples);
+    // Makes the device from the render settings, or resets it when it exists; the frame number keeps the
+    // first two frames windowed. False when no device can be made.
+    static bool InitDevice(platform::Window* window, int frameNumber);
+    // Resets the device when a setting that it was made from has changed.
+    static void ApplyChangedSettings();
     // Releases everything; true, also when there was nothing to release.
     static bool Shutdown();
     [[nodiscard]] static bool HasDevice();
