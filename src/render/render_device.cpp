@@ -348,6 +348,10 @@ void RenderDevice::UnbindStreams() {
     if (gpRenderer) gpRenderer->mStreams.fill(nullptr);
 }
 
+K3VertexBuffer* RenderDevice::GetDefaultAlphaBuffer() {
+    return gpRenderer ? &gpRenderer->mOnesBuffer : nullptr;
+}
+
 void RenderDevice::SetIndices(K3IndexBuffer* buffer) {
     if (gpRenderer) gpRenderer->mpIndices = buffer;
 }

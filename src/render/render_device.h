@@ -26,6 +26,7 @@
 
 namespace kestrune {
 
+class Camera;
 class D3DShader;
 class K3IndexBuffer;
 class K3PixelShader;
@@ -136,6 +137,8 @@ public:
     static void SetUniform(ShaderPrograms::Uniform uniform, const Matrix4& value);
     static void SetUniformVectors(ShaderPrograms::Uniform uniform, int components,
                                   std::span<const float> values);
+    // The alpha stream of meshes without alpha of their own: 65535 ones.
+    [[nodiscard]] static K3VertexBuffer* GetDefaultAlphaBuffer();
     // Up to 64 bone matrices; the rest keep what they held.
     static void SetBonePalette(std::span<const Matrix4> bones);
 
@@ -165,6 +168,8 @@ public:
                                           const Vector3& z, float sx, float sy, float sz);
     static void SetWorldMatrix(const Matrix4& world);
     // The view of a camera at the position with the rotation, looking along its +Z.
+    // The view and projection of the camera, with its position as the eye.
+    static void SetCameraTransforms(Camera* camera);
     static void SetViewFromPose(const Vector3& position, const Quaternion& rotation);
     // The projection of a camera: the letterbox's aspect when it is on, else the window's.
     static void SetPerspective(float nearPlane, float farPlane, float fieldOfView);
@@ -293,6 +298,10 @@ public:
     // Splash pictures "ksg_splash*.*", each shown for the time, in the order of their names.
     static void ShowSplashScreens(std::uint32_t milliseconds = 2500);
 };
+
+// Scales, then rotates, then translates row vectors.
+[[nodiscard]] Matrix4 BuildTransformMatrix(const Vector3& position, const Quaternion& rotation,
+                                           const Vector3& scale);
 
 // The "Use New Rendering System" setting, as the device can follow it.
 [[nodiscard]] bool IsNewRenderingSystem();

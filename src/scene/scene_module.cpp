@@ -8,6 +8,7 @@
 #include "resource/handle_types.h"
 #include "scene/agent_modules.h"
 #include "scene/camera.h"
+#include "scene/lights.h"
 #include "scene/scene.h"
 #include "scene/skeleton_instance.h"
 
@@ -98,9 +99,11 @@ SceneInstData::~SceneInstData() {
 void RegisterSceneTypes() {
     RegisterTypes<Scene, Scene::AgentInfo, Agent, Camera, SceneInstData, Ptr<Agent>, Ptr<Scene>, Ptr<Node>>();
     AgentModules::SetSetup(AgentModules::kScene, SetupSceneModule);
+    AgentModules::SetSetup(AgentModules::kLight, LightInstance::SetupAgent);
     AgentModules::SetSetup(AgentModules::kCamera, SetupCameraModule);
     AgentModules::SetSetup(AgentModules::kSkeleton, SkeletonInstance::SetupAgent);
     AgentModules::SetDefaults(AgentModules::kScene, SceneDefaults);
+    AgentModules::SetDefaults(AgentModules::kLight, LightModuleDefaults);
     AgentModules::SetDefaults(AgentModules::kCamera, CameraDefaults);
     AgentModules::SetDefaults(AgentModules::kSkeleton, SkeletonDefaults);
     AgentModules::SetDefaults(AgentModules::kLipsync, LipsyncDefaults);
