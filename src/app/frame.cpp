@@ -43,6 +43,38 @@ void ApplyWindowMode() {
     RenderDevice::ShowSplashScreens();
 }
 
+// The scenes to draw, in list order, weakly: drawing can run script code.
+std::vector<WeakPtr<Scene>> ShownScenes() {
+    std::vector<WeakPtr<Scene>> scenes;
+    for (const Scene& scene : Scene::GetActiveScenes()) {
+        if (!scene.mbHidden) scenes.emplace_back(&scene);
+    }
+    return scenes;
+}
+
+void PrepareScenes() {
+    for (const WeakPtr<Scene>& weak : ShownScenes()) {
+        if (Scene* scene = weak.Get()) scene->PrepareToRender();
+    }
+}
+
+void DrawScenePlainly(Scene& scene) {
+    if (!RenderDevice::BeginScene()) return;
+    scene.Render(false, 0);
+    RenderDevice::DrawQueuedLinesThin();
+    RenderDevice::EndScene();
+    RenderDevice::ClearDepth();
+}
+
+void DrawScenes() {
+    GameWindow* window = GameWindow::GetCurrent();
+    GameWindowMode* mode = window ? window->GetMode() : nullptr;
+    if (mode) mode->BeforeSceneRender();
+    for (const WeakPtr<Scene>& weak : ShownScenes()) {
+        if (Scene* scene = weak.Get(); scene && !scene->mbHidden) DrawScenePlainly(*scene);
+    }
+}
+
 }  // namespace
 
 bool Loop() {
@@ -70,6 +102,7 @@ bool Loop() {
         Periodic::CallAll();
         PropertySet::ProcessModifiedList();
         RenderDevice::ResetFrameStatistics();
+        PrepareScenes();
         RenderFrame();
     }
     const GameWindow* window = GameWindow::GetCurrent();
@@ -81,7 +114,10 @@ bool RenderFrame() {
     gbRendering = true;
     RenderDevice::ClearFrame();
     LoadingCall::ApplyPendingLoadingCall();
+    DrawScenes();
     RenderDevice::Present();
+    if (GameWindow* window = GameWindow::GetCurrent(); window && window->GetMode())
+        window->GetMode()->AfterPresent();
     gbRendering = false;
     return true;
 }
