@@ -26,6 +26,7 @@ const ScriptFunctionGroup* const kGroups[] = {
     &gLuaString,
     &gLuaWizard,
     &gLuaXbox,
+    &gLuaRender,
 };
 // clang-format on
 

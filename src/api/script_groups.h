@@ -28,6 +28,7 @@ extern ScriptFunctionGroup gLuaPlatform;
 extern ScriptFunctionGroup gLuaString;
 extern ScriptFunctionGroup gLuaWizard;
 extern ScriptFunctionGroup gLuaXbox;
+extern ScriptFunctionGroup gLuaRender;
 
 [[nodiscard]] std::span<const ScriptFunctionGroup* const> GetScriptFunctionGroups();
 

@@ -110,6 +110,7 @@ bool Loop() {
 }
 
 bool RenderFrame() {
+    if (!RenderDevice::IsRenderingEnabled() || RenderDevice::SkipDelayedFrame()) return false;
     if (gbRendering || !GameWindow::GetCurrent()) return false;
     gbRendering = true;
     RenderDevice::ClearFrame();

@@ -157,6 +157,7 @@ bool Initialize(const String& commandLine) {
     AgentModules::Initialize();
     state.mObjCacheMgr.SetLoadingProgressHook(LoadingCall::UpdateLoadingProgress);
     ScriptManager::SetFunctionGroups(GetScriptFunctionGroups());
+    RenderDevice::SetFrameRenderer(RenderFrame);
     CreateGameWindow();
     if (!SoundSystem::Initialize()) FatalStartupError(FatalError::eAudio);
     LanguageDatabase::SetGameDatabase(LanguageDatabase::GetGameDatabaseName());

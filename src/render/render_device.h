@@ -292,6 +292,20 @@ public:
     static void SetScreenshotName(const String& name);
     [[nodiscard]] static const String& GetScreenshotName();
     static void TakeScreenShot(const String& fileName);
+    // The texture over the whole view at once, or in a band of 16:9 across the full width.
+    static void DrawFullscreenTexture(K3Texture* texture, bool letterbox);
+    // Whether the frame draws: rendering can be switched off, and held back for some frames.
+    static void SetRenderingEnabled(bool on);
+    [[nodiscard]] static bool IsRenderingEnabled();
+    // Raises the frames to skip to at least the count.
+    static void DelayFrames(int frames);
+    [[nodiscard]] static int GetDelayFrames();
+    // Lowers the count of frames to skip; true when this frame is one of them.
+    static bool SkipDelayedFrame();
+    // The frame pass of the engine, for the script function that draws a frame at once.
+    using FrameRenderer = bool (*)();
+    static void SetFrameRenderer(FrameRenderer renderer);
+    static bool RenderFrameNow();
     // Shows the frame, or writes the pending screenshot in its place.
     static void Present();
 

@@ -87,7 +87,59 @@ int SampleCount() {
     return std::min(1 << quality, std::max(largest, 1));
 }
 
+struct FrameGate {
+    bool mbEnabled = true;
+    int mDelayFrames = 0;
+    RenderDevice::FrameRenderer mpRenderer = nullptr;
+};
+
+FrameGate& GetFrameGate() {
+    static FrameGate gate;
+    return gate;
+}
+
 }  // namespace
+
+void RenderDevice::SetRenderingEnabled(bool on) {
+    GetFrameGate().mbEnabled = on;
+}
+
+bool RenderDevice::IsRenderingEnabled() {
+    return GetFrameGate().mbEnabled;
+}
+
+void RenderDevice::DelayFrames(int frames) {
+    GetFrameGate().mDelayFrames = std::max(GetFrameGate().mDelayFrames, frames);
+}
+
+int RenderDevice::GetDelayFrames() {
+    return GetFrameGate().mDelayFrames;
+}
+
+bool RenderDevice::SkipDelayedFrame() {
+    FrameGate& gate = GetFrameGate();
+    if (gate.mDelayFrames <= 0) return false;
+    --gate.mDelayFrames;
+    return true;
+}
+
+void RenderDevice::SetFrameRenderer(FrameRenderer renderer) {
+    GetFrameGate().mpRenderer = renderer;
+}
+
+bool RenderDevice::RenderFrameNow() {
+    return GetFrameGate().mpRenderer && GetFrameGate().mpRenderer();
+}
+
+void RenderDevice::DrawFullscreenTexture(K3Texture* texture, bool letterbox) {
+    if (!texture || !GetRenderer()) return;
+    const auto [width, height] = GetClientSize();
+    const float w = float(width), h = float(height);
+    const float band = letterbox ? w * 9.0f / 16.0f : h;
+    SetBlendMode(kBlendNormal);
+    SetScreenState(OrthoOffCenter(0, w, 0, h));
+    DrawScreenQuad(w, (h - band) / 2.0f, band, texture);
+}
 
 bool RenderDevice::InitDevice(platform::Window* window, int frameNumber) {
     PropertySet* preferences = GameEngine::GetPreferenceSet();
