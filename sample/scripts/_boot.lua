@@ -1,0 +1,17 @@
+-- The sample game: its first room, a lit, textured set with a skinned character in it.
+
+local preferences = GetPreferences()
+preferences["Windowed"] = true
+preferences["Window Size"] = { x = 800, y = 450 }
+
+function OpenFirstRoom()
+    if SceneOpen then
+        SceneOpen("room.scene")
+    else
+        print("sample: this engine cannot open scenes from scripts yet")
+    end
+end
+
+if not SampleTour then
+    OpenFirstRoom()
+end
