@@ -316,6 +316,12 @@ int main(int argc, char** argv) {
     RegisterSceneTypes();
     RegisterRenderTypes();
     ObjCacheMgr cache;
+    // The class sets name the module sets as parents, which kestrune-pack writes into the game.
+    for (int slot = 0; slot < AgentModules::kSlotCount; ++slot) {
+        auto module = std::make_unique<PropertySet>();
+        AgentModules::FillDefaults(AgentModules::Slot(slot), *module);
+        (void)cache.CacheObject(AgentModules::kFileNames[slot], std::move(module));
+    }
     const bool ok = WriteTexture("floor.d3dtx", 128, Floor) && WriteTexture("wall.d3dtx", 128, Wall) &&
                     WriteTexture("cloth.d3dtx", 64, Cloth) && WriteRoom() && WriteHero() && WriteScene(cache);
     return ok ? 0 : 1;

@@ -114,6 +114,8 @@ int Main(const String& commandLine) {
             state.mbRunning = true;
             if (CommandRunsOnThread(state.mCommandLine)) {
                 std::thread(RunCommandLine).join();
+                // Back on this thread, which shuts the device down.
+                RenderDevice::MakeCurrent();
             } else {
                 RunCommandLine();
             }
@@ -228,6 +230,7 @@ int Run(const std::optional<String>& commandLine) {
 
 int RunCommandLine() {
     Application::Init();
+    RenderDevice::MakeCurrent();
     EngineState* state = GetState();
     if (!state) return 1;
     const std::optional<String> commandLine = state->mCommandLine;

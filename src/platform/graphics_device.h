@@ -118,6 +118,8 @@ public:
 
     ~GraphicsDevice();
     GraphicsDevice(const GraphicsDevice&) = delete;
+    // Makes the context current on the calling thread, which then is the only one to draw.
+    void MakeCurrent();
     GraphicsDevice& operator=(const GraphicsDevice&) = delete;
 
     [[nodiscard]] const GraphicsCaps& GetCaps() const { return mCaps; }

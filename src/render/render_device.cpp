@@ -172,6 +172,10 @@ bool RenderDevice::Shutdown() {
     return true;
 }
 
+void RenderDevice::MakeCurrent() {
+    if (gpRenderer) gpRenderer->mpDevice->MakeCurrent();
+}
+
 bool RenderDevice::HasDevice() {
     return gpRenderer != nullptr;
 }

@@ -83,6 +83,8 @@ public:
     static bool InitDevice(platform::Window* window, int frameNumber);
     // Resets the device when a setting that it was made from has changed.
     static void ApplyChangedSettings();
+    // Draws from the calling thread from now on, as a command that runs on its own thread does.
+    static void MakeCurrent();
     // Releases everything; true, also when there was nothing to release.
     static bool Shutdown();
     [[nodiscard]] static bool HasDevice();
