@@ -32,7 +32,8 @@ constexpr int kWidth = 320, kHeight = 180;
 constexpr int kMeshCount = 500, kTextureCount = 10;
 
 Vector3 PlaceOf(int i) {
-    return {float(i % 25) - 12.0f, float(i / 25 % 20) * 0.6f - 6.0f, 14.0f + float(i % 7)};
+    // All inside the view.
+    return {float(i % 25) * 0.45f - 5.4f, float(i / 25 % 20) * 0.4f - 3.8f, 14.0f + float(i % 7)};
 }
 
 // The engine, a scene with a camera, a light and the meshes, and what the baseline needs of it.
@@ -67,7 +68,8 @@ struct World {
             mesh->mTriangleSets[0].mhDiffuseMap = Handle<K3Texture>(name);
             mesh->mTriangleSets[0].mAlphaMode = RenderDevice::kBlendNormal;
             mesh->UpdateDerivedState(false);
-            mMeshes.push_back(mpCache->CacheObject(std::string_view(mesh->mName), std::move(mesh)));
+            const String meshName = mesh->mName;
+            mMeshes.push_back(mpCache->CacheObject(std::string_view(meshName), std::move(mesh)));
         }
         const auto classOf = [this](std::string_view name, AgentModules::Slot slot) {
             Handle<PropertySet> handle = mpCache->CacheObject(name, std::make_unique<PropertySet>());
@@ -101,6 +103,7 @@ struct World {
     }
 
     void DrawEngineFrame() {
+        RenderDevice::ResetFrameStatistics();
         RenderDevice::ClearFrame();
         if (RenderDevice::BeginScene()) {
             mScene.Render(false, 0);
@@ -185,15 +188,7 @@ void Baseline(benchmark::State& state) {
     };
     const ShaderLights lights = ChooseShaderLights(&world.mScene, "default", {0, 0, 14});
 
-    const auto frame = [&] {
-        RenderDevice::ClearFrame();
-        glUseProgram(programs.GetProgram(P::eMeshRigid));
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LEQUAL);
-        glDepthMask(GL_TRUE);
-        glEnable(GL_CULL_FACE);
-        glDisable(GL_BLEND);
-        glActiveTexture(GL_TEXTURE0 + P::kUnitDiffuse);
+    const auto drawAll = [&](int mode) {
         for (int i = 0; i < kMeshCount; ++i) {
             const Mesh& m = meshes[std::size_t(i % kTextureCount)];
             const Vector3 place = PlaceOf(i);
@@ -202,7 +197,7 @@ void Baseline(benchmark::State& state) {
             matrix(at(P::uProjection), projection);
             matrix(at(P::uTextureMatrix), Matrix4());
             glUniform3f(at(P::uEyePosition), 0, 0, 0);
-            glUniform1i(at(P::uMode), P::eModeLit);
+            glUniform1i(at(P::uMode), mode);
             glUniform1i(at(P::uFeatures), P::kFeatureDiffuse);
             glUniform1i(at(P::uAlphaTest), 0);
             glUniform4f(at(P::uSpecularColor), 0, 0, 0, 1);
@@ -224,6 +219,23 @@ void Baseline(benchmark::State& state) {
             glBindVertexArray(m.mArray);
             glDrawElements(GL_TRIANGLES, m.mIndexCount, GL_UNSIGNED_SHORT, nullptr);
         }
+    };
+    const auto frame = [&] {
+        RenderDevice::ClearFrame();
+        glUseProgram(programs.GetProgram(P::eMeshRigid));
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glDepthMask(GL_TRUE);
+        // The faces that the engine keeps: its pictures are upside down in the framebuffer.
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_FRONT);
+        glDisable(GL_BLEND);
+        glActiveTexture(GL_TEXTURE0 + P::kUnitDiffuse);
+        // The depth pre-pass, then the lit pass, as the engine draws pass 0.
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        drawAll(P::eModeDepthOnly);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        drawAll(P::eModeLit);
         glBindVertexArray(0);
         glFinish();
     };
