@@ -15,8 +15,10 @@ if [[ -z $game ]]; then
     game=$root/build/release/sample/game
     if [[ -z $display ]]; then
         cd "$game"
+        find . -name 'sample_room_*.png' -delete
         "$root/build/release/bin/kestrune" LoadScript tour.lua || exit
-        echo "The tour's screenshots are in $game: $(cd "$game" && ls sample_room_*.png 2>/dev/null | tr '\n' ' ')"
+        # The engine works in the game's data folder, where the screenshots land.
+        echo "The tour's screenshots:" $(find "$game" -name 'sample_room_*.png' | sort)
         exit 0
     fi
 fi

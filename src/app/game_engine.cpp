@@ -113,6 +113,7 @@ int Main(const String& commandLine) {
             state.mCommandLine = commandLine.empty() ? String(kDefaultCommandLine) : commandLine;
             state.mbRunning = true;
             if (CommandRunsOnThread(state.mCommandLine)) {
+                RenderDevice::ReleaseCurrent();
                 std::thread(RunCommandLine).join();
                 // Back on this thread, which shuts the device down.
                 RenderDevice::MakeCurrent();

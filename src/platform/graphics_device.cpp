@@ -206,6 +206,10 @@ void GraphicsDevice::MakeCurrent() {
     if (target && mpContext) SDL_GL_MakeCurrent(target, static_cast<SDL_GLContext>(mpContext));
 }
 
+void GraphicsDevice::ReleaseCurrent() {
+    SDL_GL_MakeCurrent(nullptr, nullptr);
+}
+
 GraphicsDevice::~GraphicsDevice() {
     if (gpDevice == this) {
         // What is still to be read of the last frame must be read while the context lives.

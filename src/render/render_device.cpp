@@ -176,6 +176,10 @@ void RenderDevice::MakeCurrent() {
     if (gpRenderer) gpRenderer->mpDevice->MakeCurrent();
 }
 
+void RenderDevice::ReleaseCurrent() {
+    if (gpRenderer) gpRenderer->mpDevice->ReleaseCurrent();
+}
+
 bool RenderDevice::HasDevice() {
     return gpRenderer != nullptr;
 }

@@ -85,6 +85,7 @@ public:
     static void ApplyChangedSettings();
     // Draws from the calling thread from now on, as a command that runs on its own thread does.
     static void MakeCurrent();
+    static void ReleaseCurrent();
     // Releases everything; true, also when there was nothing to release.
     static bool Shutdown();
     [[nodiscard]] static bool HasDevice();
