@@ -396,15 +396,7 @@ void RenderObject_Mesh::AdjustAlpha(const Vector3& centre, float radius, float a
         mesh->AdjustVertexAlpha(centre, radius, amount);
         return;
     }
-    K3VertexBuffer* positions = mesh->GetVertexBuffer(D3DMesh::ePositions);
-    if (!positions || !(radius > 0.0f)) return;
-    const BufferLocks locks(alpha, positions);
-    for (int i = 0; i < std::min(alpha->mNumVerts, positions->mNumVerts); ++i) {
-        const float distance = Distance(positions->GetVector3(i), centre);
-        if (!(distance < radius)) continue;
-        const float falloff = 1.0f - distance / radius;
-        alpha->SetFloat(i, 0, Clamp(alpha->GetFloat(i) + falloff * falloff * amount, 0.0f, 1.0f));
-    }
+    AdjustAlphaNear(alpha, mesh->GetVertexBuffer(D3DMesh::ePositions), centre, radius, amount);
 }
 
 // Drawing

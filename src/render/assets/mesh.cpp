@@ -253,8 +253,12 @@ float D3DMesh::GetAverageVertexAlpha() {
 }
 
 void D3DMesh::AdjustVertexAlpha(const Vector3& centre, float radius, float amount) {
-    K3VertexBuffer* alpha = mVertexBuffers[eVertexAlpha].get();
-    K3VertexBuffer* positions = mVertexBuffers[ePositions].get();
+    AdjustAlphaNear(mVertexBuffers[eVertexAlpha].get(), mVertexBuffers[ePositions].get(), centre, radius,
+                    amount);
+}
+
+void AdjustAlphaNear(K3VertexBuffer* alpha, K3VertexBuffer* positions, const Vector3& centre, float radius,
+                     float amount) {
     if (!alpha || !positions || !(radius > 0.0f)) return;
     const BufferLocks locks(alpha, positions);
     for (int i = 0; i < std::min(alpha->mNumVerts, positions->mNumVerts); ++i) {

@@ -316,6 +316,10 @@ private:
 // either way.
 [[nodiscard]] std::unique_ptr<K3Texture> LoadTextureOrWhite(std::string_view fileName);
 
+// Raises each vertex's alpha near the centre by the amount, falling off to the radius, within 0 and 1.
+void AdjustAlphaNear(K3VertexBuffer* alpha, K3VertexBuffer* positions, const Vector3& centre, float radius,
+                     float amount);
+
 // Copies into the destination each texel of the source whose alpha is above 7, over the destination's size.
 void CopyOpaqueTexels(K3Texture& destination, K3Texture* source);
 
