@@ -20,9 +20,11 @@ constexpr Symbol kLightmapsOnlyKey{"Lightmaps only"};
 // Raised while a full-screen texture draws, so that a nested call does nothing.
 int gFullscreenDepth = 0;
 
+// Null, too, before the texture type is registered.
 K3Texture* TextureArgument(ScriptCall& call, int index) {
-    const HandleBase handle = call.Resource(index, *FindType<K3Texture>(), "d3dtx");
-    return Handle<K3Texture>(handle).GetObject();
+    const MetaClassDescription* type = FindType<K3Texture>();
+    if (!type) return nullptr;
+    return Handle<K3Texture>(call.Resource(index, *type, "d3dtx")).GetObject();
 }
 
 // The quality index of a level and sub-level: 3 x (level - 1) + (3 - sub-level).
@@ -43,7 +45,7 @@ int RenderReset(ScriptCall& call) {
 }
 
 int RenderSetRebootTexture(ScriptCall& call) {
-    (void)call.Resource(1, *FindType<K3Texture>(), "d3dtx");
+    (void)TextureArgument(call, 1);
     return call.Return();
 }
 
