@@ -1,17 +1,26 @@
 #!/usr/bin/env bash
 # run.sh [DIR] [words]: builds, and plays the game whose "Pack" folder is in DIR, passing the words to its
-# command line. Without a display it plays with no window on screen.
+# command line. Without a folder it plays the sample game; without a display too, it plays the sample's
+# scripted tour and says where its screenshots are. Without a display a game plays with no window on screen.
 source "$(dirname "$0")/common.sh"
 
 install_missing_packages
-build release kestrune kestrune-pack >&2
+build release kestrune kestrune-pack sample >&2
 
 game=${1:-}
 [[ $# -gt 0 ]] && shift
+display=${DISPLAY:-}${WAYLAND_DISPLAY:-}
+[[ -n $display ]] || export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 if [[ -z $game ]]; then
-    echo "Give the folder of a game: one whose Pack folder kestrune-pack made." >&2
-    exit 2
+    game=$root/build/release/sample/game
+    if [[ -z $display ]]; then
+        cd "$game"
+        find . -name 'sample_room_*.png' -delete
+        "$root/build/release/bin/kestrune" LoadScript tour.lua || exit
+        # The engine works in the game's data folder, where the screenshots land.
+        echo "The tour's screenshots:" $(find "$game" -name 'sample_room_*.png' | sort)
+        exit 0
+    fi
 fi
-[[ -n ${DISPLAY:-}${WAYLAND_DISPLAY:-} ]] || export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 cd "$game"
 exec "$root/build/release/bin/kestrune" "$@"

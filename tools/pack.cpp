@@ -15,6 +15,7 @@
 #include "platform/disk.h"
 #include "platform/host_file.h"
 #include "platform/path.h"
+#include "render/render_property_types.h"
 #include "resource/handle_types.h"
 #include "scene/agent_modules.h"
 #include "scene/scene.h"
@@ -65,6 +66,7 @@ bool AddModuleFiles(const fs::path& source, const fs::path& pack, ArchiveBuilder
     RegisterPropertyTypes();
     RegisterAnimationTypes();
     RegisterSceneTypes();
+    RegisterRenderTypes();
     std::error_code error;
     std::vector<std::string> present;
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(source, error))

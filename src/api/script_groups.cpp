@@ -35,6 +35,7 @@ const ScriptFunctionGroup* const kGroups[] = {
     &gLuaScene,
     &gLuaCamera,
     &gLuaAnimation,
+    &gLuaRender,
 };
 // clang-format on
 

@@ -12,8 +12,10 @@
 #include "engine/engine_state.h"
 #include "engine/game_window.h"
 #include "engine/periodic.h"
+#include "engine/preference_keys.h"
 #include "input/input_mapper.h"
 #include "props/property_set.h"
+#include "render/render_device.h"
 #include "scene/animation_manager.h"
 #include "scene/mover.h"
 #include "scene/scene.h"
@@ -31,12 +33,55 @@ float RealFrameTime(const FrameClock& clock) {
     return raw > FrameClock::kStallTime ? 0.0f : std::min(raw, FrameClock::kMaxFrameTime);
 }
 
+// On the third frame the window takes the mode of the preferences, and the splash screens show.
+void ApplyWindowMode() {
+    PropertySet* preferences = GetPreferenceSet();
+    if (!preferences) return;
+    RenderDevice::SetWindowed(preferences->Get<bool>(kWindowed, true));
+    if (GameWindow* window = GameWindow::GetCurrent(); window && window->HasWindow())
+        (void)RenderDevice::InitDevice(&window->GetPlatformWindow(), 3);
+    RenderDevice::ShowSplashScreens();
+}
+
+// The scenes to draw, in list order, weakly: drawing can run script code.
+std::vector<WeakPtr<Scene>> ShownScenes() {
+    std::vector<WeakPtr<Scene>> scenes;
+    for (const Scene& scene : Scene::GetActiveScenes()) {
+        if (!scene.mbHidden) scenes.emplace_back(&scene);
+    }
+    return scenes;
+}
+
+void PrepareScenes() {
+    for (const WeakPtr<Scene>& weak : ShownScenes()) {
+        if (Scene* scene = weak.Get()) scene->PrepareToRender();
+    }
+}
+
+void DrawScenePlainly(Scene& scene) {
+    if (!RenderDevice::BeginScene()) return;
+    scene.Render(false, 0);
+    RenderDevice::DrawQueuedLinesThin();
+    RenderDevice::EndScene();
+    RenderDevice::ClearDepth();
+}
+
+void DrawScenes() {
+    GameWindow* window = GameWindow::GetCurrent();
+    GameWindowMode* mode = window ? window->GetMode() : nullptr;
+    if (mode) mode->BeforeSceneRender();
+    for (const WeakPtr<Scene>& weak : ShownScenes()) {
+        if (Scene* scene = weak.Get(); scene && !scene->mbHidden) DrawScenePlainly(*scene);
+    }
+}
+
 }  // namespace
 
 bool Loop() {
     static PerfCounter counter("GameEngine::Loop");
     FrameClock& clock = GetFrameClock();
     clock.UpdateFrameTimer();
+    if (clock.GetFrameNumber() == 3) ApplyWindowMode();
     if (EngineState* state = GetState()) state->mObjCacheMgr.Update();
     PlaybackController::UpdateAll(clock.GetFrameTime(), RealFrameTime(clock));
 
@@ -56,6 +101,8 @@ bool Loop() {
         PropertySet::ProcessModifiedList();
         Periodic::CallAll();
         PropertySet::ProcessModifiedList();
+        RenderDevice::ResetFrameStatistics();
+        PrepareScenes();
         RenderFrame();
     }
     const GameWindow* window = GameWindow::GetCurrent();
@@ -63,9 +110,15 @@ bool Loop() {
 }
 
 bool RenderFrame() {
+    if (!RenderDevice::IsRenderingEnabled() || RenderDevice::SkipDelayedFrame()) return false;
     if (gbRendering || !GameWindow::GetCurrent()) return false;
     gbRendering = true;
+    RenderDevice::ClearFrame();
     LoadingCall::ApplyPendingLoadingCall();
+    DrawScenes();
+    RenderDevice::Present();
+    if (GameWindow* window = GameWindow::GetCurrent(); window && window->GetMode())
+        window->GetMode()->AfterPresent();
     gbRendering = false;
     return true;
 }

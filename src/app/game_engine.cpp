@@ -117,7 +117,10 @@ int Main(const String& commandLine) {
             state.mCommandLine = commandLine.empty() ? String(kDefaultCommandLine) : commandLine;
             state.mbRunning = true;
             if (CommandRunsOnThread(state.mCommandLine)) {
+                RenderDevice::ReleaseCurrent();
                 std::thread(RunCommandLine).join();
+                // Back on this thread, which shuts the device down.
+                RenderDevice::MakeCurrent();
             } else {
                 RunCommandLine();
             }
@@ -167,6 +170,7 @@ bool Initialize(const String& commandLine) {
     AgentModules::Initialize();
     state.mObjCacheMgr.SetLoadingProgressHook(LoadingCall::UpdateLoadingProgress);
     InstallAgentHooks();
+    RenderDevice::SetFrameRenderer(RenderFrame);
     CreateGameWindow();
     if (!SoundSystem::Initialize()) FatalStartupError(FatalError::eAudio);
     LanguageDatabase::SetGameDatabase(LanguageDatabase::GetGameDatabaseName());
@@ -239,6 +243,7 @@ int Run(const std::optional<String>& commandLine) {
 
 int RunCommandLine() {
     Application::Init();
+    RenderDevice::MakeCurrent();
     EngineState* state = GetState();
     if (!state) return 1;
     const std::optional<String> commandLine = state->mCommandLine;
@@ -250,6 +255,8 @@ int RunCommandLine() {
     if (!GetState()) return 1;
     Application::Run();
     if (!IsRestarting()) {
+        // The device goes before the window that it draws on.
+        RenderDevice::Shutdown();
         if (GameWindow* window = GetGameWindow()) window->Destroy();
     }
     GetState()->mRunResult = 1;
@@ -259,8 +266,13 @@ int RunCommandLine() {
 
 void CreateGameWindow() {
     GameWindow* window = GetGameWindow();
-    if (!window || window->HasWindow()) return;
-    if (!window->Create("Game Window", Rect{.left = 30, .right = 830, .top = 30, .bottom = 480}))
+    if (!window) return;
+    if (!window->HasWindow() &&
+        !window->Create("Game Window", Rect{.left = 30, .right = 830, .top = 30, .bottom = 480}))
+        FatalStartupError(FatalError::eGraphics);
+    // A restart keeps the window and makes the device again.
+    if (!RenderDevice::HasDevice() &&
+        !RenderDevice::InitDevice(&window->GetPlatformWindow(), GetFrameClock().GetFrameNumber()))
         FatalStartupError(FatalError::eGraphics);
 }
 

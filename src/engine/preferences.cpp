@@ -101,12 +101,6 @@ void AddModulePreferences(PropertySet& gamePreferences) {
     }
 }
 
-// Null when the game has no such file.
-PropertySet* FindModulePreferences(std::string_view name) {
-    if (!GetObjectCache().ResourceExists(name) && !FileSystem().FileExists(name)) return nullptr;
-    return Handle<PropertySet>(name).GetObject();
-}
-
 // Null without a file system.
 FileSys_Directory* FindLocalizationFolder() {
     const FileSysBase* files = FileSysBase::Get();
@@ -185,10 +179,9 @@ void LoadPreferences() {
     ObjCacheMgr& cache = GetState()->mObjCacheMgr;
     for (const char* name : {"tool_prefs.prop", "game_prefs.prop"})
         if (cache.ResourceExists(name)) cache.FindObjectInfo(name).SetNonPurgable(true);
-    if (PropertySet* window = FindModulePreferences("prefs_gamewindow.prop"))
+    if (PropertySet* window = FindPropertyFile("prefs_gamewindow.prop"))
         window->Set(kFullscreenSize, Vector2{1024, 768});
-    if (PropertySet* general = FindModulePreferences("prefs_general.prop"))
-        general->Set(kEnableSubtitles, false);
+    if (PropertySet* general = FindPropertyFile("prefs_general.prop")) general->Set(kEnableSubtitles, false);
     preferences->CallAllCallbacks();
 }
 
@@ -299,6 +292,11 @@ KSArchive* GetUserArchive() {
     const FileSysBase* fileSystem = FileSysBase::Get();
     const FileSys_Directory* user = fileSystem ? fileSystem->GetDirectory(DirectoryIndex::eUser) : nullptr;
     return user ? dynamic_cast<KSArchive*>(user->GetChild(0)) : nullptr;
+}
+
+PropertySet* FindPropertyFile(std::string_view name) {
+    if (!GetObjectCache().ResourceExists(name) && !FileSystem().FileExists(name)) return nullptr;
+    return Handle<PropertySet>(name).GetObject();
 }
 
 }  // namespace kestrune::GameEngine

@@ -11,7 +11,8 @@
 
 namespace kestrune {
 class KSArchive;
-}
+class PropertySet;
+}  // namespace kestrune
 
 namespace kestrune::GameEngine {
 
@@ -28,6 +29,8 @@ void LoadPreferences();
 // Writes "game_prefs.prop", with every value that the global preferences see, over the file "prefs.prop"
 // that the search list finds. False when that cannot be written.
 bool SavePreferences();
+// A property file of the game, loaded; null without a complaint when the game has none.
+[[nodiscard]] PropertySet* FindPropertyFile(std::string_view name);
 
 // The registry's language picks the language database, when the search list has one of that name.
 void ChooseLanguageDatabase();

@@ -199,6 +199,17 @@ bool GraphicsDevice::Initialize(Window* window, int width, int height, int sampl
     return true;
 }
 
+void GraphicsDevice::MakeCurrent() {
+    SDL_Window* target = mpWindow && mpWindow->Exists()
+                             ? static_cast<SDL_Window*>(mpWindow->GetNativeWindow())
+                             : static_cast<SDL_Window*>(mpHiddenWindow);
+    if (target && mpContext) SDL_GL_MakeCurrent(target, static_cast<SDL_GLContext>(mpContext));
+}
+
+void GraphicsDevice::ReleaseCurrent() {
+    SDL_GL_MakeCurrent(nullptr, nullptr);
+}
+
 GraphicsDevice::~GraphicsDevice() {
     if (gpDevice == this) {
         // What is still to be read of the last frame must be read while the context lives.

@@ -118,6 +118,10 @@ public:
 
     ~GraphicsDevice();
     GraphicsDevice(const GraphicsDevice&) = delete;
+    // Makes the context current on the calling thread, which then is the only one to draw; a context is
+    // current on one thread at a time, so the thread that had it lets go first.
+    void MakeCurrent();
+    void ReleaseCurrent();
     GraphicsDevice& operator=(const GraphicsDevice&) = delete;
 
     [[nodiscard]] const GraphicsCaps& GetCaps() const { return mCaps; }

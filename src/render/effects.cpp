@@ -178,11 +178,14 @@ void K3EffectInstance::Bind() {
     RenderDevice::SetUniform(P::uEyePosition, RenderDevice::GetEyePosition());
     RenderDevice::SetUniform(P::uTextureMatrix, bundle.mTextureMatrix);
     RenderDevice::SetUniform(P::uMode, mMode);
+    if (deformable && !bundle.mBones.empty()) RenderDevice::SetBonePalette(bundle.mBones);
     if (bundle.mpSet && !mbDepthOnly) {
         ApplyMaterial(*bundle.mpSet, mKind == eGlow ? 0 : mFeatures, false);
+        if (bundle.mpDiffuse) RenderDevice::SetTexture(P::kUnitDiffuse, bundle.mpDiffuse);
     } else if (bundle.mpSet) {
         // Depth only still needs the diffuse alpha for the alpha test.
-        RenderDevice::SetTexture(P::kUnitDiffuse, bundle.mpSet->GetDiffuseMap());
+        RenderDevice::SetTexture(P::kUnitDiffuse,
+                                 bundle.mpDiffuse ? bundle.mpDiffuse : bundle.mpSet->GetDiffuseMap());
         RenderDevice::SetUniform(P::uFeatures, int(P::kFeatureDiffuse));
     }
     ApplyLights(&bundle.mLights);

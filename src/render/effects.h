@@ -24,6 +24,10 @@ struct EffectParameterBundle {
     Matrix4 mWorld;
     Matrix4 mTextureMatrix;
     const ShaderParams* mpSet = nullptr;
+    // The texture drawn in place of the set's diffuse map, when there is one.
+    K3Texture* mpDiffuse = nullptr;
+    // The bone palette of a skinned draw.
+    std::span<const Matrix4> mBones;
     ShaderLights mLights;
     float mPixelScale = 1.0f;
 

@@ -172,6 +172,14 @@ bool RenderDevice::Shutdown() {
     return true;
 }
 
+void RenderDevice::MakeCurrent() {
+    if (gpRenderer) gpRenderer->mpDevice->MakeCurrent();
+}
+
+void RenderDevice::ReleaseCurrent() {
+    if (gpRenderer) gpRenderer->mpDevice->ReleaseCurrent();
+}
+
 bool RenderDevice::HasDevice() {
     return gpRenderer != nullptr;
 }
@@ -346,6 +354,10 @@ void RenderDevice::SetStreamConstant(int attribute, const std::array<float, 4>& 
 
 void RenderDevice::UnbindStreams() {
     if (gpRenderer) gpRenderer->mStreams.fill(nullptr);
+}
+
+K3VertexBuffer* RenderDevice::GetDefaultAlphaBuffer() {
+    return gpRenderer ? &gpRenderer->mOnesBuffer : nullptr;
 }
 
 void RenderDevice::SetIndices(K3IndexBuffer* buffer) {

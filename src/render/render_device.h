@@ -26,6 +26,7 @@
 
 namespace kestrune {
 
+class Camera;
 class D3DShader;
 class K3IndexBuffer;
 class K3PixelShader;
@@ -77,6 +78,14 @@ public:
     // compiles the programs and makes the static resources; false, with a console line, when any of it
     // fails.
     static bool Initialize(platform::Window* window, int width, int height, int samples);
+    // Makes the device from the render settings, or resets it when it exists; the frame number keeps the
+    // first two frames windowed. False when no device can be made.
+    static bool InitDevice(platform::Window* window, int frameNumber);
+    // Resets the device when a setting that it was made from has changed.
+    static void ApplyChangedSettings();
+    // Draws from the calling thread from now on, as a command that runs on its own thread does.
+    static void MakeCurrent();
+    static void ReleaseCurrent();
     // Releases everything; true, also when there was nothing to release.
     static bool Shutdown();
     [[nodiscard]] static bool HasDevice();
@@ -131,6 +140,8 @@ public:
     static void SetUniform(ShaderPrograms::Uniform uniform, const Matrix4& value);
     static void SetUniformVectors(ShaderPrograms::Uniform uniform, int components,
                                   std::span<const float> values);
+    // The alpha stream of meshes without alpha of their own: 65535 ones.
+    [[nodiscard]] static K3VertexBuffer* GetDefaultAlphaBuffer();
     // Up to 64 bone matrices; the rest keep what they held.
     static void SetBonePalette(std::span<const Matrix4> bones);
 
@@ -160,6 +171,8 @@ public:
                                           const Vector3& z, float sx, float sy, float sz);
     static void SetWorldMatrix(const Matrix4& world);
     // The view of a camera at the position with the rotation, looking along its +Z.
+    // The view and projection of the camera, with its position as the eye.
+    static void SetCameraTransforms(Camera* camera);
     static void SetViewFromPose(const Vector3& position, const Quaternion& rotation);
     // The projection of a camera: the letterbox's aspect when it is on, else the window's.
     static void SetPerspective(float nearPlane, float farPlane, float fieldOfView);
@@ -282,12 +295,30 @@ public:
     static void SetScreenshotName(const String& name);
     [[nodiscard]] static const String& GetScreenshotName();
     static void TakeScreenShot(const String& fileName);
+    // The texture over the whole view at once, or in a band of 16:9 across the full width.
+    static void DrawFullscreenTexture(K3Texture* texture, bool letterbox);
+    // Whether the frame draws: rendering can be switched off, and held back for some frames.
+    static void SetRenderingEnabled(bool on);
+    [[nodiscard]] static bool IsRenderingEnabled();
+    // Raises the frames to skip to at least the count.
+    static void DelayFrames(int frames);
+    [[nodiscard]] static int GetDelayFrames();
+    // Lowers the count of frames to skip; true when this frame is one of them.
+    static bool SkipDelayedFrame();
+    // The frame pass of the engine, for the script function that draws a frame at once.
+    using FrameRenderer = bool (*)();
+    static void SetFrameRenderer(FrameRenderer renderer);
+    static bool RenderFrameNow();
     // Shows the frame, or writes the pending screenshot in its place.
     static void Present();
 
     // Splash pictures "ksg_splash*.*", each shown for the time, in the order of their names.
     static void ShowSplashScreens(std::uint32_t milliseconds = 2500);
 };
+
+// Scales, then rotates, then translates row vectors.
+[[nodiscard]] Matrix4 BuildTransformMatrix(const Vector3& position, const Quaternion& rotation,
+                                           const Vector3& scale);
 
 // The "Use New Rendering System" setting, as the device can follow it.
 [[nodiscard]] bool IsNewRenderingSystem();

@@ -4,6 +4,8 @@
 #include "meta/describe.h"
 #include "render/assets/font.h"
 #include "render/assets/mesh.h"
+#include "render/draw_pass.h"
+#include "render/mesh_render_object.h"
 
 namespace kestrune {
 namespace {
@@ -53,6 +55,8 @@ void RegisterRenderTypes() {
     RegisterTypes<K3Texture, K3VertexBuffer, K3IndexBuffer, D3DMesh, D3DMesh::TriangleSet,
                   D3DMesh::PaletteEntry, Edge, Font, Font::GlyphInfo, TextAlignmentType, LightType,
                   ZTestFunction, CameraFacingTypes>();
+    RenderObject_Mesh::InstallModule();
+    DrawPass::InstallPassHooks();
 }
 
 }  // namespace kestrune

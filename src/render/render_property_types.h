@@ -3,6 +3,7 @@
 #pragma once
 
 #include "meta/declare.h"
+#include "scene/lights.h"
 
 namespace kestrune {
 
@@ -21,10 +22,6 @@ struct TextAlignmentType {
     int mAlignmentType = kNone;
 };
 
-struct LightType {
-    int mLightType = 0;
-};
-
 struct ZTestFunction {
     int mZTestType = 0;
 };
@@ -34,7 +31,6 @@ struct CameraFacingTypes {
 };
 
 KESTRUNE_REFLECT(class, TextAlignmentType);
-KESTRUNE_REFLECT(class, LightType);
 KESTRUNE_REFLECT(class, ZTestFunction);
 KESTRUNE_REFLECT(class, CameraFacingTypes);
 

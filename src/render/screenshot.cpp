@@ -70,6 +70,7 @@ void RenderDevice::Present() {
         return;
     }
     renderer->mpDevice->Present();
+    ApplyChangedSettings();
 }
 
 }  // namespace kestrune

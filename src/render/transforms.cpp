@@ -6,6 +6,9 @@
 
 #include "render/render_device_state.h"
 #include "render/shaders.h"
+#include "scene/agent.h"
+#include "scene/camera.h"
+#include "scene/node.h"
 
 namespace kestrune {
 namespace {
@@ -104,14 +107,27 @@ void RenderDevice::SetWorldTransform(const Vector3& position, const Quaternion& 
     SetWorldTransform(position, rotation, Vector3{scale, scale, scale});
 }
 
-void RenderDevice::SetWorldTransform(const Vector3& position, const Quaternion& rotation,
-                                     const Vector3& scale) {
+Matrix4 BuildTransformMatrix(const Vector3& position, const Quaternion& rotation, const Vector3& scale) {
     Matrix4 world = Matrix4::FromTransform(Transform{rotation, position});
     const float factors[] = {scale.x, scale.y, scale.z};
     for (int row = 0; row < 3; ++row) {
         for (int column = 0; column < 3; ++column) world.m[row][column] *= factors[row];
     }
-    SetWorldMatrix(world);
+    return world;
+}
+
+void RenderDevice::SetWorldTransform(const Vector3& position, const Quaternion& rotation,
+                                     const Vector3& scale) {
+    SetWorldMatrix(BuildTransformMatrix(position, rotation, scale));
+}
+
+void RenderDevice::SetCameraTransforms(Camera* camera) {
+    Agent* agent = camera ? camera->GetAgent() : nullptr;
+    Node* node = agent ? agent->GetNode() : nullptr;
+    if (!node) return;
+    node->UpdateGlobalTransform();
+    SetViewFromPose(node->mGlobalTransform.mTrans, node->mGlobalTransform.mRot);
+    SetProjectionMatrix(camera->GetProjectionMatrix());
 }
 
 void RenderDevice::SetWorldTransformFromAxes(const Vector3& translation, const Vector3& x, const Vector3& y,

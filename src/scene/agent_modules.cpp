@@ -80,16 +80,20 @@ bool AgentModules::AgentHasModule(const Agent& agent, Slot slot) {
     return props && module.IsSet() && module.GetObject() && props->IsMyParent(module);
 }
 
+void AgentModules::FillDefaults(Slot slot, PropertySet& module) {
+    if (slot == kAfterEffect) {
+        module.Set(kSelectableKey, false);
+    } else if (const Defaults fill = GetModules()[slot].mpDefaults) {
+        fill(module);
+    }
+}
+
 bool AgentModules::WriteDefaultFiles(
     const std::function<bool(std::string_view name, ByteSpan bytes)>& write) {
     bool written = true;
     for (const Slot slot : kWriteOrder) {
         PropertySet defaults;
-        if (slot == kAfterEffect) {
-            defaults.Set(kSelectableKey, false);
-        } else if (const Defaults fill = GetModules()[slot].mpDefaults) {
-            fill(defaults);
-        }
+        FillDefaults(slot, defaults);
         MetaStream stream;
         stream.OpenMemoryForWriting();
         const bool serialized =

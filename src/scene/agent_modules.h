@@ -57,6 +57,8 @@ public:
     // Whether the agent's runtime set inherits the module.
     [[nodiscard]] static bool AgentHasModule(const Agent& agent, Slot slot);
 
+    // The module's default keys, as its file holds them.
+    static void FillDefaults(Slot slot, PropertySet& module);
     // The default file of each module, in the order in which the tool writes them: a stream of the module's
     // default keys, named by its file name.
     static bool WriteDefaultFiles(const std::function<bool(std::string_view name, ByteSpan bytes)>& write);

@@ -138,6 +138,7 @@ Scene::~Scene() {
     }
     while (AgentInfo* info = mAgentList.GetHead()) DestroyAgentInfo(info);
     mCameraLayers.DeleteAll();
+    DeleteLightGroups();
     for (HandleLock<Scene>& reference : mReferencedScenes) reference.Clear();
 }
 

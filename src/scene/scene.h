@@ -21,6 +21,9 @@
 namespace kestrune {
 
 class Camera;
+class LightGroup;
+class LightInstance;
+class RenderObjectInterface;
 
 class Scene : public WeakPointerID<Scene>, public ListNode<Scene> {
 public:
@@ -147,6 +150,26 @@ public:
     void SetAfterEffectsEnabled(bool on) { mbAfterEffectEnabled = on; }
     void SetGlowClearColor(const Color& color) { mGlowClearColor = color; }
 
+    // The render list, in ascending render layer; objects of one layer in the order of their entry.
+    void AddRenderObject(RenderObjectInterface* object);
+    void RemoveRenderObject(RenderObjectInterface* object);
+    [[nodiscard]] const LinkedList<RenderObjectInterface, 0>& GetRenderObjects() const {
+        return mRenderObjects;
+    }
+    // Prepares the objects of the shown agents, once in the scene's life.
+    void PrepareToRender();
+    // Draws the scene for one request: the normal passes 0 and 1, or with the after-effect flag the glow
+    // source (kind 3), the selection mask (kind 7) or the one pass of the kind.
+    void Render(bool afterEffectPass, int kind);
+    // Lights and their groups. A group is made when asked for with create.
+    void AddLightInstance(LightInstance* light);
+    void RemoveLightInstance(LightInstance* light);
+    [[nodiscard]] const LinkedList<LightInstance>& GetLightInstances() const { return mLightInstances; }
+    [[nodiscard]] LightGroup* GetLightGroup(const String& name, bool create = false);
+    [[nodiscard]] const LinkedList<LightGroup>& GetLightGroups() const { return mLightGroups; }
+    // Render priorities outside this window are never drawn.
+    static constexpr int kMaxDrawnPriority = 10000;
+
     [[nodiscard]] const Handle<WalkBoxes>& GetWalkBoxes() const { return mhWalkBoxes; }
     [[nodiscard]] const Color& GetAmbientColor() const { return mAmbientColor; }
     [[nodiscard]] bool IsInputEnabled() const { return mbInputEnabled; }
@@ -163,6 +186,7 @@ private:
     friend void Describe(TypeBuilder<Scene>& type);
     friend MetaResult SerializeScene(Scene& scene, MetaStream& stream);
 
+    void DeleteLightGroups();
     void InsertAgentInfo(AgentInfo* info);
     void EraseAgentInfo(AgentInfo* info);
     void DestroyAgentInfo(AgentInfo* info);
@@ -172,6 +196,8 @@ private:
     void TidyRecordOnRemove(AgentInfo& info);
     [[nodiscard]] std::vector<AgentInfo*> CollectAgentInfos() const;
     [[nodiscard]] Scene* GetSourceScene(const AgentInfo& info) const;
+    // Weakly, since drawing a selection can run script code.
+    [[nodiscard]] std::vector<WeakPtr<Agent>> CollectShownAgents() const;
 
     LinkedList<AgentInfo> mAgentList;
     std::map<String, AgentInfo*> mAgentMap;
@@ -184,6 +210,10 @@ private:
     HandleObjectInfo* mpCacheRecord = nullptr;
     bool mbInputEnabled = true;
     bool mbRemoving = false;
+    LinkedList<RenderObjectInterface, 0> mRenderObjects;
+    LinkedList<LightInstance> mLightInstances;
+    LinkedList<LightGroup> mLightGroups;
+    bool mbRenderPrepared = false;
 };
 
 KESTRUNE_REFLECT(class, Scene);

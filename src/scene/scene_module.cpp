@@ -9,6 +9,7 @@
 #include "scene/agent_modules.h"
 #include "scene/animation_manager.h"
 #include "scene/camera.h"
+#include "scene/lights.h"
 #include "scene/mover.h"
 #include "scene/scene.h"
 #include "scene/skeleton_instance.h"
@@ -102,9 +103,11 @@ void RegisterSceneTypes() {
                   SkeletonInstance::SklNodeData, AnimationManager, Mover, Ptr<Agent>, Ptr<Scene>,
                   Ptr<Node>>();
     AgentModules::SetSetup(AgentModules::kScene, SetupSceneModule);
+    AgentModules::SetSetup(AgentModules::kLight, LightInstance::SetupAgent);
     AgentModules::SetSetup(AgentModules::kCamera, SetupCameraModule);
     AgentModules::SetSetup(AgentModules::kSkeleton, SkeletonInstance::SetupAgent);
     AgentModules::SetDefaults(AgentModules::kScene, SceneDefaults);
+    AgentModules::SetDefaults(AgentModules::kLight, LightModuleDefaults);
     AgentModules::SetDefaults(AgentModules::kCamera, CameraDefaults);
     AgentModules::SetDefaults(AgentModules::kSkeleton, SkeletonDefaults);
     AgentModules::SetDefaults(AgentModules::kLipsync, LipsyncDefaults);

@@ -24,7 +24,16 @@ Sphere SphereAround(const BoundingBox& box) {
 
 }  // namespace
 
-D3DMesh::D3DMesh() = default;
+namespace {
+
+int NextRenderID() {
+    static int next = 0;
+    return next++;
+}
+
+}  // namespace
+
+D3DMesh::D3DMesh() : mRenderID(NextRenderID()) {}
 
 D3DMesh::D3DMesh(const D3DMesh& other)
     : mName(other.mName),
@@ -45,7 +54,8 @@ D3DMesh::D3DMesh(const D3DMesh& other)
       mEdges(other.mEdges),
       mSkinnedPositions(other.mSkinnedPositions),
       mMaxBoneIndex(other.mMaxBoneIndex),
-      mbNewRenderingSystem(other.mbNewRenderingSystem) {
+      mbNewRenderingSystem(other.mbNewRenderingSystem),
+      mRenderID(NextRenderID()) {
     for (int slot = 0; slot < kSlotCount; ++slot)
         mVertexBuffers[slot] = CopyBuffer(other.mVertexBuffers[slot]);
 }
@@ -148,6 +158,7 @@ void D3DMesh::FixBoundingVolumes() {
 }
 
 void D3DMesh::UpdateDerivedState(bool afterReading) {
+    if (afterReading) mRenderID = NextRenderID();
     std::array<Set<String>, 5> names;
     for (const TriangleSet& set : mTriangleSets) {
         names[0].insert(set.mhDiffuseMap.GetObjectName().LowerCopy());
@@ -242,8 +253,12 @@ float D3DMesh::GetAverageVertexAlpha() {
 }
 
 void D3DMesh::AdjustVertexAlpha(const Vector3& centre, float radius, float amount) {
-    K3VertexBuffer* alpha = mVertexBuffers[eVertexAlpha].get();
-    K3VertexBuffer* positions = mVertexBuffers[ePositions].get();
+    AdjustAlphaNear(mVertexBuffers[eVertexAlpha].get(), mVertexBuffers[ePositions].get(), centre, radius,
+                    amount);
+}
+
+void AdjustAlphaNear(K3VertexBuffer* alpha, K3VertexBuffer* positions, const Vector3& centre, float radius,
+                     float amount) {
     if (!alpha || !positions || !(radius > 0.0f)) return;
     const BufferLocks locks(alpha, positions);
     for (int i = 0; i < std::min(alpha->mNumVerts, positions->mNumVerts); ++i) {

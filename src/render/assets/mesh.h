@@ -24,6 +24,7 @@ namespace kestrune {
 
 class D3DShader;
 class K3EffectInstance;
+class Skeleton;
 class K3PixelShader;
 
 struct Edge {
@@ -255,6 +256,10 @@ public:
     void UpdateShaders();
     void SetVertexShaderForAll(const String& name);
     [[nodiscard]] int GetMaxBoneIndex();
+    // Gives every palette entry the index of its bone in the skeleton, or -1; the first skeleton decides.
+    void ResolveBonePalettes(const Skeleton& skeleton);
+    // A number of its own for every mesh made or read, so that its users notice a new one.
+    [[nodiscard]] int GetRenderID() const { return mRenderID; }
     // Row vectors times the bone matrices, weighted as stored. Nothing for a mesh that is not deformable.
     void SkinPositions(std::span<const Matrix4> bones, const TriangleSet& set);
     [[nodiscard]] const std::vector<Vector3>& GetSkinnedPositions() const { return mSkinnedPositions; }
@@ -303,11 +308,17 @@ private:
     std::vector<HandleLock<K3Texture>> mLockedTextures;
     int mMaxBoneIndex = -1;
     bool mbNewRenderingSystem = true;
+    int mRenderID;
+    bool mbBonePalettesResolved = false;
 };
 
 // The image file as a texture, or else a blank one of 512 x 512 whose bytes are all 0xFF; its alpha prepared
 // either way.
 [[nodiscard]] std::unique_ptr<K3Texture> LoadTextureOrWhite(std::string_view fileName);
+
+// Raises each vertex's alpha near the centre by the amount, falling off to the radius, within 0 and 1.
+void AdjustAlphaNear(K3VertexBuffer* alpha, K3VertexBuffer* positions, const Vector3& centre, float radius,
+                     float amount);
 
 // Copies into the destination each texel of the source whose alpha is above 7, over the destination's size.
 void CopyOpaqueTexels(K3Texture& destination, K3Texture* source);

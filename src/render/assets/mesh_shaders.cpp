@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "anim/skeleton.h"
 #include "core/console.h"
 #include "render/assets/buffer_locks.h"
 #include "render/assets/mesh.h"
@@ -152,6 +153,15 @@ int D3DMesh::GetMaxBoneIndex() {
         }
     }
     return mMaxBoneIndex;
+}
+
+void D3DMesh::ResolveBonePalettes(const Skeleton& skeleton) {
+    if (mbBonePalettesResolved) return;
+    mbBonePalettesResolved = true;
+    for (DCArray<PaletteEntry>& palette : mBonePalettes) {
+        for (PaletteEntry& entry : palette)
+            entry.mSkeletonIndex = skeleton.FindEntryIndex(Symbol(entry.mBoneName));
+    }
 }
 
 void D3DMesh::SkinPositions(std::span<const Matrix4> bones, const TriangleSet& set) {

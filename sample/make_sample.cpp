@@ -1,0 +1,328 @@
+// kestrune-sample SOURCE: writes the sample game's first room below SOURCE through the engine's own
+// serialisers: its textures, the room's mesh, a skinned character with its skeleton, the class property sets
+// of the agents and the scene. kestrune-pack then makes the game from SOURCE and the sample's scripts.
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "anim/animated_value_types.h"
+#include "anim/skeleton.h"
+#include "meta/describe.h"
+#include "meta/registry/core_types.h"
+#include "platform/host_file.h"
+#include "platform/path.h"
+#include "render/assets/mesh.h"
+#include "render/assets/texture.h"
+#include "render/render_property_types.h"
+#include "resource/handle_types.h"
+#include "resource/obj_cache_mgr.h"
+#include "scene/agent_modules.h"
+#include "scene/lights.h"
+#include "scene/scene.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace kestrune;
+
+fs::path gFolder;
+
+bool Write(std::string_view name, ValueRef value) {
+    MetaStream stream;
+    stream.OpenMemoryForWriting();
+    const bool serialized = Succeeded(Meta::Serialize(value, stream));
+    const Bytes bytes = stream.CloseToMemory();
+    const fs::path path = gFolder / std::string(name);
+    platform::HostFile file;
+    const bool written = serialized && !bytes.empty() &&
+                         file.Open(platform::ToEngineFolder(path.parent_path().native()) + path.filename().native(),
+                                   platform::HostFile::Mode::eReplace) &&
+                         file.Write(0, bytes) == std::int64_t(bytes.size()) && file.Close();
+    if (!written) std::fprintf(stderr, "kestrune-sample: cannot write %s\n", path.c_str());
+    return written;
+}
+
+// Textures
+
+using Pattern = std::function<std::array<std::uint8_t, 3>(int x, int y)>;
+
+bool WriteTexture(std::string_view name, int size, const Pattern& pattern) {
+    K3Texture texture;
+    texture.Create(size, size, true, true);
+    int pitch = 0;
+    std::uint8_t* bits = texture.Lock(pitch);
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const auto [r, g, b] = pattern(x, y);
+            std::uint8_t* texel = bits + y * pitch + x * 4;
+            texel[0] = b, texel[1] = g, texel[2] = r, texel[3] = 255;
+        }
+    }
+    texture.Unlock();
+    texture.GenerateMipMaps();
+    texture.mName = String(name);
+    return Write(name, RefTo(texture));
+}
+
+std::array<std::uint8_t, 3> Floor(int x, int y) {
+    const bool dark = ((x / 16) + (y / 16)) % 2 != 0;
+    const int grain = (x * 7 + y * 13) % 9;
+    return dark ? std::array<std::uint8_t, 3>{std::uint8_t(96 + grain), 62, 40}
+                : std::array<std::uint8_t, 3>{std::uint8_t(170 + grain), 128, 84};
+}
+
+std::array<std::uint8_t, 3> Wall(int x, int y) {
+    const int row = y / 12;
+    const bool mortar = y % 12 == 0 || (x + (row % 2) * 16) % 32 == 0;
+    if (mortar) return {200, 196, 186};
+    const int shade = (x / 32 * 37 + row * 53) % 30;
+    return {std::uint8_t(150 + shade), std::uint8_t(70 + shade / 2), 52};
+}
+
+std::array<std::uint8_t, 3> Cloth(int, int y) {
+    const bool stripe = (y / 8) % 2 == 0;
+    return stripe ? std::array<std::uint8_t, 3>{40, 90, 170} : std::array<std::uint8_t, 3>{220, 190, 60};
+}
+
+// Meshes
+
+struct Vertex {
+    Vector3 mPosition;
+    Vector3 mNormal;
+    Vector2 mCoordinates;
+    int mBone = 0;
+};
+
+struct MeshBuilder {
+    std::vector<Vertex> mVertices;
+    std::vector<int> mIndices;
+    struct Piece {
+        String mTexture;
+        int mStart;
+        int mCount;
+    };
+    std::vector<Piece> mPieces;
+
+    // A quad a, b, c, d, counter-clockwise seen from where it faces, tiled by the repeat.
+    void Quad(const Vector3& a, const Vector3& b, const Vector3& c, const Vector3& d, const Vector3& normal,
+              float repeatU, float repeatV, int bone = 0) {
+        const int base = int(mVertices.size());
+        mVertices.push_back({a, normal, {0, repeatV}, bone});
+        mVertices.push_back({b, normal, {repeatU, repeatV}, bone});
+        mVertices.push_back({c, normal, {repeatU, 0}, bone});
+        mVertices.push_back({d, normal, {0, 0}, bone});
+        for (const int i : {0, 2, 1, 0, 3, 2}) mIndices.push_back(base + i);
+    }
+
+    void BeginPiece(const String& texture) { mPieces.push_back({texture, int(mIndices.size()), 0}); }
+    void EndPiece() { mPieces.back().mCount = int(mIndices.size()) - mPieces.back().mStart; }
+
+    std::unique_ptr<K3VertexBuffer> Buffer(int type, int components,
+                                           const std::function<float(const Vertex&, int)>& value) const {
+        auto buffer = std::make_unique<K3VertexBuffer>();
+        buffer->Create(int(mVertices.size()), components * 4, type);
+        buffer->Lock();
+        for (int i = 0; i < int(mVertices.size()); ++i) {
+            for (int c = 0; c < components; ++c) buffer->SetFloat(i, c, value(mVertices[std::size_t(i)], c));
+        }
+        buffer->Unlock();
+        return buffer;
+    }
+
+    std::unique_ptr<D3DMesh> Build(std::string_view name, bool skinned) const {
+        auto mesh = std::make_unique<D3DMesh>();
+        mesh->mName = String(name);
+        const auto component = [](const Vector3& v, int c) { return c == 0 ? v.x : c == 1 ? v.y : v.z; };
+        mesh->SetVertexBuffer(D3DMesh::ePositions, Buffer(K3VertexBuffer::ePositions, 3, [&](const Vertex& v, int c) {
+                                  return component(v.mPosition, c);
+                              }));
+        mesh->SetVertexBuffer(D3DMesh::eNormals, Buffer(K3VertexBuffer::eNormals, 3, [&](const Vertex& v, int c) {
+                                  return component(v.mNormal, c);
+                              }));
+        mesh->SetVertexBuffer(D3DMesh::eTexCoords0,
+                              Buffer(K3VertexBuffer::eTexCoords, 2, [](const Vertex& v, int c) {
+                                  return c == 0 ? v.mCoordinates.x : v.mCoordinates.y;
+                              }));
+        auto indices = std::make_unique<K3IndexBuffer>();
+        indices->Create(int(mIndices.size()), K3IndexBuffer::kFormat16);
+        indices->Lock();
+        for (int i = 0; i < int(mIndices.size()); ++i) indices->SetIndex(i, mIndices[std::size_t(i)]);
+        indices->Unlock();
+        mesh->SetIndexBuffer(std::move(indices));
+        for (const Piece& piece : mPieces) {
+            D3DMesh::TriangleSet& set = mesh->mTriangleSets.Append();
+            set.mStartIndex = piece.mStart;
+            set.mNumPrimitives = piece.mCount / 3;
+            set.mMinVertIndex = 0;
+            set.mMaxVertIndex = int(mVertices.size()) - 1;
+            set.mhDiffuseMap = Handle<K3Texture>(std::string_view(piece.mTexture));
+            set.mAlphaMode = BlendModes::kBlendNormal;
+            set.mSpecularColor = {0.15f, 0.15f, 0.15f, 1};
+            set.mfEccentricity = 0.4f;
+            BoundingBox box{mVertices[std::size_t(mIndices[std::size_t(piece.mStart)])].mPosition,
+                            mVertices[std::size_t(mIndices[std::size_t(piece.mStart)])].mPosition};
+            for (int i = piece.mStart; i < piece.mStart + piece.mCount; ++i)
+                box.AddPoint(mVertices[std::size_t(mIndices[std::size_t(i)])].mPosition);
+            set.mBoundingBox = box;
+            const Vector3 half = (box.mMax - box.mMin) * 0.5f;
+            set.mBoundingSphere = {box.GetCenter(), std::sqrt(Dot(half, half))};
+            if (skinned) set.mBonePaletteIndex = 0;
+        }
+        if (skinned) {
+            mesh->mbDeformable = true;
+            DCArray<D3DMesh::PaletteEntry>& palette = mesh->mBonePalettes.Append();
+            palette.Append().mBoneName = "hips";
+            palette.Append().mBoneName = "chest";
+            mesh->SetVertexBuffer(D3DMesh::eBlendWeights, Buffer(K3VertexBuffer::eWeights, 3, [](const Vertex&, int c) {
+                                      return c == 0 ? 1.0f : 0.0f;
+                                  }));
+            auto bones = std::make_unique<K3VertexBuffer>();
+            bones->Create(int(mVertices.size()), 4, K3VertexBuffer::eRaw);
+            bones->Lock();
+            for (int i = 0; i < int(mVertices.size()); ++i) {
+                const auto slot = std::uint8_t(mVertices[std::size_t(i)].mBone * 4);
+                bones->SetVertex(i, std::array<std::uint8_t, 4>{slot, slot, slot, 0});
+            }
+            bones->Unlock();
+            mesh->SetVertexBuffer(D3DMesh::eBlendIndices, std::move(bones));
+        }
+        mesh->UpdateDerivedState(false);
+        mesh->FixBoundingVolumes();
+        return mesh;
+    }
+};
+
+// The room: a floor of ten by eight units and three walls three units high, open towards the camera.
+bool WriteRoom() {
+    MeshBuilder room;
+    constexpr float w = 5, d = 8, h = 3;
+    room.BeginPiece("floor.d3dtx");
+    room.Quad({w, 0, -2}, {-w, 0, -2}, {-w, 0, d}, {w, 0, d}, {0, 1, 0}, 5, 5);
+    room.EndPiece();
+    room.BeginPiece("wall.d3dtx");
+    room.Quad({w, 0, d}, {-w, 0, d}, {-w, h, d}, {w, h, d}, {0, 0, -1}, 4, 1.5f);
+    room.Quad({-w, 0, d}, {-w, 0, -2}, {-w, h, -2}, {-w, h, d}, {1, 0, 0}, 4, 1.5f);
+    room.Quad({w, 0, -2}, {w, 0, d}, {w, h, d}, {w, h, -2}, {-1, 0, 0}, 4, 1.5f);
+    room.EndPiece();
+    const std::unique_ptr<D3DMesh> mesh = room.Build("room.d3dmesh", false);
+    return Write("room.d3dmesh", RefTo(*mesh));
+}
+
+// The character: a box body on the hips and a box chest above it on its own bone, skinned.
+void Box(MeshBuilder& mesh, const Vector3& low, const Vector3& high, int bone) {
+    const Vector3 a = low, b = high;
+    mesh.Quad({b.x, a.y, a.z}, {a.x, a.y, a.z}, {a.x, b.y, a.z}, {b.x, b.y, a.z}, {0, 0, -1}, 1, 1, bone);
+    mesh.Quad({a.x, a.y, b.z}, {b.x, a.y, b.z}, {b.x, b.y, b.z}, {a.x, b.y, b.z}, {0, 0, 1}, 1, 1, bone);
+    mesh.Quad({a.x, a.y, a.z}, {a.x, a.y, b.z}, {a.x, b.y, b.z}, {a.x, b.y, a.z}, {-1, 0, 0}, 1, 1, bone);
+    mesh.Quad({b.x, a.y, b.z}, {b.x, a.y, a.z}, {b.x, b.y, a.z}, {b.x, b.y, b.z}, {1, 0, 0}, 1, 1, bone);
+    mesh.Quad({a.x, b.y, a.z}, {a.x, b.y, b.z}, {b.x, b.y, b.z}, {b.x, b.y, a.z}, {0, 1, 0}, 1, 1, bone);
+    mesh.Quad({a.x, a.y, b.z}, {a.x, a.y, a.z}, {b.x, a.y, a.z}, {b.x, a.y, b.z}, {0, -1, 0}, 1, 1, bone);
+}
+
+bool WriteHero() {
+    MeshBuilder hero;
+    hero.BeginPiece("cloth.d3dtx");
+    Box(hero, {-0.3f, 0, -0.2f}, {0.3f, 0.9f, 0.2f}, 0);
+    Box(hero, {-0.4f, 0.9f, -0.25f}, {0.4f, 1.5f, 0.25f}, 1);
+    Box(hero, {-0.18f, 1.5f, -0.18f}, {0.18f, 1.85f, 0.18f}, 1);
+    hero.EndPiece();
+    const std::unique_ptr<D3DMesh> mesh = hero.Build("hero.d3dmesh", true);
+
+    Skeleton skeleton;
+    Skeleton::Entry& hips = skeleton.mEntries.Append();
+    hips.mJointName = Symbol("hips");
+    hips.mLocalQuat = {};
+    Skeleton::Entry& chest = skeleton.mEntries.Append();
+    chest.mJointName = Symbol("chest");
+    chest.mParentName = Symbol("hips");
+    chest.mParentIndex = 0;
+    chest.mLocalPos = {0, 0.9f, 0};
+    return Write("hero.d3dmesh", RefTo(*mesh)) && Write("hero.skl", RefTo(skeleton));
+}
+
+// Agents and the scene
+
+bool WriteClass(ObjCacheMgr& cache, std::string_view name, std::initializer_list<AgentModules::Slot> modules,
+                const std::function<void(PropertySet&)>& keys) {
+    auto set = std::make_unique<PropertySet>();
+    for (const AgentModules::Slot slot : modules)
+        set->AddParent(Handle<PropertySet>(AgentModules::kFileNames[slot]));
+    if (keys) keys(*set);
+    const bool written = Write(name, RefTo(*set));
+    (void)cache.CacheObject(name, std::move(set));
+    return written;
+}
+
+bool WriteScene(ObjCacheMgr& cache) {
+    using M = AgentModules;
+    bool ok = true;
+    ok &= WriteClass(cache, "room_scene.prop", {M::kScene}, [](PropertySet& set) {
+        set.Set(Symbol("Ambient Color"), Color{0.22f, 0.2f, 0.24f, 1});
+    });
+    ok &= WriteClass(cache, "room_camera.prop", {M::kCamera}, [](PropertySet& set) {
+        set.Set(Symbol("Field of View"), 60.0f);
+        set.Set(Symbol("Clip Plane - Near"), 0.1f);
+        set.Set(Symbol("Clip Plane - Far"), 100.0f);
+    });
+    ok &= WriteClass(cache, "room_set.prop", {M::kRenderable}, [](PropertySet& set) {
+        set.Set(Symbol("D3D Mesh"), Handle<D3DMesh>("room.d3dmesh"));
+    });
+    ok &= WriteClass(cache, "hero.prop", {M::kRenderable, M::kSkeleton}, [](PropertySet& set) {
+        set.Set(Symbol("D3D Mesh"), Handle<D3DMesh>("hero.d3dmesh"));
+        set.Set(Symbol("Skeleton File"), Handle<Skeleton>("hero.skl"));
+    });
+    ok &= WriteClass(cache, "lamp.prop", {M::kLight}, [](PropertySet& set) {
+        set.Set(Symbol("Light Color"), Color{1.0f, 0.86f, 0.65f, 1});
+        set.Set(Symbol("Light Max Distance"), 9.0f);
+        set.Set(Symbol("Light Intensity"), 1.2f);
+    });
+    ok &= WriteClass(cache, "fill.prop", {M::kLight}, [](PropertySet& set) {
+        set.Set(Symbol("Light Color"), Color{0.35f, 0.45f, 0.7f, 1});
+        set.Set(Symbol("Light Type"), LightType{LightType::kDirectional});
+    });
+
+    Scene scene;
+    scene.mName = "room.scene";
+    const Quaternion down = Quaternion::FromAxisAngle({1, 0, 0}, 0.2f);
+    scene.AddAgentInfo("room.scene", Handle<PropertySet>("room_scene.prop"), {}, {}, false);
+    scene.AddAgentInfo("cam", Handle<PropertySet>("room_camera.prop"), {0, 2.2f, -1.5f}, down, false);
+    scene.AddAgentInfo("set", Handle<PropertySet>("room_set.prop"), {}, {}, false);
+    scene.AddAgentInfo("hero", Handle<PropertySet>("hero.prop"), {0.8f, 0, 4},
+                       Quaternion::FromAxisAngle({0, 1, 0}, 2.6f), false);
+    scene.AddAgentInfo("lamp", Handle<PropertySet>("lamp.prop"), {-1.5f, 2.6f, 3}, {}, false);
+    scene.AddAgentInfo("fill", Handle<PropertySet>("fill.prop"), {},
+                       Quaternion::FromAxisAngle({1, 0, 0}, 0.9f) * Quaternion::FromAxisAngle({0, 1, 0}, 0.6f),
+                       false);
+    return ok && Write("room.scene", RefTo(scene));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: kestrune-sample SOURCE\n");
+        return 2;
+    }
+    gFolder = argv[1];
+    std::error_code error;
+    fs::create_directories(gFolder, error);
+    RegisterCoreTypes();
+    RegisterResourceTypes();
+    RegisterPropertyTypes();
+    RegisterAnimationTypes();
+    RegisterSceneTypes();
+    RegisterRenderTypes();
+    ObjCacheMgr cache;
+    // The class sets name the module sets as parents, which kestrune-pack writes into the game.
+    for (int slot = 0; slot < AgentModules::kSlotCount; ++slot) {
+        auto module = std::make_unique<PropertySet>();
+        AgentModules::FillDefaults(AgentModules::Slot(slot), *module);
+        (void)cache.CacheObject(AgentModules::kFileNames[slot], std::move(module));
+    }
+    const bool ok = WriteTexture("floor.d3dtx", 128, Floor) && WriteTexture("wall.d3dtx", 128, Wall) &&
+                    WriteTexture("cloth.d3dtx", 64, Cloth) && WriteRoom() && WriteHero() && WriteScene(cache);
+    return ok ? 0 : 1;
+}

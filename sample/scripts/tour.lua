@@ -1,0 +1,18 @@
+-- The scripted tour of the sample: opens the first room, takes its screenshots a few frames apart and quits.
+
+SampleTour = true
+dofile("_boot.lua")
+OpenFirstRoom()
+
+local shots = { "sample_room_1.png", "sample_room_2.png" }
+
+ThreadStart(function()
+    for _, name in ipairs(shots) do
+        for frame = 1, 10 do Yield() end
+        ScreenShot(name)
+        Yield()
+        Yield()
+        print("sample: screenshot " .. name)
+    end
+    EngineQuit()
+end)

@@ -1,0 +1,203 @@
+// The group "LuaRender": switching the frame off, holding it back or drawing it at once, full-screen
+// textures, the lighting debug modes, anti-aliasing and shader quality, screen sizes, screenshots and 16:9.
+
+#include "api/script_groups.h"
+#include "engine/engine_state.h"
+#include "engine/game_window.h"
+#include "props/property_set.h"
+#include "render/after_effects.h"
+#include "render/assets/texture.h"
+#include "render/effects.h"
+#include "render/render_device.h"
+#include "script/lua.h"
+
+namespace kestrune {
+namespace {
+
+constexpr Symbol kBaseTextureOnlyKey{"Base Texture only"};
+constexpr Symbol kLightmapsOnlyKey{"Lightmaps only"};
+
+// Raised while a full-screen texture draws, so that a nested call does nothing.
+int gFullscreenDepth = 0;
+
+// Null, too, before the texture type is registered.
+K3Texture* TextureArgument(ScriptCall& call, int index) {
+    const MetaClassDescription* type = FindType<K3Texture>();
+    if (!type) return nullptr;
+    return Handle<K3Texture>(call.Resource(index, *type, "d3dtx")).GetObject();
+}
+
+// The quality index of a level and sub-level: 3 x (level - 1) + (3 - sub-level).
+int QualityIndex(int level, int subLevel) {
+    const int tier = level == 2 || level == 3 ? level : 1;
+    const int step = subLevel == 0 ? 3 : subLevel == 1 ? 2 : 1;
+    return 3 * (tier - 1) + step;
+}
+
+int Render(ScriptCall& call) {
+    (void)RenderDevice::RenderFrameNow();
+    return call.Return();
+}
+
+int RenderReset(ScriptCall& call) {
+    RenderDevice::EvictManagedResources();
+    return call.Return();
+}
+
+int RenderSetRebootTexture(ScriptCall& call) {
+    (void)TextureArgument(call, 1);
+    return call.Return();
+}
+
+// RenderFullscreenTexture(texture, letterbox): the flag counts only as the second of exactly two arguments
+int RenderFullscreenTexture(ScriptCall& call) {
+    K3Texture* texture = TextureArgument(call, 1);
+    const bool letterbox = call.GetArgumentCount() == 2 && call.Bool(2);
+    if (gFullscreenDepth != 0) return call.Return();
+    gFullscreenDepth = 1;
+    if (texture && RenderDevice::BeginScene()) {
+        RenderDevice::ClearFrame();
+        RenderDevice::DrawFullscreenTexture(texture, letterbox);
+        RenderDevice::EndScene();
+        RenderDevice::Present();
+    }
+    gFullscreenDepth = 0;
+    return call.Return();
+}
+
+int RenderEnable(ScriptCall& call) {
+    RenderDevice::SetRenderingEnabled(call.Bool(1));
+    return call.Return();
+}
+
+int RenderDelay(ScriptCall& call) {
+    RenderDevice::DelayFrames(call.Int(1));
+    return call.Return();
+}
+
+int RenderIsRendering(ScriptCall& call) {
+    return call.Return(RenderDevice::IsRenderingEnabled() && RenderDevice::GetDelayFrames() <= 0);
+}
+
+int RenderLightmaps(ScriptCall& call) {
+    const bool on = call.Bool(1);
+    if (PropertySet* preferences = GameEngine::GetPreferenceSet()) {
+        preferences->Set(kBaseTextureOnlyKey, !on);
+        preferences->Set(kLightmapsOnlyKey, false);
+    }
+    return call.Return();
+}
+
+int RenderGetQualityLevel(ScriptCall& call) {
+    const platform::GraphicsDevice* device = RenderDevice::GetDevice();
+    return call.Return(device ? device->GetSamples() : 0);
+}
+
+int RenderSetQualityLevel(ScriptCall& call) {
+    RenderDevice::SetAntiAliasingQuality(call.Int(1));
+    return call.Return();
+}
+
+int ScreenShot(ScriptCall& call) {
+    RenderDevice::SetScreenshotName(call.Has(1) ? call.Text(1) : String());
+    return call.Return();
+}
+
+int RenderSetScreenSize(ScriptCall& call) {
+    const Vector2 size{float(call.Int(1)), float(call.Int(2))};
+    if (GameWindow::GetCurrent()) {
+        RenderDevice::SetWindowSize(size);
+        RenderDevice::SetFullscreenSize(size);
+    }
+    return call.Return();
+}
+
+int TestResolution(ScriptCall& call) {
+    const int width = call.Int(1), height = call.Int(2);
+    return call.Return(GameWindow::GetCurrent() != nullptr && RenderDevice::HasDisplayMode(width, height));
+}
+
+// RenderGetDisplayResolutions() -> a table of {x, y} sizes, each once; nothing when there are none
+int RenderGetDisplayResolutions(ScriptCall& call) {
+    DCArray<Vector2> modes;
+    RenderDevice::GetDisplayModes(modes);
+    std::vector<Vector2> unique;
+    for (const Vector2& mode : modes) {
+        if (std::find(unique.begin(), unique.end(), mode) == unique.end()) unique.push_back(mode);
+    }
+    call.BeginResults();
+    if (unique.empty()) return call.GetResultCount();
+    lua_State* state = call.GetState();
+    lua_newtable(state);
+    for (int i = 0; i < std::ssize(unique); ++i) {
+        call.Push(unique[std::size_t(i)]);
+        lua_rawseti(state, -2, i + 1);
+    }
+    return call.GetResultCount();
+}
+
+// RenderGetQualityLevels() -> the quality indexes that the device offers, t[k] = k
+int RenderGetQualityLevels(ScriptCall& call) {
+    call.BeginResults();
+    lua_State* state = call.GetState();
+    lua_newtable(state);
+    constexpr int kTiers = 3;
+    for (int k = 1; k <= 3 * kTiers; ++k) {
+        lua_pushnumber(state, k);
+        lua_rawseti(state, -2, k);
+    }
+    return call.GetResultCount();
+}
+
+int RenderGetCurQualityLevel(ScriptCall& call) {
+    int level = 0, subLevel = 0;
+    GetCurQualityLevel(level, subLevel);
+    return call.Return(QualityIndex(level, subLevel));
+}
+
+int RenderSetCurQualityLevel(ScriptCall& call) {
+    const int index = call.Int(1);
+    if (index >= 1 && index <= 9) {
+        const int level = (index - 1) / 3 + 1, subLevel = 3 - ((index - 1) % 3 + 1);
+        if (IsQualityLevelAvailable(level, subLevel)) (void)SetCurQualityLevel(level, subLevel);
+    }
+    return call.Return();
+}
+
+int RenderSetSelectDimAmountAE(ScriptCall& call) {
+    AfterEffects::SetDimAmount(call.Number(1));
+    return call.Return();
+}
+
+int RenderForce_16_by_9_AspectRatio(ScriptCall& call) {
+    RenderDevice::SetLetterbox(call.Bool(1));
+    return call.Return();
+}
+
+ScriptFunctionEntry gFunctions[] = {
+    {"Render", Bind<Render>},
+    {"RenderReset", Bind<RenderReset>},
+    {"RenderSetRebootTexture", Bind<RenderSetRebootTexture>},
+    {"RenderFullscreenTexture", Bind<RenderFullscreenTexture>},
+    {"RenderEnable", Bind<RenderEnable>},
+    {"RenderDelay", Bind<RenderDelay>},
+    {"RenderIsRendering", Bind<RenderIsRendering>},
+    {"RenderLightmaps", Bind<RenderLightmaps>},
+    {"RenderGetQualityLevel", Bind<RenderGetQualityLevel>},
+    {"RenderSetQualityLevel", Bind<RenderSetQualityLevel>},
+    {"ScreenShot", Bind<ScreenShot>},
+    {"RenderSetScreenSize", Bind<RenderSetScreenSize>},
+    {"TestResolution", Bind<TestResolution>},
+    {"RenderGetDisplayResolutions", Bind<RenderGetDisplayResolutions>},
+    {"RenderGetQualityLevels", Bind<RenderGetQualityLevels>},
+    {"RenderGetCurQualityLevel", Bind<RenderGetCurQualityLevel>},
+    {"RenderSetCurQualityLevel", Bind<RenderSetCurQualityLevel>},
+    {"RenderSetSelectDimAmountAE", Bind<RenderSetSelectDimAmountAE>},
+    {"RenderForce_16_by_9_AspectRatio", Bind<RenderForce_16_by_9_AspectRatio>},
+};
+
+}  // namespace
+
+ScriptFunctionGroup gLuaRender{"LuaRender", gFunctions};
+
+}  // namespace kestrune

@@ -1,0 +1,304 @@
+// The draw pass: the pool of draw items, the draw list, the sort and the flush.
+
+#include "render/draw_pass.h"
+
+#include <algorithm>
+#include <deque>
+
+#include "render/effects.h"
+#include "render/render_device.h"
+#include "scene/render_object.h"
+
+namespace kestrune {
+namespace {
+
+using platform::Primitive;
+
+// Items are kept in a deque, so that a growing pool never moves the queued ones.
+struct DrawItemPool {
+    std::deque<DrawItem> mItems;
+    std::vector<DrawItem*> mFree;
+    int mPeak = 0;
+    std::uint64_t mOperations = 0;
+
+    DrawItem& Allocate() {
+        if (mFree.empty()) mFree.push_back(&mItems.emplace_back());
+        DrawItem* item = mFree.back();
+        mFree.pop_back();
+        *item = DrawItem();
+        ++mOperations;
+        mPeak = std::max(mPeak, int(mItems.size() - mFree.size()));
+        return *item;
+    }
+
+    void Release(DrawItem& item) {
+        item.mhMesh.Clear();
+        item.mpOwner = nullptr;
+        item.mpEffect = nullptr;
+        mFree.push_back(&item);
+        ++mOperations;
+    }
+};
+
+struct DrawList {
+    DrawItemPool mPool;
+    std::vector<DrawItem*> mItems;
+};
+
+DrawList& GetDrawList() {
+    static DrawList list;
+    return list;
+}
+
+constexpr int kLessEqual = 3;
+constexpr std::uint32_t kNoState = 0xFFFFFFFF;
+
+void SetCullFromFlags(int flags) {
+    if (flags & DrawState::kNoCull) {
+        RenderDevice::SetCullMode(RenderDevice::kCullNone);
+    } else {
+        RenderDevice::SetMirrored(false);
+        RenderDevice::SetCullMode((flags & DrawState::kCullCounterClockwise)
+                                      ? RenderDevice::kCullCounterClockwise
+                                      : RenderDevice::kCullClockwise);
+    }
+}
+
+// The mesh of an item, loaded on demand; null when it cannot be had.
+const D3DMesh* MeshOf(const DrawItem& item) {
+    return item.mhMesh.GetObject();
+}
+
+// Binds what changed since the last item and draws it.
+struct Binder {
+    const D3DMesh* mpMesh = nullptr;
+    K3VertexBuffer* mpAlpha = nullptr;
+    bool mbAlphaBound = false;
+
+    void Forget() {
+        mpMesh = nullptr;
+        mbAlphaBound = false;
+    }
+
+    // False when the item's mesh cannot be had, and the item is skipped.
+    bool Bind(const DrawItem& item) {
+        const D3DMesh* mesh = MeshOf(item);
+        if (!mesh || !item.mpTriangleSet) return false;
+        if (mesh != mpMesh) {
+            DrawPass::BindMeshStreams(*mesh);
+            mpMesh = mesh;
+        }
+        if (!mbAlphaBound || item.mpAlphaBuffer != mpAlpha) {
+            RenderDevice::SetStreamSource(platform::kAttrAlpha, item.mpAlphaBuffer);
+            mpAlpha = item.mpAlphaBuffer;
+            mbAlphaBound = true;
+        }
+        return true;
+    }
+};
+
+bool TakesPrePass(const DrawItem& item) {
+    const int flags = DrawState::Flags(item.mState);
+    return item.mpEffect && DrawState::ZFunction(item.mState) == kLessEqual && (flags & DrawState::kZTest) &&
+           (flags & DrawState::kZWrite);
+}
+
+// Depth only, with each item's own culling and the same vertex program as the main walk.
+void DrawDepthPrePass(std::span<DrawItem* const> items) {
+    static const EffectParameterBundle none;
+    RenderDevice::SetColorWrite(false);
+    RenderDevice::SetZWrite(true);
+    RenderDevice::SetZEnable(true);
+    RenderDevice::SetZTestFunction(kLessEqual);
+    Binder binder;
+    K3EffectInstance* effect = nullptr;
+    bool begun = false;
+    for (DrawItem* item : items) {
+        if (!TakesPrePass(*item)) continue;
+        if (item->mpEffect != effect) {
+            if (effect) {
+                effect->EndPass();
+                effect->End();
+            }
+            effect = item->mpEffect;
+            (void)effect->Begin();
+            binder.Forget();
+            begun = false;
+        }
+        if (!binder.Bind(*item)) continue;
+        SetCullFromFlags(DrawState::Flags(item->mState));
+        const bool changed = effect->Apply(item->mpParameters ? *item->mpParameters : none, true);
+        if (!begun) {
+            effect->BeginPass(0);
+            begun = true;
+        } else if (changed) {
+            effect->CommitChanges();
+        }
+        DrawPass::DrawTriangleSet(*item->mpTriangleSet);
+    }
+    if (effect) {
+        effect->EndPass();
+        effect->End();
+    }
+    RenderDevice::SetColorWrite(true);
+}
+
+void ApplyItemState(std::uint32_t state, int pass) {
+    const int flags = DrawState::Flags(state);
+    RenderDevice::SetZEnable((flags & DrawState::kZTest) != 0);
+    RenderDevice::SetZWrite((flags & DrawState::kZWrite) != 0);
+    RenderDevice::SetZTestFunction(DrawState::ZFunction(state));
+    SetCullFromFlags(flags);
+    RenderDevice::SetBlendMode(pass == 2 ? RenderDevice::kBlendNormal : DrawState::BlendMode(state));
+}
+
+// Runs of one effect and state, each drawn once per pass of the effect.
+void DrawMainWalk(std::span<DrawItem* const> items, int pass) {
+    static const EffectParameterBundle none;
+    Binder binder;
+    std::size_t index = 0;
+    while (index < items.size()) {
+        DrawItem& first = *items[index];
+        if (!first.mpEffect) {
+            RenderDevice::SetVertexShader(nullptr);
+            if (first.mpOwner) first.mpOwner->DoRender(pass);
+            binder.Forget();
+            ++index;
+            continue;
+        }
+        std::size_t end = index + 1;
+        while (end < items.size() && items[end]->mpEffect == first.mpEffect &&
+               items[end]->mState == first.mState)
+            ++end;
+        K3EffectInstance& effect = *first.mpEffect;
+        ApplyItemState(first.mState, pass);
+        // An effect without passes still draws its run once.
+        const int passes = std::max(effect.Begin(), 1);
+        binder.Forget();
+        for (int effectPass = 0; effectPass < passes; ++effectPass) {
+            bool begun = false;
+            for (std::size_t i = index; i < end; ++i) {
+                DrawItem& item = *items[i];
+                if (!binder.Bind(item)) continue;
+                const bool changed = effect.Apply(item.mpParameters ? *item.mpParameters : none, false);
+                if (!begun) {
+                    effect.BeginPass(effectPass);
+                    begun = true;
+                } else if (changed) {
+                    effect.CommitChanges();
+                }
+                DrawPass::DrawTriangleSet(*item.mpTriangleSet);
+            }
+            if (begun) effect.EndPass();
+        }
+        effect.End();
+        RenderDevice::SetColorWrite(true);
+        index = end;
+    }
+}
+
+void BeginDrawPassHook(int) {}
+
+bool SubmitSelf(RenderObjectInterface& object, int) {
+    if (!IsNewRenderingSystem()) return false;
+    DrawPass::AllocateDrawItem().mpOwner = &object;
+    return true;
+}
+
+}  // namespace
+
+DrawItem& DrawPass::AllocateDrawItem() {
+    DrawList& list = GetDrawList();
+    DrawItem& item = list.mPool.Allocate();
+    list.mItems.push_back(&item);
+    return item;
+}
+
+std::size_t DrawPass::GetQueuedCount() {
+    return GetDrawList().mItems.size();
+}
+
+bool DrawPass::DrawItemLess(const DrawItem& a, const DrawItem& b) {
+    const int layerA = a.mpOwner ? a.mpOwner->GetRenderLayer() : 0;
+    const int layerB = b.mpOwner ? b.mpOwner->GetRenderLayer() : 0;
+    if (layerA != layerB) return layerA < layerB;
+    if (!a.mpEffect || !b.mpEffect) return a.mpEffect && !b.mpEffect;
+    if (a.mpEffect != b.mpEffect) return a.mpEffect->GetNumber() < b.mpEffect->GetNumber();
+    if (a.mState != b.mState) return a.mState < b.mState;
+    const std::uint32_t keyA = a.mpParameters ? a.mpParameters->mSortKey : 0;
+    const std::uint32_t keyB = b.mpParameters ? b.mpParameters->mSortKey : 0;
+    if (keyA != keyB) return keyA < keyB;
+    return a.mhMesh.GetObjectName() < b.mhMesh.GetObjectName();
+}
+
+void DrawPass::FlushDrawList(int pass) {
+    DrawList& list = GetDrawList();
+    if (list.mItems.empty()) return;
+    if (pass != 1) {
+        std::stable_sort(list.mItems.begin(), list.mItems.end(),
+                         [](const DrawItem* a, const DrawItem* b) { return DrawItemLess(*a, *b); });
+    }
+    RenderDevice::SetBlendMode(RenderDevice::kBlendNormal);
+    if (pass == 0) DrawDepthPrePass(list.mItems);
+    DrawMainWalk(list.mItems, pass);
+    (void)ReleaseAll();
+    RenderDevice::SetZTestFunction(kLessEqual);
+    RenderDevice::SetVertexShader(nullptr);
+    RenderDevice::UnbindStreams();
+    RenderDevice::SetMirrored(false);
+}
+
+int DrawPass::ReleaseAll() {
+    DrawList& list = GetDrawList();
+    for (DrawItem* item : list.mItems) list.mPool.Release(*item);
+    const int count = int(list.mItems.size());
+    list.mItems.clear();
+    return count;
+}
+
+DrawPass::Statistics DrawPass::GetStatistics() {
+    const DrawItemPool& pool = GetDrawList().mPool;
+    return {int(pool.mFree.size()), int(pool.mItems.size()), pool.mPeak, pool.mOperations};
+}
+
+void DrawPass::BindMeshStreams(const D3DMesh& mesh) {
+    using M = D3DMesh;
+    RenderDevice::SetIndices(mesh.GetIndexBuffer());
+    RenderDevice::SetStreamSource(platform::kAttrPosition, mesh.GetVertexBuffer(M::ePositions));
+    RenderDevice::SetStreamSource(platform::kAttrNormal, mesh.GetVertexBuffer(M::eNormals));
+    RenderDevice::SetStreamSource(platform::kAttrTexCoord0, mesh.GetVertexBuffer(M::eTexCoords0));
+    K3VertexBuffer* second = mesh.GetVertexBuffer(M::eTexCoords1);
+    RenderDevice::SetStreamSource(platform::kAttrTexCoord1,
+                                  second ? second : mesh.GetVertexBuffer(M::eTexCoords0));
+    RenderDevice::SetStreamSource(platform::kAttrTangent, mesh.GetVertexBuffer(M::eTangents));
+    RenderDevice::SetStreamSource(platform::kAttrSmoothNormal, mesh.GetVertexBuffer(M::eSmoothNormals));
+    RenderDevice::SetStreamSource(platform::kAttrWeights,
+                                  mesh.mbDeformable ? mesh.GetVertexBuffer(M::eBlendWeights) : nullptr);
+    RenderDevice::SetStreamSource(platform::kAttrBoneBytes,
+                                  mesh.mbDeformable ? mesh.GetVertexBuffer(M::eBlendIndices) : nullptr);
+}
+
+void DrawPass::DrawTriangleSet(const D3DMesh::TriangleSet& set) {
+    if (!set.IsDrawable()) return;
+    const int vertices = set.mMaxVertIndex - set.mMinVertIndex + 1;
+    if (set.mNumPrimitives > 0) {
+        RenderDevice::DrawIndexedPrimitive(Primitive::eTriangles, set.mMinVertIndex, vertices,
+                                           set.mStartIndex, set.mNumPrimitives);
+    }
+    const auto& strips = set.mTriStrips;
+    for (int k = 0; k + 1 < strips.GetSize(); ++k) {
+        RenderDevice::DrawIndexedPrimitive(Primitive::eTriangleStrip, set.mMinVertIndex, vertices, strips[k],
+                                           strips[k + 1] - strips[k] - 2);
+    }
+}
+
+void DrawPass::InstallPassHooks() {
+    RenderObjectInterface::SetPassHooks({
+        .mBeginPass = BeginDrawPassHook,
+        .mSubmit = SubmitSelf,
+        .mFlush = FlushDrawList,
+        .mDrawDimSelection = nullptr,
+    });
+}
+
+}  // namespace kestrune

@@ -1,0 +1,76 @@
+// The draw pass of the new rendering system: render objects queue draw items for a pass, and the flush
+// sorts them, draws a depth pre-pass in pass 0, draws each run of one effect and state once per effect pass,
+// lets the items without an effect draw their owners, and gives every item back. The items live in a pool
+// that grows and is reused, so a steady frame allocates nothing.
+
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "render/assets/mesh.h"
+#include "resource/handle.h"
+
+namespace kestrune {
+
+class K3EffectInstance;
+class K3VertexBuffer;
+class RenderObjectInterface;
+struct EffectParameterBundle;
+
+// The render state of a draw item, as one word that sorts by flags, then blend mode, then depth test.
+struct DrawState {
+    enum Flag : std::uint8_t { kZTest = 0x1, kZWrite = 0x2, kCullCounterClockwise = 0x4, kNoCull = 0x8 };
+
+    [[nodiscard]] static constexpr std::uint32_t Make(int zFunction, int blendMode, int flags) {
+        return std::uint32_t(zFunction & 0xFF) | std::uint32_t(blendMode & 0xFF) << 8 |
+               std::uint32_t(flags & 0xFF) << 16;
+    }
+    [[nodiscard]] static constexpr int ZFunction(std::uint32_t word) { return int(word & 0xFF); }
+    [[nodiscard]] static constexpr int BlendMode(std::uint32_t word) { return int(word >> 8 & 0xFF); }
+    [[nodiscard]] static constexpr int Flags(std::uint32_t word) { return int(word >> 16 & 0xFF); }
+};
+
+struct DrawItem {
+    RenderObjectInterface* mpOwner = nullptr;
+    // Null: the owner draws itself.
+    K3EffectInstance* mpEffect = nullptr;
+    const EffectParameterBundle* mpParameters = nullptr;
+    HandleLock<D3DMesh> mhMesh;
+    const D3DMesh::TriangleSet* mpTriangleSet = nullptr;
+    K3VertexBuffer* mpAlphaBuffer = nullptr;
+    std::uint32_t mState = 0;
+};
+
+class DrawPass {
+public:
+    struct Statistics {
+        int mFree = 0;
+        int mCapacity = 0;
+        int mPeak = 0;
+        std::uint64_t mOperations = 0;
+    };
+
+    // A cleared item at the end of the draw list, for the submitter to fill.
+    [[nodiscard]] static DrawItem& AllocateDrawItem();
+    [[nodiscard]] static std::size_t GetQueuedCount();
+    // Draws and releases what is queued; nothing, and no state touched, when nothing is.
+    static void FlushDrawList(int pass);
+    // Gives every queued item back without drawing; the count given back.
+    static int ReleaseAll();
+    [[nodiscard]] static Statistics GetStatistics();
+
+    // Layers first; within a layer the items with an effect, by effect, state, parameters and mesh name,
+    // then those without one. A strict weak order, used with a stable sort.
+    [[nodiscard]] static bool DrawItemLess(const DrawItem& a, const DrawItem& b);
+
+    // The mesh's buffers on the streams; a stream that it lacks reads its constant.
+    static void BindMeshStreams(const D3DMesh& mesh);
+    // The set's list, then its strips.
+    static void DrawTriangleSet(const D3DMesh::TriangleSet& set);
+
+    // Fills the scene's pass hooks.
+    static void InstallPassHooks();
+};
+
+}  // namespace kestrune

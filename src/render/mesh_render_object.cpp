@@ -1,0 +1,620 @@
+// The mesh render object: its keys, texture instances, alpha buffers and drawing on both roads.
+
+#include "render/mesh_render_object.h"
+
+#include <cmath>
+
+#include "core/console.h"
+#include "engine/game_window.h"
+#include "render/assets/buffer_locks.h"
+#include "render/draw_pass.h"
+#include "render/render_caps.h"
+#include "render/render_device.h"
+#include "render/shaders.h"
+#include "scene/agent.h"
+#include "scene/agent_modules.h"
+#include "scene/camera.h"
+#include "scene/lights.h"
+#include "scene/node.h"
+#include "scene/scene.h"
+#include "scene/skeleton_instance.h"
+
+namespace kestrune {
+namespace {
+
+constexpr Symbol kD3DMeshKey{"D3D Mesh"};
+constexpr Symbol kCameraFacingKey{"Camera Facing"};
+constexpr Symbol kCameraFacingTypeKey{"Camera Facing Type"};
+constexpr Symbol kRenderGlobalScaleKey{"Render Global Scale"};
+constexpr Symbol kRenderAxisScaleKey{"Render Axis Scale"};
+constexpr Symbol kRenderLayerKey{"Render Layer"};
+constexpr Symbol kRenderDepthTestKey{"Render Depth Test"};
+constexpr Symbol kRenderDepthWriteKey{"Render Depth Write"};
+constexpr Symbol kRenderVertexShaderKey{"Render Vertex Shader"};
+constexpr Symbol kRenderPixelShaderKey{"Render Pixel Shader"};
+constexpr Symbol kRenderTextureOverridesKey{"Render Texture Overrides"};
+constexpr Symbol kRenderLightingGroupsKey{"Render Lighting Groups"};
+constexpr Symbol kRenderConstantAlphaKey{"Render Constant Alpha"};
+constexpr Symbol kRenderColorWriteKey{"Render Color Write"};
+constexpr Symbol kRenderForceAsAlphaKey{"Render Force As Alpha"};
+constexpr Symbol kRenderDepthTestFunctionKey{"Render Depth Test Function"};
+constexpr Symbol kRenderShareSkeletonKey{"Render Share Skeleton With Agent"};
+constexpr Symbol kRenderCullKey{"Render Cull"};
+
+constexpr float kDegreesToRadians = 0.0174532924f;
+
+// A half turn about +Y, which turns a camera-facing mesh's +Z back at the camera.
+const Quaternion kHalfTurnY = Quaternion{0, 1, 0, std::cos(1.5707963705062866f)}.Normalized();
+
+void RenderableDefaults(PropertySet& module) {
+    module.Set(kD3DMeshKey, Handle<D3DMesh>());
+    module.Set(kCameraFacingKey, false);
+    module.Set(kCameraFacingTypeKey, CameraFacingTypes{});
+    module.Set(kRenderGlobalScaleKey, 1.0f);
+    module.Set(kRenderAxisScaleKey, Vector3{1, 1, 1});
+    module.Set(kRenderLayerKey, 0);
+    module.Set(kRenderDepthTestKey, true);
+    module.Set(kRenderDepthWriteKey, true);
+    module.Set(kRenderVertexShaderKey, String());
+    module.Set(kRenderPixelShaderKey, String());
+    module.Set(kRenderTextureOverridesKey, Map<String, String>());
+    module.Set(kRenderLightingGroupsKey, Map<String, String>());
+    module.Set(kRenderConstantAlphaKey, -1.0f);
+    module.Set(kRenderColorWriteKey, true);
+    module.Set(kRenderForceAsAlphaKey, false);
+    module.Set(kRenderDepthTestFunctionKey, ZTestFunction{3});
+    module.Set(kRenderShareSkeletonKey, String());
+    module.Set(kRenderCullKey, true);
+}
+
+bool IsFinite(const Matrix4& matrix) {
+    for (const auto& row : matrix.m) {
+        for (float value : row) {
+            if (!std::isfinite(value)) return false;
+        }
+    }
+    return true;
+}
+
+SkeletonInstance* SkeletonOf(const Agent* agent) {
+    const Node* node = agent ? agent->GetNode() : nullptr;
+    return node ? node->GetObject<SkeletonInstance>() : nullptr;
+}
+
+// The blend mode that a set takes once the object has alpha buffers.
+int AlphaBlendOf(int mode) {
+    switch (mode) {
+    case BlendModes::kBlendAlpha:
+    case BlendModes::kBlendAlphaAlphaTest:
+    case BlendModes::kBlendAlphaAdd:
+    case BlendModes::kBlendAlphaSubtract:
+        return mode;
+    case BlendModes::kBlendAlphaTest:
+        return BlendModes::kBlendAlphaAlphaTest;
+    case BlendModes::kBlendAdd:
+        return BlendModes::kBlendAlphaAdd;
+    default:
+        return BlendModes::kBlendAlpha;
+    }
+}
+
+constexpr Vector3 Multiplied(const Vector3& a, const Vector3& b) {
+    return {a.x * b.x, a.y * b.y, a.z * b.z};
+}
+
+std::uint32_t NextSortKey() {
+    static std::uint32_t key = 0;
+    return ++key;
+}
+
+}  // namespace
+
+// What one call of Render keeps from set to set.
+struct RenderObject_Mesh::DrawContext {
+    Camera* mpCamera = nullptr;
+    Transform mWorld;
+    SkeletonInstance* mpSkeleton = nullptr;
+    bool mbSkeletonLooked = false;
+    bool mbStreamsBound = false;
+    int mUploadedPalette = -1;
+    Vector3 mUploadedScale;
+    std::vector<Matrix4> mPalette;
+};
+
+// Helpers shared with the script functions and the tests
+
+Matrix4 TextureTransform(const RenderObject_Mesh::TextureInstance& instance) {
+    const float half = instance.mRotate * kDegreesToRadians * 0.5f;
+    const Quaternion rotation = Quaternion{0, 0, std::sin(half), std::cos(half)}.Normalized();
+    const Matrix4 matrix = BuildTransformMatrix(Vector3{instance.mXlateU, instance.mXlateV, 0}, rotation,
+                                                Vector3{instance.mScaleU, instance.mScaleV, 1});
+    return IsFinite(matrix) ? matrix : Matrix4();
+}
+
+ShaderLights ChooseShaderLights(Scene* scene, const String& groupName, const Vector3& position) {
+    ShaderLights lights;
+    if (!scene) return lights;
+    lights.mAmbient = scene->GetAmbientColor();
+    const LightGroup* group = scene->GetLightGroup(groupName);
+    if (!group) return lights;
+    const LightGroup::Choice choice = group->Choose(position);
+    const auto strength = [](const LightInstance& light) {
+        const float scale = light.mDimmer * light.mIntensity;
+        return Color{light.mColor.r * scale, light.mColor.g * scale, light.mColor.b * scale, 1};
+    };
+    for (const LightInstance* light : {choice.mpPoint0, choice.mpPoint1, choice.mpPoint2}) {
+        if (!light) continue;
+        ShaderLights::Point& point = lights.mPoints[lights.mPointCount++];
+        point.mPosition = light->GetPosition();
+        point.mColor = strength(*light);
+        point.mReach = light->mMaxDistance;
+        point.mbOnLightMap = light->mbDynamicOnLightMap;
+    }
+    if (choice.mpDirectional) {
+        lights.mbHasDirectional = true;
+        lights.mDirection = choice.mpDirectional->GetDirection();
+        lights.mDirectionalColor = strength(*choice.mpDirectional);
+    }
+    if (choice.mpAmbient) {
+        const Color ambient = strength(*choice.mpAmbient);
+        lights.mAmbient.r += ambient.r;
+        lights.mAmbient.g += ambient.g;
+        lights.mAmbient.b += ambient.b;
+    }
+    return lights;
+}
+
+void FillBonePalette(D3DMesh& mesh, int paletteIndex, const Vector3& scale, SkeletonInstance* skeleton,
+                     std::vector<Matrix4>& palette) {
+    const Matrix4 scaleOnly = BuildTransformMatrix({}, {}, scale);
+    palette.assign(RenderObject_Mesh::kPaletteSize, scaleOnly);
+    const Skeleton* bones = skeleton ? skeleton->GetSkeleton() : nullptr;
+    if (!bones || paletteIndex < 0 || paletteIndex >= mesh.mBonePalettes.GetSize()) return;
+    mesh.ResolveBonePalettes(*bones);
+    const Agent* owner = skeleton->GetAgent();
+    const Transform reference = owner ? owner->GetWorldTransform() : Transform();
+    const Transform fromReference = reference.Inverse();
+    const auto& nodes = skeleton->GetNodes();
+    const DCArray<D3DMesh::PaletteEntry>& entries = mesh.mBonePalettes[paletteIndex];
+    for (int j = 0; j < std::min(entries.GetSize(), RenderObject_Mesh::kPaletteSize); ++j) {
+        const int s = entries[j].mSkeletonIndex;
+        if (s < 0 || s >= bones->mEntries.GetSize() || s >= std::ssize(nodes) || !nodes[s]->mNode) continue;
+        Node& bone = *nodes[s]->mNode;
+        bone.UpdateGlobalTransform();
+        const Transform pose = fromReference * bone.mGlobalTransform * nodes[s]->mRestXform.Inverse();
+        palette[j] = BuildTransformMatrix(pose.mTrans, pose.mRot, scale);
+    }
+}
+
+// The module
+
+void RenderObject_Mesh::SetupRenderableModule(Agent& agent, const Handle<PropertySet>& module) {
+    const PropertySet* props = agent.GetProps();
+    if (!props || !module.GetObject() || !props->IsMyParent(module) || !agent.GetNode()) return;
+    auto object = std::make_unique<RenderObject_Mesh>(agent.GetScene());
+    object->SetAgent(&agent);
+    agent.GetNode()->AddObject(std::move(object));
+}
+
+void RenderObject_Mesh::InstallModule() {
+    AgentModules::SetSetup(AgentModules::kRenderable, SetupRenderableModule);
+    AgentModules::SetDefaults(AgentModules::kRenderable, RenderableDefaults);
+}
+
+// Life
+
+RenderObject_Mesh::RenderObject_Mesh(Scene* scene) : RenderObjectInterface(scene) {}
+
+RenderObject_Mesh::~RenderObject_Mesh() {
+    mKeys.Detach();
+    SetD3DMesh(Handle<D3DMesh>());
+}
+
+void RenderObject_Mesh::SetAgent(Agent* agent) {
+    RenderObjectInterface::SetAgent(agent);
+    PropertySet* props = agent ? agent->GetProps() : nullptr;
+    if (!props) return;
+    mKeys.Attach(*props)
+        .Bind(kD3DMeshKey, &RenderObject_Mesh::SetD3DMesh)
+        .Bind(kCameraFacingKey, &RenderObject_Mesh::mbCameraFacing)
+        .Bind(kCameraFacingTypeKey, &RenderObject_Mesh::mCamFacingType)
+        .Bind(kRenderGlobalScaleKey, &RenderObject_Mesh::mObjectScale)
+        .Bind(kRenderAxisScaleKey, &RenderObject_Mesh::mAxisScale)
+        .Bind(kRenderLayerKey, &RenderObject_Mesh::SetRenderLayerKey)
+        .Bind(kRenderDepthTestKey, &RenderObject_Mesh::mbZTest)
+        .Bind(kRenderDepthWriteKey, &RenderObject_Mesh::mbZWrite)
+        .Bind(kRenderVertexShaderKey, &RenderObject_Mesh::SetVertexShaderKey)
+        .Bind(kRenderTextureOverridesKey, &RenderObject_Mesh::SetTextureOverrides)
+        .Bind(kRenderLightingGroupsKey, &RenderObject_Mesh::SetLightingGroups)
+        .Bind(kRenderConstantAlphaKey, &RenderObject_Mesh::SetConstantAlpha)
+        .Bind(kRenderColorWriteKey, &RenderObject_Mesh::mbColorWrite)
+        .Bind(kRenderForceAsAlphaKey, &RenderObject_Mesh::mbForceAsAlpha)
+        .Bind(kRenderDepthTestFunctionKey, &RenderObject_Mesh::mZFunc)
+        .Bind(kRenderShareSkeletonKey, &RenderObject_Mesh::SetShareSkeleton)
+        .Bind(kRenderCullKey, &RenderObject_Mesh::mbCulling)
+        .CallAll();
+}
+
+void RenderObject_Mesh::SetRenderLayerKey(int layer) {
+    SetRenderLayer(layer);
+}
+
+void RenderObject_Mesh::SetShareSkeleton(const String& name) {
+    mbShareSkeleton = !name.empty();
+    mSharedSkeletonAgentName = name;
+}
+
+void RenderObject_Mesh::SetVertexShaderKey(const String& name) {
+    if (name.empty()) return;
+    if (D3DMesh* mesh = mhD3DMesh.GetObject()) mesh->SetVertexShaderForAll(name);
+}
+
+void RenderObject_Mesh::PrepareToRender() {
+    if (mbDraw) BuildTextureInstances();
+}
+
+// Mesh and texture instances
+
+void RenderObject_Mesh::SetD3DMesh(const Handle<D3DMesh>& mesh) {
+    if (mesh == mhD3DMesh) return;
+    mbPreparedToDraw = false;
+    mTextureInstances.clear();
+    mhD3DMesh = mesh;
+    for (auto& buffer : mpAlphaBuffers) buffer.reset();
+    // The key's value applies again to the new mesh.
+    mConstantAlpha = -1.0f;
+    mpD3DMesh = nullptr;
+    mTriangleSetInstances.clear();
+    if (const D3DMesh* object = mhD3DMesh.GetObject()) FitInstances(*object);
+}
+
+void RenderObject_Mesh::FitInstances(const D3DMesh& mesh) {
+    mTriangleSetInstances.resize(std::size_t(mesh.mTriangleSets.GetSize()));
+    const DCArray<String>& names = mesh.GetDiffuseTextureNames();
+    const std::size_t kept = mTextureInstances.size();
+    mTextureInstances.resize(std::size_t(names.GetSize()));
+    for (std::size_t i = kept; i < mTextureInstances.size(); ++i)
+        mTextureInstances[i].mhTexture = Handle<K3Texture>(std::string_view(names[int(i)]));
+}
+
+bool RenderObject_Mesh::IsPreparedToDraw() {
+    const D3DMesh* mesh = mhD3DMesh.GetObject();
+    if (mesh && mesh->GetRenderID() != mRenderMeshID) mbPreparedToDraw = false;
+    return mbPreparedToDraw;
+}
+
+void RenderObject_Mesh::BuildTextureInstances() {
+    const Handle<D3DMesh> handle = mhD3DMesh;
+    D3DMesh* mesh = handle.GetObject();
+    if (!mesh || IsPreparedToDraw()) return;
+    mpD3DMesh = mesh;
+    const HandleLock<D3DMesh> lock(handle);
+    for (const D3DMesh::TriangleSet& set : mesh->mTriangleSets) {
+        const std::pair<const char*, const Handle<K3Texture>*> slots[] = {{"diffuse map", &set.mhDiffuseMap},
+                                                                          {"detail map", &set.mhDetailMap},
+                                                                          {"light map", &set.mhLightMap},
+                                                                          {"env map", &set.mhEnvMap},
+                                                                          {"bump map", &set.mhBumpMap}};
+        for (const auto& [slot, texture] : slots) {
+            // A texture is reported once, at the first attempt to load it.
+            if (texture->IsEmpty() || texture->HasLoadFailed()) continue;
+            if (!texture->GetObject() && texture->HasLoadFailed()) {
+                Log("Mesh: \"{}\" failed to load {} \"{}\".\n", mesh->mName, slot, texture->GetObjectName());
+            }
+        }
+    }
+    FitInstances(*mesh);
+    mRenderMeshID = mesh->GetRenderID();
+    mbPreparedToDraw = true;
+    mKeys.CallAll();
+}
+
+RenderObject_Mesh::TextureInstance& RenderObject_Mesh::GetTextureInstance(int index) {
+    BuildTextureInstances();
+    return mTextureInstances[std::size_t(index)];
+}
+
+Vector3 RenderObject_Mesh::GetScale() const {
+    return mAxisScale * mObjectScale;
+}
+
+void RenderObject_Mesh::SetTextureOverrides(const Map<String, String>& overrides) {
+    if (!IsPreparedToDraw()) return;
+    for (const auto& [from, to] : overrides) {
+        const auto match = std::find_if(
+            mTextureInstances.begin(), mTextureInstances.end(),
+            [&](const TextureInstance& ti) { return ti.mhTexture.GetObjectName().IsEqualNoCase(from); });
+        if (match == mTextureInstances.end()) continue;
+        if (to.empty()) {
+            match->bHide = true;
+            continue;
+        }
+        const Handle<K3Texture> texture{std::string_view(to)};
+        if (texture.GetObject()) match->mhTexture = texture;
+    }
+}
+
+void RenderObject_Mesh::SetLightingGroups(const Map<String, String>& groups) {
+    const D3DMesh* mesh = mhD3DMesh.GetObject();
+    if (!mesh || !IsPreparedToDraw()) return;
+    const DCArray<String>& names = mesh->GetDiffuseTextureNames();
+    for (std::size_t i = 0; i < mTextureInstances.size(); ++i) {
+        mTextureInstances[i].mLightingGroup = "default";
+        if (int(i) >= names.GetSize()) continue;
+        const auto found = groups.find(names[int(i)]);
+        if (found != groups.end()) mTextureInstances[i].mLightingGroup = found->second;
+    }
+}
+
+// Alpha buffers
+
+void RenderObject_Mesh::InitAlphaBuffers() {
+    D3DMesh* mesh = mhD3DMesh.GetObject();
+    if (!mesh) return;
+    const int count = mesh->GetVertexCount();
+    for (auto& buffer : mpAlphaBuffers) {
+        buffer = std::make_unique<K3VertexBuffer>();
+        buffer->Create(count, 4, K3VertexBuffer::eRaw);
+        const BufferLocks locks(buffer.get());
+        for (int i = 0; i < count; ++i) buffer->SetFloat(i, 0, 1.0f);
+    }
+    mCurrentAlphaBuffer = 0;
+    for (D3DMesh::TriangleSet& set : mesh->mTriangleSets) set.mAlphaMode = AlphaBlendOf(set.mAlphaMode);
+}
+
+void RenderObject_Mesh::SetConstantAlpha(float alpha) {
+    if (alpha < 0.0f || alpha == mConstantAlpha) return;
+    D3DMesh* mesh = mhD3DMesh.GetObject();
+    if (!mesh) return;
+    if (!GetCurrentAlphaBuffer()) InitAlphaBuffers();
+    mCurrentAlphaBuffer = 1 - mCurrentAlphaBuffer;
+    K3VertexBuffer* buffer = GetCurrentAlphaBuffer();
+    if (!buffer) return;
+    const BufferLocks locks(buffer);
+    for (int i = 0; i < buffer->mNumVerts; ++i) buffer->SetFloat(i, 0, alpha);
+    mConstantAlpha = alpha;
+}
+
+float RenderObject_Mesh::GetAverageAlpha() {
+    D3DMesh* mesh = mhD3DMesh.GetObject();
+    if (!mesh) return 0.0f;
+    K3VertexBuffer* buffer = GetCurrentAlphaBuffer();
+    if (!buffer) return mesh->GetAverageVertexAlpha();
+    const int count = std::min(mesh->GetVertexCount(), buffer->mNumVerts);
+    if (count <= 0) return 0.0f;
+    const BufferLocks locks(buffer);
+    float sum = 0.0f;
+    for (int i = 0; i < count; ++i) sum += buffer->GetFloat(i);
+    return sum / float(count);
+}
+
+void RenderObject_Mesh::AdjustAlpha(const Vector3& centre, float radius, float amount) {
+    D3DMesh* mesh = mhD3DMesh.GetObject();
+    if (!mesh) return;
+    K3VertexBuffer* alpha = GetCurrentAlphaBuffer();
+    if (!alpha) {
+        mesh->AdjustVertexAlpha(centre, radius, amount);
+        return;
+    }
+    AdjustAlphaNear(alpha, mesh->GetVertexBuffer(D3DMesh::ePositions), centre, radius, amount);
+}
+
+// Drawing
+
+SkeletonInstance* RenderObject_Mesh::FindSkeleton() const {
+    if (mbShareSkeleton) return SkeletonOf(Agent::FindAgent(mSharedSkeletonAgentName));
+    return SkeletonOf(GetAgent());
+}
+
+Matrix4 RenderObject_Mesh::WorldMatrix(const Transform& world, Camera& camera,
+                                       const Vector3& shaderScale) const {
+    (void)shaderScale;
+    const Vector3 scale = GetScale();
+    // Facing types other than these two draw as if the mesh did not face the camera.
+    const int type = mCamFacingType.mCameraFacingType;
+    if (!mbCameraFacing || (type != 0 && type != 1))
+        return BuildTransformMatrix(world.mTrans, world.mRot, scale);
+    const Agent* cameraAgent = camera.GetAgent();
+    const Quaternion facing = cameraAgent ? cameraAgent->GetWorldTransform().mRot : Quaternion();
+    if (type == 0) return BuildTransformMatrix(world.mTrans, facing * kHalfTurnY, scale);
+    const auto normalised = [](Vector3 v) {
+        const float length = std::sqrt(Dot(v, v));
+        return length >= 9.99999968e-21f ? v / length : v;
+    };
+    const Vector3 forward = facing * Vector3{0, 0, 1}, up = facing * Vector3{0, 1, 0};
+    const Vector3 side = normalised(Cross(forward, up));
+    const Vector3 back = normalised(Vector3{-side.z, 0, side.x});
+    Matrix4 matrix;
+    const Vector3 rows[] = {side * scale.x, Vector3{0, scale.y, 0}, back * scale.z, world.mTrans};
+    for (int row = 0; row < 4; ++row) {
+        matrix.m[row][0] = rows[row].x;
+        matrix.m[row][1] = rows[row].y;
+        matrix.m[row][2] = rows[row].z;
+    }
+    return matrix;
+}
+
+bool RenderObject_Mesh::SubmitTriangleSet(int pass, D3DMesh& mesh, D3DMesh::TriangleSet& set,
+                                          TriangleSetInstance& instance, Camera& camera,
+                                          const Transform& world) {
+    const bool alpha = mbForceAsAlpha || GetCurrentAlphaBuffer();
+    if (!set.DrawsInPass(pass, alpha)) return false;
+    const int textureIndex = set.GetDiffuseIndex();
+    TextureInstance* ti = textureIndex >= 0 && textureIndex < std::ssize(mTextureInstances)
+                              ? &mTextureInstances[std::size_t(textureIndex)]
+                              : nullptr;
+    if (ti && ti->bHide) return false;
+    K3EffectInstance* effect = set.GetPassEffect(pass, mesh.mbDeformable);
+    if (!effect || effect->GetPassCount() == 0) return false;
+    const Vector3 scale = GetScale();
+    if (!mesh.mbDeformable && mbCulling && !camera.IsSphereVisible(set.mBoundingSphere, world, scale))
+        return false;
+    const Vector3 shaderScale = ti ? ti->mShaderScale : Vector3{1, 1, 1};
+    const Vector3 product = Multiplied(shaderScale, scale);
+    const bool mirrored = product.x * product.y * product.z < 0.0f;
+    if (ti) set.mLightingGroup = ti->mLightingGroup;
+
+    EffectParameterBundle& parameters = instance.mParameters;
+    parameters.mWorld = WorldMatrix(world, camera, shaderScale);
+    parameters.mTextureMatrix = ti ? TextureTransform(*ti) : Matrix4();
+    parameters.mpSet = &set;
+    parameters.mpDiffuse = ti ? ti->mhTexture.GetObject() : nullptr;
+    const Vector3 centre = parameters.mWorld.TransformPoint(set.mBoundingBox.GetCenter());
+    parameters.mLights = ChooseShaderLights(GetScene(), set.mLightingGroup, centre);
+    parameters.mBones = {};
+    if (mesh.mbDeformable) {
+        FillBonePalette(mesh, set.mBonePaletteIndex, shaderScale, FindSkeleton(), instance.mBones);
+        parameters.mBones = instance.mBones;
+    }
+    parameters.mSortKey = NextSortKey();
+
+    DrawItem& item = DrawPass::AllocateDrawItem();
+    item.mpOwner = this;
+    item.mpEffect = effect;
+    item.mpParameters = &parameters;
+    item.mhMesh = mhD3DMesh;
+    item.mpTriangleSet = &set;
+    K3VertexBuffer* alphaBuffer = GetCurrentAlphaBuffer();
+    if (!alphaBuffer) alphaBuffer = mesh.GetVertexBuffer(D3DMesh::eVertexAlpha);
+    if (!alphaBuffer) alphaBuffer = RenderDevice::GetDefaultAlphaBuffer();
+    item.mpAlphaBuffer = alphaBuffer;
+    int flags = 0;
+    if (mbZTest) flags |= DrawState::kZTest;
+    if (mbZWrite && !(pass == 1 && set.mGlowIntensity > 0.0f)) flags |= DrawState::kZWrite;
+    if (mirrored) flags |= DrawState::kCullCounterClockwise;
+    if (set.mbDoubleSided) flags |= DrawState::kNoCull;
+    item.mState = DrawState::Make(mZFunc.mZTestType, set.GetAlphaMode(), flags);
+    return true;
+}
+
+void RenderObject_Mesh::DrawDirect(int pass, D3DMesh& mesh, int index, DrawContext& context) {
+    D3DMesh::TriangleSet& set = mesh.mTriangleSets[index];
+    if (!set.IsDrawable()) return;
+    const int textureIndex = set.GetDiffuseIndex();
+    TextureInstance none;
+    TextureInstance& ti = textureIndex >= 0 && textureIndex < std::ssize(mTextureInstances)
+                              ? mTextureInstances[std::size_t(textureIndex)]
+                              : none;
+    const bool alpha =
+        GetCurrentAlphaBuffer() || set.GetAlphaMode() == BlendModes::kBlendAlpha || mbForceAsAlpha;
+    // The glow-source passes take what glows, as the effects do.
+    const bool glowPass = pass == 2 || pass == 4 || pass == 5;
+    if (glowPass ? !set.DrawsInPass(pass, alpha) : alpha != (pass == 1)) return;
+    if (ti.bHide) return;
+    const Vector3 scale = GetScale();
+    if (!mesh.mbDeformable && mbCulling &&
+        !context.mpCamera->IsBoxVisible(set.mBoundingBox, context.mWorld, scale))
+        return;
+    Camera& camera = *context.mpCamera;
+
+    if (!context.mbStreamsBound) {
+        RenderDevice::SetCameraTransforms(&camera);
+        RenderDevice::SetZEnable(mbZTest);
+        RenderDevice::SetZWrite(mbZWrite);
+        RenderDevice::SetZTestFunction(mZFunc.mZTestType);
+        RenderDevice::SetColorWrite(mbColorWrite);
+        DrawPass::BindMeshStreams(mesh);
+        K3VertexBuffer* alphaBuffer = GetCurrentAlphaBuffer();
+        if (!alphaBuffer) alphaBuffer = mesh.GetVertexBuffer(D3DMesh::eVertexAlpha);
+        if (!alphaBuffer) alphaBuffer = RenderDevice::GetDefaultAlphaBuffer();
+        RenderDevice::SetStreamSource(platform::kAttrAlpha, alphaBuffer);
+        context.mbStreamsBound = true;
+    }
+    const Vector3 product = Multiplied(ti.mShaderScale, scale);
+    RenderDevice::SetMirrored(product.x * product.y * product.z < 0.0f);
+
+    D3DShader* shader = set.mpVertexShader.Get();
+    if (!shader) shader = D3DShader::FindShader(mesh.mbDeformable ? "SimpleDeform" : "Simple");
+    if (!shader) return;
+    if (mesh.mbDeformable && set.mBonePaletteIndex != context.mUploadedPalette) {
+        if (!context.mbSkeletonLooked) {
+            context.mpSkeleton = FindSkeleton();
+            context.mbSkeletonLooked = true;
+        }
+    }
+    if (mesh.mbDeformable &&
+        (set.mBonePaletteIndex != context.mUploadedPalette || !(ti.mShaderScale == context.mUploadedScale))) {
+        FillBonePalette(mesh, set.mBonePaletteIndex, ti.mShaderScale, context.mpSkeleton, context.mPalette);
+        RenderDevice::SetBonePalette(context.mPalette);
+        context.mUploadedPalette = set.mBonePaletteIndex;
+        context.mUploadedScale = ti.mShaderScale;
+    }
+    RenderDevice::SetCullMode(set.mbDoubleSided ? RenderDevice::kCullNone : RenderDevice::kCullClockwise);
+    RenderDevice::SetWorldMatrix(WorldMatrix(context.mWorld, camera, ti.mShaderScale));
+    set.mLightingGroup = ti.mLightingGroup;
+
+    K3PixelShader* pixelShader = set.mpPixelShader.Get();
+    if (!pixelShader) pixelShader = K3PixelShader::FindShader("Simple");
+    if (!pixelShader) return;
+    RenderDevice::SetTextureMatrix(TextureTransform(ti));
+    const ShaderLights lights =
+        ChooseShaderLights(GetScene(), set.mLightingGroup,
+                           RenderDevice::GetWorldMatrix().TransformPoint(set.mBoundingBox.GetCenter()));
+    const Vector3 centre = RenderDevice::GetWorldMatrix().TransformPoint(set.mBoundingBox.GetCenter());
+    const float pixelScale =
+        camera.GetPixelScaleClamped(centre, set.mToonMaxZConstOutlineSize, set.mToonMinZConstOutlineSize);
+    if (mesh.mbDeformable && set.mNeedSWSkinning) mesh.SkinPositions(context.mPalette, set);
+    const int passes = std::max(shader->GetPassCount(set), 1);
+    for (int p = 0; p < passes; ++p) {
+        const int variant = shader->GetVariant(p, set);
+        RenderDevice::SetVertexShaderVariant(shader, variant);
+        shader->SetConstants(set, variant, &lights, pixelScale);
+        pixelShader->Apply(set, p);
+        // The instance's texture stands for the set's diffuse map.
+        if (!set.mhDiffuseMap.IsEmpty()) {
+            RenderDevice::SetTexture(pixelShader->GetDiffuseStage(), ti.mhTexture.GetObject());
+        }
+        DrawPass::DrawTriangleSet(set);
+    }
+}
+
+void RenderObject_Mesh::Render(int pass) {
+    D3DMesh* mesh = mhD3DMesh.GetObject();
+    if (!mesh) return;
+    const HandleLock<D3DMesh> lock(mhD3DMesh);
+    Agent* agent = GetAgent();
+    Node* node = agent ? agent->GetNode() : nullptr;
+    if (!node) return;
+    if (Node* parent = node->GetParent()) {
+        if (SkeletonInstance* skeleton = SkeletonOf(parent->GetAgent())) skeleton->Update();
+    }
+    if (!GameWindow::GetCurrent()) return;
+    Camera* camera = agent->GetSceneCamera();
+    if (!camera) return;
+    node->UpdateGlobalTransform();
+    DrawContext context;
+    context.mpCamera = camera;
+    context.mWorld = node->mGlobalTransform;
+    if (!mesh->mbDeformable && mbCulling &&
+        !camera->IsBoxVisible(mesh->mBoundingBox, context.mWorld, GetScale()))
+        return;
+    if (!mbDraw) return;
+    BuildTextureInstances();
+    // The callbacks can have changed the mesh.
+    mesh = mhD3DMesh.GetObject();
+    if (!mesh) return;
+    const HandleLock<D3DMesh> current(mhD3DMesh);
+    FitInstances(*mesh);
+    mesh->UpdateShaders();
+    if (mesh->mbDeformable) {
+        if (SkeletonInstance* skeleton = FindSkeleton()) skeleton->Update();
+    }
+    const bool effects = IsNewRenderingSystem();
+    for (int i = 0; i < mesh->mTriangleSets.GetSize(); ++i) {
+        D3DMesh::TriangleSet& set = mesh->mTriangleSets[i];
+        const int textureIndex = set.GetDiffuseIndex();
+        const bool movie = textureIndex >= 0 && textureIndex < std::ssize(mTextureInstances) &&
+                           mTextureInstances[std::size_t(textureIndex)].mpMoviePlayer;
+        if (effects && !movie && set.GetPassEffect(pass, mesh->mbDeformable)) {
+            if (set.IsDrawable() && i < std::ssize(mTriangleSetInstances))
+                (void)SubmitTriangleSet(pass, *mesh, set, mTriangleSetInstances[std::size_t(i)], *camera,
+                                        context.mWorld);
+            continue;
+        }
+        DrawDirect(pass, *mesh, i, context);
+    }
+    RenderDevice::SetMirrored(false);
+    RenderDevice::SetColorWrite(true);
+}
+
+}  // namespace kestrune

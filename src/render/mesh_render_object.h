@@ -1,0 +1,153 @@
+// The render object that shows one mesh for one agent: the renderable module makes one for every agent whose
+// set inherits "module_renderable.prop". It follows the agent's render keys, keeps a texture instance per
+// texture of the mesh (settings that keys override) and a parameter record per triangle set, and draws each
+// set either through the draw pass, with the set's effect, or at once with its vertex and pixel shaders.
+//
+// Key changes arrive with the modification pass, and building the texture instances runs every callback, so
+// a pending "D3D Mesh" can change the mesh in the middle of drawing: drawing takes the mesh again after that.
+
+#pragma once
+
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "core/math/color.h"
+#include "meta/containers/map.h"
+#include "props/key_bindings.h"
+#include "render/assets/mesh.h"
+#include "render/effects.h"
+#include "render/render_property_types.h"
+#include "scene/render_object.h"
+
+namespace kestrune {
+
+class Agent;
+class Camera;
+class MoviePlayer;
+class SkeletonInstance;
+
+class RenderObject_Mesh : public RenderObjectInterface, public ListNode<RenderObject_Mesh, 0> {
+public:
+    static constexpr int kPaletteSize = 64;
+
+    struct TextureInstance {
+        Handle<K3Texture> mhTexture;
+        // Set by a movie that plays into the texture.
+        MoviePlayer* mpMoviePlayer = nullptr;
+        String mLightingGroup = "default";
+        bool bHide = false;
+        bool bDebugLighting = false;
+        Vector3 mShaderScale{1, 1, 1};
+        float mXlateU = 0.0f;
+        float mXlateV = 0.0f;
+        float mScaleU = 1.0f;
+        float mScaleV = 1.0f;
+        // Degrees.
+        float mRotate = 0.0f;
+    };
+
+    // What one triangle set draws with on the effect road, filled at each submission.
+    struct TriangleSetInstance {
+        EffectParameterBundle mParameters;
+        std::vector<Matrix4> mBones;
+    };
+
+    // The renderable module's set-up, and its slot in the module table.
+    static void SetupRenderableModule(Agent& agent, const Handle<PropertySet>& module);
+    static void InstallModule();
+
+    explicit RenderObject_Mesh(Scene* scene);
+    ~RenderObject_Mesh() override;
+
+    void PrepareToRender() override;
+    void Render(int pass) override;
+    void DoRender(int) override {}
+    void SetAgent(Agent* agent) override;
+
+    [[nodiscard]] Handle<D3DMesh> GetD3DMesh() const { return mhD3DMesh; }
+    void SetD3DMesh(const Handle<D3DMesh>& mesh);
+    // Makes the texture instances of the mesh once, and whenever the mesh is read again.
+    void BuildTextureInstances();
+    [[nodiscard]] bool IsPreparedToDraw();
+    [[nodiscard]] TextureInstance& GetTextureInstance(int index);
+    [[nodiscard]] const std::vector<TextureInstance>& GetTextureInstances() const {
+        return mTextureInstances;
+    }
+    [[nodiscard]] const std::vector<TriangleSetInstance>& GetTriangleSetInstances() const {
+        return mTriangleSetInstances;
+    }
+    // The axis scale times the global scale.
+    [[nodiscard]] Vector3 GetScale() const;
+    void SetTextureOverrides(const Map<String, String>& overrides);
+    void SetLightingGroups(const Map<String, String>& groups);
+
+    // Per-vertex alpha: two buffers, the one written last current.
+    void InitAlphaBuffers();
+    void SetConstantAlpha(float alpha);
+    [[nodiscard]] float GetAverageAlpha();
+    void AdjustAlpha(const Vector3& centre, float radius, float amount);
+    [[nodiscard]] K3VertexBuffer* GetCurrentAlphaBuffer() const {
+        return mpAlphaBuffers[mCurrentAlphaBuffer].get();
+    }
+
+    // Queues one set for the draw pass; false when it takes no part in the pass.
+    bool SubmitTriangleSet(int pass, D3DMesh& mesh, D3DMesh::TriangleSet& set, TriangleSetInstance& instance,
+                           Camera& camera, const Transform& world);
+
+    bool mbDraw = true;
+    bool mbCameraFacing = false;
+    CameraFacingTypes mCamFacingType;
+    bool mbZTest = true;
+    bool mbZWrite = true;
+    ZTestFunction mZFunc{3};
+    bool mbColorWrite = true;
+    bool mbShowNormals = false;
+    bool mbShowTangents = false;
+    bool mbShowBounds = false;
+    bool mbCulling = true;
+    bool mbForceAsAlpha = false;
+    float mObjectScale = 1.0f;
+    Vector3 mAxisScale{1, 1, 1};
+    String mSharedSkeletonAgentName;
+    bool mbShareSkeleton = false;
+
+private:
+    struct DrawContext;
+
+    void SetVertexShaderKey(const String& name);
+    void SetShareSkeleton(const String& name);
+    void SetRenderLayerKey(int layer);
+    // Brings the instance lists to the mesh's counts, keeping what is there.
+    void FitInstances(const D3DMesh& mesh);
+    [[nodiscard]] SkeletonInstance* FindSkeleton() const;
+    [[nodiscard]] Matrix4 WorldMatrix(const Transform& world, Camera& camera,
+                                      const Vector3& shaderScale) const;
+    void DrawDirect(int pass, D3DMesh& mesh, int index, DrawContext& context);
+
+    Handle<D3DMesh> mhD3DMesh;
+    D3DMesh* mpD3DMesh = nullptr;
+    int mRenderMeshID = -1;
+    std::vector<TriangleSetInstance> mTriangleSetInstances;
+    std::vector<TextureInstance> mTextureInstances;
+    std::array<std::unique_ptr<K3VertexBuffer>, 2> mpAlphaBuffers;
+    int mCurrentAlphaBuffer = 0;
+    float mConstantAlpha = -1.0f;
+    bool mbPreparedToDraw = false;
+    Map<String, String> mTextureOverrides;
+    Map<String, String> mLightingGroups;
+    KeyBindings<RenderObject_Mesh> mKeys{this};
+};
+
+// The bone matrices of a palette of the mesh from the skeleton's pose, relative to its owner's node, with the
+// shader scale applied first; the scale-only matrix for entries without a bone and without a skeleton.
+void FillBonePalette(D3DMesh& mesh, int paletteIndex, const Vector3& shaderScale, SkeletonInstance* skeleton,
+                     std::vector<Matrix4>& palette);
+
+// The texture transform of a texture instance; the identity when it is not finite.
+[[nodiscard]] Matrix4 TextureTransform(const RenderObject_Mesh::TextureInstance& instance);
+
+// The lights of a group of the scene for something at the position; none without the group.
+[[nodiscard]] ShaderLights ChooseShaderLights(Scene* scene, const String& group, const Vector3& position);
+
+}  // namespace kestrune

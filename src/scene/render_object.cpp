@@ -1,0 +1,124 @@
+// Render objects and the scene's render list and drawing.
+
+#include "scene/render_object.h"
+
+#include "scene/agent.h"
+#include "scene/scene.h"
+
+namespace kestrune {
+namespace {
+
+RenderObjectInterface::PassHooks gPassHooks;
+
+// An object without an agent is drawn; one of a hidden agent is not.
+bool IsShown(const RenderObjectInterface& object) {
+    const Agent* agent = object.GetAgent();
+    return !agent || !agent->IsHidden();
+}
+
+}  // namespace
+
+void RenderObjectInterface::SetPassHooks(const PassHooks& hooks) {
+    gPassHooks = hooks;
+}
+
+const RenderObjectInterface::PassHooks& RenderObjectInterface::GetPassHooks() {
+    return gPassHooks;
+}
+
+RenderObjectInterface::RenderObjectInterface(Scene* scene) : mpScene(scene) {
+    if (scene) scene->AddRenderObject(this);
+}
+
+RenderObjectInterface::~RenderObjectInterface() {
+    if (Scene* scene = mpScene.Get()) scene->RemoveRenderObject(this);
+}
+
+Scene* RenderObjectInterface::GetScene() const {
+    return mpScene.Get();
+}
+
+Agent* RenderObjectInterface::GetAgent() const {
+    return mpAgent.Get();
+}
+
+void RenderObjectInterface::Render(int pass) {
+    if (gPassHooks.mSubmit && gPassHooks.mSubmit(*this, pass)) return;
+    DoRender(pass);
+}
+
+void RenderObjectInterface::SetAgent(Agent* agent) {
+    mpAgent = WeakPtr<Agent>(agent);
+}
+
+void RenderObjectInterface::SetRenderLayer(int layer) {
+    if (layer == mRenderLayer) return;
+    mRenderLayer = layer;
+    if (Scene* scene = mpScene.Get()) {
+        scene->RemoveRenderObject(this);
+        scene->AddRenderObject(this);
+    }
+}
+
+// The scene's side
+
+void Scene::AddRenderObject(RenderObjectInterface* object) {
+    if (!object) return;
+    const int layer = object->GetRenderLayer();
+    for (RenderObjectInterface& other : mRenderObjects) {
+        if (other.GetRenderLayer() > layer) {
+            mRenderObjects.Insert(&other, object);
+            return;
+        }
+    }
+    mRenderObjects.PushBack(object);
+}
+
+void Scene::RemoveRenderObject(RenderObjectInterface* object) {
+    if (object && mRenderObjects.Contains(object)) mRenderObjects.Remove(object);
+}
+
+void Scene::PrepareToRender() {
+    if (mbRenderPrepared) return;
+    mRenderObjects.ForEach([](RenderObjectInterface& object) {
+        if (IsShown(object)) object.PrepareToRender();
+    });
+    mbRenderPrepared = true;
+}
+
+void Scene::Render(bool afterEffectPass, int kind) {
+    if (mbHidden || mRenderPriority < -kMaxDrawnPriority || mRenderPriority > kMaxDrawnPriority) return;
+    PrepareToRender();
+    // Objects are asked for one pass and what they queued is flushed as another.
+    const auto drawPass = [this](int asked, int flushed) {
+        if (gPassHooks.mBeginPass) gPassHooks.mBeginPass(flushed);
+        mRenderObjects.ForEach([asked](RenderObjectInterface& object) {
+            if (IsShown(object)) object.Render(asked);
+        });
+        if (gPassHooks.mFlush) gPassHooks.mFlush(flushed);
+    };
+    if (!afterEffectPass) {
+        drawPass(0, 0);
+        drawPass(1, 1);
+    } else if (kind == 3) {
+        drawPass(5, 0);
+        drawPass(4, 1);
+    } else if (kind == 7) {
+        if (!gPassHooks.mDrawDimSelection) return;
+        for (const WeakPtr<Agent>& weak : CollectShownAgents()) {
+            if (Agent* agent = weak.Get(); agent && !agent->IsHidden()) gPassHooks.mDrawDimSelection(*agent);
+        }
+    } else {
+        drawPass(kind, kind);
+    }
+}
+
+std::vector<WeakPtr<Agent>> Scene::CollectShownAgents() const {
+    std::vector<WeakPtr<Agent>> agents;
+    for (const AgentInfo& info : mAgentList) {
+        if (Agent* agent = info.mpAgent.Get(); agent && !agent->IsHidden()) agents.emplace_back(agent);
+    }
+    return agents;
+}
+
+}  // namespace kestrune

@@ -1,0 +1,105 @@
+#include <gmock/gmock.h>
+
+#include "anim/animated_value_types.h"
+#include "render/render_property_types.h"
+#include "scene/agent_modules.h"
+#include "scene/lights.h"
+#include "scene/node.h"
+#include "scene/scene.h"
+#include "support/resource_fixture.h"
+
+namespace kestrune {
+namespace {
+
+constexpr Symbol kGroupsKey{"Light Groups"};
+
+class Lights : public ResourceFixture {
+protected:
+    Lights() {
+        RegisterAnimationTypes();
+        RegisterSceneTypes();
+        RegisterRenderTypes();
+        for (int slot = 0; slot < AgentModules::kSlotCount; ++slot)
+            CacheNew<PropertySet>(AgentModules::kFileNames[slot]);
+        AgentModules::Initialize();
+        AgentModules::FillDefaults(AgentModules::kLight,
+                                   *AgentModules::GetHandle(AgentModules::kLight).GetObject());
+        mhLightClass = CacheNew<PropertySet>("light_class.prop");
+        mhLightClass.GetObject()->AddParent(AgentModules::GetHandle(AgentModules::kLight));
+        mScene.mName = "lights.scene";
+        mScene.Activate();
+    }
+    ~Lights() override {
+        mScene.Remove();
+        AgentModules::Shutdown();
+    }
+
+    LightInstance* AddLight(const String& name, const Vector3& position, int type = LightType::kPoint) {
+        Agent* agent = mScene.CreateAgent(name, mhLightClass, position, {}, true);
+        agent->GetProps()->Set(Symbol("Light Type"), LightType{type});
+        PropertySet::ProcessModifiedList();
+        return agent->GetNode()->GetObject<LightInstance>();
+    }
+
+    Scene mScene;
+    Handle<PropertySet> mhLightClass;
+};
+
+TEST_F(Lights, TheThreeNearestPointLightsAreChosenTheEarlierOfTwoEqualFirst) {
+    LightInstance* far = AddLight("far", {3, 0, 0});
+    LightInstance* equalA = AddLight("a", {0, 2, 0});
+    LightInstance* near = AddLight("near", {1, 0, 0});
+    LightInstance* equalB = AddLight("b", {0, 0, 2});
+    LightInstance* sun = AddLight("sun", {0, 0, 0}, LightType::kDirectional);
+    AddLight("odd", {0, 0, 0}, 3);
+    LightGroup* group = mScene.GetLightGroup("default");
+    ASSERT_TRUE(group);
+    const LightGroup::Choice choice = group->Choose({});
+    EXPECT_EQ(choice.mpPoint0, near);
+    EXPECT_EQ(choice.mpPoint1, equalA);
+    EXPECT_EQ(choice.mpPoint2, equalB);
+    EXPECT_EQ(choice.mpDirectional, sun);
+    EXPECT_EQ(sun->GetPosition().z, -1000.0f);
+    (void)far;
+
+    // The nearest is off: the others move up and it keeps its place in the group.
+    near->GetAgent()->GetProps()->Set(Symbol("Light Turned On"), false);
+    PropertySet::ProcessModifiedList();
+    EXPECT_EQ(group->Choose({}).mpPoint2, far);
+    EXPECT_EQ(group->GetLights().size(), 6u);
+}
+
+TEST_F(Lights, GroupsFollowTheKeyAndAGoneLightLeavesThem) {
+    LightInstance* light = AddLight("lamp", {});
+    PropertySet& props = *light->GetAgent()->GetProps();
+    props.Set(kGroupsKey, Set<String>{"a", "default"});
+    PropertySet::ProcessModifiedList();
+    ASSERT_TRUE(mScene.GetLightGroup("a"));
+    EXPECT_EQ(mScene.GetLightGroup("a")->GetLights().size(), 1u);
+    EXPECT_EQ(mScene.GetLightGroup("A"), nullptr) << "names are case-sensitive";
+
+    props.Set(kGroupsKey, Set<String>{});
+    PropertySet::ProcessModifiedList();
+    EXPECT_TRUE(mScene.GetLightGroup("a")->GetLights().empty());
+    props.Set(kGroupsKey, Set<String>{"a"});
+    PropertySet::ProcessModifiedList();
+    mScene.QueueAgentDestroy(light->GetAgent());
+    mScene.ProcessAgentDestroys();
+    EXPECT_TRUE(mScene.GetLightGroup("a")->GetLights().empty());
+    EXPECT_EQ(mScene.GetLightInstances().GetSize(), 0);
+}
+
+TEST_F(Lights, TheRefreshNotesMovesAndChanges) {
+    LightInstance* light = AddLight("lamp", {});
+    LightGroup& group = *mScene.GetLightGroup("default");
+    group.PeriodicCall();
+    EXPECT_TRUE(group.HaveLightsMoved()) << "the list was new";
+    group.PeriodicCall();
+    EXPECT_FALSE(group.HaveLightsMoved());
+    light->GetAgent()->GetNode()->SetLocalPosition({0, 1, 0});
+    group.PeriodicCall();
+    EXPECT_TRUE(group.HaveLightsMoved());
+}
+
+}  // namespace
+}  // namespace kestrune
