@@ -5,7 +5,12 @@ set -uo pipefail
 
 engine=$1 pack=$2
 here=$(cd "$(dirname "$0")" && pwd)
-command -v Xvfb >/dev/null && command -v xdotool >/dev/null || { echo "Xvfb or xdotool is missing"; exit 77; }
+# Where CI runs, the scripts have installed both, so their lack is a failure there.
+if ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null; then
+    echo "Xvfb or xdotool is missing"
+    [[ -n ${CI:-} ]] && exit 1
+    exit 77
+fi
 work=$(mktemp -d)
 cleanup() {
     [[ -n ${game_pid:-} ]] && kill "$game_pid" 2>/dev/null

@@ -6,6 +6,7 @@
 #include "input/window_modes.h"
 #include "platform/game_pad.h"
 #include "script/script_manager.h"
+#include "support/needs.h"
 #include "support/resource_fixture.h"
 
 namespace kestrune {
@@ -203,7 +204,7 @@ TEST(GamePadDeadZone, ScalesWhatLiesOutsideIt) {
 
 TEST_F(Input, APadReportsChangesThroughThePlatformTable) {
     platform::VirtualGamePad pad;
-    if (!pad.IsAttached()) GTEST_SKIP() << "no virtual game controller here";
+    KESTRUNE_NEEDS(pad.IsAttached(), "virtual game controller");
     Handle<InputMapper> mapper =
         Mapper("pad.imap", {{512, 0}, {768, 0}, {772, 1}, {512, 1}, {768, 1}, {524, 0}, {526, 0}, {1024, 0}});
     mapper.GetObject()->SetActive(true);

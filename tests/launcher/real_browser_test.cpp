@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "support/launcher_pages.h"
+#include "support/needs.h"
 #include "support/png_writer.h"
 #include "support/script_fixture.h"
 
@@ -170,10 +171,10 @@ protected:
 };
 
 TEST_F(RealBrowser, ShowsThePagesInTheSkinAndObeysTheirCommands) {
-    if (!RunToEnd({"sh", "-c", "command -v Xvfb >/dev/null && command -v xdotool >/dev/null"}))
-        GTEST_SKIP() << "no Xvfb or xdotool here";
+    KESTRUNE_NEEDS(RunToEnd({"sh", "-c", "command -v Xvfb >/dev/null && command -v xdotool >/dev/null"}),
+                   "Xvfb or xdotool");
     VirtualDisplay display;
-    if (!display.IsOpen()) GTEST_SKIP() << "Xvfb cannot run here";
+    KESTRUNE_NEEDS(display.IsOpen(), "running Xvfb");
     setenv("DISPLAY", display.GetName().c_str(), 1);
 
     LauncherGame launcher(mGame);
