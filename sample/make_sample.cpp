@@ -21,6 +21,7 @@
 #include "resource/obj_cache_mgr.h"
 #include "scene/agent_modules.h"
 #include "scene/lights.h"
+#include "scene/nav_cam.h"
 #include "scene/scene.h"
 
 namespace {
@@ -262,10 +263,15 @@ bool WriteScene(ObjCacheMgr& cache) {
     ok &= WriteClass(cache, "room_scene.prop", {M::kScene}, [](PropertySet& set) {
         set.Set(Symbol("Ambient Color"), Color{0.22f, 0.2f, 0.24f, 1});
     });
-    ok &= WriteClass(cache, "room_camera.prop", {M::kCamera}, [](PropertySet& set) {
+    // The camera stays where it stands and keeps the hero's chest in view.
+    ok &= WriteClass(cache, "room_camera.prop", {M::kCamera, M::kNavCam}, [](PropertySet& set) {
         set.Set(Symbol("Field of View"), 60.0f);
         set.Set(Symbol("Clip Plane - Near"), 0.1f);
         set.Set(Symbol("Clip Plane - Far"), 100.0f);
+        set.Set(kNavCamMode, NavCam::EnumMode(NavCam::eLookAt));
+        set.Set(kNavCamTargetAgent, String("hero"));
+        set.Set(kNavCamTargetOffset, Vector3{0, 1.1f, 0});
+        set.Set(kNavCamOrbitOffset, Polar{3.2f, 3.6f, 0.45f});
     });
     ok &= WriteClass(cache, "room_set.prop", {M::kRenderable}, [](PropertySet& set) {
         set.Set(Symbol("D3D Mesh"), Handle<D3DMesh>("room.d3dmesh"));

@@ -18,6 +18,7 @@
 #include "render/render_device.h"
 #include "scene/animation_manager.h"
 #include "scene/mover.h"
+#include "scene/nav_cam.h"
 #include "scene/scene.h"
 #include "script/loading_call.h"
 #include "script/script_manager.h"
@@ -96,6 +97,8 @@ bool Loop() {
         ScriptManager::Update(clock.GetFrameTime());
         PropertySet::ProcessModifiedList();
         AnimationManager::UpdateAll(AnimationManager::kFrameMask);
+        PropertySet::ProcessModifiedList();
+        NavCam::UpdateAll();
         PropertySet::ProcessModifiedList();
         Mover::UpdateAll(clock.GetFrameTime());
         PropertySet::ProcessModifiedList();

@@ -6,6 +6,8 @@
 #include "render/assets/mesh.h"
 #include "render/draw_pass.h"
 #include "render/mesh_render_object.h"
+#include "render/render_device.h"
+#include "scene/scene.h"
 
 namespace kestrune {
 namespace {
@@ -57,6 +59,7 @@ void RegisterRenderTypes() {
                   ZTestFunction, CameraFacingTypes>();
     RenderObject_Mesh::InstallModule();
     DrawPass::InstallPassHooks();
+    SetFrameSkipHook(RenderDevice::DelayFrames);
 }
 
 }  // namespace kestrune

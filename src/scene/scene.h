@@ -256,6 +256,11 @@ private:
 
 KESTRUNE_REFLECT_OPAQUE(class, SceneInstData);
 
+// The renderer's count of frames not to show rises to at least the count; a larger count stays. The renderer
+// gives the count's owner when it starts.
+void RaiseFrameSkipCount(int count);
+void SetFrameSkipHook(void (*raise)(int count));
+
 // The scene layer's types, after RegisterAnimationTypes.
 void RegisterSceneTypes();
 
