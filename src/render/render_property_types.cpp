@@ -7,6 +7,7 @@
 #include "render/dim_selection.h"
 #include "render/draw_pass.h"
 #include "render/mesh_render_object.h"
+#include "render/selection_render_object.h"
 
 namespace kestrune {
 namespace {
@@ -56,7 +57,8 @@ void RegisterRenderTypes() {
     RegisterTypes<K3Texture, K3VertexBuffer, K3IndexBuffer, D3DMesh, D3DMesh::TriangleSet,
                   D3DMesh::PaletteEntry, Edge, Font, Font::GlyphInfo, TextAlignmentType, LightType,
                   ZTestFunction, CameraFacingTypes, LightInstance, RenderObjectInterface, RenderObject_Mesh,
-                  RenderObject_Mesh::TextureInstance, RenderObject_Mesh::TriangleSetInstance, AfterEffect>();
+                  RenderObject_Mesh::TextureInstance, RenderObject_Mesh::TriangleSetInstance, AfterEffect,
+                  RenderObject_Selectable>();
     RenderObject_Mesh::InstallModule();
     AfterEffect::InstallModule();
     DrawPass::InstallPassHooks();
