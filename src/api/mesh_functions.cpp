@@ -60,9 +60,8 @@ int MeshSetDiffuseTexture(ScriptCall& call) {
 int MeshGetDiffuseTexture(ScriptCall& call) {
     const D3DMesh* mesh = MeshArgument(call, 1);
     call.BeginResults();
-    const Handle<K3Texture> texture = mesh && !mesh->mTriangleSets.IsEmpty()
-                                          ? mesh->mTriangleSets[0].mhDiffuseMap
-                                          : Handle<K3Texture>();
+    const Handle<K3Texture> texture =
+        mesh && !mesh->mTriangleSets.IsEmpty() ? mesh->mTriangleSets[0].mhDiffuseMap : Handle<K3Texture>();
     if (!texture.GetObject() || ScriptManager::PushObject(call.GetState(), texture) == 0) call.Push(Nil{});
     return call.GetResultCount();
 }

@@ -1,6 +1,6 @@
 // The group "LuaRender": switching the frame off, holding it back or drawing it at once, full-screen
-// textures, the lighting debug modes, anti-aliasing and shader quality, screen sizes, screenshots, the dimming
-// of a selection and 16:9.
+// textures, the lighting debug modes, anti-aliasing and shader quality, screen sizes, screenshots, the
+// dimming of a selection and 16:9.
 
 #include "api/scene_arguments.h"
 #include "api/script_groups.h"
@@ -173,7 +173,8 @@ int RenderSetCurQualityLevel(ScriptCall& call) {
 int RenderSetAgentSelectableAE(ScriptCall& call) {
     Agent* agent = LuaToAgent(call.GetState(), 1);
     const bool selectable = call.Bool(2);
-    if (AfterEffect* marker = agent && agent->GetNode() ? agent->GetNode()->GetObject<AfterEffect>() : nullptr)
+    if (AfterEffect* marker =
+            agent && agent->GetNode() ? agent->GetNode()->GetObject<AfterEffect>() : nullptr)
         marker->mSelectable = selectable;
     return call.Return();
 }

@@ -62,7 +62,8 @@ template <auto Field>
 int SetTextureField(ScriptCall& call) {
     RenderObject_Mesh* object = MeshObjectArgument(call, 1);
     const Handle<K3Texture> texture = TextureArgument(call, 2);
-    using Value = std::remove_reference_t<decltype(std::declval<RenderObject_Mesh::TextureInstance&>().*Field)>;
+    using Value =
+        std::remove_reference_t<decltype(std::declval<RenderObject_Mesh::TextureInstance&>().*Field)>;
     Value value{};
     if constexpr (std::is_same_v<Value, bool>) {
         value = call.Bool(3);
@@ -166,9 +167,10 @@ int ShaderOverrideTexture(ScriptCall& call) {
     if (!object || !from.GetObject() || !to.GetObject()) return call.Return();
     RenderObject_Mesh::TextureInstance* last = nullptr;
     const String name = from.GetObjectName();
-    ForEachNamedInstance(*object, [&](int, const String& textureName, RenderObject_Mesh::TextureInstance& instance) {
-        if (textureName == name) last = &instance;
-    });
+    ForEachNamedInstance(*object,
+                         [&](int, const String& textureName, RenderObject_Mesh::TextureInstance& instance) {
+                             if (textureName == name) last = &instance;
+                         });
     if (last) last->mhTexture = to;
     return call.Return();
 }
@@ -181,11 +183,12 @@ int ShaderOverrideAllTextures(ScriptCall& call) {
     lua_State* state = call.GetState();
     lua_newtable(state);
     if (!object || !texture.GetObject()) return call.GetResultCount();
-    ForEachNamedInstance(*object, [&](int index, const String& name, RenderObject_Mesh::TextureInstance& instance) {
-        call.Push(name);
-        lua_rawseti(state, -2, index + 1);
-        instance.mhTexture = texture;
-    });
+    ForEachNamedInstance(*object,
+                         [&](int index, const String& name, RenderObject_Mesh::TextureInstance& instance) {
+                             call.Push(name);
+                             lua_rawseti(state, -2, index + 1);
+                             instance.mhTexture = texture;
+                         });
     return call.GetResultCount();
 }
 

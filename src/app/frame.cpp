@@ -114,7 +114,8 @@ std::vector<WeakPtr<Scene>> DrawAfterEffectScenes(const std::vector<WeakPtr<Scen
     }
     bool drawn = false;
     for (const WeakPtr<Scene>& weak : withEffects) {
-        if (Scene* scene = weak.Get(); scene && !scene->mbHidden) drawn = DrawSceneForEffects(*scene) || drawn;
+        if (Scene* scene = weak.Get(); scene && !scene->mbHidden)
+            drawn = DrawSceneForEffects(*scene) || drawn;
     }
     if (queued) {
         RenderTargets::FinishSceneTarget(true, multisampled);

@@ -95,7 +95,8 @@ bool DrawAgentDimSelection(Agent* agent) {
     const Transform& world = agent->GetNode()->GetGlobalTransform();
     Vector2 low{9999.0f, 9999.0f}, high{-9999.0f, -9999.0f};
     for (int corner = 0; corner < 8; ++corner) {
-        const Vector3 local{corner & 1 ? max.x : min.x, corner & 2 ? max.y : min.y, corner & 4 ? max.z : min.z};
+        const Vector3 local{corner & 1 ? max.x : min.x, corner & 2 ? max.y : min.y,
+                            corner & 4 ? max.z : min.z};
         const Vector3 screen = camera->WorldToScreen(world.mRot * local + world.mTrans);
         if (screen.z <= 0.0f) return false;
         low = {std::min(low.x, screen.x), std::min(low.y, screen.y)};

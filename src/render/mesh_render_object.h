@@ -75,9 +75,7 @@ public:
     [[nodiscard]] TextureInstance* GetTextureInstance(int index);
     // Built first.
     [[nodiscard]] DCArray<TextureInstance>& GetBuiltTextureInstances();
-    [[nodiscard]] const DCArray<TextureInstance>& GetTextureInstances() const {
-        return mTextureInstances;
-    }
+    [[nodiscard]] const DCArray<TextureInstance>& GetTextureInstances() const { return mTextureInstances; }
     [[nodiscard]] const std::vector<TriangleSetInstance>& GetTriangleSetInstances() const {
         return mTriangleSetInstances;
     }

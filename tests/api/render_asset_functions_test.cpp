@@ -40,7 +40,8 @@ protected:
 TEST_F(RenderAssetFunctions, MeshFunctionsReadAndChangeTheLoadedMesh) {
     EXPECT_THAT(Run("MeshGetVertCount('cube')"), ElementsAre("8"));
     EXPECT_THAT(Run("MeshGetVertCount('nothing')"), ElementsAre("0"));
-    EXPECT_THAT(Run("MeshGetAlphaMode('cube', 1)"), ElementsAre(std::to_string(Mesh().mTriangleSets[1].mAlphaMode)));
+    EXPECT_THAT(Run("MeshGetAlphaMode('cube', 1)"),
+                ElementsAre(std::to_string(Mesh().mTriangleSets[1].mAlphaMode)));
     EXPECT_THAT(Run("MeshGetAlphaMode('cube', 2)"), ElementsAre("nil"));
     EXPECT_THAT(Run("MeshGetAlphaMode('cube', -1)"), ElementsAre("nil"));
 

@@ -24,8 +24,9 @@ protected:
         EXPECT_TRUE(SetQualityIndex(9));
         mScene.SetAfterEffectsEnabled(true);
         // The mask of a selection is the dimming texture: white keeps the picture as it is.
-        *CacheNew<K3Texture>("DimSelection.d3dtx").GetObject() =
-            MakeTexture(4, 4, [](int, int) { return Texel{255, 255, 255, 255}; });
+        *CacheNew<K3Texture>("DimSelection.d3dtx").GetObject() = MakeTexture(4, 4, [](int, int) {
+            return Texel{255, 255, 255, 255};
+        });
     }
     ~FrameEffects() override {
         AfterEffects::SetDimAmount(0.0f);
@@ -73,8 +74,9 @@ TEST_F(FrameEffects, ADimmedSelectionKeepsOnlyTheSelectableAgentsBright) {
     // The script function sets the flag itself, and an agent without the module is left alone.
     ScriptManager::SetFunctionGroups(GetScriptFunctionGroups());
     ScriptManager::Init();
-    ScriptManager::ExecuteCommand("RenderSetAgentSelectableAE('marked', false) "
-                                  "RenderSetAgentSelectableAE('plain', true)");
+    ScriptManager::ExecuteCommand(
+        "RenderSetAgentSelectableAE('marked', false) "
+        "RenderSetAgentSelectableAE('plain', true)");
     ScriptManager::Shutdown();
     EXPECT_NEAR(RedAfterFrame(kMarkedX, kRedY), 178, 2);
     EXPECT_NEAR(RedAfterFrame(kPlainX, kRedY), 178, 2);
@@ -141,7 +143,8 @@ TEST(DimSelectionRect, CoversTheProjectedFractionsOfTheView) {
     const RenderDevice::Rect view1280{0, 0, 1280, 720}, letterbox{0, 96, 1024, 671};
     EXPECT_EQ(DimSelectionRect(view1280, {0.25f, 0.5f}, {0.5f, 0.75f}),
               (RenderDevice::Box{320, 360, 320, 180}));
-    EXPECT_EQ(DimSelectionRect(letterbox, {0.5f, 0.5f}, {1.0f, 1.0f}), (RenderDevice::Box{512, 287, 512, 288}));
+    EXPECT_EQ(DimSelectionRect(letterbox, {0.5f, 0.5f}, {1.0f, 1.0f}),
+              (RenderDevice::Box{512, 287, 512, 288}));
     EXPECT_EQ(DimSelectionRect(view1280, {0.5f, 0.5f}, {0.5005f, 0.75f}), std::nullopt) << "under a pixel";
     EXPECT_EQ(DimSelectionRect(view1280, {0.5f, 0.5f}, {0.4f, 0.75f}), std::nullopt);
 }

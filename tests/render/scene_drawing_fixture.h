@@ -15,7 +15,6 @@
 
 namespace kestrune {
 
-
 inline constexpr Symbol kMeshKey{"D3D Mesh"};
 
 // A scene with a pushed camera at the origin looking along +Z, drawn into the 800 x 450 back buffer, with the

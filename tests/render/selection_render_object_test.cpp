@@ -1,5 +1,5 @@
-#include "platform/clock.h"
 #include "render/selection_render_object.h"
+#include "platform/clock.h"
 #include "scene_drawing_fixture.h"
 
 namespace kestrune {
@@ -15,7 +15,8 @@ TEST(SelectionHighlightAmount, MovesTowardsItsTargetBySixASecond) {
         {0.0f, 0.0f, 1.0f, 0.0f},
     };
     for (const Case& c : cases)
-        EXPECT_NEAR(RenderObject_Selectable::StepAmount(c.mAmount, c.mTarget, c.mFrameTime), c.mExpected, 1e-6f)
+        EXPECT_NEAR(RenderObject_Selectable::StepAmount(c.mAmount, c.mTarget, c.mFrameTime), c.mExpected,
+                    1e-6f)
             << c.mAmount << " to " << c.mTarget;
 }
 

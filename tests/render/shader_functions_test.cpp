@@ -17,8 +17,9 @@ using Groups = Map<String, String>;
 class ShaderFunctions : public SceneDrawing {
 protected:
     ShaderFunctions() {
-        *CacheNew<K3Texture>("green.d3dtx").GetObject() =
-            MakeTexture(4, 4, [](int, int) { return Texel{0, 255, 0, 255}; });
+        *CacheNew<K3Texture>("green.d3dtx").GetObject() = MakeTexture(4, 4, [](int, int) {
+            return Texel{0, 255, 0, 255};
+        });
         const Handle<D3DMesh> mesh = MakeQuadMesh("quad.d3dmesh");
         mpFirst = AddMesh("first", mesh, {1.5f, 0, 5});
         mpSecond = AddMesh("second", mesh, {-1.5f, 0, 5});
@@ -91,12 +92,13 @@ TEST_F(ShaderFunctions, AlphaBuffersArePaintedAroundAWorldPoint) {
     EXPECT_THAT(Run("return string.format('%.3f', ShaderGetAverageAlphaBuffer('nobody')), "
                     "ShaderGetAverageAlphaBuffer('first')"),
                 ElementsAre("0.900", "1"));
-    // The quad's corner (1, 1) in its own space lies at (2.5, 1, 5) in the world; the mesh has eight vertices,
-    // the other seven a unit or more away.
+    // The quad's corner (1, 1) in its own space lies at (2.5, 1, 5) in the world; the mesh has eight
+    // vertices, the other seven a unit or more away.
     Run("ShaderAdjustAlphaBuffer('first', {x = 2.5, y = 1, z = 5}, 0, -1)");
     EXPECT_THAT(Run("return ShaderGetAverageAlphaBuffer('first')"), ElementsAre("1")) << "radius 0";
     Run("ShaderAdjustAlphaBuffer('first', {x = 2.5, y = 1, z = 5}, 1, -4)");
-    EXPECT_THAT(Run("return ShaderGetAverageAlphaBuffer('first')"), ElementsAre("0.875")) << "one vertex of eight";
+    EXPECT_THAT(Run("return ShaderGetAverageAlphaBuffer('first')"), ElementsAre("0.875"))
+        << "one vertex of eight";
     Run("ShaderAdjustAlphaBuffer('first', {x = 2.5, y = 1, z = 5}, 1, 9)");
     EXPECT_THAT(Run("return ShaderGetAverageAlphaBuffer('first')"), ElementsAre("1"));
 
@@ -105,9 +107,11 @@ TEST_F(ShaderFunctions, AlphaBuffersArePaintedAroundAWorldPoint) {
 }
 
 TEST_F(ShaderFunctions, ToonOutlineColoursComeBackFromTheirTable) {
-    D3DMesh::TriangleSet& set = mpFirst->GetNode()->GetObject<RenderObject_Mesh>()->GetD3DMesh().GetObject()->mTriangleSets[0];
+    D3DMesh::TriangleSet& set =
+        mpFirst->GetNode()->GetObject<RenderObject_Mesh>()->GetD3DMesh().GetObject()->mTriangleSets[0];
     set.mToonOutlineColor = {0.5f, 0.25f, 0, 1};
-    EXPECT_THAT(Run("old = ShaderOverrideAllToonOutlineColors('first', {r = 0, g = 1, b = 0, a = 1}) return old[1].r"),
+    EXPECT_THAT(Run("old = ShaderOverrideAllToonOutlineColors('first', {r = 0, g = 1, b = 0, a = 1}) return "
+                    "old[1].r"),
                 ElementsAre("0.5"));
     EXPECT_EQ(set.mToonOutlineColor, (Color{0, 1, 0, 1}));
     Run("ShaderRestoreAllToonOutlineColorsFromTable('first', old)");
@@ -135,7 +139,8 @@ TEST_F(ShaderFunctions, LightGroupsOfLightsAndMeshes) {
     EXPECT_FALSE(mpFirst->GetProps()->ExistKey(kLightingGroups, KeyScope::eLocal));
     EXPECT_EQ(InstanceOf(mpFirst).mLightingGroup, "warm");
     Run("ShaderSetLightGroup('second', 'cold', false)");
-    EXPECT_EQ(mpSecond->GetProps()->GetKeyValue<Groups>(kLightingGroups, KeyScope::eLocal), (Groups{{"halves.d3dtx", "cold"}}));
+    EXPECT_EQ(mpSecond->GetProps()->GetKeyValue<Groups>(kLightingGroups, KeyScope::eLocal),
+              (Groups{{"halves.d3dtx", "cold"}}));
     EXPECT_EQ(InstanceOf(mpSecond).mLightingGroup, "cold");
     EXPECT_EQ(InstanceOf(mpFirst).mLightingGroup, "warm");
 }
