@@ -36,6 +36,10 @@ const ScriptFunctionGroup* const kGroups[] = {
     &gLuaCamera,
     &gLuaAnimation,
     &gLuaRender,
+    &gLuaMesh,
+    &gLuaTexture,
+    &gLuaShader,
+    &gLuaSkeleton,
 };
 // clang-format on
 

@@ -38,6 +38,10 @@ extern ScriptFunctionGroup gLuaScene;
 extern ScriptFunctionGroup gLuaCamera;
 extern ScriptFunctionGroup gLuaAnimation;
 extern ScriptFunctionGroup gLuaRender;
+extern ScriptFunctionGroup gLuaMesh;
+extern ScriptFunctionGroup gLuaTexture;
+extern ScriptFunctionGroup gLuaShader;
+extern ScriptFunctionGroup gLuaSkeleton;
 
 [[nodiscard]] std::span<const ScriptFunctionGroup* const> GetScriptFunctionGroups();
 

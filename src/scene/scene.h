@@ -149,6 +149,8 @@ public:
     void SetInputEnabled(bool on) { mbInputEnabled = on; }
     void SetAfterEffectsEnabled(bool on) { mbAfterEffectEnabled = on; }
     void SetGlowClearColor(const Color& color) { mGlowClearColor = color; }
+    [[nodiscard]] bool IsAfterEffectsEnabled() const { return mbAfterEffectEnabled; }
+    [[nodiscard]] const Color& GetGlowClearColor() const { return mGlowClearColor; }
 
     // The render list, in ascending render layer; objects of one layer in the order of their entry.
     void AddRenderObject(RenderObjectInterface* object);
