@@ -2,6 +2,8 @@
 // navigation camera. A camera argument is an agent argument; an agent without a camera on its node is
 // reported and left alone.
 
+#include <span>
+
 #include "api/scene_arguments.h"
 #include "api/script_groups.h"
 #include "core/console.h"
@@ -73,16 +75,8 @@ int CameraActivate(ScriptCall& call) {
 
 // CameraSetNavMode(camera, name): the first six modes, by their exact names
 int CameraSetNavMode(ScriptCall& call) {
-    constexpr std::pair<std::string_view, NavCam::Mode> kModes[] = {
-        {"eNone", NavCam::eNone},
-        {"eLookAt", NavCam::eLookAt},
-        {"eOrbit", NavCam::eOrbit},
-        {"eAnimation_Track", NavCam::eAnimation_Track},
-        {"eAnimation_Time", NavCam::eAnimation_Time},
-        {"eAnimation_Pos_ProceduralLookAt", NavCam::eAnimation_Pos_ProceduralLookAt},
-    };
     const String name = call.Text(2);
-    for (const auto& [text, mode] : kModes) {
+    for (const auto& [text, mode] : std::span(NavCam::kModeNames).first(NavCam::kScriptModeCount)) {
         if (name == text) SetNavigationKey(call, kNavCamMode, NavCam::EnumMode(mode));
     }
     return call.Return();

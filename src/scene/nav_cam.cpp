@@ -82,14 +82,9 @@ T ValueAt(AnimationValueInterfaceBase& value, float time) {
 }  // namespace
 
 void Describe(TypeBuilder<NavCam::EnumMode>& type) {
-    DescribeEnum(type, {{"eNone", NavCam::eNone},
-                        {"eLookAt", NavCam::eLookAt},
-                        {"eOrbit", NavCam::eOrbit},
-                        {"eAnimation_Track", NavCam::eAnimation_Track},
-                        {"eAnimation_Time", NavCam::eAnimation_Time},
-                        {"eAnimation_Pos_ProceduralLookAt", NavCam::eAnimation_Pos_ProceduralLookAt},
-                        {"eScenePosition", NavCam::eScenePosition},
-                        {"eDynamicConversationCamera", NavCam::eDynamicConversationCamera}});
+    std::vector<MetaNamedValue> values;
+    for (const auto& [name, mode] : NavCam::kModeNames) values.push_back({String(name), mode});
+    DescribeEnum(type, std::move(values));
 }
 
 void Describe(TypeBuilder<NavCam>& type) {

@@ -9,6 +9,9 @@
 
 #pragma once
 
+#include <string_view>
+#include <utility>
+
 #include "anim/anim_or_chore.h"
 #include "anim/animated_value.h"
 #include "anim/animation.h"
@@ -62,6 +65,18 @@ public:
     struct EnumMode : Enum<Mode> {
         using Enum::Enum;
     };
+    // The modes by name, in the order of their values; scripts may choose the first six.
+    static constexpr std::pair<std::string_view, Mode> kModeNames[] = {
+        {"eNone", eNone},
+        {"eLookAt", eLookAt},
+        {"eOrbit", eOrbit},
+        {"eAnimation_Track", eAnimation_Track},
+        {"eAnimation_Time", eAnimation_Time},
+        {"eAnimation_Pos_ProceduralLookAt", eAnimation_Pos_ProceduralLookAt},
+        {"eScenePosition", eScenePosition},
+        {"eDynamicConversationCamera", eDynamicConversationCamera},
+    };
+    static constexpr int kScriptModeCount = 6;
 
     // Bits of mOrbitFlags.
     static constexpr std::uint32_t kOrbitMinKnown = 0x1;
