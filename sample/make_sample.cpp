@@ -9,6 +9,7 @@
 #include <string>
 
 #include "anim/animated_value_types.h"
+#include "app/game_engine.h"
 #include "anim/skeleton.h"
 #include "meta/describe.h"
 #include "meta/registry/core_types.h"
@@ -315,12 +316,7 @@ int main(int argc, char** argv) {
     gFolder = argv[1];
     std::error_code error;
     fs::create_directories(gFolder, error);
-    RegisterCoreTypes();
-    RegisterResourceTypes();
-    RegisterPropertyTypes();
-    RegisterAnimationTypes();
-    RegisterSceneTypes();
-    RegisterRenderTypes();
+    GameEngine::RegisterAllTypes();
     ObjCacheMgr cache;
     // The class sets name the module sets as parents, which kestrune-pack writes into the game.
     for (int slot = 0; slot < AgentModules::kSlotCount; ++slot) {

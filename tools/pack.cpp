@@ -9,20 +9,17 @@
 #include <string>
 #include <string_view>
 
-#include "anim/animated_value_types.h"
+#include "app/game_engine.h"
 #include "core/blowfish.h"
 #include "files/archive_format.h"
 #include "meta/meta_stream.h"
-#include "meta/registry/core_types.h"
+#include "meta/operations.h"
 #include "platform/disk.h"
 #include "platform/host_file.h"
 #include "platform/path.h"
 #include "props/property_set.h"
 #include "render/render_device.h"
-#include "render/render_property_types.h"
-#include "resource/handle_types.h"
 #include "scene/agent_modules.h"
-#include "scene/scene.h"
 
 namespace {
 
@@ -73,12 +70,7 @@ Bytes PropertySetBytes(PropertySet& set) {
 // The default property files that the source does not bring: one for each agent module, and the window's
 // preferences.
 bool AddDefaultFiles(const fs::path& source, const fs::path& pack, ArchiveBuilder* archive) {
-    RegisterCoreTypes();
-    RegisterResourceTypes();
-    RegisterPropertyTypes();
-    RegisterAnimationTypes();
-    RegisterSceneTypes();
-    RegisterRenderTypes();
+    GameEngine::RegisterAllTypes();
     std::error_code error;
     std::vector<std::string> present;
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(source, error))

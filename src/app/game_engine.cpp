@@ -58,21 +58,6 @@ ProcessState& GetProcess() {
     return state;
 }
 
-void RegisterAllTypes() {
-    RegisterCoreTypes();
-    RegisterResourceTypes();
-    RegisterPropertyTypes();
-    RegisterAnimationTypes();
-    RegisterSceneTypes();
-    RegisterInputTypes();
-    RegisterLogicTypes();
-    RegisterRenderTypes();
-    RegisterLanguageTypes();
-    RegisterAudioTypes();
-    RegisterWalkTypes();
-    RegisterLauncherTypes();
-}
-
 void DestroyGameWindow() {
     GetProcess().mpWindow.reset();
 }
@@ -109,6 +94,21 @@ void CountShutdown() {
 }
 
 }  // namespace
+
+void RegisterAllTypes() {
+    RegisterCoreTypes();
+    RegisterResourceTypes();
+    RegisterPropertyTypes();
+    RegisterAnimationTypes();
+    RegisterSceneTypes();
+    RegisterInputTypes();
+    RegisterLogicTypes();
+    RegisterRenderTypes();
+    RegisterLanguageTypes();
+    RegisterAudioTypes();
+    RegisterWalkTypes();
+    RegisterLauncherTypes();
+}
 
 int Main(const String& commandLine) {
     do {

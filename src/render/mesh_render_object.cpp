@@ -604,18 +604,24 @@ void RenderObject_Mesh::DrawDirect(int pass, D3DMesh& mesh, int index, DrawConte
     const float pixelScale =
         camera.GetPixelScaleClamped(centre, set.mToonMaxZConstOutlineSize, set.mToonMinZConstOutlineSize);
     if (mesh.mbDeformable && set.mNeedSWSkinning) mesh.SkinPositions(context.mPalette, set);
+    // A movie that plays into the texture binds its own frame, drawn unlit, in the first pass.
+    MovieTexture* movie = ti.mpMoviePlayer && ti.mpMoviePlayer->IsOpen() ? ti.mpMoviePlayer : nullptr;
     const int passes = std::max(shader->GetPassCount(set), 1);
     for (int p = 0; p < passes; ++p) {
         const int variant = shader->GetVariant(p, set);
         RenderDevice::SetVertexShaderVariant(shader, variant);
         shader->SetConstants(set, variant, &lights, pixelScale);
-        pixelShader->Apply(set, p);
-        // The instance's texture stands for the set's diffuse map.
-        if (!set.mhDiffuseMap.IsEmpty()) {
-            RenderDevice::SetTexture(pixelShader->GetDiffuseStage(), ti.mhTexture.GetObject());
+        if (movie && p == 0) {
+            movie->BindTextures(set);
+        } else {
+            pixelShader->Apply(set, p);
+            // The instance's texture stands for the set's diffuse map.
+            if (!set.mhDiffuseMap.IsEmpty() && !movie)
+                RenderDevice::SetTexture(pixelShader->GetDiffuseStage(), ti.mhTexture.GetObject());
         }
         DrawPass::DrawTriangleSet(set);
     }
+    if (movie) movie->UnbindTextures();
 }
 
 void RenderObject_Mesh::Render(int pass) {
@@ -657,7 +663,8 @@ void RenderObject_Mesh::Render(int pass) {
         D3DMesh::TriangleSet& set = mesh->mTriangleSets[i];
         const int textureIndex = set.GetDiffuseIndex();
         const bool movie = textureIndex >= 0 && textureIndex < mTextureInstances.GetSize() &&
-                           mTextureInstances[textureIndex].mpMoviePlayer;
+                           mTextureInstances[textureIndex].mpMoviePlayer &&
+                           mTextureInstances[textureIndex].mpMoviePlayer->IsOpen();
         if (effects && !movie && set.GetPassEffect(pass, mesh->mbDeformable)) {
             if (set.IsDrawable() && i < std::ssize(mTriangleSetInstances))
                 (void)SubmitTriangleSet(pass, *mesh, set, mTriangleSetInstances[std::size_t(i)], *camera,

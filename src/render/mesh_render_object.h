@@ -17,6 +17,7 @@
 #include "props/key_bindings.h"
 #include "render/assets/mesh.h"
 #include "render/effects.h"
+#include "render/movie_texture.h"
 #include "render/render_property_types.h"
 #include "scene/render_object.h"
 
@@ -24,7 +25,6 @@ namespace kestrune {
 
 class Agent;
 class Camera;
-class MoviePlayer;
 class SkeletonInstance;
 
 class RenderObject_Mesh : public RenderObjectInterface, public ListNode<RenderObject_Mesh, 0> {
@@ -34,7 +34,7 @@ public:
     struct TextureInstance {
         Handle<K3Texture> mhTexture;
         // Set by a movie that plays into the texture.
-        MoviePlayer* mpMoviePlayer = nullptr;
+        MovieTexture* mpMoviePlayer = nullptr;
         String mLightingGroup = "default";
         bool bHide = false;
         bool bDebugLighting = false;
