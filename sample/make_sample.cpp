@@ -1,7 +1,8 @@
 // kestrune-sample SOURCE: writes the sample game's first room below SOURCE through the engine's own
 // serialisers: its textures, the room's mesh, a skinned character with its skeleton, the class property sets
-// of the agents and the scene. kestrune-pack then makes the game from SOURCE and the sample's scripts.
+// of the agents and the scene; and its sounds, an ambience and a click. kestrune-pack then makes the game from SOURCE and the sample's scripts.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -32,19 +33,26 @@ using namespace kestrune;
 
 fs::path gFolder;
 
+bool WriteBytes(std::string_view name, ByteSpan bytes) {
+    const fs::path path = gFolder / std::string(name);
+    platform::HostFile file;
+    const bool written = file.Open(platform::ToEngineFolder(path.parent_path().native()) + path.filename().native(),
+                                   platform::HostFile::Mode::eReplace) &&
+                         file.Write(0, bytes) == std::int64_t(bytes.size()) && file.Close();
+    if (!written) std::fprintf(stderr, "kestrune-sample: cannot write %s\n", path.c_str());
+    return written;
+}
+
 bool Write(std::string_view name, ValueRef value) {
     MetaStream stream;
     stream.OpenMemoryForWriting();
     const bool serialized = Succeeded(Meta::Serialize(value, stream));
     const Bytes bytes = stream.CloseToMemory();
-    const fs::path path = gFolder / std::string(name);
-    platform::HostFile file;
-    const bool written = serialized && !bytes.empty() &&
-                         file.Open(platform::ToEngineFolder(path.parent_path().native()) + path.filename().native(),
-                                   platform::HostFile::Mode::eReplace) &&
-                         file.Write(0, bytes) == std::int64_t(bytes.size()) && file.Close();
-    if (!written) std::fprintf(stderr, "kestrune-sample: cannot write %s\n", path.c_str());
-    return written;
+    if (!serialized || bytes.empty()) {
+        std::fprintf(stderr, "kestrune-sample: cannot write %s\n", std::string(name).c_str());
+        return false;
+    }
+    return WriteBytes(name, bytes);
 }
 
 // Textures
@@ -245,6 +253,50 @@ bool WriteHero() {
     return Write("hero.d3dmesh", RefTo(*mesh)) && Write("hero.skl", RefTo(skeleton));
 }
 
+// Sounds: 16-bit mono WAV files, synthesised.
+
+bool WriteWave(std::string_view name, int rate, float seconds, const std::function<float(float time)>& wave) {
+    const int count = int(float(rate) * seconds);
+    Bytes bytes;
+    const auto put = [&](std::uint32_t value, int size) {
+        for (int i = 0; i < size; ++i) bytes.push_back(std::uint8_t(value >> (8 * i)));
+    };
+    const auto text = [&](std::string_view tag) { bytes.insert(bytes.end(), tag.begin(), tag.end()); };
+    text("RIFF");
+    put(36 + std::uint32_t(count) * 2, 4);
+    text("WAVEfmt ");
+    put(16, 4);
+    put(1, 2);  // PCM
+    put(1, 2);  // mono
+    put(std::uint32_t(rate), 4);
+    put(std::uint32_t(rate) * 2, 4);
+    put(2, 2);
+    put(16, 2);
+    text("data");
+    put(std::uint32_t(count) * 2, 4);
+    for (int i = 0; i < count; ++i) {
+        const float sample = std::clamp(wave(float(i) / float(rate)), -1.0f, 1.0f);
+        put(std::uint16_t(std::int16_t(std::lround(sample * 32767.0f))), 2);
+    }
+    return WriteBytes(name, bytes);
+}
+
+constexpr float kTau = 6.2831853f;
+
+// A low hum of a room, which loops without a seam: every partial fits a whole number of times into it.
+float Ambience(float t) {
+    constexpr float kLength = 4.0f;
+    const float swell = 0.75f + 0.25f * std::sin(kTau * t / kLength);
+    const float hum = 0.5f * std::sin(kTau * 55.0f * t) + 0.3f * std::sin(kTau * 82.5f * t) +
+                      0.2f * std::sin(kTau * 110.25f * t);
+    return 0.25f * swell * hum;
+}
+
+// A short wooden tick.
+float Click(float t) {
+    return 0.8f * std::exp(-t * 180.0f) * std::sin(kTau * 1800.0f * t);
+}
+
 // Agents and the scene
 
 bool WriteClass(ObjCacheMgr& cache, std::string_view name, std::initializer_list<AgentModules::Slot> modules,
@@ -325,6 +377,7 @@ int main(int argc, char** argv) {
         (void)cache.CacheObject(AgentModules::kFileNames[slot], std::move(module));
     }
     const bool ok = WriteTexture("floor.d3dtx", 128, Floor) && WriteTexture("wall.d3dtx", 128, Wall) &&
-                    WriteTexture("cloth.d3dtx", 64, Cloth) && WriteRoom() && WriteHero() && WriteScene(cache);
+                    WriteTexture("cloth.d3dtx", 64, Cloth) && WriteRoom() && WriteHero() && WriteScene(cache) &&
+                    WriteWave("ambience.wav", 22050, 4.0f, Ambience) && WriteWave("click.wav", 22050, 0.06f, Click);
     return ok ? 0 : 1;
 }

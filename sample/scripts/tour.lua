@@ -22,5 +22,7 @@ ThreadStart(function()
         Yield()
         print("sample: screenshot " .. shot.name)
     end
+    local playing = SampleAmbience and ControllerIsPlaying(SampleAmbience)
+    print("sample: the ambience " .. (playing and "plays" or "is silent"))
     EngineQuit()
 end)
