@@ -36,6 +36,9 @@ const ScriptFunctionGroup* const kGroups[] = {
     &gLuaCamera,
     &gLuaAnimation,
     &gLuaRender,
+    &gLuaCursor,
+    &gLuaRollover,
+    &gLuaText,
 };
 // clang-format on
 

@@ -38,6 +38,9 @@ extern ScriptFunctionGroup gLuaScene;
 extern ScriptFunctionGroup gLuaCamera;
 extern ScriptFunctionGroup gLuaAnimation;
 extern ScriptFunctionGroup gLuaRender;
+extern ScriptFunctionGroup gLuaCursor;
+extern ScriptFunctionGroup gLuaRollover;
+extern ScriptFunctionGroup gLuaText;
 
 [[nodiscard]] std::span<const ScriptFunctionGroup* const> GetScriptFunctionGroups();
 

@@ -4,8 +4,12 @@
 #include "meta/describe.h"
 #include "render/assets/font.h"
 #include "render/assets/mesh.h"
+#include "render/cursor.h"
 #include "render/draw_pass.h"
 #include "render/mesh_render_object.h"
+#include "render/text/text_render_object.h"
+#include "scene/agent_modules.h"
+#include "scene/rollover.h"
 
 namespace kestrune {
 namespace {
@@ -56,6 +60,12 @@ void RegisterRenderTypes() {
                   D3DMesh::PaletteEntry, Edge, Font, Font::GlyphInfo, TextAlignmentType, LightType,
                   ZTestFunction, CameraFacingTypes>();
     RenderObject_Mesh::InstallModule();
+    RenderObject_Text::InstallModule();
+    AgentModules::SetDefaults(AgentModules::kRollover, [](PropertySet& module) {
+        Rollover::FillModuleDefaults(module);
+        module.Set(kRolloverMeshKey, Handle<D3DMesh>());
+    });
+    AgentModules::SetDefaults(AgentModules::kCursor, Cursor::FillModuleDefaults);
     DrawPass::InstallPassHooks();
 }
 

@@ -11,7 +11,9 @@
 #include "scene/camera.h"
 #include "scene/lights.h"
 #include "scene/mover.h"
+#include "scene/rollover.h"
 #include "scene/scene.h"
+#include "scene/selectable.h"
 #include "scene/skeleton_instance.h"
 
 namespace kestrune {
@@ -106,6 +108,8 @@ void RegisterSceneTypes() {
     AgentModules::SetSetup(AgentModules::kLight, LightInstance::SetupAgent);
     AgentModules::SetSetup(AgentModules::kCamera, SetupCameraModule);
     AgentModules::SetSetup(AgentModules::kSkeleton, SkeletonInstance::SetupAgent);
+    AgentModules::SetSetup(AgentModules::kRollover, Rollover::SetupAgent);
+    Selectable::InstallModule();
     AgentModules::SetDefaults(AgentModules::kScene, SceneDefaults);
     AgentModules::SetDefaults(AgentModules::kLight, LightModuleDefaults);
     AgentModules::SetDefaults(AgentModules::kCamera, CameraDefaults);
