@@ -244,7 +244,7 @@ void RenderObject_Text::Walk(const Font& font, int start, int count, Visitor& vi
         }
         if (c == '\t') {
             penX += 2.0f * ((font.GetGlyph(' ').mGlyph.right - font.GetGlyph(' ').mGlyph.left) *
-                            font.GetPageSize(glyph.mTexturePage).first);
+                            font.GetPageSize(font.GetGlyphPage(glyph)).first);
             ++k;
             continue;
         }
@@ -337,8 +337,8 @@ void RenderObject_Text::BuildGeometry() {
                 for (int i = 0; i < 6; ++i) mText.mGlyphIndices.SetIndex(6 * mQuads + i, b + kQuad[i]);
                 // Runs of quads of one page draw together.
                 auto& runs = mText.mGlyphRuns;
-                if (runs.empty() || runs.back().first != glyph.mTexturePage)
-                    runs.emplace_back(glyph.mTexturePage, 0);
+                const int page = mText.mhFont.GetObject()->GetGlyphPage(glyph);
+                if (runs.empty() || runs.back().first != page) runs.emplace_back(page, 0);
                 ++runs.back().second;
                 ++mQuads;
             }

@@ -366,13 +366,12 @@ void RenderObject_Text::Draw() {
     const int shown = GetRevealCount();
     if (shown <= 0) return;
     const auto drawGlyphs = [&](float x, float y, const Color& color) {
-        // Each run of quads with the page that its glyphs name; a page that the font lacks is page 0.
+        // Each run of quads with the page of its glyphs.
         int quad = 0, left = shown;
         for (const auto& [page, count] : mGlyphRuns) {
             if (left <= 0) break;
             const int drawn = std::min(count, left);
-            const int index = mhFont.GetObject()->mTexturePages.IsValidIndex(page) ? page : 0;
-            RenderDevice::SetTexture(0, &const_cast<Font*>(mhFont.GetObject())->mTexturePages[index]);
+            RenderDevice::SetTexture(0, &mhFont.GetObject()->mTexturePages[page]);
             place(x, y, color);
             RenderDevice::DrawIndexedPrimitive(platform::Primitive::eTriangles, 0, mGlyphVertexCount,
                                                6 * quad, 2 * drawn);
