@@ -1,18 +1,22 @@
--- The scripted tour of the sample: opens the first room, takes its screenshots a few frames apart and quits.
+-- The scripted tour of the sample: opens the first room, points the cursor at the traveller and at the
+-- crate, takes a screenshot of each a few frames apart and quits.
 
 SampleTour = true
 dofile("_boot.lua")
 OpenFirstRoom()
 
-local shots = { "sample_room_1.png", "sample_room_2.png" }
+local stops = { { "hero", "sample_room_1.png" }, { "crate", "sample_room_2.png" } }
 
 ThreadStart(function()
-    for _, name in ipairs(shots) do
+    for _, stop in ipairs(stops) do
         for frame = 1, 10 do Yield() end
-        ScreenShot(name)
+        CursorSetPos(AgentGetSelectionScreenPos(stop[1]))
+        for frame = 1, 3 do Yield() end
+        print("sample: the label reads \"" .. tostring(TextGet("label")) .. "\"")
+        ScreenShot(stop[2])
         Yield()
         Yield()
-        print("sample: screenshot " .. name)
+        print("sample: screenshot " .. stop[2])
     end
     EngineQuit()
 end)
