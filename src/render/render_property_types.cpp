@@ -7,8 +7,11 @@
 #include "render/cursor.h"
 #include "render/draw_pass.h"
 #include "render/mesh_render_object.h"
+#include "render/render_device.h"
 #include "render/text/text_render_object.h"
+#include "scene/agent.h"
 #include "scene/agent_modules.h"
+#include "scene/camera.h"
 #include "scene/rollover.h"
 
 namespace kestrune {
@@ -67,6 +70,13 @@ void RegisterRenderTypes() {
     });
     AgentModules::SetDefaults(AgentModules::kCursor, Cursor::FillModuleDefaults);
     DrawPass::InstallPassHooks();
+    // Cameras map the screen to the letterboxed picture while there is one, as the renderer draws it.
+    Camera::SetScreenAreaHook([]() -> std::optional<Camera::ScreenArea> {
+        const std::optional<Camera::ScreenArea> client = Camera::GetClientArea();
+        if (!client || !RenderDevice::IsLetterbox()) return client;
+        const RenderDevice::Rect view = RenderDevice::GetViewportRect();
+        return Camera::ScreenArea{view.mLeft, view.mTop, view.mRight, view.mBottom, true};
+    });
 }
 
 }  // namespace kestrune
