@@ -109,6 +109,16 @@ int CursorSetAtScreenCenter(ScriptCall& call) {
     return call.Return();
 }
 
+// Holds the cursor inside a rectangle of fractions of the view, wherever the window stands on the screen.
+void ConfineToView(GameWindow& window, const Vector2& topLeft, const Vector2& bottomRight) {
+    platform::Window& platformWindow = window.GetPlatformWindow();
+    const auto [left, top] = ViewToClient(ViewFractionToPixels(topLeft));
+    const auto [right, bottom] = ViewToClient(ViewFractionToPixels(bottomRight));
+    const auto [screenLeft, screenTop] = platformWindow.ClientToScreen(left, top);
+    const auto [screenRight, screenBottom] = platformWindow.ClientToScreen(right, bottom);
+    window.ConfineCursorToRect(screenLeft, screenTop, screenRight, screenBottom);
+}
+
 // CursorConfine(on = true), or CursorConfine(topLeft, bottomRight) with fractions of the view
 int CursorConfine(ScriptCall& call) {
     GameWindow* window = GameWindow::GetCurrent();
@@ -116,18 +126,15 @@ int CursorConfine(ScriptCall& call) {
     if (count >= 3) {
         Log("Too many arguments:  {}\n", count);
     } else if (!window) {
-    } else if (count == 0) {
-        window->ConfineCursor(true);
-    } else if (count == 1) {
-        if (lua_isboolean(call.GetState(), 1)) window->ConfineCursor(call.Bool(1));
-    } else if (call.IsTable(1) && call.IsTable(2)) {
-        // The rectangle is the view's, wherever the window stands on the screen.
-        platform::Window& platformWindow = window->GetPlatformWindow();
-        const auto [left, top] = ViewToClient(ViewFractionToPixels(call.Vector2D(1)));
-        const auto [right, bottom] = ViewToClient(ViewFractionToPixels(call.Vector2D(2)));
-        const auto [screenLeft, screenTop] = platformWindow.ClientToScreen(left, top);
-        const auto [screenRight, screenBottom] = platformWindow.ClientToScreen(right, bottom);
-        window->ConfineCursorToRect(screenLeft, screenTop, screenRight, screenBottom);
+    } else if (count == 0 || (count == 1 && lua_isboolean(call.GetState(), 1))) {
+        const bool on = count == 0 || call.Bool(1);
+        if (on && RenderDevice::IsLetterbox()) {
+            ConfineToView(*window, {0.0f, 0.0f}, {1.0f, 1.0f});
+        } else {
+            window->ConfineCursor(on);
+        }
+    } else if (count == 2 && call.IsTable(1) && call.IsTable(2)) {
+        ConfineToView(*window, call.Vector2D(1), call.Vector2D(2));
     }
     return call.Return();
 }

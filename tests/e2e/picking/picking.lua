@@ -16,6 +16,12 @@ clicked = nil
 function SampleClicked(event)
     clicked = event.agentName
 end
+rolled = {}
+function OnRollover(event)
+    table.insert(rolled, event.agentName .. ":" .. event.type)
+end
+InputMapperAddEvent("sample.imap", 800, 0, "OnRollover")
+InputMapperAddEvent("sample.imap", 800, 1, "OnRollover")
 
 ThreadStart(function()
     for frame = 1, 10 do Yield() end
@@ -52,6 +58,7 @@ ThreadStart(function()
     CursorSetPos(AgentGetSelectionScreenPos("crate"))
     for frame = 1, 3 do Yield() end
     checkEqual(TextGet("label"), "You see a crate", "the label follows the cursor")
+    checkEqual(table.concat(rolled, " "), "hero:0 hero:1 crate:0", "the mappers saw the rollovers")
     CursorSetAtScreenCenter()
     local centre = CursorGetPos()
     check(math.abs(centre.x - 0.5) < 0.01 and math.abs(centre.y - 0.5) < 0.01, "the centre of the view")
