@@ -3,6 +3,7 @@
 // nil and measures 0.
 
 #include <cmath>
+#include <type_traits>
 
 #include "anim/playback_controller.h"
 #include "api/scene_arguments.h"
@@ -32,39 +33,33 @@ int GetKey(ScriptCall& call) {
     return value ? call.Return(*value) : call.Return(Nil{});
 }
 
+// Argument 2 as the key's type: a text, a flag, a number, or a colour table, which is black when the
+// argument is none.
+template <class T>
+T ValueArgument(ScriptCall& call) {
+    if constexpr (std::is_same_v<T, String>) {
+        return call.Text(2);
+    } else if constexpr (std::is_same_v<T, bool>) {
+        return call.Bool(2);
+    } else if constexpr (std::is_same_v<T, float>) {
+        return call.Number(2);
+    } else {
+        Color color{0, 0, 0, 1};
+        LuaToColor(call.GetState(), 2, color);
+        return color;
+    }
+}
+
 template <class T>
 void SetKey(ScriptCall& call, Symbol key, const T& value) {
     const Agent* agent = AgentArgument(call);
     if (PropertySet* props = agent ? agent->GetProps() : nullptr) props->Set(key, value);
 }
 
-template <const Symbol& kKey>
-int SetText(ScriptCall& call) {
-    const String text = call.Text(2);
-    SetKey(call, kKey, text);
-    return call.Return();
-}
-
-template <const Symbol& kKey>
-int SetBool(ScriptCall& call) {
-    const bool on = call.Bool(2);
-    SetKey(call, kKey, on);
-    return call.Return();
-}
-
-template <const Symbol& kKey>
-int SetNumber(ScriptCall& call) {
-    const float number = call.Number(2);
-    SetKey(call, kKey, number);
-    return call.Return();
-}
-
-// A colour table; black when the argument is none.
-template <const Symbol& kKey>
-int SetColor(ScriptCall& call) {
-    Color color{0, 0, 0, 1};
-    LuaToColor(call.GetState(), 2, color);
-    SetKey(call, kKey, color);
+template <class T, const Symbol& kKey>
+int SetValue(ScriptCall& call) {
+    const T value = ValueArgument<T>(call);
+    SetKey(call, kKey, value);
     return call.Return();
 }
 
@@ -154,16 +149,16 @@ int TextCreatePlaybackController(ScriptCall& call) {
 ScriptFunctionEntry gFunctions[] = {
     {"TextRenderEmptyChars", Bind<TextRenderEmptyChars>},
     {"TextGet", Bind<GetKey<String, kTextStringKey>>},
-    {"TextSet", Bind<SetText<kTextStringKey>>},
-    {"TextEnableBackground", Bind<SetBool<kTextBackgroundKey>>},
+    {"TextSet", Bind<SetValue<String, kTextStringKey>>},
+    {"TextEnableBackground", Bind<SetValue<bool, kTextBackgroundKey>>},
     {"TextGetBackgroundColor", Bind<GetKey<Color, kTextBackgroundColorKey>>},
-    {"TextSetBackgroundColor", Bind<SetColor<kTextBackgroundColorKey>>},
-    {"TextSetColor", Bind<SetColor<kTextColorKey>>},
-    {"TextSetKerning", Bind<SetNumber<kTextKerningKey>>},
+    {"TextSetBackgroundColor", Bind<SetValue<Color, kTextBackgroundColorKey>>},
+    {"TextSetColor", Bind<SetValue<Color, kTextColorKey>>},
+    {"TextSetKerning", Bind<SetValue<float, kTextKerningKey>>},
     {"TextGetMinWidth", Bind<GetKey<float, kTextMinWidthKey>>},
-    {"TextSetMinWidth", Bind<SetNumber<kTextMinWidthKey>>},
-    {"TextSetScale", Bind<SetNumber<kTextScaleKey>>},
-    {"TextSetWidth", Bind<SetNumber<kTextWidthKey>>},
+    {"TextSetMinWidth", Bind<SetValue<float, kTextMinWidthKey>>},
+    {"TextSetScale", Bind<SetValue<float, kTextScaleKey>>},
+    {"TextSetWidth", Bind<SetValue<float, kTextWidthKey>>},
     {"TextSetFont", Bind<TextSetFont>},
     {"TextGetNumPages", Bind<TextGetNumPages>},
     {"TextGetCurPage", Bind<TextGetCurPage>},

@@ -5,32 +5,12 @@
 set -uo pipefail
 
 engine=$1 pack=$2 sample=$3
-here=$(cd "$(dirname "$0")" && pwd)
-if ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null; then
-    echo "Xvfb or xdotool is missing"
-    [[ -n ${CI:-} ]] && exit 1
-    exit 77
-fi
-work=$(mktemp -d)
-cleanup() {
-    [[ -n ${game_pid:-} ]] && kill "$game_pid" 2>/dev/null
-    [[ -n ${display_pid:-} ]] && kill "$display_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/window/display.sh"
 
-mkdir -p "$work/source" "$work/home"
 cp -r "$sample"/. "$work/source/"
 cp "$here"/support/*.lua "$here"/picking/picking.lua "$work/source/"
 echo 'PickingLetterbox = true dofile("picking.lua")' >"$work/source/picking_letterbox.lua"
 "$pack" "$work/source" "$work/game" >/dev/null || exit 1
-
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-display_pid=$!
-for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
-[[ -s $work/display ]] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-export DISPLAY=:$(head -n1 "$work/display")
-export LSAN_OPTIONS="suppressions=$here/window/leaks.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 failed=0
 for script in picking.lua picking_letterbox.lua; do
