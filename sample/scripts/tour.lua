@@ -10,8 +10,11 @@ local stops = { { "hero", "sample_room_1.png" }, { "crate", "sample_room_2.png" 
 ThreadStart(function()
     for _, stop in ipairs(stops) do
         for frame = 1, 10 do Yield() end
-        CursorSetPos(AgentGetSelectionScreenPos(stop[1]))
+        local position = AgentGetSelectionScreenPos(stop[1])
+        CursorSetPos(position)
         for frame = 1, 3 do Yield() end
+        -- Without a display there is no pointer to move: the label names what lies at that point.
+        if not CursorGetAgent() then SampleRolledOn(AgentAtScreenPos(position)) end
         print("sample: the label reads \"" .. tostring(TextGet("label")) .. "\"")
         ScreenShot(stop[2])
         Yield()
