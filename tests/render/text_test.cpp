@@ -47,6 +47,7 @@ protected:
     }
     ~Texts() override {
         mScene.Remove();
+        PlaybackController::DeleteUnreferenced();
         AgentModules::Shutdown();
         mWindow.Destroy();
         RenderObject_Text::SetRenderEmptyChars(false);
