@@ -1,6 +1,7 @@
-// kestrune-sample SOURCE: writes the sample game's first room below SOURCE through the engine's own
+// kestrune-sample SOURCE FONT: writes the sample game's first room below SOURCE through the engine's own
 // serialisers: its textures, the room's mesh, a skinned character with its skeleton, the class property sets
-// of the agents and the scene; and its sounds, an ambience and a click. kestrune-pack then makes the game from SOURCE and the sample's scripts.
+// of the agents, a font rendered from the font file, and the scene; and its sounds, an ambience and a click.
+// kestrune-pack then makes the game from SOURCE and the sample's scripts.
 
 #include <algorithm>
 #include <cmath>
@@ -24,6 +25,7 @@
 #include "scene/agent_modules.h"
 #include "scene/lights.h"
 #include "scene/nav_cam.h"
+#include "sample_font.h"
 #include "scene/scene.h"
 
 namespace {
@@ -95,6 +97,29 @@ std::array<std::uint8_t, 3> Wall(int x, int y) {
 std::array<std::uint8_t, 3> Cloth(int, int y) {
     const bool stripe = (y / 8) % 2 == 0;
     return stripe ? std::array<std::uint8_t, 3>{40, 90, 170} : std::array<std::uint8_t, 3>{220, 190, 60};
+}
+
+// The cursor: a white arrow with a dark rim, pointing at its top-left corner.
+bool WriteCursor() {
+    constexpr int size = 32;
+    K3Texture texture;
+    texture.Create(size, size, true, false);
+    int pitch = 0;
+    std::uint8_t* bits = texture.Lock(pitch);
+    const auto inside = [](int x, int y) { return x >= 0 && y >= 0 && x <= y / 2 + y / 4 && x + y < 30; };
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const bool fill = inside(x, y);
+            const bool rim = !fill && (inside(x - 1, y) || inside(x, y - 1) || inside(x + 1, y) || inside(x, y + 1));
+            std::uint8_t* texel = bits + y * pitch + x * 4;
+            const std::uint8_t shade = fill ? 255 : 20;
+            texel[0] = texel[1] = texel[2] = shade;
+            texel[3] = fill || rim ? 255 : 0;
+        }
+    }
+    texture.Unlock();
+    texture.mName = "cursor.d3dtx";
+    return Write("cursor.d3dtx", RefTo(texture));
 }
 
 // Meshes
@@ -232,6 +257,20 @@ void Box(MeshBuilder& mesh, const Vector3& low, const Vector3& high, int bone) {
     mesh.Quad({a.x, a.y, b.z}, {a.x, a.y, a.z}, {b.x, a.y, a.z}, {b.x, a.y, b.z}, {0, -1, 0}, 1, 1, bone);
 }
 
+bool WriteCrate() {
+    MeshBuilder crate;
+    crate.BeginPiece("floor.d3dtx");
+    Box(crate, {-0.4f, 0, -0.4f}, {0.4f, 0.8f, 0.4f}, 0);
+    crate.EndPiece();
+    const std::unique_ptr<D3DMesh> mesh = crate.Build("crate.d3dmesh", false);
+    return Write("crate.d3dmesh", RefTo(*mesh));
+}
+
+bool WriteFont(const std::string& fontFile) {
+    const std::optional<Font> font = RenderSampleFont(fontFile, 22);
+    return font && Write("sample.font", RefTo(*font));
+}
+
 bool WriteHero() {
     MeshBuilder hero;
     hero.BeginPiece("cloth.d3dtx");
@@ -329,9 +368,32 @@ bool WriteScene(ObjCacheMgr& cache) {
     ok &= WriteClass(cache, "room_set.prop", {M::kRenderable}, [](PropertySet& set) {
         set.Set(Symbol("D3D Mesh"), Handle<D3DMesh>("room.d3dmesh"));
     });
-    ok &= WriteClass(cache, "hero.prop", {M::kRenderable, M::kSkeleton}, [](PropertySet& set) {
-        set.Set(Symbol("D3D Mesh"), Handle<D3DMesh>("hero.d3dmesh"));
-        set.Set(Symbol("Skeleton File"), Handle<Skeleton>("hero.skl"));
+    ok &= WriteClass(cache, "hero.prop", {M::kRenderable, M::kSkeleton, M::kSelectable, M::kRollover},
+                     [](PropertySet& set) {
+                         set.Set(Symbol("D3D Mesh"), Handle<D3DMesh>("hero.d3dmesh"));
+                         set.Set(Symbol("Skeleton File"), Handle<Skeleton>("hero.skl"));
+                         set.Set(Symbol("Extents Min"), Vector3{-0.4f, 0, -0.25f});
+                         set.Set(Symbol("Extents Max"), Vector3{0.4f, 1.85f, 0.25f});
+                         set.Set(Symbol("Rollover Text"), String("the traveller"));
+                     });
+    ok &= WriteClass(cache, "crate.prop", {M::kRenderable, M::kSelectable, M::kRollover}, [](PropertySet& set) {
+        set.Set(Symbol("D3D Mesh"), Handle<D3DMesh>("crate.d3dmesh"));
+        set.Set(Symbol("Extents Min"), Vector3{-0.4f, 0, -0.4f});
+        set.Set(Symbol("Extents Max"), Vector3{0.4f, 0.8f, 0.4f});
+        set.Set(Symbol("Rollover Text"), String("a crate"));
+    });
+    // The label under the picture: the name of what the cursor points at, on a panel.
+    ok &= WriteClass(cache, "label.prop", {M::kText}, [](PropertySet& set) {
+        set.Set(Symbol("Text Font"), Handle<Font>("sample.font"));
+        set.Set(Symbol("Text Reference Screen Size"), Vector2{800, 450});
+        set.Set(Symbol("Text Background"), true);
+        set.Set(Symbol("Text Background Color"), Color{0.1f, 0.12f, 0.2f, 0.8f});
+        set.Set(Symbol("Text Color"), Color{1, 0.95f, 0.8f, 1});
+        set.Set(Symbol("Text Extrude X"), 10.0f);
+        set.Set(Symbol("Text Extrude Y"), 4.0f);
+        set.Set(Symbol("Text Min Width"), 2.4f);
+        set.Set(Symbol("Text Shadow Height"), 1.0f);
+        set.Set(Symbol("Text Render Layer"), 100);
     });
     ok &= WriteClass(cache, "lamp.prop", {M::kLight}, [](PropertySet& set) {
         set.Set(Symbol("Light Color"), Color{1.0f, 0.86f, 0.65f, 1});
@@ -351,6 +413,9 @@ bool WriteScene(ObjCacheMgr& cache) {
     scene.AddAgentInfo("set", Handle<PropertySet>("room_set.prop"), {}, {}, false);
     scene.AddAgentInfo("hero", Handle<PropertySet>("hero.prop"), {0.8f, 0, 4},
                        Quaternion::FromAxisAngle({0, 1, 0}, 2.6f), false);
+    scene.AddAgentInfo("crate", Handle<PropertySet>("crate.prop"), {-1.6f, 0, 3.2f},
+                       Quaternion::FromAxisAngle({0, 1, 0}, 0.4f), false);
+    scene.AddAgentInfo("label", Handle<PropertySet>("label.prop"), {0, 0.75f, 1.1f}, {}, false);
     scene.AddAgentInfo("lamp", Handle<PropertySet>("lamp.prop"), {-1.5f, 2.6f, 3}, {}, false);
     scene.AddAgentInfo("fill", Handle<PropertySet>("fill.prop"), {},
                        Quaternion::FromAxisAngle({1, 0, 0}, 0.9f) * Quaternion::FromAxisAngle({0, 1, 0}, 0.6f),
@@ -361,8 +426,8 @@ bool WriteScene(ObjCacheMgr& cache) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: kestrune-sample SOURCE\n");
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: kestrune-sample SOURCE FONT\n");
         return 2;
     }
     gFolder = argv[1];
@@ -377,7 +442,8 @@ int main(int argc, char** argv) {
         (void)cache.CacheObject(AgentModules::kFileNames[slot], std::move(module));
     }
     const bool ok = WriteTexture("floor.d3dtx", 128, Floor) && WriteTexture("wall.d3dtx", 128, Wall) &&
-                    WriteTexture("cloth.d3dtx", 64, Cloth) && WriteRoom() && WriteHero() && WriteScene(cache) &&
+                    WriteTexture("cloth.d3dtx", 64, Cloth) && WriteRoom() && WriteHero() && WriteCrate() &&
+                    WriteFont(argv[2]) && WriteCursor() && WriteScene(cache) &&
                     WriteWave("ambience.wav", 22050, 4.0f, Ambience) && WriteWave("click.wav", 22050, 0.06f, Click);
     return ok ? 0 : 1;
 }

@@ -20,6 +20,29 @@ function room()
     end)
 end
 
+-- The label under the picture names what the cursor points at, and a click on a thing answers.
+function SampleRolledOn(agent)
+    TextSet("label", "You see " .. (RolloverGetText(agent) or AgentGetName(agent)))
+end
+
+function SampleRolledOff(agent)
+    TextSet("label", "")
+end
+
+function SampleClicked(event)
+    if event.agent then
+        print("sample: clicked " .. event.agentName)
+        TextSet("label", "You touch " .. (RolloverGetText(event.agent) or event.agentName))
+    end
+end
+
+CursorSetTexture("cursor.d3dtx")
+RolloverSetRolledOnCallback("SampleRolledOn")
+RolloverSetRolledOffCallback("SampleRolledOff")
+Create("sample.imap", false, true)
+InputMapperAddEvent("sample.imap", 768, 0, "SampleClicked")
+InputMapperActivate("sample.imap")
+
 function OpenFirstRoom()
     if SceneOpen then
         SceneOpen("room.scene")

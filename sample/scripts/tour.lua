@@ -1,26 +1,33 @@
--- The scripted tour of the sample: opens the first room, takes its screenshots a few frames apart and quits.
--- The first shows the camera looking at the hero from where it stands, the second the camera orbiting him.
+-- The scripted tour of the sample: opens the first room, points the cursor at the traveller and at the
+-- crate, then lets the camera orbit the hero, takes a screenshot of each a few frames apart and quits.
 
 SampleTour = true
 dofile("_boot.lua")
 OpenFirstRoom()
 
-local shots = {
-    { name = "sample_room_1.png" },
-    { name = "sample_room_2.png", mode = "eOrbit" },
+local stops = {
+    { agent = "hero", shot = "sample_room_1.png" },
+    { agent = "crate", shot = "sample_room_2.png" },
+    { agent = "hero", shot = "sample_room_3.png", camera = "eOrbit" },
 }
 
 ThreadStart(function()
-    for _, shot in ipairs(shots) do
-        if shot.mode then
-            CameraSetNavMode("cam", shot.mode)
+    for _, stop in ipairs(stops) do
+        if stop.camera then
+            CameraSetNavMode("cam", stop.camera)
             CameraSettle("cam")
         end
         for frame = 1, 10 do Yield() end
-        ScreenShot(shot.name)
+        local position = AgentGetSelectionScreenPos(stop.agent)
+        CursorSetPos(position)
+        for frame = 1, 3 do Yield() end
+        -- Without a display there is no pointer to move: the label names what lies at that point.
+        if not CursorGetAgent() then SampleRolledOn(AgentAtScreenPos(position)) end
+        print("sample: the label reads \"" .. tostring(TextGet("label")) .. "\"")
+        ScreenShot(stop.shot)
         Yield()
         Yield()
-        print("sample: screenshot " .. shot.name)
+        print("sample: screenshot " .. stop.shot)
     end
     local playing = SampleAmbience and ControllerIsPlaying(SampleAmbience)
     print("sample: the ambience " .. (playing and "plays" or "is silent"))

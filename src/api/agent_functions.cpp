@@ -5,15 +5,19 @@
 
 #include "anim/skeleton.h"
 #include "api/scene_arguments.h"
+#include "api/screen_view.h"
 #include "api/script_groups.h"
 #include "api/typed_object.h"
 #include "core/console.h"
 #include "core/frame_clock.h"
 #include "core/math/polar.h"
 #include "core/math/scalar.h"
+#include "engine/game_window.h"
+#include "render/render_device.h"
 #include "scene/camera.h"
 #include "scene/mover.h"
 #include "scene/scene.h"
+#include "scene/selectable.h"
 #include "scene/skeleton_instance.h"
 #include "script/conversion.h"
 #include "script/lua.h"
@@ -23,8 +27,6 @@
 
 namespace kestrune {
 namespace {
-
-constexpr Symbol kGameSelectableKey{"Game Selectable"};
 
 Agent* AgentArgument(ScriptCall& call, int index) {
     return LuaToAgent(call.GetState(), index);
@@ -636,6 +638,169 @@ int AgentImportAgentPropertyKeyValues(ScriptCall& call) {
     return 0;
 }
 
+// The screen and the selection box
+
+Selectable* SelectableOf(const Agent& agent) {
+    return agent.GetNode() ? Selectable::GetSelectable(*agent.GetNode()) : nullptr;
+}
+
+Agent* AgentOfId(std::uint32_t id) {
+    return id ? static_cast<Agent*>(Agent::GetSlotTable().Resolve(id)) : nullptr;
+}
+
+// The world point under view pixels at the depth, which is the z of a point on the world's Z axis. Outside
+// the letterbox the pixels are held to the client area first.
+std::optional<Vector3> AgentScreenToWorld(const Agent& agent, int x, int y, float depth) {
+    const Camera* camera = agent.GetSceneCamera();
+    if (!camera || !GameWindow::GetCurrent()) return std::nullopt;
+    if (!RenderDevice::IsLetterbox()) {
+        const auto [width, height] = RenderDevice::GetClientSize();
+        x = std::clamp(x, 0, width);
+        y = std::clamp(y, 0, height);
+    }
+    return camera->ScreenToWorld(x, y, depth, false);
+}
+
+// AgentAtCursorPos() -> the game-selectable agent under the cursor, or nil
+int AgentAtCursorPos(ScriptCall& call) {
+    Agent* agent = AgentOfId(GetAgentAtCursor(true));
+    call.BeginResults();
+    PushAgent(call, agent);
+    return call.GetResultCount();
+}
+
+// AgentAtScreenPos(position) -> the game-selectable agent under that point of the view, or nil
+int AgentAtScreenPos(ScriptCall& call) {
+    const auto [x, y] = ViewToClient(ViewFractionToPixels(call.Vector2D(1)));
+    Agent* agent = AgentOfId(GetAgentAtScreenPosition(x, y, true));
+    call.BeginResults();
+    PushAgent(call, agent);
+    return call.GetResultCount();
+}
+
+// AgentIsUnderCursor(agent) -> whether the agent's own box lies under the cursor
+int AgentIsUnderCursor(ScriptCall& call) {
+    const Agent* agent = AgentArgument(call, 1);
+    return call.Return(agent && IsAgentUnderCursor(agent->GetWeakPointerID()));
+}
+
+Vector3 ScreenPosOf(const Agent& agent, const Vector3& world) {
+    const Camera* camera = agent.GetSceneCamera();
+    return camera ? camera->WorldToScreen(world) : Vector3{};
+}
+
+// AgentGetScreenPos(agent) -> x and y as fractions of the view, and the depth; (0, 0, 0) without a camera
+int AgentGetScreenPos(ScriptCall& call) {
+    const Agent* agent = AgentArgument(call, 1);
+    return agent ? call.Return(ScreenPosOf(*agent, WorldOf(*agent).mTrans)) : call.Return(Nil{});
+}
+
+// AgentGetSelectionScreenPos(agent) -> the same for the centre of the agent's box
+int AgentGetSelectionScreenPos(ScriptCall& call) {
+    const Agent* agent = AgentArgument(call, 1);
+    if (!agent) return call.Return(Nil{});
+    const Selectable* selectable = SelectableOf(*agent);
+    const Transform& world = WorldOf(*agent);
+    return call.Return(
+        ScreenPosOf(*agent, selectable ? world * selectable->mBoundingBox.GetCenter() : world.mTrans));
+}
+
+// AgentGetSelectionCenter(agent, world = false) -> the centre of the box; the flag counts only as the second
+// of exactly two arguments
+int AgentGetSelectionCenter(ScriptCall& call) {
+    const Agent* agent = AgentArgument(call, 1);
+    const bool world = call.GetArgumentCount() == 2 && call.Bool(2);
+    const Selectable* selectable = agent ? SelectableOf(*agent) : nullptr;
+    if (!selectable) return call.Return(Nil{});
+    const Vector3 centre = selectable->mBoundingBox.GetCenter();
+    return call.Return(world ? WorldOf(*agent) * centre : centre);
+}
+
+// AgentGetCorner(agent, index) -> a corner of the box in the agent's space; bits 0 to 2 choose the minimum
+// of x, y and z
+int AgentGetCorner(ScriptCall& call) {
+    const Agent* agent = AgentArgument(call, 1);
+    const Selectable* selectable = agent ? SelectableOf(*agent) : nullptr;
+    const int index = call.Int(2);
+    return call.Return(selectable ? selectable->mBoundingBox.GetCorner(index) : Vector3{});
+}
+
+// AgentIsOnScreen(agent) -> whether the camera sees the agent's box
+int AgentIsOnScreen(ScriptCall& call) {
+    const Agent* agent = AgentArgument(call, 1);
+    const Selectable* selectable = agent ? SelectableOf(*agent) : nullptr;
+    Camera* camera = agent ? agent->GetSceneCamera() : nullptr;
+    if (!selectable || !camera) return call.Return(false);
+    return call.Return(camera->IsBoxVisible(selectable->mBoundingBox, WorldOf(*agent), Vector3{1, 1, 1}));
+}
+
+// AgentGetPixelScale(agent) -> the world size of one screen unit at the agent; 1 without agent or camera
+int AgentGetPixelScale(ScriptCall& call) {
+    const Agent* agent = AgentArgument(call, 1);
+    const Camera* camera = agent ? agent->GetSceneCamera() : nullptr;
+    return call.Return(camera ? camera->GetPixelScale(WorldOf(*agent).mTrans) : 1.0f);
+}
+
+// The world point under a screen position at a depth: argument 3, else the camera's near distance.
+std::optional<Vector3> WorldPosFromScreenPos(ScriptCall& call, Agent*& agent) {
+    agent = AgentArgument(call, 1);
+    const Vector2 position = call.Vector2D(2);
+    const Camera* camera = agent ? agent->GetSceneCamera() : nullptr;
+    const float depth = call.GetArgumentCount() >= 3 ? call.Number(3) : camera ? camera->mNearClip : 0.0f;
+    if (!agent) return std::nullopt;
+    const auto [x, y] = ViewFractionToPixels(position);
+    return AgentScreenToWorld(*agent, x, y, depth);
+}
+
+// The world point under the cursor at the depth of the agent. The cursor is in client pixels, the mapping in
+// those of the view.
+std::optional<Vector3> WorldPosFromCursorPos(Agent& agent) {
+    const Vector3 position = WorldOf(agent).mTrans;
+    const auto [x, y] = ClientToView(GetCursorPosition());
+    return AgentScreenToWorld(agent, x, y, position.z);
+}
+
+// AgentGetWorldPosFromScreenPos(agent, position, depth = near clip) -> the world point, or nil
+int AgentGetWorldPosFromScreenPos(ScriptCall& call) {
+    Agent* agent = nullptr;
+    const std::optional<Vector3> world = WorldPosFromScreenPos(call, agent);
+    return world ? call.Return(*world) : call.Return(Nil{});
+}
+
+// AgentSetWorldPosFromScreenPos(agent, position, depth = near clip) moves the agent there
+int AgentSetWorldPosFromScreenPos(ScriptCall& call) {
+    Agent* agent = nullptr;
+    if (const std::optional<Vector3> world = WorldPosFromScreenPos(call, agent))
+        agent->GetNode()->SetWorldPosition(*world);
+    return call.Return();
+}
+
+// AgentGetWorldPosFromCursorPos(agent) -> the world point under the cursor at the agent's depth, or nil
+int AgentGetWorldPosFromCursorPos(ScriptCall& call) {
+    Agent* agent = AgentArgument(call, 1);
+    const std::optional<Vector3> world = agent ? WorldPosFromCursorPos(*agent) : std::nullopt;
+    return world ? call.Return(*world) : call.Return(Nil{});
+}
+
+// AgentSetWorldPosFromCursorPos(agent) moves the agent under the cursor at its own depth
+int AgentSetWorldPosFromCursorPos(ScriptCall& call) {
+    Agent* agent = AgentArgument(call, 1);
+    const std::optional<Vector3> world = agent ? WorldPosFromCursorPos(*agent) : std::nullopt;
+    if (world) agent->GetNode()->SetWorldPosition(*world);
+    return call.Return();
+}
+
+// AgentCollide(a, b) and AgentContaining(container, b): the agents' boxes, each placed where its agent is
+template <bool (*kTest)(const BoundingBox&, const Transform&, const BoundingBox&, const Transform&)>
+int TestBoxes(ScriptCall& call) {
+    const Agent* a = AgentArgument(call, 1);
+    const Agent* b = AgentArgument(call, 2);
+    const Selectable* boxA = a ? SelectableOf(*a) : nullptr;
+    const Selectable* boxB = b ? SelectableOf(*b) : nullptr;
+    if (!boxA || !boxB) return call.Return(false);
+    return call.Return(kTest(boxA->mBoundingBox, WorldOf(*a), boxB->mBoundingBox, WorldOf(*b)));
+}
+
 ScriptFunctionEntry gFunctions[] = {
     {"AgentCreate", Bind<AgentCreate>},
     {"AgentDuplicate", Bind<AgentDuplicate>},
@@ -695,6 +860,21 @@ ScriptFunctionEntry gFunctions[] = {
     {"AgentTurnTowards", Bind<AgentTurnTowards>},
     {"AgentAddOnDestroyCallback", Bind<AgentAddOnDestroyCallback>},
     {"AgentResetSkeletonHomogenousInfo", Bind<AgentResetSkeletonHomogenousInfo>},
+    {"AgentAtCursorPos", Bind<AgentAtCursorPos>},
+    {"AgentAtScreenPos", Bind<AgentAtScreenPos>},
+    {"AgentIsUnderCursor", Bind<AgentIsUnderCursor>},
+    {"AgentGetScreenPos", Bind<AgentGetScreenPos>},
+    {"AgentGetSelectionScreenPos", Bind<AgentGetSelectionScreenPos>},
+    {"AgentGetSelectionCenter", Bind<AgentGetSelectionCenter>},
+    {"AgentGetCorner", Bind<AgentGetCorner>},
+    {"AgentIsOnScreen", Bind<AgentIsOnScreen>},
+    {"AgentGetPixelScale", Bind<AgentGetPixelScale>},
+    {"AgentGetWorldPosFromScreenPos", Bind<AgentGetWorldPosFromScreenPos>},
+    {"AgentSetWorldPosFromScreenPos", Bind<AgentSetWorldPosFromScreenPos>},
+    {"AgentGetWorldPosFromCursorPos", Bind<AgentGetWorldPosFromCursorPos>},
+    {"AgentSetWorldPosFromCursorPos", Bind<AgentSetWorldPosFromCursorPos>},
+    {"AgentCollide", Bind<TestBoxes<IntersectsOriented>>},
+    {"AgentContaining", Bind<TestBoxes<ContainsOriented>>},
 };
 
 }  // namespace

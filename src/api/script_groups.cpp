@@ -40,6 +40,9 @@ const ScriptFunctionGroup* const kGroups[] = {
     &gLuaTexture,
     &gLuaShader,
     &gLuaSkeleton,
+    &gLuaCursor,
+    &gLuaRollover,
+    &gLuaText,
 };
 // clang-format on
 

@@ -42,6 +42,9 @@ extern ScriptFunctionGroup gLuaMesh;
 extern ScriptFunctionGroup gLuaTexture;
 extern ScriptFunctionGroup gLuaShader;
 extern ScriptFunctionGroup gLuaSkeleton;
+extern ScriptFunctionGroup gLuaCursor;
+extern ScriptFunctionGroup gLuaRollover;
+extern ScriptFunctionGroup gLuaText;
 
 [[nodiscard]] std::span<const ScriptFunctionGroup* const> GetScriptFunctionGroups();
 

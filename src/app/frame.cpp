@@ -14,8 +14,10 @@
 #include "engine/periodic.h"
 #include "engine/preference_keys.h"
 #include "input/input_mapper.h"
+#include "input/window_modes.h"
 #include "props/property_set.h"
 #include "render/after_effects.h"
+#include "render/cursor.h"
 #include "render/render_device.h"
 #include "render/render_targets.h"
 #include "scene/animation_manager.h"
@@ -143,6 +145,9 @@ void DrawScenes() {
     for (const WeakPtr<Scene>& weak : plain) {
         if (Scene* scene = weak.Get(); scene && !scene->mbHidden) DrawScenePlainly(*scene);
     }
+    // The cursor and its rollovers belong to play.
+    const auto* game = dynamic_cast<const GameWindowGameMode*>(mode);
+    if (game && game->GetSubMode() == GameWindowGameMode::ePlay) Cursor::Update();
 }
 
 }  // namespace

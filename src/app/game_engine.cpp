@@ -192,6 +192,9 @@ void Shutdown() {
     Scene::ClearRequests();
     PlaybackController::CompleteAll();
     ScriptManager::Shutdown();
+    // The rollover functions were the scripts'.
+    RenderDevice::SetRolledOnCallback(String());
+    RenderDevice::SetRolledOffCallback(String());
     AgentModules::Shutdown();
     InputSystem::Shutdown();
     RuntimeGameLogic::Shutdown();

@@ -10,6 +10,7 @@ namespace {
 
 struct CursorState {
     VirtualCursorHooks mVirtual;
+    PickHooks mPick;
     std::pair<int, int> mStoredPosition{-1, -1};
     bool mbEnabled = true;
     std::optional<int> mQuitCode;
@@ -198,6 +199,32 @@ Vector2 GetNormalizedCursorPosition() {
     if (!GameWindow::GetCurrent()) return {0, 0};
     const auto [x, y] = GetCursorPosition();
     return NormalizeScreenPosition(x, y);
+}
+
+void SetPickHooks(const PickHooks& hooks) {
+    GetCursorState().mPick = hooks;
+}
+
+std::uint32_t GetAgentAtScreenPosition(int x, int y, bool gameSelectableOnly) {
+    const GameWindow* window = GameWindow::GetCurrent();
+    const PickHooks& hooks = GetCursorState().mPick;
+    if (!window || !window->mbActive || !hooks.mpAgentAt) return 0;
+    return hooks.mpAgentAt(x, y, gameSelectableOnly);
+}
+
+std::uint32_t GetAgentAtCursor(bool gameSelectableOnly) {
+    const auto [x, y] = GetCursorPosition();
+    return GetAgentAtScreenPosition(x, y, gameSelectableOnly);
+}
+
+bool IsAgentAtScreenPosition(std::uint32_t agentId, int x, int y) {
+    const PickHooks& hooks = GetCursorState().mPick;
+    return GameWindow::GetCurrent() && agentId && hooks.mpIsAgentAt && hooks.mpIsAgentAt(agentId, x, y);
+}
+
+bool IsAgentUnderCursor(std::uint32_t agentId) {
+    const auto [x, y] = GetCursorPosition();
+    return IsAgentAtScreenPosition(agentId, x, y);
 }
 
 }  // namespace kestrune

@@ -5,6 +5,7 @@
 
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -106,5 +107,19 @@ void SetCursorEnabled(bool enabled);
 // Nothing without a window.
 [[nodiscard]] std::optional<std::pair<int, int>> DenormalizeScreenPosition(float x, float y);
 [[nodiscard]] Vector2 GetNormalizedCursorPosition();
+
+// Picking belongs to a higher layer, which names agents by their weak-pointer ids and fills these in at
+// start-up. Without them nothing is under any point.
+struct PickHooks {
+    std::uint32_t (*mpAgentAt)(int x, int y, bool gameSelectableOnly) = nullptr;
+    bool (*mpIsAgentAt)(std::uint32_t agentId, int x, int y) = nullptr;
+};
+void SetPickHooks(const PickHooks& hooks);
+// The agent under a point of the client area: 0 unless the game window is the active one.
+[[nodiscard]] std::uint32_t GetAgentAtScreenPosition(int x, int y, bool gameSelectableOnly);
+[[nodiscard]] std::uint32_t GetAgentAtCursor(bool gameSelectableOnly);
+// Whether the agent's own box lies under the point, active window or not.
+[[nodiscard]] bool IsAgentAtScreenPosition(std::uint32_t agentId, int x, int y);
+[[nodiscard]] bool IsAgentUnderCursor(std::uint32_t agentId);
 
 }  // namespace kestrune

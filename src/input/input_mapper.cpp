@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "engine/game_window.h"
 #include "input/game_pad.h"
+#include "input/input_codes.h"
 #include "meta/describe.h"
 #include "resource/handle_types.h"
 #include "resource/obj_cache_mgr.h"
@@ -20,6 +22,8 @@ struct InputState {
     std::vector<InputMapper*> mPending;
     std::vector<InputMapper::RawEvent> mQueue;
     InputMapper::AgentHooks mAgentHooks;
+    // The agent last seen under the cursor, for the rollover events.
+    std::uint32_t mRolloverAgent = 0;
 };
 
 InputState& GetInputState() {
@@ -208,7 +212,13 @@ void InputMapper::UpdateAll() {
         state.mQueue.clear();
         return;
     }
-    for (InputMapper* mapper : std::exchange(state.mPending, {})) state.mActive.push_back(mapper);
+    // A mapper that joins learns what lies under the cursor.
+    for (InputMapper* mapper : std::exchange(state.mPending, {})) {
+        state.mActive.push_back(mapper);
+        if (GameWindow::GetCurrent() && IsAgentAlive(state.mRolloverAgent))
+            QueueAtCursor(InputCode::kMouseRollover, eBegin, state.mRolloverAgent);
+    }
+    TrackRollover();
 
     // Events that a function queues are dispatched in this pass too, so the queue is read afresh each time.
     for (std::size_t i = 0; i < state.mQueue.size(); ++i) {
@@ -222,6 +232,42 @@ void InputMapper::UpdateAll() {
         }
     }
     state.mQueue.clear();
+}
+
+bool InputMapper::IsAgentAlive(std::uint32_t agentId) {
+    const AgentHooks& hooks = GetInputState().mAgentHooks;
+    return agentId && hooks.mpGetName && !hooks.mpGetName(agentId).empty();
+}
+
+void InputMapper::QueueAtCursor(int code, int type, std::uint32_t agentId) {
+    const auto [x, y] = GetCursorPosition();
+    const Vector2 position = NormalizeScreenPosition(x, y);
+    QueueEvent(code, type, position.x, position.y, agentId, -1, nullptr);
+}
+
+void InputMapper::TrackRollover() {
+    InputState& state = GetInputState();
+    if (!GameWindow::GetCurrent()) return;
+    const auto [x, y] = GetCursorPosition();
+    const Vector2 position = NormalizeScreenPosition(x, y);
+    const std::uint32_t under = GetAgentAtScreenPosition(x, y, true);
+    const bool rolledAlive = IsAgentAlive(state.mRolloverAgent);
+    if (under == 0) {
+        if (rolledAlive)
+            QueueEvent(InputCode::kMouseRollover, eEnd, position.x, position.y, state.mRolloverAgent, -1,
+                       nullptr);
+        state.mRolloverAgent = 0;
+    } else if (under != (rolledAlive ? state.mRolloverAgent : 0)) {
+        if (rolledAlive)
+            QueueEvent(InputCode::kMouseRollover, eEnd, position.x, position.y, state.mRolloverAgent, -1,
+                       nullptr);
+        state.mRolloverAgent = under;
+        QueueEvent(InputCode::kMouseRollover, eBegin, position.x, position.y, under, -1, nullptr);
+    }
+}
+
+void InputMapper::ResetRollover() {
+    GetInputState().mRolloverAgent = 0;
 }
 
 void InputMapper::DeactivateAll() {

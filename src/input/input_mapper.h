@@ -82,6 +82,10 @@ public:
                            InputMapper* filter);
     // The frame's input step: the pad, the pending mappers, then every queued event.
     static void UpdateAll();
+    // Forgets the agent under the cursor, so that the next update reports it as new.
+    static void ResetRollover();
+    // Queues at the cursor, in fractions of the client area.
+    static void QueueAtCursor(int code, int type, std::uint32_t agentId);
     // Engine shutdown: every mapper off, pending ones too.
     static void DeactivateAll();
     // What the script function of that name does: the active ones only.
@@ -110,6 +114,10 @@ public:
 
 private:
     friend void Describe(TypeBuilder<InputMapper>& type);
+
+    [[nodiscard]] static bool IsAgentAlive(std::uint32_t agentId);
+    // The "Mouse Rollover" events of the agent that comes under the cursor and of the one that leaves it.
+    static void TrackRollover();
 
     void ReleaseFunctionRefs();
     void Dispatch(RawEvent& event);

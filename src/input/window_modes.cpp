@@ -15,9 +15,9 @@ void SetSystemCursorVisible(bool visible) {
     if (GameWindow* window = GameWindow::GetCurrent()) window->SetSystemCursorVisible(visible);
 }
 
+// Buttons and the wheel name the game-selectable agent under the cursor.
 void QueueAtCursor(int code, int type) {
-    const Vector2 cursor = GetNormalizedCursorPosition();
-    InputMapper::QueueEvent(code, type, cursor.x, cursor.y, 0, -1, nullptr);
+    InputMapper::QueueAtCursor(code, type, GetAgentAtCursor(true));
 }
 
 int ButtonCode(int button) {

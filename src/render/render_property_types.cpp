@@ -4,11 +4,17 @@
 #include "meta/describe.h"
 #include "render/assets/font.h"
 #include "render/assets/mesh.h"
+#include "render/cursor.h"
 #include "render/dim_selection.h"
 #include "render/draw_pass.h"
 #include "render/mesh_render_object.h"
 #include "render/render_device.h"
 #include "render/selection_render_object.h"
+#include "render/text/text_render_object.h"
+#include "scene/agent.h"
+#include "scene/agent_modules.h"
+#include "scene/camera.h"
+#include "scene/rollover.h"
 #include "scene/scene.h"
 
 namespace kestrune {
@@ -63,8 +69,21 @@ void RegisterRenderTypes() {
                   RenderObject_Selectable>();
     RenderObject_Mesh::InstallModule();
     AfterEffect::InstallModule();
+    RenderObject_Text::InstallModule();
+    AgentModules::SetDefaults(AgentModules::kRollover, [](PropertySet& module) {
+        Rollover::FillModuleDefaults(module);
+        module.Set(kRolloverMeshKey, Handle<D3DMesh>());
+    });
+    AgentModules::SetDefaults(AgentModules::kCursor, Cursor::FillModuleDefaults);
     DrawPass::InstallPassHooks();
     SetFrameSkipHook(RenderDevice::DelayFrames);
+    // Cameras map the screen to the letterboxed picture while there is one, as the renderer draws it.
+    Camera::SetScreenAreaHook([]() -> std::optional<Camera::ScreenArea> {
+        const std::optional<Camera::ScreenArea> client = Camera::GetClientArea();
+        if (!client || !RenderDevice::IsLetterbox()) return client;
+        const RenderDevice::Rect view = RenderDevice::GetViewportRect();
+        return Camera::ScreenArea{view.mLeft, view.mTop, view.mRight, view.mBottom, true};
+    });
 }
 
 }  // namespace kestrune

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "render/cursor.h"
 #include "render/render_caps.h"
 #include "render/render_device_state.h"
 
@@ -190,6 +191,7 @@ const String& RenderDevice::GetRolledOffCallback() {
 
 void RenderDevice::ReleaseCursorTextures() {
     GetSettings().mhCursorTexture = HandleLock<K3Texture>();
+    Cursor::Shutdown();
 }
 
 void RenderDevice::ReleaseStaticResources() {

@@ -64,6 +64,10 @@ void Camera::SetScreenAreaHook(ScreenAreaHook hook) {
     gScreenAreaHook = hook;
 }
 
+std::optional<Camera::ScreenArea> Camera::GetClientArea() {
+    return GetWindowArea();
+}
+
 std::optional<Camera::ScreenArea> Camera::GetScreenArea() {
     return gScreenAreaHook ? gScreenAreaHook() : GetWindowArea();
 }

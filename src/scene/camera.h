@@ -34,6 +34,8 @@ public:
     static void SetScreenAreaHook(ScreenAreaHook hook);
     // None without a game window.
     [[nodiscard]] static std::optional<ScreenArea> GetScreenArea();
+    // The game window's client area, whatever the hook says.
+    [[nodiscard]] static std::optional<ScreenArea> GetClientArea();
 
     Camera();
     Camera(const Camera& other);

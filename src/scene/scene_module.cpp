@@ -12,7 +12,9 @@
 #include "scene/lights.h"
 #include "scene/mover.h"
 #include "scene/nav_cam.h"
+#include "scene/rollover.h"
 #include "scene/scene.h"
+#include "scene/selectable.h"
 #include "scene/skeleton_instance.h"
 
 namespace kestrune {
@@ -108,6 +110,8 @@ void RegisterSceneTypes() {
     AgentModules::SetSetup(AgentModules::kCamera, SetupCameraModule);
     AgentModules::SetSetup(AgentModules::kSkeleton, SkeletonInstance::SetupAgent);
     AgentModules::SetSetup(AgentModules::kNavCam, NavCam::SetupAgent);
+    AgentModules::SetSetup(AgentModules::kRollover, Rollover::SetupAgent);
+    Selectable::InstallModule();
     AgentModules::SetDefaults(AgentModules::kScene, SceneDefaults);
     AgentModules::SetDefaults(AgentModules::kLight, LightModuleDefaults);
     AgentModules::SetDefaults(AgentModules::kCamera, CameraDefaults);

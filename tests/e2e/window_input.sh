@@ -4,35 +4,12 @@
 set -uo pipefail
 
 engine=$1 pack=$2
-here=$(cd "$(dirname "$0")" && pwd)
-# Where CI runs, the scripts have installed both, so their lack is a failure there.
-if ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null; then
-    echo "Xvfb or xdotool is missing"
-    [[ -n ${CI:-} ]] && exit 1
-    exit 77
-fi
-work=$(mktemp -d)
-cleanup() {
-    [[ -n ${game_pid:-} ]] && kill "$game_pid" 2>/dev/null
-    [[ -n ${display_pid:-} ]] && kill "$display_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/window/display.sh"
 
-mkdir -p "$work/source" "$work/home"
 cp "$here"/support/*.lua "$work/source/"
 cp "$here/window/boot.lua" "$work/source/_boot.lua"
 "$pack" "$work/source" "$work/game" || exit 1
 
-# The server picks a free display and writes its number.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-display_pid=$!
-for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
-[[ -s $work/display ]] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-export DISPLAY=:$(head -n1 "$work/display")
-
-# Under the leak checker, what the desktop's own libraries keep is not the engine's.
-export LSAN_OPTIONS="suppressions=$here/window/leaks.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 (cd "$work/game" && HOME="$work/home" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy timeout 60 "$engine") \
     >"$work/output" 2>&1 &
 game_pid=$!

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "core/math/geometry.h"
 
@@ -235,6 +236,51 @@ bool BoxesIntersect(const BoundingBox& a, const Transform& aAt, const BoundingBo
         }
     }
     return true;
+}
+
+bool IntersectsOriented(const BoundingBox& a, const Transform& placeA, const BoundingBox& b,
+                        const Transform& placeB) {
+    const auto reach = [](const BoundingBox& box) {
+        return std::sqrt(std::max(Dot(box.mMin, box.mMin), Dot(box.mMax, box.mMax)));
+    };
+    const Vector3 apart = placeA.mTrans - placeB.mTrans;
+    if (std::sqrt(Dot(apart, apart)) >= reach(a) + reach(b)) return false;
+
+    const Vector3 axesA[3] = {placeA.mRot * Vector3{1, 0, 0}, placeA.mRot * Vector3{0, 1, 0},
+                              placeA.mRot * Vector3{0, 0, 1}};
+    const Vector3 axesB[3] = {placeB.mRot * Vector3{1, 0, 0}, placeB.mRot * Vector3{0, 1, 0},
+                              placeB.mRot * Vector3{0, 0, 1}};
+    const Vector3 halfA = (a.mMax - a.mMin) * 0.5f, halfB = (b.mMax - b.mMin) * 0.5f;
+    const float extentsA[3] = {halfA.x, halfA.y, halfA.z}, extentsB[3] = {halfB.x, halfB.y, halfB.z};
+    const Vector3 between = (placeB * b.GetCenter()) - (placeA * a.GetCenter());
+    const auto separates = [&](const Vector3& axis) {
+        float radii = 0.0f;
+        for (int i = 0; i < 3; ++i) {
+            radii +=
+                std::abs(extentsA[i] * Dot(axesA[i], axis)) + std::abs(extentsB[i] * Dot(axesB[i], axis));
+        }
+        return std::abs(Dot(between, axis)) > radii;
+    };
+    for (int i = 0; i < 3; ++i) {
+        if (separates(axesA[i]) || separates(axesB[i])) return false;
+    }
+    for (const Vector3& i : axesA) {
+        for (const Vector3& j : axesB) {
+            if (separates(Cross(i, j))) return false;
+        }
+    }
+    return true;
+}
+
+bool ContainsOriented(const BoundingBox& a, const Transform& placeA, const BoundingBox& b,
+                      const Transform& placeB) {
+    const Quaternion turn = placeA.mRot.Conjugate() * placeB.mRot;
+    const Vector3 shift = placeA.mRot.Conjugate() * (placeB.mTrans - placeA.mTrans);
+    const Vector3 m = turn * b.mMin + shift, big = turn * b.mMax + shift;
+    const Vector3 points[8] = {{m.x, m.y, m.z},       {m.x, m.y, big.z},  {m.x, big.y, big.z},
+                               {m.x, big.y, m.z},     {big.x, m.y, m.z},  {big.x, m.y, big.z},
+                               {big.x, big.y, big.z}, {big.x, big.y, m.z}};
+    return std::all_of(std::begin(points), std::end(points), [&](const Vector3& p) { return a.Contains(p); });
 }
 
 }  // namespace kestrune

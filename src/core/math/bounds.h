@@ -76,4 +76,14 @@ struct BoundingBox {
 [[nodiscard]] bool BoxesIntersect(const BoundingBox& a, const Transform& aAt, const BoundingBox& b,
                                   const Transform& bAt);
 
+// Boxes placed in the world by a rotation and a position, at unit scale.
+// Whether they overlap: first by spheres around the placements' origins through the farther corner, which
+// reject when they only touch, then by separating axes, where touching boxes overlap.
+[[nodiscard]] bool IntersectsOriented(const BoundingBox& a, const Transform& placeA, const BoundingBox& b,
+                                      const Transform& placeB);
+// Whether the box spanned in a's frame by b's two placed corners lies inside a, bounds included. That is b
+// itself only when the turn between them is a multiple of a right angle about the axes.
+[[nodiscard]] bool ContainsOriented(const BoundingBox& a, const Transform& placeA, const BoundingBox& b,
+                                    const Transform& placeB);
+
 }  // namespace kestrune

@@ -20,12 +20,16 @@ std::pair<float, float> Font::GetPageSize(int page) const {
             static_cast<float>(declared ? texture.GetDeclaredHeight() : texture.mHeight)};
 }
 
+int Font::GetGlyphPage(const GlyphInfo& glyph) const {
+    return mTexturePages.IsValidIndex(glyph.mTexturePage) ? glyph.mTexturePage : 0;
+}
+
 float Font::GetGlyphWidth(const GlyphInfo& glyph) const {
-    return (glyph.mGlyph.right - glyph.mGlyph.left) * GetPageSize(glyph.mTexturePage).first;
+    return (glyph.mGlyph.right - glyph.mGlyph.left) * GetPageSize(GetGlyphPage(glyph)).first;
 }
 
 float Font::GetGlyphHeight(const GlyphInfo& glyph) const {
-    return (glyph.mGlyph.bottom - glyph.mGlyph.top) * GetPageSize(glyph.mTexturePage).second;
+    return (glyph.mGlyph.bottom - glyph.mGlyph.top) * GetPageSize(GetGlyphPage(glyph)).second;
 }
 
 void Describe(TypeBuilder<Font::GlyphInfo>& type) {

@@ -26,6 +26,8 @@ public:
     // What text is measured with: the size that the font's file declared for the page, or the page's own
     // for a page that was never read. 0 x 0 for a page that does not exist.
     [[nodiscard]] std::pair<float, float> GetPageSize(int page) const;
+    // The page that a glyph is measured and drawn with: a page that the font lacks means page 0.
+    [[nodiscard]] int GetGlyphPage(const GlyphInfo& glyph) const;
     [[nodiscard]] float GetGlyphWidth(const GlyphInfo& glyph) const;
     [[nodiscard]] float GetGlyphHeight(const GlyphInfo& glyph) const;
 

@@ -1,0 +1,158 @@
+#include <gmock/gmock.h>
+
+#include "anim/playback_controller.h"
+#include "api/scene_arguments.h"
+#include "api/script_groups.h"
+#include "render/render_property_types.h"
+#include "render/text/text_render_object.h"
+#include "scene/selectable.h"
+#include "support/render_assets.h"
+#include "support/scene_fixture.h"
+#include "support/script_fixture.h"
+
+namespace kestrune {
+namespace {
+
+using testing::ElementsAre;
+
+// The agent, cursor, rollover and text groups over one active scene, "room.scene", whose camera Cam stands at
+// the origin and looks along +Z at an 800 x 600 view. The class "box" has the selectable module's unit cube;
+// "label" has the text module with a font of 8 x 16 glyphs, and its scene record the text colour red.
+class WorldFunctions : public ScriptFixture {
+protected:
+    WorldFunctions() : ScriptFixture(GetScriptFunctionGroups()) {
+        RegisterRenderTypes();
+        InstallAgentHooks();
+        Camera::SetScreenAreaHook([]() -> std::optional<Camera::ScreenArea> {
+            return Camera::ScreenArea{0, 0, 800, 600};
+        });
+        AgentModules::FillDefaults(AgentModules::kSelectable, Module(AgentModules::kSelectable));
+        AgentModules::FillDefaults(AgentModules::kText, Module(AgentModules::kText));
+        AgentModules::FillDefaults(AgentModules::kRollover, Module(AgentModules::kRollover));
+        ClassOf("box.prop", {AgentModules::kSelectable});
+        ClassOf("label.prop", {AgentModules::kText, AgentModules::kRollover})
+            .GetObject()
+            ->Set(kTextFontKey, mCache.CacheObject("test.font", std::make_unique<Font>(MakeFont())));
+        mhRoom = CacheNew<Scene>("room.scene");
+        mhRoom.GetObject()->mName = "room.scene";
+        mhRoom.GetObject()->Activate();
+        Run("cam = AgentCreate('Cam', 'camera_class') CameraPush('Cam')");
+        Run("label = AgentCreate('Label', 'label')");
+        Run("AgentSetSceneProperty(label, 'Text Color', {r = 1, g = 0, b = 0, a = 1})");
+        PropertySet::ProcessModifiedList();
+    }
+    ~WorldFunctions() override {
+        Scene::RemoveAll();
+        PlaybackController::CompleteAll();
+    }
+
+    static PropertySet& Module(AgentModules::Slot slot) { return *AgentModules::GetHandle(slot).GetObject(); }
+
+    Handle<PropertySet> ClassOf(std::string_view name, std::initializer_list<AgentModules::Slot> slots) {
+        Handle<PropertySet> handle = CacheNew<PropertySet>(name);
+        for (const AgentModules::Slot slot : slots)
+            handle.GetObject()->AddParent(AgentModules::GetHandle(slot));
+        return handle;
+    }
+
+    // Runs a command, then the modification pass.
+    std::vector<String> Step(std::string_view text) {
+        std::vector<String> results = Run(text);
+        PropertySet::ProcessModifiedList();
+        return results;
+    }
+
+    [[nodiscard]] bool Logged(std::string_view text) const {
+        return mConsole.GetText().find(text) != std::string::npos;
+    }
+
+    SceneModules mModules{mCache};
+    Handle<Scene> mhRoom;
+};
+
+TEST_F(WorldFunctions, ScreenPositionsAndBoxesOfAgents) {
+    Step(
+        "a = AgentCreate('A', 'box', {x = 0, y = 0, z = 10}) b = AgentCreate('B', 'box', {x = 1, y = 0, z = "
+        "10})");
+    const std::pair<const char*, std::vector<String>> cases[] = {
+        {"AgentGetScreenPos(a).x, AgentGetScreenPos(a).y, AgentGetScreenPos(a).z", {"0.5", "0.5", "10"}},
+        {"math.floor(AgentGetScreenPos(b).x * 10000 + 0.5)", {"4095"}},
+        {"AgentGetScreenPos('nobody')", {"nil"}},
+        {"AgentGetCorner(a, 0).x, AgentGetCorner(a, 7).x", {"0.5", "-0.5"}},
+        {"AgentGetCorner(cam, 0).x", {"0"}},
+        {"AgentGetSelectionCenter(b, true).x, AgentGetSelectionCenter(b, true, 1).x", {"1", "0"}},
+        {"AgentGetSelectionCenter(cam)", {"nil"}},
+        {"AgentGetPixelScale('nobody')", {"1"}},
+        {"AgentIsOnScreen(a), AgentIsOnScreen(cam)", {"true", "false"}},
+        // Boxes of two units collide when they touch and not beyond; the first argument contains.
+        {"AgentCollide(a, b), AgentCollide(a, cam), AgentCollide(a, 'nobody')", {"true", "false", "false"}},
+        {"AgentContaining(a, a), AgentContaining(a, b)", {"true", "false"}},
+        {"AgentGetWorldPosFromScreenPos(a, {x = 0.5, y = 0.5}, 10)", {"nil"}},
+    };
+    for (const auto& [command, expected] : cases) EXPECT_EQ(Run(command), expected) << command;
+    Step("AgentSetProperty(b, 'Extents Min', {x = -1, y = -1, z = -1})");
+    EXPECT_THAT(Run("AgentCollide(a, b), AgentContaining(b, a)"), ElementsAre("true", "false"));
+    Step("AgentSetPos(b, {x = 1.5001, y = 0, z = 10})");
+    EXPECT_THAT(Run("AgentCollide(a, b)"), ElementsAre("false"));
+}
+
+TEST_F(WorldFunctions, TextsFollowTheirKeysAfterTheModificationPass) {
+    EXPECT_THAT(Run("TextGet(label)"), ElementsAre(""));
+    Run("TextSet(label, 'abcd')");
+    // The object hears of the change only in the modification pass, unless the text is passed along.
+    EXPECT_THAT(Run("TextGetWidth(label), TextGetWidth(label, 'ab\\ncdef')"), ElementsAre("0", "16"));
+    PropertySet::ProcessModifiedList();
+    EXPECT_THAT(Run("TextGet(label), TextGetWidth(label)"), ElementsAre("abcd", "32"));
+    EXPECT_THAT(Run("TextGetHeight(label), TextGetLineHeight(label), TextGetNumLines(label)"),
+                ElementsAre("16", "16", "1"));
+    EXPECT_THAT(Run("TextGetWidth('nobody'), TextGetNumPages('nobody')"), ElementsAre("0", "nil"));
+
+    Step("TextSet(label, 'a\\nb\\nc\\nd') AgentSetProperty(label, 'Text Max Lines To Display', 1)");
+    EXPECT_THAT(Run("TextGetNumPages(label)"), ElementsAre("4"));
+    Run("TextSetCurPage(label, 1.9)");
+    EXPECT_THAT(Run("TextGetCurPage(label)"), ElementsAre("1"));
+    Run("TextSetCurPage(label, 4)");
+    EXPECT_THAT(Run("TextGetCurPage(label)"), ElementsAre("1"));
+    EXPECT_THAT(Run("TextAdvancePage(label)"), ElementsAre("false"));
+
+    EXPECT_THAT(Run("type(TextCreatePlaybackController(label))"), ElementsAre("table"));
+    const Agent* label = Agent::FindAgent("Label");
+    const PlaybackController* controller =
+        label->GetNode()->GetObject<RenderObject_Text>()->GetPlaybackController();
+    ASSERT_TRUE(controller);
+    EXPECT_EQ(controller->mName, "ScriptTextPBC_Label");
+    EXPECT_EQ(controller->mLength, 0.0f);
+}
+
+TEST_F(WorldFunctions, TextKeysAndRolloverColours) {
+    Step("TextSetColor(label, {r = 0, g = 1, b = 0, a = 1}) TextSetBackgroundColor(label, 5)");
+    EXPECT_TRUE(Logged(" Color parameter is not a lua table!"));
+    EXPECT_THAT(Run("TextGetBackgroundColor(label).a, TextGetBackgroundColor(label).r"),
+                ElementsAre("1", "0"));
+    Step("AgentSetProperty(label, 'Rollover Text Color', {r = 0, g = 0, b = 1, a = 1})");
+    Step("RolloverEnableTextColor(label, true)");
+    EXPECT_THAT(Run("AgentGetProperty(label, 'Text Color').b"), ElementsAre("1"));
+    // Off restores the colour of the agent's scene record, not the one it had before.
+    Step("RolloverEnableTextColor(label, false)");
+    EXPECT_THAT(Run("AgentGetProperty(label, 'Text Color').r"), ElementsAre("1"));
+    EXPECT_THAT(Run("RolloverGetText(label), RolloverGetText('nobody')"), ElementsAre("", "nil"));
+    Step("box = AgentCreate('Box', 'box') RolloverEnableRolloverMesh(box, true)");
+    EXPECT_THAT(Run("AgentHasProperty(box, 'D3D Mesh')"), ElementsAre("false"));
+    EXPECT_THAT(Run("TextGetMinWidth(label)"), ElementsAre("0"));
+}
+
+TEST_F(WorldFunctions, TheCursorsFlagsAndRaysWithoutAWindow) {
+    EXPECT_THAT(Run("CursorHide(true) return CursorHidden()"), ElementsAre("true"));
+    EXPECT_THAT(Run("CursorHide() return CursorHidden()"), ElementsAre("false"));
+    EXPECT_THAT(Run("CursorEnable() return CursorIsEnabled()"), ElementsAre("false"));
+    Run("CursorEnable(true)");
+    Run("CursorConfine(1, 2, 3, 4)");
+    EXPECT_TRUE(Logged("Too many arguments:  4\n"));
+    EXPECT_THAT(Run("CursorGet3DOrigin('nowhere').z, CursorGet3DDirection('nowhere').z"),
+                ElementsAre("0", "1"));
+    EXPECT_THAT(Run("CursorGetAgent(), CursorGetPointOnAgent('Cam').x"), ElementsAre("nil", "0"));
+    EXPECT_THAT(Run("CursorGetPos().x"), ElementsAre("0"));
+}
+
+}  // namespace
+}  // namespace kestrune

@@ -1,0 +1,29 @@
+# Sourced by the scripts that play a game in a real window: a work folder that goes when the script ends, with
+# the game and the virtual X display it started, and that display made the current one. Skips the script where
+# the display tools are missing, and fails it there when CI runs, since the scripts have installed both.
+# Sets `here` to the end-to-end folder and `work` to the work folder; a script keeps its game in `game_pid`.
+
+here=$(cd "$(dirname "${BASH_SOURCE[1]}")" && pwd)
+if ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null; then
+    echo "Xvfb or xdotool is missing"
+    [[ -n ${CI:-} ]] && exit 1
+    exit 77
+fi
+work=$(mktemp -d)
+cleanup() {
+    [[ -n ${game_pid:-} ]] && kill "$game_pid" 2>/dev/null
+    [[ -n ${display_pid:-} ]] && kill "$display_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+mkdir -p "$work/source" "$work/home"
+
+# The server picks a free display and writes its number.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+display_pid=$!
+for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
+[[ -s $work/display ]] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+export DISPLAY=:$(head -n1 "$work/display")
+
+# Under the leak checker, what the desktop's own libraries keep is not the engine's.
+export LSAN_OPTIONS="suppressions=$here/window/leaks.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"

@@ -1,0 +1,217 @@
+#include <gmock/gmock.h>
+
+#include "anim/animated_value_types.h"
+#include "anim/playback_controller.h"
+#include "device_fixture.h"
+#include "engine/game_window.h"
+#include "render/text/text_render_object.h"
+#include "scene/agent_modules.h"
+#include "scene/camera.h"
+#include "scene/scene.h"
+
+namespace kestrune {
+namespace {
+
+// A text agent at (0, 0, 5) before a camera at the origin, in an 800 x 450 window whose reference size is
+// its own, so that one texel of the font is one pixel. The font's glyphs are 8 x 16 texels, white, and 'b'
+// lies on a second page, which is green.
+class Texts : public DeviceFixture {
+protected:
+    Texts() {
+        RegisterAnimationTypes();
+        RegisterSceneTypes();
+        for (int slot = 0; slot < AgentModules::kSlotCount; ++slot)
+            CacheNew<PropertySet>(AgentModules::kFileNames[slot]);
+        AgentModules::Initialize();
+        for (const auto slot : {AgentModules::kCamera, AgentModules::kText})
+            AgentModules::FillDefaults(slot, *AgentModules::GetHandle(slot).GetObject());
+        mWindow.Create("Test", Rect{.left = 0, .right = kWidth, .top = 0, .bottom = kHeight});
+        Font font = MakeFont();
+        font.mTexturePages.Append(MakeTexture(128, 256, [](int, int) { return Texel{0, 255, 0, 255}; }));
+        font.mGlyphInfo['b'].mTexturePage = 1;
+        font.mGlyphInfo['c'].mTexturePage = 7;
+        mhFont = mCache.CacheObject("test.font", std::make_unique<Font>(std::move(font)));
+
+        mScene.mName = "room.scene";
+        mScene.Activate();
+        Agent* camera =
+            mScene.CreateAgent("cam", ClassOf("camera_class.prop", AgentModules::kCamera), {}, {}, true);
+        PropertySet::ProcessModifiedList();
+        mScene.PushCamera(camera->GetNode()->GetObject<Camera>());
+        mpAgent =
+            mScene.CreateAgent("label", ClassOf("text_class.prop", AgentModules::kText), {0, 0, 5}, {}, true);
+        Set(kTextFontKey, mhFont);
+        Set(kTextReferenceScreenSizeKey, Vector2{800, 450});
+        Set(kTextShadowHeightKey, 0.0f);
+        mpText = mpAgent->GetNode()->GetObject<RenderObject_Text>();
+    }
+    ~Texts() override {
+        mScene.Remove();
+        PlaybackController::DeleteUnreferenced();
+        AgentModules::Shutdown();
+        mWindow.Destroy();
+        RenderObject_Text::SetRenderEmptyChars(false);
+    }
+
+    Handle<PropertySet> ClassOf(std::string_view name, AgentModules::Slot slot) {
+        Handle<PropertySet> handle = CacheNew<PropertySet>(name);
+        handle.GetObject()->AddParent(AgentModules::GetHandle(slot));
+        return handle;
+    }
+
+    template <class T>
+    void Set(Symbol key, const T& value) {
+        mpAgent->GetProps()->Set(key, value);
+        PropertySet::ProcessModifiedList();
+    }
+
+    void Draw() {
+        RenderDevice::ClearFrame();
+        ASSERT_TRUE(RenderDevice::BeginScene());
+        mScene.Render(false, 0);
+        RenderDevice::EndScene();
+    }
+
+    // The x of the first vertex of a quad.
+    [[nodiscard]] float QuadX(int quad) {
+        mpText->mGlyphPositions.Lock(true);
+        const float x = mpText->mGlyphPositions.GetFloat(4 * quad, 0);
+        mpText->mGlyphPositions.Unlock();
+        return x;
+    }
+
+    GameWindow mWindow;
+    Scene mScene;
+    Handle<Font> mhFont;
+    Agent* mpAgent = nullptr;
+    RenderObject_Text* mpText = nullptr;
+};
+
+TEST_F(Texts, KeysSetTheirFlagsAndValues) {
+    ASSERT_TRUE(mpText);
+    Set(kTextWidthKey, 0.1f);
+    EXPECT_FLOAT_EQ(mpText->mWrapWidth, 10.0f);
+    EXPECT_FALSE(mpText->mTextFlags & RenderObject_Text::kWrap);
+    Set(kTextWidthKey, 0.11f);
+    EXPECT_TRUE(mpText->mTextFlags & RenderObject_Text::kWrap);
+    Set(kTextShadowHeightKey, 0.1f);
+    EXPECT_TRUE(mpText->mTextFlags & RenderObject_Text::kShadow);
+    Set(kTextShadowHeightKey, 0.099f);
+    EXPECT_FALSE(mpText->mTextFlags & RenderObject_Text::kShadow);
+    Set(kTextExtrudeXKey, -3.0f);
+    EXPECT_EQ(mpText->mExtrudeX, 0.0f);
+    Set(kTextAlignmentHorizontalKey, TextAlignmentType{TextAlignmentType::kTop});
+    EXPECT_EQ(mpText->mTextFlags & 0x3F, 0x08u);
+
+    // A fresh object has the shadow off although its height is 2, and waits for its keys.
+    const RenderObject_Text fresh(nullptr);
+    EXPECT_EQ(fresh.mShadowHeight, 2.0f);
+    EXPECT_EQ(fresh.mTextFlags, 0u);
+}
+
+TEST_F(Texts, WordsLinesAndHeightsAreMeasuredInTexels) {
+    Set(kTextKerningKey, 2.0f);
+    Set(kTextStringKey, String("abc"));
+    EXPECT_FLOAT_EQ(mpText->GetTextWidth(), 48.0f);
+    Set(kTextKerningKey, 1.0f);
+    Set(kTextStringKey, String("  ab cd"));
+    EXPECT_FLOAT_EQ(mpText->GetWordWidth(0), 32.0f);
+    EXPECT_FLOAT_EQ(mpText->MeasureWidth("ab\ncdef"), 16.0f);
+    EXPECT_EQ(mpText->mText, "  ab cd");
+    // (lines - 2) font heights.
+    Set(kTextMaxLinesKey, 4);
+    EXPECT_FLOAT_EQ(mpText->MeasureHeight("a"), -16.0f);
+    EXPECT_FLOAT_EQ(mpText->MeasureHeight("a\nb"), 0.0f);
+    EXPECT_FLOAT_EQ(mpText->GetLineHeight(), 16.0f);
+    Set(kTextStringKey, String());
+    EXPECT_EQ(mpText->GetNumLines(), 1);
+}
+
+TEST_F(Texts, LinesMakePagesAndTheControllerChoosesOne) {
+    Set(kTextMaxLinesKey, 2);
+    Set(kTextStringKey, String("a\nb\nc\nd"));
+    EXPECT_EQ(mpText->GetNumPages(), 2);
+    EXPECT_THAT(std::vector<int>(mpText->GetPageStarts().begin(), mpText->GetPageStarts().end()),
+                testing::ElementsAre(0, 4, 7));
+    mpText->SetCurrentPage(-1);
+    mpText->SetCurrentPage(2);
+    EXPECT_EQ(mpText->GetCurrentPage(), 0);
+
+    const Ptr<PlaybackController> controller(new PlaybackController());
+    controller->SetLength(10.0f);
+    controller->SetTime(6.0f);
+    mpText->SetPlaybackController(controller.Get());
+    EXPECT_EQ(mpText->GetPageAtPlayback(), 1);
+    mpText->SetCurrentPage(1);
+    EXPECT_TRUE(mpText->AdvancePage());
+    EXPECT_FLOAT_EQ(controller->GetTime(), 10.0f);
+    EXPECT_TRUE(controller->mFlags.Has(PlaybackController::kTimeSetExplicitly));
+
+    Set(kTextMaxLinesKey, 0);
+    EXPECT_EQ(mpText->GetNumPages(), 1);
+}
+
+// After a wrap at a hyphen the next line is measured from the character after it, and the hyphen is not
+// drawn.
+TEST_F(Texts, AWrapAtAHyphenCentresTheNextLineOnItsOwnCharacters) {
+    Set(kTextWidthKey, 0.4f);
+    Set(kTextMaxLinesKey, 4);
+    Set(kTextStringKey, String("aaaa-bb"));
+    mpText->BuildGeometry();
+    EXPECT_THAT(mpText->mGlyphRuns, testing::ElementsAre(testing::Pair(0, 4), testing::Pair(1, 2)));
+    EXPECT_FLOAT_EQ(QuadX(0), -16.0f);
+    EXPECT_FLOAT_EQ(QuadX(4), -8.0f);
+    EXPECT_EQ(mpText->GetNumLines(), 2);
+}
+
+TEST_F(Texts, TheRevealFollowsTheFractionAndTheSpeed) {
+    Set(kTextStringKey, String("abcd"));
+    Set(kTextPercentToDisplayKey, 0.5f);
+    Set(kTextPlaybackSpeedKey, 1.0f);
+    mpText->BuildGeometry();
+    EXPECT_EQ(mpText->GetRevealCount(), 2);
+    Set(kTextPlaybackSpeedKey, 0.0f);
+    EXPECT_EQ(mpText->GetRevealCount(), 0);
+    Set(kTextPercentToDisplayKey, 1.0f);
+    Set(kTextPlaybackSpeedKey, 5.0f);
+    EXPECT_EQ(mpText->GetRevealCount(), 4);
+    // A controller of no length gives no fraction at all, which shows nothing.
+    const Ptr<PlaybackController> controller(new PlaybackController());
+    mpText->SetPlaybackController(controller.Get());
+    EXPECT_EQ(mpText->GetRevealCount(), 0);
+    controller->SetLength(2.0f);
+    controller->SetTime(2.0f);
+    EXPECT_EQ(mpText->GetRevealCount(), 4);
+}
+
+TEST_F(Texts, TheOrthographicSpaceIsTheReferenceHeightAtTheViewsAspect) {
+    EXPECT_THAT(mpText->GetOrthoSize(1280, 720), testing::Eq(Vector2{800, 450}));
+    EXPECT_THAT(mpText->GetOrthoSize(1024, 768), testing::Eq(Vector2{600, 450}));
+}
+
+TEST_F(Texts, TextBackgroundAndShadowAreDrawnAtTheAgent) {
+    Set(kTextStringKey, String("ab"));
+    Set(kTextColorKey, Color{1, 0, 0, 1});
+    Set(kTextBackgroundKey, true);
+    Set(kTextBackgroundColorKey, Color{0, 0, 1, 1});
+    Draw();
+    // 'a' spans x 392 to 400 and 'b' 400 to 408, rows 217 to 233; the panel reaches 2 texels further.
+    EXPECT_EQ(ReadPixel(396, 225), (Texel{0, 0, 255, 255})) << "white times red";
+    EXPECT_EQ(ReadPixel(404, 225), (Texel{0, 0, 0, 255})) << "green times red";
+    EXPECT_EQ(ReadPixel(391, 225), (Texel{255, 0, 0, 255})) << "the panel in its own colour";
+    EXPECT_EQ(ReadPixel(380, 225), (Texel{0, 0, 0, 0}));
+
+    Set(kTextBackgroundKey, false);
+    Set(kTextColorKey, Color{1, 1, 1, 1});
+    Set(kTextShadowHeightKey, 2.0f);
+    Set(kTextStringKey, String("ac"));
+    RenderDevice::SetBackgroundColor({0, 0, 1, 1});
+    Draw();
+    EXPECT_EQ(ReadPixel(404, 225), (Texel{255, 255, 255, 255})) << "a page outside the font is page 0";
+    EXPECT_FLOAT_EQ(mpText->GetTextWidth(), 16.0f);
+    EXPECT_EQ(ReadPixel(409, 225), (Texel{0, 0, 0, 255})) << "the shadow two texels right";
+    EXPECT_EQ(ReadPixel(409, 218), (Texel{255, 0, 0, 0})) << "and two down";
+}
+
+}  // namespace
+}  // namespace kestrune
