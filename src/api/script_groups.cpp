@@ -36,6 +36,7 @@ const ScriptFunctionGroup* const kGroups[] = {
     &gLuaCamera,
     &gLuaAnimation,
     &gLuaRender,
+    &gLuaSaveLoad,
 };
 // clang-format on
 

@@ -38,6 +38,7 @@ extern ScriptFunctionGroup gLuaScene;
 extern ScriptFunctionGroup gLuaCamera;
 extern ScriptFunctionGroup gLuaAnimation;
 extern ScriptFunctionGroup gLuaRender;
+extern ScriptFunctionGroup gLuaSaveLoad;
 
 [[nodiscard]] std::span<const ScriptFunctionGroup* const> GetScriptFunctionGroups();
 

@@ -16,6 +16,7 @@
 #include "input/input_mapper.h"
 #include "props/property_set.h"
 #include "render/render_device.h"
+#include "save/save_game.h"
 #include "scene/animation_manager.h"
 #include "scene/mover.h"
 #include "scene/scene.h"
@@ -92,6 +93,8 @@ bool Loop() {
         Scene::UpdatePendingOpen();
         PropertySet::ProcessModifiedList();
         Agent::SetupPendingAgents();
+        PropertySet::ProcessModifiedList();
+        SaveGame::UpdateRestore();
         PropertySet::ProcessModifiedList();
         ScriptManager::Update(clock.GetFrameTime());
         PropertySet::ProcessModifiedList();

@@ -39,6 +39,7 @@
 #include "render/render_device.h"
 #include "render/render_property_types.h"
 #include "resource/handle_types.h"
+#include "save/save_game.h"
 #include "scene/agent_modules.h"
 #include "scene/scene.h"
 #include "script/loading_call.h"
@@ -71,6 +72,7 @@ void RegisterAllTypes() {
     RegisterAudioTypes();
     RegisterWalkTypes();
     RegisterLauncherTypes();
+    RegisterSaveTypes();
 }
 
 void DestroyGameWindow() {
@@ -168,6 +170,7 @@ bool Initialize(const String& commandLine) {
     InputSystem::Initialize();
     RegisterCommandBuilders();
     AgentModules::Initialize();
+    SaveGame::Initialize();
     state.mObjCacheMgr.SetLoadingProgressHook(LoadingCall::UpdateLoadingProgress);
     InstallAgentHooks();
     RenderDevice::SetFrameRenderer(RenderFrame);
@@ -193,6 +196,7 @@ void Shutdown() {
     PlaybackController::CompleteAll();
     ScriptManager::Shutdown();
     AgentModules::Shutdown();
+    SaveGame::Shutdown();
     InputSystem::Shutdown();
     RuntimeGameLogic::Shutdown();
     NoteCategory::ClearAll();
