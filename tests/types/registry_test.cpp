@@ -8,6 +8,7 @@
 #include "logic/note.h"
 #include "logic/rule.h"
 #include "render/render_property_types.h"
+#include "save/save_game.h"
 #include "scene/scene.h"
 #include "support/resource_fixture.h"
 #include "support/stream_files.h"
@@ -112,6 +113,7 @@ protected:
         RegisterInputTypes();
         RegisterLogicTypes();
         RegisterWalkTypes();
+        RegisterSaveTypes();
     }
 
     static std::uint32_t CrcOf(const MetaClassDescription* type) {
