@@ -184,6 +184,18 @@ bool ReadSave(MetaStream& stream, SaveGame& record, bool restore) {
     return stream.Require(whole, "The save game is cut short.");
 }
 
+// The cached texture of that name, made empty in memory when there is none, which the cache never drops.
+Handle<K3Texture> KeptTexture(ObjCacheMgr& cache, std::string_view name) {
+    if (!cache.ResourceExists(name)) {
+        auto texture = std::make_unique<K3Texture>();
+        texture->mName = String(name);
+        (void)cache.CacheObject(name, std::move(texture));
+    }
+    const Handle<K3Texture> handle(cache.FindObjectInfo(name));
+    handle.SetNonPurgable(true);
+    return handle;
+}
+
 // The running game goes, down to every resource that may be unloaded.
 void TearDownGame() {
     Scene::RemoveAll();
@@ -362,13 +374,7 @@ void SaveGame::ClearRuntimeProperties(bool makePurgeable) {
 void SaveGame::CacheImage() {
     ObjCacheMgr* cache = ObjCacheMgr::Get();
     if (!cache) return;
-    if (!cache->ResourceExists(kImageName)) {
-        auto texture = std::make_unique<K3Texture>();
-        texture->mName = String(kImageName);
-        (void)cache->CacheObject(kImageName, std::move(texture));
-    }
-    const Handle<K3Texture> handle(cache->FindObjectInfo(kImageName));
-    handle.SetNonPurgable(true);
+    const Handle<K3Texture> handle = KeptTexture(*cache, kImageName);
     if (K3Texture* texture = handle.GetObject()) texture->GrabScreen();
 }
 
@@ -378,13 +384,7 @@ Handle<K3Texture> SaveGame::GetImage(const String& saveName) {
     String textureName = GetBareFileName(saveName);
     if (!cache || !files || textureName.empty()) return {};
     textureName.SetExtension("d3dtx");
-    if (!cache->ResourceExists(textureName)) {
-        auto texture = std::make_unique<K3Texture>();
-        texture->mName = textureName;
-        (void)cache->CacheObject(textureName, std::move(texture));
-    }
-    const Handle<K3Texture> handle(cache->FindObjectInfo(textureName));
-    handle.SetNonPurgable(true);
+    const Handle<K3Texture> handle = KeptTexture(*cache, textureName);
     K3Texture* texture = handle.GetObject();
     if (!texture) return {};
 

@@ -3,16 +3,6 @@
 -- runtime keys are back, and each agent gets its saved place once, when it appears.
 require "check"
 
-local function near(a, b)
-    return math.abs(a - b) < 0.001
-end
-
-local function frames(count)
-    for i = 1, count do
-        Yield()
-    end
-end
-
 local state = "e2e_state.prop"
 check(SaveLoadGetRuntimeProperties(state) ~= nil, "the runtime set is there")
 

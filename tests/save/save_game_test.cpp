@@ -108,8 +108,11 @@ void MoveAgent(std::string_view name, const Vector3& position) {
 
 TEST_F(SaveGames, AGameComesBackWithItsKeysItsScriptAndItsAgents) {
     CreateAgent("Hero", {0, 0, 0});
+    CreateAgent("Lamp", {0, 0, 0});
     Frame();
     MoveAgent("Hero", {4, 5, 6});
+    Agent::FindAgent("Lamp")->GetNode()->AttachTo(Agent::FindAgent("Hero")->GetNode(), false);
+    MoveAgent("Lamp", {0, 1, 0});
     Run("SaveLoadGetRuntimeProperties('state.prop')");
     Run("PropertyCreate('state.prop', 'Coins', 'int', 12)");
     // A runtime set that the game holds on to, with a parent of its own.
@@ -124,7 +127,7 @@ TEST_F(SaveGames, AGameComesBackWithItsKeysItsScriptAndItsAgents) {
 
     const SaveGame record = ReadRecord(mUser.Read("Slot.save"));
     EXPECT_EQ(record.mLuaDoFile, "start.lua");
-    ASSERT_EQ(record.mAgentInfo.GetSize(), 1);
+    ASSERT_EQ(record.mAgentInfo.GetSize(), 2);
     EXPECT_EQ(record.mAgentInfo[0].mAgentName, "Hero");
     EXPECT_EQ(record.mAgentInfo[0].mPosition.x, 4.0f);
     EXPECT_THAT(record.mRuntimePropNames, ElementsAre("logic.prop", "state.prop"));
@@ -153,6 +156,9 @@ TEST_F(SaveGames, AGameComesBackWithItsKeysItsScriptAndItsAgents) {
     Agent* hero = Agent::FindAgent("Hero");
     ASSERT_TRUE(hero);
     EXPECT_EQ(hero->GetNode()->mLocalTransform.mTrans, (Vector3{4, 5, 6}));
+    const Node* lamp = Agent::FindAgent("Lamp")->GetNode();
+    EXPECT_EQ(lamp->GetParent(), hero->GetNode()) << "the lamp hangs from the hero again";
+    EXPECT_EQ(lamp->mLocalTransform.mTrans, (Vector3{0, 1, 0}));
     hero->GetNode()->SetLocalPosition({1, 1, 1});
     CreateAgent("Other", {0, 0, 0});
     Frame();
@@ -298,6 +304,9 @@ TEST_F(SaveGames, AFileNameStaysInTheUserFolder) {
         EXPECT_EQ(Last(fmt::format("SaveGame('{}')", name)), file) << name;
         EXPECT_TRUE(mUser.Has(file)) << name;
     }
+    mUser.Write("notes.txt", "x");
+    Run("SaveLoadRemoveUserFiles()");
+    EXPECT_TRUE(mUserDirectory.ListFiles("*").empty());
 }
 
 TEST_F(SaveGames, IncrementalSavesTakeTheNextNumberOfTheirBase) {
