@@ -114,7 +114,7 @@ struct MeshBuilder {
         mVertices.push_back({b, normal, {repeatU, repeatV}, bone});
         mVertices.push_back({c, normal, {repeatU, 0}, bone});
         mVertices.push_back({d, normal, {0, 0}, bone});
-        for (const int i : {0, 2, 1, 0, 3, 2}) mIndices.push_back(base + i);
+        for (const int i : {0, 1, 2, 0, 2, 3}) mIndices.push_back(base + i);
     }
 
     void BeginPiece(const String& texture) { mPieces.push_back({texture, int(mIndices.size()), 0}); }

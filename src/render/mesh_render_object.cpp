@@ -600,6 +600,9 @@ void RenderObject_Mesh::Render(int pass) {
         if (SkeletonInstance* skeleton = FindSkeleton()) skeleton->Update();
     }
     const bool effects = IsNewRenderingSystem();
+    // The effects take the view and projection from the device when the draw pass flushes, before any
+    // other scene's camera can be set.
+    if (effects) RenderDevice::SetCameraTransforms(camera);
     for (int i = 0; i < mesh->mTriangleSets.GetSize(); ++i) {
         D3DMesh::TriangleSet& set = mesh->mTriangleSets[i];
         const int textureIndex = set.GetDiffuseIndex();

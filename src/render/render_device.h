@@ -81,6 +81,9 @@ public:
     // Makes the device from the render settings, or resets it when it exists; the frame number keeps the
     // first two frames windowed. False when no device can be made.
     static bool InitDevice(platform::Window* window, int frameNumber);
+    // The keys of the game data's "prefs_gamewindow.prop" at their start values: the window's and the render
+    // settings'. No window position, so that the desktop places the window.
+    static void FillWindowPreferences(PropertySet& preferences);
     // Resets the device when a setting that it was made from has changed.
     static void ApplyChangedSettings();
     // Draws from the calling thread from now on, as a command that runs on its own thread does.

@@ -111,12 +111,6 @@ protected:
         RenderDevice::EndScene();
     }
 
-    void SavePicture(std::string_view name) {
-        (void)platform::SaveImageFile(std::string("/tmp/m9b/") + std::string(name),
-                                      RenderDevice::GetDevice()->ReadBackBuffer(),
-                                      platform::ImageFileType::ePng);
-    }
-
     // Whether the pixel shows the quad's red half.
     [[nodiscard]] static bool IsRed(int x, int y) {
         const Texel texel = ReadPixel(x, y);
@@ -137,7 +131,6 @@ protected:
 TEST_F(SceneDrawing, AQuadRightOfTheAxisShowsLeftOfTheMiddleWithItsTopRowOnTop) {
     AddMesh("quad", MakeQuadMesh("quad.d3dmesh"), {1, 0, 5});
     Draw();
-    SavePicture("quad.png");
     const Texel top = ReadPixel(291, 180), bottom = ReadPixel(291, 270), middle = ReadPixel(400, 225);
     EXPECT_GT(top[2], 250) << "red above";
     EXPECT_EQ(top[0], 0);
@@ -146,15 +139,21 @@ TEST_F(SceneDrawing, AQuadRightOfTheAxisShowsLeftOfTheMiddleWithItsTopRowOnTop) 
     EXPECT_EQ(middle, (Texel{0, 0, 0, 0}));
 }
 
+// The effect road draws first, after a screen pass, so it cannot lean on a camera left on the device.
 TEST_F(SceneDrawing, BothRoadsDrawTheSamePicture) {
-    Agent* quad = AddMesh("quad", MakeQuadMesh("quad.d3dmesh"), {1, 0, 5});
-    Draw();
-    const platform::Image direct = RenderDevice::GetDevice()->ReadBackBuffer();
     UseEffects(true);
+    Agent* quad = AddMesh("quad", MakeQuadMesh("quad.d3dmesh"), {1, 0, 5});
+    RenderDevice::SetViewMatrix(Matrix4());
+    RenderDevice::SetProjectionMatrix(RenderDevice::OrthoOffCenter(0, kWidth, kHeight, 0));
     Draw();
     EXPECT_EQ(DrawPass::GetQueuedCount(), 0u);
     const platform::Image effects = RenderDevice::GetDevice()->ReadBackBuffer();
+    UseEffects(false);
+    Draw();
+    const platform::Image direct = RenderDevice::GetDevice()->ReadBackBuffer();
     EXPECT_EQ(direct.GetLevel(0).mBytes, effects.GetLevel(0).mBytes);
+    UseEffects(true);
+    Draw();
     // The effect road queued the set and drew it through the flush.
     EXPECT_GT(DrawPass::GetStatistics().mCapacity, 0);
     EXPECT_EQ(DrawPass::GetStatistics().mFree, DrawPass::GetStatistics().mCapacity);
