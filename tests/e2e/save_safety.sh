@@ -19,7 +19,7 @@ mkdir -p "$work/source" "$work/home"
 cp "$here/save_safety/boot.lua" "$work/source/_boot.lua"
 "$pack" "$work/source" "$work/game" || exit 1
 slot="$work/home/Documents/Kestrune Games/game/Slot.save"
-size=3000000
+size=2000000
 status=0
 fail() {
     echo "not ok $1"
@@ -53,26 +53,25 @@ else
     fail "the save with a cached picture ends with the tag"
 fi
 
-# Killed at any moment of its saves, the engine leaves a slot that loads, with a generation it saved.
-last=1
-for delay in 0.3 0.45 0.6 0.75 0.9 1.05 1.2 1.35 1.5 1.65; do
+# Killed at any moment of its saves, the engine leaves a slot that loads, with a generation it saved. Each kill
+# comes a little later after the first save of a run, so that they fall on different moments of the writes.
+for delay in 0 0.01 0.03 0.05 0.08 0.11 0.15 0.2; do
     (cd "$work/game" && exec env HOME="$work/home" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy SAVE_SIZE=$size \
         SAVE_MODE=loop "$engine") >"$work/loop" 2>&1 &
     game_pid=$!
+    for _ in $(seq 600); do grep -q '^saved' "$work/loop" && break; sleep 0.05; done
     sleep "$delay"
     kill -9 "$game_pid"
     wait "$game_pid" 2>/dev/null
     game_pid=
     saved=$(sed -nE 's/^saved ([0-9]+)$/\1/p' "$work/loop" | tail -n 1)
-    generation=$(restored) || { fail "the slot loads after a kill at $delay s"; continue; }
+    [[ -n $saved ]] || { fail "the engine saved before it was killed"; continue; }
+    generation=$(restored) || { fail "the slot loads after a kill $delay s after a save"; continue; }
     # The generation that was being written when the kill came may or may not have made it.
-    if [[ -n $saved ]]; then
-        ((generation == saved || generation == saved + 1)) || fail "after a kill at $delay s the slot holds $generation, saved $saved"
-    else
-        ((generation == last || generation == 101)) || fail "after an early kill the slot holds $generation"
-    fi
+    ((generation == saved || generation == saved + 1)) ||
+        fail "after a kill $delay s after a save the slot holds $generation, saved $saved"
     last=$generation
-    echo "ok killed at $delay s: saved ${saved:-none}, the slot holds $generation"
+    echo "ok killed $delay s after a save: saved $saved, the slot holds $generation"
 done
 
 # Each unfinished file beside the slot is a save that a kill cut short.

@@ -1,5 +1,5 @@
 -- The game of save_safety.sh. SAVE_MODE says what it does: "save" saves the slot once, as generation
--- SAVE_GENERATION, with a key of SAVE_SIZE letters; "loop" saves it again and again, one generation a frame,
+-- SAVE_GENERATION, with a key of SAVE_SIZE letters; "loop" saves it again and again, a generation at a time,
 -- until it is killed; "check" loads the slot and says which generation it holds.
 
 local mode = os.getenv("SAVE_MODE")
@@ -26,11 +26,16 @@ elseif mode == "save" then
     end)
 elseif mode == "loop" then
     ThreadStart(function()
+        -- A save made while the boot script is still loading would name no script to run again.
+        Yield()
         local generation = 100
+        -- Several saves a frame, so that most of the time goes to writing.
         while true do
-            generation = generation + 1
-            save(generation)
-            print("saved " .. generation)
+            for i = 1, 4 do
+                generation = generation + 1
+                save(generation)
+                print("saved " .. generation)
+            end
             Yield()
         end
     end)
