@@ -267,6 +267,33 @@ TEST_F(SaveGames, ASaveThatCannotBeReadLeavesTheGameRunning) {
     EXPECT_TRUE(SaveGame::GetPendingLoad().empty()) << "a failed load is not tried again";
 }
 
+// The engine writes no further sets, but a save may name them: their keys join the sets of those names that
+// exist, and the others are read and dropped.
+TEST_F(SaveGames, FurtherSetsOfASaveAreMergedIntoTheirNamesakes) {
+    const Handle<PropertySet> extra = CacheNew<PropertySet>("extra.prop");
+    extra.GetObject()->Set(Symbol("Own"), 1);
+    SaveGame record;
+    record.mLuaDoFile = "start.lua";
+    record.mAdditionalPropNames = {"extra.prop", "gone.prop"};
+    PropertySet stored;
+    stored.Set(Symbol("Saved"), 2);
+    MetaStream stream;
+    stream.OpenMemoryForWriting();
+    (void)Meta::Serialize(record, stream);
+    (void)Meta::Serialize(stored, stream);
+    (void)Meta::Serialize(stored, stream);
+    const std::array<std::uint8_t, SaveGame::kReservedBytes> reserved{};
+    stream.WriteData(reserved);
+    mUser.Write("Extra.save", stream.CloseToMemory());
+
+    Run("LoadGame('Extra')");
+    EXPECT_TRUE(Frame());
+    ASSERT_TRUE(extra.GetObject());
+    EXPECT_EQ(extra.GetObject()->Get<int>(Symbol("Saved")), 2);
+    EXPECT_EQ(extra.GetObject()->Get<int>(Symbol("Own")), 1);
+    EXPECT_EQ(Last("starts"), "1");
+}
+
 TEST_F(SaveGames, ANewGameForgetsTheAgentsOfTheLastLoad) {
     CreateAgent("Hero", {0, 0, 0});
     Frame();
