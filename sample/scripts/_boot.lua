@@ -51,6 +51,22 @@ function OpenFirstRoom()
     end
 end
 
+-- F5 saves the game with a picture of the screen, F9 loads it again.
+function SampleSave()
+    CacheSaveGameImage()
+    print("sample: saved " .. tostring(SaveGame("Sample")))
+end
+
+function SampleLoad()
+    print("sample: loading")
+    LoadGame("Sample")
+end
+
+Create("sample_keys.imap", false, true)
+InputMapperAddEvent("sample_keys.imap", 116, 0, "SampleSave")
+InputMapperAddEvent("sample_keys.imap", 120, 0, "SampleLoad")
+InputMapperActivate("sample_keys.imap")
+
 if not SampleTour then
     OpenFirstRoom()
 end

@@ -43,6 +43,7 @@ const ScriptFunctionGroup* const kGroups[] = {
     &gLuaCursor,
     &gLuaRollover,
     &gLuaText,
+    &gLuaSaveLoad,
 };
 // clang-format on
 

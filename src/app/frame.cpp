@@ -20,6 +20,7 @@
 #include "render/cursor.h"
 #include "render/render_device.h"
 #include "render/render_targets.h"
+#include "save/save_game.h"
 #include "scene/animation_manager.h"
 #include "scene/mover.h"
 #include "scene/nav_cam.h"
@@ -167,6 +168,8 @@ bool Loop() {
         Scene::UpdatePendingOpen();
         PropertySet::ProcessModifiedList();
         Agent::SetupPendingAgents();
+        PropertySet::ProcessModifiedList();
+        SaveGame::UpdateRestore();
         PropertySet::ProcessModifiedList();
         ScriptManager::Update(clock.GetFrameTime());
         PropertySet::ProcessModifiedList();

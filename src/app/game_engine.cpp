@@ -39,6 +39,7 @@
 #include "render/render_device.h"
 #include "render/render_property_types.h"
 #include "resource/handle_types.h"
+#include "save/save_game.h"
 #include "scene/agent_modules.h"
 #include "scene/scene.h"
 #include "script/loading_call.h"
@@ -108,6 +109,7 @@ void RegisterAllTypes() {
     RegisterAudioTypes();
     RegisterWalkTypes();
     RegisterLauncherTypes();
+    RegisterSaveTypes();
 }
 
 int Main(const String& commandLine) {
@@ -168,6 +170,7 @@ bool Initialize(const String& commandLine) {
     InputSystem::Initialize();
     RegisterCommandBuilders();
     AgentModules::Initialize();
+    SaveGame::Initialize();
     state.mObjCacheMgr.SetLoadingProgressHook(LoadingCall::UpdateLoadingProgress);
     InstallAgentHooks();
     RenderDevice::SetFrameRenderer(RenderFrame);
@@ -196,6 +199,7 @@ void Shutdown() {
     RenderDevice::SetRolledOnCallback(String());
     RenderDevice::SetRolledOffCallback(String());
     AgentModules::Shutdown();
+    SaveGame::Shutdown();
     InputSystem::Shutdown();
     RuntimeGameLogic::Shutdown();
     NoteCategory::ClearAll();

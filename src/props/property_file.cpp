@@ -147,6 +147,14 @@ void Describe(TypeBuilder<PropertySet>& type) {
     });
 }
 
+MetaResult PropertySet::SerializeWithoutParents(MetaStream& stream) {
+    List<Handle<PropertySet>> parents;
+    std::swap(parents, mParentList);
+    const MetaResult result = Meta::Serialize(*this, stream);
+    std::swap(parents, mParentList);
+    return result;
+}
+
 void RegisterPropertyTypes() {
     RegisterTypes<PropertySet, PropertySetPostLoadQueue>();
 }

@@ -185,6 +185,9 @@ public:
     [[nodiscard]] const List<Handle<PropertySet>>& GetParentList() const { return mParentList; }
     // Makes a set that was read from a stream the child of the parents that it names.
     void RegisterWithParents();
+    // Moves the set through the stream as if it had no parents, and keeps those it has: a save game stores
+    // the keys alone, and a set read back keeps its live parents, since reading a list appends to it.
+    MetaResult SerializeWithoutParents(MetaStream& stream);
 
     [[nodiscard]] bool IsChild(const PropertySet& set) const;
     [[nodiscard]] const std::vector<PropertySet*>& GetChildren() const { return mChildren; }

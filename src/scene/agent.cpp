@@ -18,6 +18,7 @@ struct AgentGlobals {
     std::map<String, Agent*> mAgentMap;
     LinkedList<Agent, 0> mAllAgents;
     LinkedList<Agent, 1> mPendingSetup;
+    void (*mpPlacementHook)() = nullptr;
     bool mbSettingUp = false;
 };
 
@@ -154,7 +155,12 @@ void Agent::SetupPendingAgents() {
     globals.mPendingSetup.ForEach([](Agent& agent) { agent.SetupAgent(); });
     globals.mPendingSetup.ForEach([](Agent& agent) { agent.AttachFromSceneProperties(); });
     globals.mPendingSetup.Clear();
+    if (globals.mpPlacementHook) globals.mpPlacementHook();
     PropertySet::ProcessModifiedList();
+}
+
+void Agent::SetPlacementHook(void (*hook)()) {
+    GetGlobals().mpPlacementHook = hook;
 }
 
 void Agent::SetupAgent() {

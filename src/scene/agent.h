@@ -35,6 +35,9 @@ public:
     [[nodiscard]] static const LinkedList<Agent, 0>& GetAll();
     // Sets up every pending agent, and those that their set-up creates. Nested calls return at once.
     static void SetupPendingAgents();
+    // Runs after each batch of set-ups, before the changed property sets are processed: a restored save game
+    // puts its agents back where they stood.
+    static void SetPlacementHook(void (*hook)());
 
     // The node of that name: a bone of the skeleton instance first, then the agent's branch. An empty name
     // finds nothing.

@@ -1,18 +1,8 @@
 require "check"
 
-local function near(a, b)
-    return math.abs(a - b) < 0.001
-end
-
 local function checkVector(v, x, y, z, name)
     check(v ~= nil and near(v.x, x) and near(v.y, y) and near(v.z, z),
         name .. " (" .. (v and (v.x .. ", " .. v.y .. ", " .. v.z) or "nil") .. ")")
-end
-
-local function frames(count)
-    for i = 1, count do
-        Yield()
-    end
 end
 
 Create("hero.prop", false, true)

@@ -10,6 +10,7 @@
 #include "render/dim_selection.h"
 #include "render/mesh_render_object.h"
 #include "render/render_property_types.h"
+#include "save/save_game.h"
 #include "scene/scene.h"
 #include "support/resource_fixture.h"
 #include "support/stream_files.h"
@@ -72,6 +73,9 @@ constexpr std::pair<std::string_view, std::uint32_t> kVersionCrcs[] = {
     {"LogicGroup", 0x74EA7E43},
     // Walking
     {"WalkBoxes", 0x3B10339E},
+    // Save games
+    {"SaveGame", 0xE50443B0},
+    {"SaveGame::AgentInfo", 0x0B52D66F},
 };
 
 // What every type shares whose name begins so.
@@ -114,6 +118,7 @@ protected:
         RegisterInputTypes();
         RegisterLogicTypes();
         RegisterWalkTypes();
+        RegisterSaveTypes();
     }
 
     static std::uint32_t CrcOf(const MetaClassDescription* type) {

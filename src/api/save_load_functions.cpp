@@ -1,0 +1,170 @@
+// The group "LuaSaveLoad": save games, loads and new games, the picture of a save, the property sets that
+// live only at run time, and the user's files. Saving is done before the function returns; a load only names
+// what the frame's save-game step carries out, so the script that asks for it ends with the frame.
+
+#include <algorithm>
+#include <cstdlib>
+
+#include <fmt/format.h>
+
+#include "api/fixed_answers.h"
+#include "api/script_groups.h"
+#include "api/typed_object.h"
+#include "api/user_storage_access.h"
+#include "files/file_system.h"
+#include "render/assets/texture.h"
+#include "render/render_device.h"
+#include "save/save_game.h"
+#include "script/push_value.h"
+#include "script/script_manager.h"
+
+namespace kestrune {
+namespace {
+
+// A load leaves the frames of the old game unshown while the new one is set up.
+constexpr int kLoadRenderDelay = 3;
+
+// The image flag counts only when it is the second of exactly two arguments.
+bool ImageFlag(const ScriptCall& call) {
+    return call.GetArgumentCount() != 2 || call.Bool(2);
+}
+
+FileSys_Directory* UserDirectory() {
+    FileSysBase* files = FileSysBase::Get();
+    if (!files) return nullptr;
+    files->SetCurrentDirectory(DirectoryIndex::eUser);
+    return files->GetDirectory(DirectoryIndex::eUser);
+}
+
+// The number after the last " - " of a save's name; 0 without one.
+int SaveNumber(std::string_view name) {
+    const std::size_t dash = name.rfind(" - ");
+    const String rest(dash == std::string_view::npos ? name : name.substr(dash + 3));
+    const long long number = std::strtoll(rest.c_str(), nullptr, 10);
+    return static_cast<int>(std::clamp<long long>(number, 0, 9999999));
+}
+
+// SaveGame(name, image = true) -> the file name written, or nil
+int SaveGameNow(ScriptCall& call) {
+    const String name = SaveFileName(call.Text(1));
+    const bool withImage = ImageFlag(call);
+    if (name.empty() || !UserDirectory()) return call.Return(Nil{});
+    return SaveGame::Save(name, withImage) ? call.Return(name) : call.Return(Nil{});
+}
+
+// SaveGameIncremental(name, image = true) -> the numbered file name written; "" without a name, nil when the
+// write fails
+int SaveGameIncremental(ScriptCall& call) {
+    const String name = call.Text(1);
+    const bool withImage = ImageFlag(call);
+    if (name.empty()) return call.Return("");
+    String base = GetBareFileName(name);
+    base.RemoveExtension();
+    if (const std::size_t dash = base.find(" - "); dash != String::npos) base.resize(dash);
+
+    const FileSys_Directory* user = UserDirectory();
+    if (!user) return call.Return(Nil{});
+    // The base is the player's text: it is matched as it stands, in any case, never as a pattern.
+    const String lowerBase = String(base).ToLower();
+    int highest = 0;
+    for (const String& file : user->ListFiles("*.save")) {
+        if (String(file).ToLower().find(lowerBase) != String::npos)
+            highest = std::max(highest, SaveNumber(file));
+    }
+    const String fileName(fmt::format("{} - {:02d}.save", base, highest + 1));
+    return SaveGame::Save(fileName, withImage) ? call.Return(fileName) : call.Return(Nil{});
+}
+
+// LoadGame(name): the save is loaded at the start of the next frame's script step
+int LoadGame(ScriptCall& call) {
+    const String name = call.Text(1);
+    if (!name.empty()) {
+        RenderDevice::DelayFrames(kLoadRenderDelay);
+        SaveGame::RequestLoad(name);
+    }
+    return call.Return();
+}
+
+// NewGame(name): a script name ("start.lua") starts the game afresh; the empty name cancels a pending load
+int NewGame(ScriptCall& call) {
+    SaveGame::RequestLoad(call.Text(1));
+    return call.Return();
+}
+
+// GetSaveGameImage(name) -> the texture of the picture stored in the save, or nil
+int GetSaveGameImage(ScriptCall& call) {
+    const Handle<K3Texture> image = SaveGame::GetImage(call.Text(1));
+    call.BeginResults();
+    if (!image.GetObject() || ScriptManager::PushObject(call.GetState(), image) == 0) call.Push(Nil{});
+    return call.GetResultCount();
+}
+
+// CacheSaveGameImage(): the screen as it is now becomes the picture of the next save
+int CacheSaveGameImage(ScriptCall& call) {
+    call.KeepArguments();
+    SaveGame::CacheImage();
+    return call.Return();
+}
+
+// SaveLoadGetRuntimeProperties(name) -> the property set of that name, made empty when there is none
+int SaveLoadGetRuntimeProperties(ScriptCall& call) {
+    const Handle<PropertySet> set = GetOrCreatePropertySet(call.Text(1));
+    call.BeginResults();
+    if (set.GetObject()) {
+        PushValue(call.GetState(), RegisteredRef(set));
+    } else {
+        call.Push(Nil{});
+    }
+    return call.GetResultCount();
+}
+
+int SaveLoadClearRuntimeProperties(ScriptCall& call) {
+    call.KeepArguments();
+    SaveGame::ClearRuntimeProperties(false);
+    return call.Return();
+}
+
+// SaveLoadRemoveUserFiles(): deletes every file of the user directory
+int SaveLoadRemoveUserFiles(ScriptCall& call) {
+    const UserStorageAccess counted;
+    FileSysBase* files = FileSysBase::Get();
+    FileSys_Directory* user = files ? files->GetDirectory(DirectoryIndex::eUser) : nullptr;
+    if (!user) return call.Return();
+    std::vector<String> names = user->ListFiles("*");
+    std::ranges::sort(names);
+    for (const String& name : names) user->DeleteFile(name);
+    return call.Return();
+}
+
+// The user directory never runs short of room, as far as the game can tell beforehand.
+int SaveLoadHasAvailableSpace(ScriptCall& call) {
+    (void)call.Int(1);
+    (void)call.Int(2);
+    const FileSys_Directory* user =
+        FileSysBase::Get() ? GetFileSystem().GetDirectory(DirectoryIndex::eUser) : nullptr;
+    return call.Return(!user || user->HasAvailableSpace());
+}
+
+ScriptFunctionEntry gFunctions[] = {
+    {"SaveGame", Bind<SaveGameNow>},
+    {"SaveGameIncremental", Bind<SaveGameIncremental>},
+    {"LoadGame", Bind<LoadGame>},
+    {"NewGame", Bind<NewGame>},
+    {"GetSaveGameImage", Bind<GetSaveGameImage>},
+    {"CacheSaveGameImage", Bind<CacheSaveGameImage>},
+    {"SaveLoadGetRuntimeProperties", Bind<SaveLoadGetRuntimeProperties>},
+    {"SaveLoadClearRuntimeProperties", Bind<SaveLoadClearRuntimeProperties>},
+    {"SaveLoadRemoveUserFiles", Bind<SaveLoadRemoveUserFiles>},
+    {"SaveLoadHasAvailableSpace", Bind<SaveLoadHasAvailableSpace>},
+    {"SaveLoadPreSave", Bind<FixedAnswer::Nothing>},
+    {"SaveLoadPostSave", Bind<FixedAnswer::Nothing>},
+    {"SaveLoadCreateBanner", Bind<FixedAnswer::Returns<false>>},
+    {"SaveLoadSetSaveDisplayName", Bind<FixedAnswer::Nothing>},
+    {"SaveLoadGetSystemWriteOpUnderwayMessage", Bind<FixedAnswer::EmptyText>},
+};
+
+}  // namespace
+
+ScriptFunctionGroup gLuaSaveLoad{"LuaSaveLoad", gFunctions};
+
+}  // namespace kestrune

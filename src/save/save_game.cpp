@@ -1,0 +1,417 @@
+#include "save/save_game.h"
+
+#include <array>
+
+#include "anim/playback_controller.h"
+#include "core/console.h"
+#include "engine/hardware_exit.h"
+#include "engine/preferences.h"
+#include "files/file_system.h"
+#include "meta/describe.h"
+#include "render/assets/texture.h"
+#include "resource/handle_types.h"
+#include "resource/obj_cache_mgr.h"
+#include "scene/agent.h"
+#include "scene/scene.h"
+#include "script/script_manager.h"
+
+namespace kestrune {
+namespace {
+
+constexpr std::string_view kExtension = "save";
+constexpr int kTrailerSize = 8;
+
+struct SaveState {
+    String mPendingLoad;
+    SaveGame mRestored;
+};
+
+SaveState& GetSaveState() {
+    static SaveState state;
+    return state;
+}
+
+// The system's requests to leave wait while a save is written, however it ends.
+class HardwareExitsHeld {
+public:
+    HardwareExitsHeld() { SaveGame::EnableHardwareExits(false); }
+    ~HardwareExitsHeld() { SaveGame::EnableHardwareExits(true); }
+    HardwareExitsHeld(const HardwareExitsHeld&) = delete;
+};
+
+// The property sets that the cache holds in memory, with their handles. A runtime set is never a file that
+// waits to be loaded, so nothing is loaded to find them.
+std::vector<Handle<PropertySet>> LoadedRuntimeSets() {
+    std::vector<Handle<PropertySet>> sets;
+    ObjCacheMgr* cache = ObjCacheMgr::Get();
+    if (!cache) return sets;
+    for (const HandleBase& entry : cache->GetEntries()) {
+        if (entry.GetClassDescription() != FindType<PropertySet>() || !entry.IsLoaded()) continue;
+        const auto* set = static_cast<const PropertySet*>(entry.GetObject());
+        if (set && set->mPropertyFlags.Has(PropertySet::kRuntime)) sets.emplace_back(entry);
+    }
+    return sets;
+}
+
+bool IsRecorded(const Agent& agent) {
+    const Scene* scene = agent.GetScene();
+    if (!scene) return true;
+    if (!scene->FindAgentInfo(agent.GetName())) return false;
+    const PropertySet* props = agent.GetProps();
+    if (props && props->Get<bool>(kSceneTransient)) return false;
+    return !scene->GetFlags().Has(Scene::kExcludeFromSaveGames);
+}
+
+void RecordAgents(SaveGame& record) {
+    record.mAgentInfo.GrowCapacity(Agent::GetAll().GetSize());
+    for (const Agent& agent : Agent::GetAll()) {
+        if (!IsRecorded(agent)) continue;
+        SaveGame::AgentInfo& info = record.mAgentInfo.Append();
+        info.mAgentName = agent.GetName();
+        const Node* node = agent.GetNode();
+        if (!node) continue;
+        info.mPosition = node->mLocalTransform.mTrans;
+        info.mQuaternion = node->mLocalTransform.mRot;
+        const Node* parent = node->GetParent();
+        if (!parent) continue;
+        info.mbAttached = true;
+        if (const Agent* owner = parent->GetAgent()) {
+            info.mAttachedToAgent = owner->GetName();
+            if (owner->GetNode() != parent) info.mAttachedToNode = parent->mName;
+        }
+    }
+}
+
+// A set whose one key only says that its agent is as visible as it starts is worth nothing to a save.
+bool IsWorthSaving(const PropertySet& set) {
+    const std::size_t keyCount = set.GetKeys(KeyScope::eLocal).size();
+    if (keyCount != 1) return keyCount > 1;
+    const bool* visible = set.GetKeyValuePtr<bool>(kRuntimeVisible);
+    const bool* startVisible = set.GetKeyValuePtr<bool>(kSceneStartVisibility);
+    return !visible || !startVisible || *visible != *startVisible;
+}
+
+void RecordRuntimeSets(SaveGame& record) {
+    std::vector<std::pair<Handle<PropertySet>, PropertySet::WeakRef>> candidates;
+    for (const Handle<PropertySet>& handle : LoadedRuntimeSets()) {
+        PropertySet* set = handle.GetObject();
+        if (!set || set->mPropertyFlags.Has(PropertySet::kDontSaveInSaveGames)) continue;
+        set->RemoveRedundantKeys();
+        candidates.emplace_back(handle, *set);
+    }
+    // The keys that were removed leave their sets in the modification pass.
+    PropertySet::ProcessModifiedList();
+    for (const auto& [handle, set] : candidates) {
+        if (set.Get() && IsWorthSaving(*set.Get())) record.mRuntimePropNames.insert(handle.GetObjectName());
+    }
+}
+
+// Each named set in its place, so that a reader stays in step even when one has gone meanwhile.
+void WriteSets(const Set<String>& names, MetaStream& stream) {
+    for (const String& name : names) {
+        const Handle<PropertySet> handle(name);
+        PropertySet* set = handle.GetObject();
+        PropertySet empty;
+        (set ? *set : empty).SerializeWithoutParents(stream);
+    }
+}
+
+// The picture of the next save, as the bytes of a texture file; none when no picture is cached.
+std::optional<Bytes> ImageFile() {
+    ObjCacheMgr* cache = ObjCacheMgr::Get();
+    if (!cache || !cache->ResourceExists(SaveGame::kImageName)) return Bytes();
+    const HandleBase handle = cache->FindObjectInfo(SaveGame::kImageName);
+    // Peeked, not loaded: no file of that name may stand in for the picture.
+    auto* texture = handle.GetClassDescription() == FindType<K3Texture>()
+                        ? static_cast<K3Texture*>(handle.GetRecord()->PeekObject())
+                        : nullptr;
+    if (!texture || !texture->GetImage()) return Bytes();
+    MetaStream stream;
+    stream.OpenMemoryForWriting();
+    (void)Meta::Serialize(*texture, stream);
+    Bytes file = stream.CloseToMemory();
+    if (file.empty()) return std::nullopt;
+    return file;
+}
+
+std::optional<Bytes> MakeSaveFile(SaveGame& record, bool withImage) {
+    MetaStream stream;
+    stream.OpenMemoryForWriting();
+    (void)Meta::Serialize(record, stream);
+    WriteSets(record.mRuntimePropNames, stream);
+    WriteSets(record.mAdditionalPropNames, stream);
+    const std::array<std::uint8_t, SaveGame::kReservedBytes> reserved{};
+    stream.WriteData(reserved);
+    Bytes file = stream.CloseToMemory();
+    if (file.empty()) return std::nullopt;
+    if (!withImage) return file;
+
+    const std::optional<Bytes> image = ImageFile();
+    if (!image) return std::nullopt;
+    if (image->empty()) return file;
+    const auto offset = static_cast<std::uint32_t>(file.size());
+    Append(file, *image);
+    Append(file, BytesOf(offset));
+    Append(file, BytesOf(SaveGame::kImageMagic));
+    return file;
+}
+
+// Reads a save's record and sets from the stream: into the live sets when `restore` holds, otherwise into
+// copies that are thrown away, to learn whether the whole save can be read.
+bool ReadSave(MetaStream& stream, SaveGame& record, bool restore) {
+    (void)Meta::Serialize(record, stream);
+    for (const String& name : record.mRuntimePropNames) {
+        if (stream.HasFailed()) break;
+        Handle<PropertySet> handle = restore ? GetOrCreatePropertySet(name) : Handle<PropertySet>();
+        PropertySet copy;
+        PropertySet* set = handle.GetObject();
+        if (set) {
+            set->ClearKeys(true);
+            Log(Channel::kNone.AtLevel(5), "Restored from save game:  {}\n", name);
+        }
+        (void)Meta::Serialize(set ? *set : copy, stream);
+    }
+    for (const String& name : record.mAdditionalPropNames) {
+        if (stream.HasFailed()) break;
+        PropertySet copy;
+        (void)Meta::Serialize(copy, stream);
+        if (!restore || stream.HasFailed()) continue;
+        Log(Channel::kNone.AtLevel(5), "Restored from save game:  {}\n", name);
+        if (PropertySet* set = Handle<PropertySet>(name).GetObject()) set->ImportKeyValues(copy);
+    }
+    std::array<std::uint8_t, SaveGame::kReservedBytes> reserved{};
+    const bool whole = stream.ReadData(reserved) == SaveGame::kReservedBytes;
+    return stream.Require(whole, "The save game is cut short.");
+}
+
+// The cached texture of that name, made empty in memory when there is none, which the cache never drops.
+Handle<K3Texture> KeptTexture(ObjCacheMgr& cache, std::string_view name) {
+    if (!cache.ResourceExists(name)) {
+        auto texture = std::make_unique<K3Texture>();
+        texture->mName = String(name);
+        (void)cache.CacheObject(name, std::move(texture));
+    }
+    const Handle<K3Texture> handle(cache.FindObjectInfo(name));
+    handle.SetNonPurgable(true);
+    return handle;
+}
+
+// The running game goes, down to every resource that may be unloaded.
+void TearDownGame() {
+    Scene::RemoveAll();
+    // What the old game asked of scenes must not reach the new one.
+    Scene::ClearRequests();
+    ScriptManager::Shutdown();
+    SaveGame::ClearRuntimeProperties(false);
+    PlaybackController::CompleteAll();
+    PlaybackController::DeleteUnreferenced();
+    if (ObjCacheMgr* cache = ObjCacheMgr::Get()) cache->FlushAll();
+}
+
+bool Restore(const String& name) {
+    FileSysBase* files = FileSysBase::Get();
+    const String fileName = GetBareFileName(name);
+    std::optional<Bytes> file = files ? files->ReadFile(fileName) : std::nullopt;
+    if (!file) {
+        Log(Channel::kFileSystem, "SaveGame: Unable to open \"{}\".\n", fileName);
+        return false;
+    }
+    {
+        MetaStream probe;
+        SaveGame record;
+        if (!probe.OpenMemory(*file, fileName) || !ReadSave(probe, record, false)) {
+            Log(Channel::kFileSystem, "SaveGame: \"{}\" cannot be read, and the game goes on.\n", fileName);
+            return false;
+        }
+    }
+
+    TearDownGame();
+    SaveGame& restored = GetSaveState().mRestored;
+    restored = SaveGame();
+    MetaStream stream;
+    const bool read = stream.OpenMemory(std::move(*file), fileName) && ReadSave(stream, restored, true);
+    ScriptManager::SetPendingScript(restored.mLuaDoFile);
+    return stream.Close() && read;
+}
+
+}  // namespace
+
+void Describe(TypeBuilder<SaveGame::AgentInfo>& type) {
+    type.Member("mAgentName", &SaveGame::AgentInfo::mAgentName)
+        .Member("mPosition", &SaveGame::AgentInfo::mPosition)
+        .Member("mQuaternion", &SaveGame::AgentInfo::mQuaternion)
+        .Member("mbAttached", &SaveGame::AgentInfo::mbAttached)
+        .Member("mAttachedToAgent", &SaveGame::AgentInfo::mAttachedToAgent)
+        .Member("mAttachedToNode", &SaveGame::AgentInfo::mAttachedToNode);
+}
+
+void Describe(TypeBuilder<SaveGame>& type) {
+    type.Resource(kExtension, "Save Game")
+        .Member("mLuaDoFile", &SaveGame::mLuaDoFile)
+        .Member("mAgentInfo", &SaveGame::mAgentInfo)
+        .Member("mRuntimePropNames", &SaveGame::mRuntimePropNames)
+        .Member("mAdditionalPropNames", &SaveGame::mAdditionalPropNames);
+    // A reader learns of a damaged record from the stream, which stays failed.
+    type.On(Meta::Serialize, [](SaveGame& save, MetaStream& stream) {
+        (void)Meta::Serialize.Default(save, stream);
+        return true;
+    });
+}
+
+void RegisterSaveTypes() {
+    RegisterTypes<SaveGame>();
+}
+
+String SaveFileName(std::string_view name) {
+    String fileName = GetBareFileName(name);
+    if (!fileName.empty()) fileName.SetExtension(kExtension);
+    return fileName;
+}
+
+void SaveGame::Initialize() {
+    Agent::SetPlacementHook(&SaveGame::ApplyAgentInfo);
+}
+
+void SaveGame::Shutdown() {
+    ClearRuntimeProperties(true);
+    Agent::SetPlacementHook(nullptr);
+    // A restart begins a game of its own.
+    GetSaveState() = SaveState();
+}
+
+void SaveGame::EnableHardwareExits(bool enable) {
+    using Kind = GameEngine::HardwareExit::Kind;
+    for (const Kind kind : {Kind::eReset, Kind::ePower, Kind::eChannel, Kind::eManual})
+        GameEngine::GetHardwareExit(kind).ModifyEnableCount(enable);
+}
+
+bool SaveGame::Save(const String& fileName, bool withImage) {
+    const HardwareExitsHeld held;
+    FileSysBase* files = FileSysBase::Get();
+    const FileSys_Directory* user = files ? files->GetDirectory(DirectoryIndex::eUser) : nullptr;
+    const String name = SaveFileName(fileName);
+    if (!user || name.empty()) return false;
+    const String path = user->GetPath() + name;
+
+    SaveGame record;
+    record.mLuaDoFile = ScriptManager::GetCurrentScript();
+    RecordAgents(record);
+    RecordRuntimeSets(record);
+    const std::optional<Bytes> file = MakeSaveFile(record, withImage);
+    if (!file || !files->WriteFile(path, *file)) {
+        Log(Channel::kFileSystem, "SaveGame: Unable to write \"{}\"; the slot keeps what it held.\n", path);
+        return false;
+    }
+    (void)GameEngine::SavePreferences();
+    Log(Channel::kFileSystem, "Created \"{}\".\n", path);
+    return true;
+}
+
+void SaveGame::RequestLoad(const String& name) {
+    GetSaveState().mPendingLoad = name;
+}
+
+const String& SaveGame::GetPendingLoad() {
+    return GetSaveState().mPendingLoad;
+}
+
+const SaveGame& SaveGame::GetRestored() {
+    return GetSaveState().mRestored;
+}
+
+bool SaveGame::UpdateRestore() {
+    SaveState& state = GetSaveState();
+    if (state.mPendingLoad.empty()) return false;
+    String name = std::exchange(state.mPendingLoad, String());
+    if (name.Extension() == "lua") {
+        TearDownGame();
+        // The agents of a new game stand where its scenes put them.
+        state.mRestored = SaveGame();
+        ScriptManager::SetPendingScript(name);
+        return true;
+    }
+    name.SetExtension(kExtension);
+    return Restore(name);
+}
+
+void SaveGame::ApplyAgentInfo() {
+    DCArray<AgentInfo>& entries = GetSaveState().mRestored.mAgentInfo;
+    for (int i = 0; i < entries.GetSize(); ++i) {
+        AgentInfo& info = entries[i];
+        if (info.mbApplied) continue;
+        const Agent* agent = Agent::FindAgent(info.mAgentName);
+        Node* node = agent ? agent->GetNode() : nullptr;
+        if (!node) continue;
+        info.mbApplied = true;
+        node->SetLocalPosition(info.mPosition);
+        node->SetLocalRotation(info.mQuaternion);
+        const Agent* host = info.mbAttached ? Agent::FindAgent(info.mAttachedToAgent) : nullptr;
+        Node* target = !host                            ? nullptr
+                       : info.mAttachedToNode.IsEmpty() ? host->GetNode()
+                                                        : host->FindNode(info.mAttachedToNode);
+        // A node that the other agent no longer has leaves this one where it hangs.
+        if (!target) continue;
+        node->DetachFromParent(false);
+        node->AttachTo(target, false);
+    }
+}
+
+void SaveGame::ClearRuntimeProperties(bool makePurgeable) {
+    ObjCacheMgr* cache = ObjCacheMgr::Get();
+    if (!cache) return;
+    for (Handle<PropertySet>& handle : LoadedRuntimeSets()) {
+        // Held by the cache and this handle alone: nobody will miss it.
+        if (handle.GetRecord()->GetHandleCount() == 2) {
+            handle.SetNonPurgable(false);
+            cache->FlushHandle(handle);
+            continue;
+        }
+        if (PropertySet* set = handle.GetObject()) set->ClearKeys(true);
+        if (makePurgeable) handle.SetNonPurgable(false);
+    }
+}
+
+void SaveGame::CacheImage() {
+    ObjCacheMgr* cache = ObjCacheMgr::Get();
+    if (!cache) return;
+    const Handle<K3Texture> handle = KeptTexture(*cache, kImageName);
+    if (K3Texture* texture = handle.GetObject()) texture->GrabScreen();
+}
+
+Handle<K3Texture> SaveGame::GetImage(const String& saveName) {
+    ObjCacheMgr* cache = ObjCacheMgr::Get();
+    FileSysBase* files = FileSysBase::Get();
+    String textureName = GetBareFileName(saveName);
+    if (!cache || !files || textureName.empty()) return {};
+    textureName.SetExtension("d3dtx");
+    const Handle<K3Texture> handle = KeptTexture(*cache, textureName);
+    K3Texture* texture = handle.GetObject();
+    if (!texture) return {};
+
+    const String fileName = SaveFileName(saveName);
+    int size = 0;
+    std::uint32_t offset = 0;
+    {
+        const FilePtr file = files->OpenFile(fileName, kFileModeRead);
+        size = file ? file->GetSize() : 0;
+        if (size < kTrailerSize) return {};
+        file->Seek(size - kTrailerSize);
+        const std::optional<Bytes> trailer = file->ReadExactly(kTrailerSize);
+        if (!trailer || LoadBytes<std::uint32_t>(trailer->data() + 4) != kImageMagic) return {};
+        offset = LoadBytes<std::uint32_t>(trailer->data());
+    }
+    if (offset >= static_cast<std::uint32_t>(size - kTrailerSize)) return {};
+
+    texture->Free();
+    MetaStream stream;
+    // The stream ends before the trailer, whose bytes would otherwise complete a cipher block.
+    if (!stream.Open(fileName, MetaStream::eRead, static_cast<int>(offset), size - kTrailerSize)) return {};
+    (void)Meta::Serialize(*texture, stream);
+    const bool read = !stream.HasFailed();
+    stream.Close();
+    if (read) return handle;
+    texture->Free();
+    return {};
+}
+
+}  // namespace kestrune

@@ -1,0 +1,88 @@
+// A save game: one file in the user directory from which a running game is rebuilt. It holds the script to
+// run after loading, where the recorded agents stood and what they hung from, and the keys of the property
+// sets made at run time; a small picture of the screen may follow it.
+//
+// No save is ever lost: the whole file is made in memory and replaces the slot only once it is safely stored,
+// so the slot holds the old game or the new one. A load is read through before the running game is torn
+// down, and a save that cannot be read leaves that game alone. For the main thread only.
+
+#pragma once
+
+#include "core/math/quaternion.h"
+#include "core/math/vector.h"
+#include "core/symbol.h"
+#include "meta/containers/array.h"
+#include "meta/containers/map.h"
+#include "resource/handle.h"
+
+namespace kestrune {
+
+class SaveGame {
+public:
+    struct AgentInfo {
+        String mAgentName;
+        Vector3 mPosition;
+        Quaternion mQuaternion;
+        bool mbAttached = false;
+        String mAttachedToAgent;
+        // Empty when the agent hangs from the other agent's own node.
+        Symbol mAttachedToNode;
+        // Set once the entry has reached its agent; never stored.
+        bool mbApplied = false;
+    };
+
+    // The screenshot that the next save stores, and the tag behind a picture in a save file.
+    static constexpr std::string_view kImageName = "SaveLoadImage.d3dtx";
+    static constexpr std::uint32_t kImageMagic = 0x53415645;
+    // Written as zeros after the stored sets. They end the stream in whole cipher blocks, so that an appended
+    // picture cannot change how its last bytes are read.
+    static constexpr int kReservedBytes = 255;
+
+    // Nothing to do at start-up but to hand the agents their saved places as they appear.
+    static void Initialize();
+    // Empties or flushes every runtime property set and lets the cache purge them.
+    static void Shutdown();
+
+    // Writes the running game to the user directory under the file part of the name, with the extension
+    // "save". False, with the slot as it was, when the file cannot be made whole.
+    static bool Save(const String& fileName, bool withImage);
+
+    // A name with the exact extension "lua" starts a new game from that script; any other loads a save. It is
+    // carried out by the next UpdateRestore, and a later request replaces it.
+    static void RequestLoad(const String& name);
+    [[nodiscard]] static const String& GetPendingLoad();
+    // The frame's step. False when nothing was pending, or the save could not be read; then the running game
+    // goes on as it was.
+    static bool UpdateRestore();
+    // Places each restored agent once, as soon as it exists.
+    static void ApplyAgentInfo();
+    [[nodiscard]] static const SaveGame& GetRestored();
+
+    // A runtime set that nobody else holds leaves the cache; any other loses its keys and key callbacks.
+    static void ClearRuntimeProperties(bool makePurgeable);
+
+    // The last presented frame becomes the picture of the next save.
+    static void CacheImage();
+    // The picture stored in a save, as a texture named after it; empty when the save has none.
+    [[nodiscard]] static Handle<K3Texture> GetImage(const String& saveName);
+
+    // Holds the system's requests to leave the game off, or lets them act again.
+    static void EnableHardwareExits(bool enable);
+
+    String mLuaDoFile;
+    DCArray<AgentInfo> mAgentInfo;
+    Set<String> mRuntimePropNames;
+    Set<String> mAdditionalPropNames;
+};
+
+KESTRUNE_REFLECT(class, SaveGame);
+KESTRUNE_REFLECT(struct, SaveGame::AgentInfo);
+
+// The file that a script's save name stands for: what follows the last separator of either kind, with the
+// extension "save".
+[[nodiscard]] String SaveFileName(std::string_view name);
+
+// After RegisterRenderTypes.
+void RegisterSaveTypes();
+
+}  // namespace kestrune

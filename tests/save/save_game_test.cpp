@@ -1,0 +1,423 @@
+// Save games written and restored in one process, over a game folder and a user folder of their own.
+
+#include "save/save_game.h"
+#include "api/scene_arguments.h"
+#include "api/script_groups.h"
+#include "logic/rule.h"
+#include "platform/presented_frame.h"
+#include "render/assets/texture.h"
+#include "render/render_device.h"
+#include "render/render_property_types.h"
+#include "scene/agent.h"
+#include "support/full_disk.h"
+#include "support/scene_fixture.h"
+#include "support/script_fixture.h"
+
+namespace kestrune {
+namespace {
+
+using testing::ElementsAre;
+
+constexpr std::uint8_t kStreamMagic[] = {0xAA, 0xDE, 0xAF, 0x64};
+
+class SaveGames : public ScriptFixture {
+protected:
+    SaveGames() : ScriptFixture(GetScriptFunctionGroups()) {
+        RegisterLogicTypes();
+        RegisterRenderTypes();
+        RegisterSaveTypes();
+        GetFileSystem().AddDirectory(mUserDirectory);
+        GetFileSystem().SetDirectory(DirectoryIndex::eUser, mUserDirectory);
+        InstallAgentHooks();
+        SaveGame::Initialize();
+        ActivateRoom();
+        WriteScript("start.lua", "starts = (starts or 0) + 1");
+        ScriptManager::SetCurrentScript("start.lua");
+    }
+    ~SaveGames() override {
+        platform::KeepPresentedFrame({});
+        Scene::RemoveAll();
+        SaveGame::Shutdown();
+    }
+
+    void ActivateRoom() {
+        if (mhRoom.IsEmpty()) mhRoom = CacheNew<Scene>("room.scene");
+        mhRoom.GetObject()->mName = "room.scene";
+        mhRoom.GetObject()->Activate();
+    }
+
+    // The engine's frame, as far as save games take part in it: set-ups, the restore, then the scripts.
+    static bool Frame() {
+        Agent::SetupPendingAgents();
+        const bool restored = SaveGame::UpdateRestore();
+        ScriptManager::Update(0.01f);
+        return restored;
+    }
+
+    static std::string Last(std::string_view text) {
+        const std::vector<String> results = Run(text);
+        return results.empty() ? std::string("(none)") : std::string(results.back());
+    }
+
+    static void CreateAgent(std::string_view name, Vector3 position, bool transient = false) {
+        Run(
+            fmt::format("AgentCreate('{}', 'plain', {{x = {}, y = {}, z = {}}}, {{x = 0, y = 0, z = 0}}, "
+                        "'room.scene', false, {})",
+                        name, position.x, position.y, position.z, transient));
+    }
+
+    // A screen for CacheSaveGameImage to grab, of one colour.
+    static void ShowScreen(std::uint8_t red) {
+        std::optional<platform::Image> screen =
+            platform::Image::Create(platform::PixelFormat::eA8R8G8B8, 64, 48, 1);
+        for (int y = 0; y < 48; ++y) {
+            for (int x = 0; x < 64; ++x) screen->GetLevel(0).GetRow(y)[x * 4 + 2] = red;
+        }
+        platform::KeepPresentedFrame(std::move(screen));
+    }
+
+    // The record at the head of a save.
+    static SaveGame ReadRecord(const Bytes& file) {
+        MetaStream stream;
+        SaveGame record;
+        EXPECT_TRUE(stream.OpenMemory(file, "read.save"));
+        (void)Meta::Serialize(record, stream);
+        EXPECT_FALSE(stream.HasFailed());
+        return record;
+    }
+
+    [[nodiscard]] bool Logged(std::string_view text) const {
+        return std::ranges::any_of(mConsole.GetLines(), [&](const ConsoleLine& line) {
+            return line.mText.find(text) != String::npos;
+        });
+    }
+
+    TempFolder mUser;
+    DirectoryWin32 mUserDirectory{mUser.GetEnginePath(), false};
+    SceneModules mModules{mCache};
+    Handle<PropertySet>& mhPlain = mModules.mhPlain;
+    // Locked, or a load would unload it with the rest.
+    HandleLock<Scene> mhRoom;
+};
+
+// The scene keeps its agents' records, which place them where they were made: moved since, they are placed
+// by the save alone.
+void MoveAgent(std::string_view name, const Vector3& position) {
+    Agent::FindAgent(name)->GetNode()->SetLocalPosition(position);
+}
+
+TEST_F(SaveGames, AGameComesBackWithItsKeysItsScriptAndItsAgents) {
+    CreateAgent("Hero", {0, 0, 0});
+    CreateAgent("Lamp", {0, 0, 0});
+    Frame();
+    MoveAgent("Hero", {4, 5, 6});
+    Agent::FindAgent("Lamp")->GetNode()->AttachTo(Agent::FindAgent("Hero")->GetNode(), false);
+    MoveAgent("Lamp", {0, 1, 0});
+    Run("SaveLoadGetRuntimeProperties('state.prop')");
+    Run("PropertyCreate('state.prop', 'Coins', 'int', 12)");
+    // A runtime set that the game holds on to, with a parent of its own.
+    const Handle<PropertySet> logic = GetOrCreatePropertySet("logic.prop");
+    logic.GetObject()->AddParent(mhPlain);
+    logic.GetObject()->Set(Symbol("Door Open"), true);
+    Run("marker = 1");
+    Frame();
+    EXPECT_EQ(Last("SaveGame('C:\\\\Saves\\\\Slot')"), "Slot.save");
+    EXPECT_TRUE(Logged("Created \"" + mUser.GetEnginePath() + "Slot.save\"."));
+    ASSERT_TRUE(mUser.Has("Slot.save"));
+
+    const SaveGame record = ReadRecord(mUser.Read("Slot.save"));
+    EXPECT_EQ(record.mLuaDoFile, "start.lua");
+    ASSERT_EQ(record.mAgentInfo.GetSize(), 2);
+    EXPECT_EQ(record.mAgentInfo[0].mAgentName, "Hero");
+    EXPECT_EQ(record.mAgentInfo[0].mPosition.x, 4.0f);
+    EXPECT_THAT(record.mRuntimePropNames, ElementsAre("logic.prop", "state.prop"));
+
+    // Things change after the save, and the load puts them back.
+    Run("PropertySet('state.prop', 'Coins', 3)");
+    logic.GetObject()->Set(Symbol("Door Open"), false);
+    Run("LoadGame('Slot')");
+    EXPECT_EQ(RenderDevice::GetDelayFrames(), 3);
+    EXPECT_TRUE(Frame());
+    EXPECT_EQ(Last("marker"), "nil") << "the script state is a fresh one";
+    EXPECT_EQ(Last("starts"), "1") << "the saved script ran";
+    EXPECT_EQ(Last("PropertyGet('state.prop', 'Coins')"), "12");
+    EXPECT_EQ(logic.GetObject()->Get<bool>(Symbol("Door Open")), true);
+    EXPECT_TRUE(logic.GetObject()->IsMyParent(mhPlain, KeyScope::eLocal))
+        << "a restored set keeps its parents";
+    EXPECT_EQ(logic.GetObject()->GetParents().size(), 1u);
+    EXPECT_TRUE(Scene::GetActiveScenes().IsEmpty());
+
+    // The agent appears some frames later, and gets its place once.
+    Frame();
+    Frame();
+    EXPECT_FALSE(Agent::FindAgent("Hero"));
+    ActivateRoom();
+    Frame();
+    Agent* hero = Agent::FindAgent("Hero");
+    ASSERT_TRUE(hero);
+    EXPECT_EQ(hero->GetNode()->mLocalTransform.mTrans, (Vector3{4, 5, 6}));
+    const Node* lamp = Agent::FindAgent("Lamp")->GetNode();
+    EXPECT_EQ(lamp->GetParent(), hero->GetNode()) << "the lamp hangs from the hero again";
+    EXPECT_EQ(lamp->mLocalTransform.mTrans, (Vector3{0, 1, 0}));
+    hero->GetNode()->SetLocalPosition({1, 1, 1});
+    CreateAgent("Other", {0, 0, 0});
+    Frame();
+    EXPECT_EQ(hero->GetNode()->mLocalTransform.mTrans, (Vector3{1, 1, 1}));
+}
+
+TEST_F(SaveGames, TheFileIsAStreamThenThePictureThenItsOffsetAndTag) {
+    EXPECT_EQ(Last("SaveGame('plain')"), "plain.save");
+    const Bytes plain = mUser.Read("plain.save");
+    ASSERT_GT(plain.size(), 8u + SaveGame::kReservedBytes);
+    EXPECT_TRUE(std::equal(std::begin(kStreamMagic), std::end(kStreamMagic), plain.begin()));
+    EXPECT_NE(LoadBytes<std::uint32_t>(plain.data() + plain.size() - 4), SaveGame::kImageMagic);
+    EXPECT_TRUE(ReadRecord(plain).mAgentInfo.IsEmpty());
+
+    ShowScreen(200);
+    Run("CacheSaveGameImage()");
+    EXPECT_EQ(Last("SaveGame('pictured')"), "pictured.save");
+    const Bytes pictured = mUser.Read("pictured.save");
+    const std::size_t size = pictured.size();
+    const auto offset = LoadBytes<std::uint32_t>(pictured.data() + size - 8);
+    EXPECT_THAT(std::vector(pictured.end() - 4, pictured.end()), ElementsAre(0x45, 0x56, 0x41, 0x53));
+    EXPECT_EQ(offset, plain.size()) << "the same stream, then the picture";
+    EXPECT_TRUE(std::equal(plain.begin(), plain.end(), pictured.begin()));
+    ASSERT_LT(offset + 4, size);
+    EXPECT_TRUE(std::equal(std::begin(kStreamMagic), std::end(kStreamMagic), pictured.begin() + offset));
+
+    // The picture reads back on its own, as a texture named after the save.
+    EXPECT_EQ(Last("GetSaveGameImage('pictured') ~= nil"), "true");
+    const K3Texture* image = Handle<K3Texture>("pictured.d3dtx").GetObject();
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->GetLevelSize(0), std::pair(256, 256));
+    EXPECT_EQ(Last("GetSaveGameImage('plain')"), "nil");
+    EXPECT_EQ(Last("GetSaveGameImage('missing')"), "nil");
+
+    // The flag counts only as the second of exactly two arguments.
+    EXPECT_EQ(Last("SaveGame('flagged', false)"), "flagged.save");
+    EXPECT_EQ(mUser.Read("flagged.save").size(), plain.size());
+    EXPECT_EQ(Last("SaveGame('flagged', false, 1)"), "flagged.save");
+    EXPECT_EQ(mUser.Read("flagged.save").size(), size);
+}
+
+TEST_F(SaveGames, NothingOfTheGameFolderTakesPartInASave) {
+    // A texture of the picture's name, and one of the save's name: neither is written, read or deleted.
+    K3Texture stranger;
+    stranger.CreateSolidColor(Color(0, 1, 0, 1));
+    WriteResource("saveloadimage.d3dtx", stranger);
+    WriteResource("slot.d3dtx", stranger);
+    const Bytes texture = mGame.Read("slot.d3dtx");
+    EXPECT_EQ(Last("SaveGame('Slot')"), "Slot.save");
+    EXPECT_NE(LoadBytes<std::uint32_t>(mUser.Read("Slot.save").data() + mUser.Read("Slot.save").size() - 4),
+              SaveGame::kImageMagic)
+        << "no picture was cached, so none is stored";
+    ShowScreen(10);
+    Run("CacheSaveGameImage()");
+    EXPECT_EQ(Last("SaveGame('Slot')"), "Slot.save");
+    EXPECT_EQ(mGame.Read("slot.d3dtx"), texture);
+}
+
+TEST_F(SaveGames, AFailedSaveAnswersNilAndKeepsTheOldOne) {
+    Run("SaveLoadGetRuntimeProperties('state.prop')");
+    Run("PropertyCreate('state.prop', 'Letters', 'String', string.rep('x', 100000))");
+    EXPECT_EQ(Last("SaveGame('Slot')"), "Slot.save");
+    EXPECT_EQ(Last("SaveGameIncremental('Chapter')"), "Chapter - 01.save");
+    const Bytes slot = mUser.Read("Slot.save");
+    Run("PropertySet('state.prop', 'Letters', string.rep('y', 200000))");
+    mConsole.Clear();
+    {
+        const FullDisk full(50000);
+        EXPECT_EQ(Last("SaveGame('Slot')"), "nil");
+        EXPECT_EQ(Last("SaveGameIncremental('Chapter - 01')"), "nil");
+    }
+    EXPECT_FALSE(Logged("Created"));
+    EXPECT_EQ(mUser.Read("Slot.save"), slot);
+    EXPECT_FALSE(mUser.Has("Chapter - 02.save"));
+    EXPECT_EQ(Last("SaveGame('')"), "nil");
+    EXPECT_EQ(Last("SaveGame()"), "nil");
+    EXPECT_EQ(Last("SaveGame('C:\\\\Saves\\\\')"), "nil");
+}
+
+TEST_F(SaveGames, ASaveThatCannotBeReadLeavesTheGameRunning) {
+    CreateAgent("Hero", {1, 2, 3});
+    EXPECT_EQ(Last("SaveGame('Good')"), "Good.save");
+    const Bytes good = mUser.Read("Good.save");
+    Bytes damaged = good;
+    for (std::size_t i = 8; i < 40 && i < damaged.size(); ++i) damaged[i] ^= 0x5A;
+    const std::pair<const char*, Bytes> cases[] = {
+        {"cut in half", Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2))},
+        {"cut in its reserved bytes", Bytes(good.begin(), good.end() - 10)},
+        {"damaged", damaged},
+        {"no stream", Bytes{'h', 'e', 'l', 'l', 'o'}},
+        {"empty", Bytes{}},
+    };
+    Run("marker = 7");
+    for (const auto& [what, bytes] : cases) {
+        SCOPED_TRACE(what);
+        mUser.Write("Bad.save", bytes);
+        Run("LoadGame('Bad')");
+        EXPECT_FALSE(Frame());
+        EXPECT_EQ(Last("marker"), "7");
+        EXPECT_TRUE(Agent::FindAgent("Hero"));
+        EXPECT_TRUE(mhRoom.GetObject()->mbActive);
+    }
+    Run("LoadGame('Missing')");
+    EXPECT_FALSE(Frame());
+    EXPECT_EQ(Last("marker"), "7");
+    EXPECT_TRUE(SaveGame::GetPendingLoad().empty()) << "a failed load is not tried again";
+}
+
+// The engine writes no further sets, but a save may name them: their keys join the sets of those names that
+// exist, and the others are read and dropped.
+TEST_F(SaveGames, FurtherSetsOfASaveAreMergedIntoTheirNamesakes) {
+    const Handle<PropertySet> extra = CacheNew<PropertySet>("extra.prop");
+    extra.GetObject()->Set(Symbol("Own"), 1);
+    SaveGame record;
+    record.mLuaDoFile = "start.lua";
+    record.mAdditionalPropNames = {"extra.prop", "gone.prop"};
+    PropertySet stored;
+    stored.Set(Symbol("Saved"), 2);
+    MetaStream stream;
+    stream.OpenMemoryForWriting();
+    (void)Meta::Serialize(record, stream);
+    (void)Meta::Serialize(stored, stream);
+    (void)Meta::Serialize(stored, stream);
+    const std::array<std::uint8_t, SaveGame::kReservedBytes> reserved{};
+    stream.WriteData(reserved);
+    mUser.Write("Extra.save", stream.CloseToMemory());
+
+    Run("LoadGame('Extra')");
+    EXPECT_TRUE(Frame());
+    ASSERT_TRUE(extra.GetObject());
+    EXPECT_EQ(extra.GetObject()->Get<int>(Symbol("Saved")), 2);
+    EXPECT_EQ(extra.GetObject()->Get<int>(Symbol("Own")), 1);
+    EXPECT_EQ(Last("starts"), "1");
+}
+
+TEST_F(SaveGames, ANewGameForgetsTheAgentsOfTheLastLoad) {
+    CreateAgent("Hero", {0, 0, 0});
+    Frame();
+    MoveAgent("Hero", {1, 2, 3});
+    EXPECT_EQ(Last("SaveGame('Slot')"), "Slot.save");
+    Run("LoadGame('Slot')");
+    EXPECT_TRUE(Frame());
+    EXPECT_EQ(SaveGame::GetRestored().mAgentInfo.GetSize(), 1);
+
+    // Only the exact extension starts a script; in capitals it names a save, here a missing one.
+    Run("NewGame('START.LUA')");
+    EXPECT_FALSE(Frame());
+    Run("NewGame('start.lua')");
+    EXPECT_TRUE(Frame());
+    EXPECT_EQ(Last("starts"), "1");
+    EXPECT_TRUE(SaveGame::GetRestored().mAgentInfo.IsEmpty());
+    ActivateRoom();
+    Frame();
+    ASSERT_TRUE(Agent::FindAgent("Hero"));
+    EXPECT_EQ(Agent::FindAgent("Hero")->GetNode()->mLocalTransform.mTrans, (Vector3{0, 0, 0}));
+
+    // A later request in the same frame wins; an empty one cancels.
+    Run("LoadGame('Slot') NewGame('')");
+    EXPECT_FALSE(Frame());
+}
+
+TEST_F(SaveGames, AFileNameStaysInTheUserFolder) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"C:\\\\Saves\\\\Slot", "Slot.save"},
+        {"a\\\\../../x", "x.save"},
+        {"a/b/c.txt", "c.save"},
+        {"..\\\\..", "..save"},
+    };
+    for (const auto& [name, file] : cases) {
+        EXPECT_EQ(Last(fmt::format("SaveGame('{}')", name)), file) << name;
+        EXPECT_TRUE(mUser.Has(file)) << name;
+    }
+    mUser.Write("notes.txt", "x");
+    Run("SaveLoadRemoveUserFiles()");
+    EXPECT_TRUE(mUserDirectory.ListFiles("*").empty());
+}
+
+TEST_F(SaveGames, IncrementalSavesTakeTheNextNumberOfTheirBase) {
+    const std::pair<const char*, const char*> steps[] = {
+        {"Chapter", "Chapter - 01.save"},
+        {"Chapter - 01.save", "Chapter - 02.save"},
+        {"C:\\\\x\\\\Chapter", "Chapter - 03.save"},
+    };
+    for (const auto& [name, file] : steps)
+        EXPECT_EQ(Last(fmt::format("SaveGameIncremental('{}')", name)), file) << name;
+    mUser.Write("Old Chapter - 12.save", "x");
+    mUser.Write("Chapter.save", "x");
+    EXPECT_EQ(Last("SaveGameIncremental('Chapter')"), "Chapter - 13.save");
+    // The base is the player's text, not a pattern.
+    mUser.Write("abc - 05.save", "x");
+    EXPECT_EQ(Last("SaveGameIncremental('a?c')"), "a?c - 01.save");
+    EXPECT_EQ(Last("SaveGameIncremental('')"), "");
+}
+
+TEST_F(SaveGames, OnlyWhatARestoreNeedsIsRecorded) {
+    CreateAgent("Hero", {1, 0, 0});
+    CreateAgent("Ghost", {2, 0, 0}, true);
+    CreateAgent("Lamp", {0, 3, 0});
+    Frame();
+    Agent::FindAgent("Lamp")->GetNode()->AttachTo(Agent::FindAgent("Hero")->GetNode(), false);
+    // A set whose one key repeats its start visibility, one that may not be saved, one that holds nothing of
+    // its own, and one whose key only repeats its parent.
+    const Handle<PropertySet> visible = GetOrCreatePropertySet("visible.prop");
+    visible.GetObject()->Set(kRuntimeVisible, true);
+    visible.GetObject()->Set(kSceneStartVisibility, true);
+    const Handle<PropertySet> seen = GetOrCreatePropertySet("seen.prop");
+    seen.GetObject()->Set(kRuntimeVisible, true);
+    seen.GetObject()->AddParent(GetOrCreatePropertySet("start.prop"));
+    GetOrCreatePropertySet("start.prop").GetObject()->Set(kSceneStartVisibility, true);
+    const Handle<PropertySet> secret = GetOrCreatePropertySet("secret.prop");
+    secret.GetObject()->Set(Symbol("Code"), 1);
+    Run("PropertyDontSaveInSaveGames('secret.prop')");
+    (void)GetOrCreatePropertySet("empty.prop");
+    mhPlain.GetObject()->Set(Symbol("Mood"), 1.0f);
+    const Handle<PropertySet> echo = GetOrCreatePropertySet("echo.prop");
+    echo.GetObject()->AddParent(mhPlain);
+    echo.GetObject()->Set(Symbol("Mood"), 1.0f);
+    PropertySet::ProcessModifiedList();
+
+    EXPECT_EQ(Last("SaveGame('Slot')"), "Slot.save");
+    const SaveGame record = ReadRecord(mUser.Read("Slot.save"));
+    std::vector<String> agents;
+    for (const SaveGame::AgentInfo& info : record.mAgentInfo) agents.push_back(info.mAgentName);
+    EXPECT_THAT(agents, ElementsAre("Hero", "Lamp"));
+    EXPECT_TRUE(record.mAgentInfo[1].mbAttached);
+    EXPECT_EQ(record.mAgentInfo[1].mAttachedToAgent, "Hero");
+    EXPECT_TRUE(record.mAgentInfo[1].mAttachedToNode.IsEmpty());
+    EXPECT_THAT(record.mRuntimePropNames, ElementsAre("start.prop", "visible.prop"));
+    EXPECT_FALSE(echo.GetObject()->ExistKey(Symbol("Mood"), KeyScope::eLocal)) << "the repeated key is gone";
+    EXPECT_TRUE(echo.GetObject()->IsMyParent(mhPlain, KeyScope::eLocal));
+}
+
+TEST_F(SaveGames, ClearingRuntimeSetsFlushesThoseNobodyHolds) {
+    (void)GetOrCreatePropertySet("loose.prop");
+    const Handle<PropertySet> held = GetOrCreatePropertySet("held.prop");
+    held.GetObject()->Set(Symbol("Key"), 1);
+    held.GetObject()->AddParent(mhPlain);
+    Run("SaveLoadClearRuntimeProperties()");
+    EXPECT_FALSE(mCache.ResourceExists("loose.prop"));
+    ASSERT_TRUE(held.GetObject());
+    EXPECT_FALSE(held.GetObject()->ExistKey(Symbol("Key")));
+    EXPECT_TRUE(held.GetRecord()->IsNonPurgable());
+    SaveGame::ClearRuntimeProperties(true);
+    EXPECT_FALSE(held.GetRecord()->IsNonPurgable());
+}
+
+TEST_F(SaveGames, ALoadHoldsTheFramesBackAtLeastThree) {
+    RenderDevice::DelayFrames(10);
+    Run("LoadGame('x')");
+    EXPECT_EQ(RenderDevice::GetDelayFrames(), 10);
+    while (RenderDevice::SkipDelayedFrame()) {
+    }
+    Run("LoadGame('')");
+    EXPECT_EQ(RenderDevice::GetDelayFrames(), 0);
+    EXPECT_EQ(SaveGame::GetPendingLoad(), "x");
+    EXPECT_THAT(Run("SaveLoadHasAvailableSpace(-1, 1e30), SaveLoadCreateBanner(), "
+                    "SaveLoadGetSystemWriteOpUnderwayMessage()"),
+                ElementsAre("true", "false", ""));
+}
+
+}  // namespace
+}  // namespace kestrune
