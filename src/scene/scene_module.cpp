@@ -104,7 +104,7 @@ SceneInstData::~SceneInstData() {
 void RegisterSceneTypes() {
     RegisterTypes<Scene, Scene::AgentInfo, Agent, Camera, SceneInstData, SkeletonInstance,
                   SkeletonInstance::SklNodeData, AnimationManager, Mover, NavCam, NavCam::EnumMode,
-                  Ptr<Agent>, Ptr<Scene>, Ptr<Node>>();
+                  Selectable, Rollover, Ptr<Agent>, Ptr<Scene>, Ptr<Node>>();
     AgentModules::SetSetup(AgentModules::kScene, SetupSceneModule);
     AgentModules::SetSetup(AgentModules::kLight, LightInstance::SetupAgent);
     AgentModules::SetSetup(AgentModules::kCamera, SetupCameraModule);
