@@ -37,6 +37,7 @@ extern ScriptFunctionGroup gLuaAgent;
 extern ScriptFunctionGroup gLuaScene;
 extern ScriptFunctionGroup gLuaCamera;
 extern ScriptFunctionGroup gLuaAnimation;
+extern ScriptFunctionGroup gLuaChore;
 extern ScriptFunctionGroup gLuaRender;
 
 [[nodiscard]] std::span<const ScriptFunctionGroup* const> GetScriptFunctionGroups();

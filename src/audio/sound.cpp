@@ -54,10 +54,29 @@ void Sound::UpdateChannelGroup() {
     mixer->SetGroup(mVoice, GroupOf(*mpController));
 }
 
+void Sound::DrivePanAndPitch(AnimationValueInterfaceBase* pan, AnimationValueInterfaceBase* pitch) {
+    mpPanCurve.Set(pan);
+    mpPitchCurve.Set(pitch);
+}
+
+namespace {
+
+// A float curve's value at the time, or the fallback.
+float CurveValue(const AnimatedValueRef& curve, float time, float fallback) {
+    AnimationValueInterfaceBase* value = curve.Get();
+    if (!value || value->GetValueClassDescription() != FindType<float>()) return fallback;
+    value->ComputeValue(time);
+    return *static_cast<const float*>(value->GetValuePtr());
+}
+
+}  // namespace
+
 void Sound::Update() {
     platform::Mixer* mixer = SoundSystem::GetMixer();
     if (!mpController || !mixer) return;
     PlaybackController& controller = *mpController;
+    mPan = CurveValue(mpPanCurve, controller.GetTime(), mPan);
+    mPitch = CurveValue(mpPitchCurve, controller.GetTime(), mPitch);
     if (!controller.IsRootPlaying()) {
         Stop();
         return;

@@ -1,0 +1,159 @@
+#include "chore_fixture.h"
+#include "render/render_device.h"
+#include "scene/skeleton_instance.h"
+#include "support/math_matchers.h"
+
+namespace kestrune {
+namespace {
+
+using testing::FloatNear;
+
+class ChorePlayTest : public ChoreFixture {};
+
+TEST_F(ChorePlayTest, AKeyedPropertyFollowsTheChoreAndNothingIsLeftAfterItsEnd) {
+    Chore& chore = MakeChore("wave.chore", 2.0f);
+    KeyMood(chore, "A", 0.0f, 10.0f, 2.0f);
+    HandleObjectInfo& record = *mhChore.GetRecord();
+    const int locks = record.GetLockCount();
+    PlaybackController* controller = Play(chore).Get();
+    EXPECT_EQ(controller->mPriority, 100);
+    EXPECT_EQ(controller->mLength, 2.0f);
+    EXPECT_EQ(controller->mName, "wave.chore");
+    EXPECT_EQ(record.GetLockCount(), locks + 1);
+    ASSERT_EQ(ChoreInst::GetAll().GetSize(), 1);
+
+    Frame(0.25f);
+    Frame(0.5f);
+    EXPECT_THAT(MoodOf("A"), FloatNear(2.5f, 1e-4f));
+    for (int i = 0; i < 8; ++i) Frame(0.25f);
+    EXPECT_THAT(MoodOf("A"), FloatNear(10.0f, 1e-4f));
+    EXPECT_TRUE(ChoreInst::GetAll().IsEmpty());
+    PlaybackController::DeleteUnreferenced();
+    EXPECT_FALSE(IsListed(controller));
+    EXPECT_TRUE(PlaybackController::GetAll().IsEmpty());
+    EXPECT_EQ(record.GetLockCount(), locks);
+}
+
+TEST_F(ChorePlayTest, NamesMapChoreAgentsToWorldAgentsAndMissingAgentsAreReported) {
+    Chore& chore = MakeChore("pair.chore", 1.0f);
+    KeyMood(chore, "A", 4.0f, 4.0f, 1.0f);
+    KeyMood(chore, "X", 4.0f, 4.0f, 1.0f);
+    KeyMood(chore, "C", 6.0f, 6.0f, 1.0f);
+    Map<String, String> names;
+    names["A"] = "b";
+    const Ptr<PlaybackController> controller = Play(chore, &names);
+    Frame(0.25f);
+    Frame(0.25f);
+    EXPECT_EQ(MoodOf("A"), 0.0f);
+    EXPECT_EQ(MoodOf("B"), 4.0f);
+    EXPECT_EQ(MoodOf("C"), 6.0f);
+    EXPECT_EQ(CountLines("Remapping chore agent \"A\" to world agent \"b\""), 1);
+    EXPECT_EQ(CountLines("pair.chore: Chore agent \"X\" could not be found in the world."), 1);
+    ChoreInst* instance = controller->GetObject<ChoreInst>();
+    ASSERT_NE(instance, nullptr);
+    // The agent's own name, whatever case the map used.
+    EXPECT_EQ(instance->GetRemappedAgentName("A"), "B");
+    EXPECT_EQ(instance->FindAgentInstByName("B"), instance->FindAgentInst(&AgentNamed("B")));
+}
+
+TEST_F(ChorePlayTest, CompletionRaisesTheRenderDelayAndDropsTheAgents) {
+    Chore& chore = MakeChore("delay.chore", 0.5f);
+    chore.mRenderDelay = 3;
+    KeyMood(chore, "A", 1.0f, 1.0f, 0.5f);
+    RenderDevice::SkipDelayedFrame();
+    while (RenderDevice::GetDelayFrames() > 0) RenderDevice::SkipDelayedFrame();
+    RenderDevice::DelayFrames(1);
+    const Ptr<PlaybackController> controller = Play(chore);
+    ChoreInst& instance = *controller->GetObject<ChoreInst>();
+    controller->CallEndCallbacks();
+    controller->Complete();
+    EXPECT_EQ(RenderDevice::GetDelayFrames(), 3);
+    EXPECT_FALSE(instance.IsInUpdateList());
+    EXPECT_EQ(instance.GetController(), nullptr);
+    ASSERT_EQ(instance.GetAgentInsts().size(), 1u);
+    EXPECT_EQ(instance.GetAgentInsts()[0]->GetAgent(), nullptr);
+    while (RenderDevice::GetDelayFrames() > 0) RenderDevice::SkipDelayedFrame();
+}
+
+// Scripts may remove what plays, or destroy the agent it plays on; the instance runs on to its end.
+TEST_F(ChorePlayTest, RemovingResourcesAgentsOrTheWorldAgentDuringPlaybackDoesNoHarm) {
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        Chore& chore = MakeChore("edit.chore", 1.0f);
+        KeyMood(chore, "A", 0.0f, 8.0f, 1.0f);
+        const Ptr<PlaybackController> controller = Play(chore);
+        Frame(0.25f);
+        Frame(0.25f);
+        if (round == 0) chore.RemoveResource(0);
+        if (round == 1) chore.RemoveAgent(0);
+        if (round == 2) {
+            mScene->QueueAgentDestroy(&AgentNamed("A"));
+            mScene->ProcessAgentDestroys();
+            ASSERT_EQ(Agent::FindAgent("A"), nullptr);
+        }
+        mhChore.Unload();
+        Frame(0.25f);
+        if (round < 2) {
+            EXPECT_THAT(MoodOf("A"), FloatNear(4.0f, 1e-4f));
+        }
+        for (int i = 0; i < 4; ++i) Frame(0.25f);
+        EXPECT_TRUE(ChoreInst::GetAll().IsEmpty());
+        if (round == 2) mScene->CreateAgent("A", mhClass, {}, {}, true);
+    }
+}
+
+TEST_F(ChorePlayTest, AChoreThatHoldsItselfPlaysWithoutEndlessRecursion) {
+    Chore& chore = MakeChore("loop.chore", 1.0f);
+    KeyMood(chore, "A", 3.0f, 3.0f, 1.0f);
+    const int self = chore.AddResource("loop.chore", Chore::kAttachToChoreAgents);
+    EXPECT_TRUE(chore.GetAgent(0)->HasResourceIndex(self));
+    EXPECT_TRUE(chore.HasNoAudio());
+    const Ptr<PlaybackController> controller = Play(chore);
+    Frame(0.25f);
+    Frame(0.25f);
+    EXPECT_EQ(MoodOf("A"), 3.0f);
+}
+
+TEST_F(ChorePlayTest, ANestedChorePlaysForTheOuterAgentThroughItsDefaultAgent) {
+    Chore& inner = MakeChore("inner.chore", 1.0f);
+    KeyMood(inner, "DEFAULT", 0.0f, 6.0f, 1.0f);
+    const Handle<Chore> innerHandle = mhChore;
+    Chore& outer = MakeChore("outer.chore", 2.0f);
+    const int index = outer.AddResource("inner.chore", 0);
+    outer.GetAgent(outer.AddAgent("B"))->AddResourceIndex(index);
+    ASSERT_EQ(outer.GetResource(index)->AddBlock(1.0f, 0.0f, eTangentKnot, 0.0f, 0.0f, -1.0f, false, 1.0f),
+              0);
+    const Ptr<PlaybackController> controller = Play(outer);
+    Frame(0.25f);
+    Frame(0.5f);
+    EXPECT_EQ(MoodOf("B"), 0.0f);
+    Frame(1.0f);
+    EXPECT_THAT(MoodOf("B"), FloatNear(3.0f, 1e-3f));
+}
+
+TEST_F(ChorePlayTest, AnAttachedAgentHangsOnItsTargetWhilePlayingAndKeepsItsPlaceAfterwards) {
+    Agent& a = AgentNamed("A");
+    Agent& b = AgentNamed("B");
+    b.GetNode()->SetLocalPosition({5.0f, 0.0f, 0.0f});
+    a.GetNode()->SetLocalPosition({1.0f, 0.0f, 0.0f});
+    Chore& chore = MakeChore("ride.chore", 1.0f);
+    KeyMood(chore, "A", 0.0f, 0.0f, 1.0f);
+    ChoreAgent::Attachment& attachment = chore.GetAgent(0)->mAttachment;
+    attachment.mbDoAttach = true;
+    attachment.mAttachTo = "B";
+    const Ptr<PlaybackController> controller = Play(chore);
+    EXPECT_EQ(a.GetNode()->GetParent(), b.GetNode());
+    b.GetNode()->SetLocalPosition({7.0f, 0.0f, 0.0f});
+    EXPECT_THAT(a.GetNode()->GetGlobalTransform().mTrans, IsNear(Vector3{3.0f, 0.0f, 0.0f}));
+    controller->Stop();
+    EXPECT_EQ(a.GetNode()->GetParent(), nullptr);
+    EXPECT_THAT(a.GetNode()->GetGlobalTransform().mTrans, IsNear(Vector3{3.0f, 0.0f, 0.0f}));
+
+    // An agent never hangs on itself.
+    attachment.mAttachTo = "A";
+    const Ptr<PlaybackController> again = Play(chore);
+    EXPECT_EQ(a.GetNode()->GetParent(), nullptr);
+}
+
+}  // namespace
+}  // namespace kestrune
