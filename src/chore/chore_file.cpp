@@ -6,6 +6,7 @@
 #include "chore/chore.h"
 #include "chore/chore_inst.h"
 #include "chore/chore_operations.h"
+#include "chore/lip_sync.h"
 #include "files/directory.h"
 #include "meta/containers/map.h"
 #include "meta/describe.h"
@@ -304,6 +305,7 @@ void RegisterChoreTypes() {
                   ActorAgentBinding, ChoreInst, ChoreAgentInst, DCArray<ChoreResource::Block>,
                   Map<String, String>, Map<String, float>, DCArray<int>>();
     InstallChoreOperations();
+    LipSync::InstallModule();
 }
 
 }  // namespace kestrune
