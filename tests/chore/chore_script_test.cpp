@@ -44,6 +44,8 @@ TEST_F(ChoreScriptTest, AScriptBuildsAChoreAndPlaysItOnAnotherAgent) {
     EXPECT_THAT(Run("return ControllerGetLength(c), ControllerIsPlaying(c)"), ElementsAre("2", "true"));
     EXPECT_EQ(CountLines("Remapping chore agent \"A\" to world agent \"B\""), 1);
     EXPECT_THAT(Run("return ControllerFind('built.chore') == c"), ElementsAre("true"));
+    EXPECT_THAT(Run("return ChoreGetLength(ControllerGetChore(c)), ControllerGetChore(ControllerFind('x'))"),
+                ElementsAre("2", "nil"));
     const PlaybackController* controller = nullptr;
     PlaybackController::GetAll().ForEach([&](const PlaybackController& each) {
         if (each.mName == "built.chore") controller = &each;
