@@ -1,6 +1,6 @@
 // kestrune-sample SOURCE: writes the sample game's first room below SOURCE through the engine's own
 // serialisers: its textures, the room's mesh, a skinned character with its skeleton, the class property sets
-// of the agents and the scene. kestrune-pack then makes the game from SOURCE and the sample's scripts.
+// of the agents, the scene and a cutscene. kestrune-pack then makes the game from SOURCE and the sample's scripts.
 
 #include <cmath>
 #include <cstdio>
@@ -10,6 +10,9 @@
 
 #include "anim/animated_value_types.h"
 #include "anim/skeleton.h"
+#include "audio/sound_data.h"
+#include "chore/chore.h"
+#include "language/language_database.h"
 #include "meta/describe.h"
 #include "meta/registry/core_types.h"
 #include "platform/host_file.h"
@@ -299,6 +302,25 @@ bool WriteScene(ObjCacheMgr& cache) {
     return ok && Write("room.scene", RefTo(scene));
 }
 
+// The cutscene: over four seconds the camera glides towards the character, easing in and out.
+bool WriteCutscene() {
+    Chore chore;
+    chore.mName = "cutscene.chore";
+    chore.SetLength(4.0f);
+    ChoreResource& blocking = *chore.GetAgent(chore.AddAgent("cam"))->GetBlockingResource(true);
+    blocking.PrepareBlockingControls();
+    const Quaternion down = Quaternion::FromAxisAngle({1, 0, 0}, 0.2f);
+    const Quaternion turned = Quaternion::FromAxisAngle({0, 1, 0}, 0.25f) * Quaternion::FromAxisAngle({1, 0, 0}, 0.3f);
+    for (const auto& [time, position, rotation] :
+         {std::tuple{0.0f, Vector3{0, 2.2f, -1.5f}, down}, {4.0f, Vector3{-0.6f, 1.8f, 0.8f}, turned}}) {
+        String name = "absoluteNode";
+        blocking.mControlAnimation.AddPositionKey(name, position, time, 3);
+        name = "absoluteNode";
+        blocking.mControlAnimation.AddQuaternionKey(name, rotation, time, 3);
+    }
+    return Write("cutscene.chore", RefTo(chore));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -315,6 +337,9 @@ int main(int argc, char** argv) {
     RegisterAnimationTypes();
     RegisterSceneTypes();
     RegisterRenderTypes();
+    RegisterLanguageTypes();
+    RegisterAudioTypes();
+    RegisterChoreTypes();
     ObjCacheMgr cache;
     // The class sets name the module sets as parents, which kestrune-pack writes into the game.
     for (int slot = 0; slot < AgentModules::kSlotCount; ++slot) {
@@ -323,6 +348,7 @@ int main(int argc, char** argv) {
         (void)cache.CacheObject(AgentModules::kFileNames[slot], std::move(module));
     }
     const bool ok = WriteTexture("floor.d3dtx", 128, Floor) && WriteTexture("wall.d3dtx", 128, Wall) &&
-                    WriteTexture("cloth.d3dtx", 64, Cloth) && WriteRoom() && WriteHero() && WriteScene(cache);
+                    WriteTexture("cloth.d3dtx", 64, Cloth) && WriteRoom() && WriteHero() && WriteScene(cache) &&
+                    WriteCutscene();
     return ok ? 0 : 1;
 }
