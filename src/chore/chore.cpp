@@ -476,7 +476,11 @@ struct LanguageBlock {
 
 // A resource whose length is not above 0 has nothing to scale by and is left out.
 bool Chore::SynchronizeLanguageResources() {
-    if (LanguageDatabase::GetGameDatabaseName() == kDefaultLanguageDatabase) return false;
+    return SynchronizeLanguageResources(LanguageDatabase::GetGameDatabaseName());
+}
+
+bool Chore::SynchronizeLanguageResources(std::string_view databaseName) {
+    if (databaseName == kDefaultLanguageDatabase) return false;
     if (mbLanguageSynchronized) return false;
     mbLanguageSynchronized = true;
     const Visit visit(mbVisiting);
@@ -490,7 +494,7 @@ bool Chore::SynchronizeLanguageResources() {
         bool take = false;
         if (Chore* nested = resource->mhObject.As<Chore>()) {
             if (!nested->HasNoAudio()) {
-                nested->SynchronizeLanguageResources();
+                nested->SynchronizeLanguageResources(databaseName);
                 take = true;
             }
         } else if (LanguageResource* line = resource->mhObject.As<LanguageResource>()) {

@@ -117,6 +117,8 @@ public:
     // Fits the blocks of spoken lines to their lengths in the game's language, once per loaded chore.
     // True when it examined a block.
     bool SynchronizeLanguageResources();
+    // The same under the named game language database.
+    bool SynchronizeLanguageResources(std::string_view databaseName);
     [[nodiscard]] bool HasNoAudio() const;
     void FindNextLanguageBlock(ChoreResource*& out, float& time) const;
 
