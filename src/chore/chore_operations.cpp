@@ -5,6 +5,7 @@
 #include "chore/chore_inst.h"
 #include "language/language_database.h"
 #include "meta/type_builder.h"
+#include "render/assets/texture.h"
 #include "resource/obj_cache_mgr.h"
 #include "scene/agent.h"
 #include "scene/animation_manager.h"
@@ -112,6 +113,35 @@ MetaResult AddLineToAgentInst(LanguageResource& line, ChoreAgentInst& inst) {
     return MetaResult::eDone;
 }
 
+// A texture's animation channels, each under the texture's name: moves, scales and a rotation, the texture
+// that replaces it, and whether it shows.
+template <class T>
+void AddTextureChannel(Animation& animation, Symbol name, int kind, T low, T high) {
+    for (const auto& value : animation.mValues) {
+        if (value->mName == name && value->GetKind() == kind) return;
+    }
+    auto channel = std::make_unique<KeyframedValue<T>>();
+    channel->mName = name;
+    channel->SetKind(kind);
+    channel->mMinVal = low;
+    channel->mMaxVal = high;
+    animation.AddValue(std::move(channel));
+}
+
+MetaResult AddTextureToChore(K3Texture& texture, ChoreResource& resource) {
+    using Kind = AnimationValueInterfaceBase::Kind;
+    Animation& animation = resource.mControlAnimation;
+    const Symbol name(texture.mName);
+    AddTextureChannel(animation, name, Kind::kTextureMoveU, -1.0f, 1.0f);
+    AddTextureChannel(animation, name, Kind::kTextureMoveV, -1.0f, 1.0f);
+    AddTextureChannel(animation, name, Kind::kTextureScaleU, 0.0f, 2.0f);
+    AddTextureChannel(animation, name, Kind::kTextureScaleV, 0.0f, 2.0f);
+    AddTextureChannel(animation, name, Kind::kTextureRotate, -180.0f, 180.0f);
+    AddTextureChannel(animation, name, Kind::kTextureOverride, String(), String());
+    AddTextureChannel(animation, name, Kind::kTextureVisible, false, true);
+    return MetaResult::eDone;
+}
+
 }  // namespace
 
 MetaResult Meta::MetaOperation_AddToChore(ObjectRef, ChoreResource& resource) {
@@ -124,6 +154,9 @@ void InstallChoreOperations() {
     ExtendType<SoundData>()
         .On(Meta::AddToChore, AddSoundToChore)
         .On(Meta::AddToChoreAgentInst, AddSoundToAgentInst);
+    ExtendType<K3Texture>()
+        .On(Meta::AddToChore, AddTextureToChore)
+        .On(Meta::AddToChoreAgentInst, [](K3Texture&, ChoreAgentInst&) {});
     ExtendType<LanguageResource>()
         .On(Meta::AddToChore, AddLineToChore)
         .On(Meta::AddToChoreAgentInst, AddLineToAgentInst);

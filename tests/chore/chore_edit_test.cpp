@@ -1,4 +1,5 @@
 #include "chore_fixture.h"
+#include "render/assets/texture.h"
 
 namespace kestrune {
 namespace {
@@ -153,6 +154,18 @@ TEST_F(ChoreEditTest, EditorSettingsLiveInTheEditorPropertiesUntilArchiving) {
     Meta::PrepareToArchive(mChore);
     EXPECT_FALSE(mChore.GetMoveKeysPastKeys());
     EXPECT_TRUE(mChore.GetGuides().IsEmpty());
+}
+
+TEST_F(ChoreEditTest, ATextureGivesItsResourceOneChannelOfEachKind) {
+    CacheNew<K3Texture>("skin.d3dtx").GetObject()->mName = "skin";
+    ChoreResource& resource = *mChore.GetResource(mChore.AddResource("skin.d3dtx", 0));
+    resource.SetResourceName("skin.d3dtx");
+    std::vector<int> kinds;
+    for (const auto& value : resource.mControlAnimation.mValues) {
+        EXPECT_EQ(value->mName, Symbol("skin"));
+        kinds.push_back(value->GetKind());
+    }
+    EXPECT_THAT(kinds, ElementsAre(0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17));
 }
 
 }  // namespace
