@@ -7,9 +7,9 @@ namespace {
 
 class ChoreFileTest : public ChoreFixture {
 protected:
-    static ByteWriter EmptyAnimation() {
+    static ByteWriter EmptyAnimation(UInt64 name = 0) {
         ByteWriter animation;
-        animation.I32(1).U32(0).U64(0).U32(0).F32(0.0f);
+        animation.I32(1).U32(0).U64(name).U32(0).F32(0.0f);
         animation.Block(ByteWriter().I32(0).I32(0));
         return animation;
     }
@@ -70,6 +70,45 @@ TEST_F(ChoreFileTest, AHandMadeChoreReadsAndIsWrittenAsItWasRead) {
     EXPECT_EQ(agent.mAttachment.mAttachPos, (Vector3{1.0f, 2.0f, 3.0f}));
     EXPECT_FALSE(agent.mAttachment.mbAttachPreserveWorldPos);
     EXPECT_EQ(WriteBody(RefTo(chore)), body.Get());
+}
+
+// Records of version 0 name the embedded object's types by text. An embedded animation without a name takes
+// that of the stream it is read from, as every animation does.
+TEST_F(ChoreFileTest, AVersionZeroEmbeddedResourceReadsAndIsWrittenAsVersionOne) {
+    const auto body = [&](int version, const char* type) {
+        ByteWriter chore;
+        chore.Block(ByteWriter().Text("old.chore")).Bool(false).F32(1.0f).I32(1).I32(0);
+        chore.Block(EmptyProperties())
+            .Bool(false)
+            .Bool(true)
+            .Block(ByteWriter().Text("room.scene"))
+            .Bool(false)
+            .I32(0);
+        chore.I32(version)
+            .Block(ByteWriter().Text("inside"))
+            .F32(1.0f)
+            .I32(1)
+            .U32(0)
+            .Block(ByteWriter().Text(""));
+        chore.Block(ByteWriter().Text("")).Block(EmptyAnimation()).Block(ByteWriter().I32(0));
+        for (const bool flag : {false, true, true, false, false, true, false, false}) chore.Bool(flag);
+        chore.Block(EmptyProperties(0x4)).Block(ByteWriter().I32(0)).I32(0);
+        if (version == 0) {
+            chore.Text(type).Text(type);
+            return chore.Raw(EmptyAnimation().Get());
+        }
+        const UInt64 symbol = FindType<Animation>()->GetTypeSymbol().mCrc64;
+        chore.U64(symbol).U32(0).U64(symbol).U32(0);
+        return chore.Raw(EmptyAnimation(Symbol("test.bin").mCrc64).Get());
+    };
+    Chore chore;
+    ASSERT_TRUE(ReadBody(chore, body(0, "Animation")));
+    ASSERT_NE(chore.GetResource(0)->mhObject.As<Animation>(), nullptr);
+    EXPECT_EQ(chore.GetResource(0)->mhObject.GetObjectName(), "inside");
+    EXPECT_EQ(WriteBody(RefTo(chore)), body(1, "Animation").Get());
+    EXPECT_EQ(chore.GetResource(0)->mVersion, 1);
+    Chore unknown;
+    EXPECT_FALSE(ReadBody(unknown, body(0, "NoSuchType")));
 }
 
 TEST_F(ChoreFileTest, DamagedCountsAndIndicesAreRefused) {
