@@ -72,17 +72,27 @@ float CurveValue(const AnimatedValueRef& curve, float time, float fallback) {
 }  // namespace
 
 void Sound::Update() {
+    if (mpController) {
+        // The curves are keyed on the timeline that sets the controller's time: its parent's, when it has
+        // one.
+        const PlaybackController* timeline =
+            mpController->GetParent() ? mpController->GetParent() : mpController;
+        mPan = CurveValue(mpPanCurve, timeline->GetTime(), mPan);
+        mPitch = CurveValue(mpPitchCurve, timeline->GetTime(), mPitch);
+    }
     platform::Mixer* mixer = SoundSystem::GetMixer();
     if (!mpController || !mixer) return;
     PlaybackController& controller = *mpController;
-    mPan = CurveValue(mpPanCurve, controller.GetTime(), mPan);
-    mPitch = CurveValue(mpPitchCurve, controller.GetTime(), mPitch);
     if (!controller.IsRootPlaying()) {
         Stop();
         return;
     }
     const bool paused = controller.IsRootPaused();
     if (!mbStarted) {
+        // A sound whose time another clock sets, as in a chore's block, starts when it is first heard.
+        if (controller.mFlags.Has(PlaybackController::kExternallyTimed) &&
+            controller.GetContribution() <= 0.0f)
+            return;
         mbStarted = true;
         SoundData* sound = mhSoundData.GetObject();
         mVoice = sound ? sound->Play({.mGroup = GroupOf(controller),

@@ -46,8 +46,8 @@ public:
     // -1 left to 1 right.
     void SetPan(float pan) { mPan = pan; }
     [[nodiscard]] float GetPan() const { return mPan; }
-    // Float values that give the pan and the pitch at the controller's time from now on, as a chore's
-    // resource does; either may be null.
+    // Float values that give the pan and the pitch from now on, as a chore's resource does, at the time of
+    // the controller's parent (the timeline that places the sound) or else its own; either may be null.
     void DrivePanAndPitch(AnimationValueInterfaceBase* pan, AnimationValueInterfaceBase* pitch);
 
     // Follows the controller's state; starts the voice when the controller has begun to play.

@@ -1,7 +1,9 @@
+#include "audio/sound.h"
 #include "chore_fixture.h"
 #include "render/render_device.h"
 #include "scene/skeleton_instance.h"
 #include "support/math_matchers.h"
+#include "support/media_files.h"
 
 namespace kestrune {
 namespace {
@@ -129,6 +131,32 @@ TEST_F(ChorePlayTest, ANestedChorePlaysForTheOuterAgentThroughItsDefaultAgent) {
     EXPECT_EQ(MoodOf("B"), 0.0f);
     Frame(1.0f);
     EXPECT_THAT(MoodOf("B"), FloatNear(3.0f, 1e-3f));
+}
+
+TEST_F(ChorePlayTest, ASoundPlaysUnderItsResourceDrivenByItsPanAndPitchCurves) {
+    mGame.Write("beep.wav", EncodeSoundFile(MakeTone(440.0, 1.0, 22050), 1, 22050, SoundFileKind::eWav));
+    Chore& chore = MakeChore("beep.chore", 3.0f);
+    const int index = chore.AddResource("beep.wav", 0);
+    chore.GetAgent(chore.AddAgent("A"))->AddResourceIndex(index);
+    ChoreResource& resource = *chore.GetResource(index);
+    EXPECT_THAT(resource.mResLength, FloatNear(1.0f, 1e-3f));
+    for (const char* curve : {"time", "contribution", "pan", "pitch"})
+        EXPECT_NE(resource.FindControlValue(Symbol(curve)), nullptr) << curve;
+    ASSERT_EQ(resource.AddBlock(1.0f, 0.0f, eTangentKnot, 0.0f, 0.0f, -1.0f, true, 1.0f), 0);
+    auto& pitch = *resource.FindKeyframedControlValue(Symbol("pitch"));
+    pitch.SetValue(1.75f, 1.5f, eTangentKnot);
+    const Ptr<PlaybackController> controller = Play(chore);
+    const ChoreAgentInst& inst = *controller->GetObject<ChoreInst>()->GetAgentInsts()[0];
+    ASSERT_FALSE(inst.GetControlRecords().empty());
+    PlaybackController& own = *inst.GetControlRecords()[0].mpController;
+    Sound* sound = nullptr;
+    own.ForEachObject<Sound>([&](Sound& each) { sound = &each; });
+    ASSERT_NE(sound, nullptr);
+    Frame(0.25f);
+    Frame(1.75f);
+    sound->Update();
+    EXPECT_THAT(sound->GetPitch(), FloatNear(1.5f, 1e-4f));
+    EXPECT_THAT(own.GetTime(), FloatNear(0.75f, 1e-3f));
 }
 
 TEST_F(ChorePlayTest, AnAttachedAgentHangsOnItsTargetWhilePlayingAndKeepsItsPlaceAfterwards) {
