@@ -1,3 +1,5 @@
+#include "anim/animation_mixer.h"
+#include "anim/skeleton.h"
 #include "audio/sound.h"
 #include "chore_fixture.h"
 #include "render/render_device.h"
@@ -157,6 +159,56 @@ TEST_F(ChorePlayTest, ASoundPlaysUnderItsResourceDrivenByItsPanAndPitchCurves) {
     sound->Update();
     EXPECT_THAT(sound->GetPitch(), FloatNear(1.5f, 1e-4f));
     EXPECT_THAT(own.GetTime(), FloatNear(0.75f, 1e-3f));
+}
+
+// Joints mix by the weights of the groups that the resource plays on: the sum of include weight times
+// membership, at most 1, and nothing below 0.001.
+TEST_F(ChorePlayTest, ResourceGroupsWeighTheJointsOfTheSkeleton) {
+    const Handle<Skeleton> hSkeleton = CacheNew<Skeleton>("body.skl");
+    Skeleton& skeleton = *hSkeleton.GetObject();
+    const std::pair<const char*, std::map<String, float>> joints[] = {
+        {"pelvis", {{"legs", 0.5f}}},
+        {"spine", {{"arms", 1.0f}, {"legs", 0.7f}}},
+        {"head", {{"tiny", 1.0f}}},
+        {"tail", {}}};
+    for (const auto& [name, groups] : joints) {
+        Skeleton::Entry& entry = skeleton.mEntries.Append({});
+        entry.mJointName = Symbol(name);
+        entry.mParentIndex = skeleton.mEntries.GetSize() - 2;
+        for (const auto& [group, share] : groups) entry.mResourceGroupMembership[group] = share;
+    }
+    const Handle<PropertySet> body = CacheNew<PropertySet>("body.prop");
+    body.GetObject()->AddParent(AgentModules::GetHandle(AgentModules::kSkeleton));
+    body.GetObject()->Set(kSkeletonFileSymbol, hSkeleton);
+    mScene->CreateAgent("Body", body, {}, {}, true);
+
+    Animation& pose = *CacheNew<Animation>("pose.anm").GetObject();
+    pose.mLength = 1.0f;
+    for (const auto& joint : joints) {
+        auto track = std::make_unique<KeyframedValue<Quaternion>>();
+        track->mName = Symbol(joint.first);
+        track->SetKind(AnimationValueInterfaceBase::kBone);
+        track->SetValue(0.0f, Quaternion(), eTangentKnot);
+        track->SetValue(1.0f, Quaternion(), eTangentKnot);
+        pose.AddValue(std::move(track));
+    }
+    Chore& chore = MakeChore("groups.chore", 1.0f);
+    const int index = chore.AddResource("pose.anm", 0);
+    chore.GetAgent(chore.AddAgent("Body"))->AddResourceIndex(index);
+    ChoreResource& resource = *chore.GetResource(index);
+    for (const auto& [group, weight] : {std::pair{"legs", 1.0f}, {"arms", 1.0f}, {"tiny", 0.0005f}})
+        resource.mResourceGroupInclude[group] = weight;
+    const Ptr<PlaybackController> controller = Play(chore);
+    const ChoreAgentInst& inst = *controller->GetObject<ChoreInst>()->GetAgentInsts()[0];
+    const auto weightOf = [&](const char* joint) {
+        const auto* mixer = dynamic_cast<AnimationMixer<Quaternion>*>(inst.FindAnimatedValue(Symbol(joint)));
+        return mixer && mixer->mMixedValues.GetHead() ? mixer->mMixedValues.GetHead()->mContributionScale
+                                                      : -1.0f;
+    };
+    EXPECT_THAT(weightOf("pelvis"), FloatNear(0.5f, 1e-6f));
+    EXPECT_EQ(weightOf("spine"), 1.0f);
+    EXPECT_EQ(weightOf("head"), -1.0f);
+    EXPECT_EQ(weightOf("tail"), -1.0f);
 }
 
 TEST_F(ChorePlayTest, AnAttachedAgentHangsOnItsTargetWhilePlayingAndKeepsItsPlaceAfterwards) {
