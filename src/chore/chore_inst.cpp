@@ -34,6 +34,17 @@ bool IsEffectivelyPlaying(const PlaybackController& controller) {
 
 }  // namespace
 
+AnimationValueInterfaceBase* FindOrAddMixer(Animation& animation, const AnimationValueInterfaceBase& value) {
+    const MetaClassDescription* type = value.GetValueClassDescription();
+    if (AnimationValueInterfaceBase* mixer = animation.FindAnimatedValue(value.mName, type, value.GetKind()))
+        return mixer;
+    std::unique_ptr<AnimationValueInterfaceBase> made = type ? CreateMixer(*type) : nullptr;
+    if (!made) return nullptr;
+    made->mName = value.mName;
+    made->AddFlags(static_cast<std::uint32_t>(value.mFlags));
+    return &animation.AddValue(std::move(made));
+}
+
 // The agent instance
 
 ChoreAgentInst::~ChoreAgentInst() {
@@ -117,15 +128,8 @@ bool ChoreAgentInst::AddValue(PlaybackController& resourceController, AnimationV
     const float weight = std::clamp(GroupWeight(*value, add), 0.0f, 1.0f);
     if (weight < kLeastWeight || !add) return false;
 
-    const MetaClassDescription* type = value->GetValueClassDescription();
-    AnimationValueInterfaceBase* mixer = FindAnimatedValue(value->mName, type, value->GetKind());
-    if (!mixer) {
-        std::unique_ptr<AnimationValueInterfaceBase> made = type ? CreateMixer(*type) : nullptr;
-        if (!made) return false;
-        made->mName = value->mName;
-        made->AddFlags(static_cast<std::uint32_t>(value->mFlags));
-        mixer = &Animation::AddValue(std::move(made));
-    }
+    AnimationValueInterfaceBase* mixer = FindOrAddMixer(*this, *value);
+    if (!mixer) return false;
     mixer->AddValue(resourceController, value, weight, nullptr);
     return true;
 }

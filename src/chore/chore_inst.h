@@ -119,6 +119,10 @@ private:
     std::vector<std::unique_ptr<ChoreAgentInst>> mAgentInsts;
 };
 
+// The mixer of the animation for values like this one (name, value type and kind), made when it has none;
+// null for a value type without mixers.
+AnimationValueInterfaceBase* FindOrAddMixer(Animation& animation, const AnimationValueInterfaceBase& value);
+
 KESTRUNE_REFLECT(class, ChoreAgentInst);
 KESTRUNE_REFLECT(class, ChoreInst);
 

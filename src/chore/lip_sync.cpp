@@ -186,17 +186,8 @@ std::unique_ptr<LipSync::TableEntry> LipSync::CreateTableEntry(const Handle<Phon
         phoneme->mpController = controller;
         controller->Play();
         for (const auto& value : animation->mValues) {
-            const MetaClassDescription* type = value->GetValueClassDescription();
-            AnimationValueInterfaceBase* mixer =
-                entry->mAnimation.FindAnimatedValue(value->mName, type, value->GetKind());
-            if (!mixer) {
-                std::unique_ptr<AnimationValueInterfaceBase> made = type ? CreateMixer(*type) : nullptr;
-                if (!made) continue;
-                made->mName = value->mName;
-                made->AddFlags(static_cast<std::uint32_t>(value->mFlags));
-                mixer = &entry->mAnimation.AddValue(std::move(made));
-            }
-            mixer->AddValue(*controller, value.get(), 1.0f, nullptr);
+            if (AnimationValueInterfaceBase* mixer = FindOrAddMixer(entry->mAnimation, *value))
+                mixer->AddValue(*controller, value.get(), 1.0f, nullptr);
         }
         entry->mPhonemes[name] = std::move(phoneme);
     }
