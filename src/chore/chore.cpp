@@ -148,7 +148,7 @@ int Chore::AddResource(const String& name, int flags) {
         mNumResources = GetNumResources();
         index = mNumResources - 1;
         resource->SetResourceName(name);
-        Log("New Resource {}, id = {}\n", name, index);
+        Log(kChoreInformation, "New Resource {}, id = {}\n", name, index);
     }
     if ((flags & (kAddChoreAgents | kAttachToChoreAgents)) && IsChoreFileName(name)) {
         const Handle<Chore> hChore(name);
@@ -436,6 +436,25 @@ PropertySet* Chore::GetAutoDirectionProps() {
     return mEditorProps.GetKeyValuePtr<PropertySet>(kChoreAutoDirectionKey);
 }
 
+Map<String, StyleGuideRef>* Chore::GetStyleGuideRefs() {
+    if (!mEditorProps.ExistKey(kChoreStyleguideRefsKey))
+        mEditorProps.Set(kChoreStyleguideRefsKey, Map<String, StyleGuideRef>());
+    return mEditorProps.GetKeyValuePtr<Map<String, StyleGuideRef>>(kChoreStyleguideRefsKey);
+}
+
+bool Chore::HasStyleGuideRefs() {
+    const Map<String, StyleGuideRef>* refs = GetStyleGuideRefs();
+    return refs && !refs->empty();
+}
+
+void Chore::GetAgentsWithStyleGuideRefs(std::vector<ChoreAgent*>& out) {
+    const Map<String, StyleGuideRef>* refs = GetStyleGuideRefs();
+    if (!refs) return;
+    for (const auto& [name, ref] : *refs) {
+        if (ChoreAgent* agent = GetAgent(FindAgentIndex(name))) out.push_back(agent);
+    }
+}
+
 // Spoken lines
 
 bool Chore::HasNoAudio() const {
@@ -519,8 +538,8 @@ bool Chore::SynchronizeLanguageResources(std::string_view databaseName) {
     for (const auto& [start, record] : work) {
         ChoreResource& resource = *record.mpResource;
         for (bool adjusted = false;;) {
-            Log("Examining block:\n");
-            Log("  Resource: {}\n", resource.mResName);
+            Log(kChoreInformation, "Examining block:\n");
+            Log(kChoreInformation, "  Resource: {}\n", resource.mResName);
             if (!resource.mBlocks.IsValidIndex(record.mBlockIndex)) break;
             const auto block = resource.mBlocks[record.mBlockIndex];
             const float blockLength = block.mEndTime - block.mStartTime;
@@ -530,12 +549,12 @@ bool Chore::SynchronizeLanguageResources(std::string_view databaseName) {
                 break;
             }
             if (adjusted) {
-                Log("Failed to synchonize language resource, giving up!\n");
+                Log(kChoreNotable, "Failed to synchonize language resource, giving up!\n");
                 resource.mSyncTime = block.mEndTime;
                 break;
             }
-            Log("  The size of this block does not match the size of the resource.\n");
-            Log("  block time = {}, res time = {}.\n", blockLength, lineLength);
+            Log(kChoreInformation, "  The size of this block does not match the size of the resource.\n");
+            Log(kChoreInformation, "  block time = {}, res time = {}.\n", blockLength, lineLength);
             total += lineLength - blockLength;
             adjusted = true;
             for (const auto& other : mResources) {
@@ -548,7 +567,7 @@ bool Chore::SynchronizeLanguageResources(std::string_view databaseName) {
     if (total > 0.0f) {
         total += 0.03f;
         SetLength(mLength + total);
-        Log("Synchronized \"{}\", delta {}.\n", mName, total);
+        Log(kChoreInformation, "Synchronized \"{}\", delta {}.\n", mName, total);
     }
     return true;
 }

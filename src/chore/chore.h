@@ -14,6 +14,8 @@
 
 #include "chore/chore_agent.h"
 #include "chore/chore_resource.h"
+#include "chore/style_guide_ref.h"
+#include "core/console.h"
 #include "props/property_set.h"
 
 namespace kestrune {
@@ -113,6 +115,10 @@ public:
     void ClearGuides();
     void RemoveNegativeGuides();
     [[nodiscard]] PropertySet* GetAutoDirectionProps();
+    // The style-guide reference of each agent, made empty on first use.
+    [[nodiscard]] Map<String, StyleGuideRef>* GetStyleGuideRefs();
+    [[nodiscard]] bool HasStyleGuideRefs();
+    void GetAgentsWithStyleGuideRefs(std::vector<ChoreAgent*>& out);
 
     // Fits the blocks of spoken lines to their lengths in the game's language, once per loaded chore.
     // True when it examined a block.
@@ -168,6 +174,10 @@ private:
 };
 
 KESTRUNE_REFLECT(class, Chore);
+
+// The levels of the chore's console lines, which have no channel; warnings and refusals have the lowest.
+inline constexpr Channel kChoreNotable = Channel::kNone.AtLevel(1);
+inline constexpr Channel kChoreInformation = Channel::kNone.AtLevel(2);
 
 // The editor keys of a chore.
 inline constexpr Symbol kRespectBlocksKey{"Respect Blocks"};

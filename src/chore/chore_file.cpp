@@ -7,6 +7,7 @@
 #include "chore/chore_inst.h"
 #include "chore/chore_operations.h"
 #include "chore/lip_sync.h"
+#include "chore/style_guide_ref.h"
 #include "files/directory.h"
 #include "meta/containers/map.h"
 #include "meta/describe.h"
@@ -303,7 +304,8 @@ void Describe(TypeBuilder<ChoreAgentInst>& type) {
 void RegisterChoreTypes() {
     RegisterTypes<Chore, ChoreResource, ChoreResource::Block, ChoreAgent, ChoreAgent::Attachment,
                   ActorAgentBinding, ChoreInst, ChoreAgentInst, DCArray<ChoreResource::Block>,
-                  Map<String, String>, Map<String, float>, DCArray<int>>();
+                  Map<String, String>, Map<String, float>, DCArray<int>, StyleGuideRef,
+                  Map<String, StyleGuideRef>>();
     InstallChoreOperations();
     LipSync::InstallModule();
 }

@@ -240,7 +240,7 @@ void ChoreInst::Build(const Map<String, String>* agentNameMap) {
         const std::shared_ptr<ChoreAgent> choreAgent = chore->ShareAgent(i);
         String name = choreAgent->mAgentName;
         if (const String* mapped = agentNameMap ? agentNameMap->Find(name) : nullptr) {
-            Log("Remapping chore agent \"{}\" to world agent \"{}\"\n", name, *mapped);
+            Log(kChoreInformation, "Remapping chore agent \"{}\" to world agent \"{}\"\n", name, *mapped);
             name = *mapped;
         }
         if (name.empty()) continue;
@@ -249,7 +249,8 @@ void ChoreInst::Build(const Map<String, String>* agentNameMap) {
             const Scene* bottom = Scene::GetBottomScene();
             if (Agent* sceneAgent = bottom ? bottom->GetSceneAgent() : nullptr) {
                 agent = sceneAgent;
-                Log("ChoreInst::Build() - {} not found! Replacing with current scene: {}\n", name,
+                Log(kChoreInformation,
+                    "ChoreInst::Build() - {} not found! Replacing with current scene: {}\n", name,
                     agent->mName);
             }
         }

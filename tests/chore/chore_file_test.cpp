@@ -169,6 +169,27 @@ TEST_F(ChoreFileTest, NamedEmbeddedAndAgentResourcesSurviveARoundTrip) {
     EXPECT_EQ(WriteBody(RefTo(again)), once);
 }
 
+// A reference of an older file keeps its index while its style guide cannot be had.
+TEST_F(ChoreFileTest, StyleGuideReferencesOfTheAgentsTravelWithTheChore) {
+    Chore chore;
+    EXPECT_FALSE(chore.HasStyleGuideRefs());
+    StyleGuideRef& ref = (*chore.GetStyleGuideRefs())["Ann"];
+    ref.mhStyleGuide = Handle<StyleGuide>("ann.style");
+    ref.mPaletteClassIndex = 3;
+    chore.AddAgent("Ann");
+    mConsole.Clear();
+    Chore read;
+    ASSERT_TRUE(ReadStreamFile(RefTo(read), WriteStreamFile(RefTo(chore))));
+    ASSERT_TRUE(read.HasStyleGuideRefs());
+    const StyleGuideRef& back = read.GetStyleGuideRefs()->at("Ann");
+    EXPECT_EQ(back.mPaletteClassIndex, 3);
+    EXPECT_EQ(back.mhStyleGuide.GetObjectName(), "ann.style");
+    std::vector<ChoreAgent*> agents;
+    read.GetAgentsWithStyleGuideRefs(agents);
+    EXPECT_EQ(agents, std::vector<ChoreAgent*>{read.GetAgent(0)});
+    EXPECT_EQ(CountLines("Updated"), 0);
+}
+
 TEST_F(ChoreFileTest, AnEmbeddedResourceWithoutAnObjectIsWrittenAsANamedOne) {
     Chore chore;
     chore.SetLength(1.0f);

@@ -72,6 +72,7 @@ constexpr std::pair<std::string_view, std::uint32_t> kVersionCrcs[] = {
     {"ChoreAgent::Attachment", 0xF87B5377},
     {"ActorAgentBinding", 0xFA3E0250},
     {"ChoreAgentInst", 0xB8B73BA6},
+    {"StyleGuideRef", 0xAF062599},
     // Input and logic
     {"InputMapper", 0x4B417CDA},
     {"Rules", 0x1CE0A073},
