@@ -302,11 +302,58 @@ bool WriteScene(ObjCacheMgr& cache) {
     return ok && Write("room.scene", RefTo(scene));
 }
 
-// The cutscene: over four seconds the camera glides towards the character, easing in and out.
+// The character's line: a short hum of rising and falling pitch as its voice, in plain 16-bit samples.
+bool WriteLine() {
+    constexpr int kRate = 22050;
+    constexpr float kSeconds = 1.6f;
+    constexpr int kCount = static_cast<int>(kRate * kSeconds);
+    Bytes wav;
+    const auto put = [&wav](std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) wav.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    };
+    const auto text = [&wav](std::string_view tag) { wav.insert(wav.end(), tag.begin(), tag.end()); };
+    text("RIFF");
+    put(36 + kCount * 2, 4);
+    text("WAVEfmt ");
+    put(16, 4), put(1, 2), put(1, 2), put(kRate, 4), put(kRate * 2, 4), put(2, 2), put(16, 2);
+    text("data");
+    put(kCount * 2, 4);
+    double phase = 0.0;
+    for (int i = 0; i < kCount; ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        phase += 2.0 * 3.14159265358979 * (180.0 + 60.0 * std::sin(t * 7.0)) / kRate;
+        const double envelope = std::sin(3.14159265358979 * t / kSeconds) * (0.6 + 0.4 * std::sin(t * 23.0));
+        put(static_cast<std::uint16_t>(static_cast<std::int16_t>(9000.0 * envelope * std::sin(phase))), 2);
+    }
+    const fs::path path = gFolder / "hello.wav";
+    platform::HostFile file;
+    if (!file.Open(platform::ToEngineFolder(path.parent_path().native()) + path.filename().native(),
+                   platform::HostFile::Mode::eReplace) ||
+        file.Write(0, wav) != std::int64_t(wav.size()) || !file.Close()) {
+        std::fprintf(stderr, "kestrune-sample: cannot write %s\n", path.c_str());
+        return false;
+    }
+    LanguageDatabase database;
+    database.SetName("english.langdb");
+    LanguageResource& line = database.mLanguageResources[1];
+    line.SetId(1);
+    line.SetText("So this is the first room.");
+    line.SetVoiceData(Handle<SoundData>("hello.wav"));
+    return Write("english.langdb", RefTo(database));
+}
+
+// The cutscene: over four seconds the camera glides towards the character, who says its line on the way.
 bool WriteCutscene() {
     Chore chore;
     chore.mName = "cutscene.chore";
     chore.SetLength(4.0f);
+    ChoreAgent& hero = *chore.GetAgent(chore.AddAgent("hero"));
+    const int lineIndex = chore.AddResource("1.langres", 0);
+    hero.AddResourceIndex(lineIndex);
+    ChoreResource& line = *chore.GetResource(lineIndex);
+    line.mResLength = 1.6f;
+    line.EnsureControlCurves();
+    line.AddBlock(1.0f, 0.0f, 2, 0.0f, 0.0f, -1.0f, true, 1.0f);
     ChoreResource& blocking = *chore.GetAgent(chore.AddAgent("cam"))->GetBlockingResource(true);
     blocking.PrepareBlockingControls();
     const Quaternion down = Quaternion::FromAxisAngle({1, 0, 0}, 0.2f);
@@ -349,6 +396,6 @@ int main(int argc, char** argv) {
     }
     const bool ok = WriteTexture("floor.d3dtx", 128, Floor) && WriteTexture("wall.d3dtx", 128, Wall) &&
                     WriteTexture("cloth.d3dtx", 64, Cloth) && WriteRoom() && WriteHero() && WriteScene(cache) &&
-                    WriteCutscene();
+                    WriteLine() && WriteCutscene();
     return ok ? 0 : 1;
 }

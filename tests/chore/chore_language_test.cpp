@@ -1,3 +1,4 @@
+#include "audio/sound.h"
 #include "chore_fixture.h"
 #include "support/media_files.h"
 
@@ -49,6 +50,19 @@ TEST_F(ChoreLanguageTest, ALongerLineStretchesItsBlockAndMovesEverythingAfterIt)
     mConsole.Clear();
     EXPECT_FALSE(mpChore->SynchronizeLanguageResources("german.langdb"));
     EXPECT_TRUE(mConsole.GetLines().empty());
+}
+
+TEST_F(ChoreLanguageTest, ALinePlaysItsVoiceUnderItsResource) {
+    mpChore->GetAgent(mpChore->AddAgent("A"))->AddResourceIndex(0);
+    const Ptr<PlaybackController> controller = Play(*mpChore);
+    const ChoreAgentInst& inst = *controller->GetObject<ChoreInst>()->GetAgentInsts()[0];
+    ASSERT_FALSE(inst.GetControlRecords().empty());
+    PlaybackController& own = *inst.GetControlRecords()[0].mpController;
+    EXPECT_TRUE(own.mFlags.Has(PlaybackController::kVoice));
+    int sounds = 0;
+    own.ForEachObject<Sound>(
+        [&](const Sound& sound) { sounds += sound.GetSoundData().GetObjectName() == "line.wav"; });
+    EXPECT_EQ(sounds, 1);
 }
 
 }  // namespace
