@@ -240,6 +240,8 @@ void Baseline(benchmark::State& state) {
         glFinish();
     };
     for (auto _ : state) frame();
+    // The same counter as the engine's, which the reports of interleaved runs need on both.
+    state.counters["draws"] = float(2 * meshes.size());
     for (const Mesh& m : meshes) glDeleteVertexArrays(1, &m.mArray);
 }
 

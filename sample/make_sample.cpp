@@ -1,7 +1,9 @@
 // kestrune-sample SOURCE: writes the sample game's first room below SOURCE through the engine's own
 // serialisers: its textures, the room's mesh, a skinned character with its skeleton, the class property sets
-// of the agents, the scene and a cutscene. kestrune-pack then makes the game from SOURCE and the sample's scripts.
+// of the agents and the scene; its sounds, an ambience and a click; and a cutscene with a voiced line.
+// kestrune-pack then makes the game from SOURCE and the sample's scripts.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -9,6 +11,7 @@
 #include <string>
 
 #include "anim/animated_value_types.h"
+#include "app/game_engine.h"
 #include "anim/skeleton.h"
 #include "audio/sound_data.h"
 #include "chore/chore.h"
@@ -24,6 +27,7 @@
 #include "resource/obj_cache_mgr.h"
 #include "scene/agent_modules.h"
 #include "scene/lights.h"
+#include "scene/nav_cam.h"
 #include "scene/scene.h"
 
 namespace {
@@ -33,19 +37,26 @@ using namespace kestrune;
 
 fs::path gFolder;
 
+bool WriteBytes(std::string_view name, ByteSpan bytes) {
+    const fs::path path = gFolder / std::string(name);
+    platform::HostFile file;
+    const bool written = file.Open(platform::ToEngineFolder(path.parent_path().native()) + path.filename().native(),
+                                   platform::HostFile::Mode::eReplace) &&
+                         file.Write(0, bytes) == std::int64_t(bytes.size()) && file.Close();
+    if (!written) std::fprintf(stderr, "kestrune-sample: cannot write %s\n", path.c_str());
+    return written;
+}
+
 bool Write(std::string_view name, ValueRef value) {
     MetaStream stream;
     stream.OpenMemoryForWriting();
     const bool serialized = Succeeded(Meta::Serialize(value, stream));
     const Bytes bytes = stream.CloseToMemory();
-    const fs::path path = gFolder / std::string(name);
-    platform::HostFile file;
-    const bool written = serialized && !bytes.empty() &&
-                         file.Open(platform::ToEngineFolder(path.parent_path().native()) + path.filename().native(),
-                                   platform::HostFile::Mode::eReplace) &&
-                         file.Write(0, bytes) == std::int64_t(bytes.size()) && file.Close();
-    if (!written) std::fprintf(stderr, "kestrune-sample: cannot write %s\n", path.c_str());
-    return written;
+    if (!serialized || bytes.empty()) {
+        std::fprintf(stderr, "kestrune-sample: cannot write %s\n", std::string(name).c_str());
+        return false;
+    }
+    return WriteBytes(name, bytes);
 }
 
 // Textures
@@ -117,7 +128,7 @@ struct MeshBuilder {
         mVertices.push_back({b, normal, {repeatU, repeatV}, bone});
         mVertices.push_back({c, normal, {repeatU, 0}, bone});
         mVertices.push_back({d, normal, {0, 0}, bone});
-        for (const int i : {0, 2, 1, 0, 3, 2}) mIndices.push_back(base + i);
+        for (const int i : {0, 1, 2, 0, 2, 3}) mIndices.push_back(base + i);
     }
 
     void BeginPiece(const String& texture) { mPieces.push_back({texture, int(mIndices.size()), 0}); }
@@ -246,6 +257,50 @@ bool WriteHero() {
     return Write("hero.d3dmesh", RefTo(*mesh)) && Write("hero.skl", RefTo(skeleton));
 }
 
+// Sounds: 16-bit mono WAV files, synthesised.
+
+bool WriteWave(std::string_view name, int rate, float seconds, const std::function<float(float time)>& wave) {
+    const int count = int(float(rate) * seconds);
+    Bytes bytes;
+    const auto put = [&](std::uint32_t value, int size) {
+        for (int i = 0; i < size; ++i) bytes.push_back(std::uint8_t(value >> (8 * i)));
+    };
+    const auto text = [&](std::string_view tag) { bytes.insert(bytes.end(), tag.begin(), tag.end()); };
+    text("RIFF");
+    put(36 + std::uint32_t(count) * 2, 4);
+    text("WAVEfmt ");
+    put(16, 4);
+    put(1, 2);  // PCM
+    put(1, 2);  // mono
+    put(std::uint32_t(rate), 4);
+    put(std::uint32_t(rate) * 2, 4);
+    put(2, 2);
+    put(16, 2);
+    text("data");
+    put(std::uint32_t(count) * 2, 4);
+    for (int i = 0; i < count; ++i) {
+        const float sample = std::clamp(wave(float(i) / float(rate)), -1.0f, 1.0f);
+        put(std::uint16_t(std::int16_t(std::lround(sample * 32767.0f))), 2);
+    }
+    return WriteBytes(name, bytes);
+}
+
+constexpr float kTau = 6.2831853f;
+
+// A low hum of a room, which loops without a seam: every partial fits a whole number of times into it.
+float Ambience(float t) {
+    constexpr float kLength = 4.0f;
+    const float swell = 0.75f + 0.25f * std::sin(kTau * t / kLength);
+    const float hum = 0.5f * std::sin(kTau * 55.0f * t) + 0.3f * std::sin(kTau * 82.5f * t) +
+                      0.2f * std::sin(kTau * 110.25f * t);
+    return 0.25f * swell * hum;
+}
+
+// A short wooden tick.
+float Click(float t) {
+    return 0.8f * std::exp(-t * 180.0f) * std::sin(kTau * 1800.0f * t);
+}
+
 // Agents and the scene
 
 bool WriteClass(ObjCacheMgr& cache, std::string_view name, std::initializer_list<AgentModules::Slot> modules,
@@ -265,10 +320,15 @@ bool WriteScene(ObjCacheMgr& cache) {
     ok &= WriteClass(cache, "room_scene.prop", {M::kScene}, [](PropertySet& set) {
         set.Set(Symbol("Ambient Color"), Color{0.22f, 0.2f, 0.24f, 1});
     });
-    ok &= WriteClass(cache, "room_camera.prop", {M::kCamera}, [](PropertySet& set) {
+    // The camera stays where it stands and keeps the hero's chest in view.
+    ok &= WriteClass(cache, "room_camera.prop", {M::kCamera, M::kNavCam}, [](PropertySet& set) {
         set.Set(Symbol("Field of View"), 60.0f);
         set.Set(Symbol("Clip Plane - Near"), 0.1f);
         set.Set(Symbol("Clip Plane - Far"), 100.0f);
+        set.Set(kNavCamMode, NavCam::EnumMode(NavCam::eLookAt));
+        set.Set(kNavCamTargetAgent, String("hero"));
+        set.Set(kNavCamTargetOffset, Vector3{0, 1.1f, 0});
+        set.Set(kNavCamOrbitOffset, Polar{3.2f, 3.6f, 0.45f});
     });
     ok &= WriteClass(cache, "room_set.prop", {M::kRenderable}, [](PropertySet& set) {
         set.Set(Symbol("D3D Mesh"), Handle<D3DMesh>("room.d3dmesh"));
@@ -302,37 +362,16 @@ bool WriteScene(ObjCacheMgr& cache) {
     return ok && Write("room.scene", RefTo(scene));
 }
 
-// The character's line: a short hum of rising and falling pitch as its voice, in plain 16-bit samples.
-bool WriteLine() {
-    constexpr int kRate = 22050;
+// The character's voice: a hum of rising and falling pitch that swells and fades like a spoken phrase.
+float Voice(float t) {
     constexpr float kSeconds = 1.6f;
-    constexpr int kCount = static_cast<int>(kRate * kSeconds);
-    Bytes wav;
-    const auto put = [&wav](std::uint32_t value, int bytes) {
-        for (int i = 0; i < bytes; ++i) wav.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-    };
-    const auto text = [&wav](std::string_view tag) { wav.insert(wav.end(), tag.begin(), tag.end()); };
-    text("RIFF");
-    put(36 + kCount * 2, 4);
-    text("WAVEfmt ");
-    put(16, 4), put(1, 2), put(1, 2), put(kRate, 4), put(kRate * 2, 4), put(2, 2), put(16, 2);
-    text("data");
-    put(kCount * 2, 4);
-    double phase = 0.0;
-    for (int i = 0; i < kCount; ++i) {
-        const double t = static_cast<double>(i) / kRate;
-        phase += 2.0 * 3.14159265358979 * (180.0 + 60.0 * std::sin(t * 7.0)) / kRate;
-        const double envelope = std::sin(3.14159265358979 * t / kSeconds) * (0.6 + 0.4 * std::sin(t * 23.0));
-        put(static_cast<std::uint16_t>(static_cast<std::int16_t>(9000.0 * envelope * std::sin(phase))), 2);
-    }
-    const fs::path path = gFolder / "hello.wav";
-    platform::HostFile file;
-    if (!file.Open(platform::ToEngineFolder(path.parent_path().native()) + path.filename().native(),
-                   platform::HostFile::Mode::eReplace) ||
-        file.Write(0, wav) != std::int64_t(wav.size()) || !file.Close()) {
-        std::fprintf(stderr, "kestrune-sample: cannot write %s\n", path.c_str());
-        return false;
-    }
+    const float pitch = 180.0f * t - 60.0f / 7.0f * std::cos(t * 7.0f);
+    const float envelope = std::sin(3.1415927f * t / kSeconds) * (0.6f + 0.4f * std::sin(t * 23.0f));
+    return 0.3f * envelope * std::sin(2.0f * 3.1415927f * pitch);
+}
+
+// The character's line, voiced by "hello.wav", in the game's language database.
+bool WriteLine() {
     LanguageDatabase database;
     database.SetName("english.langdb");
     LanguageResource& line = database.mLanguageResources[1];
@@ -378,15 +417,7 @@ int main(int argc, char** argv) {
     gFolder = argv[1];
     std::error_code error;
     fs::create_directories(gFolder, error);
-    RegisterCoreTypes();
-    RegisterResourceTypes();
-    RegisterPropertyTypes();
-    RegisterAnimationTypes();
-    RegisterSceneTypes();
-    RegisterRenderTypes();
-    RegisterLanguageTypes();
-    RegisterAudioTypes();
-    RegisterChoreTypes();
+    GameEngine::RegisterAllTypes();
     ObjCacheMgr cache;
     // The class sets name the module sets as parents, which kestrune-pack writes into the game.
     for (int slot = 0; slot < AgentModules::kSlotCount; ++slot) {
@@ -396,6 +427,7 @@ int main(int argc, char** argv) {
     }
     const bool ok = WriteTexture("floor.d3dtx", 128, Floor) && WriteTexture("wall.d3dtx", 128, Wall) &&
                     WriteTexture("cloth.d3dtx", 64, Cloth) && WriteRoom() && WriteHero() && WriteScene(cache) &&
-                    WriteLine() && WriteCutscene();
+                    WriteWave("ambience.wav", 22050, 4.0f, Ambience) && WriteWave("click.wav", 22050, 0.06f, Click) &&
+                    WriteWave("hello.wav", 22050, 1.6f, Voice) && WriteLine() && WriteCutscene();
     return ok ? 0 : 1;
 }

@@ -12,7 +12,7 @@ game=${1:-}
 display=${DISPLAY:-}${WAYLAND_DISPLAY:-}
 [[ -n $display ]] || export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 if [[ -z $game ]]; then
-    game=$root/build/release/sample/game
+    game=$root/build/release/sample/KestruneSample
     if [[ -z $display ]]; then
         cd "$game"
         find . -name 'sample_room_*.png' -delete

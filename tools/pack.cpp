@@ -1,24 +1,25 @@
 // kestrune-pack SOURCE GAME [--archive]: makes GAME/Pack from the files below SOURCE. Lua scripts are
 // enciphered into ".lenc" files, and every other file is taken as it is. The files are copied one by one, or
 // with --archive all go into one packed archive, "data.ksarch", in blocks and enciphered. The default
-// property file of each agent module is added below "Properties/Modules", unless the source has its own.
+// property file of each agent module is added below "Properties/Modules", and the window's preferences,
+// "prefs_gamewindow.prop", below "Properties/Preferences", unless the source has its own.
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
 
-#include "anim/animated_value_types.h"
+#include "app/game_engine.h"
 #include "core/blowfish.h"
 #include "files/archive_format.h"
-#include "meta/registry/core_types.h"
+#include "meta/meta_stream.h"
+#include "meta/operations.h"
 #include "platform/disk.h"
 #include "platform/host_file.h"
 #include "platform/path.h"
-#include "render/render_property_types.h"
-#include "resource/handle_types.h"
+#include "props/property_set.h"
+#include "render/render_device.h"
 #include "scene/agent_modules.h"
-#include "scene/scene.h"
 
 namespace {
 
@@ -59,27 +60,36 @@ bool PrepareFile(const fs::path& source, fs::path& relative, Bytes& bytes) {
     return true;
 }
 
-// The module files that the source does not bring.
-bool AddModuleFiles(const fs::path& source, const fs::path& pack, ArchiveBuilder* archive) {
-    RegisterCoreTypes();
-    RegisterResourceTypes();
-    RegisterPropertyTypes();
-    RegisterAnimationTypes();
-    RegisterSceneTypes();
-    RegisterRenderTypes();
+Bytes PropertySetBytes(PropertySet& set) {
+    MetaStream stream;
+    stream.OpenMemoryForWriting();
+    if (!Succeeded(Meta::Serialize(ObjectRef{&set, FindType<PropertySet>()}, stream))) return {};
+    return stream.CloseToMemory();
+}
+
+// The default property files that the source does not bring: one for each agent module, and the window's
+// preferences.
+bool AddDefaultFiles(const fs::path& source, const fs::path& pack, ArchiveBuilder* archive) {
+    GameEngine::RegisterAllTypes();
     std::error_code error;
     std::vector<std::string> present;
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(source, error))
         present.push_back(String(entry.path().filename().native()).LowerCopy());
-    return AgentModules::WriteDefaultFiles([&](std::string_view name, ByteSpan bytes) {
+    const auto add = [&](const fs::path& folder, std::string_view name, ByteSpan bytes) {
         if (std::ranges::find(present, std::string(name)) != present.end()) return true;
-        const fs::path relative = fs::path("Properties") / "Modules" / std::string(name);
+        if (bytes.empty()) return false;
+        const fs::path relative = fs::path("Properties") / folder / std::string(name);
         if (archive) {
             archive->Add(relative.generic_string(), bytes);
             return true;
         }
         return WriteWhole(pack / relative, bytes);
-    });
+    };
+    const bool modules = AgentModules::WriteDefaultFiles(
+        [&](std::string_view name, ByteSpan bytes) { return add("Modules", name, bytes); });
+    PropertySet window;
+    RenderDevice::FillWindowPreferences(window);
+    return add("Preferences", "prefs_gamewindow.prop", PropertySetBytes(window)) && modules;
 }
 
 int Usage() {
@@ -118,8 +128,8 @@ int main(int argc, char** argv) {
             ++failures;
         }
     }
-    if (!AddModuleFiles(source, pack, archive ? &builder : nullptr)) {
-        std::fprintf(stderr, "kestrune-pack: cannot write the module files\n");
+    if (!AddDefaultFiles(source, pack, archive ? &builder : nullptr)) {
+        std::fprintf(stderr, "kestrune-pack: cannot write the default property files\n");
         ++failures;
     }
     if (archive) {

@@ -1,4 +1,4 @@
--- The sample game: its first room, a lit, textured set with a skinned character in it.
+-- The sample game: its first room, a lit, textured set with a skinned character in it, and the hum of the room.
 
 local preferences = GetPreferences()
 preferences["Windowed"] = true
@@ -8,6 +8,12 @@ preferences["Window Size"] = { x = 800, y = 450 }
 -- The agents are set up after it, so the camera is pushed a frame later.
 function room()
     print("sample: the first room")
+    -- The hum of the room, on the ambient channels, faded in. The script holds it for as long as it plays.
+    SampleAmbience = SoundPlay("ambience.wav", 0.5, 2)
+    if SampleAmbience then
+        ControllerSetLooping(SampleAmbience, true)
+        ControllerSetAmbient(SampleAmbience, true)
+    end
     ThreadStart(function()
         Yield()
         if CameraPush then CameraPush("cam") end

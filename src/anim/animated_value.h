@@ -91,6 +91,9 @@ public:
     void AddFlags(std::uint32_t mask) {
         mFlags = static_cast<int>(static_cast<std::uint32_t>(mFlags) | mask);
     }
+    void RemoveFlags(std::uint32_t mask) {
+        mFlags = static_cast<int>(static_cast<std::uint32_t>(mFlags) & ~mask);
+    }
 
     // The complete object with its own class.
     [[nodiscard]] ObjectRef GetObjectRef();

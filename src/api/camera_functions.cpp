@@ -1,11 +1,16 @@
-// The group "LuaCamera": which camera each scene looks through, and the optics of a camera. A camera argument
-// is an agent argument; an agent without a camera on its node is reported and left alone.
+// The group "LuaCamera": which camera each scene looks through, the optics of a camera, and the settings of a
+// navigation camera. A camera argument is an agent argument; an agent without a camera on its node is
+// reported and left alone.
+
+#include <span>
 
 #include "api/scene_arguments.h"
 #include "api/script_groups.h"
 #include "core/console.h"
 #include "scene/camera.h"
+#include "scene/nav_cam.h"
 #include "scene/scene.h"
+#include "script/conversion.h"
 
 namespace kestrune {
 namespace {
@@ -49,13 +54,90 @@ int CameraGetScreenPosFromWorldPos(ScriptCall& call) {
     return camera ? call.Return(camera->WorldToScreen(point)) : call.Return(Nil{});
 }
 
+// The navigation settings are keys of the camera agent, written whether or not it is navigated yet.
+template <class T>
+void SetNavigationKey(ScriptCall& call, Symbol key, const T& value) {
+    if (const Agent* agent = LuaToAgent(call.GetState(), 1))
+        if (PropertySet* props = agent->GetProps()) props->Set(key, value);
+}
+
+NavCam* NavCamArgument(ScriptCall& call) {
+    const Agent* agent = LuaToAgent(call.GetState(), 1);
+    return agent ? agent->GetNode()->GetObject<NavCam>() : nullptr;
+}
+
+// CameraActivate(camera): the only camera of its scene's base layer, and the frame that follows is not shown
+int CameraActivate(ScriptCall& call) {
+    OnScene<Camera*, &Scene::SetOnlyCamera>(call);
+    RaiseFrameSkipCount(1);
+    return 0;
+}
+
+// CameraSetNavMode(camera, name): the first six modes, by their exact names
+int CameraSetNavMode(ScriptCall& call) {
+    const String name = call.Text(2);
+    for (const auto& [text, mode] : std::span(NavCam::kModeNames).first(NavCam::kScriptModeCount)) {
+        if (name == text) SetNavigationKey(call, kNavCamMode, NavCam::EnumMode(mode));
+    }
+    return call.Return();
+}
+
+// CameraSetNavTarget(camera, target agent)
+int CameraSetNavTarget(ScriptCall& call) {
+    if (const Agent* target = LuaToAgent(call.GetState(), 2))
+        SetNavigationKey(call, kNavCamTargetAgent, target->GetName());
+    return call.Return();
+}
+
+// CameraSetNavTargetOffset(camera, x, y, z) and CameraSetNavHome(camera, x, y, z)
+template <const Symbol& kKey>
+int SetNavigationPoint(ScriptCall& call) {
+    SetNavigationKey(call, kKey, Vector3{call.Number(2), call.Number(3), call.Number(4)});
+    return call.Return();
+}
+
+// CameraSetNavResetOnActivate(camera, reset)
+int CameraSetNavResetOnActivate(ScriptCall& call) {
+    SetNavigationKey(call, kNavCamResetOnActivate, call.Bool(2));
+    return call.Return();
+}
+
+// CameraSetNavChore(camera, chore): a chore that cannot be had clears what the camera follows
+int CameraSetNavChore(ScriptCall& call) {
+    AnimOrChore animation;
+    animation.SetChore(LuaToHandle<Chore>(call.GetState(), 2, kDefaultExtensionMarker));
+    SetNavigationKey(call, kNavCamAnimation, animation);
+    return call.Return();
+}
+
+// CameraSettle(camera [, settle]): the flag is read only from a call of exactly two arguments
+int CameraSettle(ScriptCall& call) {
+    const bool settle = call.GetArgumentCount() == 2 ? call.Bool(2) : true;
+    if (NavCam* camera = NavCamArgument(call)) camera->Settle(settle);
+    return call.Return();
+}
+
+// CameraGetSettled(camera) -> false only for a navigated camera on its way
+int CameraGetSettled(ScriptCall& call) {
+    const NavCam* camera = NavCamArgument(call);
+    return call.Return(!camera || !camera->IsMoving());
+}
+
 ScriptFunctionEntry gFunctions[] = {
-    {"CameraActivate", Bind<OnScene<Camera*, &Scene::SetOnlyCamera>>},
+    {"CameraActivate", Bind<CameraActivate>},
     {"CameraPush", Bind<OnScene<Camera*, &Scene::PushCamera>>},
     {"CameraPop", Bind<OnScene<const Camera*, &Scene::RemoveCamera>>},
     {"CameraGetFOV", Bind<CameraGetFOV>},
     {"CameraSetFOV", Bind<CameraSetFOV>},
     {"CameraGetScreenPosFromWorldPos", Bind<CameraGetScreenPosFromWorldPos>},
+    {"CameraSetNavMode", Bind<CameraSetNavMode>},
+    {"CameraSetNavTarget", Bind<CameraSetNavTarget>},
+    {"CameraSetNavTargetOffset", Bind<SetNavigationPoint<kNavCamTargetOffset>>},
+    {"CameraSetNavHome", Bind<SetNavigationPoint<kNavCamHomePosition>>},
+    {"CameraSetNavResetOnActivate", Bind<CameraSetNavResetOnActivate>},
+    {"CameraSetNavChore", Bind<CameraSetNavChore>},
+    {"CameraSettle", Bind<CameraSettle>},
+    {"CameraGetSettled", Bind<CameraGetSettled>},
 };
 
 }  // namespace

@@ -1,14 +1,19 @@
 // The group "LuaRender": switching the frame off, holding it back or drawing it at once, full-screen
-// textures, the lighting debug modes, anti-aliasing and shader quality, screen sizes, screenshots and 16:9.
+// textures, the lighting debug modes, anti-aliasing and shader quality, screen sizes, screenshots, the
+// dimming of a selection and 16:9.
 
+#include "api/scene_arguments.h"
 #include "api/script_groups.h"
 #include "engine/engine_state.h"
 #include "engine/game_window.h"
 #include "props/property_set.h"
 #include "render/after_effects.h"
 #include "render/assets/texture.h"
+#include "render/dim_selection.h"
 #include "render/effects.h"
 #include "render/render_device.h"
+#include "scene/agent.h"
+#include "scene/node.h"
 #include "script/lua.h"
 
 namespace kestrune {
@@ -164,6 +169,16 @@ int RenderSetCurQualityLevel(ScriptCall& call) {
     return call.Return();
 }
 
+// RenderSetAgentSelectableAE(agent, selectable): only an agent that already has an after-effect object
+int RenderSetAgentSelectableAE(ScriptCall& call) {
+    Agent* agent = LuaToAgent(call.GetState(), 1);
+    const bool selectable = call.Bool(2);
+    if (AfterEffect* marker =
+            agent && agent->GetNode() ? agent->GetNode()->GetObject<AfterEffect>() : nullptr)
+        marker->mSelectable = selectable;
+    return call.Return();
+}
+
 int RenderSetSelectDimAmountAE(ScriptCall& call) {
     AfterEffects::SetDimAmount(call.Number(1));
     return call.Return();
@@ -192,6 +207,7 @@ ScriptFunctionEntry gFunctions[] = {
     {"RenderGetQualityLevels", Bind<RenderGetQualityLevels>},
     {"RenderGetCurQualityLevel", Bind<RenderGetCurQualityLevel>},
     {"RenderSetCurQualityLevel", Bind<RenderSetCurQualityLevel>},
+    {"RenderSetAgentSelectableAE", Bind<RenderSetAgentSelectableAE>},
     {"RenderSetSelectDimAmountAE", Bind<RenderSetSelectDimAmountAE>},
     {"RenderForce_16_by_9_AspectRatio", Bind<RenderForce_16_by_9_AspectRatio>},
 };

@@ -37,6 +37,10 @@ const ScriptFunctionGroup* const kGroups[] = {
     &gLuaAnimation,
     &gLuaChore,
     &gLuaRender,
+    &gLuaMesh,
+    &gLuaTexture,
+    &gLuaShader,
+    &gLuaSkeleton,
 };
 // clang-format on
 

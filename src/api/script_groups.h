@@ -39,6 +39,10 @@ extern ScriptFunctionGroup gLuaCamera;
 extern ScriptFunctionGroup gLuaAnimation;
 extern ScriptFunctionGroup gLuaChore;
 extern ScriptFunctionGroup gLuaRender;
+extern ScriptFunctionGroup gLuaMesh;
+extern ScriptFunctionGroup gLuaTexture;
+extern ScriptFunctionGroup gLuaShader;
+extern ScriptFunctionGroup gLuaSkeleton;
 
 [[nodiscard]] std::span<const ScriptFunctionGroup* const> GetScriptFunctionGroups();
 

@@ -16,9 +16,12 @@
 #include "engine/preference_keys.h"
 #include "input/input_mapper.h"
 #include "props/property_set.h"
+#include "render/after_effects.h"
 #include "render/render_device.h"
+#include "render/render_targets.h"
 #include "scene/animation_manager.h"
 #include "scene/mover.h"
+#include "scene/nav_cam.h"
 #include "scene/scene.h"
 #include "script/loading_call.h"
 #include "script/script_manager.h"
@@ -67,11 +70,78 @@ void DrawScenePlainly(Scene& scene) {
     RenderDevice::ClearDepth();
 }
 
+// A scene with after effects draws its picture into the scene colour, and then its glow source, or the mask
+// of its selectable agents while a selection dims the rest, into a target of its own.
+bool DrawSceneForEffects(Scene& scene) {
+    if (!RenderDevice::BeginScene()) return false;
+    scene.Render(false, 0);
+    RenderDevice::DrawQueuedLinesThin();
+    // The effects' inputs hold no depth, and the depth is cleared before they run.
+    RenderDevice::CopyBackBufferDepth();
+    if (RenderTargets::BeginGlowSource(scene.GetGlowClearColor())) {
+        if (AfterEffects::IsFlagSet(AfterEffects::kDimSelectionActive)) {
+            scene.Render(true, 7);
+        } else if (AfterEffects::IsFlagSet(AfterEffects::kGlowAllowed)) {
+            scene.Render(true, 3);
+            scene.Render(true, 2);
+        }
+        RenderTargets::EndGlowSource();
+    }
+    RenderDevice::EndScene();
+    RenderDevice::ClearDepth();
+    return true;
+}
+
+// Draws the scenes that ask for after effects and composes the effects onto the back buffer; answers the
+// scenes that are left to draw plainly over the result.
+std::vector<WeakPtr<Scene>> DrawAfterEffectScenes(const std::vector<WeakPtr<Scene>>& scenes) {
+    if (!AfterEffects::AreAvailable()) return scenes;
+    std::vector<WeakPtr<Scene>> withEffects, plain;
+    for (const WeakPtr<Scene>& weak : scenes) {
+        Scene* scene = weak.Get();
+        if (!scene) continue;
+        if (scene->IsAfterEffectsEnabled()) {
+            AfterEffects::QueueSceneEffects(*scene);
+            withEffects.push_back(weak);
+        } else {
+            plain.push_back(weak);
+        }
+    }
+    const bool queued = AfterEffects::GetQueuedCount() > 0;
+    const bool multisampled = RenderDevice::GetDevice() && RenderDevice::GetDevice()->GetSamples() > 1;
+    if (queued) {
+        RenderTargets::FitBackBuffer();
+        (void)RenderTargets::BeginFrame(true, multisampled);
+        (void)AfterEffects::Build();
+    }
+    bool drawn = false;
+    for (const WeakPtr<Scene>& weak : withEffects) {
+        if (Scene* scene = weak.Get(); scene && !scene->mbHidden)
+            drawn = DrawSceneForEffects(*scene) || drawn;
+    }
+    if (queued) {
+        RenderTargets::FinishSceneTarget(true, multisampled);
+        if (drawn && RenderDevice::BeginScene()) {
+            const int count = AfterEffects::GetActiveCount();
+            for (int i = 0; i < count; ++i) {
+                (void)AfterEffects::Apply(i, i == count - 1);
+                RenderTargets::AdvanceAfterApply();
+            }
+            RenderDevice::EndScene();
+        }
+        RenderTargets::EndFrame();
+        AfterEffects::ClearQueue();
+    }
+    return plain;
+}
+
 void DrawScenes() {
     GameWindow* window = GameWindow::GetCurrent();
     GameWindowMode* mode = window ? window->GetMode() : nullptr;
     if (mode) mode->BeforeSceneRender();
-    for (const WeakPtr<Scene>& weak : ShownScenes()) {
+    const std::vector<WeakPtr<Scene>> plain = DrawAfterEffectScenes(ShownScenes());
+    RenderDevice::BeginPlainScenes();
+    for (const WeakPtr<Scene>& weak : plain) {
         if (Scene* scene = weak.Get(); scene && !scene->mbHidden) DrawScenePlainly(*scene);
     }
 }
@@ -98,6 +168,8 @@ bool Loop() {
         PropertySet::ProcessModifiedList();
         ChoreInst::UpdateAll();
         AnimationManager::UpdateAll(AnimationManager::kFrameMask);
+        PropertySet::ProcessModifiedList();
+        NavCam::UpdateAll();
         PropertySet::ProcessModifiedList();
         Mover::UpdateAll(clock.GetFrameTime());
         PropertySet::ProcessModifiedList();

@@ -59,22 +59,6 @@ ProcessState& GetProcess() {
     return state;
 }
 
-void RegisterAllTypes() {
-    RegisterCoreTypes();
-    RegisterResourceTypes();
-    RegisterPropertyTypes();
-    RegisterAnimationTypes();
-    RegisterSceneTypes();
-    RegisterInputTypes();
-    RegisterLogicTypes();
-    RegisterRenderTypes();
-    RegisterLanguageTypes();
-    RegisterAudioTypes();
-    RegisterChoreTypes();
-    RegisterWalkTypes();
-    RegisterLauncherTypes();
-}
-
 void DestroyGameWindow() {
     GetProcess().mpWindow.reset();
 }
@@ -111,6 +95,22 @@ void CountShutdown() {
 }
 
 }  // namespace
+
+void RegisterAllTypes() {
+    RegisterCoreTypes();
+    RegisterResourceTypes();
+    RegisterPropertyTypes();
+    RegisterAnimationTypes();
+    RegisterSceneTypes();
+    RegisterInputTypes();
+    RegisterLogicTypes();
+    RegisterRenderTypes();
+    RegisterLanguageTypes();
+    RegisterAudioTypes();
+    RegisterChoreTypes();
+    RegisterWalkTypes();
+    RegisterLauncherTypes();
+}
 
 int Main(const String& commandLine) {
     do {

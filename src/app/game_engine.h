@@ -17,6 +17,10 @@ namespace GameEngine {
 // The restart loop: answers the process's exit code.
 int Main(const String& commandLine);
 
+// Every layer's types and agent modules, lowest layer first; start-up calls it, and so do the tools that
+// write game data.
+void RegisterAllTypes();
+
 // False when the start-up ended early, and no command line runs.
 bool Initialize(const String& commandLine);
 void Shutdown();

@@ -1,11 +1,13 @@
 #include "audio/movie_capture_info.h"
 
 #include "audio/audio_data.h"
+#include "audio/movie_player.h"
 #include "audio/sound_data.h"
 #include "audio/voice_data.h"
 #include "meta/describe.h"
 #include "meta/typed/enumerations.h"
 #include "resource/handle_types.h"
+#include "scene/agent_modules.h"
 
 namespace kestrune {
 
@@ -24,7 +26,9 @@ void Describe(TypeBuilder<MovieCaptureInfo>& type) {
 }
 
 void RegisterAudioTypes() {
-    RegisterTypes<SoundData, VoiceData, AudioData, MovieCaptureInfo>();
+    RegisterTypes<SoundData, VoiceData, AudioData, MovieCaptureInfo, MoviePlayer>();
+    AgentModules::SetSetup(AgentModules::kMoviePlayer, MoviePlayer::SetupAgent);
+    AgentModules::SetDefaults(AgentModules::kMoviePlayer, MoviePlayer::FillDefaults);
 }
 
 }  // namespace kestrune

@@ -20,15 +20,32 @@ Sound::Sound() {
 
 Sound::~Sound() {
     Stop();
-    if (mpController) mpController->mPlayingStateCallbacks.RemoveAllOf(this);
+    ForgetController();
+}
+
+void Sound::ForgetController() {
+    if (!mpController) return;
+    mpController->mPlayingStateCallbacks.RemoveAllOf(this);
+    mpController->mCompletionCallbacks.RemoveAllOf(this);
+    mpController = nullptr;
+    mpHold = nullptr;
 }
 
 void Sound::SetController(PlaybackController& controller) {
-    if (mpController) mpController->mPlayingStateCallbacks.RemoveAllOf(this);
+    ForgetController();
     mpController = &controller;
+    if (!controller.mFlags.Has(PlaybackController::kCompleted)) {
+        mpHold = &controller;
+        controller.mCompletionCallbacks.Add(
+            std::make_unique<Method1<Sound, PlaybackController&>>(this, &Sound::OnComplete));
+    }
     controller.mPlayingStateCallbacks.Add(
         std::make_unique<Method1<Sound, PlaybackController&>>(this, &Sound::OnPlayingState));
     Update();
+}
+
+void Sound::OnComplete(PlaybackController&) {
+    mpHold = nullptr;
 }
 
 void Sound::SetSoundData(const Handle<SoundData>& sound) {
@@ -72,7 +89,8 @@ float CurveValue(const AnimatedValueRef& curve, float time, float fallback) {
 }  // namespace
 
 void Sound::Update() {
-    if (mpController) {
+    if (!mpController) return;
+    {
         // The curves are keyed on the timeline that sets the controller's time: its parent's, when it has
         // one.
         const PlaybackController* timeline =
@@ -80,9 +98,11 @@ void Sound::Update() {
         mPan = CurveValue(mpPanCurve, timeline->GetTime(), mPan);
         mPitch = CurveValue(mpPitchCurve, timeline->GetTime(), mPitch);
     }
-    platform::Mixer* mixer = SoundSystem::GetMixer();
-    if (!mpController || !mixer) return;
     PlaybackController& controller = *mpController;
+    // A controller that completes without its callbacks is let go here.
+    if (controller.mFlags.Has(PlaybackController::kCompleted)) mpHold = nullptr;
+    platform::Mixer* mixer = SoundSystem::GetMixer();
+    if (!mixer) return;
     if (!controller.IsRootPlaying()) {
         Stop();
         return;

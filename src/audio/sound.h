@@ -6,9 +6,9 @@
 //
 //     Ptr<PlaybackController> controller = PlaySound(Handle<SoundData>("click.wav"), {.mVolume = 0.5f});
 //
-// The sound keeps no count on its controller: the controller deletes it, and a count would keep both alive
-// for ever. For the main thread only; the mixer is told once a frame, and when the controller starts or
-// stops.
+// The sound holds its controller until the controller completes, so that a sound that nothing else holds
+// plays to its end; then it lets go, and the controller, once nothing holds it, goes with its sound. For the
+// main thread only; the mixer is told once a frame, and when the controller starts or stops.
 
 #pragma once
 
@@ -65,10 +65,14 @@ public:
 
 private:
     void Stop();
+    void ForgetController();
     void OnPlayingState(PlaybackController& controller);
+    void OnComplete(PlaybackController& controller);
 
     HandleLock<SoundData> mhSoundData;
     PlaybackController* mpController = nullptr;
+    // Empty once the controller has completed.
+    Ptr<PlaybackController> mpHold;
     float mPitch = 1.0f;
     float mPan = 0.0f;
     AnimatedValueRef mpPanCurve;

@@ -210,6 +210,16 @@ void GraphicsDevice::ReleaseCurrent() {
     SDL_GL_MakeCurrent(nullptr, nullptr);
 }
 
+void GraphicsDevice::LeaveWindow(const Window& window) {
+    if (mpWindow != &window) return;
+    mpWindow = nullptr;
+    const bool current = mpContext && SDL_GL_GetCurrentContext() == mpContext;
+    if (!mpHiddenWindow)
+        mpHiddenWindow = SDL_CreateWindow("", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (current && mpHiddenWindow)
+        SDL_GL_MakeCurrent(static_cast<SDL_Window*>(mpHiddenWindow), static_cast<SDL_GLContext>(mpContext));
+}
+
 GraphicsDevice::~GraphicsDevice() {
     if (gpDevice == this) {
         // What is still to be read of the last frame must be read while the context lives.

@@ -122,6 +122,9 @@ public:
     // current on one thread at a time, so the thread that had it lets go first.
     void MakeCurrent();
     void ReleaseCurrent();
+    // Called as the window goes: the context moves to a hidden window of its own, so that the device can
+    // still draw, read its frames and release what it holds.
+    void LeaveWindow(const Window& window);
     GraphicsDevice& operator=(const GraphicsDevice&) = delete;
 
     [[nodiscard]] const GraphicsCaps& GetCaps() const { return mCaps; }

@@ -1,5 +1,6 @@
 #include "platform/window.h"
 
+#include "platform/graphics_device.h"
 #include "platform/library_pins.h"
 
 #include <SDL.h>
@@ -217,6 +218,7 @@ bool Window::Create(std::string_view title, const WindowRect& rect) {
 
 void Window::Destroy() {
     if (!mpWindow) return;
+    if (GraphicsDevice* device = GraphicsDevice::Get()) device->LeaveWindow(*this);
     SDL_DestroyWindow(AsWindow(mpWindow));
     mpWindow = nullptr;
     mId = 0;

@@ -5,6 +5,8 @@
 #include "render/effects.h"
 #include "render/render_device.h"
 #include "render/render_targets.h"
+#include "scene/camera.h"
+#include "scene/scene.h"
 
 namespace kestrune {
 namespace {
@@ -198,6 +200,16 @@ void AfterEffects::QueueEffects(const std::optional<DepthOfFieldSettings>& depth
     if (dimming) Enqueue("FX_DimSelection");
 }
 
+void AfterEffects::QueueSceneEffects(Scene& scene) {
+    std::optional<DepthOfFieldSettings> depthOfField;
+    if (const Camera* camera = scene.GetCamera(); camera && camera->mbDOFEnabled) {
+        const Camera::DepthOfField focus = camera->GetDepthOfField();
+        depthOfField = DepthOfFieldSettings{camera->mNearClip, camera->mFarClip, focus.mNear,
+                                            focus.mNearRamp,   focus.mFar,       focus.mFarRamp};
+    }
+    QueueEffects(depthOfField);
+}
+
 std::size_t AfterEffects::GetQueuedCount() {
     return GetManager().mQueue.size();
 }
@@ -231,6 +243,12 @@ bool AfterEffects::Apply(int index, bool last) {
     if (!instance) return false;
     GetManager().mCurrentName = instance->mpDefinition->mName;
     return Render(*instance, last);
+}
+
+bool AfterEffects::AreAvailable() {
+    int level = 0, subLevel = 0;
+    GetCurQualityLevel(level, subLevel);
+    return level == 3 && IsNewRenderingSystem() && !GetManager().mDefinitions.empty();
 }
 
 void AfterEffects::ClearQueue() {

@@ -16,6 +16,7 @@
 namespace kestrune {
 
 class K3EffectInstance;
+class Scene;
 
 struct AfterEffectDefinition {
     K3EffectInstance* mpEffect = nullptr;
@@ -56,6 +57,8 @@ public:
     // The effects of a scene with after effects: the glow, the camera's depth of field when it has one,
     // and the dimming of a selection.
     static void QueueEffects(const std::optional<DepthOfFieldSettings>& depthOfField);
+    // The same for a scene: the depth of field when its camera has it on.
+    static void QueueSceneEffects(Scene& scene);
     [[nodiscard]] static std::size_t GetQueuedCount();
     static bool Build();
     [[nodiscard]] static int GetActiveCount();
@@ -63,6 +66,10 @@ public:
     // Draws instance `index`; `last` draws the final effect into the back buffer.
     static bool Apply(int index, bool last);
     static void ClearQueue();
+
+    // Whether this frame can draw after effects: they are set up, the new rendering system is on and the
+    // quality level is 3.
+    [[nodiscard]] static bool AreAvailable();
 };
 
 }  // namespace kestrune

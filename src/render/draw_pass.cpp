@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <deque>
 
+#include "render/dim_selection.h"
 #include "render/effects.h"
 #include "render/render_device.h"
 #include "scene/render_object.h"
@@ -297,7 +298,7 @@ void DrawPass::InstallPassHooks() {
         .mBeginPass = BeginDrawPassHook,
         .mSubmit = SubmitSelf,
         .mFlush = FlushDrawList,
-        .mDrawDimSelection = nullptr,
+        .mDrawDimSelection = [](Agent& agent) { (void)DrawAgentDimSelection(&agent); },
     });
 }
 

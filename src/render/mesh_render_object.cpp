@@ -6,11 +6,14 @@
 
 #include "core/console.h"
 #include "engine/game_window.h"
+#include "meta/describe.h"
 #include "render/assets/buffer_locks.h"
+#include "render/dim_selection.h"
 #include "render/draw_pass.h"
 #include "render/render_caps.h"
 #include "render/render_device.h"
 #include "render/shaders.h"
+#include "resource/handle_types.h"
 #include "scene/agent.h"
 #include "scene/agent_modules.h"
 #include "scene/camera.h"
@@ -108,6 +111,44 @@ std::uint32_t NextSortKey() {
 }
 
 }  // namespace
+
+// The description makes no objects: a mesh object exists only through the renderable module.
+void Describe(TypeBuilder<RenderObject_Mesh>& type) {
+    using M = RenderObject_Mesh;
+    type.Base<RenderObjectInterface>()
+        .Member("mbDraw", &M::mbDraw)
+        .Member("mbCameraFacing", &M::mbCameraFacing)
+        .Member("mCamFacingType", &M::mCamFacingType)
+        .Member("mbZTest", &M::mbZTest)
+        .Member("mbZWrite", &M::mbZWrite)
+        .Member("mZFunc", &M::mZFunc)
+        .Member("mbColorWrite", &M::mbColorWrite)
+        .Member("mbCulling", &M::mbCulling)
+        .Member("mbShowNormals", &M::mbShowNormals)
+        .Member("mbShowTangents", &M::mbShowTangents)
+        .Member("mbShowBounds", &M::mbShowBounds)
+        .Member("mObjectScale", &M::mObjectScale)
+        .Member("mAxisScale", &M::mAxisScale)
+        .Member("mhD3DMesh", &M::mhD3DMesh)
+        .Member("mSharedSkeletonAgentName", &M::mSharedSkeletonAgentName)
+        .Member("mbShareSkeleton", &M::mbShareSkeleton)
+        .Member("mRenderMeshID", &M::mRenderMeshID)
+        .Member("mTextureInstances", &M::mTextureInstances)
+        .Member("mbPreparedToDraw", &M::mbPreparedToDraw);
+}
+
+void Describe(TypeBuilder<RenderObject_Mesh::TextureInstance>& type) {
+    using T = RenderObject_Mesh::TextureInstance;
+    type.Member("mLightingGroup", &T::mLightingGroup)
+        .Member("bHide", &T::bHide)
+        .Member("bDebugLighting", &T::bDebugLighting)
+        .Member("mShaderScale", &T::mShaderScale)
+        .Member("mXlateU", &T::mXlateU)
+        .Member("mXlateV", &T::mXlateV)
+        .Member("mScaleU", &T::mScaleU)
+        .Member("mScaleV", &T::mScaleV)
+        .Member("mRotate", &T::mRotate);
+}
 
 // What one call of Render keeps from set to set.
 struct RenderObject_Mesh::DrawContext {
@@ -249,6 +290,10 @@ void RenderObject_Mesh::SetVertexShaderKey(const String& name) {
     if (D3DMesh* mesh = mhD3DMesh.GetObject()) mesh->SetVertexShaderForAll(name);
 }
 
+bool RenderObject_Mesh::RenderDimSelection() {
+    return DrawAgentDimSelection(GetAgent());
+}
+
 void RenderObject_Mesh::PrepareToRender() {
     if (mbDraw) BuildTextureInstances();
 }
@@ -258,7 +303,7 @@ void RenderObject_Mesh::PrepareToRender() {
 void RenderObject_Mesh::SetD3DMesh(const Handle<D3DMesh>& mesh) {
     if (mesh == mhD3DMesh) return;
     mbPreparedToDraw = false;
-    mTextureInstances.clear();
+    mTextureInstances.ClearElements();
     mhD3DMesh = mesh;
     for (auto& buffer : mpAlphaBuffers) buffer.reset();
     // The key's value applies again to the new mesh.
@@ -271,10 +316,10 @@ void RenderObject_Mesh::SetD3DMesh(const Handle<D3DMesh>& mesh) {
 void RenderObject_Mesh::FitInstances(const D3DMesh& mesh) {
     mTriangleSetInstances.resize(std::size_t(mesh.mTriangleSets.GetSize()));
     const DCArray<String>& names = mesh.GetDiffuseTextureNames();
-    const std::size_t kept = mTextureInstances.size();
-    mTextureInstances.resize(std::size_t(names.GetSize()));
-    for (std::size_t i = kept; i < mTextureInstances.size(); ++i)
-        mTextureInstances[i].mhTexture = Handle<K3Texture>(std::string_view(names[int(i)]));
+    const int kept = mTextureInstances.GetSize();
+    mTextureInstances.Resize(names.GetSize());
+    for (int i = kept; i < mTextureInstances.GetSize(); ++i)
+        mTextureInstances[i].mhTexture = Handle<K3Texture>(std::string_view(names[i]));
 }
 
 bool RenderObject_Mesh::IsPreparedToDraw() {
@@ -309,9 +354,14 @@ void RenderObject_Mesh::BuildTextureInstances() {
     mKeys.CallAll();
 }
 
-RenderObject_Mesh::TextureInstance& RenderObject_Mesh::GetTextureInstance(int index) {
+RenderObject_Mesh::TextureInstance* RenderObject_Mesh::GetTextureInstance(int index) {
     BuildTextureInstances();
-    return mTextureInstances[std::size_t(index)];
+    return mTextureInstances.IsValidIndex(index) ? &mTextureInstances[index] : nullptr;
+}
+
+DCArray<RenderObject_Mesh::TextureInstance>& RenderObject_Mesh::GetBuiltTextureInstances() {
+    BuildTextureInstances();
+    return mTextureInstances;
 }
 
 Vector3 RenderObject_Mesh::GetScale() const {
@@ -338,10 +388,10 @@ void RenderObject_Mesh::SetLightingGroups(const Map<String, String>& groups) {
     const D3DMesh* mesh = mhD3DMesh.GetObject();
     if (!mesh || !IsPreparedToDraw()) return;
     const DCArray<String>& names = mesh->GetDiffuseTextureNames();
-    for (std::size_t i = 0; i < mTextureInstances.size(); ++i) {
+    for (int i = 0; i < mTextureInstances.GetSize(); ++i) {
         mTextureInstances[i].mLightingGroup = "default";
-        if (int(i) >= names.GetSize()) continue;
-        const auto found = groups.find(names[int(i)]);
+        if (i >= names.GetSize()) continue;
+        const auto found = groups.find(names[i]);
         if (found != groups.end()) mTextureInstances[i].mLightingGroup = found->second;
     }
 }
@@ -440,8 +490,8 @@ bool RenderObject_Mesh::SubmitTriangleSet(int pass, D3DMesh& mesh, D3DMesh::Tria
     const bool alpha = mbForceAsAlpha || GetCurrentAlphaBuffer();
     if (!set.DrawsInPass(pass, alpha)) return false;
     const int textureIndex = set.GetDiffuseIndex();
-    TextureInstance* ti = textureIndex >= 0 && textureIndex < std::ssize(mTextureInstances)
-                              ? &mTextureInstances[std::size_t(textureIndex)]
+    TextureInstance* ti = textureIndex >= 0 && textureIndex < mTextureInstances.GetSize()
+                              ? &mTextureInstances[textureIndex]
                               : nullptr;
     if (ti && ti->bHide) return false;
     K3EffectInstance* effect = set.GetPassEffect(pass, mesh.mbDeformable);
@@ -492,8 +542,8 @@ void RenderObject_Mesh::DrawDirect(int pass, D3DMesh& mesh, int index, DrawConte
     if (!set.IsDrawable()) return;
     const int textureIndex = set.GetDiffuseIndex();
     TextureInstance none;
-    TextureInstance& ti = textureIndex >= 0 && textureIndex < std::ssize(mTextureInstances)
-                              ? mTextureInstances[std::size_t(textureIndex)]
+    TextureInstance& ti = textureIndex >= 0 && textureIndex < mTextureInstances.GetSize()
+                              ? mTextureInstances[textureIndex]
                               : none;
     const bool alpha =
         GetCurrentAlphaBuffer() || set.GetAlphaMode() == BlendModes::kBlendAlpha || mbForceAsAlpha;
@@ -554,18 +604,24 @@ void RenderObject_Mesh::DrawDirect(int pass, D3DMesh& mesh, int index, DrawConte
     const float pixelScale =
         camera.GetPixelScaleClamped(centre, set.mToonMaxZConstOutlineSize, set.mToonMinZConstOutlineSize);
     if (mesh.mbDeformable && set.mNeedSWSkinning) mesh.SkinPositions(context.mPalette, set);
+    // A movie that plays into the texture binds its own frame, drawn unlit, in the first pass.
+    MovieTexture* movie = ti.mpMoviePlayer && ti.mpMoviePlayer->IsOpen() ? ti.mpMoviePlayer : nullptr;
     const int passes = std::max(shader->GetPassCount(set), 1);
     for (int p = 0; p < passes; ++p) {
         const int variant = shader->GetVariant(p, set);
         RenderDevice::SetVertexShaderVariant(shader, variant);
         shader->SetConstants(set, variant, &lights, pixelScale);
-        pixelShader->Apply(set, p);
-        // The instance's texture stands for the set's diffuse map.
-        if (!set.mhDiffuseMap.IsEmpty()) {
-            RenderDevice::SetTexture(pixelShader->GetDiffuseStage(), ti.mhTexture.GetObject());
+        if (movie && p == 0) {
+            movie->BindTextures(set);
+        } else {
+            pixelShader->Apply(set, p);
+            // The instance's texture stands for the set's diffuse map.
+            if (!set.mhDiffuseMap.IsEmpty() && !movie)
+                RenderDevice::SetTexture(pixelShader->GetDiffuseStage(), ti.mhTexture.GetObject());
         }
         DrawPass::DrawTriangleSet(set);
     }
+    if (movie) movie->UnbindTextures();
 }
 
 void RenderObject_Mesh::Render(int pass) {
@@ -600,11 +656,15 @@ void RenderObject_Mesh::Render(int pass) {
         if (SkeletonInstance* skeleton = FindSkeleton()) skeleton->Update();
     }
     const bool effects = IsNewRenderingSystem();
+    // The effects take the view and projection from the device when the draw pass flushes, before any
+    // other scene's camera can be set.
+    if (effects) RenderDevice::SetCameraTransforms(camera);
     for (int i = 0; i < mesh->mTriangleSets.GetSize(); ++i) {
         D3DMesh::TriangleSet& set = mesh->mTriangleSets[i];
         const int textureIndex = set.GetDiffuseIndex();
-        const bool movie = textureIndex >= 0 && textureIndex < std::ssize(mTextureInstances) &&
-                           mTextureInstances[std::size_t(textureIndex)].mpMoviePlayer;
+        const bool movie = textureIndex >= 0 && textureIndex < mTextureInstances.GetSize() &&
+                           mTextureInstances[textureIndex].mpMoviePlayer &&
+                           mTextureInstances[textureIndex].mpMoviePlayer->IsOpen();
         if (effects && !movie && set.GetPassEffect(pass, mesh->mbDeformable)) {
             if (set.IsDrawable() && i < std::ssize(mTriangleSetInstances))
                 (void)SubmitTriangleSet(pass, *mesh, set, mTriangleSetInstances[std::size_t(i)], *camera,

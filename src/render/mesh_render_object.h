@@ -17,6 +17,7 @@
 #include "props/key_bindings.h"
 #include "render/assets/mesh.h"
 #include "render/effects.h"
+#include "render/movie_texture.h"
 #include "render/render_property_types.h"
 #include "scene/render_object.h"
 
@@ -24,7 +25,6 @@ namespace kestrune {
 
 class Agent;
 class Camera;
-class MoviePlayer;
 class SkeletonInstance;
 
 class RenderObject_Mesh : public RenderObjectInterface, public ListNode<RenderObject_Mesh, 0> {
@@ -34,7 +34,7 @@ public:
     struct TextureInstance {
         Handle<K3Texture> mhTexture;
         // Set by a movie that plays into the texture.
-        MoviePlayer* mpMoviePlayer = nullptr;
+        MovieTexture* mpMoviePlayer = nullptr;
         String mLightingGroup = "default";
         bool bHide = false;
         bool bDebugLighting = false;
@@ -62,6 +62,7 @@ public:
 
     void PrepareToRender() override;
     void Render(int pass) override;
+    bool RenderDimSelection() override;
     void DoRender(int) override {}
     void SetAgent(Agent* agent) override;
 
@@ -70,10 +71,11 @@ public:
     // Makes the texture instances of the mesh once, and whenever the mesh is read again.
     void BuildTextureInstances();
     [[nodiscard]] bool IsPreparedToDraw();
-    [[nodiscard]] TextureInstance& GetTextureInstance(int index);
-    [[nodiscard]] const std::vector<TextureInstance>& GetTextureInstances() const {
-        return mTextureInstances;
-    }
+    // Null for an index out of range; built first.
+    [[nodiscard]] TextureInstance* GetTextureInstance(int index);
+    // Built first.
+    [[nodiscard]] DCArray<TextureInstance>& GetBuiltTextureInstances();
+    [[nodiscard]] const DCArray<TextureInstance>& GetTextureInstances() const { return mTextureInstances; }
     [[nodiscard]] const std::vector<TriangleSetInstance>& GetTriangleSetInstances() const {
         return mTriangleSetInstances;
     }
@@ -113,6 +115,7 @@ public:
     bool mbShareSkeleton = false;
 
 private:
+    friend void Describe(TypeBuilder<RenderObject_Mesh>& type);
     struct DrawContext;
 
     void SetVertexShaderKey(const String& name);
@@ -129,7 +132,7 @@ private:
     D3DMesh* mpD3DMesh = nullptr;
     int mRenderMeshID = -1;
     std::vector<TriangleSetInstance> mTriangleSetInstances;
-    std::vector<TextureInstance> mTextureInstances;
+    DCArray<TextureInstance> mTextureInstances;
     std::array<std::unique_ptr<K3VertexBuffer>, 2> mpAlphaBuffers;
     int mCurrentAlphaBuffer = 0;
     float mConstantAlpha = -1.0f;
@@ -138,6 +141,10 @@ private:
     Map<String, String> mLightingGroups;
     KeyBindings<RenderObject_Mesh> mKeys{this};
 };
+
+KESTRUNE_REFLECT(class, RenderObject_Mesh);
+KESTRUNE_REFLECT(struct, RenderObject_Mesh::TextureInstance);
+KESTRUNE_REFLECT_OPAQUE(struct, RenderObject_Mesh::TriangleSetInstance);
 
 // The bone matrices of a palette of the mesh from the skeleton's pose, relative to its owner's node, with the
 // shader scale applied first; the scale-only matrix for entries without a bone and without a skeleton.

@@ -5,10 +5,12 @@
 #include <cstring>
 
 #include "core/console.h"
+#include "render/after_effects.h"
 #include "render/assets/texture.h"
 #include "render/assets/vertex_buffer.h"
 #include "render/render_caps.h"
 #include "render/render_device_state.h"
+#include "render/render_targets.h"
 #include "render/shaders.h"
 
 namespace kestrune {
@@ -158,11 +160,14 @@ bool RenderDevice::Initialize(platform::Window* window, int width, int height, i
     GetRenderCaps().mBumpEnvFormat = platform::PixelFormat::eX8L8V8U8;
     InitStaticResources(*gpRenderer);
     ResetStateCache();
+    if (AfterEffects::Initialize()) RenderTargets::Initialize();
     return true;
 }
 
 bool RenderDevice::Shutdown() {
     if (!gpRenderer) return true;
+    RenderTargets::Destroy();
+    AfterEffects::Shutdown();
     ReleaseStaticResources();
     gpRenderer->mPrograms.Destroy(*gpRenderer->mpDevice);
     // Device objects of the renderer's own go before the device does.

@@ -81,6 +81,9 @@ public:
     // Makes the device from the render settings, or resets it when it exists; the frame number keeps the
     // first two frames windowed. False when no device can be made.
     static bool InitDevice(platform::Window* window, int frameNumber);
+    // The keys of the game data's "prefs_gamewindow.prop" at their start values: the window's and the render
+    // settings'. No window position, so that the desktop places the window.
+    static void FillWindowPreferences(PropertySet& preferences);
     // Resets the device when a setting that it was made from has changed.
     static void ApplyChangedSettings();
     // Draws from the calling thread from now on, as a command that runs on its own thread does.
@@ -207,6 +210,9 @@ public:
     // setUpOnly the caller draws.
     static void DrawBillboardQuad(const Vector2& size, const Vector3& a, const Vector3& b, const Color& color,
                                   bool setUpOnly);
+    // The dimming texture over a rectangle of the view, with its origin at the top left; without the
+    // letterbox the corner is kept inside the window.
+    static void DrawDimSelection(int x, int y, int width, int height);
 
     // The screen.
     [[nodiscard]] static std::pair<int, int> GetBackBufferSize();

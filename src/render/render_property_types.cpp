@@ -4,8 +4,12 @@
 #include "meta/describe.h"
 #include "render/assets/font.h"
 #include "render/assets/mesh.h"
+#include "render/dim_selection.h"
 #include "render/draw_pass.h"
 #include "render/mesh_render_object.h"
+#include "render/render_device.h"
+#include "render/selection_render_object.h"
+#include "scene/scene.h"
 
 namespace kestrune {
 namespace {
@@ -54,9 +58,13 @@ void Describe(TypeBuilder<CameraFacingTypes>& type) {
 void RegisterRenderTypes() {
     RegisterTypes<K3Texture, K3VertexBuffer, K3IndexBuffer, D3DMesh, D3DMesh::TriangleSet,
                   D3DMesh::PaletteEntry, Edge, Font, Font::GlyphInfo, TextAlignmentType, LightType,
-                  ZTestFunction, CameraFacingTypes>();
+                  ZTestFunction, CameraFacingTypes, LightInstance, RenderObjectInterface, RenderObject_Mesh,
+                  RenderObject_Mesh::TextureInstance, RenderObject_Mesh::TriangleSetInstance, AfterEffect,
+                  RenderObject_Selectable>();
     RenderObject_Mesh::InstallModule();
+    AfterEffect::InstallModule();
     DrawPass::InstallPassHooks();
+    SetFrameSkipHook(RenderDevice::DelayFrames);
 }
 
 }  // namespace kestrune

@@ -22,6 +22,8 @@ constexpr Symbol kLowQualityRender{"Low Quality Render"};
 constexpr Symbol kBackgroundColor{"Background Color"};
 constexpr Symbol kFullscreenAntiAliasingQuality{"Fullscreen anti-aliasing quality"};
 constexpr Symbol kUseNewRenderingSystem{"Use New Rendering System"};
+constexpr Symbol kForceSoftwareVertexProcessing{"Force software vertex processing"};
+constexpr Symbol kProgressiveMode{"Progressive Mode"};
 
 // Follows the preferences from the first device creation on.
 struct PreferenceFollower {
@@ -139,6 +141,21 @@ void RenderDevice::DrawFullscreenTexture(K3Texture* texture, bool letterbox) {
     SetBlendMode(kBlendNormal);
     SetScreenState(OrthoOffCenter(0, w, 0, h));
     DrawScreenQuad(w, (h - band) / 2.0f, band, texture);
+}
+
+void RenderDevice::FillWindowPreferences(PropertySet& preferences) {
+    const ScreenSettings defaults;
+    preferences.Set(kBackgroundColor, defaults.mBackground);
+    preferences.Set(kWindowed, defaults.mbWindowed);
+    preferences.Set(kFullscreenAntiAliasingQuality, 0);
+    preferences.Set(kForceSoftwareVertexProcessing, false);
+    preferences.Set(kGameWindowName, String(GameWindow::kDefaultTitle));
+    preferences.Set(kLightmapsOnly, false);
+    preferences.Set(kBaseTextureOnly, false);
+    preferences.Set(kLowQualityRender, false);
+    preferences.Set(kProgressiveMode, false);
+    preferences.Set(kFullscreenSize, defaults.mFullscreenSize);
+    preferences.Set(kWindowSize, defaults.mWindowSize);
 }
 
 bool RenderDevice::InitDevice(platform::Window* window, int frameNumber) {

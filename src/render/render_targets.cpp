@@ -161,6 +161,14 @@ void RenderTargets::ReleaseAllButSceneTargets() {
     }
 }
 
+void RenderTargets::FitBackBuffer() {
+    const auto [width, height] = RenderDevice::GetBackBufferSize();
+    const RenderTargetEntry& scene = Entry(kSceneColor);
+    if (scene.mWidth == width && scene.mHeight == height) return;
+    Destroy();
+    Initialize();
+}
+
 void RenderTargets::Destroy() {
     ReleaseAll();
     for (RenderTargetEntry& entry : State().mEntries) ReleaseSecond(entry.mKey);

@@ -55,6 +55,8 @@ public:
 
     // Empties the entries and sizes them for the back buffer.
     static void Initialize();
+    // Sizes the entries again, and frees the pool, when the back buffer has changed size since.
+    static void FitBackBuffer();
     [[nodiscard]] static RenderTargetEntry& Entry(int key);
     static bool Ensure(int key);
     static bool SetAsRenderTarget(int key, bool detachDepth, bool useBackgroundColor, const Color& color);

@@ -4,6 +4,19 @@
 #include "scene/scene.h"
 
 namespace kestrune {
+namespace {
+
+void (*gRaiseFrameSkipCount)(int count) = nullptr;
+
+}  // namespace
+
+void SetFrameSkipHook(void (*raise)(int count)) {
+    gRaiseFrameSkipCount = raise;
+}
+
+void RaiseFrameSkipCount(int count) {
+    if (gRaiseFrameSkipCount) gRaiseFrameSkipCount(count);
+}
 
 Camera* Scene::CameraLayer::FirstLive() {
     while (!mCameras.empty()) {
@@ -52,6 +65,7 @@ void Scene::RemoveCameraLayer(const String& name, const void* owner) {
     for (CameraLayer& layer : mCameraLayers) {
         if (layer.mName == name && layer.mpOwner == owner) {
             delete &layer;
+            RaiseFrameSkipCount(1);
             return;
         }
     }

@@ -50,6 +50,17 @@ void LightModuleDefaults(PropertySet& module) {
 
 // Light instances
 
+void Describe(TypeBuilder<LightInstance>& type) {
+    type.Member("mpAgent", &LightInstance::mpAgent)
+        .Member("mColor", &LightInstance::mColor)
+        .Member("mIntensity", &LightInstance::mIntensity)
+        .Member("mMaxDistance", &LightInstance::mMaxDistance)
+        .Member("mDimmer", &LightInstance::mDimmer)
+        .Member("mLightType", &LightInstance::mLightType)
+        .Member("mGroups", &LightInstance::mGroups)
+        .Member("mbDynamicOnLightMap", &LightInstance::mbDynamicOnLightMap);
+}
+
 void LightInstance::SetupAgent(Agent& agent, const Handle<PropertySet>& module) {
     const PropertySet* props = agent.GetProps();
     if (!props || !module.GetObject() || !props->IsMyParent(module) || !agent.GetNode()) return;

@@ -58,6 +58,8 @@ public:
     bool mbDynamicOnLightMap = false;
 
 private:
+    friend void Describe(TypeBuilder<LightInstance>& type);
+
     void LeaveGroups();
 
     WeakPtr<Agent> mpAgent;
@@ -65,6 +67,9 @@ private:
     Set<String> mGroups;
     KeyBindings<LightInstance> mKeys{this};
 };
+
+// The description makes no lights: a light exists only through the light module, with its agent.
+KESTRUNE_REFLECT(class, LightInstance);
 
 class LightGroup : public Periodic, public ListNode<LightGroup> {
 public:

@@ -7,6 +7,7 @@
 
 #include "core/linked_list.h"
 #include "core/weak_ptr.h"
+#include "meta/declare.h"
 
 namespace kestrune {
 
@@ -55,5 +56,8 @@ private:
     WeakPtr<Agent> mpAgent;
     int mRenderLayer = 0;
 };
+
+// The base of the reflected render objects; it has no members of its own to store.
+KESTRUNE_REFLECT_OPAQUE(class, RenderObjectInterface);
 
 }  // namespace kestrune

@@ -149,6 +149,8 @@ public:
     void SetInputEnabled(bool on) { mbInputEnabled = on; }
     void SetAfterEffectsEnabled(bool on) { mbAfterEffectEnabled = on; }
     void SetGlowClearColor(const Color& color) { mGlowClearColor = color; }
+    [[nodiscard]] bool IsAfterEffectsEnabled() const { return mbAfterEffectEnabled; }
+    [[nodiscard]] const Color& GetGlowClearColor() const { return mGlowClearColor; }
 
     // The render list, in ascending render layer; objects of one layer in the order of their entry.
     void AddRenderObject(RenderObjectInterface* object);
@@ -255,6 +257,11 @@ private:
 };
 
 KESTRUNE_REFLECT_OPAQUE(class, SceneInstData);
+
+// The renderer's count of frames not to show rises to at least the count; a larger count stays. The renderer
+// gives the count's owner when it starts.
+void RaiseFrameSkipCount(int count);
+void SetFrameSkipHook(void (*raise)(int count));
 
 // The scene layer's types, after RegisterAnimationTypes.
 void RegisterSceneTypes();

@@ -1,5 +1,5 @@
-// The scene layer's modules and types: the scene agent's keys, the camera and the skeleton, with the default
-// keys of their module files, and the registrations.
+// The scene layer's modules and types: the scene agent's keys, the camera, the navigation camera and the
+// skeleton, with the default keys of their module files, and the registrations.
 
 #include "anim/phoneme_key.h"
 #include "anim/phoneme_table.h"
@@ -12,6 +12,7 @@
 #include "scene/camera.h"
 #include "scene/lights.h"
 #include "scene/mover.h"
+#include "scene/nav_cam.h"
 #include "scene/scene.h"
 #include "scene/skeleton_instance.h"
 
@@ -98,17 +99,19 @@ SceneInstData::~SceneInstData() {
 
 void RegisterSceneTypes() {
     RegisterTypes<Scene, Scene::AgentInfo, Agent, Camera, SceneInstData, SkeletonInstance,
-                  SkeletonInstance::SklNodeData, AnimationManager, Mover, Ptr<Agent>, Ptr<Scene>,
-                  Ptr<Node>>();
+                  SkeletonInstance::SklNodeData, AnimationManager, Mover, NavCam, NavCam::EnumMode,
+                  Ptr<Agent>, Ptr<Scene>, Ptr<Node>>();
     AgentModules::SetSetup(AgentModules::kScene, SetupSceneModule);
     AgentModules::SetSetup(AgentModules::kLight, LightInstance::SetupAgent);
     AgentModules::SetSetup(AgentModules::kCamera, SetupCameraModule);
     AgentModules::SetSetup(AgentModules::kSkeleton, SkeletonInstance::SetupAgent);
+    AgentModules::SetSetup(AgentModules::kNavCam, NavCam::SetupAgent);
     AgentModules::SetDefaults(AgentModules::kScene, SceneDefaults);
     AgentModules::SetDefaults(AgentModules::kLight, LightModuleDefaults);
     AgentModules::SetDefaults(AgentModules::kCamera, CameraDefaults);
     AgentModules::SetDefaults(AgentModules::kSkeleton, SkeletonDefaults);
     AgentModules::SetDefaults(AgentModules::kLipsync, LipsyncDefaults);
+    AgentModules::SetDefaults(AgentModules::kNavCam, NavCam::FillDefaults);
     PlaybackController::SetSceneTimeScaleHook(SceneTimeScale);
 }
 

@@ -4,6 +4,7 @@
 #include "anim/playback_controller.h"
 #include "api/scene_arguments.h"
 #include "api/script_groups.h"
+#include "scene/nav_cam.h"
 #include "support/scene_fixture.h"
 #include "support/script_fixture.h"
 
@@ -178,6 +179,27 @@ TEST_F(SceneFunctions, PlayingAnimationsTakesThePriorityOnlyAsTheLastOfThreeArgu
                 ElementsAre("nil", "nil"));
     EXPECT_THAT(Run("AnimationGetLength('walk'), AnimationClear('walk'), AnimationGetLength('walk')"),
                 ElementsAre("2", "true", "0"));
+}
+
+// The navigation setters write keys of the camera agent, navigated or not; settling needs a navigation
+// camera.
+TEST_F(SceneFunctions, NavigationFunctionsWriteTheCameraAgentsKeys) {
+    const PropertySet& props = *Agent::FindAgent("Cam")->GetProps();
+    const auto mode = [&] { return int(props.Get<NavCam::EnumMode>(kNavCamMode, NavCam::eNone)); };
+    Run("CameraSetNavMode(cam, 'eOrbit')");
+    EXPECT_EQ(mode(), NavCam::eOrbit);
+    // Names in another case, and the modes that scripts may not choose, change nothing.
+    Run("CameraSetNavMode(cam, 'elookat') CameraSetNavMode(cam, 'eScenePosition')");
+    EXPECT_EQ(mode(), NavCam::eOrbit);
+
+    Run("CameraSetNavTarget(cam, hero) CameraSetNavHome(cam, 1, 2, 3) CameraSetNavTargetOffset(cam, 0, 0.5, "
+        "0) "
+        "CameraSetNavResetOnActivate(cam, false)");
+    EXPECT_THAT(Run("AgentGetProperty(cam, 'NavCam - Target Agent'), AgentGetProperty(cam, 'NavCam - Home "
+                    "Position').y, AgentGetProperty(cam, 'NavCam - Target Offset').y, AgentGetProperty(cam, "
+                    "'NavCam - Reset on Activate')"),
+                ElementsAre("Hero", "2", "0.5", "false"));
+    EXPECT_THAT(Run("CameraGetSettled(cam), CameraGetSettled('nobody')"), ElementsAre("true", "true"));
 }
 
 }  // namespace

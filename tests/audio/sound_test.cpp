@@ -156,5 +156,32 @@ TEST_F(SoundTest, ControllersOwnTheirSounds) {
     EXPECT_TRUE(spoken->mFlags.Has(PlaybackController::kVoice));
 }
 
+// A sound that nothing else holds plays to its end, and then goes with its controller.
+TEST_F(SoundTest, ASoundHoldsItsControllerUntilItCompletes) {
+    const auto IsListed = [](const PlaybackController* controller) {
+        return std::ranges::any_of(PlaybackController::GetAll(),
+                                   [&](const PlaybackController& listed) { return &listed == controller; });
+    };
+    PlaybackController* controller = PlaySound(mhTone, {}).Get();
+    ASSERT_TRUE(controller);
+    for (int frame = 0; frame < 3; ++frame) PlaybackController::UpdateAll(0.25f, 0.25f);
+    ASSERT_TRUE(IsListed(controller));
+    EXPECT_GT(Level(), 0.0f);
+    // The end is reached in the sixth frame and processed in the seventh.
+    for (int frame = 0; frame < 4; ++frame) PlaybackController::UpdateAll(0.25f, 0.25f);
+    EXPECT_FALSE(IsListed(controller));
+    EXPECT_EQ(Level(), 0.0f);
+
+    // A looping one ends when it is completed, even with its callbacks suppressed.
+    controller = PlaySound(mhTone, {.mFlags = PlaybackController::kLooping}).Get();
+    for (int frame = 0; frame < 8; ++frame) PlaybackController::UpdateAll(0.25f, 0.25f);
+    ASSERT_TRUE(IsListed(controller));
+    controller->mFlags.Set(PlaybackController::kCallbacksSuppressed);
+    controller->Complete();
+    Sound::UpdateAll();
+    PlaybackController::DeleteUnreferenced();
+    EXPECT_FALSE(IsListed(controller));
+}
+
 }  // namespace
 }  // namespace kestrune

@@ -17,6 +17,15 @@ checkEqual(RenderGetCurQualityLevel(), 5, "an index outside 1 to 9 does nothing"
 checkEqual(#RenderGetQualityLevels(), 9, "nine quality levels")
 
 local preferences = GetPreferences()
+
+-- The packer ships the window's preferences, so the render settings are there to be set.
+local size = preferences["Window Size"]
+checkEqual(size and size.x, 800, "the window is 800 wide")
+checkEqual(size and size.y, 450, "and 450 high")
+checkEqual(preferences["Windowed"], false, "the game starts full screen")
+checkEqual(preferences["Game Window Name"], "Kestrune Games", "the window's title")
+preferences["Background Color"] = { r = 0.5, g = 0.25, b = 1, a = 1 }
+checkEqual(preferences["Background Color"].g, 0.25, "the background colour is kept")
 RenderSetQualityLevel(-7)
 checkEqual(preferences["Fullscreen anti-aliasing quality"], -1, "anti-aliasing below -1 stores -1")
 RenderLightmaps(false)

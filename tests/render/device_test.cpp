@@ -253,5 +253,19 @@ TEST_F(Device, AMultisampledBackBufferOnAWindowResolvesForReadsCopiesAndThePrese
     window.Destroy();
 }
 
+// Closing the game window destroys it before the device shuts down.
+TEST_F(Device, TheDeviceOutlivesTheWindowItDrewOn) {
+    RenderDevice::Shutdown();
+    platform::Window window;
+    ASSERT_TRUE(window.Create("test", {0, 0, 320, 180}));
+    ASSERT_TRUE(RenderDevice::Initialize(&window, 320, 180, 0)) << mConsole.GetText();
+    window.Destroy();
+    RenderDevice::SetBackgroundColor(Bytes8(10, 20, 30));
+    RenderDevice::ClearFrame();
+    EXPECT_EQ(ReadPixel(5, 5), (Texel{30, 20, 10, 0}));
+    RenderDevice::Present();
+    EXPECT_TRUE(RenderDevice::Shutdown());
+}
+
 }  // namespace
 }  // namespace kestrune

@@ -8,6 +8,8 @@
 #include "language/language_database.h"
 #include "logic/note.h"
 #include "logic/rule.h"
+#include "render/dim_selection.h"
+#include "render/mesh_render_object.h"
 #include "render/render_property_types.h"
 #include "scene/scene.h"
 #include "support/resource_fixture.h"
@@ -147,6 +149,56 @@ TEST_F(Registry, VersionCrcsAndSymbols) {
             EXPECT_TRUE(!type->GetTypeName().StartsWith(prefix) || CrcOf(type) == crc);
         EXPECT_TRUE(!type->GetFlags().Has(ClassFlag::kEnum) || CrcOf(type) == kEnumCrc);
     }
+}
+
+// Types whose version the table above does not pin still store their members in a fixed order. Objects of
+// the render layer that live only with their agents have descriptions that make none.
+TEST_F(Registry, AgentObjectsOfTheRendererListTheirMembersInOrder) {
+    const std::pair<std::string_view, std::vector<std::string_view>> kMembers[] = {
+        {"RenderObject_Mesh",
+         {"Baseclass_RenderObjectInterface",
+          "mbDraw",
+          "mbCameraFacing",
+          "mCamFacingType",
+          "mbZTest",
+          "mbZWrite",
+          "mZFunc",
+          "mbColorWrite",
+          "mbCulling",
+          "mbShowNormals",
+          "mbShowTangents",
+          "mbShowBounds",
+          "mObjectScale",
+          "mAxisScale",
+          "mhD3DMesh",
+          "mSharedSkeletonAgentName",
+          "mbShareSkeleton",
+          "mRenderMeshID",
+          "mTextureInstances",
+          "mbPreparedToDraw"}},
+        {"RenderObject_Mesh::TextureInstance",
+         {"mLightingGroup", "bHide", "bDebugLighting", "mShaderScale", "mXlateU", "mXlateV", "mScaleU",
+          "mScaleV", "mRotate"}},
+        {"RenderObject_Mesh::TriangleSetInstance", {}},
+        {"LightInstance",
+         {"mpAgent", "mColor", "mIntensity", "mMaxDistance", "mDimmer", "mLightType", "mGroups",
+          "mbDynamicOnLightMap"}},
+        {"AfterEffect", {"mSelectable"}},
+    };
+    for (const auto& [name, members] : kMembers) {
+        const MetaClassDescription* type = MetaClassDescription::FindBySymbol(name);
+        ASSERT_TRUE(type) << name;
+        std::vector<std::string_view> names;
+        for (const MetaMemberDescription& member : type->GetMembers()) names.push_back(member.mName);
+        EXPECT_EQ(names, members) << name;
+    }
+    EXPECT_TRUE(MetaClassDescription::FindBySymbol("RenderObject_Mesh")
+                    ->GetMembers()
+                    .front()
+                    .mFlags.Has(MemberFlag::kBaseClass));
+    EXPECT_FALSE(FindType<RenderObject_Mesh>()->New());
+    EXPECT_FALSE(FindType<LightInstance>()->New());
+    EXPECT_TRUE(FindType<AfterEffect>()->New());
 }
 
 // The animation layer adds the two that make tracks and mixers.

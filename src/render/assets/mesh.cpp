@@ -183,7 +183,9 @@ void D3DMesh::UpdateDerivedState(bool afterReading) {
         ObjCacheMgr::UpdateLoadingProgress();
         FixBoundingVolumes();
     }
+    // What the shaders were chosen for, so that UpdateShaders chooses again when it changes.
     mbLowQualityRender = GetRenderCaps().IsLowQuality();
+    mbNewRenderingSystem = GetRenderCaps().IsNewRenderingSystem();
     for (TriangleSet& set : mTriangleSets) SelectShaders(set);
 }
 

@@ -232,6 +232,10 @@ public:
     [[nodiscard]] const DCArray<String>& GetDiffuseTextureNames() const { return mTextureNames[0]; }
     // Diffuse, detail, light, bump, environment.
     [[nodiscard]] const DCArray<String>& GetTextureNames(int kind) const { return mTextureNames[kind]; }
+    // Entry i of the diffuse names; empty out of range.
+    [[nodiscard]] String GetTextureName(int index) const {
+        return mTextureNames[0].IsValidIndex(index) ? mTextureNames[0][index] : String();
+    }
 
     // Locks the diffuse, detail, light, bump and environment textures of every set, and lets go of those
     // same textures again, whatever the sets name by then.

@@ -1,0 +1,291 @@
+// The groups "LuaShader" and "LuaSkeleton": how an agent's mesh is drawn without new resources. Its constant
+// and per-vertex alpha, the toon outline colours of its mesh, per-texture animation, hiding, replacement and
+// shader scale, and the light groups of lights and meshes. The texture settings belong to the agent's mesh
+// object; outline colours belong to the shared mesh, and so change for every agent that shows it. The
+// skeleton group has no functions.
+
+#include "api/scene_arguments.h"
+#include "api/script_groups.h"
+#include "core/console.h"
+#include "render/mesh_render_object.h"
+#include "scene/agent.h"
+#include "scene/node.h"
+#include "script/conversion.h"
+#include "script/lua.h"
+
+namespace kestrune {
+namespace {
+
+constexpr Symbol kRenderConstantAlphaKey{"Render Constant Alpha"};
+constexpr Symbol kLightGroupsKey{"Light Groups"};
+constexpr Symbol kRenderLightingGroupsKey{"Render Lighting Groups"};
+
+RenderObject_Mesh* MeshObjectOf(Agent* agent) {
+    Node* node = agent ? agent->GetNode() : nullptr;
+    return node ? node->GetObject<RenderObject_Mesh>() : nullptr;
+}
+
+RenderObject_Mesh* MeshObjectArgument(ScriptCall& call, int index) {
+    return MeshObjectOf(LuaToAgent(call.GetState(), index));
+}
+
+Handle<K3Texture> TextureArgument(ScriptCall& call, int index) {
+    return LuaToHandle<K3Texture>(call.GetState(), index, kDefaultExtensionMarker);
+}
+
+// Entry i of the mesh's texture names goes with texture instance i; a name without an instance is passed
+// over.
+template <class Visit>
+void ForEachNamedInstance(RenderObject_Mesh& object, Visit visit) {
+    const D3DMesh* mesh = object.GetD3DMesh().GetObject();
+    if (!mesh) return;
+    DCArray<RenderObject_Mesh::TextureInstance>& instances = object.GetBuiltTextureInstances();
+    const DCArray<String>& names = mesh->GetDiffuseTextureNames();
+    for (int i = 0; i < names.GetSize() && i < instances.GetSize(); ++i) visit(i, names[i], instances[i]);
+}
+
+// The values of a table under the keys 1, 2 and on, up to the first that is missing.
+template <class Read>
+void ForEachListValue(lua_State* state, int table, Read read) {
+    if (!lua_istable(state, table)) return;
+    for (int key = 1;; ++key) {
+        lua_rawgeti(state, table, key);
+        const bool present = !lua_isnil(state, -1);
+        if (present) read(key - 1);
+        lua_pop(state, 1);
+        if (!present) return;
+    }
+}
+
+// A number or flag for every texture instance that shows the texture.
+template <auto Field>
+int SetTextureField(ScriptCall& call) {
+    RenderObject_Mesh* object = MeshObjectArgument(call, 1);
+    const Handle<K3Texture> texture = TextureArgument(call, 2);
+    using Value =
+        std::remove_reference_t<decltype(std::declval<RenderObject_Mesh::TextureInstance&>().*Field)>;
+    Value value{};
+    if constexpr (std::is_same_v<Value, bool>) {
+        value = call.Bool(3);
+    } else {
+        value = call.Number(3);
+    }
+    if (!object || !texture.GetObject()) return call.Return();
+    for (RenderObject_Mesh::TextureInstance& instance : object->GetBuiltTextureInstances()) {
+        if (instance.mhTexture == texture) instance.*Field = value;
+    }
+    return call.Return();
+}
+
+int ShaderSetAlphaBuffer(ScriptCall& call) {
+    Agent* agent = LuaToAgent(call.GetState(), 1);
+    const float alpha = call.Number(2);
+    if (MeshObjectOf(agent) && agent->GetProps()) agent->GetProps()->Set(kRenderConstantAlphaKey, alpha);
+    return call.Return();
+}
+
+int ShaderGetAverageAlphaBuffer(ScriptCall& call) {
+    RenderObject_Mesh* object = MeshObjectArgument(call, 1);
+    if (!object) return call.Return(0.9f);
+    if (!object->GetCurrentAlphaBuffer()) object->InitAlphaBuffers();
+    return call.Return(object->GetAverageAlpha());
+}
+
+// ShaderAdjustAlphaBuffer(agent, world position, radius, amount): a negative amount fades, a positive one
+// restores
+int ShaderAdjustAlphaBuffer(ScriptCall& call) {
+    Agent* agent = LuaToAgent(call.GetState(), 1);
+    const Vector3 position = call.Vector(2);
+    const float radius = call.Number(3), amount = call.Number(4);
+    RenderObject_Mesh* object = MeshObjectOf(agent);
+    if (!object) return call.Return();
+    if (!object->GetCurrentAlphaBuffer()) object->InitAlphaBuffers();
+    // Into the node's space; its scale does not apply.
+    const Transform& world = agent->GetNode()->GetGlobalTransform();
+    object->AdjustAlpha(world.mRot.Conjugate() * (position - world.mTrans), radius, amount);
+    return call.Return();
+}
+
+// ShaderOverrideAllToonOutlineColors(agent, colour) -> the old colours, one a triangle set
+int ShaderOverrideAllToonOutlineColors(ScriptCall& call) {
+    RenderObject_Mesh* object = MeshObjectArgument(call, 1);
+    const Color color = call.ColorArgument(2, {0, 0, 0, 1});
+    call.BeginResults();
+    lua_State* state = call.GetState();
+    lua_newtable(state);
+    D3DMesh* mesh = object ? object->GetD3DMesh().GetObject() : nullptr;
+    if (!mesh) return call.GetResultCount();
+    for (int i = 0; i < mesh->mTriangleSets.GetSize(); ++i) {
+        call.Push(mesh->mTriangleSets[i].mToonOutlineColor);
+        lua_rawseti(state, -2, i + 1);
+        mesh->mTriangleSets[i].mToonOutlineColor = color;
+    }
+    return call.GetResultCount();
+}
+
+int ShaderRestoreAllToonOutlineColorsFromTable(ScriptCall& call) {
+    RenderObject_Mesh* object = MeshObjectArgument(call, 1);
+    D3DMesh* mesh = object ? object->GetD3DMesh().GetObject() : nullptr;
+    if (mesh) {
+        ForEachListValue(call.GetState(), 2, [&](int index) {
+            if (index >= mesh->mTriangleSets.GetSize()) return;
+            Color color{0, 0, 0, 1};
+            LuaToColor(call.GetState(), -1, color);
+            mesh->mTriangleSets[index].mToonOutlineColor = color;
+        });
+    }
+    return call.Return();
+}
+
+int ShaderSetToonOutlineColor(ScriptCall& call) {
+    RenderObject_Mesh* object = MeshObjectArgument(call, 1);
+    const Handle<K3Texture> texture = TextureArgument(call, 2);
+    const Color color = call.ColorArgument(3, {0, 0, 0, 1});
+    D3DMesh* mesh = object ? object->GetD3DMesh().GetObject() : nullptr;
+    const K3Texture* wanted = texture.GetObject();
+    if (!mesh || !wanted) return call.Return();
+    for (D3DMesh::TriangleSet& set : mesh->mTriangleSets) {
+        if (set.mhDiffuseMap.GetObject() == wanted) set.mToonOutlineColor = color;
+    }
+    return call.Return();
+}
+
+int ShaderSwapTexture(ScriptCall& call) {
+    RenderObject_Mesh* object = MeshObjectArgument(call, 1);
+    const Handle<K3Texture> from = TextureArgument(call, 2), to = TextureArgument(call, 3);
+    if (!object || !from.GetObject() || !to.GetObject()) return call.Return();
+    for (RenderObject_Mesh::TextureInstance& instance : object->GetBuiltTextureInstances()) {
+        if (instance.mhTexture == from) instance.mhTexture = to;
+    }
+    return call.Return();
+}
+
+// ShaderOverrideTexture(agent, old, new): the last texture of the mesh named exactly like the old one
+int ShaderOverrideTexture(ScriptCall& call) {
+    RenderObject_Mesh* object = MeshObjectArgument(call, 1);
+    const Handle<K3Texture> from = TextureArgument(call, 2), to = TextureArgument(call, 3);
+    if (!object || !from.GetObject() || !to.GetObject()) return call.Return();
+    RenderObject_Mesh::TextureInstance* last = nullptr;
+    const String name = from.GetObjectName();
+    ForEachNamedInstance(*object,
+                         [&](int, const String& textureName, RenderObject_Mesh::TextureInstance& instance) {
+                             if (textureName == name) last = &instance;
+                         });
+    if (last) last->mhTexture = to;
+    return call.Return();
+}
+
+// ShaderOverrideAllTextures(agent, texture) -> the names of the mesh's textures, for the restore
+int ShaderOverrideAllTextures(ScriptCall& call) {
+    RenderObject_Mesh* object = MeshObjectArgument(call, 1);
+    const Handle<K3Texture> texture = TextureArgument(call, 2);
+    call.BeginResults();
+    lua_State* state = call.GetState();
+    lua_newtable(state);
+    if (!object || !texture.GetObject()) return call.GetResultCount();
+    ForEachNamedInstance(*object,
+                         [&](int index, const String& name, RenderObject_Mesh::TextureInstance& instance) {
+                             call.Push(name);
+                             lua_rawseti(state, -2, index + 1);
+                             instance.mhTexture = texture;
+                         });
+    return call.GetResultCount();
+}
+
+int ShaderRestoreAllTexturesFromTable(ScriptCall& call) {
+    RenderObject_Mesh* object = MeshObjectArgument(call, 1);
+    if (!object || !object->GetD3DMesh().GetObject()) return call.Return();
+    const int names = object->GetD3DMesh().GetObject()->GetDiffuseTextureNames().GetSize();
+    DCArray<RenderObject_Mesh::TextureInstance>& instances = object->GetBuiltTextureInstances();
+    ForEachListValue(call.GetState(), 2, [&](int index) {
+        if (index < names && index < instances.GetSize())
+            instances[index].mhTexture = LuaToHandle<K3Texture>(call.GetState(), -1, kDefaultExtensionMarker);
+    });
+    return call.Return();
+}
+
+int ShaderSetRenderScale(ScriptCall& call) {
+    RenderObject_Mesh* object = MeshObjectArgument(call, 1);
+    const Handle<K3Texture> texture = TextureArgument(call, 2);
+    const Vector3 scale = call.Vector(3);
+    const D3DMesh* mesh = object ? object->GetD3DMesh().GetObject() : nullptr;
+    if (!mesh || mesh->GetDiffuseTextureNames().IsEmpty()) return call.Return();
+    for (RenderObject_Mesh::TextureInstance& instance : object->GetBuiltTextureInstances()) {
+        if (instance.mhTexture == texture) instance.mShaderScale = scale;
+    }
+    return call.Return();
+}
+
+// LightAddGroup(light agent, group) and LightRemoveGroup: the agent's own "Light Groups" take the change
+template <bool Add>
+int ChangeLightGroup(ScriptCall& call) {
+    Agent* agent = LuaToAgent(call.GetState(), 1);
+    const String group = call.Text(2);
+    const char* const name = Add ? "LightAddGroup " : "LightRemoveGroup";
+    Log(Channel::kScriptOutput.AtLevel(5), "light agent name in  {} is: {}\n", name,
+        agent ? agent->GetName() : String());
+    Log(Channel::kScriptOutput.AtLevel(5), "light group name in  {} is: {}\n", name, group);
+    PropertySet* props = agent ? agent->GetProps() : nullptr;
+    if (!props) return call.Return();
+    Set<String> groups = props->Get<Set<String>>(kLightGroupsKey);
+    if (groups.contains(group) == Add) return call.Return();
+    if constexpr (Add) {
+        groups.insert(group);
+    } else {
+        groups.erase(group);
+    }
+    props->Set(kLightGroupsKey, groups);
+    return call.Return();
+}
+
+// ShaderSetLightGroup(agent, group, to parent): by default the agent's first parent set takes the change,
+// which every agent of that class sees
+int ShaderSetLightGroup(ScriptCall& call) {
+    Agent* agent = LuaToAgent(call.GetState(), 1);
+    const String group = call.Text(2);
+    const bool toParent = call.GetArgumentCount() == 3 ? call.Bool(3) : true;
+    RenderObject_Mesh* object = MeshObjectOf(agent);
+    const D3DMesh* mesh = object ? object->GetD3DMesh().GetObject() : nullptr;
+    PropertySet* props = agent ? agent->GetProps() : nullptr;
+    if (!mesh || !props) return call.Return();
+    PropertySet* target = props;
+    if (toParent) {
+        const std::vector<Handle<PropertySet>> parents = props->GetParents();
+        target = parents.empty() ? nullptr : parents.front().GetObject();
+    }
+    if (!target) return call.Return();
+    Map<String, String> groups = target->Get<Map<String, String>>(kRenderLightingGroupsKey);
+    for (const String& name : mesh->GetDiffuseTextureNames()) groups[name] = group;
+    target->Set(kRenderLightingGroupsKey, groups);
+    return call.Return();
+}
+
+ScriptFunctionEntry gShaderFunctions[] = {
+    {"LightAddGroup", Bind<ChangeLightGroup<true>>},
+    {"LightRemoveGroup", Bind<ChangeLightGroup<false>>},
+    {"ShaderSetLightGroup", Bind<ShaderSetLightGroup>},
+    {"ShaderSetMoveU", Bind<SetTextureField<&RenderObject_Mesh::TextureInstance::mXlateU>>},
+    {"ShaderSetMoveV", Bind<SetTextureField<&RenderObject_Mesh::TextureInstance::mXlateV>>},
+    {"ShaderSetScaleU", Bind<SetTextureField<&RenderObject_Mesh::TextureInstance::mScaleU>>},
+    {"ShaderSetScaleV", Bind<SetTextureField<&RenderObject_Mesh::TextureInstance::mScaleV>>},
+    {"ShaderSetRotate", Bind<SetTextureField<&RenderObject_Mesh::TextureInstance::mRotate>>},
+    {"ShaderHideTexture", Bind<SetTextureField<&RenderObject_Mesh::TextureInstance::bHide>>},
+    {"ShaderSwapTexture", Bind<ShaderSwapTexture>},
+    {"ShaderOverrideTexture", Bind<ShaderOverrideTexture>},
+    {"ShaderSetAlphaBuffer", Bind<ShaderSetAlphaBuffer>},
+    {"ShaderGetAverageAlphaBuffer", Bind<ShaderGetAverageAlphaBuffer>},
+    {"ShaderAdjustAlphaBuffer", Bind<ShaderAdjustAlphaBuffer>},
+    {"ShaderSetRenderScale", Bind<ShaderSetRenderScale>},
+    {"ShaderSetToonOutlineColor", Bind<ShaderSetToonOutlineColor>},
+    {"ShaderOverrideAllToonOutlineColors", Bind<ShaderOverrideAllToonOutlineColors>},
+    {"ShaderRestoreAllToonOutlineColorsFromTable", Bind<ShaderRestoreAllToonOutlineColorsFromTable>},
+    {"ShaderOverrideAllTextures", Bind<ShaderOverrideAllTextures>},
+    {"ShaderRestoreAllTexturesFromTable", Bind<ShaderRestoreAllTexturesFromTable>},
+};
+
+}  // namespace
+
+ScriptFunctionGroup gLuaShader{"LuaShader", gShaderFunctions};
+ScriptFunctionGroup gLuaSkeleton{"LuaSkeleton", {}};
+
+}  // namespace kestrune

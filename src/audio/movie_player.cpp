@@ -1,0 +1,157 @@
+#include "audio/movie_player.h"
+
+#include <algorithm>
+
+#include "audio/movie_file.h"
+#include "core/frame_clock.h"
+#include "render/mesh_render_object.h"
+#include "render/render_device.h"
+#include "render/shaders.h"
+#include "scene/agent.h"
+#include "scene/node.h"
+
+namespace kestrune {
+
+using P = ShaderPrograms;
+
+MoviePlayer::MoviePlayer(Agent& agent) : mpAgent(&agent) {
+    if (PropertySet* props = agent.GetProps()) {
+        mKeys.Attach(*props)
+            .Bind(kMovieName, &MoviePlayer::SetMovieName)
+            .Bind(kMovieTextureName, &MoviePlayer::SetTextureName)
+            .Bind(kMovieLooping, &MoviePlayer::SetLooping)
+            .Bind(kMoviePlaying, &MoviePlayer::SetPlaying)
+            .CallAll();
+    }
+}
+
+MoviePlayer::~MoviePlayer() {
+    LeaveTexture();
+}
+
+void MoviePlayer::SetupAgent(Agent& agent, const Handle<PropertySet>& module) {
+    const PropertySet* props = agent.GetProps();
+    if (!props || !module.GetObject() || !props->IsMyParent(module) || !agent.GetNode()) return;
+    agent.GetNode()->AddObject(std::make_unique<MoviePlayer>(agent));
+}
+
+void MoviePlayer::FillDefaults(PropertySet& module) {
+    module.Set(kMovieName, String());
+    module.Set(kMovieTextureName, String());
+    module.Set(kMovieLooping, false);
+    module.Set(kMoviePlaying, false);
+}
+
+RenderObject_Mesh* MoviePlayer::GetMesh() const {
+    const Agent* agent = mpAgent.Get();
+    return agent && agent->GetNode() ? agent->GetNode()->GetObject<RenderObject_Mesh>() : nullptr;
+}
+
+void MoviePlayer::LeaveTexture() {
+    RenderObject_Mesh* mesh = GetMesh();
+    if (mesh && mTextureIndex >= 0) {
+        DCArray<RenderObject_Mesh::TextureInstance>& instances = mesh->GetBuiltTextureInstances();
+        if (instances.IsValidIndex(mTextureIndex) && instances[mTextureIndex].mpMoviePlayer == this)
+            instances[mTextureIndex].mpMoviePlayer = nullptr;
+    }
+    mTextureIndex = -1;
+}
+
+void MoviePlayer::SetTextureName(const String& name) {
+    if (name == mTextureName) return;
+    LeaveTexture();
+    mTextureName = name;
+    AttachToTexture();
+}
+
+// A mesh that comes later, or is replaced, gets the movie at the next frame.
+void MoviePlayer::AttachToTexture() {
+    RenderObject_Mesh* mesh = GetMesh();
+    const D3DMesh* object = mesh ? mesh->GetD3DMesh().GetObject() : nullptr;
+    if (mTextureName.empty() || !object) return;
+    DCArray<RenderObject_Mesh::TextureInstance>& instances = mesh->GetBuiltTextureInstances();
+    if (instances.IsValidIndex(mTextureIndex) && instances[mTextureIndex].mpMoviePlayer == this) return;
+    mTextureIndex = -1;
+    const DCArray<String>& names = object->GetDiffuseTextureNames();
+    for (int i = std::min(names.GetSize(), instances.GetSize()) - 1; i >= 0; --i) {
+        if (names[i] != mTextureName) continue;
+        instances[i].mpMoviePlayer = this;
+        mTextureIndex = i;
+        return;
+    }
+}
+
+void MoviePlayer::SetMovieName(const String& name) {
+    mpDecoder.reset();
+    mNext.reset();
+    mTime = 0.0;
+    if (name.empty()) return;
+    mpDecoder = OpenMovieFile(name);
+    if (!mpDecoder) return;
+    if (const platform::MovieFrame* frame = mpDecoder->NextFrame()) ShowFrame(*frame);
+}
+
+void MoviePlayer::ShowFrame(const platform::MovieFrame& frame) {
+    int pitch = 0;
+    std::uint8_t* bits = nullptr;
+    if (mFrame.mWidth == unsigned(frame.mWidth) && mFrame.mHeight == unsigned(frame.mHeight))
+        bits = mFrame.Lock(pitch);
+    if (!bits) {
+        mFrame.Create(frame.mWidth, frame.mHeight, true, false);
+        bits = mFrame.Lock(pitch);
+    }
+    if (!bits) return;
+    // The decoder gives R, G, B, A; the texture holds B, G, R, A.
+    for (int y = 0; y < frame.mHeight; ++y) {
+        const std::uint8_t* from = frame.mPixels.data() + std::size_t(y) * std::size_t(frame.mWidth) * 4;
+        std::uint8_t* to = bits + std::size_t(y) * std::size_t(pitch);
+        for (int x = 0; x < frame.mWidth; ++x, from += 4, to += 4) {
+            to[0] = from[2], to[1] = from[1], to[2] = from[0], to[3] = from[3];
+        }
+    }
+    mFrame.Unlock();
+}
+
+// A frame shows once the movie's time has reached it.
+void MoviePlayer::PeriodicCall() {
+    AttachToTexture();
+    if (!mbPlaying || !mpDecoder) return;
+    mTime += GetFrameClock().GetFrameTime();
+    while (true) {
+        if (!mNext) {
+            const platform::MovieFrame* frame = mpDecoder->NextFrame();
+            if (!frame && mbLooping && mpDecoder->Rewind()) {
+                mTime = 0.0;
+                frame = mpDecoder->NextFrame();
+            }
+            if (!frame) {
+                // The last frame stays on the texture.
+                mbPlaying = false;
+                if (Agent* agent = mpAgent.Get(); agent && agent->GetProps())
+                    agent->GetProps()->Set(kMoviePlaying, false);
+                return;
+            }
+            mNext = *frame;
+        }
+        if (mNext->mTime > mTime) return;
+        ShowFrame(*mNext);
+        mNext.reset();
+    }
+}
+
+void MoviePlayer::BindTextures(const ShaderParams&) {
+    platform::Sampler sampler;
+    sampler.mFilter = platform::Sampler::eLinear;
+    sampler.mbMip = false;
+    sampler.mbWrapU = sampler.mbWrapV = false;
+    RenderDevice::SetSampler(P::kUnitDiffuse, sampler);
+    RenderDevice::SetTexture(P::kUnitDiffuse, &mFrame);
+    RenderDevice::SetUniform(P::uFeatures, int(P::kFeatureDiffuse | P::kFeatureSelfIlluminated));
+    RenderDevice::SetBlendMode(RenderDevice::kBlendNormal);
+}
+
+void MoviePlayer::UnbindTextures() {
+    RenderDevice::UnbindTexture(P::kUnitDiffuse);
+}
+
+}  // namespace kestrune

@@ -1,0 +1,591 @@
+#include "scene/nav_cam.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "anim/playback_controller.h"
+#include "core/console.h"
+#include "core/frame_clock.h"
+#include "meta/describe.h"
+#include "meta/typed/containers.h"
+#include "meta/typed/enumerations.h"
+#include "meta/typed/pointers.h"
+#include "scene/agent.h"
+#include "scene/agent_modules.h"
+#include "scene/animation_manager.h"
+#include "scene/camera.h"
+#include "scene/mover.h"
+#include "scene/node.h"
+#include "scene/scene.h"
+
+namespace kestrune {
+namespace {
+
+constexpr Symbol kAbsoluteNode{"absoluteNode"};
+constexpr Symbol kFieldOfView{"Field of View"};
+
+constexpr float kRadiansToDegrees = 57.29578f;
+constexpr float kNoTime = 9999999.0f;
+
+LinkedList<NavCam>& GetNavCams() {
+    static LinkedList<NavCam> cameras;
+    return cameras;
+}
+
+Polar Clamped(const Polar& value, const Polar& low, const Polar& high) {
+    const auto clamp = [](float v, float lo, float hi) { return std::min(std::max(v, lo), hi); };
+    return {clamp(value.mR, low.mR, high.mR), clamp(value.mTheta, low.mTheta, high.mTheta),
+            clamp(value.mPhi, low.mPhi, high.mPhi)};
+}
+
+// The weight with which a value of the controller applies: 0 under a zero contribution.
+float BlendWeight(AnimationValueInterfaceBase& value, const PlaybackController& controller) {
+    const float contribution =
+        controller.mFlags.Has(PlaybackController::kZeroContribution) ? 0.0f : controller.GetContribution();
+    return value.GetContribution(contribution) * contribution;
+}
+
+float QuaternionDot(const Quaternion& a, const Quaternion& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+}
+
+// The node's world placement moves to the point; under a parent, the local placement that gives it.
+void PlaceAt(Node& node, const Vector3& world) {
+    if (Node* parent = node.GetParent()) {
+        const Transform& placement = parent->GetGlobalTransform();
+        node.SetLocalPosition(placement.mRot.Conjugate() * (world - placement.mTrans));
+    } else {
+        node.SetLocalPosition(world);
+    }
+}
+
+void TurnTo(Node& node, const Quaternion& world) {
+    if (Node* parent = node.GetParent()) {
+        node.SetLocalRotation(parent->GetGlobalTransform().mRot.Conjugate() * world);
+    } else {
+        node.SetLocalRotation(world);
+    }
+}
+
+template <class T>
+T* TypedValuePointer(AnimationValueInterfaceBase* value) {
+    return value ? static_cast<T*>(value->GetValuePtr()) : nullptr;
+}
+
+template <class T>
+T ValueAt(AnimationValueInterfaceBase& value, float time) {
+    value.ComputeValue(time);
+    const T* result = TypedValuePointer<T>(&value);
+    return result ? *result : T{};
+}
+
+}  // namespace
+
+void Describe(TypeBuilder<NavCam::EnumMode>& type) {
+    std::vector<MetaNamedValue> values;
+    for (const auto& [name, mode] : NavCam::kModeNames) values.push_back({String(name), mode});
+    DescribeEnum(type, std::move(values));
+}
+
+void Describe(TypeBuilder<NavCam>& type) {
+    type.Member("mpAgent", &NavCam::mpAgent)
+        .Member("mMode", &NavCam::mMode)
+        .Member("mHomePos", &NavCam::mHomePos)
+        .Member("mpTarget", &NavCam::mpTarget)
+        .Member("mTargetOffset", &NavCam::mTargetOffset)
+        .Member("mbMoving", &NavCam::mbMoving)
+        .Member("mhNavCamAnim", &NavCam::mhNavCamAnim)
+        .Member("mAnimationTime", &NavCam::mAnimationTime)
+        .Member("mHorizontalTriggerPercentage", &NavCam::mHorizontalTriggerPercentage)
+        .Member("mVerticalTriggerPercentage", &NavCam::mVerticalTriggerPercentage)
+        .Member("mDampenValue", &NavCam::mDampenValue)
+        .Member("mOrbitPos", &NavCam::mOrbitPos)
+        .Member("mOrbitMax", &NavCam::mOrbitMax)
+        .Member("mOrbitMin", &NavCam::mOrbitMin)
+        .Member("mMinMoveAmount", &NavCam::mMinMoveAmount)
+        .Member("mMinRotateAmount", &NavCam::mMinRotateAmount)
+        .Member("mbOrbitRelative", &NavCam::mbOrbitRelative);
+}
+
+Vector3 GetBlendedValue(AnimationValueInterfaceBase& value, const Vector3& base,
+                        PlaybackController& controller) {
+    if (!controller.IsRootPlaying()) return base;
+    const Vector3 animated = ValueAt<Vector3>(value, controller.GetTime());
+    const float weight = BlendWeight(value, controller);
+    return weight > 0.999999f ? animated : base + (animated - base) * weight;
+}
+
+Quaternion GetBlendedValue(AnimationValueInterfaceBase& value, const Quaternion& base,
+                           PlaybackController& controller) {
+    if (!controller.IsRootPlaying()) return base;
+    const Quaternion animated = ValueAt<Quaternion>(value, controller.GetTime());
+    const float weight = BlendWeight(value, controller);
+    return weight > 0.999999f ? animated : base.Slerp(animated, weight);
+}
+
+NavCam::NavCam() {
+    mName = Symbol("NavCam");
+    auto position = std::make_unique<SingleValue<Vector3>>();
+    position->mName = kAbsoluteNode;
+    position->SetKind(AnimationValueInterfaceBase::kNode);
+    auto rotation = std::make_unique<SingleValue<Quaternion>>();
+    rotation->mName = kAbsoluteNode;
+    rotation->SetKind(AnimationValueInterfaceBase::kNode);
+    auto fieldOfView = std::make_unique<SingleValue<float>>();
+    fieldOfView->mName = kFieldOfView;
+    fieldOfView->AddFlags(AnimationValueInterfaceBase::kPropertyValue |
+                          AnimationValueInterfaceBase::kDisabled);
+    mpPositionValue = position.get();
+    mpRotationValue = rotation.get();
+    mpFieldOfViewValue = fieldOfView.get();
+    AddValue(std::move(position));
+    AddValue(std::move(rotation));
+    AddValue(std::move(fieldOfView));
+    GetNavCams().PushBack(this);
+}
+
+NavCam::~NavCam() {
+    mpTarget = nullptr;
+    SetAnimation(AnimOrChore());
+    SetAgent(nullptr);
+    GetNavCams().Remove(this);
+}
+
+void NavCam::SetAgent(Agent* agent) {
+    mOrbitFlags = 0;
+    if (const Ptr<PlaybackController> controller = std::exchange(mpController, nullptr)) {
+        controller->CallEndCallbacks();
+        controller->Complete();
+    }
+    mKeys.Detach();
+    mpAgent = agent;
+    mpCamera = nullptr;
+    if (!agent || !agent->GetNode()) return;
+    Node& node = *agent->GetNode();
+    mpCamera = node.GetObject<Camera>();
+
+    mpController = new PlaybackController();
+    mpController->SetName(agent->GetName() + " - Internal NavCam conroller");
+    mpController->SetPriority(-1000);
+    mpController->SetLength(1.0f);
+    mpController->mFlags.Set(PlaybackController::kLooping);
+    mpController->Stop();
+
+    node.UpdateGlobalTransform();
+    mpPositionValue->mValue = node.mGlobalTransform.mTrans;
+    mpRotationValue->mValue = node.mGlobalTransform.mRot;
+    if (mpFieldOfViewTrack && mpCamera) mpFieldOfViewValue->mValue = mpCamera->GetFieldOfViewDegrees();
+
+    if (PropertySet* props = agent->GetProps()) BindKeys(*props);
+
+    AnimationManager& manager = node.GetOrCreateObject<AnimationManager>();
+    manager.SetAgent(agent);
+    manager.ApplyAnimation(*mpController, *this, AnimationManager::kApplyAll);
+}
+
+void NavCam::BindKeys(PropertySet& props) {
+    mKeys.Attach(props)
+        .Bind(kNavCamMode, &NavCam::SetMode)
+        .Bind(kNavCamHomePosition, &NavCam::mHomePos)
+        .Bind(kNavCamTriggerHorizontalPercentage, &NavCam::mHorizontalTriggerPercentage)
+        .Bind(kNavCamTriggerVerticalPercentage, &NavCam::mVerticalTriggerPercentage)
+        .Bind(kNavCamTargetAgent, &NavCam::SetTargetAgent)
+        .Bind(kNavCamTargetAgentNode, &NavCam::SetTargetNode)
+        .Bind(kNavCamTargetOffset, &NavCam::mTargetOffset)
+        .Bind<AnimOrChore>(kNavCamAnimation, [this](const AnimOrChore& value) { SetAnimation(value); })
+        .Bind(kNavCamAnimationTime, &NavCam::SetAnimationTime)
+        .Bind(kNavCamDampen, &NavCam::mDampenValue)
+        .Bind(kNavCamInterestingAgents, &NavCam::mInterestingAgents)
+        .Bind(kNavCamResetOnActivate, &NavCam::SetResetOnActivate)
+        .Bind(kNavCamOrbitRelative, &NavCam::mbOrbitRelative)
+        .Bind(kNavCamDynamicConversationReferenceAgent, &NavCam::mDynamicReferenceAgentName)
+        .Bind(kNavCamDynamicConversationDistance, &NavCam::mDynamicDistance)
+        .Bind(kNavCamAlwaysActive, &NavCam::mbAlwaysActive)
+        .Bind(kNavCamOrbitOffset, &NavCam::SetOrbitOffset)
+        .Bind(kNavCamOrbitMin, &NavCam::SetOrbitMin)
+        .Bind(kNavCamOrbitMax, &NavCam::SetOrbitMax)
+        .CallAll();
+}
+
+void NavCam::SetTargetAgent(const String& name) {
+    mTargetAgentName = name;
+    mbTargetResolved = false;
+}
+
+void NavCam::SetTargetNode(const String& name) {
+    mTargetNodeName = name;
+    mbTargetResolved = false;
+}
+
+void NavCam::SetOrbitMin(const Polar& limit) {
+    mOrbitMin = limit;
+    mOrbitFlags |= kOrbitMinKnown;
+}
+
+void NavCam::SetOrbitMax(const Polar& limit) {
+    mOrbitMax = limit;
+    mOrbitFlags |= kOrbitMaxKnown;
+}
+
+void NavCam::SetAnimationTime(const float& time) {
+    mAnimationTime = time;
+    if (mpController) mpController->SetTime(time);
+}
+
+void NavCam::SetResetOnActivate(const bool& reset) {
+    mbResetOnActivate = reset;
+    mbResetPending = reset;
+}
+
+Polar NavCam::ClampedOrbit(const Polar& offset) const {
+    return Clamped(offset, mOrbitMin, mOrbitMax);
+}
+
+void NavCam::SetOrbitOffset(const Polar& offset) {
+    const std::uint32_t bothLimits = kOrbitMinKnown | kOrbitMaxKnown;
+    if ((mOrbitFlags & bothLimits) == bothLimits) {
+        mOrbitPos = ClampedOrbit(offset);
+        mOrbitFlags |= kOrbitApplied;
+    } else {
+        mPendingOrbitPos = offset;
+    }
+}
+
+// A chore to follow needs the chores' own instances, which come with them; until then only animations are
+// followed.
+void NavCam::SetAnimation(AnimOrChore animation) {
+    mpAnimation = nullptr;
+    mhAnimation.Clear();
+    mpPositionTrack = mpRotationTrack = mpFieldOfViewTrack = nullptr;
+    if (mhNavCamAnim.HasObject()) mhNavCamAnim.Clear();
+    mhNavCamAnim = animation;
+    if (mhNavCamAnim.IsEmpty()) return;
+    mhNavCamAnim.Lock();
+    if (Animation* followed = mhNavCamAnim.GetAnimation().GetObject()) {
+        mhAnimation = mhNavCamAnim.GetAnimation();
+        mpAnimation = followed;
+    }
+    if (mpAnimation) {
+        if (mpController) mpController->SetLength(mpAnimation->mLength);
+        mpPositionTrack = mpAnimation->FindAnimatedValue(kAbsoluteNode, FindType<Vector3>());
+        mpRotationTrack = mpAnimation->FindAnimatedValue(kAbsoluteNode, FindType<Quaternion>());
+        mpFieldOfViewTrack = mpAnimation->FindAnimatedValue(kFieldOfView, FindType<float>());
+        if (!mpPositionTrack || !mpRotationTrack) {
+            Log("NavCam::SetAnimation:\"{}\" does not have absoulte position and rotations data!\n",
+                mhNavCamAnim.GetName());
+        }
+        if (mpFieldOfViewTrack) {
+            if (mpCamera) mpFieldOfViewValue->mValue = mpCamera->GetFieldOfViewDegrees();
+            mpFieldOfViewValue->RemoveFlags(AnimationValueInterfaceBase::kDisabled);
+        } else {
+            mpFieldOfViewValue->AddFlags(AnimationValueInterfaceBase::kDisabled);
+        }
+    }
+    mbMoving = true;
+}
+
+void NavCam::PeriodicCall() {
+    Agent* agent = mpAgent.Get();
+    if (!agent || !agent->GetNode() || !agent->GetScene()) return;
+    const Ptr<Node> hold(agent->GetNode());
+    const Camera* current = agent->GetScene()->GetCamera();
+    if (!current) return;
+    if (!mbAlwaysActive && current->GetAgent() != hold->GetAgent()) {
+        if (mpController) mpController->Stop();
+        if (mbResetOnActivate) mbResetPending = true;
+        return;
+    }
+    const std::uint32_t bothLimits = kOrbitMinKnown | kOrbitMaxKnown;
+    if (!(mOrbitFlags & kOrbitApplied) && (mOrbitFlags & bothLimits) == bothLimits) {
+        mOrbitPos = ClampedOrbit(mPendingOrbitPos);
+        mOrbitFlags |= kOrbitApplied;
+    }
+    if (!mbTargetResolved) {
+        mpTarget = nullptr;
+        if (!mTargetAgentName.empty()) {
+            mpTarget = Agent::FindAgent(mTargetAgentName);
+            if (!mpTarget.Get()) Log("NavCam::PeriodicCall: Unable to find \"{}\"\n", mTargetAgentName);
+        }
+        mbTargetResolved = true;
+        if (mbResetOnActivate) mbResetPending = true;
+    }
+    Update();
+    mbResetPending = false;
+}
+
+void NavCam::Settle(bool settle) {
+    mbResetPending = settle;
+    if (settle) Update();
+}
+
+void NavCam::UpdateAll() {
+    GetNavCams().ForEach([](NavCam& camera) { camera.PeriodicCall(); });
+}
+
+void NavCam::ResetAll() {
+    GetNavCams().ForEach([](NavCam& camera) { camera.mbResetPending = true; });
+    RaiseFrameSkipCount(1);
+}
+
+Vector3 NavCam::OrbitPosition(Node& targetAgentNode) const {
+    const Transform& placement = targetAgentNode.GetGlobalTransform();
+    if (mbOrbitRelative) return placement.mTrans + placement.mRot * (mTargetOffset + mOrbitPos.GetVector3());
+    return placement.mTrans + mOrbitPos.GetVector3();
+}
+
+float NavCam::WantedFieldOfView() const {
+    float wanted = mpCamera->GetFieldOfViewDegrees();
+    if (!mpFieldOfViewTrack || !mpController || !mpController->IsRootPlaying()) return wanted;
+    const float animated = ValueAt<float>(*mpFieldOfViewTrack, mpController->GetTime());
+    const float weight = BlendWeight(*mpFieldOfViewTrack, *mpController);
+    return weight > 0.999999f ? animated : wanted + weight * (animated - wanted);
+}
+
+void NavCam::Update() {
+    Agent* agent = mpAgent.Get();
+    Scene* scene = agent ? agent->GetScene() : nullptr;
+    if (!scene || !agent->GetNode() || !(scene->mTimeScale > 0.0f)) return;
+    const Ptr<Node> cameraNode(agent->GetNode());
+    Camera* sceneCamera = scene->GetCamera();
+    if (!sceneCamera || !mpController) return;
+
+    Agent* target = mpTarget.Get();
+    Ptr<Node> targetNode;
+    if (target && !mTargetNodeName.empty()) targetNode = target->FindNode(Symbol(mTargetNodeName));
+    if (!targetNode && target) targetNode = target->GetNode();
+
+    bool glide = mbResetOnActivate ? !mbResetPending : true;
+    bool moveWanted = mbResetPending;
+
+    Vector3 aim;
+    if (target && targetNode) {
+        if (AnimationManager* manager = target->GetNode()->GetObject<AnimationManager>())
+            manager->Update(AnimationManager::kApplySkeleton);
+        if (Mover* mover = target->GetNode()->GetObject<Mover>()) mover->Update(0.0f);
+        const Transform& placement = targetNode->GetGlobalTransform();
+        aim = placement.mTrans + placement.mRot * mTargetOffset;
+    }
+
+    const Vector3 screen = sceneCamera->WorldToScreen(aim);
+    if (screen.x < mHorizontalTriggerPercentage || screen.x > 1.0f - mHorizontalTriggerPercentage ||
+        screen.y < mVerticalTriggerPercentage || screen.y > 1.0f - mVerticalTriggerPercentage)
+        moveWanted = true;
+
+    bool timed = false;
+    switch (mMode) {
+    case eNone:
+        mpController->Stop();
+        break;
+    case eLookAt:
+    case eOrbit:
+    case eScenePosition:
+    case eDynamicConversationCamera:
+        mpController->Play();
+        break;
+    case eAnimation_Track:
+    case eAnimation_Pos_ProceduralLookAt: {
+        mpController->Play();
+        const float time = FindTrackingTime(aim);
+        mAnimationTime = time;
+        mpController->SetTime(time);
+        break;
+    }
+    case eAnimation_Time:
+        if (!mpAnimation) return;
+        mAnimationTime = std::clamp(mAnimationTime, 0.0f, std::max(mpAnimation->mLength, 0.0f));
+        mpController->Play();
+        mpController->SetTime(mAnimationTime);
+        timed = true;
+        break;
+    default:
+        break;
+    }
+    if (!timed && !moveWanted && !mbMoving) return;
+    if (!mpCamera) return;
+
+    const float wantedFieldOfView = WantedFieldOfView();
+    const float controllerTime = mpController->GetTime();
+
+    cameraNode->UpdateGlobalTransform();
+    Vector3 goal = Dot(mHomePos, mHomePos) > 0.0001f ? mHomePos : cameraNode->mGlobalTransform.mTrans;
+    switch (mMode) {
+    case eOrbit:
+        if (target) goal = OrbitPosition(*target->GetNode());
+        break;
+    case eAnimation_Track:
+    case eAnimation_Pos_ProceduralLookAt:
+        if (mpAnimation && target && mpPositionTrack)
+            goal = ValueAt<Vector3>(*mpPositionTrack, controllerTime);
+        break;
+    case eAnimation_Time:
+        if (mpAnimation && mpPositionTrack) goal = ValueAt<Vector3>(*mpPositionTrack, controllerTime);
+        break;
+    case eScenePosition:
+        if (const PropertySet* props = agent->GetSceneProperties().GetObject())
+            goal = props->Get<Vector3>(kSceneStartPosition, goal);
+        break;
+    case eDynamicConversationCamera:
+        if (const Agent* reference = Agent::FindAgent(mDynamicReferenceAgentName)) {
+            Vector3 away = reference->GetWorldPosition() - aim;
+            const float length = std::sqrt(Dot(away, away));
+            if (length >= 1e-20f) away = away * (mDynamicDistance / length);
+            goal = aim + away;
+        }
+        break;
+    default:
+        break;
+    }
+
+    // The glide never passes its goal: a slow frame takes the camera there at once.
+    const float k = std::min(mDampenValue * scene->mTimeScale * GetFrameClock().GetFrameTime(), 1.0f);
+    if (k <= 0.0f) glide = false;
+
+    Vector3 position = goal;
+    bool positionSettled = true;
+    if (glide) {
+        const Vector3 local = cameraNode->mLocalTransform.mTrans;
+        position = local + (goal - local) * k;
+        const Vector3 left = goal - position;
+        positionSettled = std::sqrt(Dot(left, left)) < mMinMoveAmount;
+    }
+    mpPositionValue->mValue = position;
+
+    const Transform& placement = cameraNode->GetGlobalTransform();
+    Vector3 lookPoint = placement.mTrans + placement.mRot * Vector3{0, 0, 1};
+    Quaternion goalRotation;
+    Vector3 lookFrom = position;
+    switch (mMode) {
+    case eLookAt:
+        mpController->Play();
+        lookPoint = aim;
+        break;
+    case eOrbit:
+        if (target) {
+            lookFrom = OrbitPosition(*target->GetNode());
+            lookPoint = aim;
+        }
+        break;
+    case eAnimation_Track:
+        if (mpAnimation && mpRotationTrack)
+            goalRotation = ValueAt<Quaternion>(*mpRotationTrack, controllerTime);
+        break;
+    case eAnimation_Time:
+        if (mpAnimation && mpRotationTrack)
+            lookPoint = position + ValueAt<Quaternion>(*mpRotationTrack, controllerTime) * Vector3{0, 0, 1};
+        break;
+    case eAnimation_Pos_ProceduralLookAt:
+    case eDynamicConversationCamera:
+        lookPoint = aim;
+        break;
+    case eScenePosition: {
+        Quaternion start;
+        if (const PropertySet* props = agent->GetSceneProperties().GetObject())
+            start = props->Get<Quaternion>(kSceneStartQuaterion, start);
+        lookPoint = position + start * Vector3{0, 0, 1};
+        break;
+    }
+    default:
+        break;
+    }
+
+    if (mMode != eAnimation_Track) {
+        const Transform kept = cameraNode->GetGlobalTransform();
+        PlaceAt(*cameraNode, lookFrom);
+        cameraNode->LookAt(lookPoint);
+        goalRotation = cameraNode->GetGlobalTransform().mRot;
+        TurnTo(*cameraNode, kept.mRot);
+        PlaceAt(*cameraNode, kept.mTrans);
+    }
+
+    const Quaternion current = cameraNode->GetGlobalTransform().mRot;
+    Quaternion rotation = goalRotation;
+    bool rotationSettled = true;
+    if (glide) {
+        rotation = current.Slerp(goalRotation, k);
+        const float cosine = std::clamp(QuaternionDot(rotation, goalRotation), -1.0f, 1.0f);
+        const float angle = 2.0f * std::acos(cosine) * kRadiansToDegrees;
+        rotationSettled = angle < mMinRotateAmount || angle > 360.0f - mMinRotateAmount;
+    }
+    const Camera* shown = agent->GetSceneCamera();
+    const float shownFieldOfView = shown ? shown->GetFieldOfViewDegrees() : wantedFieldOfView;
+    const float glidedFieldOfView = shownFieldOfView + k * (wantedFieldOfView - shownFieldOfView);
+    mpRotationValue->mValue = rotation;
+
+    bool fieldOfViewSettled = true;
+    float fieldOfView = glide ? glidedFieldOfView : wantedFieldOfView;
+    if (mpFieldOfViewTrack && glide) {
+        fieldOfView = shownFieldOfView + 0.9f * (glidedFieldOfView - shownFieldOfView);
+        fieldOfViewSettled = std::abs(shownFieldOfView - fieldOfView) < 0.6f;
+    }
+    mpFieldOfViewValue->mValue = fieldOfView;
+    mbMoving = !(rotationSettled && positionSettled && fieldOfViewSettled);
+}
+
+float NavCam::FindTrackingTime(const Vector3& aim) {
+    Agent* target = mpTarget.Get();
+    if (!target || !mpAnimation || !mpPositionTrack || !mpRotationTrack || !mpController) return 0.0f;
+    const Camera* camera = target->GetSceneCamera();
+    const float length = mpAnimation->mLength;
+    float start = 0.0f, end = length, step = 0.1f;
+    float bestTime = kNoTime, bestMeasure = kNoTime, bestVisibleTime = kNoTime, bestVisibleMeasure = kNoTime;
+    while (true) {
+        for (float t = start; t < end; t += step) {
+            mpController->SetTime(t);
+            const Vector3 position = GetBlendedValue(*mpPositionTrack, Vector3{}, *mpController);
+            const Quaternion rotation = GetBlendedValue(*mpRotationTrack, Quaternion{}, *mpController);
+            const Vector3 seen = rotation.Conjugate() * (aim - position);
+            const float depth = seen.z > 0.0f ? 0.0f : -1000000.0f;
+            const float measure = std::sqrt(seen.x * seen.x + seen.y * seen.y + depth * depth);
+            if (measure < bestMeasure) {
+                bestMeasure = measure;
+                bestTime = t;
+            }
+            if (camera && camera->IsPointInFrustum(seen) && measure < bestVisibleMeasure) {
+                bestVisibleMeasure = measure;
+                bestVisibleTime = t;
+            }
+        }
+        // No pose sees the point: the one nearest to seeing it, and an empty animation has time 0.
+        if (bestVisibleTime == kNoTime) return bestTime == kNoTime ? 0.0f : bestTime;
+        start = std::min(bestVisibleTime - 4.0f * step, length);
+        end = bestVisibleTime + 4.0f * step;
+        if (end <= 0.0f) end = 0.0f;
+        step = step * 0.1f;
+        if (!(step > 0.0001f)) return bestVisibleTime;
+    }
+}
+
+void NavCam::SetupAgent(Agent& agent, const Handle<PropertySet>& module) {
+    const PropertySet* props = agent.GetProps();
+    if (!props || !module.GetObject() || !props->IsMyParent(module) ||
+        !AgentModules::AgentHasModule(agent, AgentModules::kCamera) || !agent.GetNode())
+        return;
+    Node& node = *agent.GetNode();
+    node.GetOrCreateObject<Mover>().SetAgent(&agent);
+    node.GetOrCreateObject<AnimationManager>().SetAgent(&agent);
+    node.AddObject(std::make_unique<NavCam>())->SetAgent(&agent);
+}
+
+void NavCam::FillDefaults(PropertySet& module) {
+    module.Set(kNavCamMode, EnumMode(eLookAt));
+    module.Set(kNavCamHomePosition, Vector3{});
+    module.Set(kNavCamTriggerHorizontalPercentage, 0.4f);
+    module.Set(kNavCamTriggerVerticalPercentage, 0.4f);
+    module.Set(kNavCamTargetAgent, String());
+    module.Set(kNavCamTargetAgentNode, String("LookHere"));
+    module.Set(kNavCamTargetOffset, Vector3{0, 0, 0.5f});
+    module.Set(kNavCamOrbitOffset, Polar{1, 0, 0});
+    module.Set(kNavCamOrbitMin, Polar{0.0001f, -99999.0f, -99999.0f});
+    module.Set(kNavCamOrbitMax, Polar{9999.0f, 99999.0f, 99999.0f});
+    module.Set(kNavCamAnimation, AnimOrChore());
+    module.Set(kNavCamAnimationTime, 0.0f);
+    module.Set(kNavCamDampen, 5.0f);
+    module.Set(kNavCamInterestingAgents, DCArray<String>());
+    module.Set(kNavCamResetOnActivate, true);
+    module.Set(kNavCamOrbitRelative, false);
+    module.Set(kNavCamDynamicConversationReferenceAgent, String("cam_nav"));
+    module.Set(kNavCamDynamicConversationDistance, 2.0f);
+    module.Set(kNavCamAlwaysActive, false);
+}
+
+}  // namespace kestrune

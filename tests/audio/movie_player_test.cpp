@@ -1,0 +1,103 @@
+#include <gmock/gmock.h>
+
+#include "audio/movie_player.h"
+#include "audio/sound_data.h"
+#include "engine/periodic.h"
+#include "platform/clock.h"
+#include "render/scene_drawing_fixture.h"
+#include "support/media_files.h"
+
+namespace kestrune {
+namespace {
+
+constexpr std::uint32_t kColours[] = {0x2060A0, 0xC04010};
+
+// A quad whose texture "halves.d3dtx" shows the movie "tv.mkv" of two frames at 10 frames a second.
+class MoviePlayerTest : public SceneDrawing {
+protected:
+    MoviePlayerTest() {
+        RegisterAudioTypes();
+        AgentModules::FillDefaults(AgentModules::kMoviePlayer,
+                                   *AgentModules::GetHandle(AgentModules::kMoviePlayer).GetObject());
+        mGame.Write("tv.mkv", EncodeMovie(16, 16, 10, kColours));
+        mhMeshClass.GetObject()->AddParent(AgentModules::GetHandle(AgentModules::kMoviePlayer));
+        platform::SetClockStep(50);
+        GetFrameClock().StartFrameClock();
+    }
+    ~MoviePlayerTest() override { platform::SetClockStep(std::nullopt); }
+
+    Agent& AddScreen() {
+        Agent& screen = *AddMesh("screen", MakeQuadMesh("screen.d3dmesh"), {1, 0, 5});
+        PropertySet& props = *screen.GetProps();
+        props.Set(kMovieName, String("tv.mkv"));
+        props.Set(kMovieTextureName, String("halves.d3dtx"));
+        PropertySet::ProcessModifiedList();
+        return screen;
+    }
+
+    static void Frame() {
+        GetFrameClock().UpdateFrameTimer();
+        Periodic::CallAll();
+        PropertySet::ProcessModifiedList();
+    }
+
+    // The quad's upper half, which the texture shows red, in the colour of a movie frame.
+    static void ExpectShows(std::uint32_t colour) {
+        const Texel texel = ReadPixel(291, 180);
+        EXPECT_NEAR(texel[2], int(colour >> 16 & 0xFF), 12);
+        EXPECT_NEAR(texel[1], int(colour >> 8 & 0xFF), 12);
+        EXPECT_NEAR(texel[0], int(colour & 0xFF), 12);
+    }
+};
+
+TEST_F(MoviePlayerTest, AMoviePlaysIntoItsTextureAndStopsAtItsLastFrame) {
+    for (const bool effects : {false, true}) {
+        SCOPED_TRACE(effects ? "effects" : "direct");
+        UseEffects(effects);
+        Agent& screen = AddScreen();
+        MoviePlayer* player = screen.GetNode()->GetObject<MoviePlayer>();
+        ASSERT_TRUE(player && player->IsOpen()) << mConsole.GetText();
+        Draw();
+        ExpectShows(kColours[0]);
+
+        screen.GetProps()->Set(kMoviePlaying, true);
+        PropertySet::ProcessModifiedList();
+        for (int i = 0; i < 3; ++i) Frame();
+        Draw();
+        ExpectShows(kColours[1]);
+        for (int i = 0; i < 6; ++i) Frame();
+        EXPECT_FALSE(player->IsPlaying());
+        EXPECT_FALSE(screen.GetProps()->Get<bool>(kMoviePlaying, true));
+        Draw();
+        ExpectShows(kColours[1]);
+
+        // Without its movie the texture shows its own picture again.
+        screen.GetProps()->Set(kMovieName, String());
+        PropertySet::ProcessModifiedList();
+        Draw();
+        EXPECT_TRUE(IsRed(291, 180));
+        mScene.QueueAgentDestroy(&screen);
+        mScene.ProcessAgentDestroys();
+    }
+}
+
+TEST_F(MoviePlayerTest, ALoopingMovieStartsAgainAndAMissingOneShowsNothing) {
+    Agent& screen = AddScreen();
+    screen.GetProps()->Set(kMovieLooping, true);
+    screen.GetProps()->Set(kMoviePlaying, true);
+    PropertySet::ProcessModifiedList();
+    for (int i = 0; i < 5; ++i) Frame();
+    Draw();
+    ExpectShows(kColours[0]);
+    EXPECT_TRUE(screen.GetNode()->GetObject<MoviePlayer>()->IsPlaying());
+
+    mConsole.Clear();
+    screen.GetProps()->Set(kMovieName, String("missing.mkv"));
+    PropertySet::ProcessModifiedList();
+    EXPECT_EQ(mConsole.GetLines().size(), 1u);
+    Draw();
+    EXPECT_TRUE(IsRed(291, 180));
+}
+
+}  // namespace
+}  // namespace kestrune

@@ -1,0 +1,153 @@
+#include "api/script_groups.h"
+#include "app/game_engine.h"
+#include "render/after_effects.h"
+#include "render/dim_selection.h"
+#include "render/effects.h"
+#include "scene_drawing_fixture.h"
+#include "script/script_manager.h"
+
+namespace kestrune {
+namespace {
+
+constexpr Symbol kSelectable{"Selectable"};
+constexpr Symbol kExtentsMin{"Extents Min"};
+constexpr Symbol kExtentsMax{"Extents Max"};
+
+// Whole engine frames of a scene with after effects, at the quality that has them.
+class FrameEffects : public SceneDrawing {
+protected:
+    FrameEffects() {
+        ApplyDefaults(AgentModules::kAfterEffect);
+        mhMarkedClass = ClassOf("marked_class.prop", AgentModules::kAfterEffect);
+        mhMarkedClass.GetObject()->AddParent(AgentModules::GetHandle(AgentModules::kRenderable));
+        UseEffects(true);
+        EXPECT_TRUE(SetQualityIndex(9));
+        mScene.SetAfterEffectsEnabled(true);
+        // The mask of a selection is the dimming texture: white keeps the picture as it is.
+        *CacheNew<K3Texture>("DimSelection.d3dtx").GetObject() = MakeTexture(4, 4, [](int, int) {
+            return Texel{255, 255, 255, 255};
+        });
+    }
+    ~FrameEffects() override {
+        AfterEffects::SetDimAmount(0.0f);
+        UseEffects(false);
+        (void)SetQualityIndex(1);
+    }
+
+    // A quad whose agent has the after-effect module, marked selectable, with a box around the quad.
+    Agent* AddMarkedMesh(const String& name, const Handle<D3DMesh>& mesh, const Vector3& position) {
+        Agent* agent = mScene.CreateAgent(name, mhMarkedClass, position, {}, true);
+        PropertySet& props = *agent->GetProps();
+        props.Set(kMeshKey, mesh);
+        props.Set(kSelectable, true);
+        props.Set(kExtentsMin, Vector3{-1, -1, -0.1f});
+        props.Set(kExtentsMax, Vector3{1, 1, 0.1f});
+        PropertySet::ProcessModifiedList();
+        return agent;
+    }
+
+    // The red of a pixel after one whole frame.
+    static int RedAfterFrame(int x, int y) {
+        EXPECT_TRUE(GameEngine::RenderFrame());
+        return ReadPixel(x, y)[2];
+    }
+
+    Handle<PropertySet> mhMarkedClass;
+};
+
+TEST_F(FrameEffects, ADimmedSelectionKeepsOnlyTheSelectableAgentsBright) {
+    const Handle<D3DMesh> mesh = MakeQuadMesh("quad.d3dmesh");
+    Agent* marked = AddMarkedMesh("marked", mesh, {1.5f, 0, 5});
+    AddMesh("plain", mesh, {-1.5f, 0, 5});
+    ASSERT_TRUE(marked->GetNode()->GetObject<AfterEffect>());
+    EXPECT_TRUE(marked->GetNode()->GetObject<AfterEffect>()->mSelectable) << "from the key";
+    // The marked quad lies left of the middle, the plain one right of it; both show their red top half.
+    constexpr int kMarkedX = 262, kPlainX = 538, kRedY = 200;
+
+    EXPECT_EQ(RedAfterFrame(kMarkedX, kRedY), 255);
+    EXPECT_EQ(RedAfterFrame(kPlainX, kRedY), 255) << "without dimming the effects change nothing here";
+
+    AfterEffects::SetDimAmount(0.3f);
+    EXPECT_EQ(RedAfterFrame(kMarkedX, kRedY), 255);
+    EXPECT_NEAR(RedAfterFrame(kPlainX, kRedY), 178, 2);
+
+    // The script function sets the flag itself, and an agent without the module is left alone.
+    ScriptManager::SetFunctionGroups(GetScriptFunctionGroups());
+    ScriptManager::Init();
+    ScriptManager::ExecuteCommand(
+        "RenderSetAgentSelectableAE('marked', false) "
+        "RenderSetAgentSelectableAE('plain', true)");
+    ScriptManager::Shutdown();
+    EXPECT_NEAR(RedAfterFrame(kMarkedX, kRedY), 178, 2);
+    EXPECT_NEAR(RedAfterFrame(kPlainX, kRedY), 178, 2);
+
+    // Without the quality for them, the scene is drawn plainly.
+    EXPECT_TRUE(SetQualityIndex(6));
+    EXPECT_EQ(RedAfterFrame(kPlainX, kRedY), 255);
+}
+
+TEST_F(FrameEffects, AGlowingSetBrightensItsSurroundingsUnlessSomethingCoversIt) {
+    Handle<D3DMesh> mesh = MakeQuadMesh("glow.d3dmesh");
+    AddMesh("glowing", mesh, {0, 0, 5});
+    float& glow = mesh.GetObject()->mTriangleSets[0].mGlowIntensity;
+    // Just outside the quad's right edge at pixel 509, where it turns from red to blue.
+    const auto glowBeside = [] {
+        EXPECT_TRUE(GameEngine::RenderFrame());
+        const Texel texel = ReadPixel(520, 225);
+        return texel[0] + texel[2];
+    };
+    EXPECT_EQ(glowBeside(), 0);
+    glow = 1.0f;
+    EXPECT_GT(glowBeside(), 0);
+
+    // A larger opaque quad in front hides the glowing one from the glow source too.
+    Agent* front = AddMesh("front", MakeQuadMesh("cover.d3dmesh"), {0, 0, 3});
+    front->GetProps()->Set(Symbol("Render Global Scale"), 2.0f);
+    PropertySet::ProcessModifiedList();
+    const auto row = [] {
+        EXPECT_TRUE(GameEngine::RenderFrame());
+        std::vector<Texel> texels;
+        for (int x = 0; x < kWidth; x += 4) texels.push_back(ReadPixel(x, 225));
+        return texels;
+    };
+    const std::vector<Texel> glowing = row();
+    glow = 0.0f;
+    EXPECT_EQ(row(), glowing);
+}
+
+TEST_F(FrameEffects, TheDimmingQuadNeedsTheFlagBothExtentsAndABoxInFrontOfTheCamera) {
+    const Handle<D3DMesh> mesh = MakeQuadMesh("quad.d3dmesh");
+    Agent* marked = AddMarkedMesh("marked", mesh, {0, 0, 5});
+    ASSERT_TRUE(RenderDevice::BeginScene());
+    EXPECT_TRUE(DrawAgentDimSelection(marked));
+    EXPECT_FALSE(DrawAgentDimSelection(AddMesh("plain", mesh, {0, 0, 5}))) << "no after-effect object";
+    EXPECT_FALSE(DrawAgentDimSelection(nullptr));
+
+    marked->GetProps()->Set(kSelectable, false);
+    PropertySet::ProcessModifiedList();
+    EXPECT_FALSE(DrawAgentDimSelection(marked));
+    marked->GetProps()->Set(kSelectable, true);
+    PropertySet::ProcessModifiedList();
+
+    // The box reaches behind the camera's plane.
+    marked->GetProps()->Set(kExtentsMin, Vector3{-1, -1, -6});
+    EXPECT_FALSE(DrawAgentDimSelection(marked));
+    marked->GetProps()->RemoveKey(kExtentsMax);
+    marked->GetProps()->Set(kExtentsMin, Vector3{-1, -1, -0.1f});
+    PropertySet::ProcessModifiedList();
+    EXPECT_FALSE(DrawAgentDimSelection(marked)) << "only one of the extents";
+    RenderDevice::EndScene();
+}
+
+TEST(DimSelectionRect, CoversTheProjectedFractionsOfTheView) {
+    const RenderDevice::Rect view1280{0, 0, 1280, 720}, letterbox{0, 96, 1024, 671};
+    EXPECT_EQ(DimSelectionRect(view1280, {0.25f, 0.5f}, {0.5f, 0.75f}),
+              (RenderDevice::Box{320, 360, 320, 180}));
+    EXPECT_EQ(DimSelectionRect(letterbox, {0.5f, 0.5f}, {1.0f, 1.0f}),
+              (RenderDevice::Box{512, 287, 512, 288}));
+    EXPECT_EQ(DimSelectionRect(view1280, {0.5f, 0.5f}, {0.5005f, 0.75f}), std::nullopt) << "under a pixel";
+    EXPECT_EQ(DimSelectionRect(view1280, {0.5f, 0.5f}, {0.4f, 0.75f}), std::nullopt);
+}
+
+}  // namespace
+}  // namespace kestrune

@@ -1,0 +1,131 @@
+#pragma once
+
+#include <gmock/gmock.h>
+#include "anim/animated_value_types.h"
+#include "device_fixture.h"
+#include "engine/game_window.h"
+#include "platform/image_file.h"
+#include "render/draw_pass.h"
+#include "render/mesh_render_object.h"
+#include "scene/agent_modules.h"
+#include "scene/camera.h"
+#include "scene/lights.h"
+#include "scene/node.h"
+#include "scene/scene.h"
+
+namespace kestrune {
+
+inline constexpr Symbol kMeshKey{"D3D Mesh"};
+
+// A scene with a pushed camera at the origin looking along +Z, drawn into the 800 x 450 back buffer, with the
+// module files of the renderable, light and camera modules as the engine writes them.
+class SceneDrawing : public DeviceFixture {
+protected:
+    SceneDrawing() {
+        RegisterAnimationTypes();
+        RegisterSceneTypes();
+        for (int slot = 0; slot < AgentModules::kSlotCount; ++slot)
+            CacheNew<PropertySet>(AgentModules::kFileNames[slot]);
+        AgentModules::Initialize();
+        for (const auto slot : {AgentModules::kCamera, AgentModules::kRenderable, AgentModules::kLight})
+            ApplyDefaults(slot);
+        mWindow.Create("Test", Rect{.left = 0, .right = kWidth, .top = 0, .bottom = kHeight});
+        mhCameraClass = ClassOf("camera_class.prop", AgentModules::kCamera);
+        mhMeshClass = ClassOf("mesh_class.prop", AgentModules::kRenderable);
+        mhLightClass = ClassOf("light_class.prop", AgentModules::kLight);
+        mScene.mName = "room.scene";
+        mScene.Activate();
+        Agent* camera = mScene.CreateAgent("cam", mhCameraClass, {}, {}, true);
+        PropertySet::ProcessModifiedList();
+        mScene.PushCamera(camera->GetNode()->GetObject<Camera>());
+    }
+    ~SceneDrawing() override {
+        mScene.Remove();
+        AgentModules::Shutdown();
+        mWindow.Destroy();
+    }
+
+    // The defaults that kestrune-pack writes, straight into the cached module set.
+    static void ApplyDefaults(AgentModules::Slot slot) {
+        AgentModules::FillDefaults(slot, *AgentModules::GetHandle(slot).GetObject());
+    }
+
+    Handle<PropertySet> ClassOf(std::string_view name, AgentModules::Slot slot) {
+        Handle<PropertySet> handle = CacheNew<PropertySet>(name);
+        handle.GetObject()->AddParent(AgentModules::GetHandle(slot));
+        return handle;
+    }
+
+    // A self-illuminated quad of two units in its z = 0 plane, facing -Z, with v = 0 at its top; its
+    // texture's top half is red and its bottom half blue.
+    Handle<D3DMesh> MakeQuadMesh(std::string_view name) {
+        if (mTextures.empty()) {
+            mTextures.push_back(CacheNew<K3Texture>("halves.d3dtx"));
+            *mTextures.back().GetObject() = MakeTexture(8, 8, [](int, int y) {
+                return y < 4 ? Texel{0, 0, 255, 255} : Texel{255, 0, 0, 255};
+            });
+        }
+        std::unique_ptr<D3DMesh> mesh = MakeCubeMesh();
+        const int quad[] = {0, 1, 2, 0, 2, 3};
+        SetTriangles(*mesh, quad);
+        constexpr float positions[4][2] = {{-1, 1}, {1, 1}, {1, -1}, {-1, -1}};
+        constexpr float coordinates[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        K3VertexBuffer& position = *mesh->GetVertexBuffer(D3DMesh::ePositions);
+        K3VertexBuffer& coordinate = *mesh->GetVertexBuffer(D3DMesh::eTexCoords0);
+        K3VertexBuffer& normal = *mesh->GetVertexBuffer(D3DMesh::eNormals);
+        EXPECT_TRUE(position.Lock() && coordinate.Lock() && normal.Lock());
+        for (int v = 0; v < 4; ++v) {
+            position.SetFloat(v, 0, positions[v][0]);
+            position.SetFloat(v, 1, positions[v][1]);
+            position.SetFloat(v, 2, 0);
+            coordinate.SetFloat(v, 0, coordinates[v][0]);
+            coordinate.SetFloat(v, 1, coordinates[v][1]);
+            for (int axis = 0; axis < 3; ++axis) normal.SetFloat(v, axis, axis == 2 ? -1.0f : 0.0f);
+        }
+        position.Unlock();
+        coordinate.Unlock();
+        normal.Unlock();
+        mesh->mName = String(name);
+        D3DMesh::TriangleSet& set = mesh->mTriangleSets[0];
+        set.mhDiffuseMap = Handle<K3Texture>("halves.d3dtx");
+        set.mbSelfIlluminated = true;
+        set.mAlphaMode = RenderDevice::kBlendNormal;
+        set.mBoundingBox = {{-1, -1, 0}, {1, 1, 0}};
+        set.mBoundingSphere = {{0, 0, 0}, 1.5f};
+        mesh->mBoundingBox = set.mBoundingBox;
+        mesh->UpdateDerivedState(false);
+        return mCache.CacheObject(name, std::move(mesh));
+    }
+
+    Agent* AddMesh(const String& name, const Handle<D3DMesh>& mesh, const Vector3& position) {
+        Agent* agent = mScene.CreateAgent(name, mhMeshClass, position, {}, true);
+        agent->GetProps()->Set(kMeshKey, mesh);
+        PropertySet::ProcessModifiedList();
+        return agent;
+    }
+
+    void Draw() {
+        RenderDevice::ClearFrame();
+        ASSERT_TRUE(RenderDevice::BeginScene());
+        mScene.Render(false, 0);
+        RenderDevice::EndScene();
+    }
+
+    // Whether the pixel shows the quad's red half.
+    [[nodiscard]] static bool IsRed(int x, int y) {
+        const Texel texel = ReadPixel(x, y);
+        return texel[2] > 200 && texel[0] < 50;
+    }
+
+    static void UseEffects(bool on) {
+        GetRenderCaps().mbUseNewRenderingSystem = on;
+        GetRenderCaps().mbNewRenderingSupported = true;
+    }
+
+    GameWindow mWindow;
+    Scene mScene;
+    Handle<PropertySet> mhCameraClass, mhMeshClass, mhLightClass;
+    std::vector<Handle<K3Texture>> mTextures;
+};
+
+}  // namespace kestrune

@@ -1,0 +1,149 @@
+#include "api/script_groups.h"
+#include "scene_drawing_fixture.h"
+#include "script/script_manager.h"
+
+namespace kestrune {
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+constexpr Symbol kLightGroups{"Light Groups"};
+constexpr Symbol kLightingGroups{"Render Lighting Groups"};
+using Groups = Map<String, String>;
+
+// Two agents that show one quad, the first left of the middle and the second right of it, and the script
+// functions to change them.
+class ShaderFunctions : public SceneDrawing {
+protected:
+    ShaderFunctions() {
+        *CacheNew<K3Texture>("green.d3dtx").GetObject() = MakeTexture(4, 4, [](int, int) {
+            return Texel{0, 255, 0, 255};
+        });
+        const Handle<D3DMesh> mesh = MakeQuadMesh("quad.d3dmesh");
+        mpFirst = AddMesh("first", mesh, {1.5f, 0, 5});
+        mpSecond = AddMesh("second", mesh, {-1.5f, 0, 5});
+        ScriptManager::SetFunctionGroups(GetScriptFunctionGroups());
+        ScriptManager::Init();
+    }
+    ~ShaderFunctions() override { ScriptManager::Shutdown(); }
+
+    static std::vector<String> Run(std::string_view text) {
+        std::vector<String> results = ScriptManager::ExecuteCommand(text);
+        PropertySet::ProcessModifiedList();
+        return results;
+    }
+
+    // The colour of the red top half of each quad: 'r', 'g', or '-' for neither.
+    std::string Picture() {
+        Draw();
+        std::string picture;
+        for (const int x : {262, 538}) {
+            const Texel texel = ReadPixel(x, 200);
+            picture += texel[2] > 200 ? 'r' : texel[1] > 200 ? 'g' : '-';
+        }
+        return picture;
+    }
+
+    static RenderObject_Mesh::TextureInstance& InstanceOf(Agent* agent) {
+        return *agent->GetNode()->GetObject<RenderObject_Mesh>()->GetTextureInstance(0);
+    }
+
+    Agent* mpFirst = nullptr;
+    Agent* mpSecond = nullptr;
+};
+
+TEST_F(ShaderFunctions, TextureReplacementsChangeOneAgentAndComeBackFromTheirTable) {
+    EXPECT_EQ(Picture(), "rr");
+    EXPECT_THAT(Run("names = ShaderOverrideAllTextures('first', 'green') return names[1], #names"),
+                ElementsAre("halves.d3dtx", "1"));
+    EXPECT_EQ(Picture(), "gr") << "the second agent shows the same mesh unchanged";
+    Run("ShaderRestoreAllTexturesFromTable('first', names)");
+    EXPECT_EQ(Picture(), "rr");
+
+    Run("ShaderOverrideTexture('second', 'halves', 'green')");
+    EXPECT_EQ(Picture(), "rg");
+    Run("ShaderSwapTexture('second', 'green', 'halves')");
+    EXPECT_EQ(Picture(), "rr");
+    EXPECT_THAT(Run("return #ShaderOverrideAllTextures('first', 'nothing')"), ElementsAre("0"));
+
+    Run("ShaderHideTexture('first', 'halves', true)");
+    EXPECT_EQ(Picture(), "-r");
+}
+
+TEST_F(ShaderFunctions, TextureSettingsReachOnlyTheInstancesOfTheTexture) {
+    Run("ShaderSetMoveU('first', 'green', 0.5)");
+    EXPECT_EQ(InstanceOf(mpFirst).mXlateU, 0.0f) << "the mesh does not use the texture";
+    Run("ShaderSetMoveU('first', 'halves', 0.5) ShaderSetMoveV('first', 'halves', 0.25) "
+        "ShaderSetScaleU('first', 'halves', 2) ShaderSetScaleV('first', 'halves', 3) "
+        "ShaderSetRotate('first', 'halves', 90) "
+        "ShaderSetRenderScale('first', 'halves', {x = 1, y = 2, z = 3})");
+    const RenderObject_Mesh::TextureInstance& instance = InstanceOf(mpFirst);
+    EXPECT_EQ(instance.mXlateU, 0.5f);
+    EXPECT_EQ(instance.mXlateV, 0.25f);
+    EXPECT_EQ(instance.mScaleU, 2.0f);
+    EXPECT_EQ(instance.mScaleV, 3.0f);
+    EXPECT_EQ(instance.mRotate, 90.0f);
+    EXPECT_EQ(instance.mShaderScale, (Vector3{1, 2, 3}));
+    EXPECT_EQ(InstanceOf(mpSecond).mXlateU, 0.0f);
+}
+
+TEST_F(ShaderFunctions, AlphaBuffersArePaintedAroundAWorldPoint) {
+    EXPECT_THAT(Run("return string.format('%.3f', ShaderGetAverageAlphaBuffer('nobody')), "
+                    "ShaderGetAverageAlphaBuffer('first')"),
+                ElementsAre("0.900", "1"));
+    // The quad's corner (1, 1) in its own space lies at (2.5, 1, 5) in the world; the mesh has eight
+    // vertices, the other seven a unit or more away.
+    Run("ShaderAdjustAlphaBuffer('first', {x = 2.5, y = 1, z = 5}, 0, -1)");
+    EXPECT_THAT(Run("return ShaderGetAverageAlphaBuffer('first')"), ElementsAre("1")) << "radius 0";
+    Run("ShaderAdjustAlphaBuffer('first', {x = 2.5, y = 1, z = 5}, 1, -4)");
+    EXPECT_THAT(Run("return ShaderGetAverageAlphaBuffer('first')"), ElementsAre("0.875"))
+        << "one vertex of eight";
+    Run("ShaderAdjustAlphaBuffer('first', {x = 2.5, y = 1, z = 5}, 1, 9)");
+    EXPECT_THAT(Run("return ShaderGetAverageAlphaBuffer('first')"), ElementsAre("1"));
+
+    Run("ShaderSetAlphaBuffer('first', 0.5) ShaderSetAlphaBuffer('nobody', 0.5)");
+    EXPECT_EQ(mpFirst->GetProps()->Get<float>(Symbol("Render Constant Alpha"), 0.0f), 0.5f);
+}
+
+TEST_F(ShaderFunctions, ToonOutlineColoursComeBackFromTheirTable) {
+    D3DMesh::TriangleSet& set =
+        mpFirst->GetNode()->GetObject<RenderObject_Mesh>()->GetD3DMesh().GetObject()->mTriangleSets[0];
+    set.mToonOutlineColor = {0.5f, 0.25f, 0, 1};
+    EXPECT_THAT(Run("old = ShaderOverrideAllToonOutlineColors('first', {r = 0, g = 1, b = 0, a = 1}) return "
+                    "old[1].r"),
+                ElementsAre("0.5"));
+    EXPECT_EQ(set.mToonOutlineColor, (Color{0, 1, 0, 1}));
+    Run("ShaderRestoreAllToonOutlineColorsFromTable('first', old)");
+    EXPECT_EQ(set.mToonOutlineColor, (Color{0.5f, 0.25f, 0, 1}));
+    Run("ShaderSetToonOutlineColor('second', 'halves', {r = 0, g = 0, b = 1, a = 1})");
+    EXPECT_EQ(set.mToonOutlineColor, (Color{0, 0, 1, 1})) << "the mesh is shared";
+}
+
+TEST_F(ShaderFunctions, LightGroupsOfLightsAndMeshes) {
+    mConsole.Clear();
+    Run("LightAddGroup('first', 'warm') LightAddGroup('first', 'warm') LightRemoveGroup('first', 'cold')");
+    EXPECT_EQ(mpFirst->GetProps()->Get<Set<String>>(kLightGroups), (Set<String>{"warm"}));
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("light agent name in  LightAddGroup  is: first\n"
+                                              "light group name in  LightAddGroup  is: warm\n"));
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("light group name in  LightRemoveGroup is: cold\n"));
+    Run("LightRemoveGroup('first', 'warm')");
+    EXPECT_TRUE(mpFirst->GetProps()->Get<Set<String>>(kLightGroups).empty());
+
+    // By default the agent's first parent set takes the map, here its set in the scene.
+    Run("ShaderSetLightGroup('first', 'warm')");
+    const Groups warm{{"halves.d3dtx", "warm"}};
+    const std::vector<Handle<PropertySet>> parents = mpFirst->GetProps()->GetParents();
+    ASSERT_FALSE(parents.empty());
+    EXPECT_EQ(parents.front().GetObject()->GetKeyValue<Groups>(kLightingGroups, KeyScope::eLocal), warm);
+    EXPECT_FALSE(mpFirst->GetProps()->ExistKey(kLightingGroups, KeyScope::eLocal));
+    EXPECT_EQ(InstanceOf(mpFirst).mLightingGroup, "warm");
+    Run("ShaderSetLightGroup('second', 'cold', false)");
+    EXPECT_EQ(mpSecond->GetProps()->GetKeyValue<Groups>(kLightingGroups, KeyScope::eLocal),
+              (Groups{{"halves.d3dtx", "cold"}}));
+    EXPECT_EQ(InstanceOf(mpSecond).mLightingGroup, "cold");
+    EXPECT_EQ(InstanceOf(mpFirst).mLightingGroup, "warm");
+}
+
+}  // namespace
+}  // namespace kestrune

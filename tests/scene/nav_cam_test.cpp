@@ -1,0 +1,133 @@
+#include <gmock/gmock.h>
+
+#include "platform/clock.h"
+#include "scene/animation_manager.h"
+#include "scene/mover.h"
+#include "scene/nav_cam.h"
+#include "scene/node.h"
+#include "support/math_matchers.h"
+#include "support/scene_fixture.h"
+
+namespace kestrune {
+namespace {
+
+constexpr Symbol kMode{"NavCam - Mode"};
+constexpr Symbol kTarget{"NavCam - Target Agent"};
+constexpr Symbol kHome{"NavCam - Home Position"};
+constexpr Symbol kOrbitOffset{"NavCam - Orbit Offset"};
+constexpr Symbol kResetOnActivate{"NavCam - Reset on Activate"};
+constexpr Symbol kTargetOffset{"NavCam - Target Offset"};
+
+// A scene with a navigated camera agent "cam" at the origin, its camera pushed, and frames of 0.1 s.
+class NavCamTest : public SceneFixture {
+protected:
+    NavCamTest() {
+        NavCam::FillDefaults(*AgentModules::GetHandle(AgentModules::kNavCam).GetObject());
+        mhNavClass = mCache.CacheObject("nav_class.prop", std::make_unique<PropertySet>());
+        mhNavClass.GetObject()->AddParent(mhCameraClass);
+        mhNavClass.GetObject()->AddParent(AgentModules::GetHandle(AgentModules::kNavCam));
+        mScene.Activate();
+        mpCamera = mScene.CreateAgent("cam", mhNavClass, {}, {}, true);
+        mScene.PushCamera(mpCamera->GetNode()->GetObject<Camera>());
+        platform::SetClockStep(100);
+        GetFrameClock().StartFrameClock();
+    }
+    ~NavCamTest() override { platform::SetClockStep(std::nullopt); }
+
+    NavCam& Nav() { return *mpCamera->GetNode()->GetObject<NavCam>(); }
+    PropertySet& Props() { return *mpCamera->GetProps(); }
+
+    // One frame of the steps that move cameras.
+    static void Frame() {
+        GetFrameClock().UpdateFrameTimer();
+        const float dt = GetFrameClock().GetFrameTime();
+        PlaybackController::UpdateAll(dt, dt);
+        PropertySet::ProcessModifiedList();
+        AnimationManager::UpdateAll(AnimationManager::kFrameMask);
+        NavCam::UpdateAll();
+        Mover::UpdateAll(dt);
+    }
+
+    Vector3 Position() { return mpCamera->GetWorldPosition(); }
+    Vector3 Facing() { return mpCamera->GetWorldTransform().mRot * Vector3::kUnitZ; }
+
+    Scene& mScene = MakeScene("room.scene");
+    Handle<PropertySet> mhNavClass;
+    Agent* mpCamera = nullptr;
+};
+
+TEST_F(NavCamTest, OnlyAgentsWithBothModulesAreNavigated) {
+    Agent* plainCamera = mScene.CreateAgent("plain", mhCameraClass, {}, {}, true);
+    EXPECT_EQ(plainCamera->GetNode()->GetObject<NavCam>(), nullptr);
+    ASSERT_NE(mpCamera->GetNode()->GetObject<NavCam>(), nullptr);
+    EXPECT_NE(mpCamera->GetNode()->GetObject<AnimationManager>(), nullptr);
+    EXPECT_NE(mpCamera->GetNode()->GetObject<Mover>(), nullptr);
+}
+
+TEST_F(NavCamTest, AnOrbitSnapsAroundItsTargetAndSettles) {
+    Agent* target = mScene.CreateAgent("target", mhPlain, {}, {}, true);
+    Props().Set(kMode, NavCam::EnumMode(NavCam::eOrbit));
+    Props().Set(kTarget, target->GetName());
+    Props().Set(kTargetOffset, Vector3{});
+    Props().Set(kOrbitOffset, Polar{2.0f, 1.5707964f, 0.0f});
+    Frame();
+    Frame();
+    EXPECT_THAT(Position(), IsNear({2, 0, 0}));
+    EXPECT_THAT(Facing(), IsNear({-1, 0, 0}));
+    EXPECT_FALSE(Nav().IsMoving());
+}
+
+TEST_F(NavCamTest, AConversationCameraStandsTowardTheReferenceAgent) {
+    mScene.CreateAgent("cam_nav", mhPlain, {0, 0, 10}, {}, true);
+    Props().Set(kMode, NavCam::EnumMode(NavCam::eDynamicConversationCamera));
+    Frame();
+    Frame();
+    EXPECT_THAT(Position(), IsNear({0, 0, 2}));
+}
+
+// The glide halves what is left at a dampen of 5 and frames of 0.1 s, and a scene time scale of 0 stops it.
+TEST_F(NavCamTest, AGlideHalvesTheDistanceEachFrameUntilItSettles) {
+    Props().Set(kResetOnActivate, false);
+    Props().Set(kHome, Vector3{4, 0, 0});
+    Frame();
+    Nav().Settle(false);
+    Agent* target = mScene.CreateAgent("far", mhPlain, {40, 0, 5}, {}, true);
+    Props().Set(kTarget, target->GetName());
+    std::vector<float> xs;
+    int settledAt = 0;
+    for (int step = 1; step <= 8; ++step) {
+        Frame();
+        xs.push_back(Position().x);
+        if (!settledAt && !Nav().IsMoving()) settledAt = step;
+    }
+    EXPECT_THAT(std::vector(xs.begin(), xs.begin() + 6),
+                testing::Pointwise(testing::FloatNear(1e-4f), {2.0f, 3.0f, 3.5f, 3.75f, 3.875f, 3.9375f}));
+    EXPECT_EQ(settledAt, 6);
+
+    const Vector3 before = Position();
+    mScene.SetTimeScale(0.0f);
+    Props().Set(kHome, Vector3{-4, 0, 0});
+    Frame();
+    Frame();
+    EXPECT_THAT(Position(), IsNear(before));
+}
+
+// A glide of more than the whole way in one frame would overshoot and swing.
+TEST_F(NavCamTest, ASlowFrameTakesTheCameraToItsGoalWithoutOvershooting) {
+    Props().Set(kResetOnActivate, false);
+    Props().Set(Symbol("NavCam - Dampen"), 10.0f);
+    Props().Set(kHome, Vector3{4, 0, 0});
+    Frame();
+    Agent* target = mScene.CreateAgent("far", mhPlain, {40, 0, 5}, {}, true);
+    Props().Set(kTarget, target->GetName());
+    platform::SetClockStep(200);
+    Frame();
+    Frame();
+    EXPECT_THAT(Position(), IsNear({4, 0, 0}));
+    Frame();
+    EXPECT_THAT(Position(), IsNear({4, 0, 0}));
+    EXPECT_FALSE(Nav().IsMoving());
+}
+
+}  // namespace
+}  // namespace kestrune
