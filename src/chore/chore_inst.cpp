@@ -11,6 +11,7 @@
 #include "render/render_device.h"
 #include "scene/agent.h"
 #include "scene/animation_manager.h"
+#include "scene/nav_cam.h"
 #include "scene/scene.h"
 #include "scene/skeleton_instance.h"
 
@@ -328,7 +329,7 @@ void ChoreInst::PlaybackCompleted(PlaybackController&) {
             RenderDevice::DelayFrames(chore->mRenderDelay);
         if (chore->mbResetNavCamsOnExit) {
             Log("ChoreInst::PlaybackCompleted: \"{}\" is reseting nav cameras...\n", chore->mName);
-            RenderDevice::DelayFrames(1);
+            NavCam::ResetAll();
         }
     }
     if (IsInUpdateList()) GetInstanceList().Remove(this);

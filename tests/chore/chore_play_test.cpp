@@ -63,6 +63,7 @@ TEST_F(ChorePlayTest, NamesMapChoreAgentsToWorldAgentsAndMissingAgentsAreReporte
 TEST_F(ChorePlayTest, CompletionRaisesTheRenderDelayAndDropsTheAgents) {
     Chore& chore = MakeChore("delay.chore", 0.5f);
     chore.mRenderDelay = 3;
+    chore.mbResetNavCamsOnExit = true;
     KeyMood(chore, "A", 1.0f, 1.0f, 0.5f);
     RenderDevice::SkipDelayedFrame();
     while (RenderDevice::GetDelayFrames() > 0) RenderDevice::SkipDelayedFrame();
@@ -72,6 +73,7 @@ TEST_F(ChorePlayTest, CompletionRaisesTheRenderDelayAndDropsTheAgents) {
     controller->CallEndCallbacks();
     controller->Complete();
     EXPECT_EQ(RenderDevice::GetDelayFrames(), 3);
+    EXPECT_EQ(CountLines("ChoreInst::PlaybackCompleted: \"delay.chore\" is reseting nav cameras..."), 1);
     EXPECT_FALSE(instance.IsInUpdateList());
     EXPECT_EQ(instance.GetController(), nullptr);
     ASSERT_EQ(instance.GetAgentInsts().size(), 1u);
