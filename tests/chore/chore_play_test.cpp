@@ -60,6 +60,21 @@ TEST_F(ChorePlayTest, NamesMapChoreAgentsToWorldAgentsAndMissingAgentsAreReporte
     EXPECT_EQ(instance->FindAgentInstByName("B"), instance->FindAgentInst(&AgentNamed("B")));
 }
 
+TEST_F(ChorePlayTest, AMissingSceneAgentIsTheBottomScenesOwn) {
+    mScene->CreateAgent("room.scene", mhClass, {}, {}, true);
+    ASSERT_NE(mScene->GetSceneAgent(), nullptr);
+    Chore& chore = MakeChore("scenes.chore", 1.0f);
+    KeyMood(chore, "gone.scene", 1.0f, 1.0f, 1.0f);
+    KeyMood(chore, "away.SCENE", 1.0f, 1.0f, 1.0f);
+    const Ptr<PlaybackController> controller = Play(chore);
+    const ChoreInst& instance = *controller->GetObject<ChoreInst>();
+    ASSERT_EQ(instance.GetAgentInsts().size(), 1u);
+    EXPECT_EQ(instance.GetAgentInsts()[0]->GetAgent(), mScene->GetSceneAgent());
+    EXPECT_EQ(
+        CountLines("ChoreInst::Build() - gone.scene not found! Replacing with current scene: room.scene"), 1);
+    EXPECT_EQ(CountLines("Chore agent \"away.SCENE\" could not be found in the world."), 1);
+}
+
 TEST_F(ChorePlayTest, CompletionRaisesTheRenderDelayAndDropsTheAgents) {
     Chore& chore = MakeChore("delay.chore", 0.5f);
     chore.mRenderDelay = 3;
