@@ -23,9 +23,12 @@ Animation* GetPhonemeAnimation(const PhonemeTable& table, const String& phoneme,
     instance->SetChore(shown->GetChore());
     instance->SetController(controller);
     const int index = chore->FindAgentIndex(agent.mName);
-    if (index < 0) return nullptr;
-    instance->AddAgentInst(chore->ShareAgent(index), agent);
-    return instance->FindAgentInst(&agent);
+    ChoreAgentInst* inst = index >= 0 && instance->AddAgentInst(chore->ShareAgent(index), agent)
+                               ? instance->FindAgentInst(&agent)
+                               : nullptr;
+    // An instance that shows nothing would hold the controller for ever.
+    if (!inst) controller.RemoveObject<ChoreInst>();
+    return inst;
 }
 
 void LipSync::InstallModule() {

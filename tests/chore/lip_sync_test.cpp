@@ -75,6 +75,15 @@ TEST_F(LipSyncTest, APhonemeShownByAChorePlaysItsAgentInstance) {
     Step();
     EXPECT_EQ(mpLipSync->GetContribution("OO"), 1.0f);
     EXPECT_EQ(ChoreInst::GetAll().GetSize(), 1);
+    // A chore without the agent shows nothing, and keeps no instance.
+    PhonemeTable& table = *Handle<PhonemeTable>("mouth.ptable").GetObject();
+    Chore& stranger = MakeChore("stranger.chore", 1.0f);
+    KeyMood(stranger, "Nobody", 1.0f, 1.0f, 1.0f);
+    table.SetChore("EE", mhChore);
+    Ptr<PlaybackController> probe = new PlaybackController;
+    EXPECT_EQ(GetPhonemeAnimation(table, "EE", *mpAgent, *probe), nullptr);
+    EXPECT_EQ(probe->GetObject<ChoreInst>(), nullptr);
+    EXPECT_EQ(ChoreInst::GetAll().GetSize(), 1);
     // Another table takes over, and the old one goes once nothing of it shows.
     PhonemeTable& other = *CacheNew<PhonemeTable>("other.ptable").GetObject();
     other.SetAnimation("AA", Handle<Animation>("aa.anm"));
