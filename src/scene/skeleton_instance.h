@@ -58,6 +58,7 @@ public:
     [[nodiscard]] Agent* GetAgent() const { return mpAgent.Get(); }
     [[nodiscard]] Node* GetRootNode() const { return mpRootNode.Get(); }
     [[nodiscard]] const Skeleton* GetSkeleton() const { return mhSkeleton.GetObject(); }
+    [[nodiscard]] const HandleLock<Skeleton>& GetSkeletonHandle() const { return mhSkeleton; }
     [[nodiscard]] const std::vector<std::unique_ptr<SklNodeData>>& GetNodes() const { return mNodes; }
 
 private:

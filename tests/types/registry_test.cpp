@@ -3,6 +3,7 @@
 #include "anim/animated_value_types.h"
 #include "anim/animation.h"
 #include "audio/sound_data.h"
+#include "chore/chore.h"
 #include "input/input_mapper.h"
 #include "language/language_database.h"
 #include "logic/note.h"
@@ -66,6 +67,15 @@ constexpr std::pair<std::string_view, std::uint32_t> kVersionCrcs[] = {
     {"LanguageResource", 0xA262115C},
     {"VoiceData", 0x9EDAA6B3},
     {"AudioData", 0x4B1F0026},
+    // Chores
+    {"Chore", 0x8B3473D5},
+    {"ChoreResource", 0xBB1026CC},
+    {"ChoreResource::Block", 0xB25D00A7},
+    {"ChoreAgent", 0x0D7E131E},
+    {"ChoreAgent::Attachment", 0xF87B5377},
+    {"ActorAgentBinding", 0xFA3E0250},
+    {"ChoreAgentInst", 0xB8B73BA6},
+    {"StyleGuideRef", 0xAF062599},
     // Input and logic
     {"InputMapper", 0x4B417CDA},
     {"Rules", 0x1CE0A073},
@@ -115,6 +125,7 @@ protected:
         RegisterRenderTypes();
         RegisterLanguageTypes();
         RegisterAudioTypes();
+        RegisterChoreTypes();
         RegisterInputTypes();
         RegisterLogicTypes();
         RegisterWalkTypes();
