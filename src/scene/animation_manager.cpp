@@ -16,6 +16,12 @@ namespace {
 
 constexpr float kMinContribution = 1e-6f;
 
+AnimationManager::MeshHooks gMeshHooks;
+
+bool IsMeshKind(int kind) {
+    return kind >= AnimationValueInterfaceBase::kMesh && kind < AnimationValueInterfaceBase::kMesh + 0x10;
+}
+
 LinkedList<AnimationManager>& GetManagers() {
     static LinkedList<AnimationManager> managers;
     return managers;
@@ -33,6 +39,10 @@ bool IsSameValueType(const MetaClassDescription* a, const MetaClassDescription* 
 void Describe(TypeBuilder<AnimationManager>& type) {
     type.Member("mpAgent", &AnimationManager::mpAgent)
         .Member("mNumAnimations", &AnimationManager::mNumAnimations);
+}
+
+void AnimationManager::SetMeshHooks(const MeshHooks& hooks) {
+    gMeshHooks = hooks;
 }
 
 AnimationManager::AnimationManager() {
@@ -81,6 +91,7 @@ void AnimationManager::ApplyAnimation(PlaybackController& controller, Animation&
         mover->SetAgent(agent);
         mover->AddController(controller);
     }
+    bool mesh = (mask & kApplyMesh) && gMeshHooks.mpAdd;
     for (Animation* bound : animations) {
         ++mNumAnimations;
         if (std::ranges::none_of(mpControllers, [&](const auto& held) { return held.Get() == &controller; }))
@@ -91,6 +102,7 @@ void AnimationManager::ApplyAnimation(PlaybackController& controller, Animation&
             if (kind == AnimationValueInterfaceBase::kBone && skeleton)
                 skeleton->AddAnimatedValue(controller, value.get());
             if (kind == AnimationValueInterfaceBase::kNode && mover) mover->AddValue(controller, value.get());
+            if (mesh && IsMeshKind(kind)) mesh = gMeshHooks.mpAdd(*node, controller, *value);
             if ((mask & kApplyProperties) && value->HasFlags(AnimationValueInterfaceBase::kPropertyValue))
                 ApplyProperty(controller, *value);
         }
@@ -132,6 +144,7 @@ void AnimationManager::OnControllerComplete(PlaybackController* controller) {
     if (node) {
         if (SkeletonInstance* skeleton = node->GetObject<SkeletonInstance>())
             skeleton->RemoveController(*controller);
+        if (gMeshHooks.mpRemove) gMeshHooks.mpRemove(*node, *controller);
     }
     for (auto& [key, record] : mPropertyValues) {
         for (std::size_t n = std::erase(record.mAdded, controller); n > 0; --n)
@@ -163,6 +176,7 @@ void AnimationManager::Update(int mask) {
     if ((mask & kApplySkeleton) && !agent->IsHidden()) {
         if (SkeletonInstance* skeleton = node->GetObject<SkeletonInstance>()) skeleton->Update();
     }
+    if ((mask & kApplyMesh) && gMeshHooks.mpUpdate) gMeshHooks.mpUpdate(*node);
     if (!(mask & kApplyProperties)) return;
     PropertySet* props = agent->GetProps();
     if (!props) return;

@@ -21,6 +21,7 @@
 namespace kestrune {
 
 class Agent;
+class Node;
 
 class AnimationManager : public ListNode<AnimationManager> {
 public:
@@ -34,6 +35,16 @@ public:
     };
     // What the frame asks of every manager: all but the skeletons, which their readers update.
     static constexpr int kFrameMask = -2;
+
+    // What the agent's mesh does with the values of kinds 0x10 to 0x1F; the renderer gives them. Add answers
+    // false when the node has no mesh.
+    struct MeshHooks {
+        bool (*mpAdd)(Node& node, PlaybackController& controller,
+                      AnimationValueInterfaceBase& value) = nullptr;
+        void (*mpRemove)(Node& node, const PlaybackController& controller) = nullptr;
+        void (*mpUpdate)(Node& node) = nullptr;
+    };
+    static void SetMeshHooks(const MeshHooks& hooks);
 
     AnimationManager();
     AnimationManager(const AnimationManager&) = delete;
