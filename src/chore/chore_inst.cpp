@@ -49,15 +49,30 @@ AnimationValueInterfaceBase* FindOrAddMixer(Animation& animation, const Animatio
 // The agent instance
 
 ChoreAgentInst::~ChoreAgentInst() {
+    // An instance that goes before its chore completes leaves no record behind.
+    if (Scene* scene = SceneOfSceneAgent()) scene->RemoveChoreRecord(ChoreName(), this);
     ClearControlRecords();
     SetController(nullptr);
     // The mixers go before the resources whose values they point at.
     Clear();
 }
 
+// The agent that stands for a scene tells its scene which chores play on it.
+Scene* ChoreAgentInst::SceneOfSceneAgent() const {
+    Agent* agent = mpAgent.Get();
+    Node* node = agent ? agent->GetNode() : nullptr;
+    return node && node->GetObject<SceneInstData>() ? agent->GetScene() : nullptr;
+}
+
+Symbol ChoreAgentInst::ChoreName() const {
+    const Chore* chore = mpChoreAgent ? mpChoreAgent->GetChore() : nullptr;
+    return chore ? Symbol(chore->mName) : Symbol();
+}
+
 void ChoreAgentInst::SetAgents(std::shared_ptr<ChoreAgent> choreAgent, Agent& agent) {
     mpChoreAgent = std::move(choreAgent);
     mpAgent = WeakPtr<Agent>(&agent);
+    if (Scene* scene = SceneOfSceneAgent()) scene->AddChoreRecord(ChoreName(), this);
     Node* node = agent.GetNode();
     const SkeletonInstance* skeleton = node ? node->GetObject<SkeletonInstance>() : nullptr;
     if (skeleton) mhSkeleton = skeleton->GetSkeletonHandle();
@@ -192,6 +207,7 @@ void ChoreAgentInst::Attach(bool playing) {
 
 void ChoreAgentInst::OnPlaybackCompleted(PlaybackController&) {
     SetController(nullptr);
+    if (Scene* scene = SceneOfSceneAgent()) scene->RemoveChoreRecord(ChoreName(), this);
     mpAgent = WeakPtr<Agent>();
     ClearControlRecords();
 }

@@ -66,6 +66,8 @@ public:
     [[nodiscard]] PlaybackController* GetCurrentController() const { return mpCurrentController; }
 
 private:
+    [[nodiscard]] Scene* SceneOfSceneAgent() const;
+    [[nodiscard]] Symbol ChoreName() const;
     [[nodiscard]] float GroupWeight(const AnimationValueInterfaceBase& value, bool& add) const;
     void Attach(bool playing);
 

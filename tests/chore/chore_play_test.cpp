@@ -75,6 +75,21 @@ TEST_F(ChorePlayTest, AMissingSceneAgentIsTheBottomScenesOwn) {
     EXPECT_EQ(CountLines("Chore agent \"away.SCENE\" could not be found in the world."), 1);
 }
 
+// The scene's own agent tells its scene which chores play on it, until they complete.
+TEST_F(ChorePlayTest, AChoreOnTheSceneAgentIsRecordedByTheScene) {
+    const Handle<PropertySet> sceneClass = CacheNew<PropertySet>("scene_class.prop");
+    sceneClass.GetObject()->AddParent(AgentModules::GetHandle(AgentModules::kScene));
+    sceneClass.GetObject()->Set(kMoodKey, 0.0f);
+    mScene->CreateAgent("room.scene", sceneClass, {}, {}, true);
+    Chore& chore = MakeChore("lights.chore", 0.5f);
+    KeyMood(chore, "room.scene", 1.0f, 1.0f, 0.5f);
+    KeyMood(chore, "A", 1.0f, 1.0f, 0.5f);
+    const Ptr<PlaybackController> controller = Play(chore);
+    EXPECT_TRUE(mScene->HasChoreRecord(Symbol("lights.chore")));
+    for (int i = 0; i < 6; ++i) Frame(0.25f);
+    EXPECT_FALSE(mScene->HasChoreRecord(Symbol("lights.chore")));
+}
+
 TEST_F(ChorePlayTest, CompletionRaisesTheRenderDelayAndDropsTheAgents) {
     Chore& chore = MakeChore("delay.chore", 0.5f);
     chore.mRenderDelay = 3;
