@@ -29,10 +29,11 @@ bool IsSameValueType(const MetaClassDescription* a, const MetaClassDescription* 
 
 }  // namespace
 
-// What the manager holds: its agent and how many animations it binds.
+// What the manager holds: its agent, how many animations it binds, and their controllers.
 void Describe(TypeBuilder<AnimationManager>& type) {
     type.Member("mpAgent", &AnimationManager::mpAgent)
-        .Member("mNumAnimations", &AnimationManager::mNumAnimations);
+        .Member("mNumAnimations", &AnimationManager::mNumAnimations)
+        .Member("mpControllers", &AnimationManager::mpControllers);
 }
 
 AnimationManager::AnimationManager() {
@@ -43,8 +44,9 @@ AnimationManager::AnimationManager() {
 AnimationManager::~AnimationManager() {
     GetManagers().Remove(this);
     RemoveAllControllers();
-    for (const Ptr<PlaybackController>& controller : mpControllers)
-        controller->mCompletionCallbacks.RemoveAllOf(this);
+    for (const Ptr<PlaybackController>& controller : mpControllers) {
+        if (controller) controller->mCompletionCallbacks.RemoveAllOf(this);
+    }
 }
 
 std::vector<Animation*> AnimationManager::CollectAnimations(PlaybackController& controller,
@@ -83,8 +85,7 @@ void AnimationManager::ApplyAnimation(PlaybackController& controller, Animation&
     }
     for (Animation* bound : animations) {
         ++mNumAnimations;
-        if (std::ranges::none_of(mpControllers, [&](const auto& held) { return held.Get() == &controller; }))
-            mpControllers.emplace_back(&controller);
+        mpControllers.emplace(&controller);
         if (HandleObjectInfo* record = bound->GetHandleObjectInfo()) controller.AddResource(*record);
         for (const auto& value : bound->mValues) {
             const int kind = static_cast<std::int8_t>(value->GetKind());
@@ -124,10 +125,8 @@ void AnimationManager::ApplyProperty(PlaybackController& controller, AnimationVa
 void AnimationManager::OnControllerComplete(PlaybackController* controller) {
     if (!controller) return;
     --mNumAnimations;
-    const auto held =
-        std::ranges::find_if(mpControllers, [&](const auto& c) { return c.Get() == controller; });
     const Ptr<PlaybackController> hold(controller);
-    if (held != mpControllers.end()) mpControllers.erase(held);
+    mpControllers.erase(hold);
     Node* node = mpAgent.Get() ? mpAgent->GetNode() : nullptr;
     if (node) {
         if (SkeletonInstance* skeleton = node->GetObject<SkeletonInstance>())
@@ -142,10 +141,11 @@ void AnimationManager::OnControllerComplete(PlaybackController* controller) {
 }
 
 void AnimationManager::RemoveAllControllers() {
+    mpControllers.erase(Ptr<PlaybackController>());
     int failures = 0;
     while (!mpControllers.empty()) {
         const std::size_t before = mpControllers.size();
-        const Ptr<PlaybackController> controller = mpControllers.front();
+        const Ptr<PlaybackController> controller = *mpControllers.begin();
         controller->Stop();
         controller->CallEndCallbacks();
         controller->Complete();
@@ -191,7 +191,7 @@ void AnimationManager::UpdateAll(int mask) {
 
 PlaybackController* AnimationManager::FindController(const String& name) const {
     for (const Ptr<PlaybackController>& controller : mpControllers) {
-        if (controller->mName == name) return controller.Get();
+        if (controller && controller->mName == name) return controller.Get();
     }
     return nullptr;
 }
