@@ -220,10 +220,10 @@ void FillBonePalette(D3DMesh& mesh, int paletteIndex, const Vector3& scale, Skel
     const DCArray<D3DMesh::PaletteEntry>& entries = mesh.mBonePalettes[paletteIndex];
     for (int j = 0; j < std::min(entries.GetSize(), RenderObject_Mesh::kPaletteSize); ++j) {
         const int s = entries[j].mSkeletonIndex;
-        if (s < 0 || s >= bones->mEntries.GetSize() || s >= std::ssize(nodes) || !nodes[s]->mNode) continue;
-        Node& bone = *nodes[s]->mNode;
+        if (s < 0 || s >= bones->mEntries.GetSize() || s >= nodes.GetSize() || !nodes[s].mNode) continue;
+        Node& bone = *nodes[s].mNode;
         bone.UpdateGlobalTransform();
-        const Transform pose = fromReference * bone.mGlobalTransform * nodes[s]->mRestXform.Inverse();
+        const Transform pose = fromReference * bone.mGlobalTransform * nodes[s].mRestXform.Inverse();
         palette[j] = BuildTransformMatrix(pose.mTrans, pose.mRot, scale);
     }
 }

@@ -35,10 +35,11 @@ bool IsSameValueType(const MetaClassDescription* a, const MetaClassDescription* 
 
 }  // namespace
 
-// What the manager holds: its agent and how many animations it binds.
+// What the manager holds: its agent, how many animations it binds, and their controllers.
 void Describe(TypeBuilder<AnimationManager>& type) {
     type.Member("mpAgent", &AnimationManager::mpAgent)
-        .Member("mNumAnimations", &AnimationManager::mNumAnimations);
+        .Member("mNumAnimations", &AnimationManager::mNumAnimations)
+        .Member("mpControllers", &AnimationManager::mpControllers);
 }
 
 void AnimationManager::SetMeshHooks(const MeshHooks& hooks) {
@@ -53,8 +54,9 @@ AnimationManager::AnimationManager() {
 AnimationManager::~AnimationManager() {
     GetManagers().Remove(this);
     RemoveAllControllers();
-    for (const Ptr<PlaybackController>& controller : mpControllers)
-        controller->mCompletionCallbacks.RemoveAllOf(this);
+    for (const Ptr<PlaybackController>& controller : mpControllers) {
+        if (controller) controller->mCompletionCallbacks.RemoveAllOf(this);
+    }
 }
 
 std::vector<Animation*> AnimationManager::CollectAnimations(PlaybackController& controller,
@@ -94,8 +96,7 @@ void AnimationManager::ApplyAnimation(PlaybackController& controller, Animation&
     bool mesh = (mask & kApplyMesh) && gMeshHooks.mpAdd;
     for (Animation* bound : animations) {
         ++mNumAnimations;
-        if (std::ranges::none_of(mpControllers, [&](const auto& held) { return held.Get() == &controller; }))
-            mpControllers.emplace_back(&controller);
+        mpControllers.emplace(&controller);
         if (HandleObjectInfo* record = bound->GetHandleObjectInfo()) controller.AddResource(*record);
         for (const auto& value : bound->mValues) {
             const int kind = static_cast<std::int8_t>(value->GetKind());
@@ -136,10 +137,8 @@ void AnimationManager::ApplyProperty(PlaybackController& controller, AnimationVa
 void AnimationManager::OnControllerComplete(PlaybackController* controller) {
     if (!controller) return;
     --mNumAnimations;
-    const auto held =
-        std::ranges::find_if(mpControllers, [&](const auto& c) { return c.Get() == controller; });
     const Ptr<PlaybackController> hold(controller);
-    if (held != mpControllers.end()) mpControllers.erase(held);
+    mpControllers.erase(hold);
     Node* node = mpAgent.Get() ? mpAgent->GetNode() : nullptr;
     if (node) {
         if (SkeletonInstance* skeleton = node->GetObject<SkeletonInstance>())
@@ -155,10 +154,11 @@ void AnimationManager::OnControllerComplete(PlaybackController* controller) {
 }
 
 void AnimationManager::RemoveAllControllers() {
+    mpControllers.erase(Ptr<PlaybackController>());
     int failures = 0;
     while (!mpControllers.empty()) {
         const std::size_t before = mpControllers.size();
-        const Ptr<PlaybackController> controller = mpControllers.front();
+        const Ptr<PlaybackController> controller = *mpControllers.begin();
         controller->Stop();
         controller->CallEndCallbacks();
         controller->Complete();
@@ -205,7 +205,7 @@ void AnimationManager::UpdateAll(int mask) {
 
 PlaybackController* AnimationManager::FindController(const String& name) const {
     for (const Ptr<PlaybackController>& controller : mpControllers) {
-        if (controller->mName == name) return controller.Get();
+        if (controller && controller->mName == name) return controller.Get();
     }
     return nullptr;
 }

@@ -16,6 +16,7 @@
 #include "anim/animation.h"
 #include "anim/playback_controller.h"
 #include "core/weak_ptr.h"
+#include "meta/containers/map.h"
 #include "meta/declare.h"
 
 namespace kestrune {
@@ -79,8 +80,8 @@ private:
     void ApplyProperty(PlaybackController& controller, AnimationValueInterfaceBase& value);
 
     WeakPtr<Agent> mpAgent;
-    // In the order of binding.
-    std::vector<Ptr<PlaybackController>> mpControllers;
+    // In the order in which the controllers were made. One read from a stream is null.
+    Set<Ptr<PlaybackController>> mpControllers;
     std::map<Symbol, AnimatedPropertyValue> mPropertyValues;
 };
 
