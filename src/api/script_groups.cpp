@@ -40,6 +40,7 @@ const ScriptFunctionGroup* const kGroups[] = {
     &gLuaTexture,
     &gLuaShader,
     &gLuaSkeleton,
+    &gLuaPhysics,
 };
 // clang-format on
 

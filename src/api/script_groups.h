@@ -42,6 +42,7 @@ extern ScriptFunctionGroup gLuaMesh;
 extern ScriptFunctionGroup gLuaTexture;
 extern ScriptFunctionGroup gLuaShader;
 extern ScriptFunctionGroup gLuaSkeleton;
+extern ScriptFunctionGroup gLuaPhysics;
 
 [[nodiscard]] std::span<const ScriptFunctionGroup* const> GetScriptFunctionGroups();
 

@@ -43,6 +43,7 @@
 #include "scene/scene.h"
 #include "script/loading_call.h"
 #include "script/script_manager.h"
+#include "walk/physics.h"
 #include "walk/walk_boxes.h"
 
 namespace kestrune::GameEngine {
@@ -168,6 +169,7 @@ bool Initialize(const String& commandLine) {
     InputSystem::Initialize();
     RegisterCommandBuilders();
     AgentModules::Initialize();
+    Physics::Initialize();
     state.mObjCacheMgr.SetLoadingProgressHook(LoadingCall::UpdateLoadingProgress);
     InstallAgentHooks();
     RenderDevice::SetFrameRenderer(RenderFrame);
@@ -189,6 +191,7 @@ void Shutdown() {
     PropertySet::ProcessModifiedList();
     PropertySet::ProcessModifiedList();
     Scene::RemoveAll();
+    Physics::Shutdown();
     Scene::ClearRequests();
     PlaybackController::CompleteAll();
     ScriptManager::Shutdown();
