@@ -40,6 +40,8 @@ const ScriptFunctionGroup* const kGroups[] = {
     &gLuaTexture,
     &gLuaShader,
     &gLuaSkeleton,
+    &gLuaPath,
+    &gLuaWalkBoxes,
     &gLuaPhysics,
 };
 // clang-format on

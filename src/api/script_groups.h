@@ -42,6 +42,8 @@ extern ScriptFunctionGroup gLuaMesh;
 extern ScriptFunctionGroup gLuaTexture;
 extern ScriptFunctionGroup gLuaShader;
 extern ScriptFunctionGroup gLuaSkeleton;
+extern ScriptFunctionGroup gLuaPath;
+extern ScriptFunctionGroup gLuaWalkBoxes;
 extern ScriptFunctionGroup gLuaPhysics;
 
 [[nodiscard]] std::span<const ScriptFunctionGroup* const> GetScriptFunctionGroups();
