@@ -12,6 +12,7 @@
 #include "scene/agent_modules.h"
 #include "scene/animation_manager.h"
 #include "scene/mover.h"
+#include "script/script_manager.h"
 #include "support/math_matchers.h"
 #include "support/resource_fixture.h"
 #include "walk/path_to.h"
@@ -68,11 +69,13 @@ public:
     WalkingModules(const WalkingModules&) = delete;
     ~WalkingModules() { platform::SetClockStep(std::nullopt); }
 
-    // The steps of the engine's frame that move agents, in its order.
-    static void Frame() {
+    // The steps of the engine's frame that move agents, in its order, and with the scripts when asked.
+    static void Frame(bool runScripts = false) {
         GetFrameClock().UpdateFrameTimer();
         const float dt = GetFrameClock().GetFrameTime();
         PlaybackController::UpdateAll(dt, dt);
+        PropertySet::ProcessModifiedList();
+        if (runScripts) ScriptManager::Update(dt);
         PropertySet::ProcessModifiedList();
         AnimationManager::UpdateAll(AnimationManager::kFrameMask);
         Mover::UpdateAll(dt);
@@ -81,8 +84,8 @@ public:
         WalkAnimator::UpdateAll(dt);
         PropertySet::ProcessModifiedList();
     }
-    static void Frames(int count) {
-        for (int i = 0; i < count; ++i) Frame();
+    static void Frames(int count, bool runScripts = false) {
+        for (int i = 0; i < count; ++i) Frame(runScripts);
     }
 
     Handle<PropertySet> mhWalker;
