@@ -17,6 +17,7 @@
 #include "render/assets/mesh.h"
 #include "render/assets/texture.h"
 #include "render/render_property_types.h"
+#include "walk/walk_boxes.h"
 #include "resource/handle_types.h"
 #include "resource/obj_cache_mgr.h"
 #include "scene/agent_modules.h"
@@ -244,6 +245,34 @@ bool WriteHero() {
     return Write("hero.d3dmesh", RefTo(*mesh)) && Write("hero.skl", RefTo(skeleton));
 }
 
+// The crate that stands in the hero's way, and the floor that he walks on: the room's floor in cells of one
+// unit, short of the walls, without the cells under the crate.
+constexpr Vector3 kCrateLow{-1.7f, 0, 3.3f}, kCrateHigh{-0.3f, 0.8f, 4.7f};
+
+bool WriteCrate() {
+    MeshBuilder crate;
+    crate.BeginPiece("wall.d3dtx");
+    Box(crate, kCrateLow, kCrateHigh, 0);
+    crate.EndPiece();
+    const std::unique_ptr<D3DMesh> mesh = crate.Build("crate.d3dmesh", false);
+    return Write("crate.d3dmesh", RefTo(*mesh));
+}
+
+bool WriteWalkBoxes() {
+    WalkBoxes floor;
+    for (int x = -4; x < 4; ++x) {
+        for (int z = -1; z < 7; ++z) {
+            if (x >= -2 && x < 0 && z >= 3 && z < 5) continue;
+            const auto corner = [&](int dx, int dz) { return floor.AddVert({float(x + dx), 0, float(z + dz)}, false); };
+            const int a = corner(0, 0), b = corner(1, 0), c = corner(1, 1), d = corner(0, 1);
+            floor.mTris.Append().mVerts = std::array{a, c, b};
+            floor.mTris.Append().mVerts = std::array{a, d, c};
+        }
+    }
+    floor.Build();
+    return Write("room.wbox", RefTo(floor));
+}
+
 // Agents and the scene
 
 bool WriteClass(ObjCacheMgr& cache, std::string_view name, std::initializer_list<AgentModules::Slot> modules,
@@ -262,6 +291,7 @@ bool WriteScene(ObjCacheMgr& cache) {
     bool ok = true;
     ok &= WriteClass(cache, "room_scene.prop", {M::kScene}, [](PropertySet& set) {
         set.Set(Symbol("Ambient Color"), Color{0.22f, 0.2f, 0.24f, 1});
+        set.Set(kWalkBoxesKey, Handle<WalkBoxes>("room.wbox"));
     });
     // The camera stays where it stands and keeps the hero's chest in view.
     ok &= WriteClass(cache, "room_camera.prop", {M::kCamera, M::kNavCam}, [](PropertySet& set) {
@@ -276,7 +306,10 @@ bool WriteScene(ObjCacheMgr& cache) {
     ok &= WriteClass(cache, "room_set.prop", {M::kRenderable}, [](PropertySet& set) {
         set.Set(Symbol("D3D Mesh"), Handle<D3DMesh>("room.d3dmesh"));
     });
-    ok &= WriteClass(cache, "hero.prop", {M::kRenderable, M::kSkeleton}, [](PropertySet& set) {
+    ok &= WriteClass(cache, "crate.prop", {M::kRenderable}, [](PropertySet& set) {
+        set.Set(Symbol("D3D Mesh"), Handle<D3DMesh>("crate.d3dmesh"));
+    });
+    ok &= WriteClass(cache, "hero.prop", {M::kRenderable, M::kSkeleton, M::kPathTo, M::kWalkAnimator}, [](PropertySet& set) {
         set.Set(Symbol("D3D Mesh"), Handle<D3DMesh>("hero.d3dmesh"));
         set.Set(Symbol("Skeleton File"), Handle<Skeleton>("hero.skl"));
     });
@@ -298,6 +331,7 @@ bool WriteScene(ObjCacheMgr& cache) {
     scene.AddAgentInfo("set", Handle<PropertySet>("room_set.prop"), {}, {}, false);
     scene.AddAgentInfo("hero", Handle<PropertySet>("hero.prop"), {0.8f, 0, 4},
                        Quaternion::FromAxisAngle({0, 1, 0}, 2.6f), false);
+    scene.AddAgentInfo("crate", Handle<PropertySet>("crate.prop"), {}, {}, false);
     scene.AddAgentInfo("lamp", Handle<PropertySet>("lamp.prop"), {-1.5f, 2.6f, 3}, {}, false);
     scene.AddAgentInfo("fill", Handle<PropertySet>("fill.prop"), {},
                        Quaternion::FromAxisAngle({1, 0, 0}, 0.9f) * Quaternion::FromAxisAngle({0, 1, 0}, 0.6f),
@@ -321,6 +355,7 @@ int main(int argc, char** argv) {
     RegisterAnimationTypes();
     RegisterSceneTypes();
     RegisterRenderTypes();
+    RegisterWalkTypes();
     ObjCacheMgr cache;
     // The class sets name the module sets as parents, which kestrune-pack writes into the game.
     for (int slot = 0; slot < AgentModules::kSlotCount; ++slot) {
@@ -329,6 +364,7 @@ int main(int argc, char** argv) {
         (void)cache.CacheObject(AgentModules::kFileNames[slot], std::move(module));
     }
     const bool ok = WriteTexture("floor.d3dtx", 128, Floor) && WriteTexture("wall.d3dtx", 128, Wall) &&
-                    WriteTexture("cloth.d3dtx", 64, Cloth) && WriteRoom() && WriteHero() && WriteScene(cache);
+                    WriteTexture("cloth.d3dtx", 64, Cloth) && WriteRoom() && WriteHero() && WriteCrate() &&
+                    WriteWalkBoxes() && WriteScene(cache);
     return ok ? 0 : 1;
 }

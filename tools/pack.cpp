@@ -23,6 +23,7 @@
 #include "resource/handle_types.h"
 #include "scene/agent_modules.h"
 #include "scene/scene.h"
+#include "walk/walk_boxes.h"
 
 namespace {
 
@@ -79,6 +80,7 @@ bool AddDefaultFiles(const fs::path& source, const fs::path& pack, ArchiveBuilde
     RegisterAnimationTypes();
     RegisterSceneTypes();
     RegisterRenderTypes();
+    RegisterWalkTypes();
     std::error_code error;
     std::vector<std::string> present;
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(source, error))

@@ -1,5 +1,7 @@
 -- The sample game: its first room, a lit, textured set with a skinned character in it.
 
+dofile("walking.lua")
+
 local preferences = GetPreferences()
 preferences["Windowed"] = true
 preferences["Window Size"] = { x = 800, y = 450 }
@@ -12,6 +14,7 @@ function room()
         Yield()
         if CameraPush then CameraPush("cam") end
     end)
+    EnableClickToWalk()
 end
 
 function OpenFirstRoom()
