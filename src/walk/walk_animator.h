@@ -72,6 +72,10 @@ public:
     // The forward animation, or null.
     [[nodiscard]] Animation* GetForwardAnimation() const;
     [[nodiscard]] PlaybackController* GetForwardController() const { return mpForwardController.Get(); }
+    // The forward controller's weight; 0 without one.
+    [[nodiscard]] float GetForwardContribution() const {
+        return mpForwardController ? mpForwardController->GetContribution() : 0.0f;
+    }
     [[nodiscard]] float GetTurnDampen() const { return mTurnDampen; }
     // Lets a path mover sample the forward animation at full weight, and puts it back as it was.
     void OverrideForward(bool on);

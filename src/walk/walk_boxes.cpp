@@ -1,13 +1,7 @@
 #include "walk/walk_boxes.h"
 
 #include "meta/describe.h"
-#include "meta/typed/containers.h"
-#include "scene/agent.h"
-#include "scene/agent_modules.h"
-#include "walk/path_mover.h"
-#include "walk/path_to.h"
 #include "walk/point_grid.h"
-#include "walk/walk_animator.h"
 
 namespace kestrune {
 
@@ -70,19 +64,6 @@ void Describe(TypeBuilder<WalkBoxes>& type) {
         .Member("mQuads", &WalkBoxes::mQuads);
     type.On(Meta::Serialize, SerializeWalkBoxes)
         .On(Meta::SetObjectName, [](WalkBoxes& boxes, const String& name) { boxes.mName = name; });
-}
-
-void RegisterWalkTypes() {
-    RegisterTypes<WalkBoxes, Map<int, Map<int, int>>, Map<int, Map<int, float>>, PathTo, PathMover,
-                  WalkAnimator, Set<String>, TRange<float>>();
-    AgentModules::SetSetup(AgentModules::kPathTo, PathTo::SetupAgent);
-    AgentModules::SetDefaults(AgentModules::kPathTo, PathTo::FillDefaults);
-    AgentModules::SetSetup(AgentModules::kWalkAnimator, WalkAnimator::SetupAgent);
-    AgentModules::SetDefaults(AgentModules::kWalkAnimator, WalkAnimator::FillDefaults);
-    Agent::SetVisibilityHook([](Agent& agent, bool hidden) {
-        if (WalkAnimator* animator = agent.GetNode() ? agent.GetNode()->GetObject<WalkAnimator>() : nullptr)
-            animator->SetHidden(hidden);
-    });
 }
 
 int WalkBoxes::AddNormal(const Vector3& direction) {
