@@ -190,6 +190,28 @@ TEST_F(Registry, AgentObjectsOfTheRendererListTheirMembersInOrder) {
     EXPECT_TRUE(FindType<AfterEffect>()->New());
 }
 
+// The walking layer's objects on agents' nodes store their members in the order of their descriptions.
+TEST_F(Registry, WalkingObjectsListTheirMembersInOrder) {
+    const std::pair<std::string_view, std::vector<std::string_view>> kMembers[] = {
+        {"PathTo", {"mDistanceTraveled", "mMaxPathLength", "mRadius", "mUseDir"}},
+        {"PathMover",
+         {"mpAgent", "mpController", "mbRun", "mScale", "mSpeed", "mDistanceAlongPath",
+          "mMaxDistanceToTravel"}},
+        {"WalkAnimator",
+         {"mpAgent", "mpIdleController", "mpFaceIdleController", "mpEyeController", "mpTalkController",
+          "mpForwardController", "mPrevPos", "mPrevQuat", "mIdleScaleRange"}},
+        {"FootSteps", {"mpAgent"}},
+        {"FootSteps::FootStepMonitor", {}},
+    };
+    for (const auto& [name, members] : kMembers) {
+        const MetaClassDescription* type = MetaClassDescription::FindBySymbol(name);
+        ASSERT_TRUE(type) << name;
+        std::vector<std::string_view> names;
+        for (const MetaMemberDescription& member : type->GetMembers()) names.push_back(member.mName);
+        EXPECT_EQ(names, members) << name;
+    }
+}
+
 // The animation layer adds the two that make tracks and mixers.
 TEST_F(Registry, HandlesAndLocksInstallTheirOperations) {
     const std::map<String, std::vector<int>> kInstalled = {
