@@ -1,5 +1,7 @@
 // Checks that hold for every type of the engine. A new stored type adds its rows to the tables here.
 
+#include <span>
+
 #include "anim/animated_value_types.h"
 #include "anim/animation.h"
 #include "audio/sound_data.h"
@@ -119,6 +121,18 @@ protected:
     static std::uint32_t CrcOf(const MetaClassDescription* type) {
         return type->GetSerializedVersionInfo().mVersionCrc;
     }
+
+    // Each type's members, in the order in which they are stored.
+    using MemberList = std::pair<std::string_view, std::vector<std::string_view>>;
+    static void ExpectMembers(std::span<const MemberList> types) {
+        for (const auto& [name, members] : types) {
+            const MetaClassDescription* type = MetaClassDescription::FindBySymbol(name);
+            ASSERT_TRUE(type) << name;
+            std::vector<std::string_view> names;
+            for (const MetaMemberDescription& member : type->GetMembers()) names.push_back(member.mName);
+            EXPECT_EQ(names, members) << name;
+        }
+    }
 };
 
 TEST_F(Registry, VersionCrcsAndSymbols) {
@@ -143,7 +157,7 @@ TEST_F(Registry, VersionCrcsAndSymbols) {
 // Types whose version the table above does not pin still store their members in a fixed order. Objects of
 // the render layer that live only with their agents have descriptions that make none.
 TEST_F(Registry, AgentObjectsOfTheRendererListTheirMembersInOrder) {
-    const std::pair<std::string_view, std::vector<std::string_view>> kMembers[] = {
+    const MemberList kMembers[] = {
         {"RenderObject_Mesh",
          {"Baseclass_RenderObjectInterface",
           "mbDraw",
@@ -174,13 +188,7 @@ TEST_F(Registry, AgentObjectsOfTheRendererListTheirMembersInOrder) {
           "mbDynamicOnLightMap"}},
         {"AfterEffect", {"mSelectable"}},
     };
-    for (const auto& [name, members] : kMembers) {
-        const MetaClassDescription* type = MetaClassDescription::FindBySymbol(name);
-        ASSERT_TRUE(type) << name;
-        std::vector<std::string_view> names;
-        for (const MetaMemberDescription& member : type->GetMembers()) names.push_back(member.mName);
-        EXPECT_EQ(names, members) << name;
-    }
+    ExpectMembers(kMembers);
     EXPECT_TRUE(MetaClassDescription::FindBySymbol("RenderObject_Mesh")
                     ->GetMembers()
                     .front()
@@ -192,7 +200,7 @@ TEST_F(Registry, AgentObjectsOfTheRendererListTheirMembersInOrder) {
 
 // The walking layer's objects on agents' nodes store their members in the order of their descriptions.
 TEST_F(Registry, WalkingObjectsListTheirMembersInOrder) {
-    const std::pair<std::string_view, std::vector<std::string_view>> kMembers[] = {
+    const MemberList kMembers[] = {
         {"PathTo", {"mDistanceTraveled", "mMaxPathLength", "mRadius", "mUseDir"}},
         {"PathMover",
          {"mpAgent", "mpController", "mbRun", "mScale", "mSpeed", "mDistanceAlongPath",
@@ -203,13 +211,7 @@ TEST_F(Registry, WalkingObjectsListTheirMembersInOrder) {
         {"FootSteps", {"mpAgent"}},
         {"FootSteps::FootStepMonitor", {}},
     };
-    for (const auto& [name, members] : kMembers) {
-        const MetaClassDescription* type = MetaClassDescription::FindBySymbol(name);
-        ASSERT_TRUE(type) << name;
-        std::vector<std::string_view> names;
-        for (const MetaMemberDescription& member : type->GetMembers()) names.push_back(member.mName);
-        EXPECT_EQ(names, members) << name;
-    }
+    ExpectMembers(kMembers);
 }
 
 // The animation layer adds the two that make tracks and mixers.
