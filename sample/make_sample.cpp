@@ -17,6 +17,7 @@
 #include "render/assets/mesh.h"
 #include "render/assets/texture.h"
 #include "render/render_property_types.h"
+#include "walk/walk_animator.h"
 #include "walk/walk_boxes.h"
 #include "resource/handle_types.h"
 #include "resource/obj_cache_mgr.h"
@@ -245,6 +246,20 @@ bool WriteHero() {
     return Write("hero.d3dmesh", RefTo(*mesh)) && Write("hero.skl", RefTo(skeleton));
 }
 
+// The hero's walk: a stride of 1.2 units a second, with the chest rocking from side to side at each step.
+bool WriteHeroWalk() {
+    Animation walk;
+    for (int key = 0; key <= 4; ++key) {
+        const float time = 0.25f * float(key);
+        const float rock = key == 1 ? 0.12f : key == 3 ? -0.12f : 0.0f;
+        String stride = "relativeNode", chest = "chest";
+        walk.AddPositionKey(stride, {0, 0, 1.2f * time}, time, 0);
+        walk.AddQuaternionKey(chest, Quaternion::FromAxisAngle({0, 0, 1}, rock), time, 0);
+    }
+    walk.Finalize();
+    return Write("hero_walk.anm", RefTo(walk));
+}
+
 // The crate that stands in the hero's way, and the floor that he walks on: the room's floor in cells of one
 // unit, short of the walls, without the cells under the crate.
 constexpr Vector3 kCrateLow{-1.7f, 0, 3.3f}, kCrateHigh{-0.3f, 0.8f, 4.7f};
@@ -312,6 +327,9 @@ bool WriteScene(ObjCacheMgr& cache) {
     ok &= WriteClass(cache, "hero.prop", {M::kRenderable, M::kSkeleton, M::kPathTo, M::kWalkAnimator}, [](PropertySet& set) {
         set.Set(Symbol("D3D Mesh"), Handle<D3DMesh>("hero.d3dmesh"));
         set.Set(Symbol("Skeleton File"), Handle<Skeleton>("hero.skl"));
+        AnimOrChore walk;
+        walk.SetAnimation(Handle<Animation>("hero_walk.anm"));
+        set.Set(kWalkAnimationForward, walk);
     });
     ok &= WriteClass(cache, "lamp.prop", {M::kLight}, [](PropertySet& set) {
         set.Set(Symbol("Light Color"), Color{1.0f, 0.86f, 0.65f, 1});
@@ -364,7 +382,7 @@ int main(int argc, char** argv) {
         (void)cache.CacheObject(AgentModules::kFileNames[slot], std::move(module));
     }
     const bool ok = WriteTexture("floor.d3dtx", 128, Floor) && WriteTexture("wall.d3dtx", 128, Wall) &&
-                    WriteTexture("cloth.d3dtx", 64, Cloth) && WriteRoom() && WriteHero() && WriteCrate() &&
+                    WriteTexture("cloth.d3dtx", 64, Cloth) && WriteRoom() && WriteHero() && WriteHeroWalk() && WriteCrate() &&
                     WriteWalkBoxes() && WriteScene(cache);
     return ok ? 0 : 1;
 }

@@ -132,6 +132,14 @@ TEST_F(WalkAnimatorTest, IdlesVaryTheirSpeedAndHidingStopsThemAndTheShadow) {
     mpHero->SetHidden(false);
     EXPECT_TRUE(idle->IsRootPlaying());
 
+    // A class that brings its shadow gives each of its agents one as it is set up.
+    mWalking.mhWalker.GetObject()->Set(kShadowProperties, mhPlain);
+    Agent* other = mScene.CreateAgent("Other", mWalking.mhWalker, {2, 0, 0}, {}, true);
+    Agent* otherShadow = Agent::FindAgent("Other_shadow");
+    ASSERT_TRUE(otherShadow);
+    EXPECT_EQ(otherShadow->GetNode()->GetParent(), other->GetNode());
+    EXPECT_THAT(otherShadow->GetWorldPosition(), IsNear({2, 0.001f, 0}));
+
     // The same idle again keeps the running controller.
     Props().Set(kWalkAnimationIdle, Named(mhIdle));
     WalkingModules::Frame();
