@@ -273,6 +273,16 @@ bool WriteCrate() {
     return Write("crate.d3dmesh", RefTo(*mesh));
 }
 
+// A ball on the crate, for throwing.
+bool WriteBall() {
+    MeshBuilder ball;
+    ball.BeginPiece("cloth.d3dtx");
+    Box(ball, {-0.12f, 0, -0.12f}, {0.12f, 0.24f, 0.12f}, 0);
+    ball.EndPiece();
+    const std::unique_ptr<D3DMesh> mesh = ball.Build("ball.d3dmesh", false);
+    return Write("ball.d3dmesh", RefTo(*mesh));
+}
+
 bool WriteWalkBoxes() {
     WalkBoxes floor;
     for (int x = -4; x < 4; ++x) {
@@ -324,6 +334,9 @@ bool WriteScene(ObjCacheMgr& cache) {
     ok &= WriteClass(cache, "crate.prop", {M::kRenderable}, [](PropertySet& set) {
         set.Set(Symbol("D3D Mesh"), Handle<D3DMesh>("crate.d3dmesh"));
     });
+    ok &= WriteClass(cache, "ball.prop", {M::kRenderable}, [](PropertySet& set) {
+        set.Set(Symbol("D3D Mesh"), Handle<D3DMesh>("ball.d3dmesh"));
+    });
     ok &= WriteClass(cache, "hero.prop", {M::kRenderable, M::kSkeleton, M::kPathTo, M::kWalkAnimator}, [](PropertySet& set) {
         set.Set(Symbol("D3D Mesh"), Handle<D3DMesh>("hero.d3dmesh"));
         set.Set(Symbol("Skeleton File"), Handle<Skeleton>("hero.skl"));
@@ -350,6 +363,7 @@ bool WriteScene(ObjCacheMgr& cache) {
     scene.AddAgentInfo("hero", Handle<PropertySet>("hero.prop"), {0.8f, 0, 4},
                        Quaternion::FromAxisAngle({0, 1, 0}, 2.6f), false);
     scene.AddAgentInfo("crate", Handle<PropertySet>("crate.prop"), {}, {}, false);
+    scene.AddAgentInfo("ball", Handle<PropertySet>("ball.prop"), {-1, kCrateHigh.y, 4}, {}, false);
     scene.AddAgentInfo("lamp", Handle<PropertySet>("lamp.prop"), {-1.5f, 2.6f, 3}, {}, false);
     scene.AddAgentInfo("fill", Handle<PropertySet>("fill.prop"), {},
                        Quaternion::FromAxisAngle({1, 0, 0}, 0.9f) * Quaternion::FromAxisAngle({0, 1, 0}, 0.6f),
@@ -382,7 +396,7 @@ int main(int argc, char** argv) {
         (void)cache.CacheObject(AgentModules::kFileNames[slot], std::move(module));
     }
     const bool ok = WriteTexture("floor.d3dtx", 128, Floor) && WriteTexture("wall.d3dtx", 128, Wall) &&
-                    WriteTexture("cloth.d3dtx", 64, Cloth) && WriteRoom() && WriteHero() && WriteHeroWalk() && WriteCrate() &&
+                    WriteTexture("cloth.d3dtx", 64, Cloth) && WriteRoom() && WriteHero() && WriteHeroWalk() && WriteCrate() && WriteBall() &&
                     WriteWalkBoxes() && WriteScene(cache);
     return ok ? 0 : 1;
 }
