@@ -6,6 +6,7 @@
 #include "resource/handle_types.h"
 #include "scene/agent.h"
 #include "scene/agent_modules.h"
+#include "scene/mover.h"
 #include "walk/footsteps.h"
 #include "walk/path_mover.h"
 #include "walk/path_to.h"
@@ -24,6 +25,10 @@ void RegisterWalkTypes() {
     AgentModules::SetDefaults(AgentModules::kFootsteps, FootSteps::FillDefaults);
     AgentModules::SetSetup(AgentModules::kWalkAnimator, WalkAnimator::SetupAgent);
     AgentModules::SetDefaults(AgentModules::kWalkAnimator, WalkAnimator::FillDefaults);
+    Mover::SetWalkAnimatorTest([](const Node& node) {
+        const WalkAnimator* animator = node.GetObject<WalkAnimator>();
+        return animator && animator->GetForwardAnimation();
+    });
     Agent::SetVisibilityHook([](Agent& agent, bool hidden) {
         if (WalkAnimator* animator = agent.GetNode() ? agent.GetNode()->GetObject<WalkAnimator>() : nullptr)
             animator->SetHidden(hidden);

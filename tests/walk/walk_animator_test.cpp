@@ -94,6 +94,14 @@ TEST_F(WalkAnimatorTest, WithoutBlendingOrFadeTimeTheWalkJumps) {
     }
 }
 
+TEST_F(WalkAnimatorTest, AMoverMadeForAWalkerWithAWalkKnowsIt) {
+    Props().Set(kWalkAnimationForward, Named(mhWalk));
+    WalkingModules::Frame();
+    Mover& mover = mpHero->GetNode()->GetOrCreateObject<Mover>();
+    mover.SetAgent(mpHero);
+    EXPECT_EQ(mover.mMoverFlags, std::uint32_t{Mover::kMoverHasWalkAnimator});
+}
+
 TEST_F(WalkAnimatorTest, AJumpIsNoWalk) {
     Props().Set(kWalkAnimationForward, Named(mhWalk));
     WalkingModules::Frame();
