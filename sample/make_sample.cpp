@@ -24,6 +24,8 @@
 #include "render/assets/mesh.h"
 #include "render/assets/texture.h"
 #include "render/render_property_types.h"
+#include "walk/walk_animator.h"
+#include "walk/walk_boxes.h"
 #include "resource/handle_types.h"
 #include "resource/obj_cache_mgr.h"
 #include "scene/agent_modules.h"
@@ -261,15 +263,6 @@ void Box(MeshBuilder& mesh, const Vector3& low, const Vector3& high, int bone) {
     mesh.Quad({a.x, a.y, b.z}, {a.x, a.y, a.z}, {b.x, a.y, a.z}, {b.x, a.y, b.z}, {0, -1, 0}, 1, 1, bone);
 }
 
-bool WriteCrate() {
-    MeshBuilder crate;
-    crate.BeginPiece("floor.d3dtx");
-    Box(crate, {-0.4f, 0, -0.4f}, {0.4f, 0.8f, 0.4f}, 0);
-    crate.EndPiece();
-    const std::unique_ptr<D3DMesh> mesh = crate.Build("crate.d3dmesh", false);
-    return Write("crate.d3dmesh", RefTo(*mesh));
-}
-
 bool WriteFont(const std::string& fontFile) {
     const std::optional<Font> font = RenderSampleFont(fontFile, 22);
     return font && Write("sample.font", RefTo(*font));
@@ -340,6 +333,58 @@ float Click(float t) {
     return 0.8f * std::exp(-t * 180.0f) * std::sin(kTau * 1800.0f * t);
 }
 
+// The hero's walk: a stride of 1.2 units a second, with the chest rocking from side to side at each step.
+bool WriteHeroWalk() {
+    Animation walk;
+    for (int key = 0; key <= 4; ++key) {
+        const float time = 0.25f * float(key);
+        const float rock = key == 1 ? 0.12f : key == 3 ? -0.12f : 0.0f;
+        String stride = "relativeNode", chest = "chest";
+        walk.AddPositionKey(stride, {0, 0, 1.2f * time}, time, 0);
+        walk.AddQuaternionKey(chest, Quaternion::FromAxisAngle({0, 0, 1}, rock), time, 0);
+    }
+    walk.Finalize();
+    return Write("hero_walk.anm", RefTo(walk));
+}
+
+// The crate that stands in the hero's way, and the floor that he walks on: the room's floor in cells of one
+// unit, short of the walls, without the cells under the crate.
+constexpr Vector3 kCrateLow{-1.7f, 0, 3.3f}, kCrateHigh{-0.3f, 0.8f, 4.7f};
+
+bool WriteCrate() {
+    MeshBuilder crate;
+    crate.BeginPiece("wall.d3dtx");
+    Box(crate, kCrateLow, kCrateHigh, 0);
+    crate.EndPiece();
+    const std::unique_ptr<D3DMesh> mesh = crate.Build("crate.d3dmesh", false);
+    return Write("crate.d3dmesh", RefTo(*mesh));
+}
+
+// A ball on the crate, for throwing.
+bool WriteBall() {
+    MeshBuilder ball;
+    ball.BeginPiece("cloth.d3dtx");
+    Box(ball, {-0.12f, 0, -0.12f}, {0.12f, 0.24f, 0.12f}, 0);
+    ball.EndPiece();
+    const std::unique_ptr<D3DMesh> mesh = ball.Build("ball.d3dmesh", false);
+    return Write("ball.d3dmesh", RefTo(*mesh));
+}
+
+bool WriteWalkBoxes() {
+    WalkBoxes floor;
+    for (int x = -4; x < 4; ++x) {
+        for (int z = -1; z < 7; ++z) {
+            if (x >= -2 && x < 0 && z >= 3 && z < 5) continue;
+            const auto corner = [&](int dx, int dz) { return floor.AddVert({float(x + dx), 0, float(z + dz)}, false); };
+            const int a = corner(0, 0), b = corner(1, 0), c = corner(1, 1), d = corner(0, 1);
+            floor.mTris.Append().mVerts = std::array{a, c, b};
+            floor.mTris.Append().mVerts = std::array{a, d, c};
+        }
+    }
+    floor.Build();
+    return Write("room.wbox", RefTo(floor));
+}
+
 // Agents and the scene
 
 bool WriteClass(ObjCacheMgr& cache, std::string_view name, std::initializer_list<AgentModules::Slot> modules,
@@ -358,6 +403,7 @@ bool WriteScene(ObjCacheMgr& cache) {
     bool ok = true;
     ok &= WriteClass(cache, "room_scene.prop", {M::kScene}, [](PropertySet& set) {
         set.Set(Symbol("Ambient Color"), Color{0.22f, 0.2f, 0.24f, 1});
+        set.Set(kWalkBoxesKey, Handle<WalkBoxes>("room.wbox"));
     });
     // The camera stays where it stands and keeps the hero's chest in view.
     ok &= WriteClass(cache, "room_camera.prop", {M::kCamera, M::kNavCam}, [](PropertySet& set) {
@@ -372,19 +418,26 @@ bool WriteScene(ObjCacheMgr& cache) {
     ok &= WriteClass(cache, "room_set.prop", {M::kRenderable}, [](PropertySet& set) {
         set.Set(Symbol("D3D Mesh"), Handle<D3DMesh>("room.d3dmesh"));
     });
-    ok &= WriteClass(cache, "hero.prop", {M::kRenderable, M::kSkeleton, M::kSelectable, M::kRollover},
+    ok &= WriteClass(cache, "hero.prop",
+                     {M::kRenderable, M::kSkeleton, M::kSelectable, M::kPathTo, M::kRollover, M::kWalkAnimator},
                      [](PropertySet& set) {
                          set.Set(Symbol("D3D Mesh"), Handle<D3DMesh>("hero.d3dmesh"));
                          set.Set(Symbol("Skeleton File"), Handle<Skeleton>("hero.skl"));
                          set.Set(Symbol("Extents Min"), Vector3{-0.4f, 0, -0.25f});
                          set.Set(Symbol("Extents Max"), Vector3{0.4f, 1.85f, 0.25f});
                          set.Set(Symbol("Rollover Text"), String("the traveller"));
+                         AnimOrChore walk;
+                         walk.SetAnimation(Handle<Animation>("hero_walk.anm"));
+                         set.Set(kWalkAnimationForward, walk);
                      });
     ok &= WriteClass(cache, "crate.prop", {M::kRenderable, M::kSelectable, M::kRollover}, [](PropertySet& set) {
         set.Set(Symbol("D3D Mesh"), Handle<D3DMesh>("crate.d3dmesh"));
-        set.Set(Symbol("Extents Min"), Vector3{-0.4f, 0, -0.4f});
-        set.Set(Symbol("Extents Max"), Vector3{0.4f, 0.8f, 0.4f});
+        set.Set(Symbol("Extents Min"), kCrateLow);
+        set.Set(Symbol("Extents Max"), kCrateHigh);
         set.Set(Symbol("Rollover Text"), String("a crate"));
+    });
+    ok &= WriteClass(cache, "ball.prop", {M::kRenderable}, [](PropertySet& set) {
+        set.Set(Symbol("D3D Mesh"), Handle<D3DMesh>("ball.d3dmesh"));
     });
     // The label under the picture: the name of what the cursor points at, on a panel.
     ok &= WriteClass(cache, "label.prop", {M::kText}, [](PropertySet& set) {
@@ -417,8 +470,8 @@ bool WriteScene(ObjCacheMgr& cache) {
     scene.AddAgentInfo("set", Handle<PropertySet>("room_set.prop"), {}, {}, false);
     scene.AddAgentInfo("hero", Handle<PropertySet>("hero.prop"), {0.8f, 0, 4},
                        Quaternion::FromAxisAngle({0, 1, 0}, 2.6f), false);
-    scene.AddAgentInfo("crate", Handle<PropertySet>("crate.prop"), {-1.6f, 0, 3.2f},
-                       Quaternion::FromAxisAngle({0, 1, 0}, 0.4f), false);
+    scene.AddAgentInfo("crate", Handle<PropertySet>("crate.prop"), {}, {}, false);
+    scene.AddAgentInfo("ball", Handle<PropertySet>("ball.prop"), {-1, kCrateHigh.y, 4}, {}, false);
     scene.AddAgentInfo("label", Handle<PropertySet>("label.prop"), {0, 0.75f, 1.1f}, {}, false);
     scene.AddAgentInfo("lamp", Handle<PropertySet>("lamp.prop"), {-1.5f, 2.6f, 3}, {}, false);
     scene.AddAgentInfo("fill", Handle<PropertySet>("fill.prop"), {},
@@ -491,9 +544,10 @@ int main(int argc, char** argv) {
         (void)cache.CacheObject(AgentModules::kFileNames[slot], std::move(module));
     }
     const bool ok = WriteTexture("floor.d3dtx", 128, Floor) && WriteTexture("wall.d3dtx", 128, Wall) &&
-                    WriteTexture("cloth.d3dtx", 64, Cloth) && WriteRoom() && WriteHero() && WriteCrate() &&
-                    WriteFont(argv[2]) && WriteCursor() && WriteScene(cache) &&
-                    WriteWave("ambience.wav", 22050, 4.0f, Ambience) && WriteWave("click.wav", 22050, 0.06f, Click) &&
-                    WriteWave("hello.wav", 22050, 1.6f, Voice) && WriteLine() && WriteCutscene();
+                    WriteTexture("cloth.d3dtx", 64, Cloth) && WriteRoom() && WriteHero() && WriteHeroWalk() &&
+                    WriteCrate() && WriteBall() && WriteWalkBoxes() && WriteFont(argv[2]) && WriteCursor() &&
+                    WriteScene(cache) && WriteWave("ambience.wav", 22050, 4.0f, Ambience) &&
+                    WriteWave("click.wav", 22050, 0.06f, Click) && WriteWave("hello.wav", 22050, 1.6f, Voice) &&
+                    WriteLine() && WriteCutscene();
     return ok ? 0 : 1;
 }

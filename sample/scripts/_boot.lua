@@ -1,5 +1,7 @@
 -- The sample game: its first room, a lit, textured set with a skinned character in it, and the hum of the room.
 
+dofile("walking.lua")
+
 local preferences = GetPreferences()
 preferences["Windowed"] = true
 preferences["Window Size"] = { x = 800, y = 450 }
@@ -18,6 +20,7 @@ function room()
         Yield()
         if CameraPush then CameraPush("cam") end
     end)
+    EnableClickToWalk()
 end
 
 -- The label under the picture names what the cursor points at, and a click on a thing answers.

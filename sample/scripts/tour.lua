@@ -1,6 +1,6 @@
--- The scripted tour of the sample: opens the first room, plays its cutscene, points the cursor at the
--- traveller and at the crate, then lets the camera orbit the hero, takes a screenshot of each a few frames apart
--- and quits.
+-- The scripted tour of the sample: opens the first room, plays its cutscene, and takes a screenshot at each
+-- stop a few frames after it: the cursor on the traveller; the hero after he has walked round the crate while
+-- the ball that he knocked off it bounced away, with the cursor on the crate; the camera orbiting the hero.
 
 SampleTour = true
 dofile("_boot.lua")
@@ -8,7 +8,7 @@ OpenFirstRoom()
 
 local stops = {
     { agent = "hero", shot = "sample_room_1.png" },
-    { agent = "crate", shot = "sample_room_2.png" },
+    { agent = "crate", shot = "sample_room_2.png", walkTo = { x = -2.5, y = 0, z = 5.5 }, throw = true },
     { agent = "hero", shot = "sample_room_3.png", camera = "eOrbit" },
 }
 
@@ -22,6 +22,8 @@ ThreadStart(function()
             CameraSetNavMode("cam", stop.camera)
             CameraSettle("cam")
         end
+        if stop.throw then ThrowBall() end
+        if stop.walkTo then PathAgentToAndWait("hero", stop.walkTo) end
         for frame = 1, 10 do Yield() end
         local position = AgentGetSelectionScreenPos(stop.agent)
         CursorSetPos(position)

@@ -45,6 +45,9 @@ const ScriptFunctionGroup* const kGroups[] = {
     &gLuaRollover,
     &gLuaText,
     &gLuaSaveLoad,
+    &gLuaPath,
+    &gLuaWalkBoxes,
+    &gLuaPhysics,
 };
 // clang-format on
 

@@ -47,6 +47,9 @@ extern ScriptFunctionGroup gLuaCursor;
 extern ScriptFunctionGroup gLuaRollover;
 extern ScriptFunctionGroup gLuaText;
 extern ScriptFunctionGroup gLuaSaveLoad;
+extern ScriptFunctionGroup gLuaPath;
+extern ScriptFunctionGroup gLuaWalkBoxes;
+extern ScriptFunctionGroup gLuaPhysics;
 
 [[nodiscard]] std::span<const ScriptFunctionGroup* const> GetScriptFunctionGroups();
 

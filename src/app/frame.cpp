@@ -28,6 +28,7 @@
 #include "scene/scene.h"
 #include "script/loading_call.h"
 #include "script/script_manager.h"
+#include "walk/walk_animator.h"
 
 namespace kestrune::GameEngine {
 namespace {
@@ -182,6 +183,8 @@ bool Loop() {
         Mover::UpdateAll(clock.GetFrameTime());
         PropertySet::ProcessModifiedList();
         Periodic::CallAll();
+        PropertySet::ProcessModifiedList();
+        WalkAnimator::UpdateAll(clock.GetFrameTime());
         PropertySet::ProcessModifiedList();
         RenderDevice::ResetFrameStatistics();
         PrepareScenes();

@@ -45,6 +45,7 @@
 #include "scene/scene.h"
 #include "script/loading_call.h"
 #include "script/script_manager.h"
+#include "walk/physics.h"
 #include "walk/walk_boxes.h"
 
 namespace kestrune::GameEngine {
@@ -173,6 +174,7 @@ bool Initialize(const String& commandLine) {
     RegisterCommandBuilders();
     AgentModules::Initialize();
     SaveGame::Initialize();
+    Physics::Initialize();
     state.mObjCacheMgr.SetLoadingProgressHook(LoadingCall::UpdateLoadingProgress);
     InstallAgentHooks();
     RenderDevice::SetFrameRenderer(RenderFrame);
@@ -194,6 +196,7 @@ void Shutdown() {
     PropertySet::ProcessModifiedList();
     PropertySet::ProcessModifiedList();
     Scene::RemoveAll();
+    Physics::Shutdown();
     Scene::ClearRequests();
     PlaybackController::CompleteAll();
     ScriptManager::Shutdown();

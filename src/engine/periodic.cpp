@@ -3,23 +3,24 @@
 namespace kestrune {
 namespace {
 
-LinkedList<Periodic>& GetList() {
-    static LinkedList<Periodic> list;
-    return list;
+LinkedList<Periodic>& GetList(Periodic::Order order) {
+    static LinkedList<Periodic> inOrder, last;
+    return order == Periodic::Order::eLast ? last : inOrder;
 }
 
 }  // namespace
 
-Periodic::Periodic() {
-    GetList().PushBack(this);
+Periodic::Periodic(Order order) {
+    GetList(order).PushBack(this);
 }
 
 void Periodic::CallAll() {
-    GetList().ForEach([](Periodic& object) { object.PeriodicCall(); });
+    for (const Order order : {Order::eInOrder, Order::eLast})
+        GetList(order).ForEach([](Periodic& object) { object.PeriodicCall(); });
 }
 
 const LinkedList<Periodic>& Periodic::GetAll() {
-    return GetList();
+    return GetList(Order::eInOrder);
 }
 
 }  // namespace kestrune

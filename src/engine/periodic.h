@@ -1,5 +1,6 @@
 // The base of every object that wants a call once a frame. The frame calls them in the order in which they
-// were constructed.
+// were constructed, and then those that asked to run last, so that a manager made at start-up still sees
+// what the objects made after it did in the same frame.
 
 #pragma once
 
@@ -9,15 +10,18 @@ namespace kestrune {
 
 class Periodic : public ListNode<Periodic> {
 public:
-    Periodic();
+    enum class Order { eInOrder, eLast };
+
+    explicit Periodic(Order order = Order::eInOrder);
     virtual ~Periodic() = default;
     Periodic(const Periodic&) = delete;
     Periodic& operator=(const Periodic&) = delete;
 
     virtual void PeriodicCall() = 0;
 
-    // An object may remove itself, or any other, during its call.
+    // An object may add or remove itself, or any other, during its call.
     static void CallAll();
+    // Those that run in order.
     [[nodiscard]] static const LinkedList<Periodic>& GetAll();
 };
 

@@ -200,11 +200,22 @@ void Agent::InitRuntimeVisibility() {
     props->Set(kRuntimeVisible, props->Get<bool>(kSceneStartVisibility, true));
 }
 
+namespace {
+
+Agent::VisibilityHook gVisibilityHook = nullptr;
+
+}  // namespace
+
+void Agent::SetVisibilityHook(VisibilityHook hook) {
+    gVisibilityHook = hook;
+}
+
 void Agent::SetVisible(bool visible) {
     if (mbHidden == !visible) return;
     mbHidden = !visible;
     if (PropertySet* props = GetProps()) props->Set(kRuntimeVisible, visible);
     if (mpScene && mpScene->GetSceneAgent() == this) mpScene->SetHidden(!visible);
+    if (gVisibilityHook) gVisibilityHook(*this, !visible);
 }
 
 void Agent::SetHiddenRecursive(bool hidden, Node* start) {

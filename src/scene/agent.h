@@ -46,6 +46,9 @@ public:
     void SetName(const String& name);
 
     void SetVisible(bool visible);
+    // Filled by a higher layer at start-up: told whenever an agent is hidden or shown.
+    using VisibilityHook = void (*)(Agent& agent, bool hidden);
+    static void SetVisibilityHook(VisibilityHook hook);
     void SetHidden(bool hidden) { SetVisible(!hidden); }
     // Hides or shows the agents attached below, not this one.
     void SetHiddenRecursive(bool hidden, Node* start = nullptr);

@@ -15,6 +15,8 @@ constexpr float kFullContribution = 0.999999f;
 constexpr Symbol kAbsoluteNode{"absoluteNode"};
 constexpr Symbol kRelativeNode{"relativeNode"};
 
+Mover::WalkTest gWalkAnimatorTest = nullptr;
+
 LinkedList<Mover>& GetMovers() {
     static LinkedList<Mover> movers;
     return movers;
@@ -44,6 +46,12 @@ void Mover::SetAgent(Agent* agent) {
     mpAgent = agent;
     mMoverFlags = 0;
     if (agent && agent->GetNode() && agent->GetNode()->GetObject<Camera>()) mMoverFlags |= kMoverIsCamera;
+    if (agent && agent->GetNode() && gWalkAnimatorTest && gWalkAnimatorTest(*agent->GetNode()))
+        mMoverFlags |= kMoverHasWalkAnimator;
+}
+
+void Mover::SetWalkAnimatorTest(WalkTest test) {
+    gWalkAnimatorTest = test;
 }
 
 void Mover::AddController(PlaybackController& controller) {

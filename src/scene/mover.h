@@ -23,6 +23,9 @@ public:
     ~Mover();
 
     void SetAgent(Agent* agent);
+    // Filled by the walking layer: whether the node holds a walk animator that has a walk.
+    using WalkTest = bool (*)(const Node& node);
+    static void SetWalkAnimatorTest(WalkTest test);
     // Hangs one completion callback on the controller, however often it is added.
     void AddController(PlaybackController& controller);
     void AddValue(PlaybackController& controller, AnimationValueInterfaceBase* value);

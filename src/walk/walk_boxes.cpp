@@ -66,10 +66,6 @@ void Describe(TypeBuilder<WalkBoxes>& type) {
         .On(Meta::SetObjectName, [](WalkBoxes& boxes, const String& name) { boxes.mName = name; });
 }
 
-void RegisterWalkTypes() {
-    RegisterTypes<WalkBoxes, Map<int, Map<int, int>>, Map<int, Map<int, float>>>();
-}
-
 int WalkBoxes::AddNormal(const Vector3& direction) {
     for (int i = 0; i < mNormals.GetSize(); ++i) {
         if (DistanceSquared(mNormals[i], direction) < kNormalTolerance) return i;

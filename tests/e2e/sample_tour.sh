@@ -8,7 +8,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/home"
 cp -r "$game" "$work/game"
-output=$(cd "$work/game" && HOME="$work/home" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
+# A fixed step per frame, so that every run of the tour is the same.
+output=$(cd "$work/game" && HOME="$work/home" KESTRUNE_FRAME_MS=33 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
     timeout 120 "$engine" LoadScript tour.lua 2>&1)
 code=$?
 echo "$output"

@@ -154,6 +154,16 @@ TEST_F(Registry, TypesOfAnUnpinnedVersionListTheirMembersInOrder) {
         {"AnimationManager", {"mpAgent", "mNumAnimations", "mpControllers"}},
         {"Mover", {"mpAgent"}},
         {"SkeletonInstance", {"mpAgent", "mhSkeleton", "mNodes"}},
+        // Walking
+        {"PathTo", {"mDistanceTraveled", "mMaxPathLength", "mRadius", "mUseDir"}},
+        {"PathMover",
+         {"mpAgent", "mpController", "mbRun", "mScale", "mSpeed", "mDistanceAlongPath",
+          "mMaxDistanceToTravel"}},
+        {"WalkAnimator",
+         {"mpAgent", "mpIdleController", "mpFaceIdleController", "mpEyeController", "mpTalkController",
+          "mpForwardController", "mPrevPos", "mPrevQuat", "mIdleScaleRange"}},
+        {"FootSteps", {"mpAgent"}},
+        {"FootSteps::FootStepMonitor", {}},
         // Render assets
         {"K3Texture",
          {"mName",

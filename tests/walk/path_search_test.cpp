@@ -7,25 +7,6 @@ namespace {
 using testing::ElementsAre;
 using testing::IsEmpty;
 
-// Walk boxes over a grid of unit squares, each split along its rising diagonal. A square marked '#' is left
-// out. Row 0 is at z = 0; the triangles of square (x, z) are 2 * (z * width + x) and the one after it.
-WalkBoxes Grid(std::initializer_list<std::string_view> rows) {
-    WalkBoxes boxes;
-    int z = 0;
-    for (const std::string_view row : rows) {
-        for (int x = 0; x < static_cast<int>(row.size()); ++x) {
-            if (row[x] == '#') continue;
-            const auto corner = [&](int dx, int dz) { return boxes.AddVert(At(x + dx, z + dz), false); };
-            const int a = corner(0, 0), b = corner(1, 0), c = corner(1, 1), d = corner(0, 1);
-            boxes.mTris.Append().mVerts = std::array{a, b, c};
-            boxes.mTris.Append().mVerts = std::array{a, c, d};
-        }
-        ++z;
-    }
-    boxes.Build();
-    return boxes;
-}
-
 // Each piece starts where the one before it ended.
 void ExpectConnected(const WalkPath& path) {
     const auto& segments = path.GetSegments();

@@ -55,8 +55,9 @@ ThreadStart(function()
     local under = AgentGetWorldPosFromCursorPos("hero")
     local hero = AgentGetWorldPos("hero")
     local centre = AgentGetSelectionCenter("hero", true)
-    check(math.abs(under.x - centre.x) < 0.05 and under.z > hero.z and under.z < hero.z + 0.3,
-          "the point under the cursor lies behind the traveller's centre")
+    -- The navigation camera turns toward the traveller, so the depth plane is not across the view.
+    check(math.abs(under.x - centre.x) < 0.05 and math.abs(under.z - hero.z) < 0.3,
+          "the point under the cursor lies at the traveller")
     local point = CursorGetPointOnAgent("hero")
     check(point.z < hero.z and point.z > hero.z - 0.6, "the ray enters the traveller's box at its front")
 

@@ -1,0 +1,191 @@
+#include <gmock/gmock.h>
+
+#include "platform/clock.h"
+#include "scene/agent.h"
+#include "support/math_matchers.h"
+#include "support/scene_fixture.h"
+#include "walk/physics.h"
+
+namespace kestrune {
+namespace {
+
+using testing::ElementsAre;
+
+// A scene with the agent "Ball" at the origin, the physics manager running, and frames of the given length.
+class PhysicsTest : public SceneFixture {
+protected:
+    PhysicsTest() {
+        Physics::Initialize();
+        mScene.Activate();
+        mpBall = mScene.CreateAgent("Ball", mhPlain, {}, {}, true);
+        Step(100);
+    }
+    ~PhysicsTest() override {
+        Physics::Shutdown();
+        platform::SetClockStep(std::nullopt);
+    }
+
+    static void Step(int milliseconds) {
+        platform::SetClockStep(milliseconds);
+        GetFrameClock().StartFrameClock();
+    }
+    static void Frame() {
+        GetFrameClock().UpdateFrameTimer();
+        Periodic::CallAll();
+    }
+    static void Frames(int count) {
+        for (int i = 0; i < count; ++i) Frame();
+    }
+
+    Vector3 BallPos() const { return mpBall->GetNode()->mLocalTransform.mTrans; }
+    void Listen() {
+        Physics::GetDoneMovingCallbacks().Add(MakeCallback(this, &PhysicsTest::First));
+        Physics::GetDoneMovingCallbacks().Add(MakeCallback(this, &PhysicsTest::Second));
+    }
+    void First(const String& name) {
+        mHeard.push_back("first " + name);
+        if (mOnFirst) mOnFirst();
+    }
+    void Second(const String& name) { mHeard.push_back("second " + name); }
+
+    Scene& mScene = MakeScene("room.scene");
+    Agent* mpBall = nullptr;
+    std::vector<String> mHeard;
+    std::function<void()> mOnFirst;
+};
+
+TEST_F(PhysicsTest, AThrowWithGravityArcsOntoItsTargetAndTellsEveryCallbackOnce) {
+    Listen();
+    Physics::MoveAgentTo(*mpBall, {.mTarget = {2, 0, 0}, .mTime = 1, .mbDriveNode = true, .mbGravity = true});
+    Frames(5);
+    EXPECT_THAT(BallPos(), IsNear({1, 1.225f, 0}));
+    EXPECT_THAT(Physics::GetMovingAgentPos(*mpBall), IsNear({1, 1.225f, 0}));
+    EXPECT_TRUE(mHeard.empty());
+    for (int frame = 0; frame < 6 && mHeard.empty(); ++frame) Frame();
+    EXPECT_THAT(BallPos(), IsNear({2, 0, 0}));
+    // Ended and dropped in the frame in which it was heard, though the state was made after the manager.
+    EXPECT_FALSE(Physics::IsMoving(*mpBall));
+    Frames(3);
+    EXPECT_THAT(mHeard, ElementsAre("first Ball", "second Ball"));
+}
+
+TEST_F(PhysicsTest, ATimedDropBouncesToAQuarterAndNeverEndsBelowTheGround) {
+    Step(10);
+    mpBall->GetNode()->SetLocalPosition({0, 1, 0});
+    Physics::MoveAgent(*mpBall, {}, {0, -Physics::kGravity, 0}, true, Physics::EndMode::eTime, 1.3f, 0.5f);
+    float highestAfterBounce = 0.0f, lowest = 1.0f;
+    bool bounced = false;
+    while (Physics::IsMoving(*mpBall)) {
+        const float before = BallPos().y;
+        Frame();
+        const float y = BallPos().y;
+        lowest = std::min(lowest, y);
+        if (y > before) bounced = true;
+        if (bounced) highestAfterBounce = std::max(highestAfterBounce, y);
+    }
+    EXPECT_GE(lowest, -1e-4f);
+    EXPECT_NEAR(highestAfterBounce, 0.25f, 0.002f);
+    EXPECT_GE(BallPos().y, 0.0f);
+}
+
+TEST_F(PhysicsTest, ADropTurnsAtTheGroundWithinTheFrameOfImpact) {
+    Step(10);
+    mpBall->GetNode()->SetLocalPosition({0, 1, 0});
+    Physics::MoveAgent(*mpBall, {}, {0, -Physics::kGravity, 0}, false, Physics::EndMode::eTime, 2, 0.5f);
+    Frames(45);
+    // Without driving the node, only the move's own position goes. The impact comes at 0.45175 s.
+    EXPECT_THAT(BallPos(), IsNear({0, 1, 0}));
+    EXPECT_NEAR(Physics::GetMovingAgentPos(*mpBall).y, 1.0f - 4.9f * 0.45f * 0.45f, 1e-4f);
+    Frame();
+    const float since = 0.46f - 0.45175f;
+    EXPECT_NEAR(Physics::GetMovingAgentPos(*mpBall).y, 2.2136f * since - 4.9f * since * since, 1e-4f);
+}
+
+TEST_F(PhysicsTest, AMoveInStoppedModeSurvivesAnUpdateWithoutTime) {
+    Physics::MoveAgent(*mpBall, {1, 0, 0}, {}, true, Physics::EndMode::eStopped, 0, std::nullopt);
+    // The scripts run before the periodic pass, so a move they start first gets an update of no time.
+    Periodic::CallAll();
+    EXPECT_TRUE(Physics::IsMoving(*mpBall));
+    Frames(2);
+    EXPECT_THAT(BallPos(), IsNear({0.2f, 0, 0}));
+}
+
+TEST_F(PhysicsTest, NoTimeLandsOnTheTargetAndNoSpeedStartsNothing) {
+    Listen();
+    Physics::MoveAgentToBySpeed(*mpBall, {.mTarget = {3, 0, 0}, .mTime = 0});
+    EXPECT_FALSE(Physics::IsMoving(*mpBall));
+    Physics::MoveAgentThrough(*mpBall, {.mTarget = {3, 0, 0}, .mTime = 0, .mbDriveNode = true},
+                              Physics::EndMode::eStopped, 0.5f);
+    Frame();
+    EXPECT_THAT(BallPos(), IsNear({3, 0, 0}));
+    EXPECT_FALSE(Physics::IsMoving(*mpBall));
+    EXPECT_THAT(mHeard, ElementsAre("first Ball", "second Ball"));
+}
+
+TEST_F(PhysicsTest, AMoveToWhereTheAgentStandsStopsTheMoveButASpeedMoveKeepsIt) {
+    Listen();
+    Physics::MoveAgentTo(*mpBall, {.mTarget = {2, 0, 0}, .mTime = 1});
+    Physics::MoveAgentToBySpeed(*mpBall, {.mTarget = {}, .mTime = 1});
+    EXPECT_TRUE(Physics::IsMoving(*mpBall));
+    Physics::MoveAgentTo(*mpBall, {.mTarget = {}, .mTime = 1});
+    EXPECT_FALSE(Physics::IsMoving(*mpBall));
+    EXPECT_TRUE(mHeard.empty());
+}
+
+TEST_F(PhysicsTest, ACallbackThatStopsItsAgentIsCalledOnceAndOneThatMovesItAgainKeepsTheNewMove) {
+    Listen();
+    mOnFirst = [&] { Physics::StopMovingAgent(*mpBall, true); };
+    Physics::MoveAgentTo(*mpBall, {.mTarget = {1, 0, 0}, .mTime = 0.05f});
+    Frame();
+    EXPECT_THAT(mHeard, ElementsAre("first Ball", "second Ball"));
+
+    mHeard.clear();
+    mOnFirst = [&] {
+        mOnFirst = nullptr;
+        Physics::MoveAgentTo(*mpBall, {.mTarget = {3, 0, 0}, .mTime = 0.2f, .mbDriveNode = true});
+    };
+    Physics::MoveAgentTo(*mpBall, {.mTarget = {2, 0, 0}, .mTime = 0.05f, .mbDriveNode = true});
+    Frame();
+    EXPECT_TRUE(Physics::IsMoving(*mpBall));
+    Frames(3);
+    EXPECT_THAT(BallPos(), IsNear({3, 0, 0}));
+    EXPECT_THAT(mHeard, ElementsAre("first Ball", "second Ball", "first Ball", "second Ball"));
+}
+
+TEST_F(PhysicsTest, StoppingEverythingGoesFromTheNewestAndADestroyedAgentLeavesQuietly) {
+    Agent* other = mScene.CreateAgent("Other", mhPlain, {}, {}, true);
+    Listen();
+    Physics::MoveAgentTo(*mpBall, {.mTarget = {1, 0, 0}, .mTime = 1});
+    Physics::MoveAgentTo(*other, {.mTarget = {1, 0, 0}, .mTime = 1});
+    mOnFirst = [&] { Physics::StopAllMovingAgents(true); };
+    Physics::StopAllMovingAgents(true);
+    EXPECT_THAT(mHeard, ElementsAre("first Other", "first Ball", "second Ball", "second Other"));
+
+    mHeard.clear();
+    Physics::MoveAgentTo(*other, {.mTarget = {1, 0, 0}, .mTime = 1});
+    mScene.QueueAgentDestroy(other);
+    mScene.ProcessAgentDestroys();
+    Frames(11);
+    EXPECT_TRUE(mHeard.empty());
+}
+
+TEST_F(PhysicsTest, TheSceneTimeScaleSlowsAMove) {
+    mScene.mTimeScale = 0.5f;
+    Physics::MoveAgentTo(*mpBall, {.mTarget = {2, 0, 0}, .mTime = 1, .mbDriveNode = true});
+    Frames(10);
+    EXPECT_THAT(BallPos(), IsNear({1, 0, 0}));
+    Frames(11);
+    EXPECT_FALSE(Physics::IsMoving(*mpBall));
+}
+
+TEST(PhysicsEndMode, OnlyTimeInAnyCaseIsTimeMode) {
+    for (const auto& [text, mode] : {std::pair{"time", Physics::EndMode::eTime},
+                                     {"TiMe", Physics::EndMode::eTime},
+                                     {"stopped", Physics::EndMode::eStopped},
+                                     {"", Physics::EndMode::eStopped},
+                                     {"times", Physics::EndMode::eStopped}})
+        EXPECT_EQ(Physics::EndModeFromText(text), mode) << text;
+}
+
+}  // namespace
+}  // namespace kestrune

@@ -1,0 +1,202 @@
+#include <gmock/gmock.h>
+
+#include "api/scene_arguments.h"
+#include "api/script_groups.h"
+#include "platform/clock.h"
+#include "support/scene_fixture.h"
+#include "support/script_fixture.h"
+#include "support/walk_fixture.h"
+#include "walk/path_mover.h"
+#include "walk/physics.h"
+
+namespace kestrune {
+namespace {
+
+using testing::ElementsAre;
+
+// Every script group over one active scene, "room.scene", with the agent Hero of the class "plain.prop" at
+// the origin, the physics manager, and frames of 0.1 s.
+class WalkFunctions : public ScriptFixture {
+protected:
+    WalkFunctions() : ScriptFixture(GetScriptFunctionGroups()) {
+        InstallAgentHooks();
+        Physics::Initialize();
+        mhRoom = CacheNew<Scene>("room.scene");
+        mhRoom.GetObject()->mName = "room.scene";
+        mhRoom.GetObject()->Activate();
+        Run("hero = AgentCreate('Hero', 'plain')");
+        Run("function At(v) return string.format('%.3f %.3f %.3f', v.x, v.y, v.z) end");
+        platform::SetClockStep(100);
+        GetFrameClock().StartFrameClock();
+    }
+    ~WalkFunctions() override {
+        Physics::Shutdown();
+        Scene::RemoveAll();
+        PlaybackController::CompleteAll();
+        platform::SetClockStep(std::nullopt);
+    }
+
+    static void Frame() {
+        GetFrameClock().UpdateFrameTimer();
+        ScriptManager::Update(GetFrameClock().GetFrameTime());
+        Periodic::CallAll();
+    }
+    static void Frames(int count) {
+        for (int i = 0; i < count; ++i) Frame();
+    }
+    static String One(std::string_view text) {
+        const std::vector<String> results = Run(text);
+        return results.empty() ? String("(none)") : results.front();
+    }
+
+    SceneModules mModules{mCache};
+    Handle<Scene> mhRoom;
+};
+
+TEST_F(WalkFunctions, AThrowFromAScriptArcsAndEveryRegisteredCallbackHearsIt) {
+    Run("heard = {} function Landed(name) table.insert(heard, name) end");
+    Run("PhysicsSetDoneMovingCallback('Landed') PhysicsSetDoneMovingCallback('Landed')");
+    Run("PhysicsSetDoneMovingCallback('NotYetDefined') function NotYetDefined() heard = nil end");
+    Run("PhysicsMoveAgentToByTime(hero, {x = 2, y = 0, z = 0}, 1, true, true)");
+    Frames(5);
+    EXPECT_EQ(One("return At(AgentGetPos(hero))"), "1.000 1.225 0.000");
+    Frames(6);
+    EXPECT_EQ(One("return At(PhysicsGetMovingAgentPos(hero))"), "0.000 0.000 0.000");
+    EXPECT_EQ(One("return At(AgentGetPos(hero))"), "2.000 0.000 0.000");
+    EXPECT_EQ(One("return table.getn(heard) .. heard[1] .. heard[2]"), "2HeroHero");
+}
+
+TEST_F(WalkFunctions, AThrowThroughAPointReadsItsOptionalArgumentsByCount) {
+    Run("PhysicsMoveAgentThroughByTime(hero, {x = 1, y = 1, z = 0}, 0.5, false, true, 'Time', 99, true)");
+    Frames(4);
+    EXPECT_EQ(One("return At(PhysicsGetMovingAgentPos(hero))"), "0.800 0.996 0.000");
+    // Time mode ends where the agent passes the point; the end time of 99 does nothing.
+    Frames(2);
+    EXPECT_EQ(One("return At(PhysicsGetMovingAgentPos(hero))"), "0.000 0.000 0.000");
+    EXPECT_EQ(One("return At(AgentGetPos(hero))"), "0.000 0.000 0.000");
+
+    Run("PhysicsMoveAgent(hero, {x = 1, y = 0, z = 0}, {x = 0, y = 0, z = 0}, true, 'stopped', 0)");
+    Frames(3);
+    Run("PhysicsStopMovingAgent(hero)");
+    EXPECT_EQ(One("return At(AgentGetPos(hero))"), "0.300 0.000 0.000");
+    Frame();
+    EXPECT_EQ(One("return At(AgentGetPos(hero))"), "0.300 0.000 0.000");
+    Run("PhysicsMoveAgentToBySpeed(hero, {x = 0.3, y = 0, z = 0}, 1, true, false)");
+    Run("PhysicsMoveAgentToBySpeed(nobody, {x = 3, y = 0, z = 0}, 1, true, false)");
+    Run("PhysicsStopAllMovingAgents()");
+    EXPECT_EQ(One("return At(PhysicsGetMovingAgentPos('nobody'))"), "0.000 0.000 0.000");
+}
+
+// Every script group over "room.scene", whose floor runs from x = 0 to 4 and z = 0 to 2, with the walker
+// Hero at (0.5, 0, 0.5), the plain agent Door at (3.5, 0, 1.5), and frames of 0.1 s.
+class PathFunctions : public ScriptFixture {
+protected:
+    PathFunctions() : ScriptFixture(GetScriptFunctionGroups()) {
+        InstallAgentHooks();
+        mhRoom = CacheNew<Scene>("room.scene");
+        mhRoom.GetObject()->mName = "room.scene";
+        mhRoom.GetObject()->Activate();
+        mhRoom.GetObject()->SetWalkBoxes(mWalking.mhFloor);
+        Run("hero = AgentCreate('Hero', 'walker', {x = 0.5, y = 0, z = 0.5})");
+        Run("door = AgentCreate('Door', 'plain', {x = 3.5, y = 0, z = 1.5})");
+        Run("function At(v) return string.format('%.3f %.3f %.3f', v.x, v.y, v.z) end");
+        // Without the sign of a zero.
+        Run("function Angles(v) return At({x = v.x + 0.0001, y = v.y + 0.0001, z = v.z + 0.0001}) end");
+    }
+    ~PathFunctions() override {
+        Scene::RemoveAll();
+        PlaybackController::CompleteAll();
+    }
+
+    static String One(std::string_view text) {
+        const std::vector<String> results = Run(text);
+        return results.empty() ? String("(none)") : results.front();
+    }
+
+    SceneModules mModules{mCache};
+    WalkingModules mWalking{mCache, {"....", "...."}, 100};
+    Handle<Scene> mhRoom;
+};
+
+TEST_F(PathFunctions, AWaitingThreadWakesWhenTheWalkArrivesOrIsStopped) {
+    Run("ThreadStart(function() PathAgentToAndWait(hero, {x = 2.5, y = 0, z = 0.5}) arrived = "
+        "AgentGetPos(hero) end)");
+    WalkingModules::Frames(2, true);
+    EXPECT_EQ(One("PathAgentIsPathing(hero)"), "true");
+    EXPECT_EQ(One("arrived"), "nil");
+    WalkingModules::Frames(30, true);
+    EXPECT_EQ(One("At(arrived)"), "2.500 0.000 0.500");
+    EXPECT_EQ(One("PathAgentIsPathing(hero)"), "false");
+
+    Run("ThreadStart(function() PathAgentToAndWait(hero, {x = 0.5, y = 0, z = 1.5}) stopped = true end)");
+    WalkingModules::Frames(2, true);
+    Run("ThreadStart(function() PathAgentStop(hero) end)");
+    WalkingModules::Frames(2, true);
+    EXPECT_EQ(One("stopped"), "true");
+    EXPECT_EQ(One("PathAgentGetPathDistanceRemaining(hero)"), "0");
+}
+
+TEST_F(PathFunctions, WithoutWalkBoxesNoWalkStartsAndTheWaitReturnsAtOnce) {
+    mhRoom.GetObject()->SetWalkBoxes({});
+    EXPECT_EQ(One("PathAgentTo(hero, {x = 2.5, y = 0, z = 0.5})"), "nil");
+    Run("ThreadStart(function() PathAgentToAndWait(hero, {x = 2.5, y = 0, z = 0.5}) PathAgentWait(hero) done "
+        "= true end)");
+    EXPECT_EQ(One("done"), "true");
+    EXPECT_EQ(One("PathAgentGetWalkBoxes(hero)"), "nil");
+    // An agent that never walked.
+    EXPECT_THAT(Run("PathAgentIsPathing(door), PathAgentDoesPathReachDestination(door), "
+                    "PathAgentGetPathDistanceRemaining(door), PathAgentIsBlocked(door)"),
+                ElementsAre("false", "false", "0", "false"));
+}
+
+TEST_F(PathFunctions, AWalkThroughADisabledTriangleIsBlocked) {
+    ASSERT_NE(One("PathAgentTo(hero, {x = 3.5, y = 0, z = 0.5})"), "nil");
+    EXPECT_EQ(One("PathAgentIsBlocked(hero)"), "false");
+    EXPECT_EQ(One("PathAgentDoesPathReachDestination(hero)"), "true");
+    Run("boxes = PathAgentGetWalkBoxes(hero)");
+    Run("WalkBoxesDisableTri(boxes, 4.9)");
+    EXPECT_EQ(One("PathAgentIsBlocked(hero)"), "true");
+    EXPECT_EQ(One("WalkBoxesValidatePosition(boxes, {x = 2.6, y = 0, z = 0.2})"), "false");
+    Run("WalkBoxesDisableTri(boxes, 4, false) WalkBoxesDisableTri(boxes, 5) WalkBoxesDisableTri(boxes, 99)");
+    EXPECT_EQ(One("WalkBoxesValidatePosition(boxes, {x = 2.6, y = 0, z = 0.2})"), "true");
+    EXPECT_EQ(One("WalkBoxesValidatePosition(boxes, {x = 2.2, y = 0, z = 0.8})"), "false");
+    Run("WalkBoxesEnableAll(boxes)");
+    EXPECT_EQ(One("WalkBoxesValidatePosition(boxes, {x = 2.2, y = 0, z = 0.8})"), "true");
+    EXPECT_EQ(One("WalkBoxesValidatePosition(boxes, {x = 9, y = 0, z = 0.8})"), "false");
+    EXPECT_EQ(One("At(WalkBoxesPosOnWalkBoxes({x = 9, y = 0, z = 0.8}, 0))"), "4.000 0.000 0.800");
+    EXPECT_EQ(One("At(WalkBoxesPosOnWalkBoxes({x = 9, y = 0, z = 0.8}, 0, 'floor', 3))"),
+              "4.000 0.000 0.800");
+    Run("WalkBoxesSetVertexPos(boxes, 0, {x = -1, y = 0, z = 0})");
+    EXPECT_EQ(One("At(AgentGetPos(hero))"), "0.500 0.000 0.500");
+}
+
+TEST_F(PathFunctions, FacingMatchingAndUsePositions) {
+    Run("PathAgentFacePos(hero, {x = 0.5, y = 5, z = 3.5})");
+    EXPECT_EQ(One("Angles(AgentGetRot(hero))"), "0.000 0.000 0.000");
+    Run("PathAgentFacePos(hero, {x = 1.5, y = 5, z = 0.5})");
+    EXPECT_EQ(One("Angles(AgentGetRot(hero))"), "0.000 90.000 0.000");
+    Run("PathAgentFacePos(hero, {x = 0.5, y = 9, z = 0.5})");
+    EXPECT_EQ(One("Angles(AgentGetRot(hero))"), "0.000 0.000 0.000");
+
+    Run("PathAgentMatchAgent(door, hero)");
+    EXPECT_EQ(One("At(AgentGetPos(door))"), "0.500 0.000 0.500");
+    Run("AgentSetPos(door, {x = 3.5, y = 0, z = 1.5})");
+    // The walker's radius of 0.5 out along the door's forward, since the door has no use direction.
+    EXPECT_EQ(One("At(PathAgentGetUsePosition(hero, door))"), "3.500 0.000 2.000");
+    EXPECT_EQ(One("At(PathAgentGetUsePosition(door, hero))"), "0.500 0.000 1.000");
+    Run("hero.mProps['Use Direction'] = {x = 0, y = 0, z = 0}");
+    WalkingModules::Frame();
+    EXPECT_EQ(One("At(PathAgentGetUsePosition(door, hero))"), "0.500 0.000 0.500");
+    Run("PathAgentSetMaxPathLength(hero, 1)");
+    EXPECT_EQ(One("hero.mProps['Max Path Length']"), "1");
+}
+
+TEST_F(PathFunctions, TheClickPositionNeedsACamera) {
+    EXPECT_EQ(One("WalkBoxesGetClickPos()"), "nil");
+    EXPECT_TRUE(std::ranges::any_of(mConsole.GetLines(), [](const ConsoleLine& line) {
+        return line.mText.find(" failed execution.") != String::npos;
+    }));
+}
+
+}  // namespace
+}  // namespace kestrune
