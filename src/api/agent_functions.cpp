@@ -674,7 +674,8 @@ int AgentAtCursorPos(ScriptCall& call) {
 int AgentPreLoad(ScriptCall& call) {
     const Agent* agent = AgentArgument(call, 1);
     Node* node = agent ? agent->GetNode() : nullptr;
-    if (RenderObject_Mesh* mesh = node ? node->GetObject<RenderObject_Mesh>() : nullptr) mesh->PrepareToRender();
+    if (RenderObject_Mesh* mesh = node ? node->GetObject<RenderObject_Mesh>() : nullptr)
+        mesh->PrepareToRender();
     return call.Return();
 }
 

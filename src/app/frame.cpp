@@ -25,6 +25,7 @@
 #include "scene/mover.h"
 #include "scene/nav_cam.h"
 #include "scene/scene.h"
+#include "scene/trigger.h"
 #include "script/loading_call.h"
 #include "script/script_manager.h"
 
@@ -178,6 +179,8 @@ bool Loop() {
         NavCam::UpdateAll();
         PropertySet::ProcessModifiedList();
         Mover::UpdateAll(clock.GetFrameTime());
+        PropertySet::ProcessModifiedList();
+        Trigger::UpdateAll();
         PropertySet::ProcessModifiedList();
         Periodic::CallAll();
         PropertySet::ProcessModifiedList();

@@ -124,8 +124,7 @@ void RenderObject_Selectable::DoRender(int) {
     Node* cameraNode = camera->GetAgent() ? camera->GetAgent()->GetNode() : nullptr;
     const Quaternion facing = cameraNode ? cameraNode->GetGlobalTransform().mRot : Quaternion{};
     for (int corner = 0; corner < 8; ++corner) {
-        const Vector3 local{corner & 1 ? max.x : min.x,
-                            corner & 2 ? max.y : min.y,
+        const Vector3 local{corner & 1 ? max.x : min.x, corner & 2 ? max.y : min.y,
                             corner & 4 ? max.z : min.z};
         const Vector3 position = world.mRot * local + world.mTrans;
         RenderDevice::SetWorldTransform(position, facing, 1.0f);

@@ -16,6 +16,7 @@
 #include "scene/scene.h"
 #include "scene/selectable.h"
 #include "scene/skeleton_instance.h"
+#include "scene/trigger.h"
 
 namespace kestrune {
 namespace {
@@ -103,7 +104,7 @@ SceneInstData::~SceneInstData() {
 
 void RegisterSceneTypes() {
     RegisterTypes<Scene, Scene::AgentInfo, Agent, Camera, SceneInstData, SkeletonInstance,
-                  SkeletonInstance::SklNodeData, AnimationManager, Mover, NavCam, NavCam::EnumMode,
+                  SkeletonInstance::SklNodeData, AnimationManager, Mover, NavCam, NavCam::EnumMode, Trigger,
                   Ptr<Agent>, Ptr<Scene>, Ptr<Node>>();
     AgentModules::SetSetup(AgentModules::kScene, SetupSceneModule);
     AgentModules::SetSetup(AgentModules::kLight, LightInstance::SetupAgent);
@@ -112,6 +113,8 @@ void RegisterSceneTypes() {
     AgentModules::SetSetup(AgentModules::kNavCam, NavCam::SetupAgent);
     AgentModules::SetSetup(AgentModules::kRollover, Rollover::SetupAgent);
     Selectable::InstallModule();
+    AgentModules::SetSetup(AgentModules::kTrigger, Trigger::SetupAgent);
+    AgentModules::SetDefaults(AgentModules::kTrigger, Trigger::FillModuleDefaults);
     AgentModules::SetDefaults(AgentModules::kScene, SceneDefaults);
     AgentModules::SetDefaults(AgentModules::kLight, LightModuleDefaults);
     AgentModules::SetDefaults(AgentModules::kCamera, CameraDefaults);

@@ -4,10 +4,10 @@
 #include "api/scene_arguments.h"
 #include "api/script_groups.h"
 #include "render/mesh_render_object.h"
-#include "scene/skeleton_instance.h"
 #include "render/render_property_types.h"
 #include "render/text/text_render_object.h"
 #include "scene/selectable.h"
+#include "scene/skeleton_instance.h"
 #include "support/render_assets.h"
 #include "support/scene_fixture.h"
 #include "support/script_fixture.h"
@@ -136,7 +136,8 @@ TEST_F(WorldFunctions, MeshesPrepareWhenAScriptAsks) {
     };
     Step("AgentCreate('First', 'crate') AgentCreate('Second', 'crate')");
     ASSERT_FALSE(prepared("First"));
-    for (const char* command : {"AgentPreLoad('Label')", "AgentPreLoad('nobody')", "AgentPreLoad()"}) Run(command);
+    for (const char* command : {"AgentPreLoad('Label')", "AgentPreLoad('nobody')", "AgentPreLoad()"})
+        Run(command);
     EXPECT_FALSE(prepared("First"));
     Run("AgentPreLoad('First')");
     EXPECT_TRUE(prepared("First"));

@@ -52,6 +52,8 @@ constexpr std::pair<std::string_view, std::uint32_t> kVersionCrcs[] = {
     {"AnimationManager", 0x85731B98},
     {"Mover", 0x61CF53AD},
     {"SkeletonInstance", 0x74151762},
+    // Worked out by hand from its four members: three texts and a flag.
+    {"Trigger", 0xD41D6329},
     // Blocked, and its one member is never stored.
     {"SkeletonInstance::SklNodeData", 0xFFFFFFFF},
     // Render assets
