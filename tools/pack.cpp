@@ -73,7 +73,7 @@ Bytes PropertySetBytes(PropertySet& set) {
 // preferences.
 bool AddDefaultFiles(const fs::path& source, const fs::path& pack, ArchiveBuilder* archive) {
     GameEngine::RegisterAllTypes();
-    // Module files name their parent modules through handles, which need a cache.
+    // Module files name their parent modules through handles, which need a cache to hold them.
     std::optional<ObjCacheMgr> cache;
     if (!ObjCacheMgr::Get()) cache.emplace();
     std::error_code error;

@@ -50,10 +50,6 @@ void PropertySet::AddParent(const Handle<PropertySet>& parent, bool notify) {
     for (const Symbol key : set->GetKeys(KeyScope::eInherited)) NotifyKeyChanged(key);
 }
 
-void PropertySet::NameParent(const Handle<PropertySet>& parent) {
-    if (parent.IsSet() && std::ranges::count(mParentList, parent) == 0) mParentList.push_back(parent);
-}
-
 void PropertySet::RegisterWithParents() {
     for (const Handle<PropertySet>& handle : std::vector(mParentList.begin(), mParentList.end())) {
         PropertySet* parent = handle.GetObject();

@@ -174,9 +174,6 @@ public:
     // Refuses, with a console line, the set itself, an ancestor and a descendant. With `notify`, the parent's
     // keys count as changed.
     void AddParent(const Handle<PropertySet>& parent, bool notify = false);
-    // Names the parent as a stream would, without loading it, for a set that is written rather than used;
-    // nothing for an empty handle or a parent named already.
-    void NameParent(const Handle<PropertySet>& parent);
     void RemoveParent(const Handle<PropertySet>& parent, Overrides overrides = Overrides::eKeep);
     void ClearParents();
     // A set counts as its own parent.

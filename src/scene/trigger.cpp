@@ -154,13 +154,7 @@ void Trigger::SetupAgent(Agent& agent, const Handle<PropertySet>& module) {
 }
 
 void Trigger::FillModuleDefaults(PropertySet& module) {
-    // The tool writes the file with no selectable module to load, and names it all the same.
-    const Handle<PropertySet> selectable(AgentModules::kFileNames[AgentModules::kSelectable]);
-    if (selectable.IsLoaded()) {
-        module.AddParent(selectable);
-    } else {
-        module.NameParent(selectable);
-    }
+    module.AddParent(Handle<PropertySet>(AgentModules::kFileNames[AgentModules::kSelectable]));
     module.Set(kGameSelectableKey, false);
     module.Set(kSelectionColorKey, Color{1, 0.25f, 0.25f, 1});
     module.Set(kExtentsMaxKey, Vector3{0.5f, 0.25f, 0.5f});

@@ -212,11 +212,6 @@ TEST_F(Triggers, TheModuleDefaultsInheritTheSelectableModule) {
     EXPECT_EQ(defaults.Get<Vector3>(kExtentsMinKey), (Vector3{-0.5f, 0.0f, -0.5f}));
     EXPECT_EQ(defaults.Get<bool>(kGameSelectableKey, true), false);
     EXPECT_EQ(defaults.Get<bool>(kTriggerEnabledKey), true);
-
-    PropertySet named;
-    named.NameParent(Handle<PropertySet>("module_unknown.prop"));
-    named.NameParent(Handle<PropertySet>("module_unknown.prop"));
-    EXPECT_EQ(named.GetParentList().size(), 1u);
 }
 
 }  // namespace
