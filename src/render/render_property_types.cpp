@@ -66,7 +66,7 @@ void RegisterRenderTypes() {
                   D3DMesh::PaletteEntry, Edge, Font, Font::GlyphInfo, TextAlignmentType, LightType,
                   ZTestFunction, CameraFacingTypes, LightInstance, RenderObjectInterface, RenderObject_Mesh,
                   RenderObject_Mesh::TextureInstance, RenderObject_Mesh::TriangleSetInstance, AfterEffect,
-                  RenderObject_Selectable>();
+                  RenderObject_Selectable, RenderObject_Text>();
     RenderObject_Mesh::InstallModule();
     AfterEffect::InstallModule();
     RenderObject_Text::InstallModule();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/weak_ptr.h"
+#include "meta/declare.h"
 #include "props/key_bindings.h"
 
 namespace kestrune {
@@ -40,5 +41,7 @@ private:
     HandleLock<PropertySet> mhCursorProps;
     KeyBindings<Rollover> mKeys{this};
 };
+
+KESTRUNE_REFLECT_OPAQUE(class, Rollover);
 
 }  // namespace kestrune

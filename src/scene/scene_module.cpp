@@ -2,6 +2,7 @@
 // skeleton, with the default keys of their module files, and the registrations.
 
 #include "anim/phoneme_key.h"
+#include "anim/phoneme_table.h"
 #include "meta/describe.h"
 #include "meta/typed/containers.h"
 #include "meta/typed/pointers.h"
@@ -20,9 +21,6 @@
 
 namespace kestrune {
 namespace {
-
-constexpr Symbol kPhonemeKey{"Phoneme"};
-constexpr Symbol kPhonemeTableKey{"Phoneme Table"};
 
 void SetupSceneModule(Agent& agent, const Handle<PropertySet>& module) {
     if (agent.mbImportedFromReference || !agent.GetScene()) return;
@@ -104,8 +102,8 @@ SceneInstData::~SceneInstData() {
 
 void RegisterSceneTypes() {
     RegisterTypes<Scene, Scene::AgentInfo, Agent, Camera, SceneInstData, SkeletonInstance,
-                  SkeletonInstance::SklNodeData, AnimationManager, Mover, NavCam, NavCam::EnumMode, Trigger,
-                  Ptr<Agent>, Ptr<Scene>, Ptr<Node>>();
+                  SkeletonInstance::SklNodeData, AnimationManager, Mover, NavCam, NavCam::EnumMode,
+                  Selectable, Rollover, Trigger, Ptr<Agent>, Ptr<Scene>, Ptr<Node>>();
     AgentModules::SetSetup(AgentModules::kScene, SetupSceneModule);
     AgentModules::SetSetup(AgentModules::kLight, LightInstance::SetupAgent);
     AgentModules::SetSetup(AgentModules::kCamera, SetupCameraModule);

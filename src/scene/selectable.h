@@ -13,6 +13,7 @@
 #include "core/math/bounds.h"
 #include "core/math/color.h"
 #include "core/weak_ptr.h"
+#include "meta/declare.h"
 #include "props/key_bindings.h"
 
 namespace kestrune {
@@ -79,5 +80,7 @@ struct PickRay {
     Vector3 mTo;
 };
 [[nodiscard]] std::optional<PickRay> GetPickRay(const Camera& camera, Node& node, int x, int y);
+
+KESTRUNE_REFLECT_OPAQUE(class, Selectable);
 
 }  // namespace kestrune

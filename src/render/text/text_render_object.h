@@ -15,6 +15,7 @@
 #include "core/math/vector.h"
 #include "core/ptr.h"
 #include "meta/containers/array.h"
+#include "meta/declare.h"
 #include "props/key_bindings.h"
 #include "render/assets/font.h"
 #include "render/assets/vertex_buffer.h"
@@ -197,5 +198,7 @@ private:
     Ptr<PlaybackController> mpPlaybackController;
     KeyBindings<RenderObject_Text> mKeys{this};
 };
+
+KESTRUNE_REFLECT_OPAQUE(class, RenderObject_Text);
 
 }  // namespace kestrune
