@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,7 @@
 #include "platform/path.h"
 #include "props/property_set.h"
 #include "render/render_device.h"
+#include "resource/obj_cache_mgr.h"
 #include "scene/agent_modules.h"
 
 namespace {
@@ -71,6 +73,9 @@ Bytes PropertySetBytes(PropertySet& set) {
 // preferences.
 bool AddDefaultFiles(const fs::path& source, const fs::path& pack, ArchiveBuilder* archive) {
     GameEngine::RegisterAllTypes();
+    // Module files name their parent modules through handles, which need a cache to hold them.
+    std::optional<ObjCacheMgr> cache;
+    if (!ObjCacheMgr::Get()) cache.emplace();
     std::error_code error;
     std::vector<std::string> present;
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(source, error))

@@ -13,6 +13,7 @@
 #include "core/math/polar.h"
 #include "core/math/scalar.h"
 #include "engine/game_window.h"
+#include "render/mesh_render_object.h"
 #include "render/render_device.h"
 #include "scene/camera.h"
 #include "scene/mover.h"
@@ -311,7 +312,7 @@ int AgentResetSkeletonHomogenousInfo(ScriptCall& call) {
     const Handle<Skeleton> skeleton(call.Resource(2, FindTypeOrBlank<Skeleton>(), kDefaultExtensionMarker));
     if (agent && skeleton.GetObject())
         if (SkeletonInstance* instance = agent->GetNode()->GetObject<SkeletonInstance>())
-            instance->ResetHomogenousInfo(skeleton);
+            instance->SetSkeleton(skeleton);
     return call.Return();
 }
 
@@ -669,6 +670,15 @@ int AgentAtCursorPos(ScriptCall& call) {
     return call.GetResultCount();
 }
 
+// AgentPreLoad(agent): the agent's mesh gets its texture instances now rather than at its first draw.
+int AgentPreLoad(ScriptCall& call) {
+    const Agent* agent = AgentArgument(call, 1);
+    Node* node = agent ? agent->GetNode() : nullptr;
+    if (RenderObject_Mesh* mesh = node ? node->GetObject<RenderObject_Mesh>() : nullptr)
+        mesh->PrepareToRender();
+    return call.Return();
+}
+
 // AgentAtScreenPos(position) -> the game-selectable agent under that point of the view, or nil
 int AgentAtScreenPos(ScriptCall& call) {
     const auto [x, y] = ViewToClient(ViewFractionToPixels(call.Vector2D(1)));
@@ -861,6 +871,7 @@ ScriptFunctionEntry gFunctions[] = {
     {"AgentAddOnDestroyCallback", Bind<AgentAddOnDestroyCallback>},
     {"AgentResetSkeletonHomogenousInfo", Bind<AgentResetSkeletonHomogenousInfo>},
     {"AgentAtCursorPos", Bind<AgentAtCursorPos>},
+    {"AgentPreLoad", Bind<AgentPreLoad>},
     {"AgentAtScreenPos", Bind<AgentAtScreenPos>},
     {"AgentIsUnderCursor", Bind<AgentIsUnderCursor>},
     {"AgentGetScreenPos", Bind<AgentGetScreenPos>},

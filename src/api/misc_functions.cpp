@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "anim/animated_value_types.h"
+#include "anim/skeleton.h"
 #include "api/fixed_answers.h"
 #include "api/script_groups.h"
 #include "core/bytes.h"
@@ -19,6 +20,7 @@
 #include "engine/preference_keys.h"
 #include "files/directory.h"
 #include "files/file_system.h"
+#include "logic/note.h"
 #include "meta/describe.h"
 #include "meta/enum.h"
 #include "platform/desktop_opener.h"
@@ -26,6 +28,10 @@
 #include "platform/registry.h"
 #include "platform/user_language.h"
 #include "platform/window.h"
+#include "render/assets/mesh.h"
+#include "scene/agent.h"
+#include "scene/node.h"
+#include "scene/skeleton_instance.h"
 #include "script/conversion.h"
 #include "script/lua.h"
 #include "script/script_manager.h"
@@ -303,6 +309,13 @@ int RegistrySetValue(ScriptCall& call) {
     return call.Return();
 }
 
+// NoteAddCategory(name, colour): a colour that is not a table leaves it black.
+int NoteAddCategory(ScriptCall& call) {
+    const String name = call.Text(1);
+    NoteCategory::Add(name, call.ColorArgument(2, Color{0, 0, 0, 1}));
+    return call.Return();
+}
+
 // GetInstallPath(application) -> the folder of the program that the machine registered under that name
 int GetInstallPath(ScriptCall& call) {
     const String key =
@@ -348,6 +361,36 @@ int UsageSendTracking(ScriptCall& call) {
     }
     if (unload) library.Close();
     return call.GetResultCount();
+}
+
+// Test(): a debugging aid that swaps the mesh and the skeleton of the agent "Test Agent" between two pairs
+// of the game's data at each call.
+struct TestPair {
+    std::string_view mMesh;
+    std::string_view mSkeleton;
+    std::string_view mMessage;
+};
+constexpr TestPair kTestPairs[] = {{"test_1.d3dmesh", "test_1.skl", "test skeleton 1\n"},
+                                   {"test_2.d3dmesh", "test_2.skl", "test skeleton 2\n"}};
+constexpr std::string_view kTestAgentName = "Test Agent";
+constexpr Symbol kTestMeshKey{"D3D Mesh"};
+
+int Test(ScriptCall& call) {
+    static bool sbSecond = false;
+    Agent* agent = Agent::FindAgent(kTestAgentName);
+    Node* node = agent ? agent->GetNode() : nullptr;
+    SkeletonInstance* instance = node ? node->GetObject<SkeletonInstance>() : nullptr;
+    if (!instance || !agent->GetProps()) return call.Return();
+    const TestPair& pair = kTestPairs[sbSecond ? 1 : 0];
+    const WeakPtr<Agent> held(agent);
+    agent->GetProps()->Set(kTestMeshKey, Handle<D3DMesh>(pair.mMesh));
+    // Setting the key may run foreign code, so the instance is looked up again.
+    node = held.Get() ? held.Get()->GetNode() : nullptr;
+    if (SkeletonInstance* current = node ? node->GetObject<SkeletonInstance>() : nullptr)
+        current->SetSkeleton(Handle<Skeleton>(pair.mSkeleton));
+    sbSecond = !sbSecond;
+    Log("{}", pair.mMessage);
+    return call.Return();
 }
 
 // The game's identity and the platform's.
@@ -485,9 +528,11 @@ ScriptFunctionEntry gFunctions[] = {
     {"RegistryKeyExists", Bind<RegistryKeyExists>},
     {"RegistryGetValue", Bind<RegistryGetValue>},
     {"RegistrySetValue", Bind<RegistrySetValue>},
+    {"NoteAddCategory", Bind<NoteAddCategory>},
     {"GetInstallPath", Bind<GetInstallPath>},
     {"Execute", Bind<Execute>},
     {"UsageSendTracking", Bind<UsageSendTracking>},
+    {"Test", Bind<Test>},
     {"GetProjectName", Bind<GetProjectName>},
     {"IsToolBuild", Bind<FixedAnswer::Returns<false>>},
     {"IsEnginePC", Bind<FixedAnswer::Returns<true>>},

@@ -72,6 +72,12 @@ int SceneRemoveAll(ScriptCall& call) {
     return 0;
 }
 
+// ScenePrepareToRender(name): the scene's shown render objects prepare now, once per scene.
+int ScenePrepareToRender(ScriptCall& call) {
+    if (Scene* scene = Scene::FindScene(SceneName(call, 1))) scene->PrepareToRender();
+    return call.Return();
+}
+
 // SceneCreate(file, scene agent's set, hidden) -> whether the file was written
 int SceneCreate(ScriptCall& call) {
     const int count = call.GetArgumentCount();
@@ -321,6 +327,7 @@ ScriptFunctionEntry gFunctions[] = {
     {"SceneAdd", Bind<SceneAdd>},
     {"SceneRemove", Bind<SceneRemove>},
     {"SceneRemoveAll", Bind<SceneRemoveAll>},
+    {"ScenePrepareToRender", Bind<ScenePrepareToRender>},
     {"SceneCreate", Bind<SceneCreate>},
     {"SceneIsActive", Bind<SceneIsActive>},
     {"SceneFind", Bind<SceneFind>},

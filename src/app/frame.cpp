@@ -26,6 +26,7 @@
 #include "scene/mover.h"
 #include "scene/nav_cam.h"
 #include "scene/scene.h"
+#include "scene/trigger.h"
 #include "script/loading_call.h"
 #include "script/script_manager.h"
 #include "walk/walk_animator.h"
@@ -181,6 +182,8 @@ bool Loop() {
         NavCam::UpdateAll();
         PropertySet::ProcessModifiedList();
         Mover::UpdateAll(clock.GetFrameTime());
+        PropertySet::ProcessModifiedList();
+        Trigger::UpdateAll();
         PropertySet::ProcessModifiedList();
         Periodic::CallAll();
         PropertySet::ProcessModifiedList();

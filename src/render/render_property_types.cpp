@@ -70,6 +70,7 @@ void RegisterRenderTypes() {
     RenderObject_Mesh::InstallModule();
     AfterEffect::InstallModule();
     RenderObject_Text::InstallModule();
+    RenderObject_Selectable::InstallModule();
     AgentModules::SetDefaults(AgentModules::kRollover, [](PropertySet& module) {
         Rollover::FillModuleDefaults(module);
         module.Set(kRolloverMeshKey, Handle<D3DMesh>());

@@ -1,27 +1,19 @@
 // The selection highlight of a selectable agent: a translucent box around the agent's selection extents, its
 // outline and, while blinking, small discs at the box's corners that face the camera. The selectable module
-// makes one for each agent beside the agent's selectable, which keeps the highlight's description up to
-// date. The highlight fades in and out by the process-wide switch, which is off at start; nothing in the
-// engine turns it on, so as shipped the highlight never shows.
+// makes one for each agent beside the agent's `Selectable`, which it draws from; it finds that selectable on
+// its agent's node at each use, so it never holds one that has gone. The highlight fades in and out by the
+// process-wide switch, which is off at start; nothing in the engine turns it on, so as shipped the highlight
+// never shows.
 
 #pragma once
 
-#include "core/math/color.h"
-#include "core/math/vector.h"
 #include "meta/declare.h"
+#include "props/property_set.h"
 #include "scene/render_object.h"
 
 namespace kestrune {
 
-// What the highlight draws from: the box in the space of the agent's node, the colour and the flags.
-struct SelectionHighlight {
-    Vector3 mMin{-0.5f, -0.5f, -0.5f};
-    Vector3 mMax{0.5f, 0.5f, 0.5f};
-    Color mColor{1, 1, 0, 1};
-    bool mbGameSelectable = true;
-    bool mbBlink = false;
-    bool mbFastBlink = false;
-};
+class Selectable;
 
 class RenderObject_Selectable : public RenderObjectInterface {
 public:
@@ -39,8 +31,13 @@ public:
     explicit RenderObject_Selectable(Scene* scene);
     ~RenderObject_Selectable() override;
 
-    // The description lives beside this object on the agent's node, and goes with it.
-    void SetSelectable(const SelectionHighlight* selectable) { mpSelectable = selectable; }
+    // The selectable module's set-up for the renderer: the scene's own, then a highlight beside the
+    // selectable that it made.
+    static void SetupAgent(Agent& agent, const Handle<PropertySet>& module);
+    static void InstallModule();
+
+    // The selectable on the agent's node; null without an agent, a node or a selectable.
+    [[nodiscard]] const Selectable* GetSelectable() const;
     [[nodiscard]] float GetAmount() const { return mAmount; }
 
     // Fades in pass 0, and draws while the amount is above 0.
@@ -50,7 +47,6 @@ public:
     bool mbRender = true;
 
 private:
-    const SelectionHighlight* mpSelectable = nullptr;
     float mAmount = 0.0f;
     float mTarget = 0.0f;
 };

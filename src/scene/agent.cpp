@@ -9,6 +9,7 @@
 #include "scene/agent_modules.h"
 #include "scene/scene.h"
 #include "scene/skeleton_instance.h"
+#include "scene/trigger.h"
 #include "script/script_manager.h"
 
 namespace kestrune {
@@ -75,6 +76,7 @@ void Agent::Destroy(Agent* agent) {
     const WeakPtr<Agent> alive(agent);
     agent->mOnDestroyCallbacks.Call({agent, FindType<Agent>()});
     if (!alive.Get()) return;
+    Trigger::OnAgentDestroyed(*agent);
     // Scripts may keep the table; it must convert to no agent from now on.
     ScriptManager::ReleaseScriptObject(ScriptManager::FindScriptObject(agent));
     if (PropertySet* props = agent->mhProps.GetObject()) props->RemoveAllCallbacks(agent);

@@ -1,7 +1,9 @@
 #include "scene/agent_modules.h"
 
+#include "meta/describe.h"
 #include "meta/meta_stream.h"
 #include "meta/operations.h"
+#include "resource/obj_cache_mgr.h"
 #include "scene/agent.h"
 
 namespace kestrune {
@@ -92,14 +94,18 @@ bool AgentModules::WriteDefaultFiles(
     const std::function<bool(std::string_view name, ByteSpan bytes)>& write) {
     bool written = true;
     for (const Slot slot : kWriteOrder) {
-        PropertySet defaults;
-        FillDefaults(slot, defaults);
+        auto defaults = std::make_unique<PropertySet>();
+        FillDefaults(slot, *defaults);
         MetaStream stream;
         stream.OpenMemoryForWriting();
         const bool serialized =
-            Succeeded(Meta::Serialize(ObjectRef{&defaults, FindType<PropertySet>()}, stream));
+            Succeeded(Meta::Serialize(ObjectRef{defaults.get(), FindType<PropertySet>()}, stream));
         const Bytes bytes = stream.CloseToMemory();
         written &= serialized && !bytes.empty() && write(kFileNames[slot], bytes);
+        // A module written later may name this one as its parent, which it can only once this one is there.
+        ObjCacheMgr* cache = ObjCacheMgr::Get();
+        if (cache && !cache->ResourceExists(kFileNames[slot]))
+            cache->CacheObject(kFileNames[slot], std::move(defaults));
     }
     return written;
 }

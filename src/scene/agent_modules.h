@@ -60,7 +60,8 @@ public:
     // The module's default keys, as its file holds them.
     static void FillDefaults(Slot slot, PropertySet& module);
     // The default file of each module, in the order in which the tool writes them: a stream of the module's
-    // default keys, named by its file name.
+    // default keys, named by its file name. With a cache, each set written joins it unless the name is
+    // there already, so that the later modules can name it as their parent.
     static bool WriteDefaultFiles(const std::function<bool(std::string_view name, ByteSpan bytes)>& write);
 };
 

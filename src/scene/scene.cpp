@@ -9,6 +9,7 @@
 #include "resource/handle_types.h"
 #include "scene/agent_modules.h"
 #include "scene/camera.h"
+#include "scene/trigger.h"
 #include "script/script_manager.h"
 
 namespace kestrune {
@@ -206,6 +207,7 @@ void Scene::UpdatePendingOpen() {
 }
 
 void Scene::RemoveAll() {
+    Trigger::ClearAllOccupants();
     while (Scene* scene = GetActiveList().GetHead()) scene->Remove();
 }
 

@@ -17,6 +17,7 @@
 #include "scene/scene.h"
 #include "scene/selectable.h"
 #include "scene/skeleton_instance.h"
+#include "scene/trigger.h"
 
 namespace kestrune {
 namespace {
@@ -102,7 +103,7 @@ SceneInstData::~SceneInstData() {
 void RegisterSceneTypes() {
     RegisterTypes<Scene, Scene::AgentInfo, Agent, Camera, SceneInstData, SkeletonInstance,
                   SkeletonInstance::SklNodeData, AnimationManager, Mover, NavCam, NavCam::EnumMode,
-                  Selectable, Rollover, Ptr<Agent>, Ptr<Scene>, Ptr<Node>>();
+                  Selectable, Rollover, Trigger, Ptr<Agent>, Ptr<Scene>, Ptr<Node>>();
     AgentModules::SetSetup(AgentModules::kScene, SetupSceneModule);
     AgentModules::SetSetup(AgentModules::kLight, LightInstance::SetupAgent);
     AgentModules::SetSetup(AgentModules::kCamera, SetupCameraModule);
@@ -110,6 +111,8 @@ void RegisterSceneTypes() {
     AgentModules::SetSetup(AgentModules::kNavCam, NavCam::SetupAgent);
     AgentModules::SetSetup(AgentModules::kRollover, Rollover::SetupAgent);
     Selectable::InstallModule();
+    AgentModules::SetSetup(AgentModules::kTrigger, Trigger::SetupAgent);
+    AgentModules::SetDefaults(AgentModules::kTrigger, Trigger::FillModuleDefaults);
     AgentModules::SetDefaults(AgentModules::kScene, SceneDefaults);
     AgentModules::SetDefaults(AgentModules::kLight, LightModuleDefaults);
     AgentModules::SetDefaults(AgentModules::kCamera, CameraDefaults);

@@ -6,6 +6,7 @@
 #include "scene/agent_modules.h"
 #include "scene/camera.h"
 #include "scene/scene.h"
+#include "scene/trigger.h"
 
 namespace kestrune {
 namespace {
@@ -95,6 +96,7 @@ Selectable::Selectable() {
 }
 
 Selectable::~Selectable() {
+    Trigger::RemoveSelectableEverywhere(*this);
     mKeys.Detach();
     GetList().Remove(this);
 }

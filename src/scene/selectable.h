@@ -54,6 +54,9 @@ public:
 
     bool mbSelected = false;
     bool mbGameSelectable = true;
+    // The highlight blinks, slowly or fast; nothing in the engine sets these.
+    bool mbBlink = false;
+    bool mbFastBlink = false;
     int mSelectionOrder = 0;
     BoundingBox mBoundingBox;
     Color mSelectionColor{0, 1, 0, 1};

@@ -222,6 +222,12 @@ SkeletonInstance::SklNodeData* SkeletonInstance::FindOrAddExtraNode(Symbol name,
     return mExtraNodes.back().get();
 }
 
+void SkeletonInstance::SetSkeleton(const Handle<Skeleton>& handle) {
+    if (!handle.GetObject()) return;
+    mhSkeleton = handle;
+    ResetHomogenousInfo(handle);
+}
+
 void SkeletonInstance::ResetHomogenousInfo(const Handle<Skeleton>& handle) {
     Skeleton* skeleton = handle.GetObject();
     if (!skeleton) return;

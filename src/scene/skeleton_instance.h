@@ -61,6 +61,8 @@ public:
     [[nodiscard]] const SklNodeData* FindNodeData(Symbol name) const;
     SklNodeData* FindOrAddExtraNode(Symbol name, bool create);
     void ResetHomogenousInfo(const Handle<Skeleton>& skeleton);
+    // When the skeleton loads: the instance takes it, and its bones of the same names take its rest data.
+    void SetSkeleton(const Handle<Skeleton>& skeleton);
 
     [[nodiscard]] Agent* GetAgent() const { return mpAgent.Get(); }
     [[nodiscard]] Node* GetRootNode() const { return mpRootNode.Get(); }

@@ -2,6 +2,7 @@
 
 #include "api/script_groups.h"
 #include "core/frame_clock.h"
+#include "logic/note.h"
 #include "script/lua.h"
 #include "support/script_fixture.h"
 
@@ -99,6 +100,19 @@ TEST_F(MiscFunctions, AScriptEnumerationIsDeclaredOnce) {
     ASSERT_NE(MetaClassDescription::FindBySymbol("ScriptEnum:Empty"), nullptr);
     EXPECT_TRUE(
         MetaClassDescription::FindBySymbol("ScriptEnum:Empty")->GetMembers().front().mNamedValues.empty());
+}
+
+TEST_F(MiscFunctions, NoteCategoriesAreAddedOnceWithTheirColours) {
+    Run("NoteAddCategory('Bugs', {r = 1, g = 0.5, b = 0, a = 1}) NoteAddCategory('bugs', {r = 0})");
+    const NoteCategory* bugs = NoteCategory::Find("Bugs");
+    ASSERT_TRUE(bugs);
+    EXPECT_EQ(bugs->mColor, (Color{1, 0.5f, 0, 1}));
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("Warning, Note Category with name \"bugs\" already exists"));
+    Run("NoteAddCategory('Ideas', 'green') NoteAddCategory('Partial', {g = 1})");
+    EXPECT_EQ(NoteCategory::Find("Ideas")->mColor, (Color{0, 0, 0, 1}));
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("Color parameter is not a lua table!"));
+    EXPECT_EQ(NoteCategory::Find("Partial")->mColor, (Color{0, 1, 0, 0})) << "a missing field reads 0";
+    NoteCategory::ClearAll();
 }
 
 // Every function, with no arguments and with arguments of the wrong kinds, from a main chunk and from a

@@ -3,9 +3,11 @@
 #include "anim/playback_controller.h"
 #include "api/scene_arguments.h"
 #include "api/script_groups.h"
+#include "render/mesh_render_object.h"
 #include "render/render_property_types.h"
 #include "render/text/text_render_object.h"
 #include "scene/selectable.h"
+#include "scene/skeleton_instance.h"
 #include "support/render_assets.h"
 #include "support/scene_fixture.h"
 #include "support/script_fixture.h"
@@ -122,6 +124,65 @@ TEST_F(WorldFunctions, TextsFollowTheirKeysAfterTheModificationPass) {
     ASSERT_TRUE(controller);
     EXPECT_EQ(controller->mName, "ScriptTextPBC_Label");
     EXPECT_EQ(controller->mLength, 0.0f);
+}
+
+// Mesh render objects build their instances at their first draw, or sooner when a script asks.
+TEST_F(WorldFunctions, MeshesPrepareWhenAScriptAsks) {
+    CacheNew<K3Texture>("cube.d3dtx");
+    const Handle<D3DMesh> cube = mCache.CacheObject("cube.d3dmesh", MakeCubeMesh());
+    ClassOf("crate.prop", {AgentModules::kRenderable}).GetObject()->Set(Symbol("D3D Mesh"), cube);
+    const auto prepared = [](std::string_view name) {
+        return Agent::FindAgent(name)->GetNode()->GetObject<RenderObject_Mesh>()->IsPreparedToDraw();
+    };
+    Step("AgentCreate('First', 'crate') AgentCreate('Second', 'crate')");
+    ASSERT_FALSE(prepared("First"));
+    for (const char* command : {"AgentPreLoad('Label')", "AgentPreLoad('nobody')", "AgentPreLoad()"})
+        Run(command);
+    EXPECT_FALSE(prepared("First"));
+    Run("AgentPreLoad('First')");
+    EXPECT_TRUE(prepared("First"));
+    EXPECT_FALSE(prepared("Second"));
+
+    Run("ScenePrepareToRender('elsewhere')");
+    Run("ScenePrepareToRender()");
+    EXPECT_FALSE(prepared("Second"));
+    Run("ScenePrepareToRender('ROOM')");
+    EXPECT_TRUE(prepared("Second"));
+    // Once per scene: an agent that comes later waits for its first draw.
+    Step("AgentCreate('Third', 'crate')");
+    Run("ScenePrepareToRender('room')");
+    EXPECT_FALSE(prepared("Third"));
+}
+
+// The debugging swap: each call gives "Test Agent" the other pair of mesh and skeleton.
+TEST_F(WorldFunctions, TestSwapsTheMeshAndSkeletonOfTheTestAgent) {
+    Run("Test()");
+    EXPECT_FALSE(Logged("test skeleton")) << "without the agent nothing happens";
+    std::vector<Handle<Skeleton>> skeletons;
+    for (const char* name : {"start.skl", "test_1.skl", "test_2.skl"}) {
+        skeletons.push_back(CacheNew<Skeleton>(name));
+        Skeleton::Entry& entry = skeletons.back().GetObject()->mEntries.Append({});
+        entry.mJointName = "pelvis";
+        entry.mParentIndex = -1;
+        entry.mLocalPos = {0.0f, float(skeletons.size()), 0.0f};
+    }
+    ClassOf("tester.prop", {AgentModules::kSkeleton}).GetObject()->Set(kSkeletonFileSymbol, skeletons[0]);
+    Step("AgentCreate('Test Agent', 'tester')");
+    const Agent* agent = Agent::FindAgent("Test Agent");
+    const SkeletonInstance* instance = agent->GetNode()->GetObject<SkeletonInstance>();
+    ASSERT_TRUE(instance);
+    const auto meshName = [&] {
+        return agent->GetProps()->Get<Handle<D3DMesh>>(Symbol("D3D Mesh")).GetObjectName();
+    };
+    for (const auto& [index, mesh, message] : {std::tuple{1, "test_1.d3dmesh", "test skeleton 1\n"},
+                                               {2, "test_2.d3dmesh", "test skeleton 2\n"},
+                                               {1, "test_1.d3dmesh", "test skeleton 1\n"}}) {
+        mConsole.Clear();
+        Run("Test()");
+        EXPECT_EQ(instance->GetSkeleton(), skeletons[index].GetObject()) << mesh;
+        EXPECT_EQ(meshName(), mesh);
+        EXPECT_EQ(mConsole.GetText(), message);
+    }
 }
 
 TEST_F(WorldFunctions, TextKeysAndRolloverColours) {

@@ -1,5 +1,6 @@
 #include "render/selection_render_object.h"
 #include "platform/clock.h"
+#include "scene/selectable.h"
 #include "scene_drawing_fixture.h"
 
 namespace kestrune {
@@ -20,17 +21,23 @@ TEST(SelectionHighlightAmount, MovesTowardsItsTargetBySixASecond) {
             << c.mAmount << " to " << c.mTarget;
 }
 
-// A quad at (0, 0, 5) with a red highlight around a box larger than it.
+// A selectable quad at (0, 0, 5) with a red highlight around a box larger than it, set up by the selectable
+// module as the renderer installs it.
 class SelectionHighlightTest : public SceneDrawing {
 protected:
     SelectionHighlightTest() {
-        mpAgent = AddMesh("quad", MakeQuadMesh("quad.d3dmesh"), {0, 0, 5});
-        mHighlight.mMin = {-1.5f, -1.5f, -1.5f};
-        mHighlight.mMax = {1.5f, 1.5f, 1.5f};
-        mHighlight.mColor = {1, 0, 0, 1};
-        mpObject = mpAgent->GetNode()->AddObject(std::make_unique<RenderObject_Selectable>(&mScene));
-        mpObject->SetAgent(mpAgent);
-        mpObject->SetSelectable(&mHighlight);
+        RenderObject_Selectable::InstallModule();
+        ApplyDefaults(AgentModules::kSelectable);
+        Handle<PropertySet> selectableClass = ClassOf("selectable_mesh.prop", AgentModules::kSelectable);
+        selectableClass.GetObject()->AddParent(AgentModules::GetHandle(AgentModules::kRenderable));
+        mpAgent = mScene.CreateAgent("quad", selectableClass, {0, 0, 5}, {}, true);
+        PropertySet& props = *mpAgent->GetProps();
+        props.Set(kMeshKey, MakeQuadMesh("quad.d3dmesh"));
+        props.Set(kExtentsMinKey, Vector3{-1.5f, -1.5f, -1.5f});
+        props.Set(kExtentsMaxKey, Vector3{1.5f, 1.5f, 1.5f});
+        props.Set(kSelectionColorKey, Color{1, 0, 0, 1});
+        PropertySet::ProcessModifiedList();
+        mpObject = mpAgent->GetNode()->GetObject<RenderObject_Selectable>();
         platform::SetClockStep(33);
     }
     ~SelectionHighlightTest() override {
@@ -48,9 +55,40 @@ protected:
     }
 
     Agent* mpAgent = nullptr;
-    SelectionHighlight mHighlight;
     RenderObject_Selectable* mpObject = nullptr;
 };
+
+TEST_F(SelectionHighlightTest, StandsBesideTheSelectableOfItsAgent) {
+    ASSERT_NE(mpObject, nullptr);
+    const Selectable* selectable = Selectable::GetSelectable(*mpAgent->GetNode());
+    ASSERT_NE(selectable, nullptr);
+    EXPECT_EQ(mpObject->GetSelectable(), selectable);
+    EXPECT_EQ(mpObject->GetAgent(), mpAgent);
+    EXPECT_EQ(mpObject->GetRenderLayer(), RenderObject_Selectable::kRenderLayer);
+
+    // Without the module the agent gets neither.
+    Agent* plain = AddMesh("plain", MakeQuadMesh("quad.d3dmesh"), {0, 0, 6});
+    EXPECT_EQ(plain->GetNode()->GetObject<RenderObject_Selectable>(), nullptr);
+}
+
+TEST_F(SelectionHighlightTest, DrawsTheFlagsOfTheSelectableAsTheyAreNow) {
+    RenderObject_Selectable::SetHighlightSwitch(true);
+    for (int frame = 0; frame < 3; ++frame) RedBesideTheQuad();
+    const int filled = RedBesideTheQuad();
+    EXPECT_GT(filled, 0);
+    // Not selectable by the game: the outline alone, so the inside of the box stays dark.
+    mpAgent->GetProps()->Set(kGameSelectableKey, false);
+    PropertySet::ProcessModifiedList();
+    EXPECT_EQ(RedBesideTheQuad(), 0);
+    mpAgent->GetProps()->Set(kGameSelectableKey, true);
+    PropertySet::ProcessModifiedList();
+    EXPECT_EQ(RedBesideTheQuad(), filled);
+
+    // Once the selectable has gone the highlight finds none and draws nothing.
+    mpAgent->GetNode()->RemoveObject<Selectable>();
+    EXPECT_EQ(mpObject->GetSelectable(), nullptr);
+    EXPECT_EQ(RedBesideTheQuad(), 0);
+}
 
 TEST_F(SelectionHighlightTest, FadesInWhileTheSwitchIsOnAndDrawsOnBothRoads) {
     EXPECT_EQ(RedBesideTheQuad(), 0);

@@ -164,6 +164,7 @@ TEST_F(Registry, TypesOfAnUnpinnedVersionListTheirMembersInOrder) {
           "mpForwardController", "mPrevPos", "mPrevQuat", "mIdleScaleRange"}},
         {"FootSteps", {"mpAgent"}},
         {"FootSteps::FootStepMonitor", {}},
+        {"Trigger", {"mEnteredCallback", "mExitedCallback", "mTargetName", "mbEnabled"}},
         // Render assets
         {"K3Texture",
          {"mName",
