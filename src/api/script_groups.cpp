@@ -43,6 +43,7 @@ const ScriptFunctionGroup* const kGroups[] = {
     &gLuaCursor,
     &gLuaRollover,
     &gLuaText,
+    &gLuaSubtitle,
     &gLuaSaveLoad,
 };
 // clang-format on

@@ -45,6 +45,7 @@ extern ScriptFunctionGroup gLuaSkeleton;
 extern ScriptFunctionGroup gLuaCursor;
 extern ScriptFunctionGroup gLuaRollover;
 extern ScriptFunctionGroup gLuaText;
+extern ScriptFunctionGroup gLuaSubtitle;
 extern ScriptFunctionGroup gLuaSaveLoad;
 
 [[nodiscard]] std::span<const ScriptFunctionGroup* const> GetScriptFunctionGroups();

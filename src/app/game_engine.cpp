@@ -26,6 +26,7 @@
 #include "input/input_mapper.h"
 #include "input/input_system.h"
 #include "language/language_database.h"
+#include "language/subtitle.h"
 #include "launcher/launcher.h"
 #include "launcher/mail.h"
 #include "logic/note.h"
@@ -194,6 +195,8 @@ void Shutdown() {
     Scene::RemoveAll();
     Scene::ClearRequests();
     PlaybackController::CompleteAll();
+    Subtitle::DestroyAll();
+    Subtitle::ClearCallbacks();
     ScriptManager::Shutdown();
     // The rollover functions were the scripts'.
     RenderDevice::SetRolledOnCallback(String());

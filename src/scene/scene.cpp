@@ -14,6 +14,8 @@
 namespace kestrune {
 namespace {
 
+void (*gSceneOpened)() = nullptr;
+
 struct AddSceneInfo {
     String mSceneName;
     String mStartText;
@@ -165,6 +167,10 @@ void Scene::ClearRequests() {
     GetRequests() = {};
 }
 
+void Scene::SetOpenedHook(void (*opened)()) {
+    gSceneOpened = opened;
+}
+
 void Scene::UpdatePendingOpen() {
     for (Scene* scene : [] {
              std::vector<WeakPtr<Scene>> active;
@@ -183,6 +189,7 @@ void Scene::UpdatePendingOpen() {
             if (Scene* scene = handle.GetObject()) {
                 scene->Activate();
                 if (!startText.empty()) ScriptManager::ExecuteCommand(startText);
+                if (gSceneOpened) gSceneOpened();
             }
             // A request made by the start function is dropped.
             requests.mPendingName.clear();
