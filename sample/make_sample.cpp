@@ -1,6 +1,7 @@
 // kestrune-sample SOURCE FONT: writes the sample game's first room below SOURCE through the engine's own
 // serialisers: its textures, the room's mesh, a skinned character with its skeleton, the class property sets
-// of the agents, a font rendered from the font file, and the scene; and its sounds, an ambience and a click.
+// of the agents, a font rendered from the font file, and the scene; its sounds, an ambience and a click; and its
+// lines in two languages.
 // kestrune-pack then makes the game from SOURCE and the sample's scripts.
 
 #include <algorithm>
@@ -26,6 +27,7 @@
 #include "scene/lights.h"
 #include "scene/nav_cam.h"
 #include "sample_font.h"
+#include "sample_lines.h"
 #include "scene/scene.h"
 
 namespace {
@@ -395,6 +397,15 @@ bool WriteScene(ObjCacheMgr& cache) {
         set.Set(Symbol("Text Shadow Height"), 1.0f);
         set.Set(Symbol("Text Render Layer"), 100);
     });
+    // The subtitles, over the picture.
+    ok &= WriteClass(cache, "subtitle.prop", {M::kText}, [](PropertySet& set) {
+        set.Set(Symbol("Text Font"), Handle<Font>("sample.font"));
+        set.Set(Symbol("Text Reference Screen Size"), Vector2{800, 450});
+        set.Set(Symbol("Text Color"), Color{1, 1, 0.6f, 1});
+        set.Set(Symbol("Text Alignment Horizontal"), TextAlignmentType{TextAlignmentType::kCentered});
+        set.Set(Symbol("Text Shadow Height"), 1.5f);
+        set.Set(Symbol("Text Render Layer"), 100);
+    });
     ok &= WriteClass(cache, "lamp.prop", {M::kLight}, [](PropertySet& set) {
         set.Set(Symbol("Light Color"), Color{1.0f, 0.86f, 0.65f, 1});
         set.Set(Symbol("Light Max Distance"), 9.0f);
@@ -416,6 +427,7 @@ bool WriteScene(ObjCacheMgr& cache) {
     scene.AddAgentInfo("crate", Handle<PropertySet>("crate.prop"), {-1.6f, 0, 3.2f},
                        Quaternion::FromAxisAngle({0, 1, 0}, 0.4f), false);
     scene.AddAgentInfo("label", Handle<PropertySet>("label.prop"), {0, 0.75f, 1.1f}, {}, false);
+    scene.AddAgentInfo("subtitle", Handle<PropertySet>("subtitle.prop"), {0, 2.6f, 2.5f}, {}, false);
     scene.AddAgentInfo("lamp", Handle<PropertySet>("lamp.prop"), {-1.5f, 2.6f, 3}, {}, false);
     scene.AddAgentInfo("fill", Handle<PropertySet>("fill.prop"), {},
                        Quaternion::FromAxisAngle({1, 0, 0}, 0.9f) * Quaternion::FromAxisAngle({0, 1, 0}, 0.6f),
@@ -444,6 +456,7 @@ int main(int argc, char** argv) {
     const bool ok = WriteTexture("floor.d3dtx", 128, Floor) && WriteTexture("wall.d3dtx", 128, Wall) &&
                     WriteTexture("cloth.d3dtx", 64, Cloth) && WriteRoom() && WriteHero() && WriteCrate() &&
                     WriteFont(argv[2]) && WriteCursor() && WriteScene(cache) &&
-                    WriteWave("ambience.wav", 22050, 4.0f, Ambience) && WriteWave("click.wav", 22050, 0.06f, Click);
+                    WriteWave("ambience.wav", 22050, 4.0f, Ambience) && WriteWave("click.wav", 22050, 0.06f, Click) &&
+                    WriteSampleLines(Write);
     return ok ? 0 : 1;
 }

@@ -17,6 +17,7 @@ function room()
     ThreadStart(function()
         Yield()
         if CameraPush then CameraPush("cam") end
+        SampleSay(1)
     end)
 end
 
@@ -32,6 +33,7 @@ end
 function SampleClicked(event)
     if event.agent then
         print("sample: clicked " .. event.agentName)
+        SoundPlay("click.wav")
         TextSet("label", "You touch " .. (RolloverGetText(event.agent) or event.agentName))
     end
 end
@@ -66,6 +68,8 @@ Create("sample_keys.imap", false, true)
 InputMapperAddEvent("sample_keys.imap", 116, 0, "SampleSave")
 InputMapperAddEvent("sample_keys.imap", 120, 0, "SampleLoad")
 InputMapperActivate("sample_keys.imap")
+
+dofile("lines.lua")
 
 if not SampleTour then
     OpenFirstRoom()

@@ -1,6 +1,6 @@
-// The group "LuaSubtitle": the callbacks through which scripts hear of subtitles, the line, timing and display
-// agent of a subtitle by its id, and the advance of the subtitle nearest to its end. An id that names no
-// subtitle answers the empty text, 0 or nil, and changes nothing.
+// The group "LuaSubtitle": the callbacks through which scripts hear of subtitles, the line, timing and
+// display agent of a subtitle by its id, and the advance of the subtitle nearest to its end. An id that names
+// no subtitle answers the empty text, 0 or nil, and changes nothing.
 
 #include "anim/playback_controller.h"
 #include "api/scene_arguments.h"
@@ -40,7 +40,8 @@ int SetCallback(ScriptCall& call) {
 // SubtitleGetDlgInstanceID(id) -> the dialog instance that spoke it, or nil outside a dialog
 int SubtitleGetDlgInstanceID(ScriptCall& call) {
     const Subtitle* subtitle = SubtitleArgument(call);
-    if (!subtitle || subtitle->GetDialogInstanceID() == Subtitle::kNoDialogInstance) return call.Return(Nil{});
+    if (!subtitle || subtitle->GetDialogInstanceID() == Subtitle::kNoDialogInstance)
+        return call.Return(Nil{});
     return call.Return(subtitle->GetDialogInstanceID());
 }
 

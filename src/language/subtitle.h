@@ -1,9 +1,9 @@
 // The timed display of one spoken line: its language resource, the playback controller that times it, and the
-// agent whose text shows it. A subtitle lives until its controller completes; the frame's update then destroys
-// it. Scripts follow subtitles through four callback lists, each called with the subtitle's id: create and
-// destroy, and the begin and end of a sequence, which runs while any subtitle is active. A line flagged "Hide
-// Subtitles", or any line while "Enable Subtitles" is off, shows nothing and calls none of them. For the main
-// thread only.
+// agent whose text shows it. A subtitle lives until its controller completes; the frame's update then
+// destroys it. Scripts follow subtitles through four callback lists, each called with the subtitle's id:
+// create and destroy, and the begin and end of a sequence, which runs while any subtitle is active. A line
+// flagged "Hide Subtitles", or any line while "Enable Subtitles" is off, shows nothing and calls none of
+// them. For the main thread only.
 //
 //     Subtitle::Create(Handle<LanguageResource>("12.langres"), controller);
 
@@ -79,7 +79,8 @@ public:
     void PeriodicCall() override;
 
 private:
-    Subtitle(const Handle<LanguageResource>& line, PlaybackController& controller, int id, int dialogInstanceId);
+    Subtitle(const Handle<LanguageResource>& line, PlaybackController& controller, int id,
+             int dialogInstanceId);
 
     void OnPlayingState(PlaybackController& controller);
     void OnComplete(PlaybackController& controller);

@@ -44,14 +44,16 @@ protected:
         AgentModules::FillDefaults(AgentModules::kText, Module(AgentModules::kText));
         Handle<PropertySet> label = CacheNew<PropertySet>("label.prop");
         label.GetObject()->AddParent(AgentModules::GetHandle(AgentModules::kText));
-        label.GetObject()->Set(kTextFontKey, mCache.CacheObject("test.font", std::make_unique<Font>(MakeFont())));
+        label.GetObject()->Set(kTextFontKey,
+                               mCache.CacheObject("test.font", std::make_unique<Font>(MakeFont())));
         mhRoom = CacheNew<Scene>("room.scene");
         mhRoom.GetObject()->mName = "room.scene";
         mhRoom.GetObject()->Activate();
         Run("AgentCreate('Label', 'label') AgentCreate('Sign', 'label')");
         Run("heard = {} "
             "function Hear(what) return function(id) table.insert(heard, what .. id) end end "
-            "OnCreate = function(id) table.insert(heard, 'create' .. id) SubtitleBindDisplayAgent(id, 'Label') end "
+            "OnCreate = function(id) table.insert(heard, 'create' .. id) SubtitleBindDisplayAgent(id, "
+            "'Label') end "
             "OnDestroy = Hear('destroy') OnBegin = Hear('begin') OnEnd = Hear('end') "
             "SubtitleSetCreateCallback('OnCreate') SubtitleSetDestroyCallback('OnDestroy') "
             "SubtitleSetBeginSequenceCallback('OnBegin') SubtitleSetEndSequenceCallback('OnEnd')");
@@ -108,7 +110,8 @@ TEST_F(SubtitleFunctions, ALineOutsideADialogIsReadThroughItsId) {
         {"SubtitleGetAgentName(" + id + ")", {""}},
         // An id that names no subtitle gives the defaults.
         {"SubtitleGetText(99), SubtitleGetTextComments(99), SubtitleGetPrefix(99)", {"", "", ""}},
-        {"SubtitleGetDlgInstanceID(99), SubtitleGetLength(99), SubtitleGetContribution(99)", {"nil", "0", "0"}},
+        {"SubtitleGetDlgInstanceID(99), SubtitleGetLength(99), SubtitleGetContribution(99)",
+         {"nil", "0", "0"}},
     };
     for (const auto& [command, results] : cases) EXPECT_THAT(Run("return " + command), results) << command;
 
@@ -135,8 +138,8 @@ TEST_F(SubtitleFunctions, SequencesRunWhileAnySubtitleIsActive) {
     for (int frame = 0; frame < 4; ++frame) Frame(0.25f);
     EXPECT_FALSE(Subtitle::FindByID(second));
     const std::string a = std::to_string(first), b = std::to_string(second);
-    EXPECT_THAT(Heard(), ElementsAre("create" + a + " begin" + a + " create" + b + " destroy" + a + " end" + b +
-                                     " destroy" + b));
+    EXPECT_THAT(Heard(), ElementsAre("create" + a + " begin" + a + " create" + b + " destroy" + a + " end" +
+                                     b + " destroy" + b));
     // The ended subtitle let go of Label's text.
     EXPECT_EQ(TextOf("Label").GetPlaybackController(), nullptr);
     EXPECT_EQ(TextOf("Label").mText, "");
@@ -219,7 +222,8 @@ TEST_F(SubtitleFunctions, AnOpenedSceneStartsWithoutSequences) {
     Say(42);
     Subtitle::ResetSequences();
     EXPECT_EQ(Subtitle::GetActiveSequenceCount(), 0);
-    EXPECT_THAT(mConsole.GetText(), HasSubstr("Warning, subtitle sequence description is active at time of reset\n"));
+    EXPECT_THAT(mConsole.GetText(),
+                HasSubstr("Warning, subtitle sequence description is active at time of reset\n"));
     const std::size_t length = mConsole.GetText().size();
     Subtitle::ResetSequences();
     EXPECT_EQ(mConsole.GetText().size(), length);
