@@ -62,6 +62,7 @@ protected:
     ~SubtitleFunctions() override {
         Subtitle::DestroyAll();
         Subtitle::ClearCallbacks();
+        mControllers.clear();
         Scene::RemoveAll();
         PlaybackController::CompleteAll();
         LanguageDatabase::Shutdown();
