@@ -402,7 +402,6 @@ bool WriteScene(ObjCacheMgr& cache) {
         set.Set(Symbol("Text Font"), Handle<Font>("sample.font"));
         set.Set(Symbol("Text Reference Screen Size"), Vector2{800, 450});
         set.Set(Symbol("Text Color"), Color{1, 1, 0.6f, 1});
-        set.Set(Symbol("Text Alignment Horizontal"), TextAlignmentType{TextAlignmentType::kCentered});
         set.Set(Symbol("Text Shadow Height"), 1.5f);
         set.Set(Symbol("Text Render Layer"), 100);
     });
@@ -427,7 +426,7 @@ bool WriteScene(ObjCacheMgr& cache) {
     scene.AddAgentInfo("crate", Handle<PropertySet>("crate.prop"), {-1.6f, 0, 3.2f},
                        Quaternion::FromAxisAngle({0, 1, 0}, 0.4f), false);
     scene.AddAgentInfo("label", Handle<PropertySet>("label.prop"), {0, 0.75f, 1.1f}, {}, false);
-    scene.AddAgentInfo("subtitle", Handle<PropertySet>("subtitle.prop"), {0, 2.6f, 2.5f}, {}, false);
+    scene.AddAgentInfo("subtitle", Handle<PropertySet>("subtitle.prop"), {0.57f, 2.6f, 2.5f}, {}, false);
     scene.AddAgentInfo("lamp", Handle<PropertySet>("lamp.prop"), {-1.5f, 2.6f, 3}, {}, false);
     scene.AddAgentInfo("fill", Handle<PropertySet>("fill.prop"), {},
                        Quaternion::FromAxisAngle({1, 0, 0}, 0.9f) * Quaternion::FromAxisAngle({0, 1, 0}, 0.6f),

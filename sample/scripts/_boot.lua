@@ -33,7 +33,8 @@ end
 function SampleClicked(event)
     if event.agent then
         print("sample: clicked " .. event.agentName)
-        SoundPlay("click.wav")
+        -- Kept until the next click.
+        SampleClick = SoundPlay("click.wav")
         TextSet("label", "You touch " .. (RolloverGetText(event.agent) or event.agentName))
     end
 end

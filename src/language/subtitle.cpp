@@ -54,6 +54,8 @@ Subtitle::Subtitle(const Handle<LanguageResource>& line, PlaybackController& con
     mbHidden = !GameEngine::GetOptions().mbSubtitlesEnabled ||
                (resource && resource->mFlags.Has(LanguageRes::kHideSubtitles));
     State().mList.PushBack(this);
+    // A controller that has completed already never calls back.
+    mbCompleted = controller.mFlags.Has(PlaybackController::kCompleted);
     controller.mCompletionCallbacks.Add(
         std::make_unique<Method1<Subtitle, PlaybackController&>>(this, &Subtitle::OnComplete));
     controller.mPlayingStateCallbacks.Add(

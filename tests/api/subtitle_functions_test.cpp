@@ -197,6 +197,11 @@ TEST_F(SubtitleFunctions, TheSubtitleNearestItsEndIsAdvanced) {
 
     Run("SubtitleAdvanceToEnd(" + std::to_string(longer->GetID()) + ") SubtitleAdvanceToEnd(99)");
     EXPECT_TRUE(longer->IsAdvancingToEnd());
+
+    // A subtitle under a controller that has completed already goes at the next update.
+    const int late = Subtitle::Create(Handle<LanguageResource>("42.langres"), *mControllers[1])->GetID();
+    Frame(0.01f);
+    EXPECT_FALSE(Subtitle::FindByID(late));
 }
 
 TEST_F(SubtitleFunctions, DisplayAgentsTakeAndLetGoOfTheText) {
