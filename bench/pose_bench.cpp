@@ -117,7 +117,7 @@ public:
             controller->mFlags.Set(PlaybackController::kLooping);
             mControllers.push_back(std::move(controller));
             for (const auto& data : agent->GetNode()->GetObject<SkeletonInstance>()->GetNodes())
-                mBones.push_back(data->mNode.Get());
+                mBones.push_back(data.mNode.Get());
         }
         Frame();
     }

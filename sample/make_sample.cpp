@@ -1,7 +1,7 @@
 // kestrune-sample SOURCE FONT: writes the sample game's first room below SOURCE through the engine's own
 // serialisers: its textures, the room's mesh, a skinned character with its skeleton, the class property sets
-// of the agents, a font rendered from the font file, and the scene; its sounds, an ambience and a click; and its
-// lines in two languages.
+// of the agents, a font rendered from the font file, and the scene; its sounds, an ambience and a click; its
+// lines in two languages; and a cutscene with a voiced line.
 // kestrune-pack then makes the game from SOURCE and the sample's scripts.
 
 #include <algorithm>
@@ -14,6 +14,9 @@
 #include "anim/animated_value_types.h"
 #include "app/game_engine.h"
 #include "anim/skeleton.h"
+#include "audio/sound_data.h"
+#include "chore/chore.h"
+#include "language/language_database.h"
 #include "meta/describe.h"
 #include "meta/registry/core_types.h"
 #include "platform/host_file.h"
@@ -434,6 +437,40 @@ bool WriteScene(ObjCacheMgr& cache) {
     return ok && Write("room.scene", RefTo(scene));
 }
 
+// The character's voice: a hum of rising and falling pitch that swells and fades like a spoken phrase.
+float Voice(float t) {
+    constexpr float kSeconds = 1.6f;
+    const float pitch = 180.0f * t - 60.0f / 7.0f * std::cos(t * 7.0f);
+    const float envelope = std::sin(3.1415927f * t / kSeconds) * (0.6f + 0.4f * std::sin(t * 23.0f));
+    return 0.3f * envelope * std::sin(2.0f * 3.1415927f * pitch);
+}
+
+// The cutscene: over four seconds the camera glides towards the character, who says its line on the way.
+bool WriteCutscene() {
+    Chore chore;
+    chore.mName = "cutscene.chore";
+    chore.SetLength(4.0f);
+    ChoreAgent& hero = *chore.GetAgent(chore.AddAgent("hero"));
+    const int lineIndex = chore.AddResource("1.langres", 0);
+    hero.AddResourceIndex(lineIndex);
+    ChoreResource& line = *chore.GetResource(lineIndex);
+    line.mResLength = 1.6f;
+    line.EnsureControlCurves();
+    line.AddBlock(1.0f, 0.0f, 2, 0.0f, 0.0f, -1.0f, true, 1.0f);
+    ChoreResource& blocking = *chore.GetAgent(chore.AddAgent("cam"))->GetBlockingResource(true);
+    blocking.PrepareBlockingControls();
+    const Quaternion down = Quaternion::FromAxisAngle({1, 0, 0}, 0.2f);
+    const Quaternion turned = Quaternion::FromAxisAngle({0, 1, 0}, 0.25f) * Quaternion::FromAxisAngle({1, 0, 0}, 0.3f);
+    for (const auto& [time, position, rotation] :
+         {std::tuple{0.0f, Vector3{0, 2.2f, -1.5f}, down}, {4.0f, Vector3{-0.6f, 1.8f, 0.8f}, turned}}) {
+        String name = "absoluteNode";
+        blocking.mControlAnimation.AddPositionKey(name, position, time, 3);
+        name = "absoluteNode";
+        blocking.mControlAnimation.AddQuaternionKey(name, rotation, time, 3);
+    }
+    return Write("cutscene.chore", RefTo(chore));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -456,6 +493,6 @@ int main(int argc, char** argv) {
                     WriteTexture("cloth.d3dtx", 64, Cloth) && WriteRoom() && WriteHero() && WriteCrate() &&
                     WriteFont(argv[2]) && WriteCursor() && WriteScene(cache) &&
                     WriteWave("ambience.wav", 22050, 4.0f, Ambience) && WriteWave("click.wav", 22050, 0.06f, Click) &&
-                    WriteSampleLines(Write);
+                    WriteWave("hello.wav", 22050, 1.6f, Voice) && WriteSampleLines(Write) && WriteCutscene();
     return ok ? 0 : 1;
 }

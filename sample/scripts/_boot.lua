@@ -17,7 +17,7 @@ function room()
     ThreadStart(function()
         Yield()
         if CameraPush then CameraPush("cam") end
-        SampleSay(1)
+        SampleSay(2)
     end)
 end
 

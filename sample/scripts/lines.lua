@@ -1,5 +1,6 @@
 -- The traveller's greeting, in the game's language, shown on the subtitle agent over the picture and gone
--- after a while; L says it again in the other language. The subtitles of spoken lines show there too.
+-- after a while; L says it again in the other language. The subtitles of spoken lines, such as the line of the
+-- cutscene, show there too, and take the agent over from the greeting.
 
 local otherLanguage = { english = "german", german = "english" }
 local saying = 0
@@ -17,10 +18,11 @@ end
 
 function SampleSwitchLanguage()
     LanguageSetDatabase(otherLanguage[LanguageGetCurLanguage()] or "english")
-    SampleSay(1)
+    SampleSay(2)
 end
 
 function SampleSubtitleCreated(id)
+    saying = saying + 1
     SubtitleBindDisplayAgent(id, "subtitle")
 end
 

@@ -1,5 +1,6 @@
--- The scripted tour of the sample: opens the first room, points the cursor at the traveller and at the
--- crate, then lets the camera orbit the hero, takes a screenshot of each a few frames apart and quits.
+-- The scripted tour of the sample: opens the first room, plays its cutscene, points the cursor at the
+-- traveller and at the crate, then lets the camera orbit the hero, takes a screenshot of each a few frames apart
+-- and quits.
 
 SampleTour = true
 dofile("_boot.lua")
@@ -12,6 +13,10 @@ local stops = {
 }
 
 ThreadStart(function()
+    -- The cutscene first, once the room's agents are there.
+    Yield()
+    Yield()
+    ChorePlayAndWait("cutscene")
     for _, stop in ipairs(stops) do
         if stop.camera then
             CameraSetNavMode("cam", stop.camera)

@@ -23,6 +23,11 @@ void PhonemeTable::SetChore(const String& phoneme, const Handle<Chore>& chore) {
     mAnimations[phoneme].SetChore(chore);
 }
 
+const AnimOrChore* PhonemeTable::Find(const String& phoneme) const {
+    const auto found = mAnimations.find(phoneme);
+    return found != mAnimations.end() ? &found->second : nullptr;
+}
+
 Set<String> PhonemeTable::GetPhonemeNames() const {
     Set<String> names;
     for (const auto& [phoneme, shown] : mAnimations) {

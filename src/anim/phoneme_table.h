@@ -29,9 +29,16 @@ public:
     [[nodiscard]] String GetResourceName(const String& phoneme) const;
     [[nodiscard]] float GetLength(const String& phoneme) const;
 
+    // Null for a phoneme that is not in the table.
+    [[nodiscard]] const AnimOrChore* Find(const String& phoneme) const;
+
     String mName;
     Map<String, AnimOrChore> mAnimations;
 };
+
+// The agent keys of lip sync: the mouth shape to show now, and the table that shows it.
+inline constexpr Symbol kPhonemeKey{"Phoneme"};
+inline constexpr Symbol kPhonemeTableKey{"Phoneme Table"};
 
 KESTRUNE_REFLECT(class, PhonemeTable);
 

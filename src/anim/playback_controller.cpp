@@ -85,6 +85,14 @@ void PlaybackController::DetachFromParent(PlaybackController& parent) {
     if (mpParent == &parent) mpParent = nullptr;
 }
 
+void PlaybackController::OnParentComplete(PlaybackController&) {
+    Complete();
+}
+
+void PlaybackController::OnParentPlayingChanged(PlaybackController& parent) {
+    SetPlaying(parent.GetParent() ? parent.IsRootPlaying() : parent.mFlags.Has(kPlaying));
+}
+
 std::vector<Ptr<PlaybackController>> PlaybackController::CollectControllersOfRoot(
     const PlaybackController& root) {
     std::vector<Ptr<PlaybackController>> found;

@@ -76,6 +76,10 @@ public:
     // The parent holds this controller through its completion callbacks until it completes.
     void SetParent(PlaybackController* parent);
     void DetachFromParent(PlaybackController& parent);
+    // Handlers for a child's place on its parent's completion and playing-state lists: the child completes
+    // with its parent, and plays while the parent's root plays.
+    void OnParentComplete(PlaybackController& parent);
+    void OnParentPlayingChanged(PlaybackController& parent);
     // In the order of the global list.
     [[nodiscard]] static std::vector<Ptr<PlaybackController>> CollectControllersOfRoot(
         const PlaybackController& root);

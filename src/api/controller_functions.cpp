@@ -6,9 +6,11 @@
 #include "api/controller_script.h"
 #include "api/scene_arguments.h"
 #include "api/script_groups.h"
+#include "chore/chore_inst.h"
 #include "core/math/scalar.h"
 #include "meta/callback.h"
 #include "meta/describe.h"
+#include "resource/obj_cache_mgr.h"
 #include "scene/scene.h"
 #include "script/script_manager.h"
 
@@ -153,6 +155,19 @@ int ControllerFind(ScriptCall& call) {
     return call.Return(ScriptManager::GetScriptObject(found, FindType<PlaybackController>()));
 }
 
+// ControllerGetChore(controller) -> the chore that it plays, or nil; nothing for a chore in no cache
+int ControllerGetChore(ScriptCall& call) {
+    PlaybackController* controller = Controller(call);
+    const ChoreInst* instance = controller ? controller->GetObject<ChoreInst>() : nullptr;
+    const Chore* chore = instance ? instance->GetChore() : nullptr;
+    if (!chore) return call.Return(Nil{});
+    ObjCacheMgr* cache = ObjCacheMgr::Get();
+    const HandleBase record = cache ? cache->FindObjectInfoByObject(chore) : HandleBase();
+    call.BeginResults();
+    if (record.IsSet()) ScriptManager::PushObject(call.GetState(), record);
+    return call.GetResultCount();
+}
+
 ScriptFunctionEntry gFunctions[] = {
     {"ControllerPlay", Bind<Apply<&PlaybackController::Play>>},
     {"ControllerPause", Bind<Apply<&PlaybackController::Pause>>},
@@ -185,6 +200,7 @@ ScriptFunctionEntry gFunctions[] = {
     {"ControllerDrift", Bind<SetFlag<PlaybackController::kDrift>>},
     {"ControllerSetPriority", Bind<ControllerSetPriority>},
     {"ControllerSetScene", Bind<ControllerSetScene>},
+    {"ControllerGetChore", Bind<ControllerGetChore>},
 };
 
 }  // namespace

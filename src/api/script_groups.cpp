@@ -35,6 +35,7 @@ const ScriptFunctionGroup* const kGroups[] = {
     &gLuaScene,
     &gLuaCamera,
     &gLuaAnimation,
+    &gLuaChore,
     &gLuaRender,
     &gLuaMesh,
     &gLuaTexture,

@@ -37,6 +37,7 @@ extern ScriptFunctionGroup gLuaAgent;
 extern ScriptFunctionGroup gLuaScene;
 extern ScriptFunctionGroup gLuaCamera;
 extern ScriptFunctionGroup gLuaAnimation;
+extern ScriptFunctionGroup gLuaChore;
 extern ScriptFunctionGroup gLuaRender;
 extern ScriptFunctionGroup gLuaMesh;
 extern ScriptFunctionGroup gLuaTexture;

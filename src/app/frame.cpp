@@ -7,6 +7,7 @@
 
 #include "anim/playback_controller.h"
 #include "audio/sound_system.h"
+#include "chore/chore_inst.h"
 #include "core/frame_clock.h"
 #include "core/perf_counter.h"
 #include "engine/engine_state.h"
@@ -173,6 +174,7 @@ bool Loop() {
         PropertySet::ProcessModifiedList();
         ScriptManager::Update(clock.GetFrameTime());
         PropertySet::ProcessModifiedList();
+        ChoreInst::UpdateAll();
         AnimationManager::UpdateAll(AnimationManager::kFrameMask);
         PropertySet::ProcessModifiedList();
         NavCam::UpdateAll();

@@ -12,6 +12,7 @@
 #include "app/commands.h"
 #include "audio/sound_data.h"
 #include "audio/sound_system.h"
+#include "chore/chore.h"
 #include "core/console.h"
 #include "core/frame_clock.h"
 #include "core/memory/scratch_buffer.h"
@@ -108,6 +109,7 @@ void RegisterAllTypes() {
     RegisterRenderTypes();
     RegisterLanguageTypes();
     RegisterAudioTypes();
+    RegisterChoreTypes();
     RegisterWalkTypes();
     RegisterLauncherTypes();
     RegisterSaveTypes();

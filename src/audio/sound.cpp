@@ -71,8 +71,33 @@ void Sound::UpdateChannelGroup() {
     mixer->SetGroup(mVoice, GroupOf(*mpController));
 }
 
+void Sound::DrivePanAndPitch(AnimationValueInterfaceBase* pan, AnimationValueInterfaceBase* pitch) {
+    mpPanCurve.Set(pan);
+    mpPitchCurve.Set(pitch);
+}
+
+namespace {
+
+// A float curve's value at the time, or the fallback.
+float CurveValue(const AnimatedValueRef& curve, float time, float fallback) {
+    AnimationValueInterfaceBase* value = curve.Get();
+    if (!value || value->GetValueClassDescription() != FindType<float>()) return fallback;
+    value->ComputeValue(time);
+    return *static_cast<const float*>(value->GetValuePtr());
+}
+
+}  // namespace
+
 void Sound::Update() {
     if (!mpController) return;
+    {
+        // The curves are keyed on the timeline that sets the controller's time: its parent's, when it has
+        // one.
+        const PlaybackController* timeline =
+            mpController->GetParent() ? mpController->GetParent() : mpController;
+        mPan = CurveValue(mpPanCurve, timeline->GetTime(), mPan);
+        mPitch = CurveValue(mpPitchCurve, timeline->GetTime(), mPitch);
+    }
     PlaybackController& controller = *mpController;
     // A controller that completes without its callbacks is let go here.
     if (controller.mFlags.Has(PlaybackController::kCompleted)) mpHold = nullptr;
@@ -84,6 +109,10 @@ void Sound::Update() {
     }
     const bool paused = controller.IsRootPaused();
     if (!mbStarted) {
+        // A sound whose time another clock sets, as in a chore's block, starts when it is first heard.
+        if (controller.mFlags.Has(PlaybackController::kExternallyTimed) &&
+            controller.GetContribution() <= 0.0f)
+            return;
         mbStarted = true;
         SoundData* sound = mhSoundData.GetObject();
         mVoice = sound ? sound->Play({.mGroup = GroupOf(controller),

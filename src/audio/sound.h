@@ -14,6 +14,7 @@
 
 #include <memory>
 
+#include "anim/animated_value.h"
 #include "audio/sound_data.h"
 #include "core/linked_list.h"
 #include "core/ptr.h"
@@ -45,6 +46,9 @@ public:
     // -1 left to 1 right.
     void SetPan(float pan) { mPan = pan; }
     [[nodiscard]] float GetPan() const { return mPan; }
+    // Float values that give the pan and the pitch from now on, as a chore's resource does, at the time of
+    // the controller's parent (the timeline that places the sound) or else its own; either may be null.
+    void DrivePanAndPitch(AnimationValueInterfaceBase* pan, AnimationValueInterfaceBase* pitch);
 
     // Follows the controller's state; starts the voice when the controller has begun to play.
     void Update();
@@ -71,6 +75,8 @@ private:
     Ptr<PlaybackController> mpHold;
     float mPitch = 1.0f;
     float mPan = 0.0f;
+    AnimatedValueRef mpPanCurve;
+    AnimatedValueRef mpPitchCurve;
     int mVoice = 0;
     // Set from the start of a play until the controller stops, so that a sound that has played to its end
     // is not started again while its controller still runs.

@@ -16,6 +16,7 @@
 #include "resource/handle_types.h"
 #include "scene/agent.h"
 #include "scene/agent_modules.h"
+#include "scene/animation_manager.h"
 #include "scene/camera.h"
 #include "scene/lights.h"
 #include "scene/node.h"
@@ -219,10 +220,10 @@ void FillBonePalette(D3DMesh& mesh, int paletteIndex, const Vector3& scale, Skel
     const DCArray<D3DMesh::PaletteEntry>& entries = mesh.mBonePalettes[paletteIndex];
     for (int j = 0; j < std::min(entries.GetSize(), RenderObject_Mesh::kPaletteSize); ++j) {
         const int s = entries[j].mSkeletonIndex;
-        if (s < 0 || s >= bones->mEntries.GetSize() || s >= std::ssize(nodes) || !nodes[s]->mNode) continue;
-        Node& bone = *nodes[s]->mNode;
+        if (s < 0 || s >= bones->mEntries.GetSize() || s >= nodes.GetSize() || !nodes[s].mNode) continue;
+        Node& bone = *nodes[s].mNode;
         bone.UpdateGlobalTransform();
-        const Transform pose = fromReference * bone.mGlobalTransform * nodes[s]->mRestXform.Inverse();
+        const Transform pose = fromReference * bone.mGlobalTransform * nodes[s].mRestXform.Inverse();
         palette[j] = BuildTransformMatrix(pose.mTrans, pose.mRot, scale);
     }
 }
@@ -240,6 +241,101 @@ void RenderObject_Mesh::SetupRenderableModule(Agent& agent, const Handle<Propert
 void RenderObject_Mesh::InstallModule() {
     AgentModules::SetSetup(AgentModules::kRenderable, SetupRenderableModule);
     AgentModules::SetDefaults(AgentModules::kRenderable, RenderableDefaults);
+    AnimationManager::SetMeshHooks({
+        .mpAdd =
+            [](Node& node, PlaybackController& controller, AnimationValueInterfaceBase& value) {
+                RenderObject_Mesh* mesh = node.GetObject<RenderObject_Mesh>();
+                if (mesh) (void)mesh->AddAnimatedValue(controller, value);
+                return mesh != nullptr;
+            },
+        .mpRemove =
+            [](Node& node, const PlaybackController& controller) {
+                if (RenderObject_Mesh* mesh = node.GetObject<RenderObject_Mesh>())
+                    mesh->RemoveController(controller);
+            },
+        .mpUpdate =
+            [](Node& node) {
+                if (RenderObject_Mesh* mesh = node.GetObject<RenderObject_Mesh>()) mesh->UpdateAnimation();
+            },
+    });
+}
+
+// Texture animation
+
+String RenderObject_Mesh::TextureAnimationMixers::MixString(const String& current) {
+    mTexture.ComputeValue(0.0f);
+    const String* mixed = static_cast<const String*>(mTexture.GetValuePtr());
+    return mixed && mTexture.GetContribution(1.0f) >= 0.5f ? *mixed : current;
+}
+
+bool RenderObject_Mesh::AddAnimatedValue(PlaybackController& controller, AnimationValueInterfaceBase& value) {
+    if (value.mName.IsEmpty()) return false;
+    const D3DMesh* mesh = mhD3DMesh.GetObject();
+    if (!mesh) {
+        Log("RenderObject_Mesh::AddAnimatedValue: Attempting to animate mesh \"{}\", but the mesh could not "
+            "be "
+            "loaded.\n",
+            mhD3DMesh.GetObjectName());
+        return false;
+    }
+    const DCArray<String>& names = mesh->GetDiffuseTextureNames();
+    int index = -1;
+    for (int i = 0; i < names.GetSize() && index < 0; ++i) {
+        if (Symbol(names[i]) == value.mName) index = i;
+    }
+    if (index < 0) return false;
+    BuildTextureInstances();
+    if (!mTextureInstances.IsValidIndex(index)) return false;
+    TextureInstance& instance = mTextureInstances[index];
+    if (!instance.mpAnimationMixers) instance.mpAnimationMixers = std::make_shared<TextureAnimationMixers>();
+    TextureAnimationMixers& mixers = *instance.mpAnimationMixers;
+    const int kind = static_cast<std::int8_t>(value.GetKind());
+    const int slot = kind - TextureAnimationMixers::kFirstKind;
+    if (slot >= 0 && slot < int(mixers.mFloats.size())) {
+        mixers.mFloats[std::size_t(slot)].AddValue(controller, &value, 1.0f, nullptr);
+    } else if (kind == AnimationValueInterfaceBase::kTextureOverride) {
+        mixers.mTexture.AddValue(controller, &value, 1.0f, nullptr);
+    } else if (kind == AnimationValueInterfaceBase::kTextureVisible) {
+        mixers.mVisible.AddValue(controller, &value, 1.0f, nullptr);
+    }
+    return true;
+}
+
+void RenderObject_Mesh::RemoveController(const PlaybackController& controller) {
+    for (TextureInstance& instance : mTextureInstances) {
+        if (!instance.mpAnimationMixers) continue;
+        for (AnimationMixer<float>& mixer : instance.mpAnimationMixers->mFloats)
+            mixer.RemoveValue(controller);
+        instance.mpAnimationMixers->mTexture.RemoveValue(controller);
+        instance.mpAnimationMixers->mVisible.RemoveValue(controller);
+    }
+}
+
+void RenderObject_Mesh::UpdateAnimation() {
+    BuildTextureInstances();
+    for (TextureInstance& instance : mTextureInstances) {
+        if (!instance.mpAnimationMixers) continue;
+        TextureAnimationMixers& mixers = *instance.mpAnimationMixers;
+        float* const members[] = {&instance.mXlateU, &instance.mXlateV, &instance.mScaleU, &instance.mScaleV,
+                                  &instance.mRotate};
+        for (std::size_t i = 0; i < mixers.mFloats.size(); ++i) {
+            AnimationMixer<float>& mixer = mixers.mFloats[i];
+            mixer.ComputeValue(0.0f);
+            const float weight = mixer.GetContribution(1.0f);
+            const float mixed = *static_cast<const float*>(mixer.GetValuePtr());
+            float& member = *members[i];
+            member = weight > 0.999999f ? mixed : member + (mixed - member) * weight;
+        }
+        const String current = instance.mhTexture.GetObjectName();
+        const String name = mixers.MixString(current);
+        if (!name.empty() && !name.IsEqualNoCase(current)) {
+            const Handle<K3Texture> texture{std::string_view(name)};
+            if (texture.GetObject()) instance.mhTexture = texture;
+        }
+        mixers.mVisible.ComputeValue(0.0f);
+        if (mixers.mVisible.GetContribution(1.0f) >= 0.5f)
+            instance.bHide = !*static_cast<const bool*>(mixers.mVisible.GetValuePtr());
+    }
 }
 
 // Life

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "anim/animation_mixer.h"
 #include "core/math/color.h"
 #include "meta/containers/map.h"
 #include "props/key_bindings.h"
@@ -31,8 +32,22 @@ class RenderObject_Mesh : public RenderObjectInterface, public ListNode<RenderOb
 public:
     static constexpr int kPaletteSize = 64;
 
+    // The mixers of the animated values that drive a texture instance, by value kind: 17 to 21 its
+    // translation, scale and rotation, 22 its texture by name, 23 its visibility.
+    struct TextureAnimationMixers {
+        static constexpr int kFirstKind = AnimationValueInterfaceBase::kTextureMoveU;
+        std::array<AnimationMixer<float>, 5> mFloats;
+        AnimationMixer<String> mTexture;
+        AnimationMixer<bool> mVisible;
+
+        // The mixed name while its contribution is at least a half, else the current one.
+        [[nodiscard]] String MixString(const String& current);
+    };
+
     struct TextureInstance {
         Handle<K3Texture> mhTexture;
+        // Made by the first animated value that reaches the instance; copies of the instance share it.
+        std::shared_ptr<TextureAnimationMixers> mpAnimationMixers;
         // Set by a movie that plays into the texture.
         MovieTexture* mpMoviePlayer = nullptr;
         String mLightingGroup = "default";
@@ -83,6 +98,14 @@ public:
     [[nodiscard]] Vector3 GetScale() const;
     void SetTextureOverrides(const Map<String, String>& overrides);
     void SetLightingGroups(const Map<String, String>& groups);
+
+    // Texture animation: a value of kinds 17 to 23 named like one of the mesh's textures joins that texture
+    // instance's mixers. False for a value without a name, a name that no texture has, or a mesh that cannot
+    // be had.
+    bool AddAnimatedValue(PlaybackController& controller, AnimationValueInterfaceBase& value);
+    void RemoveController(const PlaybackController& controller);
+    // Writes the mixed values into the texture instances.
+    void UpdateAnimation();
 
     // Per-vertex alpha: two buffers, the one written last current.
     void InitAlphaBuffers();

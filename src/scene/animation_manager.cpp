@@ -16,6 +16,12 @@ namespace {
 
 constexpr float kMinContribution = 1e-6f;
 
+AnimationManager::MeshHooks gMeshHooks;
+
+bool IsMeshKind(int kind) {
+    return kind >= AnimationValueInterfaceBase::kMesh && kind < AnimationValueInterfaceBase::kMesh + 0x10;
+}
+
 LinkedList<AnimationManager>& GetManagers() {
     static LinkedList<AnimationManager> managers;
     return managers;
@@ -29,10 +35,15 @@ bool IsSameValueType(const MetaClassDescription* a, const MetaClassDescription* 
 
 }  // namespace
 
-// What the manager holds: its agent and how many animations it binds.
+// What the manager holds: its agent, how many animations it binds, and their controllers.
 void Describe(TypeBuilder<AnimationManager>& type) {
     type.Member("mpAgent", &AnimationManager::mpAgent)
-        .Member("mNumAnimations", &AnimationManager::mNumAnimations);
+        .Member("mNumAnimations", &AnimationManager::mNumAnimations)
+        .Member("mpControllers", &AnimationManager::mpControllers);
+}
+
+void AnimationManager::SetMeshHooks(const MeshHooks& hooks) {
+    gMeshHooks = hooks;
 }
 
 AnimationManager::AnimationManager() {
@@ -43,8 +54,9 @@ AnimationManager::AnimationManager() {
 AnimationManager::~AnimationManager() {
     GetManagers().Remove(this);
     RemoveAllControllers();
-    for (const Ptr<PlaybackController>& controller : mpControllers)
-        controller->mCompletionCallbacks.RemoveAllOf(this);
+    for (const Ptr<PlaybackController>& controller : mpControllers) {
+        if (controller) controller->mCompletionCallbacks.RemoveAllOf(this);
+    }
 }
 
 std::vector<Animation*> AnimationManager::CollectAnimations(PlaybackController& controller,
@@ -81,16 +93,17 @@ void AnimationManager::ApplyAnimation(PlaybackController& controller, Animation&
         mover->SetAgent(agent);
         mover->AddController(controller);
     }
+    bool mesh = (mask & kApplyMesh) && gMeshHooks.mpAdd;
     for (Animation* bound : animations) {
         ++mNumAnimations;
-        if (std::ranges::none_of(mpControllers, [&](const auto& held) { return held.Get() == &controller; }))
-            mpControllers.emplace_back(&controller);
+        mpControllers.emplace(&controller);
         if (HandleObjectInfo* record = bound->GetHandleObjectInfo()) controller.AddResource(*record);
         for (const auto& value : bound->mValues) {
             const int kind = static_cast<std::int8_t>(value->GetKind());
             if (kind == AnimationValueInterfaceBase::kBone && skeleton)
                 skeleton->AddAnimatedValue(controller, value.get());
             if (kind == AnimationValueInterfaceBase::kNode && mover) mover->AddValue(controller, value.get());
+            if (mesh && IsMeshKind(kind)) mesh = gMeshHooks.mpAdd(*node, controller, *value);
             if ((mask & kApplyProperties) && value->HasFlags(AnimationValueInterfaceBase::kPropertyValue))
                 ApplyProperty(controller, *value);
         }
@@ -124,14 +137,13 @@ void AnimationManager::ApplyProperty(PlaybackController& controller, AnimationVa
 void AnimationManager::OnControllerComplete(PlaybackController* controller) {
     if (!controller) return;
     --mNumAnimations;
-    const auto held =
-        std::ranges::find_if(mpControllers, [&](const auto& c) { return c.Get() == controller; });
     const Ptr<PlaybackController> hold(controller);
-    if (held != mpControllers.end()) mpControllers.erase(held);
+    mpControllers.erase(hold);
     Node* node = mpAgent.Get() ? mpAgent->GetNode() : nullptr;
     if (node) {
         if (SkeletonInstance* skeleton = node->GetObject<SkeletonInstance>())
             skeleton->RemoveController(*controller);
+        if (gMeshHooks.mpRemove) gMeshHooks.mpRemove(*node, *controller);
     }
     for (auto& [key, record] : mPropertyValues) {
         for (std::size_t n = std::erase(record.mAdded, controller); n > 0; --n)
@@ -142,10 +154,11 @@ void AnimationManager::OnControllerComplete(PlaybackController* controller) {
 }
 
 void AnimationManager::RemoveAllControllers() {
+    mpControllers.erase(Ptr<PlaybackController>());
     int failures = 0;
     while (!mpControllers.empty()) {
         const std::size_t before = mpControllers.size();
-        const Ptr<PlaybackController> controller = mpControllers.front();
+        const Ptr<PlaybackController> controller = *mpControllers.begin();
         controller->Stop();
         controller->CallEndCallbacks();
         controller->Complete();
@@ -163,6 +176,7 @@ void AnimationManager::Update(int mask) {
     if ((mask & kApplySkeleton) && !agent->IsHidden()) {
         if (SkeletonInstance* skeleton = node->GetObject<SkeletonInstance>()) skeleton->Update();
     }
+    if ((mask & kApplyMesh) && gMeshHooks.mpUpdate) gMeshHooks.mpUpdate(*node);
     if (!(mask & kApplyProperties)) return;
     PropertySet* props = agent->GetProps();
     if (!props) return;
@@ -191,7 +205,7 @@ void AnimationManager::UpdateAll(int mask) {
 
 PlaybackController* AnimationManager::FindController(const String& name) const {
     for (const Ptr<PlaybackController>& controller : mpControllers) {
-        if (controller->mName == name) return controller.Get();
+        if (controller && controller->mName == name) return controller.Get();
     }
     return nullptr;
 }

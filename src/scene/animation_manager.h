@@ -16,11 +16,13 @@
 #include "anim/animation.h"
 #include "anim/playback_controller.h"
 #include "core/weak_ptr.h"
+#include "meta/containers/map.h"
 #include "meta/declare.h"
 
 namespace kestrune {
 
 class Agent;
+class Node;
 
 class AnimationManager : public ListNode<AnimationManager> {
 public:
@@ -34,6 +36,16 @@ public:
     };
     // What the frame asks of every manager: all but the skeletons, which their readers update.
     static constexpr int kFrameMask = -2;
+
+    // What the agent's mesh does with the values of kinds 0x10 to 0x1F; the renderer gives them. Add answers
+    // false when the node has no mesh.
+    struct MeshHooks {
+        bool (*mpAdd)(Node& node, PlaybackController& controller,
+                      AnimationValueInterfaceBase& value) = nullptr;
+        void (*mpRemove)(Node& node, const PlaybackController& controller) = nullptr;
+        void (*mpUpdate)(Node& node) = nullptr;
+    };
+    static void SetMeshHooks(const MeshHooks& hooks);
 
     AnimationManager();
     AnimationManager(const AnimationManager&) = delete;
@@ -68,8 +80,8 @@ private:
     void ApplyProperty(PlaybackController& controller, AnimationValueInterfaceBase& value);
 
     WeakPtr<Agent> mpAgent;
-    // In the order of binding.
-    std::vector<Ptr<PlaybackController>> mpControllers;
+    // In the order in which the controllers were made. One read from a stream is null.
+    Set<Ptr<PlaybackController>> mpControllers;
     std::map<Symbol, AnimatedPropertyValue> mPropertyValues;
 };
 

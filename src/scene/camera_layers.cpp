@@ -1,4 +1,6 @@
-// The camera layers of a scene, and the keys of the scene agent that reach them.
+// The camera layers of a scene, the keys of the scene agent that reach them, and the chores that play on it.
+
+#include <algorithm>
 
 #include "scene/camera.h"
 #include "scene/scene.h"
@@ -50,6 +52,21 @@ void Scene::CameraLayer::SetCameraByAgentName(const String& agentName) {
     const AgentInfo* info = mpScene ? mpScene->FindAgentInfo(agentName) : nullptr;
     if (!info) return SetOnlyCamera(nullptr);
     if (Agent* agent = info->mpAgent.Get()) SetOnlyCamera(agent->GetNode()->GetObject<Camera>());
+}
+
+void Scene::AddChoreRecord(Symbol chore, const void* instance) {
+    mChoreRecords.insert(mChoreRecords.begin(), {chore, instance});
+}
+
+void Scene::RemoveChoreRecord(Symbol chore, const void* instance) {
+    const auto record = std::ranges::find(mChoreRecords, std::pair{chore, instance});
+    if (record == mChoreRecords.end()) return;
+    mChoreRecords.erase(record);
+    RaiseFrameSkipCount(1);
+}
+
+bool Scene::HasChoreRecord(Symbol chore) const {
+    return std::ranges::any_of(mChoreRecords, [&](const auto& record) { return record.first == chore; });
 }
 
 Scene::CameraLayer* Scene::AddCameraLayer(const String& name, const void* owner) {

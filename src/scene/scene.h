@@ -131,6 +131,12 @@ public:
     void DetachReferencedParents();
     [[nodiscard]] const DCArray<HandleLock<Scene>>& GetReferencedScenes() const { return mReferencedScenes; }
 
+    // The chores that play on the scene's own agent, by the chore's name and the agent instance that plays
+    // it; the frame after one leaves is not shown.
+    void AddChoreRecord(Symbol chore, const void* instance);
+    void RemoveChoreRecord(Symbol chore, const void* instance);
+    [[nodiscard]] bool HasChoreRecord(Symbol chore) const;
+
     // Camera layers. Without a base layer, an inactive scene, the camera operations do nothing.
     CameraLayer* AddCameraLayer(const String& name, const void* owner);
     void RemoveCameraLayer(const String& name, const void* owner);
@@ -211,6 +217,8 @@ private:
     int mRenderPriority = 0;
     std::vector<WeakPtr<Agent>> mAgentsToDestroy;
     LinkedList<CameraLayer> mCameraLayers;
+    // Newest first.
+    std::vector<std::pair<Symbol, const void*>> mChoreRecords;
     HandleLock<WalkBoxes> mhWalkBoxes;
     HandleObjectInfo* mpCacheRecord = nullptr;
     bool mbInputEnabled = true;

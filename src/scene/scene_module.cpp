@@ -2,6 +2,7 @@
 // skeleton, with the default keys of their module files, and the registrations.
 
 #include "anim/phoneme_key.h"
+#include "anim/phoneme_table.h"
 #include "meta/describe.h"
 #include "meta/typed/containers.h"
 #include "meta/typed/pointers.h"
@@ -19,9 +20,6 @@
 
 namespace kestrune {
 namespace {
-
-constexpr Symbol kPhonemeKey{"Phoneme"};
-constexpr Symbol kPhonemeTableKey{"Phoneme Table"};
 
 void SetupSceneModule(Agent& agent, const Handle<PropertySet>& module) {
     if (agent.mbImportedFromReference || !agent.GetScene()) return;

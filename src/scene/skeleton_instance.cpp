@@ -24,11 +24,23 @@ bool IsHeldByStopMotion(const SkeletonInstance& instance, std::uint32_t flags) {
 }  // namespace
 
 void Describe(TypeBuilder<SkeletonInstance>& type) {
-    type.Member("mpAgent", &SkeletonInstance::mpAgent).Member("mhSkeleton", &SkeletonInstance::mhSkeleton);
+    type.Member("mpAgent", &SkeletonInstance::mpAgent)
+        .Member("mhSkeleton", &SkeletonInstance::mhSkeleton)
+        .Member("mNodes", &SkeletonInstance::mNodes);
 }
 
 void Describe(TypeBuilder<SkeletonInstance::SklNodeData>& type) {
     type.Member("mNode", &SkeletonInstance::SklNodeData::mNode);
+}
+
+SkeletonInstance::SklNodeData& SkeletonInstance::SklNodeData::operator=(const SklNodeData& other) {
+    mNode = other.mNode;
+    mRestXform = other.mRestXform;
+    mBoneLength = other.mBoneLength;
+    mBoneOffset = other.mBoneOffset;
+    mHomogenizeQuat = other.mHomogenizeQuat;
+    mSklFlags = other.mSklFlags;
+    return *this;
 }
 
 SkeletonInstance* SkeletonInstance::Create(Agent* agent, Node& node, const Handle<Skeleton>& handle) {
@@ -43,18 +55,17 @@ SkeletonInstance* SkeletonInstance::Create(Agent* agent, Node& node, const Handl
     instance->mpRootNode->AttachTo(&node, false);
 
     const int count = skeleton->mEntries.GetSize();
-    instance->mNodes.reserve(count);
+    instance->mNodes.GrowCapacity(count);
     for (int i = 0; i < count; ++i) {
         const Skeleton::Entry& entry = skeleton->mEntries[i];
-        auto data = std::make_unique<SklNodeData>();
-        data->mNode = Node::Create();
-        data->mNode->SetAgent(node.GetAgent());
-        data->mSklFlags = kBlendFromCurrent | (entry.mFlags.Has(0x1) ? kAnimateAlways : 0u);
-        instance->mNodes.push_back(std::move(data));
+        SklNodeData& data = instance->mNodes.Append();
+        data.mNode = Node::Create();
+        data.mNode->SetAgent(node.GetAgent());
+        data.mSklFlags = kBlendFromCurrent | (entry.mFlags.Has(0x1) ? kAnimateAlways : 0u);
     }
     for (int i = 0; i < count; ++i) {
         const Skeleton::Entry& entry = skeleton->mEntries[i];
-        SklNodeData& data = *instance->mNodes[i];
+        SklNodeData& data = instance->mNodes[i];
         Node& bone = *data.mNode;
         bone.mName = entry.mJointName;
         bone.SetLocalPosition(entry.mLocalPos);
@@ -64,8 +75,7 @@ SkeletonInstance* SkeletonInstance::Create(Agent* agent, Node& node, const Handl
         data.mBoneOffset = entry.mBoneOffset;
         data.mHomogenizeQuat = entry.mHomogenizeQuat;
         const int parent = skeleton->GetParentIndex(i);
-        bone.AttachTo(parent >= 0 ? instance->mNodes[parent]->mNode.Get() : instance->mpRootNode.Get(),
-                      false);
+        bone.AttachTo(parent >= 0 ? instance->mNodes[parent].mNode.Get() : instance->mpRootNode.Get(), false);
     }
     SkeletonInstance* created = instance.get();
     if (agent) {
@@ -89,7 +99,7 @@ void SkeletonInstance::SetupAgent(Agent& agent, const Handle<PropertySet>& modul
 // The bones go before the root, each letting go of the agents attached to it, which keep their place.
 SkeletonInstance::~SkeletonInstance() {
     mExtraNodes.clear();
-    mNodes.clear();
+    mNodes.ClearElements();
     mpRootNode = nullptr;
 }
 
@@ -104,11 +114,11 @@ void SkeletonInstance::Update() {
         if (SkeletonInstance* other = parentAgent->GetNode()->GetObject<SkeletonInstance>()) other->Update();
     }
     const Skeleton* skeleton = mhSkeleton.GetObject();
-    for (std::size_t i = 0; i < mNodes.size(); ++i) {
-        const Vector3 scale = skeleton && std::cmp_less(i, skeleton->mEntries.GetSize())
-                                  ? skeleton->mEntries[static_cast<int>(i)].mAnimTranslationScale
+    for (int i = 0; i < mNodes.GetSize(); ++i) {
+        const Vector3 scale = skeleton && i < skeleton->mEntries.GetSize()
+                                  ? skeleton->mEntries[i].mAnimTranslationScale
                                   : Vector3{1.0f, 1.0f, 1.0f};
-        mNodes[i]->ApplyMixers(*this, scale);
+        mNodes[i].ApplyMixers(*this, scale);
     }
     for (const auto& extra : mExtraNodes) extra->ApplyMixers(*this, {1.0f, 1.0f, 1.0f});
 }
@@ -178,9 +188,9 @@ void SkeletonInstance::RemoveController(const PlaybackController& controller) {
     const auto removeAll = [&](auto& mixer) {
         for (int count = mixer.mMixedValues.GetSize(); count > 0; --count) mixer.RemoveValue(controller);
     };
-    for (const auto& data : mNodes) {
-        removeAll(data->mPosMixer);
-        removeAll(data->mRotMixer);
+    for (SklNodeData& data : mNodes) {
+        removeAll(data.mPosMixer);
+        removeAll(data.mRotMixer);
     }
     for (const auto& data : mExtraNodes) {
         removeAll(data->mPosMixer);
@@ -188,11 +198,15 @@ void SkeletonInstance::RemoveController(const PlaybackController& controller) {
     }
 }
 
-SkeletonInstance::SklNodeData* SkeletonInstance::FindNodeData(Symbol name) const {
-    for (const auto& data : mNodes) {
-        if (data->mNode && data->mNode->mName == name) return data.get();
+SkeletonInstance::SklNodeData* SkeletonInstance::FindNodeData(Symbol name) {
+    for (SklNodeData& data : mNodes) {
+        if (data.mNode && data.mNode->mName == name) return &data;
     }
     return nullptr;
+}
+
+const SkeletonInstance::SklNodeData* SkeletonInstance::FindNodeData(Symbol name) const {
+    return const_cast<SkeletonInstance&>(*this).FindNodeData(name);
 }
 
 SkeletonInstance::SklNodeData* SkeletonInstance::FindOrAddExtraNode(Symbol name, bool create) {

@@ -9,6 +9,7 @@
 
 #include "anim/animation_mixer.h"
 #include "anim/skeleton.h"
+#include "meta/containers/array.h"
 #include "scene/node.h"
 
 namespace kestrune {
@@ -24,6 +25,11 @@ public:
     enum : std::uint32_t { kAnimateAlways = 0x1, kBlendFromCurrent = 0x2 };
 
     struct SklNodeData {
+        SklNodeData() = default;
+        // A record is copied only before its mixers hold values, so a copy has mixers of its own, empty.
+        SklNodeData(const SklNodeData& other) { *this = other; }
+        SklNodeData& operator=(const SklNodeData& other);
+
         Ptr<Node> mNode;
         Transform mRestXform;
         float mBoneLength = 1.0f;
@@ -51,14 +57,16 @@ public:
     bool AddAnimatedValue(PlaybackController& controller, AnimationValueInterfaceBase* value);
     // Every entry of the controller, from every mixer.
     void RemoveController(const PlaybackController& controller);
-    [[nodiscard]] SklNodeData* FindNodeData(Symbol name) const;
+    [[nodiscard]] SklNodeData* FindNodeData(Symbol name);
+    [[nodiscard]] const SklNodeData* FindNodeData(Symbol name) const;
     SklNodeData* FindOrAddExtraNode(Symbol name, bool create);
     void ResetHomogenousInfo(const Handle<Skeleton>& skeleton);
 
     [[nodiscard]] Agent* GetAgent() const { return mpAgent.Get(); }
     [[nodiscard]] Node* GetRootNode() const { return mpRootNode.Get(); }
     [[nodiscard]] const Skeleton* GetSkeleton() const { return mhSkeleton.GetObject(); }
-    [[nodiscard]] const std::vector<std::unique_ptr<SklNodeData>>& GetNodes() const { return mNodes; }
+    [[nodiscard]] const HandleLock<Skeleton>& GetSkeletonHandle() const { return mhSkeleton; }
+    [[nodiscard]] const DCArray<SklNodeData>& GetNodes() const { return mNodes; }
 
 private:
     friend void Describe(TypeBuilder<SkeletonInstance>& type);
@@ -66,7 +74,8 @@ private:
     WeakPtr<Agent> mpAgent;
     Ptr<Node> mpRootNode;
     HandleLock<Skeleton> mhSkeleton;
-    std::vector<std::unique_ptr<SklNodeData>> mNodes;
+    // Reserved to the bone count before the first is added, so that the records never move.
+    DCArray<SklNodeData> mNodes;
     std::vector<std::unique_ptr<SklNodeData>> mExtraNodes;
     int mLastUpdateFrame = -1;
     bool mbUpdating = false;

@@ -1,3 +1,7 @@
+#include <tuple>
+
+#include "anim/animation.h"
+#include "scene/animation_manager.h"
 #include "scene_drawing_fixture.h"
 
 namespace kestrune {
@@ -111,6 +115,42 @@ TEST_F(SceneDrawing, ALightOfTheGroupLightsAStandingMeshUntilItIsOffOrElsewhere)
         for (Agent* agent : {quad, light}) mScene.QueueAgentDestroy(agent);
         mScene.ProcessAgentDestroys();
     }
+}
+
+// Values named like a texture of the mesh move, scale and hide that texture while their controller plays.
+TEST_F(SceneDrawing, AnimatedTextureValuesDriveTheTextureInstance) {
+    Agent* quad = AddMesh("quad", MakeQuadMesh("quad.d3dmesh"), {1, 0, 5});
+    Animation animation;
+    for (const auto& [key, type, value] : {std::tuple{"halves.d3dtx:Move U", "float", "0.25"},
+                                           std::tuple{"halves.d3dtx:Scale V", "float", "2"},
+                                           std::tuple{"halves.d3dtx:Visible", "bool", "false"},
+                                           std::tuple{"other.d3dtx:Move U", "float", "1"}}) {
+        String name(key);
+        ASSERT_TRUE(animation.AddPropertyKey(name, type, 0.0f, value, 0)) << key;
+    }
+    animation.mLength = 1.0f;
+    const Ptr<PlaybackController> controller = new PlaybackController;
+    controller->SetLength(1.0f);
+    controller->mContribution = 0.5f;
+    controller->Play();
+    AnimationManager& manager = quad->GetNode()->GetOrCreateObject<AnimationManager>();
+    manager.SetAgent(quad);
+    manager.ApplyAnimation(*controller, animation, AnimationManager::kApplyAll);
+    manager.Update(AnimationManager::kApplyMesh);
+
+    // Half the contribution moves the floats halfway; visibility needs a half.
+    RenderObject_Mesh& mesh = *quad->GetNode()->GetObject<RenderObject_Mesh>();
+    const RenderObject_Mesh::TextureInstance& instance = mesh.GetBuiltTextureInstances()[0];
+    EXPECT_FLOAT_EQ(instance.mXlateU, 0.125f);
+    EXPECT_FLOAT_EQ(instance.mScaleV, 1.5f);
+    EXPECT_TRUE(instance.bHide);
+    Draw();
+    EXPECT_FALSE(IsRed(291, 180));
+
+    // When the controller completes its values leave, and the instance keeps what they gave it.
+    controller->Complete();
+    manager.Update(AnimationManager::kApplyMesh);
+    EXPECT_FLOAT_EQ(instance.mXlateU, 0.125f);
 }
 
 }  // namespace

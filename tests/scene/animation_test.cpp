@@ -154,6 +154,21 @@ TEST_F(AnimationTest, CompletionTakesEveryVariantOutOfEveryConsumer) {
     EXPECT_EQ(mCache.FindObjectInfo("a_walk.anm").GetRecord()->GetLockCount(), locksBefore);
 }
 
+// A stream or a script can add a controller that is not there; it sorts first.
+TEST_F(AnimationTest, TheManagerPassesOverAControllerThatIsNotThere) {
+    AnimationManager& manager = mpHero->GetNode()->GetOrCreateObject<AnimationManager>();
+    const Ptr<PlaybackController> controller = Play(*mpHero, MakeAnimation("walk.anm"));
+    controller->mName = "walk";
+    auto* controllers =
+        FindType<AnimationManager>()->FindMember("mpControllers")->In(&manager).As<ContainerInterface>();
+    ASSERT_TRUE(controllers);
+    controllers->AddElement(0, nullptr, nullptr);
+    EXPECT_EQ(controllers->GetSize(), 2);
+    EXPECT_EQ(manager.FindController("walk"), controller.Get());
+    manager.RemoveAllControllers();
+    EXPECT_EQ(controllers->GetSize(), 0);
+}
+
 TEST_F(AnimationTest, TheMoverPlacesAbsolutelyAndMovesRelativelyInTheAgentsFrame) {
     const Quaternion quarter = Quaternion::FromAxisAngle(Vector3::kUnitY, kPi / 2);
     mpBox->GetNode()->SetLocalRotation(quarter);

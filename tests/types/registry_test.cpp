@@ -3,6 +3,7 @@
 #include "anim/animated_value_types.h"
 #include "anim/animation.h"
 #include "audio/sound_data.h"
+#include "chore/chore.h"
 #include "input/input_mapper.h"
 #include "language/language_database.h"
 #include "logic/note.h"
@@ -20,7 +21,8 @@ namespace kestrune {
 namespace {
 
 // A version CRC pins the name, order and flags of every member. One slip makes every stored file of the type,
-// and of each type that holds it, unreadable.
+// and of each type that holds it, unreadable. These are the versions that the project's stored files are
+// known to carry; the members of every other type stand in the table further down.
 constexpr std::pair<std::string_view, std::uint32_t> kVersionCrcs[] = {
     // Core
     {"int", 0x2144DF1C},
@@ -34,43 +36,26 @@ constexpr std::pair<std::string_view, std::uint32_t> kVersionCrcs[] = {
     // Properties
     {"PropertySet", 0x4A2AC9D7},
     // Animation
-    {"AnimationValueInterfaceBase", 0xACE78CC8},
-    {"AnimatedValueInterface<float>", 0x691A0CAB},
     {"KeyframedValue<float>", 0x07078C68},
-    {"KeyframedValue<float>::Sample", 0x07E47823},
-    {"AnimationMixer<float,0>", 0xCD48AE78},
-    {"PlaybackController", 0x66B006E9},
-    {"Animation", 0xE7DBE0D6},
-    {"Skeleton", 0x5811E27B},
     {"Skeleton::Entry", 0x3732DD8D},
-    {"PhonemeKey", 0x21148277},
-    {"PhonemeTable", 0xC7A95615},
     {"AnimOrChore", 0xE1BC3AF9},
     {"KeyframedValue<Vector3>", 0x5492E5BB},
     // Scenes
     {"Scene::AgentInfo", 0x42CF3B53},
-    {"AnimationManager", 0x85731B98},
-    {"Mover", 0x61CF53AD},
-    {"SkeletonInstance", 0x74151762},
     // Blocked, and its one member is never stored.
     {"SkeletonInstance::SklNodeData", 0xFFFFFFFF},
     // Render assets
-    {"K3Texture", 0xF2C065B5},
-    {"K3VertexBuffer", 0x158CA0A2},
-    {"K3IndexBuffer", 0x69CCDD7B},
     {"D3DMesh", 0xEC99F26C},
-    {"TextAlignmentType", 0xC540C5FC},
     {"D3DMesh::TriangleSet", 0x00B521DD},
     // Language and sound
     {"LanguageDB", 0xCF9CF2F6},
     {"LanguageResource", 0xA262115C},
     {"VoiceData", 0x9EDAA6B3},
     {"AudioData", 0x4B1F0026},
+    // Chores
+    {"Chore", 0x8B3473D5},
     // Input and logic
-    {"InputMapper", 0x4B417CDA},
     {"Rules", 0x1CE0A073},
-    {"Rule", 0x9A047531},
-    {"LogicGroup", 0x74EA7E43},
     // Walking
     {"WalkBoxes", 0x3B10339E},
     // Save games
@@ -115,6 +100,7 @@ protected:
         RegisterRenderTypes();
         RegisterLanguageTypes();
         RegisterAudioTypes();
+        RegisterChoreTypes();
         RegisterInputTypes();
         RegisterLogicTypes();
         RegisterWalkTypes();
@@ -145,12 +131,63 @@ TEST_F(Registry, VersionCrcsAndSymbols) {
     }
 }
 
-// Types whose version the table above does not pin still store their members in a fixed order. Objects of
-// the render layer that live only with their agents have descriptions that make none.
-TEST_F(Registry, AgentObjectsOfTheRendererListTheirMembersInOrder) {
+// Types whose version the table above does not pin still store their members in a fixed order: their names,
+// and the flags of those that have any. Objects of the render layer that live only with their agents have
+// descriptions that make none.
+TEST_F(Registry, TypesOfAnUnpinnedVersionListTheirMembersInOrder) {
     const std::pair<std::string_view, std::vector<std::string_view>> kMembers[] = {
+        // Animation
+        {"AnimationValueInterfaceBase", {"mName", "mFlags"}},
+        {"AnimatedValueInterface<float>", {"Baseclass_AnimationValueInterfaceBase 0x10"}},
+        {"KeyframedValue<float>::Sample",
+         {"mTime", "mbInterpolateToNextKey", "mTangentMode 0x40", "mValue", "mRecipTimeToNextSample 0x21",
+          "mbSelected 0x21"}},
+        {"AnimationMixer<float,0>", {"Baseclass_AnimatedValueInterface<MixedType> 0x10", "mMixedValues"}},
+        {"PlaybackController",
+         {"mName", "mRefCount", "mLength", "mTime", "mTimeScale", "mContribution", "mFlags", "mLoops",
+          "mGroup", "mPriority"}},
+        {"Animation", {"mVersion", "mFlags", "mName", "mLength", "mValues 0x1"}},
+        {"Skeleton", {"mEntries"}},
+        {"PhonemeKey", {"mPhoneme", "mTransitionTime"}},
+        {"PhonemeTable", {"mName 0x20", "mAnimations"}},
+        // Scenes
+        {"AnimationManager", {"mpAgent", "mNumAnimations", "mpControllers"}},
+        {"Mover", {"mpAgent"}},
+        {"SkeletonInstance", {"mpAgent", "mhSkeleton", "mNodes"}},
+        // Render assets
+        {"K3Texture",
+         {"mName",
+          "mImportName",
+          "mbHasTextureData",
+          "mbIsMipMapped",
+          "mbIsWrapU",
+          "mbIsWrapV",
+          "mbIsFiltered",
+          "mbEmbedMipMaps",
+          "mNumMipLevels",
+          "mD3DFormat 0x40",
+          "mWidth",
+          "mHeight",
+          "mWiiForceWidth",
+          "mWiiForceHeight",
+          "mbWiiForceUncompressed",
+          "mType",
+          "mTextureDataFormats",
+          "mTplTexutreDataSize",
+          "mJPEGTextureDataSize",
+          "mAlphaMode 0x40",
+          "mWiiTextureFormat 0x40",
+          "mbAlphaHDR",
+          "mbEncrypted",
+          "mDetailMapBrightness",
+          "mNormalMapFmt"}},
+        {"K3VertexBuffer",
+         {"mbLocked", "mNumVerts", "mVertSize", "mType", "mbStoreCompressed", "mbStoreUVCompressed"}},
+        {"K3IndexBuffer", {"mbLocked", "mFormat", "mNumIndicies", "mIndexByteSize"}},
+        {"TextAlignmentType", {"mAlignmentType"}},
+        // Render objects of agents
         {"RenderObject_Mesh",
-         {"Baseclass_RenderObjectInterface",
+         {"Baseclass_RenderObjectInterface 0x10",
           "mbDraw",
           "mbCameraFacing",
           "mCamFacingType",
@@ -178,18 +215,54 @@ TEST_F(Registry, AgentObjectsOfTheRendererListTheirMembersInOrder) {
          {"mpAgent", "mColor", "mIntensity", "mMaxDistance", "mDimmer", "mLightType", "mGroups",
           "mbDynamicOnLightMap"}},
         {"AfterEffect", {"mSelectable"}},
+        // Chores
+        {"ChoreResource",
+         {"mpChore",
+          "mVersion",
+          "mResName",
+          "mResLength",
+          "mPriority",
+          "mFlags",
+          "mResourceGroup",
+          "mhObject",
+          "mControlAnimation",
+          "mBlocks",
+          "mbNoPose",
+          "mbEmbedded",
+          "mbEnabled",
+          "mbIsAgentResource",
+          "mbViewGraphs",
+          "mbViewEmptyGraphs",
+          "mbViewProperties",
+          "mbViewResourceGroups",
+          "mResourceProperties",
+          "mResourceGroupInclude",
+          "mAAStatus 0x40"}},
+        {"ChoreResource::Block", {"mStartTime", "mEndTime", "mbLoopingBlock", "mScale", "mbSelected 0x1"}},
+        {"ChoreAgent", {"mpChore", "mAgentName", "mFlags", "mResources", "mAttachment", "mAABinding"}},
+        {"ChoreAgent::Attachment",
+         {"mbDoAttach", "mAttachTo 0x1000", "mAttachToNode", "mAttachPos", "mAttachQuat",
+          "mbAttachPreserveWorldPos", "mbLeaveAttachedWhenComplete"}},
+        {"ActorAgentBinding", {"mActorName", "mAgentName"}},
+        {"ChoreAgentInst", {"Baseclass_Animation 0x10"}},
+        {"StyleGuideRef",
+         {"mhStyleGuide", "mPaletteClassUID", "mPaletteClassGroupUID", "mOverridden 0x20",
+          "mPaletteClassIndex 0x20", "mPalettesUsed 0x20"}},
+        // Input and logic
+        {"InputMapper", {"mName", "mMappedEvents"}},
+        {"Rule", {"mName", "mFlags", "mConditions", "mActions", "mElse", "mAgentCategory"}},
+        {"LogicGroup", {"mOperator", "mItems", "mLogicGroups", "mGroupOperator", "mType", "mName"}},
     };
     for (const auto& [name, members] : kMembers) {
         const MetaClassDescription* type = MetaClassDescription::FindBySymbol(name);
         ASSERT_TRUE(type) << name;
-        std::vector<std::string_view> names;
-        for (const MetaMemberDescription& member : type->GetMembers()) names.push_back(member.mName);
-        EXPECT_EQ(names, members) << name;
+        std::vector<String> listed;
+        for (const MetaMemberDescription& member : type->GetMembers()) {
+            const std::uint32_t flags = member.mFlags.Get();
+            listed.push_back(flags ? String(fmt::format("{} {:#x}", member.mName, flags)) : member.mName);
+        }
+        EXPECT_EQ(listed, std::vector<String>(members.begin(), members.end())) << name;
     }
-    EXPECT_TRUE(MetaClassDescription::FindBySymbol("RenderObject_Mesh")
-                    ->GetMembers()
-                    .front()
-                    .mFlags.Has(MemberFlag::kBaseClass));
     EXPECT_FALSE(FindType<RenderObject_Mesh>()->New());
     EXPECT_FALSE(FindType<LightInstance>()->New());
     EXPECT_TRUE(FindType<AfterEffect>()->New());

@@ -38,6 +38,12 @@ ThreadStart(function()
     checkEqual(AgentGetName(AgentAtCursorPos()), "hero", "so does the agent at the cursor")
     checkEqual(AgentGetName(AgentAtScreenPos(view)), "hero", "and the agent at its screen position")
     check(AgentIsUnderCursor("hero") and not AgentIsUnderCursor("crate"), "only the traveller is under it")
+    -- The rollover comes with the frame's cursor update, which may follow the click.
+    waited = 0
+    while TextGet("label") ~= "You see the traveller" and waited < 3 do
+        Sleep(0.1)
+        waited = waited + 0.1
+    end
     checkEqual(TextGet("label"), "You see the traveller", "the label names it")
 
     -- The cursor as fractions of the client area, and the point under it at the depth of the traveller: the

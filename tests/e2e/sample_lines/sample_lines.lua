@@ -1,7 +1,8 @@
 require "check"
 
 -- The sample's greeting and its click: the traveller greets in the game's language on the subtitle agent, L
--- says it again in the other one, and a click on the crate plays the click under a controller of its length.
+-- says it again in the other one, a click on the crate plays the click under a controller of its length, and
+-- the line of the cutscene is subtitled.
 
 SampleTour = true
 dofile("_boot.lua")
@@ -23,5 +24,15 @@ ThreadStart(function()
     check(SampleClick ~= nil and math.abs(ControllerGetLength(SampleClick) - 0.06) < 0.01,
           "the click sounds for its length")
     checkEqual(TextGet("label"), "You touch a crate", "and the label answers")
+
+    -- The cutscene's line becomes a subtitle, which the sample shows on its subtitle agent.
+    local shown = SampleSubtitleCreated
+    function SampleSubtitleCreated(id)
+        subtitled = SubtitleGetText(id)
+        shown(id)
+    end
+    SubtitleSetCreateCallback("SampleSubtitleCreated")
+    ChorePlayAndWait("cutscene")
+    checkEqual(subtitled, "So this is the first room.", "the cutscene's line is subtitled")
     done()
 end)

@@ -1,0 +1,200 @@
+// The ".chore" resource: a timeline that drives several agents at once. It lists chore agents, each naming a
+// scene agent, and chore resources placed in blocks of time; each agent plays the resources whose indices it
+// lists. Playing never changes a chore: CreateInstance builds a ChoreInst under a playback controller, which
+// owns it.
+//
+// The chore shares its resources and agents with the instances that play them (std::shared_ptr), so that
+// removing one from a playing chore, or unloading the chore, never pulls anything from under an instance.
+// For the main thread only.
+
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "chore/chore_agent.h"
+#include "chore/chore_resource.h"
+#include "chore/style_guide_ref.h"
+#include "core/console.h"
+#include "props/property_set.h"
+
+namespace kestrune {
+
+class Agent;
+class ChoreInst;
+class ChoreAgentInst;
+class PlaybackController;
+
+class Chore {
+public:
+    // Bits of AddResource's flags.
+    enum : int {
+        kAddChoreAgents = 0x1,       // A chore by that name lends this chore its agent names.
+        kAttachToChoreAgents = 0x2,  // ... and its agents that this chore has play the resource.
+        kReuseResource = 0x8,
+    };
+
+    static constexpr float kDefaultBlendTime = 0.25f;
+    static constexpr std::string_view kDefaultLanguageDatabase = "english.langdb";
+
+    Chore() = default;
+    Chore(const Chore&) = delete;
+    Chore& operator=(const Chore&) = delete;
+    ~Chore();
+
+    // Lookups. Agent and resource names compare without case.
+    [[nodiscard]] int FindAgentIndex(const String& name) const;
+    [[nodiscard]] ChoreAgent* GetAgent(int index) const;
+    // Null for an index outside the chore.
+    [[nodiscard]] ChoreResource* GetResource(int index) const;
+    [[nodiscard]] int GetResourceIndex(const ChoreResource* resource) const;
+    [[nodiscard]] int GetNumResources() const { return static_cast<int>(mResources.size()); }
+    [[nodiscard]] int GetNumAgents() const { return static_cast<int>(mAgents.size()); }
+    [[nodiscard]] std::shared_ptr<ChoreResource> ShareResource(int index) const;
+    [[nodiscard]] std::shared_ptr<ChoreAgent> ShareAgent(int index) const;
+    bool FindResourcesByName(const String& name, DArray<int>& out) const;
+    [[nodiscard]] int FindAgentIndexForResource(int resourceIndex) const;
+    void GetAgentsForResource(const ChoreResource& resource, std::vector<ChoreAgent*>& out) const;
+    void GetAgentNames(std::vector<String>& out) const;
+    bool FindResourcesAtTime(float time, DArray<int>& out, const MetaClassDescription* type) const;
+    [[nodiscard]] bool IsShorterThan(const Chore& other) const { return other.mLength > mLength; }
+
+    // Building and editing
+    int AddAgent(const String& name);
+    int AddResource(const String& name, int flags);
+    void RemoveResource(int index);
+    void RemoveAgent(int index);
+    void RemoveUnreferencedResources();
+    void RemoveResourcesWithoutBlocks();
+    void RemoveAutoActResources(const String& agentName);
+    void Clear();
+    bool RenameResource(const String& oldName, const String& newName);
+    // A length of 0 or less recomputes it from the blocks and keys.
+    void SetLength(float length);
+    void LoadDependantResources();
+    // Kept for scripts; they do nothing.
+    void ImportChore(float) {}
+    void AutoAct(const String&) {}
+
+    // On every resource, in index order; the clamps pass each answer on to the next resource.
+    void ShiftStarts(float delta, bool selectedOnly);
+    void ShiftEnds(float delta, bool selectedOnly);
+    void MoveStartsWithKeys(float delta, bool selectedOnly);
+    void MoveEndsWithKeys(float delta, bool selectedOnly);
+    void SplitSelectedBlocks(float time);
+    void MoveSelectedBlocks(float delta, const void* valueDelta, const MetaClassDescription* valueType);
+    [[nodiscard]] float ClampStartMove(float delta, bool selectedOnly) const;
+    [[nodiscard]] float ClampEndMove(float delta, bool selectedOnly) const;
+    [[nodiscard]] float ClampStartMoveLockAudio(float delta, bool selectedOnly) const;
+    [[nodiscard]] float ClampEndMoveLockAudio(float delta, bool selectedOnly) const;
+    void DeselectAll();
+    void SelectFromTime(float time);
+    // Inserts time at the start: keys, blocks and guides move, and the chore grows.
+    void InsertTime(float delta);
+    void ClampSelectedKeyMove(float& delta, void* valueDelta, const MetaClassDescription* valueType);
+
+    // Editor settings, kept in mEditorProps.
+    [[nodiscard]] bool GetRespectBlocks();
+    void SetRespectBlocks(bool on);
+    [[nodiscard]] int GetSelectionMode() const;
+    void SetSelectionMode(int mode);
+    [[nodiscard]] bool GetGuidesEnabled() const;
+    void SetGuidesEnabled(bool on);
+    [[nodiscard]] bool GetSnapToGuides() const;
+    void SetSnapToGuides(bool on);
+    [[nodiscard]] bool GetSnapGuidesToKeys() const;
+    void SetSnapGuidesToKeys(bool on);
+    [[nodiscard]] bool GetMoveKeysPastKeys() const;
+    void SetMoveKeysPastKeys(bool on);
+    [[nodiscard]] DCArray<float> GetGuides() const;
+    void AddGuide(float time);
+    // The index is the caller's to check.
+    void RemoveGuide(int index);
+    [[nodiscard]] float GetGuide(int index) const;
+    void SetGuide(int index, float time);
+    void ClearGuides();
+    void RemoveNegativeGuides();
+    [[nodiscard]] PropertySet* GetAutoDirectionProps();
+    // The style-guide reference of each agent, made empty on first use.
+    [[nodiscard]] Map<String, StyleGuideRef>* GetStyleGuideRefs();
+    [[nodiscard]] bool HasStyleGuideRefs();
+    void GetAgentsWithStyleGuideRefs(std::vector<ChoreAgent*>& out);
+
+    // Fits the blocks of spoken lines to their lengths in the game's language, once per loaded chore.
+    // True when it examined a block.
+    bool SynchronizeLanguageResources();
+    // The same under the named game language database.
+    bool SynchronizeLanguageResources(std::string_view databaseName);
+    [[nodiscard]] bool HasNoAudio() const;
+    void FindNextLanguageBlock(ChoreResource*& out, float& time) const;
+
+    // Playing. The controller must not be null; it is not started here.
+    ChoreInst* CreateInstance(int priority, const Map<String, String>* agentNameMap,
+                              PlaybackController& controller);
+    [[nodiscard]] std::unique_ptr<ChoreAgentInst> CreateAgentInst(
+        const std::shared_ptr<ChoreAgent>& choreAgent, Agent& agent, PlaybackController* controller);
+    void AddAgentResourcesToInstance(ChoreAgentInst& agentInst, const ChoreAgent& choreAgent,
+                                     PlaybackController* parent);
+
+    // The chore's own record in the cache; null for a chore made in memory.
+    [[nodiscard]] HandleObjectInfo* GetHandleInfo() const { return mpHandleInfo; }
+    void SetHandleInfo(HandleObjectInfo* record) { mpHandleInfo = record; }
+    [[nodiscard]] const std::vector<std::shared_ptr<ChoreResource>>& GetResources() const {
+        return mResources;
+    }
+    [[nodiscard]] const std::vector<std::shared_ptr<ChoreAgent>>& GetAgents() const { return mAgents; }
+
+    String mName;
+    bool mbResetNavCamsOnExit = false;
+    float mLength = 0.0f;
+    int mNumResources = 0;
+    int mNumAgents = 0;
+    PropertySet mEditorProps;
+    bool mbChoreBackgroundFade = false;
+    bool mbChoreBackgroundLoop = true;
+    bool mbEndPause = false;
+    int mRenderDelay = 0;
+    String mChoreSceneFile;
+    bool mbLanguageSynchronized = false;
+
+private:
+    friend void Describe(TypeBuilder<Chore>& type);
+    friend MetaResult SerializeChore(Chore& chore, MetaStream& stream);
+
+    void StoreGuides(const DCArray<float>& guides);
+    void Release(const std::shared_ptr<ChoreResource>& resource);
+    void Release(const std::shared_ptr<ChoreAgent>& agent);
+
+    std::vector<std::shared_ptr<ChoreResource>> mResources;
+    std::vector<std::shared_ptr<ChoreAgent>> mAgents;
+    // It counts no holder, or the chore would keep itself loaded. The record outlives the chore.
+    HandleObjectInfo* mpHandleInfo = nullptr;
+    // Set while the chore is being visited, so that a chore that holds itself is visited once.
+    mutable bool mbVisiting = false;
+};
+
+KESTRUNE_REFLECT(class, Chore);
+
+// The levels of the chore's console lines, which have no channel; warnings and refusals have the lowest.
+inline constexpr Channel kChoreNotable = Channel::kNone.AtLevel(1);
+inline constexpr Channel kChoreInformation = Channel::kNone.AtLevel(2);
+
+// The editor keys of a chore.
+inline constexpr Symbol kRespectBlocksKey{"Respect Blocks"};
+inline constexpr Symbol kSelectionModeKey{"Selection Mode"};
+inline constexpr Symbol kGuidesEnabledKey{"Guides Enabled"};
+inline constexpr Symbol kSnapToGuidesKey{"Snap To Guides"};
+inline constexpr Symbol kSnapGuidesToKeysKey{"Snap Guides To Keys"};
+inline constexpr Symbol kMoveKeysPastKeysKey{"Move Keys Past Keys"};
+inline constexpr Symbol kGuidesKey{"Guides"};
+inline constexpr Symbol kChoreAutoDirectionKey{"Chore Auto Direction"};
+inline constexpr Symbol kChoreStyleguideRefsKey{"Chore Styleguide Refs"};
+inline constexpr Symbol kADAnimFadeKey{"AD Anim Fade"};
+inline constexpr Symbol kADAnimPreDelayKey{"AD Anim Pre Delay"};
+inline constexpr Symbol kADAnimPostDelayKey{"AD Anim Post Delay"};
+inline constexpr Symbol kADAnimGroupKey{"AD Anim Group"};
+
+// The chore types. After RegisterAudioTypes.
+void RegisterChoreTypes();
+
+}  // namespace kestrune

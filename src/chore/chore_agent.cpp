@@ -1,0 +1,87 @@
+#include "chore/chore_agent.h"
+#include "meta/describe.h"
+
+#include <algorithm>
+
+#include "chore/chore.h"
+
+namespace kestrune {
+namespace {
+
+constexpr int kAgentResourcePriority = 100000;
+
+}  // namespace
+
+void ChoreAgent::SetAgentName(const String& name) {
+    ChoreResource* own = GetAgentResource(false);
+    ChoreResource* blocking = GetBlockingResource(false);
+    mAgentName = name;
+    if (own) own->SetResourceName(name);
+    if (blocking) blocking->SetResourceName(name + String(kBlockingSuffix));
+}
+
+void ChoreAgent::AddResourceIndex(int index) {
+    if (!HasResourceIndex(index)) mResources.Append(index);
+}
+
+void ChoreAgent::RemoveResourceIndex(int index) {
+    mResources.RemoveIf([index](int entry) { return entry == index; });
+}
+
+void ChoreAgent::OnResourceRemoved(int index) {
+    RemoveResourceIndex(index);
+    for (int& entry : mResources) {
+        if (entry > index) --entry;
+    }
+}
+
+bool ChoreAgent::HasResourceIndex(int index) const {
+    return std::find(mResources.begin(), mResources.end(), index) != mResources.end();
+}
+
+ChoreResource* ChoreAgent::GetOwnResource(const String& name, bool create, std::uint32_t flag) {
+    if (!mpChore) return nullptr;
+    DArray<int> found;
+    if (mpChore->FindResourcesByName(name, found)) return mpChore->GetResource(found[0]);
+    if (!create) return nullptr;
+    const int index = mpChore->AddResource(name, 0);
+    ChoreResource* resource = mpChore->GetResource(index);
+    resource->mControlAnimation.Clear();
+    resource->mbIsAgentResource = true;
+    resource->mPriority = kAgentResourcePriority;
+    resource->mFlags.Set(flag);
+    AddResourceIndex(index);
+    return resource;
+}
+
+ChoreResource* ChoreAgent::GetAgentResource(bool create) {
+    const bool made = create && !GetOwnResource(mAgentName, false, 0);
+    ChoreResource* resource = GetOwnResource(mAgentName, create, ChoreResource::kAgentResource);
+    if (made && resource) resource->mbViewGraphs = true;
+    return resource;
+}
+
+ChoreResource* ChoreAgent::GetBlockingResource(bool create) {
+    return GetOwnResource(mAgentName + String(kBlockingSuffix), create, ChoreResource::kBlockingResource);
+}
+
+ChoreResource* ChoreAgent::DuplicateResource(int index) {
+    if (!mpChore || !HasResourceIndex(index) || !mpChore->GetResource(index)) return nullptr;
+    const int copyIndex = mpChore->AddResource(mAgentName, 0);
+    // Adding may move the array, so the source is taken afterwards.
+    const ChoreResource& source = *mpChore->GetResource(index);
+    ChoreResource& copy = *mpChore->GetResource(copyIndex);
+    copy.CopyFrom(source, false);
+    copy.SetResourceName(source.mResName);
+    AddResourceIndex(copyIndex);
+    return &copy;
+}
+
+void ChoreAgent::SelectResourcesFromTime(float time) {
+    if (!mpChore) return;
+    for (const int index : mResources) {
+        if (ChoreResource* resource = mpChore->GetResource(index)) resource->SelectFromTime(time);
+    }
+}
+
+}  // namespace kestrune

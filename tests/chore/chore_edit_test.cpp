@@ -1,0 +1,172 @@
+#include "chore_fixture.h"
+#include "render/assets/texture.h"
+
+namespace kestrune {
+namespace {
+
+using testing::ElementsAre;
+using testing::FloatNear;
+
+class ChoreEditTest : public ChoreFixture {
+protected:
+    // A resource of the given length with the two control curves, in a chore of length 10.
+    ChoreResource& MakeResource(float length) {
+        mChore.mLength = 10.0f;
+        ChoreResource& resource = *mChore.GetResource(mChore.AddResource("thing", 0));
+        resource.mResLength = length;
+        resource.EnsureControlCurves();
+        return resource;
+    }
+
+    static std::vector<std::pair<float, float>> KeysOf(const KeyframedValue<float>& curve) {
+        std::vector<std::pair<float, float>> keys;
+        for (const auto& sample : curve.mSamples) keys.emplace_back(sample.mTime, sample.mValue);
+        return keys;
+    }
+
+    Chore mChore;
+};
+
+TEST_F(ChoreEditTest, ABlockIsCutBeforeTheNextOneOrRefused) {
+    constexpr float kCut = 4.0f - ChoreResource::kBlockGap - 0.000001f;
+    struct Case {
+        float mStart;
+        float mLength;
+        int mExpected;
+        std::string_view mLine;
+    };
+    for (const Case& c :
+         {Case{2.0f, -1.0f, 0, ""}, Case{2.0f, 3.0f, -1, "Scaled block doesn't fit.  Not inserting!"},
+          Case{5.0f, -1.0f, -1, "Block too small!"}, Case{7.0f, -1.0f, 1, ""}}) {
+        SCOPED_TRACE(c.mStart);
+        mConsole.Clear();
+        ChoreResource& resource = MakeResource(3.0f);
+        ASSERT_EQ(resource.AddBlock(4.0f, 0.0f, eTangentKnot, 0.0f, 0.0f, 2.0f, false, 1.0f), 0);
+        EXPECT_EQ(resource.AddBlock(c.mStart, -1.0f, eTangentKnot, 0.0f, 0.0f, c.mLength, true, 1.0f),
+                  c.mExpected);
+        if (!c.mLine.empty()) {
+            EXPECT_EQ(CountLines(c.mLine), 1);
+        }
+        if (c.mExpected == 0) {
+            EXPECT_THAT(resource.mBlocks[0].mEndTime, FloatNear(kCut, 1e-5f));
+        }
+        EXPECT_EQ(resource.mBlocks.GetSize(), c.mExpected < 0 ? 1 : 2);
+    }
+}
+
+TEST_F(ChoreEditTest, BlockKeysFadeTheContributionAndRunTheTimeFromZeroToOne) {
+    ChoreResource& resource = MakeResource(0.3f);
+    ASSERT_EQ(resource.AddBlock(1.0f, 0.25f, eTangentKnot, 0.0f, 0.0f, -1.0f, true, 0.8f), 0);
+    const auto* time = resource.FindKeyframedControlValue(Symbol("time"));
+    const auto* weight = resource.FindKeyframedControlValue(Symbol("contribution"));
+    EXPECT_THAT(KeysOf(*time), ElementsAre(std::pair{1.0f, 0.0f}, std::pair{1.3f, 1.0f}));
+    ASSERT_EQ(weight->mSamples.GetSize(), 4);
+    EXPECT_THAT(weight->mSamples[1].mTime, FloatNear(1.135f, 1e-5f));
+    EXPECT_THAT(weight->mSamples[2].mTime, FloatNear(1.165f, 1e-5f));
+    EXPECT_EQ(weight->mSamples[1].mValue, 0.8f);
+}
+
+TEST_F(ChoreEditTest, LoopingRestartsTheTimeCurveEveryLengthOfTheResource) {
+    ChoreResource& resource = MakeResource(1.0f);
+    ASSERT_EQ(resource.AddBlock(0.0f, 0.0f, eTangentKnot, 0.0f, 0.0f, 2.5f, true, 1.0f), 0);
+    resource.SetBlockSelected(0, true);
+    resource.LoopSelectedBlocks();
+    const auto& time = *resource.FindKeyframedControlValue(Symbol("time"));
+    const std::vector<std::pair<float, float>> expected = {{0.0f, 0.0f}, {1.0f, 1.0f},    {1.0001f, 0.0f},
+                                                           {2.0f, 1.0f}, {2.0001f, 0.0f}, {2.5f, 0.5f}};
+    ASSERT_EQ(KeysOf(time).size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_THAT(time.mSamples[i].mTime, FloatNear(expected[i].first, 1e-5f));
+        EXPECT_THAT(time.mSamples[i].mValue, FloatNear(expected[i].second, 1e-5f));
+    }
+    EXPECT_EQ(time.mSamples[1].mTangentMode, eTangentStepped);
+
+    // Without a length, or cut at its very end, a block stays as it is.
+    resource.mResLength = 0.0f;
+    resource.LoopSelectedBlocks();
+    EXPECT_EQ(time.mSamples.GetSize(), 6);
+    resource.SplitSelectedBlocks(2.495f);
+    EXPECT_EQ(resource.mBlocks.GetSize(), 1);
+    resource.SplitSelectedBlocks(1.5f);
+    ASSERT_EQ(resource.mBlocks.GetSize(), 2);
+    EXPECT_EQ(resource.mBlocks[0].mEndTime, 1.5f);
+    EXPECT_EQ(resource.mBlocks[1].mStartTime, 1.5f + ChoreResource::kBlockGap);
+}
+
+TEST_F(ChoreEditTest, InsertingTimeMovesBlocksKeysAndGuidesAndLengthensTheChore) {
+    ChoreResource& resource = MakeResource(2.0f);
+    ASSERT_EQ(resource.AddBlock(1.0f, 0.0f, eTangentKnot, 0.0f, 0.0f, -1.0f, true, 1.0f), 0);
+    mChore.AddGuide(2.0f);
+    mChore.AddGuide(5.0f);
+    mChore.InsertTime(2.0f);
+    EXPECT_EQ(mChore.mLength, 12.0f);
+    EXPECT_EQ(resource.mBlocks[0].mStartTime, 3.0f);
+    EXPECT_EQ(resource.mBlocks[0].mEndTime, 5.0f);
+    EXPECT_EQ(resource.FindKeyframedControlValue(Symbol("time"))->mSamples[0].mTime, 3.0f);
+    EXPECT_THAT(mChore.GetGuides(), ElementsAre(4.0f, 7.0f));
+    mChore.SetLength(0.0f);
+    EXPECT_EQ(mChore.mLength, 5.0f);
+}
+
+TEST_F(ChoreEditTest, RemovingResourcesRenumbersTheAgentsAndTakesWhatNoAgentPlays) {
+    for (int i = 0; i < 5; ++i) mChore.AddResource(String("r") + String(i), 0);
+    ChoreAgent& agent = *mChore.GetAgent(mChore.AddAgent("A"));
+    EXPECT_EQ(mChore.AddAgent("a"), 0);
+    for (const int index : {1, 2, 4}) agent.AddResourceIndex(index);
+    agent.AddResourceIndex(4);
+    mChore.RemoveResource(2);
+    EXPECT_THAT(agent.mResources, ElementsAre(1, 3));
+    mChore.RemoveUnreferencedResources();
+    ASSERT_EQ(mChore.GetNumResources(), 2);
+    EXPECT_EQ(mChore.GetResource(0)->mResName, "r1");
+    EXPECT_EQ(mChore.mNumResources, 2);
+    mChore.RemoveAgent(0);
+    EXPECT_EQ(mChore.GetNumResources(), 0);
+    EXPECT_EQ(mChore.GetResource(5), nullptr);
+}
+
+TEST_F(ChoreEditTest, RenamingAnAgentRenamesItsOwnResources) {
+    ChoreAgent& agent = *mChore.GetAgent(mChore.AddAgent("Ann"));
+    ChoreResource* own = agent.GetAgentResource(true);
+    ChoreResource* blocking = agent.GetBlockingResource(true);
+    EXPECT_EQ(agent.GetAgentResource(false), own);
+    EXPECT_TRUE(own->mbViewGraphs);
+    EXPECT_FALSE(blocking->mbViewGraphs);
+    EXPECT_EQ(blocking->mPriority, 100000);
+    agent.SetAgentName("Bea");
+    EXPECT_EQ(own->mResName, "Bea");
+    EXPECT_EQ(blocking->mResName, "Bea blocking");
+    EXPECT_THAT(agent.mResources, ElementsAre(0, 1));
+    ChoreResource* copy = agent.DuplicateResource(0);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->mResName, "Bea");
+    EXPECT_EQ(agent.DuplicateResource(9), nullptr);
+}
+
+TEST_F(ChoreEditTest, EditorSettingsLiveInTheEditorPropertiesUntilArchiving) {
+    EXPECT_TRUE(mChore.GetRespectBlocks());
+    EXPECT_TRUE(mChore.mEditorProps.ExistKey(kRespectBlocksKey, KeyScope::eLocal));
+    mChore.SetMoveKeysPastKeys(true);
+    EXPECT_TRUE(mChore.GetMoveKeysPastKeys());
+    for (const float guide : {-1.0f, 2.0f, -0.5f, 4.0f}) mChore.AddGuide(guide);
+    mChore.RemoveNegativeGuides();
+    EXPECT_THAT(mChore.GetGuides(), ElementsAre(2.0f, 4.0f));
+    Meta::PrepareToArchive(mChore);
+    EXPECT_FALSE(mChore.GetMoveKeysPastKeys());
+    EXPECT_TRUE(mChore.GetGuides().IsEmpty());
+}
+
+TEST_F(ChoreEditTest, ATextureGivesItsResourceOneChannelOfEachKind) {
+    CacheNew<K3Texture>("skin.d3dtx").GetObject()->mName = "skin";
+    ChoreResource& resource = *mChore.GetResource(mChore.AddResource("skin.d3dtx", 0));
+    resource.SetResourceName("skin.d3dtx");
+    std::vector<int> kinds;
+    for (const auto& value : resource.mControlAnimation.mValues) {
+        EXPECT_EQ(value->mName, Symbol("skin"));
+        kinds.push_back(value->GetKind());
+    }
+    EXPECT_THAT(kinds, ElementsAre(0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17));
+}
+
+}  // namespace
+}  // namespace kestrune

@@ -1,0 +1,69 @@
+#include "audio/sound.h"
+#include "chore_fixture.h"
+#include "support/media_files.h"
+
+namespace kestrune {
+namespace {
+
+using testing::FloatNear;
+
+// A chore of length 6 whose line "1.langres", authored at 2 s, speaks for 2.5 s in the game's language, with
+// a later block of another resource.
+class ChoreLanguageTest : public ChoreFixture {
+protected:
+    ChoreLanguageTest() {
+        const Bytes wav = EncodeSoundFile(MakeTone(440.0, 2.5, 22050), 1, 22050, SoundFileKind::eWav);
+        mGame.Write("line.wav", wav);
+        LanguageResource& line = *CacheNew<LanguageResource>("1.langres").GetObject();
+        line.SetVoiceData(Handle<SoundData>("line.wav"));
+        Chore& chore = MakeChore("talk.chore", 6.0f);
+        ChoreResource& spoken = *chore.GetResource(chore.AddResource("1.langres", 0));
+        EXPECT_THAT(spoken.mResLength, FloatNear(2.5f, 1e-3f));
+        spoken.mResLength = 2.0f;
+        spoken.AddBlock(1.0f, 0.0f, eTangentKnot, 0.0f, 0.0f, -1.0f, true, 1.0f);
+        ChoreResource& other = *chore.GetResource(chore.AddResource("other", 0));
+        other.EnsureControlCurves();
+        other.AddBlock(4.0f, 0.0f, eTangentKnot, 0.0f, 0.0f, 1.0f, true, 1.0f);
+        mpChore = &chore;
+    }
+
+    Chore* mpChore = nullptr;
+};
+
+TEST_F(ChoreLanguageTest, ALongerLineStretchesItsBlockAndMovesEverythingAfterIt) {
+    EXPECT_FALSE(mpChore->HasNoAudio());
+    EXPECT_FALSE(mpChore->SynchronizeLanguageResources("english.langdb"));
+    EXPECT_FALSE(mpChore->mbLanguageSynchronized);
+
+    mConsole.Clear();
+    EXPECT_TRUE(mpChore->SynchronizeLanguageResources("german.langdb"));
+    const ChoreResource& spoken = *mpChore->GetResource(0);
+    EXPECT_THAT(spoken.mBlocks[0].mStartTime, FloatNear(1.0f, 1e-4f));
+    EXPECT_THAT(spoken.mBlocks[0].mEndTime, FloatNear(3.5f, 1e-3f));
+    const ChoreResource& other = *mpChore->GetResource(1);
+    EXPECT_THAT(other.mBlocks[0].mStartTime, FloatNear(4.5f, 1e-3f));
+    EXPECT_THAT(other.mBlocks[0].mEndTime, FloatNear(5.5f, 1e-3f));
+    EXPECT_THAT(mpChore->mLength, FloatNear(6.53f, 1e-3f));
+    EXPECT_EQ(CountLines("Examining block:"), 2);
+    EXPECT_EQ(CountLines("Synchronized \"talk.chore\""), 1);
+
+    mConsole.Clear();
+    EXPECT_FALSE(mpChore->SynchronizeLanguageResources("german.langdb"));
+    EXPECT_TRUE(mConsole.GetLines().empty());
+}
+
+TEST_F(ChoreLanguageTest, ALinePlaysItsVoiceUnderItsResource) {
+    mpChore->GetAgent(mpChore->AddAgent("A"))->AddResourceIndex(0);
+    const Ptr<PlaybackController> controller = Play(*mpChore);
+    const ChoreAgentInst& inst = *controller->GetObject<ChoreInst>()->GetAgentInsts()[0];
+    ASSERT_FALSE(inst.GetControlRecords().empty());
+    PlaybackController& own = *inst.GetControlRecords()[0].mpController;
+    EXPECT_TRUE(own.mFlags.Has(PlaybackController::kVoice));
+    int sounds = 0;
+    own.ForEachObject<Sound>(
+        [&](const Sound& sound) { sounds += sound.GetSoundData().GetObjectName() == "line.wav"; });
+    EXPECT_EQ(sounds, 1);
+}
+
+}  // namespace
+}  // namespace kestrune

@@ -1,0 +1,271 @@
+#include "anim/animation_mixer.h"
+#include "anim/skeleton.h"
+#include "audio/sound.h"
+#include "chore_fixture.h"
+#include "render/render_device.h"
+#include "scene/skeleton_instance.h"
+#include "support/math_matchers.h"
+#include "support/media_files.h"
+
+namespace kestrune {
+namespace {
+
+using testing::FloatNear;
+
+class ChorePlayTest : public ChoreFixture {};
+
+TEST_F(ChorePlayTest, AKeyedPropertyFollowsTheChoreAndNothingIsLeftAfterItsEnd) {
+    Chore& chore = MakeChore("wave.chore", 2.0f);
+    KeyMood(chore, "A", 0.0f, 10.0f, 2.0f);
+    HandleObjectInfo& record = *mhChore.GetRecord();
+    const int locks = record.GetLockCount();
+    PlaybackController* controller = Play(chore).Get();
+    EXPECT_EQ(controller->mPriority, 100);
+    EXPECT_EQ(controller->mLength, 2.0f);
+    EXPECT_EQ(controller->mName, "wave.chore");
+    EXPECT_EQ(record.GetLockCount(), locks + 1);
+    ASSERT_EQ(ChoreInst::GetAll().GetSize(), 1);
+
+    Frame(0.25f);
+    Frame(0.5f);
+    EXPECT_THAT(MoodOf("A"), FloatNear(2.5f, 1e-4f));
+    for (int i = 0; i < 8; ++i) Frame(0.25f);
+    EXPECT_THAT(MoodOf("A"), FloatNear(10.0f, 1e-4f));
+    EXPECT_TRUE(ChoreInst::GetAll().IsEmpty());
+    PlaybackController::DeleteUnreferenced();
+    EXPECT_FALSE(IsListed(controller));
+    EXPECT_TRUE(PlaybackController::GetAll().IsEmpty());
+    EXPECT_EQ(record.GetLockCount(), locks);
+}
+
+TEST_F(ChorePlayTest, NamesMapChoreAgentsToWorldAgentsAndMissingAgentsAreReported) {
+    Chore& chore = MakeChore("pair.chore", 1.0f);
+    KeyMood(chore, "A", 4.0f, 4.0f, 1.0f);
+    KeyMood(chore, "X", 4.0f, 4.0f, 1.0f);
+    KeyMood(chore, "C", 6.0f, 6.0f, 1.0f);
+    Map<String, String> names;
+    names["A"] = "b";
+    const Ptr<PlaybackController> controller = Play(chore, &names);
+    Frame(0.25f);
+    Frame(0.25f);
+    EXPECT_EQ(MoodOf("A"), 0.0f);
+    EXPECT_EQ(MoodOf("B"), 4.0f);
+    EXPECT_EQ(MoodOf("C"), 6.0f);
+    EXPECT_EQ(CountLines("Remapping chore agent \"A\" to world agent \"b\""), 1);
+    EXPECT_EQ(CountLines("pair.chore: Chore agent \"X\" could not be found in the world."), 1);
+    ChoreInst* instance = controller->GetObject<ChoreInst>();
+    ASSERT_NE(instance, nullptr);
+    // The agent's own name, whatever case the map used.
+    EXPECT_EQ(instance->GetRemappedAgentName("A"), "B");
+    EXPECT_EQ(instance->FindAgentInstByName("B"), instance->FindAgentInst(&AgentNamed("B")));
+}
+
+TEST_F(ChorePlayTest, AMissingSceneAgentIsTheBottomScenesOwn) {
+    mScene->CreateAgent("room.scene", mhClass, {}, {}, true);
+    ASSERT_NE(mScene->GetSceneAgent(), nullptr);
+    Chore& chore = MakeChore("scenes.chore", 1.0f);
+    KeyMood(chore, "gone.scene", 1.0f, 1.0f, 1.0f);
+    KeyMood(chore, "away.SCENE", 1.0f, 1.0f, 1.0f);
+    const Ptr<PlaybackController> controller = Play(chore);
+    const ChoreInst& instance = *controller->GetObject<ChoreInst>();
+    ASSERT_EQ(instance.GetAgentInsts().size(), 1u);
+    EXPECT_EQ(instance.GetAgentInsts()[0]->GetAgent(), mScene->GetSceneAgent());
+    EXPECT_EQ(
+        CountLines("ChoreInst::Build() - gone.scene not found! Replacing with current scene: room.scene"), 1);
+    EXPECT_EQ(CountLines("Chore agent \"away.SCENE\" could not be found in the world."), 1);
+}
+
+// The scene's own agent tells its scene which chores play on it, until they complete.
+TEST_F(ChorePlayTest, AChoreOnTheSceneAgentIsRecordedByTheScene) {
+    const Handle<PropertySet> sceneClass = CacheNew<PropertySet>("scene_class.prop");
+    sceneClass.GetObject()->AddParent(AgentModules::GetHandle(AgentModules::kScene));
+    sceneClass.GetObject()->Set(kMoodKey, 0.0f);
+    mScene->CreateAgent("room.scene", sceneClass, {}, {}, true);
+    Chore& chore = MakeChore("lights.chore", 0.5f);
+    KeyMood(chore, "room.scene", 1.0f, 1.0f, 0.5f);
+    KeyMood(chore, "A", 1.0f, 1.0f, 0.5f);
+    const Ptr<PlaybackController> controller = Play(chore);
+    EXPECT_TRUE(mScene->HasChoreRecord(Symbol("lights.chore")));
+    for (int i = 0; i < 6; ++i) Frame(0.25f);
+    EXPECT_FALSE(mScene->HasChoreRecord(Symbol("lights.chore")));
+}
+
+TEST_F(ChorePlayTest, CompletionRaisesTheRenderDelayAndDropsTheAgents) {
+    Chore& chore = MakeChore("delay.chore", 0.5f);
+    chore.mRenderDelay = 3;
+    chore.mbResetNavCamsOnExit = true;
+    KeyMood(chore, "A", 1.0f, 1.0f, 0.5f);
+    RenderDevice::SkipDelayedFrame();
+    while (RenderDevice::GetDelayFrames() > 0) RenderDevice::SkipDelayedFrame();
+    RenderDevice::DelayFrames(1);
+    const Ptr<PlaybackController> controller = Play(chore);
+    ChoreInst& instance = *controller->GetObject<ChoreInst>();
+    controller->CallEndCallbacks();
+    controller->Complete();
+    EXPECT_EQ(RenderDevice::GetDelayFrames(), 3);
+    EXPECT_EQ(CountLines("ChoreInst::PlaybackCompleted: \"delay.chore\" is reseting nav cameras..."), 1);
+    EXPECT_FALSE(instance.IsInUpdateList());
+    EXPECT_EQ(instance.GetController(), nullptr);
+    ASSERT_EQ(instance.GetAgentInsts().size(), 1u);
+    EXPECT_EQ(instance.GetAgentInsts()[0]->GetAgent(), nullptr);
+    while (RenderDevice::GetDelayFrames() > 0) RenderDevice::SkipDelayedFrame();
+}
+
+// Scripts may remove what plays, or destroy the agent it plays on; the instance runs on to its end.
+TEST_F(ChorePlayTest, RemovingResourcesAgentsOrTheWorldAgentDuringPlaybackDoesNoHarm) {
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        Chore& chore = MakeChore("edit.chore", 1.0f);
+        KeyMood(chore, "A", 0.0f, 8.0f, 1.0f);
+        const Ptr<PlaybackController> controller = Play(chore);
+        Frame(0.25f);
+        Frame(0.25f);
+        if (round == 0) chore.RemoveResource(0);
+        if (round == 1) chore.RemoveAgent(0);
+        if (round == 2) {
+            mScene->QueueAgentDestroy(&AgentNamed("A"));
+            mScene->ProcessAgentDestroys();
+            ASSERT_EQ(Agent::FindAgent("A"), nullptr);
+        }
+        mhChore.Unload();
+        Frame(0.25f);
+        if (round < 2) {
+            EXPECT_THAT(MoodOf("A"), FloatNear(4.0f, 1e-4f));
+        }
+        for (int i = 0; i < 4; ++i) Frame(0.25f);
+        EXPECT_TRUE(ChoreInst::GetAll().IsEmpty());
+        if (round == 2) mScene->CreateAgent("A", mhClass, {}, {}, true);
+    }
+}
+
+TEST_F(ChorePlayTest, AChoreThatHoldsItselfPlaysWithoutEndlessRecursion) {
+    Chore& chore = MakeChore("loop.chore", 1.0f);
+    KeyMood(chore, "A", 3.0f, 3.0f, 1.0f);
+    const int self = chore.AddResource("loop.chore", Chore::kAttachToChoreAgents);
+    EXPECT_TRUE(chore.GetAgent(0)->HasResourceIndex(self));
+    EXPECT_TRUE(chore.HasNoAudio());
+    const Ptr<PlaybackController> controller = Play(chore);
+    Frame(0.25f);
+    Frame(0.25f);
+    EXPECT_EQ(MoodOf("A"), 3.0f);
+}
+
+TEST_F(ChorePlayTest, ANestedChorePlaysForTheOuterAgentThroughItsDefaultAgent) {
+    Chore& inner = MakeChore("inner.chore", 1.0f);
+    KeyMood(inner, "DEFAULT", 0.0f, 6.0f, 1.0f);
+    const Handle<Chore> innerHandle = mhChore;
+    Chore& outer = MakeChore("outer.chore", 2.0f);
+    const int index = outer.AddResource("inner.chore", 0);
+    outer.GetAgent(outer.AddAgent("B"))->AddResourceIndex(index);
+    ASSERT_EQ(outer.GetResource(index)->AddBlock(1.0f, 0.0f, eTangentKnot, 0.0f, 0.0f, -1.0f, false, 1.0f),
+              0);
+    const Ptr<PlaybackController> controller = Play(outer);
+    Frame(0.25f);
+    Frame(0.5f);
+    EXPECT_EQ(MoodOf("B"), 0.0f);
+    Frame(1.0f);
+    EXPECT_THAT(MoodOf("B"), FloatNear(3.0f, 1e-3f));
+}
+
+TEST_F(ChorePlayTest, ASoundPlaysUnderItsResourceDrivenByItsPanAndPitchCurves) {
+    mGame.Write("beep.wav", EncodeSoundFile(MakeTone(440.0, 1.0, 22050), 1, 22050, SoundFileKind::eWav));
+    Chore& chore = MakeChore("beep.chore", 3.0f);
+    const int index = chore.AddResource("beep.wav", 0);
+    chore.GetAgent(chore.AddAgent("A"))->AddResourceIndex(index);
+    ChoreResource& resource = *chore.GetResource(index);
+    EXPECT_THAT(resource.mResLength, FloatNear(1.0f, 1e-3f));
+    for (const char* curve : {"time", "contribution", "pan", "pitch"})
+        EXPECT_NE(resource.FindControlValue(Symbol(curve)), nullptr) << curve;
+    ASSERT_EQ(resource.AddBlock(1.0f, 0.0f, eTangentKnot, 0.0f, 0.0f, -1.0f, true, 1.0f), 0);
+    auto& pitch = *resource.FindKeyframedControlValue(Symbol("pitch"));
+    pitch.SetValue(1.75f, 1.5f, eTangentKnot);
+    const Ptr<PlaybackController> controller = Play(chore);
+    const ChoreAgentInst& inst = *controller->GetObject<ChoreInst>()->GetAgentInsts()[0];
+    ASSERT_FALSE(inst.GetControlRecords().empty());
+    PlaybackController& own = *inst.GetControlRecords()[0].mpController;
+    Sound* sound = nullptr;
+    own.ForEachObject<Sound>([&](Sound& each) { sound = &each; });
+    ASSERT_NE(sound, nullptr);
+    Frame(0.25f);
+    Frame(1.75f);
+    sound->Update();
+    EXPECT_THAT(sound->GetPitch(), FloatNear(1.5f, 1e-4f));
+    EXPECT_THAT(own.GetTime(), FloatNear(0.75f, 1e-3f));
+}
+
+// Joints mix by the weights of the groups that the resource plays on: the sum of include weight times
+// membership, at most 1, and nothing below 0.001.
+TEST_F(ChorePlayTest, ResourceGroupsWeighTheJointsOfTheSkeleton) {
+    const Handle<Skeleton> hSkeleton = CacheNew<Skeleton>("body.skl");
+    Skeleton& skeleton = *hSkeleton.GetObject();
+    const std::pair<const char*, std::map<String, float>> joints[] = {
+        {"pelvis", {{"legs", 0.5f}}},
+        {"spine", {{"arms", 1.0f}, {"legs", 0.7f}}},
+        {"head", {{"tiny", 1.0f}}},
+        {"tail", {}}};
+    for (const auto& [name, groups] : joints) {
+        Skeleton::Entry& entry = skeleton.mEntries.Append({});
+        entry.mJointName = Symbol(name);
+        entry.mParentIndex = skeleton.mEntries.GetSize() - 2;
+        for (const auto& [group, share] : groups) entry.mResourceGroupMembership[group] = share;
+    }
+    const Handle<PropertySet> body = CacheNew<PropertySet>("body.prop");
+    body.GetObject()->AddParent(AgentModules::GetHandle(AgentModules::kSkeleton));
+    body.GetObject()->Set(kSkeletonFileSymbol, hSkeleton);
+    mScene->CreateAgent("Body", body, {}, {}, true);
+
+    Animation& pose = *CacheNew<Animation>("pose.anm").GetObject();
+    pose.mLength = 1.0f;
+    for (const auto& joint : joints) {
+        auto track = std::make_unique<KeyframedValue<Quaternion>>();
+        track->mName = Symbol(joint.first);
+        track->SetKind(AnimationValueInterfaceBase::kBone);
+        track->SetValue(0.0f, Quaternion(), eTangentKnot);
+        track->SetValue(1.0f, Quaternion(), eTangentKnot);
+        pose.AddValue(std::move(track));
+    }
+    Chore& chore = MakeChore("groups.chore", 1.0f);
+    const int index = chore.AddResource("pose.anm", 0);
+    chore.GetAgent(chore.AddAgent("Body"))->AddResourceIndex(index);
+    ChoreResource& resource = *chore.GetResource(index);
+    for (const auto& [group, weight] : {std::pair{"legs", 1.0f}, {"arms", 1.0f}, {"tiny", 0.0005f}})
+        resource.mResourceGroupInclude[group] = weight;
+    const Ptr<PlaybackController> controller = Play(chore);
+    const ChoreAgentInst& inst = *controller->GetObject<ChoreInst>()->GetAgentInsts()[0];
+    const auto weightOf = [&](const char* joint) {
+        const auto* mixer = dynamic_cast<AnimationMixer<Quaternion>*>(inst.FindAnimatedValue(Symbol(joint)));
+        return mixer && mixer->mMixedValues.GetHead() ? mixer->mMixedValues.GetHead()->mContributionScale
+                                                      : -1.0f;
+    };
+    EXPECT_THAT(weightOf("pelvis"), FloatNear(0.5f, 1e-6f));
+    EXPECT_EQ(weightOf("spine"), 1.0f);
+    EXPECT_EQ(weightOf("head"), -1.0f);
+    EXPECT_EQ(weightOf("tail"), -1.0f);
+}
+
+TEST_F(ChorePlayTest, AnAttachedAgentHangsOnItsTargetWhilePlayingAndKeepsItsPlaceAfterwards) {
+    Agent& a = AgentNamed("A");
+    Agent& b = AgentNamed("B");
+    b.GetNode()->SetLocalPosition({5.0f, 0.0f, 0.0f});
+    a.GetNode()->SetLocalPosition({1.0f, 0.0f, 0.0f});
+    Chore& chore = MakeChore("ride.chore", 1.0f);
+    KeyMood(chore, "A", 0.0f, 0.0f, 1.0f);
+    ChoreAgent::Attachment& attachment = chore.GetAgent(0)->mAttachment;
+    attachment.mbDoAttach = true;
+    attachment.mAttachTo = "B";
+    const Ptr<PlaybackController> controller = Play(chore);
+    EXPECT_EQ(a.GetNode()->GetParent(), b.GetNode());
+    b.GetNode()->SetLocalPosition({7.0f, 0.0f, 0.0f});
+    EXPECT_THAT(a.GetNode()->GetGlobalTransform().mTrans, IsNear(Vector3{3.0f, 0.0f, 0.0f}));
+    controller->Stop();
+    EXPECT_EQ(a.GetNode()->GetParent(), nullptr);
+    EXPECT_THAT(a.GetNode()->GetGlobalTransform().mTrans, IsNear(Vector3{3.0f, 0.0f, 0.0f}));
+
+    // An agent never hangs on itself.
+    attachment.mAttachTo = "A";
+    const Ptr<PlaybackController> again = Play(chore);
+    EXPECT_EQ(a.GetNode()->GetParent(), nullptr);
+}
+
+}  // namespace
+}  // namespace kestrune

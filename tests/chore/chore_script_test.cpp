@@ -1,0 +1,113 @@
+#include "api/script_groups.h"
+#include "chore_fixture.h"
+#include "script/script_manager.h"
+
+namespace kestrune {
+namespace {
+
+using testing::ElementsAre;
+using testing::FloatNear;
+
+class ChoreScriptTest : public ChoreFixture {
+protected:
+    ChoreScriptTest() {
+        ScriptManager::SetFunctionGroups(GetScriptFunctionGroups());
+        ScriptManager::Init();
+    }
+    ~ChoreScriptTest() override {
+        PlaybackController::CompleteAll();
+        ScriptManager::Shutdown();
+    }
+
+    static std::vector<String> Run(std::string_view text) { return ScriptManager::ExecuteCommand(text); }
+
+    static void RunFrames(int count, float seconds = 0.25f) {
+        for (int i = 0; i < count; ++i) {
+            Frame(seconds);
+            ScriptManager::Update(seconds);
+        }
+    }
+};
+
+TEST_F(ChoreScriptTest, AScriptBuildsAChoreAndPlaysItOnAnotherAgent) {
+    MakeChore("built.chore", 1.0f);
+    Run("ChoreAddAgent('built', 'A')");
+    EXPECT_THAT(Run("return ChoreAddAgent('built', 'a')"), ElementsAre("false"));
+    EXPECT_EQ(CountLines("built.chore already has an agent named \"a.\""), 1);
+    EXPECT_THAT(Run("return ChoreAddPropertyKey('built', 'A', 'Mood', 'float', 0, '0', 1)"),
+                ElementsAre("true"));
+    Run("ChoreAddPropertyKey('built', 'A', 'Mood', 'float', 2, '10', 1) ChoreSetLength('built', 2)");
+    EXPECT_THAT(Run("return ChoreGetLength('built')"), ElementsAre("2"));
+    EXPECT_THAT(Run("local t = ChoreGetAgents('built') return t[0], t[1]"), ElementsAre("A", "nil"));
+
+    Run("c = ChorePlay('built', 7.9, 'A', 'B')");
+    EXPECT_THAT(Run("return ControllerGetLength(c), ControllerIsPlaying(c)"), ElementsAre("2", "true"));
+    EXPECT_EQ(CountLines("Remapping chore agent \"A\" to world agent \"B\""), 1);
+    EXPECT_THAT(Run("return ControllerFind('built.chore') == c"), ElementsAre("true"));
+    EXPECT_THAT(Run("return ChoreGetLength(ControllerGetChore(c)), ControllerGetChore(ControllerFind('x'))"),
+                ElementsAre("2", "nil"));
+    const PlaybackController* controller = nullptr;
+    PlaybackController::GetAll().ForEach([&](const PlaybackController& each) {
+        if (each.mName == "built.chore") controller = &each;
+    });
+    ASSERT_NE(controller, nullptr);
+    EXPECT_EQ(controller->mPriority, 7);
+    RunFrames(3);
+    EXPECT_THAT(MoodOf("B"), FloatNear(2.5f, 1e-4f));
+    EXPECT_EQ(MoodOf("A"), 0.0f);
+}
+
+TEST_F(ChoreScriptTest, AWaitingThreadResumesAtTheEndOrWhenTheChoreIsKilled) {
+    Chore& chore = MakeChore("wait.chore", 1.0f);
+    KeyMood(chore, "A", 1.0f, 1.0f, 1.0f);
+    Run("ThreadStart(function() ChorePlayAndWait('wait') done = true end)");
+    RunFrames(2);
+    EXPECT_THAT(Run("return done"), ElementsAre("nil"));
+    RunFrames(6);
+    EXPECT_THAT(Run("return done"), ElementsAre("true"));
+    PlaybackController::DeleteUnreferenced();
+    EXPECT_TRUE(ChoreInst::GetAll().IsEmpty());
+
+    Run("ThreadStart(function() ChorePlayAndWait('wait') killed = true end)");
+    RunFrames(1);
+    Run("ControllerKill(ControllerFind('wait.chore'))");
+    RunFrames(1);
+    EXPECT_THAT(Run("return killed"), ElementsAre("true"));
+    // A chore that does not load is no wait.
+    Run("ThreadStart(function() ChorePlayAndWait('missing') missing = true end)");
+    RunFrames(1);
+    EXPECT_THAT(Run("return missing, ChorePlay('missing')"), ElementsAre("true", "nil"));
+}
+
+TEST_F(ChoreScriptTest, EditingFunctionsAnswerWhetherTheyDidTheirWork) {
+    Chore& chore = MakeChore("edit.chore", 10.0f);
+    Run("ChoreAddAgent('edit', 'A')");
+    EXPECT_THAT(Run("return ChoreAddResource('edit', 'A', 'thing'), ChoreAddResource('edit', 'X', 'thing')"),
+                ElementsAre("0", "-1"));
+    chore.GetResource(0)->EnsureControlCurves();
+    EXPECT_THAT(Run("return ChoreAddBlock('edit', 0, 1, 0), ChoreAddBlock('edit', 0, 1.5, 0)"),
+                ElementsAre("true", "false"));
+    Run("ChoreInsertTime('edit', 2)");
+    EXPECT_EQ(chore.mLength, 12.0f);
+    EXPECT_EQ(chore.GetResource(0)->mBlocks[0].mStartTime, 3.0f);
+    EXPECT_EQ(chore.GetResource(0)->mBlocks[0].mEndTime, 5.0f);
+    EXPECT_THAT(Run("return ChoreRenameAgent('edit', 'A', 'Ann'), ChoreRenameAgent('edit', 'Ann', 'ANN')"),
+                ElementsAre("true", "false"));
+    EXPECT_THAT(Run("return ChoreGetResourcePriority('edit', 99), ChoreSetResourcePriority('edit', 99, 3)"),
+                ElementsAre("0", "false"));
+    Run("ChoreSetResourceGroups('edit', 0, 'arms', 0.005) ChoreSetResourceSetTimeSync('edit', 0, false)");
+    EXPECT_EQ(chore.GetResource(0)->mResourceGroupInclude.at("arms"), 0.005f);
+    EXPECT_TRUE(chore.GetResource(0)->mFlags.Has(ChoreResource::kTimeSyncOff));
+    Run("ChoreSetResourceGroups('edit', 0, 'arms')");
+    EXPECT_EQ(CountLines("Error, invalid number of params to ChoreSetResourceGroups"), 1);
+    EXPECT_THAT(Run("return ChoreAddBlockingKey('edit', 'Ann', 1)"), ElementsAre("true"));
+    EXPECT_THAT(Run("return ChoreAddPropertyValueAnim('edit', 'Ann', 'style idle', 'nothing')"),
+                ElementsAre("false"));
+    EXPECT_EQ(CountLines("Type name \"nothing\" is invalid."), 1);
+    Run("ChoreRemoveResource('edit', 'Ann', 0)");
+    EXPECT_EQ(chore.FindAgentIndexForResource(0), 0);
+    EXPECT_EQ(chore.GetResource(0)->mResName, "Ann blocking");
+}
+
+}  // namespace
+}  // namespace kestrune

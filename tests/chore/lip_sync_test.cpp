@@ -1,0 +1,100 @@
+#include "chore/lip_sync.h"
+#include "chore_fixture.h"
+#include "core/frame_clock.h"
+#include "platform/clock.h"
+
+namespace kestrune {
+namespace {
+
+using testing::FloatNear;
+
+// The agent "Mouth" inherits the lip-sync module and names "mouth.ptable", whose AA and EE have animations
+// and whose OO has a chore.
+class LipSyncTest : public ChoreFixture {
+protected:
+    LipSyncTest() {
+        platform::SetClockStep(125);
+        GetFrameClock().StartFrameClock();
+        PhonemeTable& table = *CacheNew<PhonemeTable>("mouth.ptable").GetObject();
+        table.SetAnimation("AA", CacheNew<Animation>("aa.anm"));
+        table.SetAnimation("EE", CacheNew<Animation>("ee.anm"));
+        Chore& chore = MakeChore("oo.chore", 1.0f);
+        KeyMood(chore, "Mouth", 1.0f, 1.0f, 1.0f);
+        table.SetChore("OO", mhChore);
+        const Handle<PropertySet> face = CacheNew<PropertySet>("face.prop");
+        face.GetObject()->AddParent(AgentModules::GetHandle(AgentModules::kLipsync));
+        face.GetObject()->Set(kPhonemeTableKey, Handle<PhonemeTable>("mouth.ptable"));
+        mpAgent = mScene->CreateAgent("Mouth", face, {}, {}, true);
+        mpLipSync = mpAgent->GetNode()->GetObject<LipSync>();
+    }
+    ~LipSyncTest() override { platform::SetClockStep(std::nullopt); }
+
+    void Say(const char* phoneme, float transition) {
+        mpAgent->GetProps()->Set(kPhonemeKey, PhonemeKey(phoneme, transition));
+        PropertySet::ProcessModifiedList();
+    }
+
+    void Step() {
+        GetFrameClock().UpdateFrameTimer();
+        mpLipSync->PeriodicCall();
+    }
+
+    Agent* mpAgent = nullptr;
+    LipSync* mpLipSync = nullptr;
+};
+
+TEST_F(LipSyncTest, ANewPhonemeFadesInOverItsTransitionAndThenThePreviousOneDrops) {
+    ASSERT_NE(mpLipSync, nullptr);
+    Say("AA", 0.0f);
+    Step();
+    // A transition of no time takes its target at once.
+    EXPECT_EQ(mpLipSync->GetContribution("AA"), 1.0f);
+
+    Say("EE", 0.5f);
+    std::vector<float> fade;
+    for (int i = 0; i < 5; ++i) {
+        Step();
+        fade.push_back(mpLipSync->GetContribution("EE"));
+        if (i < 4) {
+            EXPECT_EQ(mpLipSync->GetContribution("AA"), 1.0f) << i;
+        }
+    }
+    EXPECT_THAT(fade,
+                testing::Pointwise(FloatNear(1e-5f), std::vector<float>{0.0f, 0.25f, 0.5f, 0.75f, 1.0f}));
+    EXPECT_EQ(mpLipSync->GetContribution("AA"), 0.0f);
+
+    // A phoneme that the table lacks fades the current one out.
+    Say("Neutral", 0.25f);
+    for (int i = 0; i < 3; ++i) Step();
+    EXPECT_EQ(mpLipSync->GetContribution("EE"), 0.0f);
+}
+
+TEST_F(LipSyncTest, APhonemeShownByAChorePlaysItsAgentInstance) {
+    ASSERT_NE(mpLipSync, nullptr);
+    Say("OO", 0.0f);
+    Step();
+    EXPECT_EQ(mpLipSync->GetContribution("OO"), 1.0f);
+    EXPECT_EQ(ChoreInst::GetAll().GetSize(), 1);
+    // A chore without the agent shows nothing, and keeps no instance.
+    PhonemeTable& table = *Handle<PhonemeTable>("mouth.ptable").GetObject();
+    Chore& stranger = MakeChore("stranger.chore", 1.0f);
+    KeyMood(stranger, "Nobody", 1.0f, 1.0f, 1.0f);
+    table.SetChore("EE", mhChore);
+    Ptr<PlaybackController> probe = new PlaybackController;
+    EXPECT_EQ(GetPhonemeAnimation(table, "EE", *mpAgent, *probe), nullptr);
+    EXPECT_EQ(probe->GetObject<ChoreInst>(), nullptr);
+    EXPECT_EQ(ChoreInst::GetAll().GetSize(), 1);
+    // Another table takes over, and the old one goes once nothing of it shows.
+    PhonemeTable& other = *CacheNew<PhonemeTable>("other.ptable").GetObject();
+    other.SetAnimation("AA", Handle<Animation>("aa.anm"));
+    mpAgent->GetProps()->Set(kPhonemeTableKey, Handle<PhonemeTable>("other.ptable"));
+    PropertySet::ProcessModifiedList();
+    Say("AA", 0.25f);
+    EXPECT_EQ(mpLipSync->GetTableCount(), 2);
+    for (int i = 0; i < 4; ++i) Step();
+    EXPECT_EQ(mpLipSync->GetContribution("AA"), 1.0f);
+    EXPECT_EQ(mpLipSync->GetTableCount(), 1);
+}
+
+}  // namespace
+}  // namespace kestrune
