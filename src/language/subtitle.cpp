@@ -17,7 +17,6 @@ namespace {
 
 struct SubtitleState {
     LinkedList<Subtitle> mList;
-    std::vector<std::unique_ptr<Subtitle>> mOwned;
     CallbackList mCreate;
     CallbackList mDestroy;
     CallbackList mBeginSequence;
@@ -25,6 +24,8 @@ struct SubtitleState {
     // The keys of the subtitles that are being shown.
     std::set<String> mActiveSequences;
     int mLastID = 0;
+    // Last, so that the subtitles that are left at exit go while the rest is still there.
+    std::vector<std::unique_ptr<Subtitle>> mOwned;
 };
 
 SubtitleState& State() {
@@ -54,8 +55,12 @@ Subtitle::Subtitle(const Handle<LanguageResource>& line, PlaybackController& con
     mbHidden = !GameEngine::GetOptions().mbSubtitlesEnabled ||
                (resource && resource->mFlags.Has(LanguageRes::kHideSubtitles));
     State().mList.PushBack(this);
-    // A controller that has completed already never calls back.
-    mbCompleted = controller.mFlags.Has(PlaybackController::kCompleted);
+    // A controller that has completed already never calls back: the subtitle goes at the next update.
+    if (controller.mFlags.Has(PlaybackController::kCompleted)) {
+        mbCompleted = true;
+        mpController = nullptr;
+        return;
+    }
     controller.mCompletionCallbacks.Add(
         std::make_unique<Method1<Subtitle, PlaybackController&>>(this, &Subtitle::OnComplete));
     controller.mPlayingStateCallbacks.Add(
@@ -203,8 +208,14 @@ void Subtitle::OnPlayingState(PlaybackController& controller) {
     if (controller.IsRootPlaying() && !mbCompleted) BeginSequence();
 }
 
+// The scripts hear of the end at the next update; the controller and the text are let go of at once, so that
+// the controller can go with the pass that completed it.
 void Subtitle::OnComplete(PlaybackController&) {
     mbCompleted = true;
+    ReleaseDisplayAgent();
+    mpController->mCompletionCallbacks.RemoveAllOf(this);
+    mpController->mPlayingStateCallbacks.RemoveAllOf(this);
+    mpController = nullptr;
 }
 
 void Subtitle::BeginSequence() {
