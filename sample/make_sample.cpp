@@ -1,7 +1,7 @@
 // kestrune-sample SOURCE FONT: writes the sample game's first room below SOURCE through the engine's own
 // serialisers: its textures, the room's mesh, a skinned character with its skeleton, the class property sets
-// of the agents, a font rendered from the font file, and the scene; its sounds, an ambience and a click; and a
-// cutscene with a voiced line.
+// of the agents, a font rendered from the font file, and the scene; its sounds, an ambience and a click; its
+// lines in two languages; and a cutscene with a voiced line.
 // kestrune-pack then makes the game from SOURCE and the sample's scripts.
 
 #include <algorithm>
@@ -32,6 +32,7 @@
 #include "scene/lights.h"
 #include "scene/nav_cam.h"
 #include "sample_font.h"
+#include "sample_lines.h"
 #include "scene/scene.h"
 
 namespace {
@@ -452,6 +453,14 @@ bool WriteScene(ObjCacheMgr& cache) {
         set.Set(Symbol("Text Shadow Height"), 1.0f);
         set.Set(Symbol("Text Render Layer"), 100);
     });
+    // The subtitles, over the picture.
+    ok &= WriteClass(cache, "subtitle.prop", {M::kText}, [](PropertySet& set) {
+        set.Set(Symbol("Text Font"), Handle<Font>("sample.font"));
+        set.Set(Symbol("Text Reference Screen Size"), Vector2{800, 450});
+        set.Set(Symbol("Text Color"), Color{1, 1, 0.6f, 1});
+        set.Set(Symbol("Text Shadow Height"), 1.5f);
+        set.Set(Symbol("Text Render Layer"), 100);
+    });
     ok &= WriteClass(cache, "lamp.prop", {M::kLight}, [](PropertySet& set) {
         set.Set(Symbol("Light Color"), Color{1.0f, 0.86f, 0.65f, 1});
         set.Set(Symbol("Light Max Distance"), 9.0f);
@@ -473,6 +482,7 @@ bool WriteScene(ObjCacheMgr& cache) {
     scene.AddAgentInfo("crate", Handle<PropertySet>("crate.prop"), {}, {}, false);
     scene.AddAgentInfo("ball", Handle<PropertySet>("ball.prop"), {-1, kCrateHigh.y, 4}, {}, false);
     scene.AddAgentInfo("label", Handle<PropertySet>("label.prop"), {0, 0.75f, 1.1f}, {}, false);
+    scene.AddAgentInfo("subtitle", Handle<PropertySet>("subtitle.prop"), {0.57f, 2.6f, 2.5f}, {}, false);
     scene.AddAgentInfo("lamp", Handle<PropertySet>("lamp.prop"), {-1.5f, 2.6f, 3}, {}, false);
     scene.AddAgentInfo("fill", Handle<PropertySet>("fill.prop"), {},
                        Quaternion::FromAxisAngle({1, 0, 0}, 0.9f) * Quaternion::FromAxisAngle({0, 1, 0}, 0.6f),
@@ -486,17 +496,6 @@ float Voice(float t) {
     const float pitch = 180.0f * t - 60.0f / 7.0f * std::cos(t * 7.0f);
     const float envelope = std::sin(3.1415927f * t / kSeconds) * (0.6f + 0.4f * std::sin(t * 23.0f));
     return 0.3f * envelope * std::sin(2.0f * 3.1415927f * pitch);
-}
-
-// The character's line, voiced by "hello.wav", in the game's language database.
-bool WriteLine() {
-    LanguageDatabase database;
-    database.SetName("english.langdb");
-    LanguageResource& line = database.mLanguageResources[1];
-    line.SetId(1);
-    line.SetText("So this is the first room.");
-    line.SetVoiceData(Handle<SoundData>("hello.wav"));
-    return Write("english.langdb", RefTo(database));
 }
 
 // The cutscene: over four seconds the camera glides towards the character, who says its line on the way.
@@ -548,6 +547,6 @@ int main(int argc, char** argv) {
                     WriteCrate() && WriteBall() && WriteWalkBoxes() && WriteFont(argv[2]) && WriteCursor() &&
                     WriteScene(cache) && WriteWave("ambience.wav", 22050, 4.0f, Ambience) &&
                     WriteWave("click.wav", 22050, 0.06f, Click) && WriteWave("hello.wav", 22050, 1.6f, Voice) &&
-                    WriteLine() && WriteCutscene();
+                    WriteSampleLines(Write) && WriteCutscene();
     return ok ? 0 : 1;
 }

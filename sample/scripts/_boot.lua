@@ -19,6 +19,7 @@ function room()
     ThreadStart(function()
         Yield()
         if CameraPush then CameraPush("cam") end
+        SampleSay(2)
     end)
     EnableClickToWalk()
 end
@@ -35,6 +36,8 @@ end
 function SampleClicked(event)
     if event.agent then
         print("sample: clicked " .. event.agentName)
+        -- Kept until the next click.
+        SampleClick = SoundPlay("click.wav")
         TextSet("label", "You touch " .. (RolloverGetText(event.agent) or event.agentName))
     end
 end
@@ -69,6 +72,8 @@ Create("sample_keys.imap", false, true)
 InputMapperAddEvent("sample_keys.imap", 116, 0, "SampleSave")
 InputMapperAddEvent("sample_keys.imap", 120, 0, "SampleLoad")
 InputMapperActivate("sample_keys.imap")
+
+dofile("lines.lua")
 
 if not SampleTour then
     OpenFirstRoom()

@@ -44,6 +44,7 @@ const ScriptFunctionGroup* const kGroups[] = {
     &gLuaCursor,
     &gLuaRollover,
     &gLuaText,
+    &gLuaSubtitle,
     &gLuaSaveLoad,
     &gLuaPath,
     &gLuaWalkBoxes,

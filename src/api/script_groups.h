@@ -46,6 +46,7 @@ extern ScriptFunctionGroup gLuaSkeleton;
 extern ScriptFunctionGroup gLuaCursor;
 extern ScriptFunctionGroup gLuaRollover;
 extern ScriptFunctionGroup gLuaText;
+extern ScriptFunctionGroup gLuaSubtitle;
 extern ScriptFunctionGroup gLuaSaveLoad;
 extern ScriptFunctionGroup gLuaPath;
 extern ScriptFunctionGroup gLuaWalkBoxes;

@@ -27,6 +27,7 @@
 #include "input/input_mapper.h"
 #include "input/input_system.h"
 #include "language/language_database.h"
+#include "language/subtitle.h"
 #include "launcher/launcher.h"
 #include "launcher/mail.h"
 #include "logic/note.h"
@@ -199,6 +200,8 @@ void Shutdown() {
     Physics::Shutdown();
     Scene::ClearRequests();
     PlaybackController::CompleteAll();
+    Subtitle::DestroyAll();
+    Subtitle::ClearCallbacks();
     ScriptManager::Shutdown();
     // The rollover functions were the scripts'.
     RenderDevice::SetRolledOnCallback(String());

@@ -4,6 +4,7 @@
 #include "audio/sound.h"
 #include "chore/chore_inst.h"
 #include "language/language_database.h"
+#include "language/subtitle.h"
 #include "meta/type_builder.h"
 #include "render/assets/texture.h"
 #include "resource/obj_cache_mgr.h"
@@ -98,10 +99,12 @@ MetaResult AddLineToChore(LanguageResource& line, ChoreResource& resource) {
     return MetaResult::eDone;
 }
 
-// Subtitles come with the dialog layer; the voice plays through its own operation.
+// The line shows as a subtitle for as long as its controller plays; the voice plays through its own
+// operation.
 MetaResult AddLineToAgentInst(LanguageResource& line, ChoreAgentInst& inst) {
     PlaybackController* controller = inst.GetCurrentController();
     if (!controller) return MetaResult::eDone;
+    Subtitle::Create(Handle<LanguageResource>(line.GetName()), *controller);
     if (const ObjectRef animation = LoadedObject(line.mhAnimation); animation.mpObject)
         Meta::AddToChoreAgentInst(animation, inst);
     if (Sound* voice = PlayLineVoice(line, *controller)) {

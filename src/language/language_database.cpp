@@ -7,10 +7,12 @@
 #include "engine/preference_keys.h"
 #include "engine/preferences.h"
 #include "language/language_db.h"
+#include "language/subtitle.h"
 #include "meta/describe.h"
 #include "props/property_set.h"
 #include "resource/handle_types.h"
 #include "resource/obj_cache_mgr.h"
+#include "scene/scene.h"
 
 namespace kestrune {
 namespace {
@@ -199,7 +201,8 @@ void Describe(TypeBuilder<LanguageDatabase>& type) {
 }
 
 void RegisterLanguageTypes() {
-    RegisterTypes<LanguageDatabase, LanguageResource, LanguageDB>();
+    RegisterTypes<LanguageDatabase, LanguageResource, LanguageDB, Subtitle>();
+    Scene::SetOpenedHook(Subtitle::ResetSequences);
 }
 
 }  // namespace kestrune

@@ -15,6 +15,8 @@
 namespace kestrune {
 namespace {
 
+void (*gSceneOpened)() = nullptr;
+
 struct AddSceneInfo {
     String mSceneName;
     String mStartText;
@@ -166,6 +168,10 @@ void Scene::ClearRequests() {
     GetRequests() = {};
 }
 
+void Scene::SetOpenedHook(void (*opened)()) {
+    gSceneOpened = opened;
+}
+
 void Scene::UpdatePendingOpen() {
     for (Scene* scene : [] {
              std::vector<WeakPtr<Scene>> active;
@@ -184,6 +190,7 @@ void Scene::UpdatePendingOpen() {
             if (Scene* scene = handle.GetObject()) {
                 scene->Activate();
                 if (!startText.empty()) ScriptManager::ExecuteCommand(startText);
+                if (gSceneOpened) gSceneOpened();
             }
             // A request made by the start function is dropped.
             requests.mPendingName.clear();

@@ -74,6 +74,9 @@ public:
     static void QueueAdd(const String& name, const String& startText);
     static void QueueRemove(const String& name);
     static void UpdatePendingOpen();
+    // Runs once a pending scene has opened and its start text has run. Filled by the language layer, whose
+    // subtitle sequences start afresh in each scene.
+    static void SetOpenedHook(void (*opened)());
     static void RemoveAll();
     // Forgets the requests, as a shutdown does.
     static void ClearRequests();
