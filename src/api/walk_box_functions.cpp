@@ -7,7 +7,9 @@
 #include "engine/game_window.h"
 #include "scene/agent.h"
 #include "scene/camera.h"
+#include "scene/node.h"
 #include "scene/scene.h"
+#include "scene/selectable.h"
 #include "script/conversion.h"
 #include "script/script_call.h"
 #include "script/script_manager.h"
@@ -92,6 +94,42 @@ int WalkBoxesDisableTri(ScriptCall& call) {
     return call.Return();
 }
 
+// The triangles that touch the agent's selection box, grown by the margin when one is given, in the agent's
+// placement. An agent without a selectable changes nothing.
+void SetAreaAroundAgent(ScriptCall& call, bool enable) {
+    WalkBoxes* boxes = WalkBoxesArgument(call, 1);
+    Agent* agent = LuaToAgent(call.GetState(), 2);
+    float uniform = 0.0f;
+    Vector3 margin;
+    if (!enable && call.GetArgumentCount() >= 3) {
+        if (call.IsNumber(3)) {
+            uniform = call.Number(3);
+        } else {
+            margin = call.Vector(3);
+        }
+    }
+    Node* node = agent ? agent->GetNode() : nullptr;
+    const Selectable* selectable = node ? Selectable::GetSelectable(*node) : nullptr;
+    if (!boxes || !selectable) return;
+    BoundingBox box = selectable->mBoundingBox;
+    const Vector3 grow{uniform + margin.x, uniform + margin.y, uniform + margin.z};
+    box.mMin = box.mMin - grow;
+    box.mMax = box.mMax + grow;
+    boxes->SetAreaEnabled(box, node->GetGlobalTransform(), enable);
+}
+
+// WalkBoxesDisableAreaAroundAgent(walk boxes, agent [, margin: a number or a vector])
+int WalkBoxesDisableAreaAroundAgent(ScriptCall& call) {
+    SetAreaAroundAgent(call, false);
+    return call.Return();
+}
+
+// WalkBoxesEnableAreaAroundAgent(walk boxes, agent): without a margin
+int WalkBoxesEnableAreaAroundAgent(ScriptCall& call) {
+    SetAreaAroundAgent(call, true);
+    return call.Return();
+}
+
 // WalkBoxesValidatePosition(walk boxes, position) -> whether the point stands on an enabled triangle
 int WalkBoxesValidatePosition(ScriptCall& call) {
     const WalkBoxes* boxes = WalkBoxesArgument(call, 1);
@@ -114,6 +152,8 @@ ScriptFunctionEntry gFunctions[] = {
     {"WalkBoxesPosOnWalkBoxes", Bind<WalkBoxesPosOnWalkBoxes>},
     {"WalkBoxesEnableAll", Bind<WalkBoxesEnableAll>},
     {"WalkBoxesDisableTri", Bind<WalkBoxesDisableTri>},
+    {"WalkBoxesDisableAreaAroundAgent", Bind<WalkBoxesDisableAreaAroundAgent>},
+    {"WalkBoxesEnableAreaAroundAgent", Bind<WalkBoxesEnableAreaAroundAgent>},
     {"WalkBoxesValidatePosition", Bind<WalkBoxesValidatePosition>},
     {"WalkBoxesSetVertexPos", Bind<WalkBoxesSetVertexPos>},
 };

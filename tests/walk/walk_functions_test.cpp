@@ -3,6 +3,8 @@
 #include "api/scene_arguments.h"
 #include "api/script_groups.h"
 #include "platform/clock.h"
+#include "scene/agent_modules.h"
+#include "scene/selectable.h"
 #include "support/scene_fixture.h"
 #include "support/script_fixture.h"
 #include "support/walk_fixture.h"
@@ -168,6 +170,28 @@ TEST_F(PathFunctions, AWalkThroughADisabledTriangleIsBlocked) {
               "4.000 0.000 0.800");
     Run("WalkBoxesSetVertexPos(boxes, 0, {x = -1, y = 0, z = 0})");
     EXPECT_EQ(One("At(AgentGetPos(hero))"), "0.500 0.000 0.500");
+}
+
+// The area of a selectable agent, grown by a margin for disabling only.
+TEST_F(PathFunctions, TheAreaAroundAnAgentIsDisabledWithItsMarginAndEnabledWithout) {
+    PropertySet& box = *CacheNew<PropertySet>("box.prop").GetObject();
+    box.AddParent(AgentModules::GetHandle(AgentModules::kSelectable));
+    box.Set(kExtentsMinKey, Vector3{-0.3f, -0.1f, -0.3f});
+    box.Set(kExtentsMaxKey, Vector3{0.3f, 1.0f, 0.3f});
+    Run("crate = AgentCreate('Crate', 'box', {x = 2.5, y = 0, z = 1.5}) boxes = PathAgentGetWalkBoxes(hero)");
+    const auto valid = [](std::string_view where) {
+        return One(String("WalkBoxesValidatePosition(boxes, ") + String(where) + ")");
+    };
+    Run("WalkBoxesDisableAreaAroundAgent(boxes, crate, 0.6)");
+    EXPECT_EQ(valid("{x = 2.5, y = 0, z = 1.5}"), "false");
+    EXPECT_EQ(valid("{x = 1.2, y = 0, z = 0.8}"), "false");
+    EXPECT_EQ(valid("{x = 0.5, y = 0, z = 0.5}"), "true");
+    Run("WalkBoxesEnableAreaAroundAgent(boxes, crate)");
+    EXPECT_EQ(valid("{x = 2.5, y = 0, z = 1.5}"), "true");
+    EXPECT_EQ(valid("{x = 1.2, y = 0, z = 0.8}"), "false");
+    // Nothing for an agent without a selectable.
+    Run("WalkBoxesEnableAll(boxes) WalkBoxesDisableAreaAroundAgent(boxes, door, {x = 5, y = 5, z = 5})");
+    EXPECT_EQ(valid("{x = 3.5, y = 0, z = 1.5}"), "true");
 }
 
 TEST_F(PathFunctions, FacingMatchingAndUsePositions) {
