@@ -76,6 +76,8 @@ void ModifyContainer(lua_State* state, std::optional<int> elementIndex, int valu
             return;
         }
     } else {
+        // The engine's own words for a Lua value that no container holds, run together and without a line
+        // end.
         Log("LuaHelperContainerModify"
             "Type not implemented.");
         return;

@@ -3,6 +3,7 @@
 #include "audio/sound_data.h"
 #include "language/language_database.h"
 #include "language/language_db.h"
+#include "support/language_lines.h"
 #include "support/script_fixture.h"
 
 namespace kestrune {
@@ -19,16 +20,10 @@ protected:
         RegisterLanguageTypes();
         RegisterAudioTypes();
         LanguageDatabase english;
-        LanguageResource& hello = english.mLanguageResources[42];
-        hello.mId = 42;
-        hello.mText = "[a] Hi [b] there";
-        hello.mPrefix = "Guide";
+        LanguageResource& hello = AddLine(english, 42, "[a] Hi [b] there", "Guide");
         hello.mhVoiceData = Handle<SoundData>("hi.wav");
         hello.mhAnimation = Handle<Animation>("wave.anm");
-        LanguageResource& bye = english.mLanguageResources[7];
-        bye.mId = 7;
-        bye.mText = "Bye";
-        bye.mFlags.Set(LanguageRes::kLipsyncIgnoreText);
+        AddLine(english, 7, "Bye").mFlags.Set(LanguageRes::kLipsyncIgnoreText);
         WriteResource("english.langdb", english);
         WriteResource("german.langdb", LanguageDatabase());
         LanguageDatabase::SetGameDatabase("english.langdb");

@@ -10,6 +10,7 @@
 #include "language/subtitle.h"
 #include "render/render_property_types.h"
 #include "render/text/text_render_object.h"
+#include "support/language_lines.h"
 #include "support/render_assets.h"
 #include "support/scene_fixture.h"
 #include "support/script_fixture.h"
@@ -30,14 +31,8 @@ protected:
         RegisterLanguageTypes();
         InstallAgentHooks();
         LanguageDatabase english;
-        LanguageResource& hello = english.mLanguageResources[42];
-        hello.mId = 42;
-        hello.mPrefix = "Guide";
-        hello.mText = "[a] Hi [b] there";
-        LanguageResource& secret = english.mLanguageResources[7];
-        secret.mId = 7;
-        secret.mText = "Psst";
-        secret.mFlags.Set(LanguageRes::kHideSubtitles);
+        AddLine(english, 42, "[a] Hi [b] there", "Guide");
+        AddLine(english, 7, "Psst").mFlags.Set(LanguageRes::kHideSubtitles);
         WriteResource("english.langdb", english);
         LanguageDatabase::SetGameDatabase("english.langdb");
 

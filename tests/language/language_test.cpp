@@ -3,6 +3,7 @@
 #include "language/language_database.h"
 #include "language/language_db.h"
 #include "language/language_names.h"
+#include "support/language_lines.h"
 #include "support/resource_fixture.h"
 
 namespace kestrune {
@@ -17,11 +18,7 @@ protected:
 
     static LanguageDatabase MakeDatabase(std::initializer_list<std::pair<int, std::string_view>> lines) {
         LanguageDatabase database;
-        for (const auto& [id, text] : lines) {
-            LanguageResource& line = database.mLanguageResources[id];
-            line.mId = id;
-            line.mText = String(text);
-        }
+        for (const auto& [id, text] : lines) AddLine(database, id, text);
         return database;
     }
 };
