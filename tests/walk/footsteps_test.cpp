@@ -100,8 +100,10 @@ TEST_F(FootStepsTest, AWalkThatIsNotBlendedInTakesNoSteps) {
 
 TEST_F(FootStepsTest, APausedGameTakesNoSteps) {
     Props().Set(kFootstepsUseWalkAnimator, false);
-    platform::SetClockStep(0);
-    EXPECT_THAT(Walk({0.2f, 0.04f}), IsEmpty());
+    GetFrameClock().SetTimeScale(0.0f);
+    const std::vector<String> played = Walk({0.2f, 0.04f});
+    GetFrameClock().SetTimeScale(1.0f);
+    EXPECT_THAT(played, IsEmpty());
 }
 
 }  // namespace
