@@ -45,6 +45,7 @@ const ScriptFunctionGroup* const kGroups[] = {
     &gLuaRollover,
     &gLuaText,
     &gLuaSubtitle,
+    &gLuaDialog,
     &gLuaSaveLoad,
     &gLuaPath,
     &gLuaWalkBoxes,

@@ -47,6 +47,7 @@ extern ScriptFunctionGroup gLuaCursor;
 extern ScriptFunctionGroup gLuaRollover;
 extern ScriptFunctionGroup gLuaText;
 extern ScriptFunctionGroup gLuaSubtitle;
+extern ScriptFunctionGroup gLuaDialog;
 extern ScriptFunctionGroup gLuaSaveLoad;
 extern ScriptFunctionGroup gLuaPath;
 extern ScriptFunctionGroup gLuaWalkBoxes;

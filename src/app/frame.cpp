@@ -2,6 +2,7 @@
 // cache, and draws nothing.
 
 #include "app/game_engine.h"
+#include "dialog/dialog_manager.h"
 
 #include <algorithm>
 
@@ -175,6 +176,8 @@ bool Loop() {
         SaveGame::UpdateRestore();
         PropertySet::ProcessModifiedList();
         ScriptManager::Update(clock.GetFrameTime());
+        PropertySet::ProcessModifiedList();
+        DialogManager::Update();
         PropertySet::ProcessModifiedList();
         ChoreInst::UpdateAll();
         AnimationManager::UpdateAll(AnimationManager::kFrameMask);

@@ -2,6 +2,8 @@
 // restart loop tears everything down and builds it again, keeping the window and the process-wide values.
 
 #include "app/game_engine.h"
+#include "dialog/dialog_manager.h"
+#include "dialog/dialog_resource.h"
 
 #include <thread>
 
@@ -112,6 +114,7 @@ void RegisterAllTypes() {
     RegisterAudioTypes();
     RegisterChoreTypes();
     RegisterWalkTypes();
+    RegisterDialogTypes();
     RegisterLauncherTypes();
     RegisterSaveTypes();
 }
@@ -171,10 +174,12 @@ bool Initialize(const String& commandLine) {
     LoadPreferences();
     EnableStartupHardwareExits(true);
     RuntimeGameLogic::Initialize();
+    InitializeDialogSystem();
     InputSystem::Initialize();
     RegisterCommandBuilders();
     AgentModules::Initialize();
     SaveGame::Initialize();
+    DialogManager::Initialize();
     Physics::Initialize();
     state.mObjCacheMgr.SetLoadingProgressHook(LoadingCall::UpdateLoadingProgress);
     InstallAgentHooks();
@@ -202,12 +207,17 @@ void Shutdown() {
     PlaybackController::CompleteAll();
     Subtitle::DestroyAll();
     Subtitle::ClearCallbacks();
+    DialogManager::RemoveAllInstances();
+    PropertySet::ProcessModifiedList();
+    if (DialogUI* ui = DialogUI::Get()) ui->ForgetDlgTestCallback();
     ScriptManager::Shutdown();
     // The rollover functions were the scripts'.
     RenderDevice::SetRolledOnCallback(String());
     RenderDevice::SetRolledOffCallback(String());
     AgentModules::Shutdown();
     SaveGame::Shutdown();
+    if (DialogUI* ui = DialogUI::Get()) ui->ClearItems();
+    DialogManager::Shutdown();
     InputSystem::Shutdown();
     RuntimeGameLogic::Shutdown();
     NoteCategory::ClearAll();

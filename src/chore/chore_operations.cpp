@@ -4,6 +4,7 @@
 #include "audio/sound.h"
 #include "chore/chore_inst.h"
 #include "language/language_database.h"
+#include "language/language_resource_proxy.h"
 #include "language/subtitle.h"
 #include "meta/type_builder.h"
 #include "render/assets/texture.h"
@@ -104,7 +105,7 @@ MetaResult AddLineToChore(LanguageResource& line, ChoreResource& resource) {
 MetaResult AddLineToAgentInst(LanguageResource& line, ChoreAgentInst& inst) {
     PlaybackController* controller = inst.GetCurrentController();
     if (!controller) return MetaResult::eDone;
-    Subtitle::Create(Handle<LanguageResource>(line.GetName()), *controller);
+    Subtitle::Create(Handle<LanguageResource>(line.GetName()), *controller, FindDialogInstance(*controller));
     if (const ObjectRef animation = LoadedObject(line.mhAnimation); animation.mpObject)
         Meta::AddToChoreAgentInst(animation, inst);
     if (Sound* voice = PlayLineVoice(line, *controller)) {

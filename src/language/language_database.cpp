@@ -7,6 +7,7 @@
 #include "engine/preference_keys.h"
 #include "engine/preferences.h"
 #include "language/language_db.h"
+#include "language/language_resource_proxy.h"
 #include "language/subtitle.h"
 #include "meta/describe.h"
 #include "props/property_set.h"
@@ -201,7 +202,7 @@ void Describe(TypeBuilder<LanguageDatabase>& type) {
 }
 
 void RegisterLanguageTypes() {
-    RegisterTypes<LanguageDatabase, LanguageResource, LanguageDB, Subtitle>();
+    RegisterTypes<LanguageDatabase, LanguageResource, LanguageDB, Subtitle, LanguageResourceProxy>();
     Scene::SetOpenedHook(Subtitle::ResetSequences);
 }
 

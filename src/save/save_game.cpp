@@ -4,6 +4,7 @@
 
 #include "anim/playback_controller.h"
 #include "core/console.h"
+#include "dialog/dialog_manager.h"
 #include "engine/hardware_exit.h"
 #include "engine/preferences.h"
 #include "files/file_system.h"
@@ -198,9 +199,11 @@ Handle<K3Texture> KeptTexture(ObjCacheMgr& cache, std::string_view name) {
 
 // The running game goes, down to every resource that may be unloaded.
 void TearDownGame() {
+    // Scene::RemoveAll ends the conversations first.
     Scene::RemoveAll();
     // What the old game asked of scenes must not reach the new one.
     Scene::ClearRequests();
+    if (DialogUI* ui = DialogUI::Get()) ui->ForgetDlgTestCallback();
     ScriptManager::Shutdown();
     SaveGame::ClearRuntimeProperties(false);
     PlaybackController::CompleteAll();

@@ -16,6 +16,7 @@ namespace kestrune {
 namespace {
 
 void (*gSceneOpened)() = nullptr;
+void (*gRemoveAll)() = nullptr;
 
 struct AddSceneInfo {
     String mSceneName;
@@ -172,6 +173,10 @@ void Scene::SetOpenedHook(void (*opened)()) {
     gSceneOpened = opened;
 }
 
+void Scene::SetRemoveAllHook(void (*removeAll)()) {
+    gRemoveAll = removeAll;
+}
+
 void Scene::UpdatePendingOpen() {
     for (Scene* scene : [] {
              std::vector<WeakPtr<Scene>> active;
@@ -214,6 +219,7 @@ void Scene::UpdatePendingOpen() {
 }
 
 void Scene::RemoveAll() {
+    if (gRemoveAll) gRemoveAll();
     Trigger::ClearAllOccupants();
     while (Scene* scene = GetActiveList().GetHead()) scene->Remove();
 }

@@ -77,6 +77,8 @@ public:
     // Runs once a pending scene has opened and its start text has run. Filled by the language layer, whose
     // subtitle sequences start afresh in each scene.
     static void SetOpenedHook(void (*opened)());
+    // Runs first in RemoveAll. Filled by the dialog layer, whose conversations end with the scenes.
+    static void SetRemoveAllHook(void (*removeAll)());
     static void RemoveAll();
     // Forgets the requests, as a shutdown does.
     static void ClearRequests();

@@ -118,7 +118,9 @@ TEST_F(MiscFunctions, NoteCategoriesAreAddedOnceWithTheirColours) {
 // Every function, with no arguments and with arguments of the wrong kinds, from a main chunk and from a
 // thread, raises no Lua error.
 TEST_F(MiscFunctions, EveryFunctionTakesAnyArguments) {
-    const std::set<std::string_view> skipped = {"EngineQuit", "ResetSystemHardware", "Yield", "Sleep"};
+    // A failed DialogRunAndWait still yields once, which only a thread outside pcall can do.
+    const std::set<std::string_view> skipped = {"EngineQuit", "ResetSystemHardware", "Yield", "Sleep",
+                                                "DialogRunAndWait"};
     int called = 0;
     for (const ScriptFunctionGroup* group : GetScriptFunctionGroups()) {
         for (const ScriptFunctionEntry& entry : group->mFunctions) {

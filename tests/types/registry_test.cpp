@@ -4,6 +4,7 @@
 #include "anim/animation.h"
 #include "audio/sound_data.h"
 #include "chore/chore.h"
+#include "dialog/dialog_manager.h"
 #include "input/input_mapper.h"
 #include "language/language_database.h"
 #include "logic/note.h"
@@ -104,6 +105,7 @@ protected:
         RegisterInputTypes();
         RegisterLogicTypes();
         RegisterWalkTypes();
+        RegisterDialogTypes();
         RegisterSaveTypes();
     }
 
@@ -263,6 +265,22 @@ TEST_F(Registry, TypesOfAnUnpinnedVersionListTheirMembersInOrder) {
         {"InputMapper", {"mName", "mMappedEvents"}},
         {"Rule", {"mName", "mFlags", "mConditions", "mActions", "mElse", "mAgentCategory"}},
         {"LogicGroup", {"mOperator", "mItems", "mLogicGroups", "mGroupOperator", "mType", "mName"}},
+        // Dialog resources
+        {"DialogResource",
+         {"miNextDialogID", "miNextBranchID", "miNextItemID", "miNextExchangeID", "miNextLineID",
+          "miNextTextID", "miNextChoreID", "mDialogs", "mSoloItems", "mTexts", "mProjectID", "mResourcePath",
+          "mResDialogs 0x1", "mResBranches 0x1", "mResItems 0x1", "mResExchanges 0x1", "mResLines 0x1",
+          "mResTexts 0x1"}},
+        {"DialogBase", {"mUID", "mName", "mFlags", "mRule"}},
+        {"DialogDialog", {"Baseclass_DialogBase 0x10", "mBranches", "mStartBranch"}},
+        {"DialogBranch", {"Baseclass_DialogBase 0x10", "mItems"}},
+        {"DialogItem",
+         {"Baseclass_DialogBase 0x10", "mDisplayText", "mUserData", "mhTexture", "mbCutscene",
+          "mPlaybackMode", "mExchanges", "mNotes", "mFollowing 0x40", "mNextBranch"}},
+        {"DialogExchange", {"Baseclass_DialogBase 0x10", "mhChore", "mLines", "mNotes"}},
+        {"DialogLine", {"Baseclass_DialogBase 0x10", "mLangResProxy"}},
+        {"DialogText", {"Baseclass_DialogBase 0x10", "mLangResProxy"}},
+        {"LanguageResourceProxy", {"mLangID"}},
     };
     for (const auto& [name, members] : kMembers) {
         const MetaClassDescription* type = MetaClassDescription::FindBySymbol(name);
