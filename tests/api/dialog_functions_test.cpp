@@ -1,0 +1,256 @@
+#include <gmock/gmock.h>
+
+#include <functional>
+
+#include "anim/playback_controller.h"
+#include "api/script_groups.h"
+#include "dialog/dialog_manager.h"
+#include "dialog/dialog_resource.h"
+#include "dialog/dialog_runtime.h"
+#include "engine/periodic.h"
+#include "language/language_database.h"
+#include "language/subtitle.h"
+#include "scene/agent.h"
+#include "support/language_lines.h"
+#include "support/script_fixture.h"
+
+namespace kestrune {
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+// "talk.dlg" holds the dialog Greeting, whose start branch offers "[softly] Hello" (an item that plays once:
+// lines 11 and 12, then the same branch) and "Goodbye" (line 14 each time, then the end), and the solo item
+// Mutter (line 15). The scripts keep what the callbacks tell in the table `heard`.
+class DialogFunctions : public ScriptFixture {
+protected:
+    DialogFunctions() : ScriptFixture(GetScriptFunctionGroups()) {
+        RegisterLogicTypes();
+        RegisterLanguageTypes();
+        RegisterDialogTypes();
+        LanguageDatabase english;
+        AddLine(english, 10, "[softly] Hello");
+        AddLine(english, 11, "Hi there.");
+        AddLine(english, 12, "Nice day.");
+        AddLine(english, 13, "Goodbye");
+        AddLine(english, 14, "Bye now.");
+        AddLine(english, 15, "Hmm.");
+        WriteResource("english.langdb", english);
+        LanguageDatabase::SetGameDatabase("english.langdb");
+        InitializeDialogSystem();
+        DialogManager::Initialize();
+
+        mhTalk = mCache.CacheObject("talk.dlg", std::make_unique<DialogResource>());
+        DialogResource& talk = *mhTalk.GetObject();
+        talk.SetName("talk.dlg");
+        DialogBranch& start = talk.AddBranch(talk.AddDialog("Greeting"), "start");
+        DialogItem& hello = talk.AddItem(start, "hello");
+        hello.mDisplayText.mLangID = 10;
+        hello.mUserData = Symbol("wave");
+        DialogExchange& greet = talk.AddExchange(hello, "greet");
+        talk.AddLine(greet, 11);
+        talk.AddLine(greet, 12);
+        DialogItem& bye = talk.AddItem(start, "bye");
+        bye.mDisplayText.mLangID = 13;
+        bye.mFollowing = DialogItem::eEndDialog;
+        bye.mPlaybackMode.mVal = DialogItem::eSequentialLooping;
+        talk.AddLine(talk.AddExchange(bye, "leave"), 14);
+        DialogItem& mutter = talk.AddSoloItem("Mutter");
+        mutter.mbCutscene = true;
+        talk.AddLine(talk.AddExchange(mutter, "mumble"), 15);
+        talk.AddText("Sign", 10);
+
+        Run("heard = {} "
+            "function Hear(what) return function(id) table.insert(heard, what .. id) end end "
+            "OnBegin = Hear('begin') OnEnd = Hear('end') OnChoice = Hear('choice') OnItem = Hear('item') "
+            "DialogUISetDlgBeginCallback('OnBegin') DialogUISetDlgEndCallback('OnEnd') "
+            "DialogUISetNewChoiceCallback('OnChoice')");
+    }
+    ~DialogFunctions() override {
+        DialogManager::Shutdown();
+        Subtitle::DestroyAll();
+        PlaybackController::CompleteAll();
+        LanguageDatabase::Shutdown();
+    }
+
+    // The steps of a frame that conversations take part in, in the frame's order.
+    static void Frame(float seconds = 0.5f) {
+        PlaybackController::UpdateAll(seconds, seconds);
+        ScriptManager::Update(seconds);
+        DialogManager::Update();
+        Periodic::CallAll();
+    }
+    static void Frames(int count) {
+        for (int i = 0; i < count; ++i) Frame();
+    }
+    // Frames until the condition holds, a few seconds at most.
+    static bool FramesUntil(const std::function<bool()>& condition) {
+        for (int i = 0; i < 20; ++i) {
+            if (condition()) return true;
+            Frame();
+        }
+        return condition();
+    }
+    static bool FramesUntil(std::string_view luaCondition) {
+        return FramesUntil(
+            [&] { return Run("return " + std::string(luaCondition)) == std::vector<String>{"true"}; });
+    }
+    static String NewestLine() {
+        return Subtitle::GetAll().IsEmpty()
+                   ? String()
+                   : Subtitle::GetAll().GetTail()->GetLanguageResource().GetObjectName();
+    }
+
+    static std::vector<String> Heard() { return Run("return table.concat(heard, ' ')"); }
+
+    Handle<DialogResource> mhTalk;
+};
+
+TEST_F(DialogFunctions, AScriptRunsAConversationThroughItsChoices) {
+    EXPECT_THAT(Run("return DialogRun('talk', 'greeting'), DialogIsRunning(1), DialogIsRunning()"),
+                ElementsAre("1", "true", "true"));
+    // Nothing starts before the manager's step.
+    EXPECT_THAT(Heard(), ElementsAre(""));
+    EXPECT_THAT(Run("return DialogGetNumChoices(1)"), ElementsAre("0"));
+    Frame();
+    EXPECT_THAT(Heard(), ElementsAre("begin1 choice1"));
+
+    const std::pair<std::string, std::vector<String>> cases[] = {
+        {"DialogGetNumChoices(1), DialogGetNumChoices(2)", {"2", "-1"}},
+        {"DialogGetChoiceDispText(1, 1), DialogGetChoiceDispText(1, 2)", {"Hello", "Goodbye"}},
+        {"DialogGetChoiceFirstLine(1, 1), DialogGetChoiceName(1, 2)", {"Hi there.", "bye"}},
+        {"DialogGetChoiceUserdata(1, 1) ~= nil, DialogGetChoiceUserdata(1, 3)", {"true", "nil"}},
+        {"DialogGetInstanceActiveDlgName(1), DialogGetInstanceActiveDlgName(5)", {"Greeting", ""}},
+        {"DialogSelectChoice(1, 0), DialogSelectChoice(1, 3), DialogSelectChoice(1, -1)",
+         {"false", "false", "false"}},
+        {"DialogGetText('talk', 'sign'), DialogGetText('talk', 'none'), DialogExists('talk', 'mutter')",
+         {"Hello", "", "true"}},
+    };
+    for (const auto& [command, results] : cases) EXPECT_THAT(Run("return " + command), results) << command;
+
+    // The chosen item's lines play as timed text, each a subtitle of the conversation.
+    EXPECT_THAT(Run("return DialogSelectChoice(1, 1), DialogGetNumChoices(1)"), ElementsAre("true", "0"));
+    ASSERT_FALSE(Subtitle::GetAll().IsEmpty());
+    const Subtitle& first = *Subtitle::GetAll().GetTail();
+    EXPECT_EQ(first.GetDialogInstanceID(), 1);
+    EXPECT_EQ(first.GetLanguageResource().GetObjectName(), "11.langres");
+    EXPECT_THAT(Run("return DialogGetCurPlaybackController(1) ~= nil, DialogGetPlaybackController() ~= nil"),
+                ElementsAre("true", "true"));
+    EXPECT_TRUE(FramesUntil([] { return NewestLine() == "12.langres"; }));
+    // An advanced line ends at the next step; the item stays in its branch, whose one choice is left.
+    Run("DialogAdvanceCurrentLine(1)");
+    Frame();
+    EXPECT_THAT(Run("return DialogGetNumChoices(1), DialogGetChoiceName(1, 1)"), ElementsAre("1", "bye"));
+    EXPECT_THAT(Heard(), ElementsAre("begin1 choice1 choice1"));
+
+    Run("DialogSelectChoice(1, 1)");
+    EXPECT_TRUE(FramesUntil("not DialogIsRunning(1)"));
+    EXPECT_THAT(Heard(), ElementsAre("begin1 choice1 choice1 end1"));
+    EXPECT_THAT(Run("return DialogIsRunning(1), DialogIsRunning()"), ElementsAre("false", "false"));
+
+    // The item that plays once is spent for the next run too, until the runtime state is cleared.
+    Run("DialogRun('talk', 'greeting')");
+    Frame();
+    EXPECT_THAT(Run("return DialogGetNumChoices(2)"), ElementsAre("1"));
+    Run("DialogStop(2) DialogClearRuntimeState() DialogRun('talk', 'greeting')");
+    Frames(2);
+    EXPECT_THAT(Run("return DialogGetNumChoices(3)"), ElementsAre("2"));
+}
+
+TEST_F(DialogFunctions, WaitingThreadsWakeWhenTheirConversationEndsOrNeverBegins) {
+    // DialogStop resumes the waiting thread before it returns.
+    Run("ThreadStart(function() DialogRunAndWait('talk', 'greeting') woke = 'stopped' end)");
+    Frame();
+    EXPECT_THAT(Run("return woke"), ElementsAre("nil"));
+    EXPECT_THAT(Run("local stopped = DialogStop(1) return stopped, woke, DialogIsRunning(1)"),
+                ElementsAre("true", "stopped", "true"));
+    Frame();
+    EXPECT_THAT(Run("return DialogIsRunning(1)"), ElementsAre("false"));
+
+    // A pending start that is cancelled, or replaced, wakes its thread, and begins and ends for nobody.
+    Run("heard = {} ThreadStart(function() DialogRunAndWait('talk', 'greeting') woke = 'cancelled' end)");
+    EXPECT_THAT(Run("DialogStopAll() return woke, DialogIsRunning()"), ElementsAre("cancelled", "false"));
+    Run("ThreadStart(function() DialogRunAndWait('talk', 'greeting') woke = 'replaced' end)");
+    EXPECT_THAT(Run("local id = DialogRun('talk', 'greeting') return woke, id"),
+                ElementsAre("replaced", "4"));
+    Frame();
+    EXPECT_THAT(Heard(), ElementsAre("begin4 choice4"));
+
+    // A dialog that has ended but is still in the manager's map is not waited for.
+    Run("DialogStop(4) ThreadStart(function() DialogWait(4) woke = 'at once' end)");
+    EXPECT_THAT(Run("return woke, DialogIsRunning(4)"), ElementsAre("at once", "true"));
+
+    // A solo item plays its exchange and ends by itself.
+    Run("ThreadStart(function() DialogRunAndWait('talk', 'mutter') woke = 'solo' end)");
+    EXPECT_THAT(Run("return DialogIsSoloItemRunning(5), DialogIsSoloItemCutscene(5)"),
+                ElementsAre("true", "true"));
+    EXPECT_TRUE(FramesUntil("woke == 'solo'"));
+    EXPECT_THAT(Run("return DialogIsRunning(5)"), ElementsAre("false"));
+    EXPECT_THAT(Heard(), ElementsAre("begin4 choice4 begin5 end4 end5"));
+}
+
+TEST_F(DialogFunctions, BadNamesAndIdsGiveTheDefaults) {
+    mhTalk.GetObject()->AddSoloItem("greeting");
+    const std::pair<std::string, std::string> errors[] = {
+        {"DialogRun('missing', 'greeting')", "Invalid handle to DialogResource\n"},
+        {"DialogRun('talk', 'nobody')",
+         "Error: Dialog resource \"talk.dlg\" has neither a dialog nor solo item with name \"nobody\"\n"},
+        {"DialogRun('talk', 'Greeting')",
+         "Error: Dialog resource \"talk.dlg\" has both a dialog and solo item with name \"Greeting\"\n"},
+    };
+    for (const auto& [command, message] : errors) {
+        mConsole.Clear();
+        EXPECT_THAT(Run("return " + command), ElementsAre("-1")) << command;
+        EXPECT_THAT(mConsole.GetText(), HasSubstr(message)) << command;
+    }
+    mhTalk.GetObject()->mSoloItems.RemoveElement(1);
+    const std::pair<std::string, std::vector<String>> cases[] = {
+        {"DialogStop(9), DialogContinue(9, 'greeting'), DialogJumpToBranch(9, 'start')",
+         {"false", "false", "false"}},
+        {"DialogGetAllNames('talk', 'SOLO')[1], table.getn(DialogGetAllNames('talk', 'other'))",
+         {"Mutter", "0"}},
+        {"table.getn(DialogGetAllNames('talk', 'solo', 3)), DialogGetAllNames('missing')", {"3", "nil"}},
+        {"DialogExists('talk', 'sign'), DialogExists('missing', 'greeting')", {"false", "false"}},
+        {"DialogGetSoloItemNumExchanges('talk', 'mutter'), DialogGetSoloItemUserdata('talk', 'x')",
+         {"1", "nil"}},
+        {"table.getn(DialogGetSoloItemNotes('talk', 'mutter')), DialogGetSoloItemNotes('talk', 'x')", {"0"}},
+        {"TimedTextUseCreateChores(1, 2)", {"1", "2"}},
+    };
+    for (const auto& [command, results] : cases) EXPECT_THAT(Run("return " + command), results) << command;
+
+    // A continuation of a pending id does not count; one of the active dialog by its own name changes
+    // nothing.
+    EXPECT_THAT(Run("local id = DialogRun('talk', 'greeting') return DialogContinue(id, 'greeting')"),
+                ElementsAre("false"));
+    Frame();
+    mConsole.Clear();
+    EXPECT_THAT(Run("return DialogContinue(1, 'GREETING')"), ElementsAre("true"));
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("trying to run dialog twice\n"));
+
+    Run("DialogSetChoreAgentRemap('a', 'b', 'c', 'd')");
+    EXPECT_EQ(DialogManager::Get().GetChoreAgentRemap().size(), 2u);
+    Run("DialogSetChoreAgentRemap('a', 'b', 'c')");
+    EXPECT_TRUE(DialogManager::Get().GetChoreAgentRemap().empty());
+}
+
+TEST_F(DialogFunctions, CallbackSettersReplaceOrAddAndBindTheFunctionOfTheMoment) {
+    // A begin callback that replaces its own list finishes this call; the new one hears the next begin.
+    Run("function OnBegin(id) table.insert(heard, 'first' .. id) DialogUISetDlgBeginCallback('Later') end "
+        "function Later(id) table.insert(heard, 'later' .. id) end "
+        "DialogUISetDlgBeginCallback('OnBegin') DialogUISetNewChoiceCallback('Nobody') "
+        "DialogUISetItemBeginCallback('OnItem') DialogUISetItemBeginCallback('OnItem')");
+    EXPECT_EQ(DialogUI::Get()->GetCallbacks(DialogUI::eItemBegin).GetSize(), 2);
+    Run("DialogRun('talk', 'greeting')");
+    Frame();
+    // The callback keeps the function that the global held when it was set.
+    Run("Later = Hear('redefined') DialogRun('talk', 'greeting')");
+    Frame();
+    // The new dialog begins before the stopped one is removed, in the same step.
+    EXPECT_THAT(Heard(), ElementsAre("first1 later2 end1"));
+    Run("DialogSelectChoice(2, 2)");
+    EXPECT_THAT(Heard(), ElementsAre("first1 later2 end1 item2 item2"));
+}
+
+}  // namespace
+}  // namespace kestrune
