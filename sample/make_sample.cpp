@@ -1,7 +1,7 @@
 // kestrune-sample SOURCE FONT: writes the sample game's first room below SOURCE through the engine's own
 // serialisers: its textures, the room's mesh, a skinned character with its skeleton, the class property sets
 // of the agents, a font rendered from the font file, and the scene; its sounds, an ambience and a click; its
-// lines in two languages; and a cutscene with a voiced line.
+// lines in two languages; a cutscene with a voiced line; and a conversation with the traveller.
 // kestrune-pack then makes the game from SOURCE and the sample's scripts.
 
 #include <algorithm>
@@ -32,6 +32,7 @@
 #include "scene/lights.h"
 #include "scene/nav_cam.h"
 #include "sample_font.h"
+#include "sample_dialog.h"
 #include "sample_lines.h"
 #include "scene/scene.h"
 
@@ -547,6 +548,6 @@ int main(int argc, char** argv) {
                     WriteCrate() && WriteBall() && WriteWalkBoxes() && WriteFont(argv[2]) && WriteCursor() &&
                     WriteScene(cache) && WriteWave("ambience.wav", 22050, 4.0f, Ambience) &&
                     WriteWave("click.wav", 22050, 0.06f, Click) && WriteWave("hello.wav", 22050, 1.6f, Voice) &&
-                    WriteSampleLines(Write) && WriteCutscene();
+                    WriteSampleLines(Write) && WriteCutscene() && WriteSampleDialog(Write);
     return ok ? 0 : 1;
 }

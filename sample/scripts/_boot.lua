@@ -39,6 +39,8 @@ function SampleClicked(event)
         -- Kept until the next click.
         SampleClick = SoundPlay("click.wav")
         TextSet("label", "You touch " .. (RolloverGetText(event.agent) or event.agentName))
+        if event.agentName == "hero" then SampleTalk() end
+        if event.agentName == "crate" and SampleHasKey() then TextSet("label", "You open the crate: it is empty") end
     end
 end
 
@@ -74,6 +76,7 @@ InputMapperAddEvent("sample_keys.imap", 120, 0, "SampleLoad")
 InputMapperActivate("sample_keys.imap")
 
 dofile("lines.lua")
+dofile("conversation.lua")
 
 if not SampleTour then
     OpenFirstRoom()

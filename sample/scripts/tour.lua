@@ -1,6 +1,7 @@
 -- The scripted tour of the sample: opens the first room, plays its cutscene, and takes a screenshot at each
 -- stop a few frames after it: the cursor on the traveller; the hero after he has walked round the crate while
 -- the ball that he knocked off it bounced away, with the cursor on the crate; the camera orbiting the hero.
+-- Then it talks with the traveller, taking the first choice each time, and opens the crate with his key.
 
 SampleTour = true
 dofile("_boot.lua")
@@ -36,6 +37,12 @@ ThreadStart(function()
         Yield()
         print("sample: screenshot " .. stop.shot)
     end
+    SampleChooser = function() return 1 end
+    SampleTalk()
+    DialogWait(SampleConversation)
+    print("sample: the traveller has " .. (SampleHasKey() and "given the key" or "kept the key"))
+    SampleClicked({ agent = AgentFind("crate"), agentName = "crate" })
+    print("sample: the label reads \"" .. tostring(TextGet("label")) .. "\"")
     local playing = SampleAmbience and ControllerIsPlaying(SampleAmbience)
     print("sample: the ambience " .. (playing and "plays" or "is silent"))
     EngineQuit()

@@ -1,0 +1,58 @@
+-- The conversation with the traveller: a click on him starts it, its choices stand on the label, and the keys
+-- 1 to 3 choose; his answers show as subtitles. Asked about the crate, he gives its key, and the crate opens
+-- from then on; the key, like what has been asked, stays with the game and its saves.
+
+local hasKey = "Has Key"
+
+-- The runtime game logic holds the key from the start, so that the conversation's rule can change it; a
+-- restored save brings its own.
+if not PropertyExists(GameLogicGet(), hasKey) then
+    PropertyCreate(GameLogicGet(), hasKey, "bool", false)
+end
+
+function SampleHasKey()
+    return PropertyGet(GameLogicGet(), hasKey) == true
+end
+
+function SampleTalk()
+    if SampleConversation and DialogIsRunning(SampleConversation) then return end
+    SampleConversation = DialogRun("traveller.dlg", "traveller")
+end
+
+-- The tour sets SampleChooser, which answers the choice to take.
+function SampleShowChoices(id)
+    local choices = {}
+    for n = 1, DialogGetNumChoices(id) do
+        table.insert(choices, n .. ": " .. DialogGetChoiceDispText(id, n))
+    end
+    TextSet("label", table.concat(choices, "   "))
+    print("sample: the choices are " .. table.concat(choices, ", "))
+    if SampleChooser then SampleChoose(SampleChooser(id)) end
+end
+
+function SampleChoose(n)
+    if not SampleConversation then return end
+    local name = DialogGetChoiceName(SampleConversation, n)
+    if DialogSelectChoice(SampleConversation, n) then
+        print("sample: asked " .. name)
+        TextSet("label", "")
+    end
+end
+
+function SampleConversationEnded(id)
+    print("sample: the conversation ends")
+    TextSet("label", "")
+end
+
+DialogUISetNewChoiceCallback("SampleShowChoices")
+DialogUISetDlgEndCallback("SampleConversationEnded")
+
+function SampleChoose1() SampleChoose(1) end
+function SampleChoose2() SampleChoose(2) end
+function SampleChoose3() SampleChoose(3) end
+
+Create("sample_talk.imap", false, true)
+InputMapperAddEvent("sample_talk.imap", 49, 0, "SampleChoose1")
+InputMapperAddEvent("sample_talk.imap", 50, 0, "SampleChoose2")
+InputMapperAddEvent("sample_talk.imap", 51, 0, "SampleChoose3")
+InputMapperActivate("sample_talk.imap")

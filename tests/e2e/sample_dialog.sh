@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# sample_dialog.sh ENGINE PACK SAMPLE_SOURCE: talks with the sample's traveller through the dialog functions,
+# saves, and in a second run loads the save, and passes when what the conversation changed came back.
+set -uo pipefail
+
+engine=$1 pack=$2 sample=$3
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+mkdir -p "$work/source" "$work/home"
+cp -r "$sample"/. "$work/source/"
+cp "$here"/support/*.lua "$here"/sample_dialog/sample_dialog.lua "$work/source/"
+"$pack" "$work/source" "$work/game" >/dev/null || exit 1
+status=0
+for run in 1 2; do
+    (cd "$work/game" && HOME="$work/home" KESTRUNE_FRAME_MS=33 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
+        timeout 60 "$engine" LoadScript sample_dialog.lua) >"$work/output" 2>&1
+    code=$?
+    cat "$work/output"
+    ((code == 0)) || { echo "run $run: exit code $code"; status=1; }
+    grep -q '^not ok' "$work/output" && status=1
+    grep -q '^e2e: done' "$work/output" || { echo "run $run did not finish"; status=1; }
+done
+grep -q '^ok the saved conversation' "$work/output" || { echo "the second run did not load the save"; status=1; }
+exit $status
