@@ -36,12 +36,22 @@ void DialogManager::Initialize() {
 void DialogManager::Update() {
     DialogManager& manager = Get();
     if (manager.mbUpdating) return;
+    const BusyScope busy;
     manager.mbUpdating = true;
     manager.StartPending();
     manager.UpdateRunning();
     manager.RemoveFinished();
     manager.mbUpdating = false;
-    manager.mRemoved.clear();
+}
+
+DialogManager::BusyScope::~BusyScope() {
+    DialogManager& manager = Get();
+    if (--manager.mBusy > 0) return;
+    // Deleting may run foreign code too, which may remove more.
+    while (!manager.mRemoved.empty()) {
+        std::vector<std::unique_ptr<DialogInstance>> removed = std::move(manager.mRemoved);
+        manager.mRemoved.clear();
+    }
 }
 
 void DialogManager::Shutdown() {
@@ -63,7 +73,7 @@ void DialogManager::RemoveAllInstances() {
     manager.mPendingStart.reset();
     manager.mPendingSoloItems.clear();
     manager.mActiveID = -1;
-    if (!manager.mbUpdating) return;
+    if (manager.mBusy == 0) return;
     for (auto& instance : removed) manager.mRemoved.push_back(std::move(instance));
 }
 

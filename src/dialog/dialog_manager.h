@@ -81,6 +81,16 @@ public:
     Flags mBehaviorFlags;
     Flags mTimedTextOptions;
 
+    // Held while dialog code that calls scripts runs: what RemoveAllInstances takes meanwhile is deleted only
+    // when the last scope ends.
+    class BusyScope {
+    public:
+        BusyScope() { ++Get().mBusy; }
+        ~BusyScope();
+        BusyScope(const BusyScope&) = delete;
+        BusyScope& operator=(const BusyScope&) = delete;
+    };
+
 private:
     struct Pending {
         int mID = -1;
@@ -104,7 +114,7 @@ private:
     int mCurrentID = -1;
     int mNextID = 1;
     bool mbUpdating = false;
-    // What RemoveAllInstances takes from under a running step goes at its end.
+    int mBusy = 0;
     std::vector<std::unique_ptr<DialogInstance>> mRemoved;
     Map<String, String> mChoreAgentRemap;
     String mExchangeRepeatedCallback;

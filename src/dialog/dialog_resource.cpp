@@ -10,6 +10,7 @@
 #include "meta/typed/enumerations.h"
 #include "meta/typed/pointers.h"
 #include "props/property_set.h"
+#include "render/text/text_render_object.h"
 #include "resource/handle_types.h"
 #include "resource/obj_cache_mgr.h"
 #include "scene/scene.h"
@@ -437,6 +438,15 @@ void Describe(TypeBuilder<DialogResource>& type) {
 void RegisterDialogTypes() {
     RegisterTypes<DialogItem::EnumPlaybackMode, DialogText, DialogLine, DialogExchange, DialogItem,
                   DialogBranch, DialogDialog, DialogResource>();
+    RenderObject_Text::SetDialogTextHook([](const Handle<DialogResource>& file, const String& name) {
+        const HandleLock<DialogResource> held(file);
+        DialogResource* resource = held.GetObject();
+        DialogText* text = resource ? resource->FindText(name) : nullptr;
+        if (!text) return std::optional<String>();
+        String spoken = text->GetLangResProxy().GetText(true);
+        spoken.StripBracketedText();
+        return std::optional<String>(std::move(spoken));
+    });
     Scene::SetRemoveAllHook([] {
         if (DialogUI* ui = DialogUI::Get()) ui->ClearItems();
         DialogManager::RemoveAllInstances();

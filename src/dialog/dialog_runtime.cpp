@@ -385,6 +385,7 @@ bool DialogDialogInstance::Update() {
         return false;
     }
     EnterBranch(next);
+    if (StillRunning(&mOwner, mOwner.GetID())) mpBranch->Begin();
     return true;
 }
 
@@ -486,6 +487,7 @@ int DialogInstance::GetNumChoices() const {
 }
 
 void DialogInstance::SelectChoice(int index) {
+    const DialogManager::BusyScope busy;
     if (DialogBranchInstance* branch = GetBranchInstance()) branch->SelectChoice(index);
 }
 

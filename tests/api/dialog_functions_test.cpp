@@ -44,7 +44,8 @@ protected:
         mhTalk = mCache.CacheObject("talk.dlg", std::make_unique<DialogResource>());
         DialogResource& talk = *mhTalk.GetObject();
         talk.SetName("talk.dlg");
-        DialogBranch& start = talk.AddBranch(talk.AddDialog("Greeting"), "start");
+        DialogDialog& greeting = talk.AddDialog("Greeting");
+        DialogBranch& start = talk.AddBranch(greeting, "start");
         DialogItem& hello = talk.AddItem(start, "hello");
         hello.mDisplayText.mLangID = 10;
         hello.mUserData = Symbol("wave");
@@ -56,6 +57,9 @@ protected:
         bye.mFollowing = DialogItem::eEndDialog;
         bye.mPlaybackMode.mVal = DialogItem::eSequentialLooping;
         talk.AddLine(talk.AddExchange(bye, "leave"), 14);
+        DialogItem& again = talk.AddItem(talk.AddBranch(greeting, "later"), "again");
+        again.mPlaybackMode.mVal = DialogItem::eSequentialLooping;
+        talk.AddLine(talk.AddExchange(again, "repeat"), 12);
         DialogItem& mutter = talk.AddSoloItem("Mutter");
         mutter.mbCutscene = true;
         talk.AddLine(talk.AddExchange(mutter, "mumble"), 15);
@@ -250,6 +254,34 @@ TEST_F(DialogFunctions, CallbackSettersReplaceOrAddAndBindTheFunctionOfTheMoment
     EXPECT_THAT(Heard(), ElementsAre("first1 later2 end1"));
     Run("DialogSelectChoice(2, 2)");
     EXPECT_THAT(Heard(), ElementsAre("first1 later2 end1 item2 item2"));
+}
+
+TEST_F(DialogFunctions, ScriptsSteerTheBranchesAndMayEndEverythingFromACallback) {
+    Run("id = DialogRun('talk', 'greeting')");
+    Frame();
+    EXPECT_THAT(
+        Run("return DialogJumpToBranch(nil, ''), DialogJumpToBranch(nil, 'later'), DialogGetNumChoices(1)"),
+        ElementsAre("false", "true", "2"));
+    Frame();
+    EXPECT_THAT(Run("return DialogGetNumChoices(1), DialogGetChoiceName(1, 1)"), ElementsAre("1", "again"));
+
+    // An exchange that the item played before is told of by its id.
+    Run("function Repeated(exchange) table.insert(heard, 'repeated' .. exchange) end "
+        "DialogSetExchangeRepeatedCallback('Repeated') heard = {}");
+    for (int time = 0; time < 2; ++time) {
+        Run("DialogSelectChoice(1, 1)");
+        EXPECT_TRUE(FramesUntil("DialogGetNumChoices(1) == 1"));
+    }
+    EXPECT_THAT(Heard(), ElementsAre("choice1 repeated3 choice1"));
+
+    // DialogSetBranch goes back to the start; an item's begin callback may end every conversation at once.
+    Run("DialogSetBranch(nil, 'greeting', 'start') "
+        "function Clear(id) SceneRemoveAll() end DialogUISetItemBeginCallback('Clear')");
+    Frame();
+    EXPECT_THAT(Run("return DialogGetNumChoices(1), DialogSelectChoice(1, 2), DialogIsRunning()"),
+                ElementsAre("2", "true", "false"));
+    Frame();
+    EXPECT_THAT(Run("return DialogRun('talk', 'greeting')"), ElementsAre("2"));
 }
 
 }  // namespace

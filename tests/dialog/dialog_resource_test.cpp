@@ -6,8 +6,11 @@
 #include "dialog/dialog_runtime.h"
 #include "language/language_database.h"
 #include "logic/logic_group.h"
+#include "render/assets/font.h"
+#include "render/text/text_render_object.h"
 #include "support/byte_writer.h"
 #include "support/language_lines.h"
+#include "support/render_assets.h"
 #include "support/resource_fixture.h"
 
 namespace kestrune {
@@ -20,6 +23,7 @@ using testing::Not;
 class DialogResourceTest : public ResourceFixture {
 protected:
     DialogResourceTest() {
+        RegisterRenderTypes();
         RegisterLogicTypes();
         RegisterLanguageTypes();
         RegisterDialogTypes();
@@ -135,6 +139,32 @@ TEST_F(DialogResourceTest, TheDefaultSetsExistOnceTheSystemMadeThem) {
     EXPECT_FALSE(item->Get<bool>(kDlgVisited, true));
     EXPECT_TRUE(item->Get<DCArray<int>>(kDlgUsedExchangeIDs).IsEmpty());
     EXPECT_TRUE(GetDialogDefaultProps<DialogLine>().GetObject());
+}
+
+TEST_F(DialogResourceTest, ATextAgentShowsTheDialogTextThatItNames) {
+    LanguageDatabase english;
+    AddLine(english, 9, "[loud] Keep out! {look at door}");
+    WriteResource("english.langdb", english);
+    LanguageDatabase::SetGameDatabase("english.langdb");
+    DialogResource signs;
+    signs.AddText("Door", 9);
+    WriteResource("signs.dlg", signs);
+
+    RenderObject_Text text(nullptr);
+    text.mhFont = mCache.CacheObject("test.font", std::make_unique<Font>(MakeFont()));
+    text.SetText(String("own words"));
+    text.SetDialogTextName(String("door"));
+    text.BuildGeometry();
+    EXPECT_EQ(text.mText, "own words");
+    text.SetDialogFile(Handle<DialogResource>("signs.dlg"));
+    text.BuildGeometry();
+    EXPECT_EQ(text.mText, "Keep out!");
+    // A name that the resource does not hold leaves the text as it is.
+    text.SetText(String("own words"));
+    text.SetDialogTextName(String("window"));
+    text.BuildGeometry();
+    EXPECT_EQ(text.mText, "own words");
+    LanguageDatabase::Shutdown();
 }
 
 // A resource in the cache with one solo item of three exchanges; the game logic is a set of the test's.

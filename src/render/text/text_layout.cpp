@@ -281,10 +281,23 @@ int RenderObject_Text::GetNumLines() const {
     return counter.mLines;
 }
 
+namespace {
+
+RenderObject_Text::DialogTextHook gDialogText = nullptr;
+
+}  // namespace
+
+void RenderObject_Text::SetDialogTextHook(DialogTextHook hook) {
+    gDialogText = hook;
+}
+
 void RenderObject_Text::BuildGeometry() {
     mbLayoutDirty = false;
     const Font* font = GetFont();
     if (!font) return;
+    if (gDialogText && mhDialogFile.IsSet()) {
+        if (std::optional<String> text = gDialogText(mhDialogFile, mDialogTextName)) mText = std::move(*text);
+    }
     BuildPages();
     if (mText.empty() && !(mTextFlags & kBackground)) return;
 

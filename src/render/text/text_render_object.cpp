@@ -87,6 +87,7 @@ void RenderObject_Text::FillModuleDefaults(PropertySet& module) {
     module.Set(kTextPlaybackSpeedKey, 5.0f);
     module.Set(kTextPercentToDisplayKey, 1.0f);
     module.Set(kTextRenderLayerKey, 0);
+    module.Set(kTextDialogFileKey, Handle<DialogResource>());
     module.Set(kTextDialogTextResourceKey, String());
     module.Set(kTextWorldSpaceZKey, false);
 }
@@ -134,6 +135,7 @@ void RenderObject_Text::SetAgent(Agent* agent) {
         .Bind(kTextPlaybackSpeedKey, &RenderObject_Text::mPlaybackSpeed)
         .Bind(kTextPercentToDisplayKey, &RenderObject_Text::mPercentToDisplay)
         .Bind(kTextRenderLayerKey, &RenderObject_Text::SetRenderLayerKey)
+        .Bind(kTextDialogFileKey, &RenderObject_Text::SetDialogFile)
         .Bind(kTextDialogTextResourceKey, &RenderObject_Text::SetDialogTextName)
         .Bind(kTextWorldSpaceZKey, &RenderObject_Text::mbWorldSpaceZ)
         .CallAll();
@@ -237,6 +239,11 @@ void RenderObject_Text::SetConfine(bool on) {
 
 void RenderObject_Text::SetMaxLines(int lines) {
     mMaxLinesToDisplay = lines;
+    mbLayoutDirty = true;
+}
+
+void RenderObject_Text::SetDialogFile(const Handle<DialogResource>& file) {
+    mhDialogFile = file;
     mbLayoutDirty = true;
 }
 

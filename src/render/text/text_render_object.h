@@ -9,6 +9,8 @@
 
 #pragma once
 
+#include <optional>
+
 #include <cstdint>
 
 #include "core/math/color.h"
@@ -51,6 +53,7 @@ inline constexpr Symbol kTextMaxLinesKey{"Text Max Lines To Display"};
 inline constexpr Symbol kTextPlaybackSpeedKey{"Text Playback Speed"};
 inline constexpr Symbol kTextPercentToDisplayKey{"Text Percent To Display"};
 inline constexpr Symbol kTextRenderLayerKey{"Text Render Layer"};
+inline constexpr Symbol kTextDialogFileKey{"Text Dialog File"};
 inline constexpr Symbol kTextDialogTextResourceKey{"Text Dialog Text Resource"};
 inline constexpr Symbol kTextWorldSpaceZKey{"Text World Space Z"};
 
@@ -134,6 +137,7 @@ public:
     K3IndexBuffer mBackgroundIndices;
     // The page of each run of quads, in quad order.
     std::vector<std::pair<int, int>> mGlyphRuns;
+    Handle<DialogResource> mhDialogFile;
     String mDialogTextName;
     bool mbLayoutDirty = false;
     std::uint32_t mTextFlags = 0;
@@ -181,7 +185,14 @@ public:
     void SetConfine(bool on);
     void SetMaxLines(int lines);
     void SetRenderLayerKey(int layer) { SetRenderLayer(layer); }
+    void SetDialogFile(const Handle<DialogResource>& file);
     void SetDialogTextName(const String& name);
+
+    // The text of the dialog resource's text of that name, from the game's language, without director's
+    // comments or acting commands; nothing when the resource does not load or has no such text. The dialog
+    // layer fills it at start-up; without it a text agent shows its own string.
+    using DialogTextHook = std::optional<String> (*)(const Handle<DialogResource>& file, const String& name);
+    static void SetDialogTextHook(DialogTextHook hook);
 
 private:
     // Lays the characters of a stretch of the text out line by line and tells the visitor.
