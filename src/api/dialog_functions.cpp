@@ -113,7 +113,6 @@ int DialogWait(ScriptCall& call) {
 // DialogStop(id) -> whether the id was running or pending
 int DialogStop(ScriptCall& call) {
     const int id = IdArgument(call, 1);
-    call.Return();
     return call.Return(Manager().StopInstance(id));
 }
 

@@ -209,7 +209,7 @@ void Shutdown() {
     Subtitle::ClearCallbacks();
     DialogManager::RemoveAllInstances();
     PropertySet::ProcessModifiedList();
-    if (DialogUI* ui = DialogUI::Get()) ui->ForgetDlgTestCallback();
+    if (DialogUI* ui = DialogUI::Get()) ui->ForgetScriptCallbacks();
     ScriptManager::Shutdown();
     // The rollover functions were the scripts'.
     RenderDevice::SetRolledOnCallback(String());

@@ -223,8 +223,9 @@ void DialogManager::StartPending() {
     if (mPendingStart) {
         Pending pending = std::move(*mPendingStart);
         mPendingStart.reset();
+        const bool continues = !pending.mpInstance;
         DialogInstance* instance = nullptr;
-        if (!pending.mpInstance) {
+        if (continues) {
             const auto running = mRunning.find(pending.mID);
             instance = running != mRunning.end() ? running->second.get() : nullptr;
         } else {
@@ -234,7 +235,8 @@ void DialogManager::StartPending() {
             if (instance->RunDialog(pending.mName, pending.mBranch)) {
                 mActiveID = pending.mID;
                 Announce(DialogUI::eDialogBegin, pending.mID);
-            } else if (!instance->GetActiveDialogInstance()) {
+            } else if (!continues) {
+                // A new instance that has nothing to run ends; one that continues goes on as it was.
                 instance->End();
             }
         }
@@ -299,6 +301,11 @@ void DialogUI::Announce(Event event, int instanceId) {
 void DialogUI::SetDlgTestCallback(std::string_view name) {
     ScriptManager::ReleaseFunctionRef(mTestCallback);
     mTestCallback = name.empty() || !ScriptManager::IsRunning() ? 0 : ScriptManager::GetFunctionRef(name);
+}
+
+void DialogUI::ForgetScriptCallbacks() {
+    mTestCallback = 0;
+    for (CallbackList& list : mCallbacks) list.Clear();
 }
 
 bool DialogUI::CallDlgTest(std::string_view first, std::string_view second) {

@@ -148,8 +148,9 @@ public:
     // The test callback, a global script function of two texts, which nothing in the engine calls.
     void SetDlgTestCallback(std::string_view name);
     bool CallDlgTest(std::string_view first, std::string_view second);
-    // Forgets it without releasing its reference, for a script host that goes.
-    void ForgetDlgTestCallback() { mTestCallback = 0; }
+    // For a script host that goes: the callbacks of its functions go too, and the test callback's reference
+    // is forgotten without a release.
+    void ForgetScriptCallbacks();
 
     // The controller of each line that plays as timed text, by instance id.
     void AddItem(int instanceId, PlaybackController& controller);

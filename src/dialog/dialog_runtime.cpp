@@ -220,17 +220,20 @@ void DialogItemInstance::PlayExchange(DialogExchange& exchange) {
     PlayLine(0);
 }
 
-// Each line plays as timed text: a controller as long as the line, its subtitle and its voice.
+// Each line plays as timed text: a controller as long as the line, its subtitle and its voice. A line that
+// names nothing is passed over.
 void DialogItemInstance::PlayLine(int index) {
     StopPlaying();
-    mLineIndex = index;
     DialogResource* resource = mpItem->mpResource;
-    if (!mpExchange || !resource || index >= mpExchange->mLines.GetSize()) return FinishExchange();
-    DialogLine* line = resource->Get<DialogLine>(mpExchange->mLines[index]);
-    const Handle<LanguageResource> handle =
-        line ? line->mLangResProxy.GetHandle() : Handle<LanguageResource>();
-    LanguageResource* spoken = handle.GetObject();
-    if (!spoken) return PlayLine(index + 1);
+    Handle<LanguageResource> handle;
+    LanguageResource* spoken = nullptr;
+    for (mLineIndex = index; mpExchange && resource && mLineIndex < mpExchange->mLines.GetSize();
+         ++mLineIndex) {
+        const DialogLine* line = resource->Get<DialogLine>(mpExchange->mLines[mLineIndex]);
+        handle = line ? line->mLangResProxy.GetHandle() : Handle<LanguageResource>();
+        if ((spoken = handle.GetObject())) break;
+    }
+    if (!spoken) return FinishExchange();
 
     mpController = new PlaybackController;
     mpController->SetName(String("TimedText"));

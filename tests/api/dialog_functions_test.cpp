@@ -232,6 +232,18 @@ TEST_F(DialogFunctions, BadNamesAndIdsGiveTheDefaults) {
     EXPECT_THAT(Run("return DialogContinue(1, 'GREETING')"), ElementsAre("true"));
     EXPECT_THAT(mConsole.GetText(), HasSubstr("trying to run dialog twice\n"));
 
+    // A solo item cannot go on with a dialog; it plays on.
+    EXPECT_THAT(Run("solo = DialogRun('talk', 'mutter') return solo"), ElementsAre("2"));
+    Frame();
+    mConsole.Clear();
+    EXPECT_THAT(Run("return DialogContinue(solo, 'greeting')"), ElementsAre("true"));
+    Frame();
+    EXPECT_THAT(
+        mConsole.GetText(),
+        HasSubstr("Error, attempted to run a dialog on a dialog instance already running a solo item\n"));
+    EXPECT_THAT(Run("return DialogIsSoloItemRunning(solo), DialogGetInstanceActiveDlgName(solo)"),
+                ElementsAre("true", ""));
+
     Run("DialogSetChoreAgentRemap('a', 'b', 'c', 'd')");
     EXPECT_EQ(DialogManager::Get().GetChoreAgentRemap().size(), 2u);
     Run("DialogSetChoreAgentRemap('a', 'b', 'c')");
