@@ -114,6 +114,8 @@ bool SerializeElements(DialogResource& resource, MetaStream& stream, int count) 
         auto element = std::make_unique<T>();
         element->mpResource = &resource;
         ok &= Succeeded(Meta::Serialize(*element, stream));
+        // The key of the map is the element's id, whatever the element says.
+        element->mUID = id;
         map[id] = std::move(element);
     }
     return ok && !stream.HasFailed();
