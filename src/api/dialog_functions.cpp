@@ -437,10 +437,11 @@ int DialogSetChoreAgentRemap(ScriptCall& call) {
     return 0;
 }
 
+// Like the switches below, it leaves its arguments on the stack.
 int DialogClearRuntimeState(ScriptCall& call) {
-    call.Return();
     DialogManager::ClearRuntimeState();
-    return 0;
+    call.KeepArguments();
+    return call.Return();
 }
 
 int DialogSanityCheck(ScriptCall& call) {

@@ -10,6 +10,7 @@
 #include "engine/periodic.h"
 #include "language/language_database.h"
 #include "language/subtitle.h"
+#include "logic/note.h"
 #include "scene/agent.h"
 #include "support/language_lines.h"
 #include "support/script_fixture.h"
@@ -220,8 +221,29 @@ TEST_F(DialogFunctions, BadNamesAndIdsGiveTheDefaults) {
          {"1", "nil"}},
         {"table.getn(DialogGetSoloItemNotes('talk', 'mutter')), DialogGetSoloItemNotes('talk', 'x')", {"0"}},
         {"TimedTextUseCreateChores(1, 2)", {"1", "2"}},
+        {"DialogClearRuntimeState('x')", {"x"}},
+        {"DialogSanityCheck('y')", {}},
     };
     for (const auto& [command, results] : cases) EXPECT_THAT(Run("return " + command), results) << command;
+
+    // The notes of a solo item and of its exchanges, numbered from 1 across all of them.
+    DialogItem& mutter = *mhTalk.GetObject()->FindItem("mutter");
+    Note* note = nullptr;
+    mutter.mNotes.AddNote(&note);
+    note->AddEntry("voice", "mumbled");
+    note->AddEntry("tone", "low");
+    mutter.GetExchange(0)->mNotes.AddNote(&note);
+    note->AddEntry("timing", "slow");
+    EXPECT_THAT(Run("local notes = DialogGetSoloItemNotes('talk', 'mutter') "
+                    "return table.getn(notes), notes[1].category, notes[2].text, notes[3].category"),
+                ElementsAre("3", "voice", "low", "timing"));
+
+    // The test callback is called with two texts only when asked.
+    Run("function Test(a, b) tested = a .. b end DialogUISetDlgTestCallback('Test')");
+    EXPECT_TRUE(DialogUI::Get()->CallDlgTest("x", "y"));
+    EXPECT_THAT(Run("return tested"), ElementsAre("xy"));
+    Run("DialogUISetDlgTestCallback('')");
+    EXPECT_FALSE(DialogUI::Get()->CallDlgTest("x", "y"));
 
     // A continuation of a pending id does not count; one of the active dialog by its own name changes
     // nothing.
