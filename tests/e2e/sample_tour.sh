@@ -16,7 +16,7 @@ echo "$output"
 status=0
 ((code == 0)) || { echo "exit code $code"; status=1; }
 for line in 'sample: the first room' 'sample: the label reads "You see the traveller"' \
-    'sample: the label reads "You see a crate"' 'sample: the ambience plays'; do
+    'sample: the label reads "You see a crate"' 'sample: the hero stepped on the mat' 'sample: the ambience plays'; do
     grep -qF "$line" <<<"$output" || { echo "missing: $line"; status=1; }
 done
 for shot in sample_room_1.png sample_room_2.png sample_room_3.png; do
