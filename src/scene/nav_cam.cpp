@@ -268,8 +268,7 @@ void NavCam::SetAnimation(AnimOrChore animation) {
     mpAnimation = nullptr;
     mhAnimation.Clear();
     mpPositionTrack = mpRotationTrack = mpFieldOfViewTrack = nullptr;
-    mbFollowsChore = false;
-    ObjOwner::RemoveObject<ChoreAgentInst>();
+    ReleaseChore();
     if (mhNavCamAnim.HasObject()) mhNavCamAnim.Clear();
     mhNavCamAnim = animation;
     if (mhNavCamAnim.IsEmpty()) return;
@@ -299,6 +298,19 @@ void NavCam::SetAnimation(AnimOrChore animation) {
         }
     }
     mbMoving = true;
+}
+
+void NavCam::ReleaseChore() {
+    ObjOwner::RemoveObject<ChoreAgentInst>();
+    if (!std::exchange(mbFollowsChore, false) || !mpController) return;
+    for (const Ptr<PlaybackController>& resource :
+         PlaybackController::CollectControllersOfRoot(*mpController)) {
+        if (resource->GetParent() != mpController.Get()) continue;
+        mpController->mPlayingStateCallbacks.RemoveAllOf(resource.Get());
+        mpController->mCompletionCallbacks.RemoveAllOf(resource.Get());
+        resource->DetachFromParent(*mpController);
+        resource->Complete();
+    }
 }
 
 void NavCam::PeriodicCall() {

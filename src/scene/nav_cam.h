@@ -141,6 +141,9 @@ private:
     void SetAnimationTime(const float& time);
     // The controller's time, which a followed chore's resources follow.
     void SeekTo(float time);
+    // Lets go of the followed chore and ends the controllers of its resources, which the camera's own
+    // controller would otherwise keep until it ends.
+    void ReleaseChore();
     void SetResetOnActivate(const bool& reset);
     [[nodiscard]] Polar ClampedOrbit(const Polar& offset) const;
     [[nodiscard]] Vector3 OrbitPosition(Node& targetAgentNode) const;

@@ -322,9 +322,18 @@ TEST_F(ChorePlayTest, ANavigationCameraFollowsTheChoreAgentOfItsName) {
     }
     EXPECT_TRUE(nav.GetObject<ChoreAgentInst>());
 
+    // Letting go of the chore ends its resource, which the camera's controller would otherwise keep.
+    const auto running = [] {
+        int count = 0;
+        for (const PlaybackController& controller : PlaybackController::GetAll())
+            count += !controller.mFlags.Has(PlaybackController::kCompleted);
+        return count;
+    };
+    const int before = running();
     props.Set(kNavCamAnimation, AnimOrChore());
     frame();
     EXPECT_FALSE(nav.GetObject<ChoreAgentInst>());
+    EXPECT_EQ(running(), before - 1);
     platform::SetClockStep(std::nullopt);
 }
 
