@@ -9,6 +9,7 @@
 #include "scene/agent.h"
 #include "support/scene_fixture.h"
 #include "support/walk_fixture.h"
+#include "walk/path_mover.h"
 
 namespace kestrune {
 namespace {
@@ -228,6 +229,29 @@ TEST_F(WalkAnimatorChoreTest, AForwardChorePlaysOnTheAgentAndItsStrideSetsTheRat
     Props().Set(kWalkAnimationForward, AnimOrChore());
     WalkingModules::Frame();
     EXPECT_TRUE(forward->mFlags.Has(PlaybackController::kCompleted));
+}
+
+// A walk goes at the speed of the chore's stride, also after the walk has been changed on the way.
+TEST_F(WalkAnimatorChoreTest, AWalkGoesAtTheSpeedOfTheChoresStride) {
+    mScene.SetWalkBoxes(mWalking.mhFloor);
+    Props().Set(kWalkAnimationForward, Chored());
+    WalkingModules::Frame();
+    PathMover& mover = mpHero->GetNode()->GetOrCreateObject<PathMover>();
+    mover.SetAgent(mpHero);
+    ASSERT_TRUE(mover.PathToPos(At(0.9f, 0.9f)));
+    const auto stepped = [&] {
+        const float before = mover.GetDistanceRemaining();
+        WalkingModules::Frame();
+        return before - mover.GetDistanceRemaining();
+    };
+    stepped();
+    EXPECT_NEAR(stepped(), 2.0f * 0.025f, 1e-4f);
+    for (const AnimOrChore& walk : {AnimOrChore(), Chored()}) {
+        Props().Set(kWalkAnimationForward, walk);
+        WalkingModules::Frame();
+    }
+    stepped();
+    EXPECT_NEAR(stepped(), 2.0f * 0.025f, 1e-4f);
 }
 
 // A chore that puts the walker in its place: the jump there is no walk.
