@@ -280,10 +280,12 @@ TEST_F(WalkAnimatorChoreTest, AChoreThatPlacesTheAgentMakesItsJumpNoWalk) {
     EXPECT_TRUE(Forward().IsRootPlaying());
 }
 
-TEST_F(WalkAnimatorChoreTest, IdleChoresPlayAtTheirOwnPriorities) {
+TEST_F(WalkAnimatorChoreTest, IdleAndTalkingChoresPlayAtTheirOwnPriorities) {
     Props().Set(kWalkAnimationIdle, Chored());
     Props().Set(kWalkAnimationIdleFace, Chored());
     Props().Set(kWalkAnimationEyes, Chored());
+    Props().Set(kTalkingIdle, Chored());
+    Props().Set(kTalking, true);
     WalkingModules::Frame();
     std::vector<int> priorities;
     for (const PlaybackController& controller : PlaybackController::GetAll()) {
@@ -292,8 +294,8 @@ TEST_F(WalkAnimatorChoreTest, IdleChoresPlayAtTheirOwnPriorities) {
         EXPECT_TRUE(PlayedOnHero(controller));
         priorities.push_back(controller.mPriority);
     }
-    // Body, face and eyes; a chore's priority is its controller's.
-    EXPECT_THAT(priorities, testing::UnorderedElementsAre(-1000, -1000, -598));
+    // Body, face, eyes and talking; a chore's priority is its controller's.
+    EXPECT_THAT(priorities, testing::UnorderedElementsAre(-1000, -1000, -598, 10000));
 
     WalkAnimator::UseCurrentPriorities();
     Props().Set(kWalkAnimationIdleFace, AnimOrChore());
@@ -305,7 +307,7 @@ TEST_F(WalkAnimatorChoreTest, IdleChoresPlayAtTheirOwnPriorities) {
         if (controller.mName == "stride.chore" && controller.IsRootPlaying())
             priorities.push_back(controller.mPriority);
     }
-    EXPECT_THAT(priorities, testing::UnorderedElementsAre(-1000, -1001, -598));
+    EXPECT_THAT(priorities, testing::UnorderedElementsAre(-1000, -1001, -598, 10000));
 }
 
 }  // namespace
