@@ -23,7 +23,7 @@ constexpr Symbol kContributionName{"contribution"};
 constexpr Symbol kAbsoluteNodeName{"absoluteNode"};
 constexpr float kLeastWeight = 0.001f;
 
-ChoreAgentInst::PlacementHook gPlacementHook = nullptr;
+ChoreAgentInst::MotionResetHook gMotionResetHook = nullptr;
 
 LinkedList<ChoreInst>& GetInstanceList() {
     static LinkedList<ChoreInst> instances;
@@ -175,12 +175,13 @@ void ChoreAgentInst::UpdateControlsAt(float time) {
 void ChoreAgentInst::OnPlayingChanged(PlaybackController& controller) {
     const bool playing = IsEffectivelyPlaying(controller);
     Agent* agent = mpAgent.Get();
-    if (playing && agent && gPlacementHook && FindAnimatedValue(kAbsoluteNodeName)) gPlacementHook(*agent);
+    if (playing && agent && gMotionResetHook && FindAnimatedValue(kAbsoluteNodeName))
+        gMotionResetHook(*agent);
     Attach(playing);
 }
 
-void ChoreAgentInst::SetPlacementHook(PlacementHook hook) {
-    gPlacementHook = hook;
+void ChoreAgentInst::SetMotionResetHook(MotionResetHook hook) {
+    gMotionResetHook = hook;
 }
 
 // Attaching follows the chore agent's settings. A target that is the agent itself or one of its own nodes is

@@ -58,8 +58,8 @@ public:
 
     // Called with the agent when an instance that places it ("absoluteNode") starts to play, so that the
     // jump to the chore's position is not taken for a walk. The walking layer sets it.
-    using PlacementHook = void (*)(Agent& agent);
-    static void SetPlacementHook(PlacementHook hook);
+    using MotionResetHook = void (*)(Agent& agent);
+    static void SetMotionResetHook(MotionResetHook hook);
 
     // Null once the agent is gone, or after completion.
     [[nodiscard]] Agent* GetAgent() const { return mpAgent.Get(); }

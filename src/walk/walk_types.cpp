@@ -34,7 +34,7 @@ void RegisterWalkTypes() {
         if (WalkAnimator* animator = agent.GetNode() ? agent.GetNode()->GetObject<WalkAnimator>() : nullptr)
             animator->SetHidden(hidden);
     });
-    ChoreAgentInst::SetPlacementHook([](Agent& agent) {
+    ChoreAgentInst::SetMotionResetHook([](Agent& agent) {
         if (WalkAnimator* animator = agent.GetNode() ? agent.GetNode()->GetObject<WalkAnimator>() : nullptr)
             animator->ResetMotion();
     });
