@@ -31,6 +31,7 @@
 #include "scene/agent_modules.h"
 #include "scene/lights.h"
 #include "scene/nav_cam.h"
+#include "scene/trigger.h"
 #include "sample_font.h"
 #include "sample_dialog.h"
 #include "sample_lines.h"
@@ -438,6 +439,13 @@ bool WriteScene(ObjCacheMgr& cache) {
         set.Set(Symbol("Extents Max"), kCrateHigh);
         set.Set(Symbol("Rollover Text"), String("a crate"));
     });
+    // An unseen mat by the far wall that notices the hero stepping on it.
+    ok &= WriteClass(cache, "mat.prop", {M::kTrigger}, [](PropertySet& set) {
+        set.Set(Symbol("Extents Min"), Vector3{-0.5f, 0, -0.5f});
+        set.Set(Symbol("Extents Max"), Vector3{0.5f, 0.2f, 0.5f});
+        set.Set(kTriggerTargetNameKey, String("hero"));
+        set.Set(kTriggerEnteredCallbackKey, String("HeroSteppedOnMat"));
+    });
     ok &= WriteClass(cache, "ball.prop", {M::kRenderable}, [](PropertySet& set) {
         set.Set(Symbol("D3D Mesh"), Handle<D3DMesh>("ball.d3dmesh"));
     });
@@ -482,6 +490,7 @@ bool WriteScene(ObjCacheMgr& cache) {
                        Quaternion::FromAxisAngle({0, 1, 0}, 2.6f), false);
     scene.AddAgentInfo("crate", Handle<PropertySet>("crate.prop"), {}, {}, false);
     scene.AddAgentInfo("ball", Handle<PropertySet>("ball.prop"), {-1, kCrateHigh.y, 4}, {}, false);
+    scene.AddAgentInfo("mat", Handle<PropertySet>("mat.prop"), {-2.5f, 0, 5.5f}, {}, false);
     scene.AddAgentInfo("label", Handle<PropertySet>("label.prop"), {0, 0.75f, 1.1f}, {}, false);
     scene.AddAgentInfo("subtitle", Handle<PropertySet>("subtitle.prop"), {0.57f, 2.6f, 2.5f}, {}, false);
     scene.AddAgentInfo("lamp", Handle<PropertySet>("lamp.prop"), {-1.5f, 2.6f, 3}, {}, false);

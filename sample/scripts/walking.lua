@@ -18,3 +18,8 @@ end
 function ThrowBall()
     PhysicsMoveAgent("ball", { x = -0.9, y = 2.5, z = 0.3 }, { x = 0, y = -9.8, z = 0 }, true, "time", 2.5, true, 0.6)
 end
+
+-- The mat by the far wall is a trigger for the hero alone.
+function HeroSteppedOnMat(mat)
+    print("sample: the hero stepped on the " .. AgentGetName(mat))
+end

@@ -35,6 +35,7 @@
 #include "script/conversion.h"
 #include "script/lua.h"
 #include "script/script_manager.h"
+#include "walk/walk_animator.h"
 
 namespace kestrune {
 namespace {
@@ -122,6 +123,14 @@ int VectorNormalize(ScriptCall& call) {
 int GarbageCollect(ScriptCall& call) {
     call.KeepArguments();
     ScriptManager::CollectGarbage(true);
+    return call.Return();
+}
+
+// WalkAnimatorUseCurrentPriorities(): for the rest of the run, eyes and face idles play at their other
+// priorities; it cannot be undone
+int WalkAnimatorUseCurrentPriorities(ScriptCall& call) {
+    call.KeepArguments();
+    WalkAnimator::UseCurrentPriorities();
     return call.Return();
 }
 
@@ -504,6 +513,7 @@ ScriptFunctionEntry gFunctions[] = {
     {"RandomFloat", Bind<RandomFloat>},
     {"DeveloperKeyPressed", Bind<DeveloperKeyPressed>},
     {"ValidateK3Object", Bind<ValidateK3Object>},
+    {"WalkAnimatorUseCurrentPriorities", Bind<WalkAnimatorUseCurrentPriorities>},
     {"GetTextFileContents", Bind<GetTextFileContents>},
     {"ScriptManagerGetCurrentScriptName", Bind<ScriptManagerGetCurrentScriptName>},
     {"ScriptManagerSetCurrentScriptName", Bind<ScriptManagerSetCurrentScriptName>},

@@ -307,6 +307,7 @@ void RegisterChoreTypes() {
                   Map<String, String>, Map<String, float>, DCArray<int>, StyleGuideRef,
                   Map<String, StyleGuideRef>>();
     InstallChoreOperations();
+    InstallNavCamChoreHooks();
     LipSync::InstallModule();
 }
 

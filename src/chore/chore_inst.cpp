@@ -20,7 +20,10 @@ namespace {
 
 constexpr Symbol kTimeName{"time"};
 constexpr Symbol kContributionName{"contribution"};
+constexpr Symbol kAbsoluteNodeName{"absoluteNode"};
 constexpr float kLeastWeight = 0.001f;
+
+ChoreAgentInst::MotionResetHook gMotionResetHook = nullptr;
 
 LinkedList<ChoreInst>& GetInstanceList() {
     static LinkedList<ChoreInst> instances;
@@ -151,8 +154,10 @@ bool ChoreAgentInst::AddValue(PlaybackController& resourceController, AnimationV
 }
 
 void ChoreAgentInst::UpdateControls() {
-    if (!mpController) return;
-    const float time = mpController->GetTime();
+    if (mpController) UpdateControlsAt(mpController->GetTime());
+}
+
+void ChoreAgentInst::UpdateControlsAt(float time) {
     for (const ControlRecord& record : mControlRecords) {
         AnimationValueInterfaceBase* curve = record.mpCurve.Get();
         if (!curve || !record.mpController) continue;
@@ -168,7 +173,15 @@ void ChoreAgentInst::UpdateControls() {
 }
 
 void ChoreAgentInst::OnPlayingChanged(PlaybackController& controller) {
-    Attach(IsEffectivelyPlaying(controller));
+    const bool playing = IsEffectivelyPlaying(controller);
+    Agent* agent = mpAgent.Get();
+    if (playing && agent && gMotionResetHook && FindAnimatedValue(kAbsoluteNodeName))
+        gMotionResetHook(*agent);
+    Attach(playing);
+}
+
+void ChoreAgentInst::SetMotionResetHook(MotionResetHook hook) {
+    gMotionResetHook = hook;
 }
 
 // Attaching follows the chore agent's settings. A target that is the agent itself or one of its own nodes is
@@ -349,6 +362,23 @@ void ChoreInst::PlaybackCompleted(PlaybackController&) {
         }
     }
     if (IsInUpdateList()) GetInstanceList().Remove(this);
+}
+
+// A camera plays the chore agent of its own name on itself, under its own controller, and owns what it plays.
+void InstallNavCamChoreHooks() {
+    NavCam::ChoreHooks hooks;
+    hooks.mpPlay = [](const Handle<Chore>& handle, Agent& agent, PlaybackController& controller,
+                      ObjOwner& owner) -> Animation* {
+        Chore* chore = handle.GetObject();
+        const std::shared_ptr<ChoreAgent> choreAgent =
+            chore ? chore->ShareAgent(chore->FindAgentIndex(agent.mName)) : nullptr;
+        if (!choreAgent) return nullptr;
+        return owner.AddObject(chore->CreateAgentInst(choreAgent, agent, &controller));
+    };
+    hooks.mpSeek = [](Animation& instance, float time) {
+        static_cast<ChoreAgentInst&>(instance).UpdateControlsAt(time);
+    };
+    NavCam::SetChoreHooks(hooks);
 }
 
 }  // namespace kestrune

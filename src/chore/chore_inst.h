@@ -50,9 +50,16 @@ public:
     void ClearControlRecords();
     // Evaluates the control curves at the controller's time and writes them into the resource controllers.
     void UpdateControls();
+    // The same at a time of one's choosing, for an instance that no chore instance drives.
+    void UpdateControlsAt(float time);
 
     void OnPlayingChanged(PlaybackController& controller);
     void OnPlaybackCompleted(PlaybackController& controller);
+
+    // Called with the agent when an instance that places it ("absoluteNode") starts to play, so that the
+    // jump to the chore's position is not taken for a walk. The walking layer sets it.
+    using MotionResetHook = void (*)(Agent& agent);
+    static void SetMotionResetHook(MotionResetHook hook);
 
     // Null once the agent is gone, or after completion.
     [[nodiscard]] Agent* GetAgent() const { return mpAgent.Get(); }
@@ -124,6 +131,9 @@ private:
 // The mixer of the animation for values like this one (name, value type and kind), made when it has none;
 // null for a value type without mixers.
 AnimationValueInterfaceBase* FindOrAddMixer(Animation& animation, const AnimationValueInterfaceBase& value);
+
+// Lets navigation cameras follow chores; part of the chore layer's start-up.
+void InstallNavCamChoreHooks();
 
 KESTRUNE_REFLECT(class, ChoreAgentInst);
 KESTRUNE_REFLECT(class, ChoreInst);

@@ -27,6 +27,8 @@ constexpr Symbol kFieldOfView{"Field of View"};
 constexpr float kRadiansToDegrees = 57.29578f;
 constexpr float kNoTime = 9999999.0f;
 
+NavCam::ChoreHooks gChoreHooks;
+
 LinkedList<NavCam>& GetNavCams() {
     static LinkedList<NavCam> cameras;
     return cameras;
@@ -229,7 +231,16 @@ void NavCam::SetOrbitMax(const Polar& limit) {
 
 void NavCam::SetAnimationTime(const float& time) {
     mAnimationTime = time;
-    if (mpController) mpController->SetTime(time);
+    if (mpController) SeekTo(time);
+}
+
+void NavCam::SeekTo(float time) {
+    mpController->SetTime(time);
+    if (mbFollowsChore && mpAnimation && gChoreHooks.mpSeek) gChoreHooks.mpSeek(*mpAnimation, time);
+}
+
+void NavCam::SetChoreHooks(const ChoreHooks& hooks) {
+    gChoreHooks = hooks;
 }
 
 void NavCam::SetResetOnActivate(const bool& reset) {
@@ -251,19 +262,24 @@ void NavCam::SetOrbitOffset(const Polar& offset) {
     }
 }
 
-// A chore to follow needs the chores' own instances, which come with them; until then only animations are
-// followed.
+// A chore is followed through the instance of its agent that bears the camera agent's name, played under the
+// camera's own controller.
 void NavCam::SetAnimation(AnimOrChore animation) {
     mpAnimation = nullptr;
     mhAnimation.Clear();
     mpPositionTrack = mpRotationTrack = mpFieldOfViewTrack = nullptr;
+    ReleaseChore();
     if (mhNavCamAnim.HasObject()) mhNavCamAnim.Clear();
     mhNavCamAnim = animation;
     if (mhNavCamAnim.IsEmpty()) return;
     mhNavCamAnim.Lock();
+    Agent* agent = mpAgent.Get();
     if (Animation* followed = mhNavCamAnim.GetAnimation().GetObject()) {
         mhAnimation = mhNavCamAnim.GetAnimation();
         mpAnimation = followed;
+    } else if (mhNavCamAnim.GetChore().GetObject() && agent && mpController && gChoreHooks.mpPlay) {
+        mpAnimation = gChoreHooks.mpPlay(mhNavCamAnim.GetChore(), *agent, *mpController, *this);
+        mbFollowsChore = mpAnimation != nullptr;
     }
     if (mpAnimation) {
         if (mpController) mpController->SetLength(mpAnimation->mLength);
@@ -282,6 +298,19 @@ void NavCam::SetAnimation(AnimOrChore animation) {
         }
     }
     mbMoving = true;
+}
+
+void NavCam::ReleaseChore() {
+    ObjOwner::RemoveObject<ChoreAgentInst>();
+    if (!std::exchange(mbFollowsChore, false) || !mpController) return;
+    for (const Ptr<PlaybackController>& resource :
+         PlaybackController::CollectControllersOfRoot(*mpController)) {
+        if (resource->GetParent() != mpController.Get()) continue;
+        mpController->mPlayingStateCallbacks.RemoveAllOf(resource.Get());
+        mpController->mCompletionCallbacks.RemoveAllOf(resource.Get());
+        resource->DetachFromParent(*mpController);
+        resource->Complete();
+    }
 }
 
 void NavCam::PeriodicCall() {
@@ -387,14 +416,14 @@ void NavCam::Update() {
         mpController->Play();
         const float time = FindTrackingTime(aim);
         mAnimationTime = time;
-        mpController->SetTime(time);
+        SeekTo(time);
         break;
     }
     case eAnimation_Time:
         if (!mpAnimation) return;
         mAnimationTime = std::clamp(mAnimationTime, 0.0f, std::max(mpAnimation->mLength, 0.0f));
         mpController->Play();
-        mpController->SetTime(mAnimationTime);
+        SeekTo(mAnimationTime);
         timed = true;
         break;
     default:
@@ -530,7 +559,7 @@ float NavCam::FindTrackingTime(const Vector3& aim) {
     float bestTime = kNoTime, bestMeasure = kNoTime, bestVisibleTime = kNoTime, bestVisibleMeasure = kNoTime;
     while (true) {
         for (float t = start; t < end; t += step) {
-            mpController->SetTime(t);
+            SeekTo(t);
             const Vector3 position = GetBlendedValue(*mpPositionTrack, Vector3{}, *mpController);
             const Quaternion rotation = GetBlendedValue(*mpRotationTrack, Quaternion{}, *mpController);
             const Vector3 seen = rotation.Conjugate() * (aim - position);

@@ -26,6 +26,8 @@ namespace kestrune {
 
 class Agent;
 class Camera;
+class Chore;
+class ChoreAgentInst;
 class PlaybackController;
 
 // The keys of a navigation camera in its agent's property set.
@@ -112,6 +114,17 @@ public:
     // Every camera snaps at its next motion, and the next frame is not shown.
     static void ResetAll();
 
+    // What a camera that follows a chore needs of the chores; the chore layer fills it at start-up. Play
+    // builds the instance of the chore's agent of the camera agent's name under the controller and hangs it
+    // on the owner, as a ChoreAgentInst under the empty name; null when the chore has no such agent. Seek
+    // brings that instance's resources to a time of its controller.
+    struct ChoreHooks {
+        Animation* (*mpPlay)(const Handle<Chore>& chore, Agent& agent, PlaybackController& controller,
+                             ObjOwner& owner) = nullptr;
+        void (*mpSeek)(Animation& instance, float time) = nullptr;
+    };
+    static void SetChoreHooks(const ChoreHooks& hooks);
+
     // The agent-module step, and the keys of the module's file.
     static void SetupAgent(Agent& agent, const Handle<PropertySet>& module);
     static void FillDefaults(PropertySet& module);
@@ -126,6 +139,11 @@ private:
     void SetOrbitMin(const Polar& limit);
     void SetOrbitMax(const Polar& limit);
     void SetAnimationTime(const float& time);
+    // The controller's time, which a followed chore's resources follow.
+    void SeekTo(float time);
+    // Lets go of the followed chore and ends the controllers of its resources, which the camera's own
+    // controller would otherwise keep until it ends.
+    void ReleaseChore();
     void SetResetOnActivate(const bool& reset);
     [[nodiscard]] Polar ClampedOrbit(const Polar& offset) const;
     [[nodiscard]] Vector3 OrbitPosition(Node& targetAgentNode) const;
@@ -152,6 +170,8 @@ private:
     AnimOrChore mhNavCamAnim;
     Animation* mpAnimation = nullptr;
     Handle<Animation> mhAnimation;
+    // mpAnimation is the instance of a chore, hung on this camera.
+    bool mbFollowsChore = false;
     float mAnimationTime = 0.0f;
     AnimationValueInterfaceBase* mpPositionTrack = nullptr;
     AnimationValueInterfaceBase* mpRotationTrack = nullptr;

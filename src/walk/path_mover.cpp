@@ -150,11 +150,12 @@ void PathMover::SetPath(std::unique_ptr<WalkPath> path) {
     }
 }
 
-void PathMover::SetForwardAnimation(Animation* animation) {
-    if (animation == mpForwardAnimation) return;
+void PathMover::SetForwardAnimation(Animation* animation, PlaybackController* player) {
+    if (animation == mpForwardAnimation && player == mpForwardPlayer.Get()) return;
     EndController(mpForwardVelocityController);
     mpForwardVelocity = nullptr;
     mpForwardAnimation = animation;
+    mpForwardPlayer = animation ? player : nullptr;
     if (!animation) return;
     const Agent* agent = mpAgent.Get();
     mpForwardVelocityController = new PlaybackController();
@@ -172,7 +173,11 @@ void PathMover::PeriodicCall() {
     const Scene* scene = agent ? agent->GetScene() : nullptr;
     const float step = GetFrameClock().GetFrameTime() * (scene ? scene->mTimeScale : 1.0f);
     WalkAnimator* animator = FindWalkAnimator();
-    SetForwardAnimation(animator ? animator->GetForwardAnimation() : nullptr);
+    if (animator) {
+        SetForwardAnimation(animator->GetForwardAnimation(), animator->GetForwardController());
+    } else {
+        SetForwardAnimation(nullptr);
+    }
     if (!mpPath) return;
     if (mpPath->GetLength() <= mDistanceAlongPath || mMaxDistanceToTravel <= mDistanceAlongPath) {
         SetPath(nullptr);

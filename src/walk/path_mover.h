@@ -39,8 +39,9 @@ public:
     void SetPath(std::unique_ptr<WalkPath> path);
     void PeriodicCall() override;
     void UpdatePose();
-    // The walk animation whose stride sets the speed; null for none.
-    void SetForwardAnimation(Animation* animation);
+    // The walk animation whose stride sets the speed; null for none. The walk animator's controller that
+    // plays it is held with it, since what a chore plays lives only as long as its controller.
+    void SetForwardAnimation(Animation* animation, PlaybackController* player = nullptr);
 
     [[nodiscard]] bool IsPathing() const;
     [[nodiscard]] Ptr<PlaybackController> GetController() const;
@@ -62,6 +63,7 @@ private:
     WeakPtr<Agent> mpAgent;
     std::unique_ptr<WalkPath> mpPath;
     Animation* mpForwardAnimation = nullptr;
+    Ptr<PlaybackController> mpForwardPlayer;
     Ptr<PlaybackController> mpController;
     float mSpeed = 5.0f;
     float mDistanceAlongPath = 0.0f;

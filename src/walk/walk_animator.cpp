@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "anim/animation.h"
+#include "chore/chore.h"
+#include "chore/chore_inst.h"
 #include "core/random.h"
 #include "engine/engine_state.h"
 #include "meta/describe.h"
@@ -21,8 +23,13 @@ namespace kestrune {
 struct WalkAnimator::IdleKind {
     Ptr<PlaybackController> WalkAnimator::*mpController;
     AnimOrChore WalkAnimator::*mpStored;
+    // The switch of UseCurrentPriorities that this row follows, and the priorities of its controller and of
+    // a chore that it plays, without that switch and with it.
+    std::uint32_t mCurrentPriorityFlag;
     int mPriority;
     int mPriorityWithCurrent;
+    int mChorePriority;
+    int mChorePriorityWithCurrent;
     // The body idle takes its speed from "Idle Scale Range"; the others always vary a little.
     bool mbScaleFromRange;
 };
@@ -123,17 +130,24 @@ Animation* WalkAnimator::GetForwardAnimation() const {
     return mpForwardController ? mpForwardAnimation : nullptr;
 }
 
-Ptr<PlaybackController> WalkAnimator::PlayUnder(const AnimOrChore& value, int priority, int applyMask) {
+Ptr<PlaybackController> WalkAnimator::PlayUnder(const AnimOrChore& value, int priority, int chorePriority,
+                                                int applyMask, Animation** agentPlay) {
     Ptr<PlaybackController> controller(new PlaybackController());
     controller->SetPriority(priority);
     controller->mFlags.Set(PlaybackController::kLooping);
     controller->SetLength(value.GetLength());
     Agent* agent = mpAgent.Get();
-    Animation* animation = value.GetAnimation().GetObject();
-    if (agent && agent->GetNode() && animation) {
+    if (!agent || !agent->GetNode()) return controller;
+    if (Animation* animation = value.GetAnimation().GetObject()) {
         AnimationManager& manager = agent->GetNode()->GetOrCreateObject<AnimationManager>();
         manager.SetAgent(agent);
         manager.ApplyAnimation(*controller, *animation, applyMask);
+    } else if (Chore* chore = value.GetChore().GetObject()) {
+        const String name = agent->GetName();
+        Map<String, String> agents;
+        agents[String("default")] = name;
+        const ChoreInst* instance = chore->CreateInstance(chorePriority, &agents, *controller);
+        if (agentPlay && instance) *agentPlay = instance->FindAgentInstByName(name);
     }
     return controller;
 }
@@ -149,8 +163,12 @@ void WalkAnimator::OnForward(const AnimOrChore& value) {
     if (value.IsEmpty()) return;
     mForwardAnim = value;
     mForwardAnim.Lock();
-    mpForwardController = PlayUnder(mForwardAnim, kForwardPriority, kApplyAllButMover);
+    Animation* chorePlay = nullptr;
+    mpForwardController =
+        PlayUnder(mForwardAnim, kForwardPriority, kForwardPriority, kApplyAllButMover, &chorePlay);
+    // The chore's play lives as long as its controller, which this animator holds.
     mpForwardAnimation = mForwardAnim.GetAnimation().GetObject();
+    if (!mpForwardAnimation) mpForwardAnimation = chorePlay;
     if (!mpForwardAnimation) return;
     mpForwardVelocity = FindForwardVelocity(*mpForwardAnimation);
     mpForwardController->SetName(mForwardAnim.GetName());
@@ -168,10 +186,10 @@ void WalkAnimator::StartIdle(const AnimOrChore& value, const IdleKind& kind) {
     if (value.IsEmpty()) return;
     stored = value;
     stored.Lock();
-    const bool current =
-        (gPriorityFlags & kUseCurrentEyePriority) && kind.mpController == &WalkAnimator::mpEyeController;
-    controller =
-        PlayUnder(stored, current ? kind.mPriorityWithCurrent : kind.mPriority, AnimationManager::kApplyAll);
+    const bool current = (gPriorityFlags & kind.mCurrentPriorityFlag) != 0;
+    controller = PlayUnder(stored, current ? kind.mPriorityWithCurrent : kind.mPriority,
+                           current ? kind.mChorePriorityWithCurrent : kind.mChorePriority,
+                           AnimationManager::kApplyAll);
     const TRange<float> scale = kind.mbScaleFromRange ? mIdleScaleRange : kIdleVariation;
     if (scale.max != scale.min) {
         controller->mTimeScale = scale.Random();
@@ -182,16 +200,18 @@ void WalkAnimator::StartIdle(const AnimOrChore& value, const IdleKind& kind) {
 }
 
 void WalkAnimator::OnIdle(const AnimOrChore& value) {
-    StartIdle(value, {&WalkAnimator::mpIdleController, &WalkAnimator::mIdleAnim, -1000, -1000, true});
+    StartIdle(value, {&WalkAnimator::mpIdleController, &WalkAnimator::mIdleAnim, 0, -1000, -1000, -1000,
+                      -1000, true});
 }
 
 void WalkAnimator::OnIdleFace(const AnimOrChore& value) {
-    StartIdle(value,
-              {&WalkAnimator::mpFaceIdleController, &WalkAnimator::mIdleFaceAnim, -1001, -1001, false});
+    StartIdle(value, {&WalkAnimator::mpFaceIdleController, &WalkAnimator::mIdleFaceAnim,
+                      kUseCurrentFaceIdlePriority, -1001, -1001, -1000, -1001, false});
 }
 
 void WalkAnimator::OnEyes(const AnimOrChore& value) {
-    StartIdle(value, {&WalkAnimator::mpEyeController, &WalkAnimator::mEyesAnim, -1000, -598, false});
+    StartIdle(value, {&WalkAnimator::mpEyeController, &WalkAnimator::mEyesAnim, kUseCurrentEyePriority, -1000,
+                      -598, -598, -598, false});
 }
 
 float WalkAnimator::TalkingIdleTransitionTime() const {
@@ -209,7 +229,8 @@ void WalkAnimator::StartTalkingIdle(const AnimOrChore& value) {
     }
     mTalkingIdleAnim = value;
     mTalkingIdleAnim.Lock();
-    mpTalkController = PlayUnder(mTalkingIdleAnim, kTalkingIdlePriority, AnimationManager::kApplyAll);
+    mpTalkController =
+        PlayUnder(mTalkingIdleAnim, kTalkingIdlePriority, kTalkingIdlePriority, AnimationManager::kApplyAll);
     mpTalkController->mTimeScale = kIdleVariation.Random();
     mpTalkController->SetTime(mpTalkController->mLength * Random::NextFraction());
     mpTalkController->mContribution = 0.0f;

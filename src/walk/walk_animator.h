@@ -55,7 +55,7 @@ public:
     // The process-wide priority rules that UseCurrentPriorities turns on.
     static constexpr std::uint32_t kUseCurrentFaceIdlePriority = 0x1;
     static constexpr std::uint32_t kUseCurrentEyePriority = 0x2;
-    // Controllers priorities.
+    // The forward controller's priority, and that of a forward chore.
     static constexpr int kForwardPriority = -599;
 
     WalkAnimator();
@@ -108,8 +108,11 @@ private:
     void OnWalkBoxes(const Handle<WalkBoxes>& walkBoxes);
     void StartIdle(const AnimOrChore& value, const IdleKind& kind);
     void StartTalkingIdle(const AnimOrChore& value);
-    // The controller that plays the value's animation under the agent's animation manager.
-    Ptr<PlaybackController> PlayUnder(const AnimOrChore& value, int priority, int applyMask);
+    // The controller that plays the value on the agent: its animation under the agent's animation manager at
+    // the priority, or else its chore at the chore's priority, the agent taking the part of the chore's
+    // "default" agent. With a chore, `agentPlay` gets what the chore plays on the agent.
+    Ptr<PlaybackController> PlayUnder(const AnimOrChore& value, int priority, int chorePriority,
+                                      int applyMask, Animation** agentPlay = nullptr);
     [[nodiscard]] float TalkingIdleTransitionTime() const;
     void UpdateForward(float dt, const Vector3& velocity);
     void FadeOutForward(float dt);

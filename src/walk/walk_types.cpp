@@ -1,6 +1,7 @@
-// The walking layer's start-up: its types, its agent modules, and the hook by which agents tell their walk
-// animators that they are hidden or shown.
+// The walking layer's start-up: its types, its agent modules, and the hooks by which agents tell their walk
+// animators that they are hidden or shown, and chores that they have put their agents in place.
 
+#include "chore/chore_inst.h"
 #include "meta/describe.h"
 #include "meta/typed/containers.h"
 #include "resource/handle_types.h"
@@ -32,6 +33,10 @@ void RegisterWalkTypes() {
     Agent::SetVisibilityHook([](Agent& agent, bool hidden) {
         if (WalkAnimator* animator = agent.GetNode() ? agent.GetNode()->GetObject<WalkAnimator>() : nullptr)
             animator->SetHidden(hidden);
+    });
+    ChoreAgentInst::SetMotionResetHook([](Agent& agent) {
+        if (WalkAnimator* animator = agent.GetNode() ? agent.GetNode()->GetObject<WalkAnimator>() : nullptr)
+            animator->ResetMotion();
     });
 }
 

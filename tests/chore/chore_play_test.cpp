@@ -2,7 +2,10 @@
 #include "anim/skeleton.h"
 #include "audio/sound.h"
 #include "chore_fixture.h"
+#include "platform/clock.h"
 #include "render/render_device.h"
+#include "scene/mover.h"
+#include "scene/nav_cam.h"
 #include "scene/skeleton_instance.h"
 #include "support/math_matchers.h"
 #include "support/media_files.h"
@@ -265,6 +268,73 @@ TEST_F(ChorePlayTest, AnAttachedAgentHangsOnItsTargetWhilePlayingAndKeepsItsPlac
     attachment.mAttachTo = "A";
     const Ptr<PlaybackController> again = Play(chore);
     EXPECT_EQ(a.GetNode()->GetParent(), nullptr);
+}
+
+// A navigation camera "cam" follows the chore agent of its own name. The chore of 2 s stretches "pan.anm",
+// which moves from x = 0 to x = 10 in 1 s, over its whole length.
+TEST_F(ChorePlayTest, ANavigationCameraFollowsTheChoreAgentOfItsName) {
+    NavCam::FillDefaults(*AgentModules::GetHandle(AgentModules::kNavCam).GetObject());
+    const Handle<PropertySet> navClass = CacheNew<PropertySet>("nav_class.prop");
+    navClass.GetObject()->AddParent(mModules.mhCameraClass);
+    navClass.GetObject()->AddParent(AgentModules::GetHandle(AgentModules::kNavCam));
+    Agent& camera = *mScene->CreateAgent("cam", navClass, {}, {}, true);
+    mScene->PushCamera(camera.GetNode()->GetObject<Camera>());
+    NavCam& nav = *camera.GetNode()->GetObject<NavCam>();
+
+    Animation& pan = *CacheNew<Animation>("pan.anm").GetObject();
+    pan.mLength = 1.0f;
+    auto position = std::make_unique<KeyframedValue<Vector3>>();
+    position->mName = Symbol("absoluteNode");
+    position->SetKind(AnimationValueInterfaceBase::kNode);
+    position->SetValue(0.0f, Vector3{}, eTangentKnot);
+    position->SetValue(1.0f, Vector3{10, 0, 0}, eTangentKnot);
+    pan.AddValue(std::move(position));
+    auto rotation = std::make_unique<SingleValue<Quaternion>>();
+    rotation->mName = Symbol("absoluteNode");
+    rotation->SetKind(AnimationValueInterfaceBase::kNode);
+    pan.AddValue(std::move(rotation));
+    Chore& chore = MakeChore("pan.chore", 2.0f);
+    const int index = chore.AddResource("pan.anm", 0);
+    ChoreResource& resource = *chore.GetResource(index);
+    resource.EnsureControlCurves();
+    resource.AddBlock(0.0f, 0.0f, eTangentKnot, 0.0f, 0.0f, 2.0f, false, 1.0f);
+    chore.GetAgent(chore.AddAgent("CAM"))->AddResourceIndex(index);
+
+    platform::SetClockStep(100);
+    GetFrameClock().StartFrameClock();
+    PropertySet& props = *camera.GetProps();
+    props.Set(kNavCamMode, NavCam::EnumMode(NavCam::eAnimation_Time));
+    AnimOrChore followed;
+    followed.SetChore(mhChore);
+    props.Set(kNavCamAnimation, followed);
+    const auto frame = [&] {
+        GetFrameClock().UpdateFrameTimer();
+        Frame(GetFrameClock().GetFrameTime());
+        PropertySet::ProcessModifiedList();
+        NavCam::UpdateAll();
+        Mover::UpdateAll(GetFrameClock().GetFrameTime());
+    };
+    for (const auto& [time, x] : {std::pair{1.0f, 5.0f}, {1.5f, 7.5f}}) {
+        props.Set(kNavCamAnimationTime, time);
+        nav.Settle(true);
+        frame();
+        EXPECT_NEAR(camera.GetWorldPosition().x, x, 1e-3f) << time;
+    }
+    EXPECT_TRUE(nav.GetObject<ChoreAgentInst>());
+
+    // Letting go of the chore ends its resource, which the camera's controller would otherwise keep.
+    const auto running = [] {
+        int count = 0;
+        for (const PlaybackController& controller : PlaybackController::GetAll())
+            count += !controller.mFlags.Has(PlaybackController::kCompleted);
+        return count;
+    };
+    const int before = running();
+    props.Set(kNavCamAnimation, AnimOrChore());
+    frame();
+    EXPECT_FALSE(nav.GetObject<ChoreAgentInst>());
+    EXPECT_EQ(running(), before - 1);
+    platform::SetClockStep(std::nullopt);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "anim/keyframed_value.h"
 #include "platform/clock.h"
 #include "scene/animation_manager.h"
 #include "scene/mover.h"
@@ -127,6 +128,40 @@ TEST_F(NavCamTest, ASlowFrameTakesTheCameraToItsGoalWithoutOvershooting) {
     Frame();
     EXPECT_THAT(Position(), IsNear({4, 0, 0}));
     EXPECT_FALSE(Nav().IsMoving());
+}
+
+// A dolly "dolly.anm" of 1 s from x = 0 to x = 10, facing +z all the way, and a target at (6, 0, 5): tracking
+// takes the pose that looks straight at it, and an animation of no length answers time 0.
+TEST_F(NavCamTest, TrackingTakesThePoseThatFramesTheTargetBest) {
+    const Handle<Animation> hDolly = CacheNew<Animation>("dolly.anm");
+    Animation& dolly = *hDolly.GetObject();
+    auto position = std::make_unique<KeyframedValue<Vector3>>();
+    position->mName = Symbol("absoluteNode");
+    position->SetKind(AnimationValueInterfaceBase::kNode);
+    position->SetValue(0.0f, Vector3{}, eTangentKnot);
+    position->SetValue(1.0f, Vector3{10, 0, 0}, eTangentKnot);
+    dolly.AddValue(std::move(position));
+    auto rotation = std::make_unique<SingleValue<Quaternion>>();
+    rotation->mName = Symbol("absoluteNode");
+    rotation->SetKind(AnimationValueInterfaceBase::kNode);
+    dolly.AddValue(std::move(rotation));
+    Agent* target = mScene.CreateAgent("target", mhPlain, {6, 0, 5}, {}, true);
+    Props().Set(kTarget, target->GetName());
+    Props().Set(kTargetOffset, Vector3{});
+    Props().Set(kMode, NavCam::EnumMode(NavCam::eAnimation_Track));
+    for (const float length : {1.0f, 0.0f}) {
+        dolly.mLength = length;
+        AnimOrChore followed;
+        followed.SetAnimation(hDolly);
+        Props().Set(Symbol("NavCam - Animation"), AnimOrChore());
+        Frame();
+        Props().Set(Symbol("NavCam - Animation"), followed);
+        Frame();
+        Nav().Settle(true);
+        Frame();
+        EXPECT_NEAR(Position().x, length > 0.0f ? 6.0f : 0.0f, 1e-3f) << length;
+        EXPECT_THAT(Facing(), IsNear({0, 0, 1}));
+    }
 }
 
 }  // namespace

@@ -1,9 +1,15 @@
 #include <gmock/gmock.h>
 
 #include "anim/animated_value.h"
+#include "audio/sound_data.h"
+#include "chore/chore.h"
+#include "chore/chore_inst.h"
+#include "language/language_database.h"
+#include "render/render_property_types.h"
 #include "scene/agent.h"
 #include "support/scene_fixture.h"
 #include "support/walk_fixture.h"
+#include "walk/path_mover.h"
 
 namespace kestrune {
 namespace {
@@ -167,6 +173,141 @@ TEST_F(WalkAnimatorTest, TalkingFadesTheTalkingIdleInAndOut) {
     Props().Set(kTalking, false);
     WalkingModules::Frames(6);
     EXPECT_TRUE(talk->mFlags.Has(PlaybackController::kCompleted));
+}
+
+// The same walker with "stride.chore", whose agent "default" plays the walk.
+class WalkAnimatorChoreTest : public WalkAnimatorTest {
+protected:
+    WalkAnimatorChoreTest() {
+        RegisterRenderTypes();
+        RegisterLanguageTypes();
+        RegisterAudioTypes();
+        RegisterChoreTypes();
+        auto chore = std::make_unique<Chore>();
+        chore->mName = "stride.chore";
+        chore->mLength = 1.0f;
+        const int walk = chore->AddResource("walk.anm", 0);
+        chore->GetResource(walk)->AddBlock(0.0f, 0.0f, eTangentKnot, 0.0f, 0.0f, -1.0f, false, 1.0f);
+        chore->GetAgent(chore->AddAgent("default"))->AddResourceIndex(walk);
+        mhChore = mCache.CacheObject("stride.chore", std::move(chore));
+    }
+    ~WalkAnimatorChoreTest() override {
+        Props().Set(kWalkAnimationForward, AnimOrChore());
+        PlaybackController::CompleteAll();
+    }
+
+    AnimOrChore Chored() const {
+        AnimOrChore value;
+        value.SetChore(mhChore);
+        return value;
+    }
+    // What a controller's chore plays on the walker.
+    ChoreAgentInst* PlayedOnHero(const PlaybackController& controller) const {
+        const ChoreInst* instance = controller.GetObject<ChoreInst>();
+        return instance ? instance->FindAgentInstByName("Hero") : nullptr;
+    }
+
+    Handle<Chore> mhChore;
+};
+
+// The chore's play on the agent is the walk: its stride sets the rate as an animation's does.
+TEST_F(WalkAnimatorChoreTest, AForwardChorePlaysOnTheAgentAndItsStrideSetsTheRate) {
+    Props().Set(kWalkAnimationForward, Chored());
+    WalkingModules::Frame();
+    ChoreAgentInst* played = PlayedOnHero(Forward());
+    ASSERT_TRUE(played);
+    EXPECT_EQ(Animator().GetForwardAnimation(), played);
+    EXPECT_EQ(Forward().mPriority, WalkAnimator::kForwardPriority);
+    EXPECT_EQ(Forward().mName, "stride.chore");
+    EXPECT_FALSE(Forward().IsRootPlaying());
+    for (int i = 0; i < 4; ++i) Step(0.025f);
+    EXPECT_EQ(Forward().mContribution, 1.0f);
+    EXPECT_NEAR(Forward().GetTime(), 4 * 0.0125f, 1e-4f);
+
+    // Another value ends the chore with its controller.
+    const Ptr<PlaybackController> forward(&Forward());
+    Props().Set(kWalkAnimationForward, AnimOrChore());
+    WalkingModules::Frame();
+    EXPECT_TRUE(forward->mFlags.Has(PlaybackController::kCompleted));
+}
+
+// A walk goes at the speed of the chore's stride, also after the walk has been changed on the way.
+TEST_F(WalkAnimatorChoreTest, AWalkGoesAtTheSpeedOfTheChoresStride) {
+    mScene.SetWalkBoxes(mWalking.mhFloor);
+    Props().Set(kWalkAnimationForward, Chored());
+    WalkingModules::Frame();
+    PathMover& mover = mpHero->GetNode()->GetOrCreateObject<PathMover>();
+    mover.SetAgent(mpHero);
+    ASSERT_TRUE(mover.PathToPos(At(0.9f, 0.9f)));
+    const auto stepped = [&] {
+        const float before = mover.GetDistanceRemaining();
+        WalkingModules::Frame();
+        return before - mover.GetDistanceRemaining();
+    };
+    stepped();
+    EXPECT_NEAR(stepped(), 2.0f * 0.025f, 1e-4f);
+    for (const AnimOrChore& walk : {AnimOrChore(), Chored()}) {
+        Props().Set(kWalkAnimationForward, walk);
+        WalkingModules::Frame();
+    }
+    stepped();
+    EXPECT_NEAR(stepped(), 2.0f * 0.025f, 1e-4f);
+}
+
+// A chore that puts the walker in its place: the jump there is no walk.
+TEST_F(WalkAnimatorChoreTest, AChoreThatPlacesTheAgentMakesItsJumpNoWalk) {
+    auto jump = std::make_unique<Animation>();
+    jump->mLength = 1.0f;
+    auto place = std::make_unique<SingleValue<Vector3>>();
+    place->mName = Symbol("absoluteNode");
+    place->SetKind(AnimationValueInterfaceBase::kNode);
+    jump->AddValue(std::move(place));
+    mCache.CacheObject("jump.anm", std::move(jump));
+    auto chore = std::make_unique<Chore>();
+    chore->mName = "jump.chore";
+    chore->mLength = 1.0f;
+    chore->GetAgent(chore->AddAgent("Hero"))->AddResourceIndex(chore->AddResource("jump.anm", 0));
+    const Handle<Chore> hJump = mCache.CacheObject("jump.chore", std::move(chore));
+
+    Props().Set(kWalkAnimationForward, Named(mhWalk));
+    WalkingModules::Frame();
+    const Ptr<PlaybackController> controller(new PlaybackController);
+    hJump.GetObject()->CreateInstance(100, nullptr, *controller);
+    controller->Play();
+    Step(3.0f);
+    EXPECT_FALSE(Forward().IsRootPlaying());
+    Step(0.025f);
+    EXPECT_TRUE(Forward().IsRootPlaying());
+}
+
+TEST_F(WalkAnimatorChoreTest, IdleAndTalkingChoresPlayAtTheirOwnPriorities) {
+    Props().Set(kWalkAnimationIdle, Chored());
+    Props().Set(kWalkAnimationIdleFace, Chored());
+    Props().Set(kWalkAnimationEyes, Chored());
+    Props().Set(kTalkingIdle, Chored());
+    Props().Set(kTalking, true);
+    WalkingModules::Frame();
+    std::vector<int> priorities;
+    for (const PlaybackController& controller : PlaybackController::GetAll()) {
+        if (controller.mName != "stride.chore") continue;
+        EXPECT_TRUE(controller.IsRootPlaying());
+        EXPECT_TRUE(PlayedOnHero(controller));
+        priorities.push_back(controller.mPriority);
+    }
+    // Body, face, eyes and talking; a chore's priority is its controller's.
+    EXPECT_THAT(priorities, testing::UnorderedElementsAre(-1000, -1000, -598, 10000));
+
+    WalkAnimator::UseCurrentPriorities();
+    Props().Set(kWalkAnimationIdleFace, AnimOrChore());
+    WalkingModules::Frame();
+    Props().Set(kWalkAnimationIdleFace, Chored());
+    WalkingModules::Frame();
+    priorities.clear();
+    for (const PlaybackController& controller : PlaybackController::GetAll()) {
+        if (controller.mName == "stride.chore" && controller.IsRootPlaying())
+            priorities.push_back(controller.mPriority);
+    }
+    EXPECT_THAT(priorities, testing::UnorderedElementsAre(-1000, -1001, -598, 10000));
 }
 
 }  // namespace

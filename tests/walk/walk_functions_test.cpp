@@ -222,5 +222,25 @@ TEST_F(PathFunctions, TheClickPositionNeedsACamera) {
     }));
 }
 
+// For the rest of the run the eyes of a walker play above its walk.
+TEST_F(WalkFunctions, UsingTheCurrentPrioritiesRaisesTheEyes) {
+    WalkingModules walking{mCache, {"."}, 100};
+    auto blink = std::make_unique<Animation>();
+    blink->mLength = 1.0f;
+    AnimOrChore eyes;
+    eyes.SetAnimation(mCache.CacheObject("blink.anm", std::move(blink)));
+    const auto eyePriority = [&](std::string_view walker) {
+        Run(fmt::format("AgentCreate('{}', 'walker')", walker));
+        Agent::FindAgent(walker)->GetProps()->Set(kWalkAnimationEyes, eyes);
+        PropertySet::ProcessModifiedList();
+        const auto* manager = Agent::FindAgent(walker)->GetNode()->GetObject<AnimationManager>();
+        const PlaybackController* controller = manager ? manager->FindController("blink.anm") : nullptr;
+        return controller ? controller->mPriority : 0;
+    };
+    EXPECT_EQ(eyePriority("Before"), -1000);
+    Run("WalkAnimatorUseCurrentPriorities()");
+    EXPECT_EQ(eyePriority("After"), -598);
+}
+
 }  // namespace
 }  // namespace kestrune
