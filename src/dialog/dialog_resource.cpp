@@ -165,7 +165,11 @@ DialogBase::DialogBase() {
 
 void DialogBase::Setup() {
     if (!mFlags.Has(kUsesRule) || mRule.IsEmpty()) return;
-    mRule.mName = String(mpResource ? mpResource->GetName() : String()).append(":").append(mName);
+    const String resource = mpResource ? mpResource->GetName() : String();
+    mRule.mName = String(resource).append(":").append(mName);
+    // The reader bound the rule to the state set of the name it had then, which every unnamed rule of the
+    // resource shares; each element keeps its own.
+    mRule.BindState(resource);
 }
 
 bool DialogBase::TestRule() {

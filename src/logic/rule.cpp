@@ -31,13 +31,15 @@ MetaResult SerializeRule(Rule& rule, MetaStream& stream) {
     rule.mActions.FixUp(fixed);
     if (fixed) Log("Fixing actions for rule named {}\n", rule.mName);
 
-    if (stream.IsReading()) {
-        rule.mhStateProps = GetOrCreatePropertySet(StateSetName(stream.GetFileName(), rule.mName));
-        if (PropertySet* state = rule.mhStateProps.GetObject(); state && !state->ExistKey(Rule::kInactiveKey))
-            state->Set(Rule::kInactiveKey, false);
-    }
+    if (stream.IsReading()) rule.BindState(stream.GetFileName());
     rule.SetLogicProps(RuntimeGameLogic::GetProps());
     return MetaResult::eDone;
+}
+
+void Rule::BindState(std::string_view fileName) {
+    mhStateProps = GetOrCreatePropertySet(StateSetName(fileName, mName));
+    if (PropertySet* state = mhStateProps.GetObject(); state && !state->ExistKey(kInactiveKey))
+        state->Set(kInactiveKey, false);
 }
 
 MetaResult SerializeRules(Rules& rules, MetaStream& stream) {

@@ -30,6 +30,9 @@ public:
     [[nodiscard]] const Handle<PropertySet>& GetLogicProps() const { return mhLogicProps; }
     [[nodiscard]] const Handle<PropertySet>& GetStateProps() const { return mhStateProps; }
 
+    // Binds the rule, under its present name, to its state set for the rules file of that name; a new state
+    // set starts active.
+    void BindState(std::string_view fileName);
     // Without a state set a rule is always active.
     [[nodiscard]] bool IsActive() const;
     void SetInactive();

@@ -98,6 +98,29 @@ TEST_F(DialogResourceTest, ElementsComeBackInAscendingIdsAndUnreachedOnesAreDrop
     EXPECT_EQ(read->FindBranch(*read->FindDialog("greeting"), "LATER")->mUID, 2);
 }
 
+TEST_F(DialogResourceTest, EachElementsRuleKeepsItsOwnState) {
+    DialogResource resource;
+    for (const char* name : {"Mutter", "Grumble"}) {
+        DialogItem& item = resource.AddSoloItem(name);
+        item.mFlags.Set(DialogBase::kUsesRule);
+        item.mRule.mActions.GetItem("", true)->Set(Symbol("Spoke"), true);
+    }
+    resource.SetName("moods.dlg");
+    WriteResource("moods.dlg", resource);
+
+    const Handle<DialogResource> handle("moods.dlg");
+    DialogResource* read = handle.GetObject();
+    ASSERT_TRUE(read);
+    DialogItem* mutter = read->FindItem("mutter");
+    DialogItem* grumble = read->FindItem("grumble");
+    ASSERT_TRUE(mutter && grumble);
+    EXPECT_EQ(mutter->mRule.mName, "moods.dlg:Mutter");
+    EXPECT_NE(mutter->mRule.GetStateProps(), grumble->mRule.GetStateProps());
+    mutter->mRule.SetInactive();
+    EXPECT_FALSE(mutter->mRule.IsActive());
+    EXPECT_TRUE(grumble->mRule.IsActive());
+}
+
 TEST_F(DialogResourceTest, AResourceThatDoesNotReadWholeFailsUntouched) {
     DialogResource resource;
     DialogItem& item = resource.AddSoloItem("Mutter");
