@@ -130,6 +130,15 @@ std::pair<int, int> TextureSize(GLuint texture) {
     return {width, height};
 }
 
+// Mesa's llvmpipe filters anisotropically by walking the whole footprint of a lookup, with no bound on its
+// length. A textured face seen almost edge-on gives footprints so long that a rasteriser thread never gets
+// through them and the frame never ends, even at an anisotropy of 2. Its trilinear filter is bounded, so
+// there anisotropic samplers filter trilinearly.
+bool FiltersAnisotropicallyWithoutBound() {
+    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    return renderer && std::string_view(renderer).starts_with("llvmpipe");
+}
+
 std::optional<Image> ReadPresentedFrame() {
     GraphicsDevice* device = GraphicsDevice::Get();
     if (!device) return std::nullopt;
@@ -173,7 +182,8 @@ bool GraphicsDevice::Initialize(Window* window, int width, int height, int sampl
     mEpoch = ++gEpochs;
     glGetIntegerv(GL_MAX_SAMPLES, &mCaps.mMaxSamples);
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &mCaps.mMaxTextureSize);
-    if (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic")) {
+    if (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") &&
+        !FiltersAnisotropicallyWithoutBound()) {
         glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &mCaps.mMaxAnisotropy);
     }
 

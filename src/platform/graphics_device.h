@@ -32,6 +32,7 @@ using ProgramId = std::uint32_t;
 
 struct GraphicsCaps {
     int mMaxSamples = 0;
+    // 1 also where the driver's anisotropic filter cannot be trusted to finish.
     float mMaxAnisotropy = 1.0f;
     int mMaxTextureSize = 0;
 };

@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <array>
+#include <cstdlib>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/graphics_device.h"
+
+namespace kestrune::platform {
+namespace {
+
+template <class T>
+std::span<const std::uint8_t> BytesOf(const std::vector<T>& values) {
+    return {reinterpret_cast<const std::uint8_t*>(values.data()), values.size() * sizeof(T)};
+}
+
+// A side of the sample's crate, the plane x = -0.3, from a camera 0.02 units off that plane, as the
+// cutscene once passed it: on the screen a sliver a few pixels wide, whose texture lookups have long, thin
+// footprints. Drawn with an anisotropic sampler, it finishes and shows. Answers the process's
+// exit code: 0 when the face shows, 1 when it does not, 2 without a device.
+int DrawFaceSeenAlmostEdgeOn() {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    std::unique_ptr<GraphicsDevice> device = GraphicsDevice::Create(nullptr, 800, 450, 0);
+    if (!device) return 2;
+    std::string log;
+    const ProgramId program = device->CreateProgram(
+        "in vec3 aPosition;\n"
+        "in vec2 aTexCoord0;\n"
+        "uniform mat4 uView;\n"
+        "uniform mat4 uProjection;\n"
+        "out vec2 vTexCoord0;\n"
+        "void main() {\n"
+        "    vTexCoord0 = aTexCoord0;\n"
+        "    gl_Position = uProjection * (uView * vec4(aPosition, 1.0));\n"
+        "    KESTRUNE_FINISH_POSITION;\n"
+        "}\n",
+        "in vec2 vTexCoord0;\n"
+        "out vec4 fragColor;\n"
+        "uniform sampler2D uTexture0;\n"
+        "void main() { fragColor = texture(uTexture0, vTexCoord0); }\n",
+        {}, log);
+    if (!program) return 2;
+    device->UseProgram(program);
+    // The camera's matrices in that frame, bit for bit: the sliver's width hangs on them.
+    constexpr float kView[16] = {-0x1.fc7c66p-1f, 0x1.02a71ap-5f,  -0x1.cd4948p-4f, 0.0f,
+                                 0x1.989d9cp-9f,  0x1.f0799ep-1f,  0x1.f476dcp-3f,  0.0f,
+                                 0x1.dee6f4p-4f,  0x1.f04f74p-3f,  -0x1.ed1e2cp-1f, 0.0f,
+                                 -0x1.e3e78ep-3f, -0x1.d721f8p+0f, -0x1.dc0798p-1f, 1.0f};
+    constexpr float kProjection[16] = {
+        0x1.5ba59p+0f, 0, 0, 0, 0, 0x1.3504f2p+1f, 0, 0, 0, 0, -0x1.00419ap+0f, -1, 0, 0, -0x1.9a029p-4f, 0};
+    device->SetUniformMatrix(device->GetUniformLocation(program, "uView"), kView);
+    device->SetUniformMatrix(device->GetUniformLocation(program, "uProjection"), kProjection);
+
+    const std::vector<float> positions = {-0.3f, 0.0f, 4.7f, -0.3f, 0.8f, 3.3f, -0.3f, 0.8f, 4.7f};
+    const std::vector<float> texCoords = {0, 1, 1, 0, 0, 0};
+    const std::vector<std::uint16_t> indices = {0, 1, 2};
+    const BufferId positionBuffer = device->CreateBuffer(BytesOf(positions));
+    const BufferId texCoordBuffer = device->CreateBuffer(BytesOf(texCoords));
+    device->SetAttribute(kAttrPosition, {.mBuffer = positionBuffer, .mStride = 12, .mComponents = 3});
+    device->SetAttribute(kAttrTexCoord0, {.mBuffer = texCoordBuffer, .mStride = 8, .mComponents = 2});
+    device->SetIndexBuffer(device->CreateBuffer(BytesOf(indices)), false);
+
+    // A grey texture with all its levels.
+    const TextureId texture = device->CreateTexture(128, 128, 8);
+    for (int level = 0; level < 8; ++level) {
+        const int size = 128 >> level;
+        device->UploadTextureLevel(texture, level, size, size,
+                                   std::vector<std::uint8_t>(std::size_t(size) * size * 4, 0xc0));
+    }
+    device->BindTexture(0, texture, {.mFilter = Sampler::eAnisotropic});
+
+    device->Clear(std::array<std::uint8_t, 4>{0, 0, 0, 255}, 1.0f);
+    device->DrawIndexed(Primitive::eTriangles, 0, 3);
+    const Image picture = device->ReadBackBuffer();
+    int shown = 0;
+    for (int y = 0; y < picture.GetHeight(); ++y) {
+        const std::uint8_t* row = picture.GetLevel(0).GetRow(y);
+        for (int x = 0; x < picture.GetWidth(); ++x) shown += row[x * 4] > 0x40 ? 1 : 0;
+    }
+    return shown > 0 ? 0 : 1;
+}
+
+TEST(GraphicsDevice, AnAnisotropicLookupOnAFaceSeenAlmostEdgeOnFinishes) {
+    // In a process of its own, which the alarm ends if the draw never finishes.
+    EXPECT_EXIT(
+        {
+            alarm(30);
+            std::_Exit(DrawFaceSeenAlmostEdgeOn());
+        },
+        testing::ExitedWithCode(0), "")
+        << "exit code 1: the face does not show; 2: no device; signal 14: the draw never finished";
+}
+
+}  // namespace
+}  // namespace kestrune::platform
