@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "acting/style_guide.h"
 #include "app/game_engine.h"
 #include "core/blowfish.h"
 #include "files/archive_format.h"
@@ -94,7 +95,12 @@ bool AddDefaultFiles(const fs::path& source, const fs::path& pack, ArchiveBuilde
         [&](std::string_view name, ByteSpan bytes) { return add("Modules", name, bytes); });
     PropertySet window;
     RenderDevice::FillWindowPreferences(window);
-    return add("Preferences", "prefs_gamewindow.prop", PropertySetBytes(window)) && modules;
+    PropertySet acting;
+    StyleGuide::FillDefaultAutoActingPreferences(acting);
+    const bool preferences =
+        add("Preferences", "prefs_gamewindow.prop", PropertySetBytes(window)) &&
+        add("Preferences", StyleGuide::kAutoActingPreferencesFile, PropertySetBytes(acting));
+    return preferences && modules;
 }
 
 int Usage() {

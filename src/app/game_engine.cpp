@@ -5,6 +5,7 @@
 
 #include <thread>
 
+#include "acting/style_guide.h"
 #include "anim/animated_value_types.h"
 #include "anim/playback_controller.h"
 #include "api/scene_arguments.h"
@@ -110,6 +111,7 @@ void RegisterAllTypes() {
     RegisterRenderTypes();
     RegisterLanguageTypes();
     RegisterAudioTypes();
+    RegisterActingTypes();
     RegisterChoreTypes();
     RegisterWalkTypes();
     RegisterLauncherTypes();
