@@ -1,5 +1,7 @@
 #include "acting/acting_palette_class.h"
 
+#include "acting/palette_class_status.h"
+
 #include "core/console.h"
 #include "core/random.h"
 #include "engine/engine_state.h"
@@ -78,7 +80,9 @@ ActingPaletteClass& ActingPaletteClass::operator=(const ActingPaletteClass& othe
     return *this;
 }
 
-ActingPaletteClass::~ActingPaletteClass() = default;
+ActingPaletteClass::~ActingPaletteClass() {
+    DeleteStatusesOf(*this);
+}
 
 void ActingPaletteClass::CopyContentsFrom(const ActingPaletteClass& other) {
     mName = other.mName;

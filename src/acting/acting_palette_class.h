@@ -36,6 +36,7 @@ public:
 
 class ActingPaletteClass final : public UID::Generator, public UID::Owner, public ActingOverridablePropOwner {
 public:
+    class PaletteClassStatus;
     // Set whenever the class is stored.
     static constexpr std::uint32_t kStored = 0x1;
 
@@ -71,6 +72,23 @@ public:
     void CopyInto(ActingPaletteClass& target, UID::Generator& generator,
                   const Handle<PropertySet>& parent) const;
 
+    // Idles at run time. A group id of -1, or one that the class does not hold, means the default group; a
+    // null class fades the agent's current idle out. False when the class and group are those of the
+    // agent's current idle.
+    static bool PlayPaletteClassIdle(const String& agentName, const HandleBase& resource,
+                                     ActingPaletteClass* paletteClass, int groupID, int ownerKey);
+    // An empty idle fades the current one out. False, changing nothing, for a named idle that cannot be had
+    // while one that can plays.
+    static bool PlayIdle(const String& agentName, AnimOrChore idle, int ownerKey);
+    static bool GetCurrentStatus(const String& agentName, PaletteClassStatus*& out);
+    // Ends the idles that the owner (a dialog instance) started, and clears its agents' style keys.
+    static void StopIdlesForOwner(int ownerKey);
+    static void RemoveFinishedStatuses();
+    static void DeleteAllStatuses();
+    // The monitor that deletes finished statuses, made at start-up.
+    static void InitializeStatuses();
+    static void ShutdownStatuses();
+
     MetaResult Serialize(MetaStream& stream);
     // Every group and palette is tried; only the palettes count in the answer.
     bool LoadDependantResources() const;
@@ -85,6 +103,7 @@ public:
     int mChosenGroupID = UID::InvalidID;
 
 private:
+    static void DeleteStatusesOf(const ActingPaletteClass& paletteClass);
     void CopyContentsFrom(const ActingPaletteClass& other);
     // The repairs that follow every read and write. True when one changed something.
     bool Repair();

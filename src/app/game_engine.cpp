@@ -5,6 +5,8 @@
 
 #include <thread>
 
+#include "acting/idle_player.h"
+#include "acting/palette_class_status.h"
 #include "acting/style_guide.h"
 #include "anim/animated_value_types.h"
 #include "anim/playback_controller.h"
@@ -177,6 +179,10 @@ bool Initialize(const String& commandLine) {
     RegisterCommandBuilders();
     AgentModules::Initialize();
     SaveGame::Initialize();
+    ActingPaletteClass::InitializeStatuses();
+    IdlePlayer::SetChoreStarter(
+        [](Chore& chore, int priority, const Map<String, String>& agentNames,
+           PlaybackController& controller) { chore.CreateInstance(priority, &agentNames, controller); });
     Physics::Initialize();
     state.mObjCacheMgr.SetLoadingProgressHook(LoadingCall::UpdateLoadingProgress);
     InstallAgentHooks();
@@ -198,6 +204,7 @@ void Shutdown() {
     ClearCommandBuilders();
     PropertySet::ProcessModifiedList();
     PropertySet::ProcessModifiedList();
+    ActingPaletteClass::ShutdownStatuses();
     Scene::RemoveAll();
     Physics::Shutdown();
     Scene::ClearRequests();
