@@ -1,5 +1,11 @@
 #include "acting/style_guide.h"
 
+#include "acting/style.h"
+#include "scene/agent.h"
+#include "scene/agent_modules.h"
+#include "scene/animation_manager.h"
+#include "scene/node.h"
+
 #include "core/console.h"
 #include "engine/engine_state.h"
 #include "files/file_system.h"
@@ -35,7 +41,20 @@ void Describe(TypeBuilder<StyleGuide>& type) {
 void RegisterActingTypes() {
     RegisterTypes<ResourceGroups, ActingResource, ActingPalette, ActingPaletteGroup, ActingPaletteClass,
                   StyleGuide, DCArray<Ptr<ActingResource>>, DCArray<Ptr<ActingPalette>>,
-                  DCArray<Ptr<ActingPaletteGroup>>, DCArray<Ptr<ActingPaletteClass>>>();
+                  DCArray<Ptr<ActingPaletteGroup>>, DCArray<Ptr<ActingPaletteClass>>, Style>();
+    AgentModules::SetSetup(AgentModules::kStyle, Style::SetupAgent);
+    AgentModules::SetDefaults(AgentModules::kStyle, Style::FillDefaults);
+    AnimationManager::SetStyleHooks({
+        .mpAdd =
+            [](Node& node, PlaybackController& controller, const AnimationValueInterfaceBase& value) {
+                Style* style = node.GetObject<Style>();
+                return !style || style->AddAnimatedValue(controller, value);
+            },
+        .mpRemove =
+            [](Node& node, PlaybackController& controller) {
+                if (Style* style = node.GetObject<Style>()) style->RemoveAnimatedValue(controller);
+            },
+    });
 }
 
 StyleGuide::StyleGuide() {

@@ -7,6 +7,7 @@
 
 #include "acting/idle_player.h"
 #include "acting/palette_class_status.h"
+#include "acting/style.h"
 #include "acting/style_guide.h"
 #include "anim/animated_value_types.h"
 #include "anim/playback_controller.h"
@@ -205,6 +206,7 @@ void Shutdown() {
     PropertySet::ProcessModifiedList();
     PropertySet::ProcessModifiedList();
     ActingPaletteClass::ShutdownStatuses();
+    Style::Shutdown();
     Scene::RemoveAll();
     Physics::Shutdown();
     Scene::ClearRequests();
