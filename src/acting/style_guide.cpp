@@ -1,6 +1,8 @@
 #include "acting/style_guide.h"
 
+#include "acting/actor_agent_mapper.h"
 #include "acting/style.h"
+#include "acting/style_guide_mapper.h"
 #include "scene/agent.h"
 #include "scene/agent_modules.h"
 #include "scene/animation_manager.h"
@@ -41,7 +43,8 @@ void Describe(TypeBuilder<StyleGuide>& type) {
 void RegisterActingTypes() {
     RegisterTypes<ResourceGroups, ActingResource, ActingPalette, ActingPaletteGroup, ActingPaletteClass,
                   StyleGuide, DCArray<Ptr<ActingResource>>, DCArray<Ptr<ActingPalette>>,
-                  DCArray<Ptr<ActingPaletteGroup>>, DCArray<Ptr<ActingPaletteClass>>, Style>();
+                  DCArray<Ptr<ActingPaletteGroup>>, DCArray<Ptr<ActingPaletteClass>>, Style, ActorAgentMapper,
+                  StyleGuideMapper>();
     AgentModules::SetSetup(AgentModules::kStyle, Style::SetupAgent);
     AgentModules::SetDefaults(AgentModules::kStyle, Style::FillDefaults);
     AnimationManager::SetStyleHooks({
