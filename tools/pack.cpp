@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "acting/procedural_look_at.h"
 #include "acting/style_guide.h"
 #include "app/game_engine.h"
 #include "core/blowfish.h"
@@ -91,8 +92,11 @@ bool AddDefaultFiles(const fs::path& source, const fs::path& pack, ArchiveBuilde
         }
         return WriteWhole(pack / relative, bytes);
     };
-    const bool modules = AgentModules::WriteDefaultFiles(
+    bool modules = AgentModules::WriteDefaultFiles(
         [&](std::string_view name, ByteSpan bytes) { return add("Modules", name, bytes); });
+    PropertySet lookAt;
+    Procedural_LookAt::FillModuleDefaults(lookAt);
+    modules &= add("Modules", Procedural_LookAt::kModuleFile, PropertySetBytes(lookAt));
     PropertySet window;
     RenderDevice::FillWindowPreferences(window);
     PropertySet acting;

@@ -1,6 +1,7 @@
 #include "acting/style_guide.h"
 
 #include "acting/actor_agent_mapper.h"
+#include "acting/procedural_look_at.h"
 #include "acting/style.h"
 #include "acting/style_guide_mapper.h"
 #include "scene/agent.h"
@@ -44,7 +45,8 @@ void RegisterActingTypes() {
     RegisterTypes<ResourceGroups, ActingResource, ActingPalette, ActingPaletteGroup, ActingPaletteClass,
                   StyleGuide, DCArray<Ptr<ActingResource>>, DCArray<Ptr<ActingPalette>>,
                   DCArray<Ptr<ActingPaletteGroup>>, DCArray<Ptr<ActingPaletteClass>>, Style, ActorAgentMapper,
-                  StyleGuideMapper>();
+                  StyleGuideMapper, Procedural_LookAt, Procedural_LookAt_Value,
+                  DCArray<Procedural_LookAt::Constraint>>();
     AgentModules::SetSetup(AgentModules::kStyle, Style::SetupAgent);
     AgentModules::SetDefaults(AgentModules::kStyle, Style::FillDefaults);
     AnimationManager::SetStyleHooks({
