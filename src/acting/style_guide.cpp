@@ -1,6 +1,7 @@
 #include "acting/style_guide.h"
 
 #include "acting/actor_agent_mapper.h"
+#include "acting/procedural_eyes.h"
 #include "acting/procedural_look_at.h"
 #include "acting/style.h"
 #include "acting/style_guide_mapper.h"
@@ -46,7 +47,7 @@ void RegisterActingTypes() {
                   StyleGuide, DCArray<Ptr<ActingResource>>, DCArray<Ptr<ActingPalette>>,
                   DCArray<Ptr<ActingPaletteGroup>>, DCArray<Ptr<ActingPaletteClass>>, Style, ActorAgentMapper,
                   StyleGuideMapper, Procedural_LookAt, Procedural_LookAt_Value,
-                  DCArray<Procedural_LookAt::Constraint>>();
+                  DCArray<Procedural_LookAt::Constraint>, ProceduralEyes, Procedural_Eyes_Value>();
     AgentModules::SetSetup(AgentModules::kStyle, Style::SetupAgent);
     AgentModules::SetDefaults(AgentModules::kStyle, Style::FillDefaults);
     AnimationManager::SetStyleHooks({

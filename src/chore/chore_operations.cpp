@@ -1,6 +1,7 @@
 #include "chore/chore_operations.h"
 #include "meta/describe.h"
 
+#include "acting/procedural_eyes.h"
 #include "acting/procedural_look_at.h"
 #include "audio/sound.h"
 #include "chore/chore_inst.h"
@@ -155,6 +156,17 @@ MetaResult AddLookAtToChore(Procedural_LookAt&, ChoreResource& resource) {
     return MetaResult::eDone;
 }
 
+MetaResult AddEyesToChore(ProceduralEyes&, ChoreResource& resource) {
+    constexpr int kContributionKind = 2;
+    AddTextureChannel(resource.mControlAnimation, Symbol("contribution"), kContributionKind, 0.0f, 1.0f);
+    return MetaResult::eDone;
+}
+
+MetaResult AddEyesToAgentInst(ProceduralEyes& eyes, ChoreAgentInst& inst) {
+    eyes.BindToAgent(inst.GetAgent());
+    return AddAnimationToAgentInst(eyes, inst);
+}
+
 MetaResult AddLookAtToAgentInst(Procedural_LookAt& lookAt, ChoreAgentInst& inst) {
     ChoreResource* resource = inst.GetCurrentResource();
     lookAt.BindToAgent(inst.GetAgent(), resource ? &resource->mResourceProperties : nullptr);
@@ -182,6 +194,9 @@ void InstallChoreOperations() {
     ExtendType<Procedural_LookAt>()
         .On(Meta::AddToChore, AddLookAtToChore)
         .On(Meta::AddToChoreAgentInst, AddLookAtToAgentInst);
+    ExtendType<ProceduralEyes>()
+        .On(Meta::AddToChore, AddEyesToChore)
+        .On(Meta::AddToChoreAgentInst, AddEyesToAgentInst);
 }
 
 }  // namespace kestrune

@@ -290,6 +290,8 @@ TEST_F(Registry, TypesOfAnUnpinnedVersionListTheirMembersInOrder) {
          {"mMaxLeftRight", "mMinLeftRight", "mMaxUp", "mMinUp", "mLeftRightFixedOffsset",
           "mUpDownFixedOffsset"}},
         {"Procedural_LookAt_Value", {"Baseclass_AnimatedValueInterface<Quaternion> 0x10"}},
+        {"ProceduralEyes", {"Baseclass_Animation 0x10"}},
+        {"Procedural_Eyes_Value", {"Baseclass_AnimatedValueInterface<Quaternion> 0x10"}},
         // Input and logic
         {"InputMapper", {"mName", "mMappedEvents"}},
         {"Rule", {"mName", "mFlags", "mConditions", "mActions", "mElse", "mAgentCategory"}},
