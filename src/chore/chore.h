@@ -27,6 +27,9 @@ class PlaybackController;
 
 class Chore {
 public:
+    // The acting commands of lines and chores; see "chore/acting_command.h".
+    struct ActingCommandSequence;
+
     // Bits of AddResource's flags.
     enum : int {
         kAddChoreAgents = 0x1,       // A chore by that name lends this chore its agent names.
