@@ -56,13 +56,13 @@ void ActingOverridablePropOwner::CopyOverridableValuesTo(ActingOverridablePropOw
 
 void ActingOverridablePropOwner::CreateOverridableKeys() {
     PropertySet& values = *mpOverridableValues;
-    values.CreateKey(kPriorityKey, *FindType<int>());
-    values.CreateKey(kFadeTimeKey, *FindType<float>());
-    values.CreateKey(kPreDelayKey, *FindType<float>());
-    values.CreateKey(kPostDelayKey, *FindType<float>());
-    values.CreateKey(kScaleRangeKey, *FindType<TRange<float>>());
-    values.CreateKey(kContributionRangeKey, *FindType<TRange<float>>());
-    values.CreateKey(kResourceGroupsKey, *FindType<ResourceGroups>());
+    values.CreateKey(kPriorityKey, TypeOf<int>());
+    values.CreateKey(kFadeTimeKey, TypeOf<float>());
+    values.CreateKey(kPreDelayKey, TypeOf<float>());
+    values.CreateKey(kPostDelayKey, TypeOf<float>());
+    values.CreateKey(kScaleRangeKey, TypeOf<TRange<float>>());
+    values.CreateKey(kContributionRangeKey, TypeOf<TRange<float>>());
+    values.CreateKey(kResourceGroupsKey, TypeOf<ResourceGroups>());
 }
 
 int ActingOverridablePropOwner::GetPriority() const {

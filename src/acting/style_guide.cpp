@@ -43,8 +43,8 @@ void Describe(TypeBuilder<StyleGuide>& type) {
 }
 
 void RegisterActingTypes() {
-    RegisterTypes<ResourceGroups, ActingResource, ActingPalette, ActingPaletteGroup, ActingPaletteClass,
-                  StyleGuide, DCArray<Ptr<ActingResource>>, DCArray<Ptr<ActingPalette>>,
+    RegisterTypes<TRange<float>, ResourceGroups, ActingResource, ActingPalette, ActingPaletteGroup,
+                  ActingPaletteClass, StyleGuide, DCArray<Ptr<ActingResource>>, DCArray<Ptr<ActingPalette>>,
                   DCArray<Ptr<ActingPaletteGroup>>, DCArray<Ptr<ActingPaletteClass>>, Style, ActorAgentMapper,
                   StyleGuideMapper, Procedural_LookAt, Procedural_LookAt_Value,
                   DCArray<Procedural_LookAt::Constraint>, ProceduralEyes, Procedural_Eyes_Value>();

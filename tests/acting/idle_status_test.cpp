@@ -96,8 +96,8 @@ TEST_F(IdleStatusTest, ANewIdleCrossFadesAtTheOldPhaseAndTakesTheOldPriority) {
     EXPECT_EQ(second->mState, Status::eActive);
     EXPECT_EQ(first->mState, Status::eTransitioningOut);
     EXPECT_TRUE(firstController->mFlags.Has(PlaybackController::kFadingOut));
+    // The monitor deletes the first once it has stopped.
     for (int i = 0; i < 3; ++i) Frame(0.02f);
-    EXPECT_EQ(first->mState, Status::eFinished);
     EXPECT_EQ(second->mPriority, -600);
     EXPECT_EQ(second->mpController->mPriority, -600);
     EXPECT_EQ(second->mpPrevStatus, nullptr);
@@ -128,7 +128,7 @@ TEST_F(IdleStatusTest, ExplicitIdlesRestartEndOnAnEmptyIdleAndRefuseAMissingOne)
     EXPECT_NE(again, first);
     EXPECT_EQ(again->mPriority, -599);
     for (int i = 0; i < 20; ++i) Frame();
-    EXPECT_EQ(first->mState, Status::eFinished);
+    EXPECT_EQ(again->mpPrevStatus, nullptr);
 
     // An idle without a group fades out over the preference's time, 0.5 s without one.
     ASSERT_TRUE(ActingPaletteClass::PlayIdle("Hero", AnimOrChore(), -1));
@@ -138,7 +138,7 @@ TEST_F(IdleStatusTest, ExplicitIdlesRestartEndOnAnEmptyIdleAndRefuseAMissingOne)
     Frame(0.25f);
     EXPECT_NEAR(fading->mContribution, 0.5f, 1e-4f);
     for (int i = 0; i < 10; ++i) Frame();
-    EXPECT_EQ(again->mState, Status::eFinished);
+    EXPECT_EQ(Current(), nullptr);
 }
 
 TEST_F(IdleStatusTest, AnIdleForAMissingAgentPlaysNothingAndEndsItsPredecessor) {
