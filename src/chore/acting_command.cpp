@@ -7,7 +7,9 @@
 #include "acting/actor_agent_mapper.h"
 #include "acting/style_guide.h"
 #include "acting/style_guide_mapper.h"
+#include "anim/keyframed_value.h"
 #include "core/dfa.h"
+#include "language/language_database.h"
 #include "scene/agent.h"
 
 namespace kestrune {
@@ -276,6 +278,139 @@ bool Context::Matches(const Context& other) const {
     return mCommandType == eStart && other.mCommandType == eStop &&
            (other.mCommandTarget == eBoth || other.mCommandTarget == mCommandTarget) &&
            other.ArgumentsContainedIn(*this);
+}
+
+}  // namespace kestrune
+
+namespace kestrune {
+namespace {
+
+constexpr std::string_view kWhitespace = " \t\r\n";
+
+String Trimmed(const String& text) {
+    const std::size_t first = text.find_first_not_of(kWhitespace);
+    if (first == String::npos) return {};
+    return String(text.substr(first, text.find_last_not_of(kWhitespace) - first + 1));
+}
+
+}  // namespace
+
+Chore::ActingCommandSequence::Context& Chore::ActingCommandSequence::InsertByTime(const Context& context) {
+    const auto later =
+        std::ranges::find_if(mContexts, [&](const Context& each) { return each.mTime > context.mTime; });
+    return *mContexts.insert(later, context);
+}
+
+void Chore::ActingCommandSequence::FindContexts(ActingCommandSequence& out, const int* target,
+                                                const int* type, const String* actor) const {
+    out.mContexts.clear();
+    for (const Context& context : mContexts) {
+        if ((!target || context.mCommandTarget == *target) && (!type || context.mCommandType == *type) &&
+            (!actor || context.mActor.IsEqualNoCase(*actor)))
+            out.mContexts.push_back(context);
+    }
+}
+
+void Chore::ActingCommandSequence::ResolveStopScopes() {
+    for (std::size_t i = 0; i < mContexts.size(); ++i) {
+        Context& stop = mContexts[i];
+        if (stop.mCommandType != Context::eStop || stop.mCommandTarget != Context::eBoth) continue;
+        for (std::size_t j = i; j-- > 0;) {
+            if (stop.Matches(mContexts[j])) {
+                stop.mCommandTarget = mContexts[j].mCommandTarget;
+                break;
+            }
+        }
+    }
+}
+
+void Chore::CollectAgentBlocks(std::vector<AgentBlock>& out, const String& agentName,
+                               const String& extension) const {
+    for (const auto& agent : mAgents) {
+        if (!agentName.empty() && !agent->mAgentName.IsEqualNoCase(agentName)) continue;
+        for (const int index : agent->mResources) {
+            const ChoreResource* resource = GetResource(index);
+            if (!resource || !resource->mbEnabled) continue;
+            if (!extension.empty() && !resource->mResName.Extension().IsEqualNoCase(extension)) continue;
+            for (const ChoreResource::Block& block : resource->mBlocks)
+                out.push_back({agent->mAgentName, const_cast<ChoreResource*>(resource), block});
+        }
+    }
+    std::ranges::stable_sort(out, {}, [](const AgentBlock& record) { return record.mBlock.mStartTime; });
+}
+
+void Chore::MergeAgentBlocks(const std::vector<AgentBlock>& in, std::vector<AgentBlock>& out, float maxGap) {
+    out.clear();
+    for (const AgentBlock& record : in) {
+        AgentBlock* previous = out.empty() ? nullptr : &out.back();
+        if (previous && previous->mAgentName == record.mAgentName &&
+            record.mBlock.mStartTime - previous->mBlock.mEndTime <= maxGap) {
+            previous->mBlock.mEndTime = std::max(previous->mBlock.mEndTime, record.mBlock.mEndTime);
+        } else {
+            out.push_back(record);
+        }
+    }
+}
+
+// A command's place is its offset in the spoken text, without the commands, over that text's length; a line
+// that is nothing but commands puts them all at its start.
+void Chore::ExtractActingCommands(const std::vector<AgentBlock>& in, ActingCommandSequence& out) {
+    out.mContexts.clear();
+    const Handle<LanguageDatabase> handle = LanguageDatabase::GetGameDatabase();
+    LanguageDatabase* database = handle.GetObject();
+    if (!database) return;
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        const AgentBlock& record = in[i];
+        const int id = static_cast<int>(std::strtol(record.mpResource->mResName.c_str(), nullptr, 10));
+        const LanguageResource* line = database->GetResource(id);
+        if (!line) {
+            Log("Warning, unable to locate language resource with id: {}\n", id);
+            continue;
+        }
+        String text = line->GetText();
+        text.RemoveBetween("[", "]");
+        text = Trimmed(text);
+        const String actor = line->GetPrefix();
+        const std::vector<String::Section> sections = text.ExtractBetween("{", "}");
+        int hidden = 0;
+        for (const String::Section& section : sections) hidden += section.mRange.max - section.mRange.min + 1;
+        const int visible = static_cast<int>(text.size()) - hidden;
+        int before = 0;
+        for (const String::Section& section : sections) {
+            const int offset = section.mRange.min - before;
+            before += section.mRange.max - section.mRange.min + 1;
+            const String command = Trimmed(section.mText);
+            if (command.empty()) continue;
+            Context& context = out.mContexts.emplace_back();
+            context.Parse(command, actor);
+            context.mRecordIndex = static_cast<int>(i);
+            context.mpResource = record.mpResource;
+            context.mLinePosition =
+                visible > 0 ? static_cast<float>(offset) / static_cast<float>(visible) : 0.0f;
+            const ChoreResource::Block& block = record.mBlock;
+            context.mTime = block.mStartTime + context.mLinePosition * (block.mEndTime - block.mStartTime);
+        }
+    }
+}
+
+// Symbols keep no text, so the actor's name is empty.
+void Chore::GetStyleIdleContexts(ActingCommandSequence& out) {
+    out.mContexts.clear();
+    for (const auto& agent : mAgents) {
+        const ChoreResource* resource = agent->GetAgentResource(false);
+        auto* idle = resource ? dynamic_cast<KeyframedValue<String>*>(
+                                    resource->mControlAnimation.FindAnimatedValue(Symbol("Style Idle")))
+                              : nullptr;
+        if (!idle || agent->mAABinding.mActorName.IsEmpty()) continue;
+        for (int key = 0; key < idle->GetNumSamples(); ++key) {
+            Context context;
+            String name = *static_cast<const String*>(idle->GetSampleValuePtr(key));
+            name.RemoveBetween("(", ")");
+            context.mArguments["palclass"] = name;
+            context.mTime = idle->GetSampleTime(key);
+            out.InsertByTime(context);
+        }
+    }
 }
 
 }  // namespace kestrune

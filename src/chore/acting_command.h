@@ -40,7 +40,23 @@ struct Chore::ActingCommandSequence {
         int mCommandTarget = eBoth;
         int mCommandType = eStart;
         bool mbValid = false;
+        // Where the command came from: the line's resource, the block record, its place in the spoken text
+        // (0 to 1) and its chore time.
+        ChoreResource* mpResource = nullptr;
+        int mRecordIndex = 0;
+        float mLinePosition = 0.0f;
+        float mTime = 0.0f;
     };
+
+    // After every context of the same time.
+    Context& InsertByTime(const Context& context);
+    // The contexts that match each given condition; the actor ignoring case.
+    void FindContexts(ActingCommandSequence& out, const int* target, const int* type,
+                      const String* actor) const;
+    // A bare stop takes the target of the nearest earlier command that it ends.
+    void ResolveStopScopes();
+
+    std::vector<Context> mContexts;
 };
 
 // The longest decimal number at the text's beginning; false when there is none.

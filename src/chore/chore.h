@@ -29,6 +29,12 @@ class Chore {
 public:
     // The acting commands of lines and chores; see "chore/acting_command.h".
     struct ActingCommandSequence;
+    // One block that an agent plays, as automatic acting reads the timeline.
+    struct AgentBlock {
+        String mAgentName;
+        ChoreResource* mpResource = nullptr;
+        ChoreResource::Block mBlock;
+    };
 
     // Bits of AddResource's flags.
     enum : int {
@@ -120,6 +126,18 @@ public:
     [[nodiscard]] PropertySet* GetAutoDirectionProps();
     // The style-guide reference of each agent, made empty on first use.
     [[nodiscard]] Map<String, StyleGuideRef>* GetStyleGuideRefs();
+
+    // Automatic acting's view of the timeline. The blocks of enabled resources of the agent (every agent for
+    // an empty name) whose names have the extension (any for an empty one), in a stable order of start time.
+    void CollectAgentBlocks(std::vector<AgentBlock>& out, const String& agentName,
+                            const String& extension) const;
+    // Blocks of one agent at most maxGap apart become one, which ends where the later of the two ends.
+    static void MergeAgentBlocks(const std::vector<AgentBlock>& in, std::vector<AgentBlock>& out,
+                                 float maxGap);
+    // The "{...}" commands of the spoken lines of the blocks, each at its place in its own block.
+    static void ExtractActingCommands(const std::vector<AgentBlock>& in, ActingCommandSequence& out);
+    // The keys of the agents' "Style Idle" tracks as palette-class commands of their actors.
+    void GetStyleIdleContexts(ActingCommandSequence& out);
     [[nodiscard]] bool HasStyleGuideRefs();
     void GetAgentsWithStyleGuideRefs(std::vector<ChoreAgent*>& out);
 
