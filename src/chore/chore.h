@@ -16,6 +16,7 @@
 #include "chore/chore_resource.h"
 #include "chore/style_guide_ref.h"
 #include "core/console.h"
+#include "core/range.h"
 #include "props/property_set.h"
 
 namespace kestrune {
@@ -24,6 +25,8 @@ class Agent;
 class ChoreInst;
 class ChoreAgentInst;
 class PlaybackController;
+
+class ActingPalette;
 
 class Chore {
 public:
@@ -138,6 +141,29 @@ public:
     static void ExtractActingCommands(const std::vector<AgentBlock>& in, ActingCommandSequence& out);
     // The keys of the agents' "Style Idle" tracks as palette-class commands of their actors.
     void GetStyleIdleContexts(ActingCommandSequence& out);
+
+    // Gestures from the palettes of the agent's style guide, placed into the ranges in which the agent may
+    // act, with the agent's spoken blocks deciding when a palette that acts while talking or listening is
+    // active.
+    void AutoActAgentGestures(ChoreAgent& agent, StyleGuideRef* ref, const std::vector<AgentBlock>* lines,
+                              const DCArray<TRange<float>>* ranges);
+    // Overrides of -1 leave each acting resource's own fade and delays.
+    void PlaceAgentGestures(ChoreAgent& agent, ActingPalette& palette, const DCArray<TRange<float>>& ranges,
+                            float fadeOverride, float preOverride, float postOverride);
+    // The value's key at that time is replaced; an empty value only removes it.
+    static void SetAgentStringKey(ChoreAgent& agent, const String& valueName, const String& value, float time,
+                                  int newValueFlags);
+    static void AddStyleIdleKey(ChoreAgent& agent, const String& paletteClass, const String& group,
+                                float time);
+    static void AddStyleGuideKey(ChoreAgent& agent, const String& value, float time);
+    // Both lists are sorted and without overlaps.
+    static void IntersectRanges(DCArray<TRange<float>>& out, const DCArray<TRange<float>>& a,
+                                const DCArray<TRange<float>>& b);
+    // The gaps between the ranges within the chore's length.
+    void GetGaps(DCArray<TRange<float>>& out, const DCArray<TRange<float>>& ranges) const;
+    // False, with scale -1, when not even the smallest scale fits.
+    static bool FitGestureScale(float& scale, float length, float preDelay, float postDelay,
+                                const TRange<float>& scaleRange, float available);
     [[nodiscard]] bool HasStyleGuideRefs();
     void GetAgentsWithStyleGuideRefs(std::vector<ChoreAgent*>& out);
 
