@@ -142,6 +142,24 @@ public:
     // The keys of the agents' "Style Idle" tracks as palette-class commands of their actors.
     void GetStyleIdleContexts(ActingCommandSequence& out);
 
+    // One look of an agent at a target, from a look command.
+    struct LookAtRecord {
+        ChoreAgent* mpChoreAgent = nullptr;
+        String mTargetAgent;
+        String mTargetNode;
+        Vector3 mTargetOffset;
+        float mStart = 0.0f;
+        float mEnd = 0.0f;
+    };
+    // Look-ats of the actors' look commands (every actor's for an empty name), for agents whose style guides
+    // generate look-ats.
+    void AutoActLookAts(ActingCommandSequence& sequence, const String& agentName);
+    // The target's look-at node and offset, from its properties; "LookHere" when it has none.
+    static void FillLookAtRecord(LookAtRecord& record);
+    // Looks at one target close together become one; looks at different targets close together cross-fade.
+    void PlaceLookAts(Map<String, std::vector<LookAtRecord>>& records, int basePriority, int increment,
+                      float fadeTime);
+
     // Gestures from the palettes of the agent's style guide, placed into the ranges in which the agent may
     // act, with the agent's spoken blocks deciding when a palette that acts while talking or listening is
     // active.

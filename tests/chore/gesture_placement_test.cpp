@@ -1,3 +1,4 @@
+#include "acting/procedural_look_at.h"
 #include "acting/style_guide.h"
 #include "anim/animation.h"
 #include "anim/keyframed_value.h"
@@ -96,6 +97,34 @@ TEST_F(GesturePlacementTest, RangesIntersectAndGapsFillTheChore) {
     EXPECT_EQ(scale, -1.0f);
     EXPECT_TRUE(Chore::FitGestureScale(scale, 2.0f, 0.0f, 0.0f, {0.5f, 2.0f}, 3.0f));
     EXPECT_LE(scale * 2.0f, 3.0f);
+}
+
+TEST_F(GesturePlacementTest, LooksAtOneTargetCloseTogetherBecomeOneLookAt) {
+    (*mpChore->GetStyleGuideRefs())["A"].SetStyleGuide(mhGuide);
+    const auto look = [&](float start, float end) {
+        return Chore::LookAtRecord{mpAgent, "B", "LookHere", {}, start, end};
+    };
+    Map<String, std::vector<Chore::LookAtRecord>> records;
+    records["A"] = {look(1, 2), look(2.5f, 3), look(3.8f, 5)};
+    mpChore->PlaceLookAts(records, 305, 10, 0.3f);
+    DArray<int> placed;
+    mpChore->FindResourcesByName("Procedural Look At", placed);
+    ASSERT_EQ(placed.GetSize(), 2);
+    const ChoreResource& first = *mpChore->GetResource(placed[0]);
+    const ChoreResource& second = *mpChore->GetResource(placed[1]);
+    EXPECT_EQ(first.mPriority, 305);
+    EXPECT_EQ(second.mPriority, 315);
+    ASSERT_EQ(first.mBlocks.GetSize(), 1);
+    EXPECT_FLOAT_EQ(first.mBlocks[0].mStartTime, 1.0f);
+    EXPECT_FLOAT_EQ(first.mBlocks[0].mEndTime, 3.0f);
+    EXPECT_EQ(first.mResourceProperties.Get<String>(Procedural_LookAt::kTargetAgentKey), "B");
+    EXPECT_EQ(first.mAAStatus, ChoreResource::eAAGenerated);
+
+    // A guide that generates no look-ats gets none.
+    mhGuide.GetObject()->mbGeneratesLookAts = false;
+    mpChore->PlaceLookAts(records, 305, 10, 0.3f);
+    mpChore->FindResourcesByName("Procedural Look At", placed);
+    EXPECT_EQ(placed.GetSize(), 2);
 }
 
 }  // namespace
