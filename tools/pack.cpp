@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "acting/procedural_look_at.h"
+#include "acting/style_guide.h"
 #include "app/game_engine.h"
 #include "core/blowfish.h"
 #include "files/archive_format.h"
@@ -90,11 +92,19 @@ bool AddDefaultFiles(const fs::path& source, const fs::path& pack, ArchiveBuilde
         }
         return WriteWhole(pack / relative, bytes);
     };
-    const bool modules = AgentModules::WriteDefaultFiles(
+    bool modules = AgentModules::WriteDefaultFiles(
         [&](std::string_view name, ByteSpan bytes) { return add("Modules", name, bytes); });
+    PropertySet lookAt;
+    Procedural_LookAt::FillModuleDefaults(lookAt);
+    modules &= add("Modules", Procedural_LookAt::kModuleFile, PropertySetBytes(lookAt));
     PropertySet window;
     RenderDevice::FillWindowPreferences(window);
-    return add("Preferences", "prefs_gamewindow.prop", PropertySetBytes(window)) && modules;
+    PropertySet acting;
+    StyleGuide::FillDefaultAutoActingPreferences(acting);
+    const bool preferences =
+        add("Preferences", "prefs_gamewindow.prop", PropertySetBytes(window)) &&
+        add("Preferences", StyleGuide::kAutoActingPreferencesFile, PropertySetBytes(acting));
+    return preferences && modules;
 }
 
 int Usage() {

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 
+#include "acting/procedural_look_at.h"
 #include "anim/animated_value_types.h"
+#include "anim/animation_mixer.h"
 #include "anim/playback_controller.h"
 #include "api/controller_script.h"
 #include "api/scene_arguments.h"
@@ -17,6 +19,8 @@
 #include "core/random.h"
 #include "meta/describe.h"
 #include "scene/agent.h"
+#include "scene/animation_manager.h"
+#include "scene/node.h"
 #include "script/conversion.h"
 #include "script/lua.h"
 #include "script/script_manager.h"
@@ -264,6 +268,32 @@ int ChoreImportChore(ScriptCall& call) {
     Handle<Chore> handle;
     handle.SetObject(name, FindType<Chore>());
     if (Chore* chore = handle.GetObject()) chore->ImportChore(time);
+    return 0;
+}
+
+// ChoreForceLookAtConstraint(agent, chore name, value name, index): the look-ats that the playing chore
+// mixes into the agent's value use only that constraint; -1 frees them again. Look-ats are known by their
+// values' own type.
+int ChoreForceLookAtConstraint(ScriptCall& call) {
+    Agent* agent = LuaToAgent(call.GetState(), 1);
+    const String choreName = call.Text(2);
+    const Symbol valueName(call.Text(3));
+    const int index = call.Int(4);
+    call.Return();
+    Node* node = agent ? agent->GetNode() : nullptr;
+    if (!node) return 0;
+    AnimationManager& manager = node->GetOrCreateObject<AnimationManager>();
+    PlaybackController* controller = manager.FindController(choreName);
+    const ChoreInst* inst = controller ? controller->GetObject<ChoreInst>() : nullptr;
+    const ChoreAgentInst* agentInst = inst ? inst->FindAgentInst(agent) : nullptr;
+    auto* mixer = agentInst
+                      ? dynamic_cast<AnimationMixer<Quaternion>*>(agentInst->FindAnimatedValue(valueName))
+                      : nullptr;
+    if (!mixer) return 0;
+    for (auto& entry : mixer->mMixedValues) {
+        auto* value = dynamic_cast<Procedural_LookAt_Value*>(entry.mpAnimatedValue.Get());
+        if (value && value->mpOwner) value->mpOwner->mForcedConstraint = index;
+    }
     return 0;
 }
 
@@ -634,6 +664,7 @@ ScriptFunctionEntry gFunctions[] = {
     {"ChoreSplitSelectedBlocks", Bind<ChoreSplitSelectedBlocks>},
     {"ChoreImportChore", Bind<ChoreImportChore>},
     {"ChoreAgentEnableRandomSFX", Bind<ChoreAgentEnableRandomSFX>},
+    {"ChoreForceLookAtConstraint", Bind<ChoreForceLookAtConstraint>},
 };
 
 }  // namespace

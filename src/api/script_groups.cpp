@@ -6,6 +6,7 @@ namespace {
 // One group a line, in the order of registration.
 // clang-format off
 const ScriptFunctionGroup* const kGroups[] = {
+    &gLuaActing,
     &gLuaFile,
     &gLuaInput,
     &gLuaMisc,

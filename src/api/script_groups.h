@@ -8,6 +8,7 @@
 
 namespace kestrune {
 
+extern ScriptFunctionGroup gLuaActing;
 extern ScriptFunctionGroup gLuaFile;
 extern ScriptFunctionGroup gLuaInput;
 extern ScriptFunctionGroup gLuaMisc;

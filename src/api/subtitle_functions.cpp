@@ -2,6 +2,7 @@
 // display agent of a subtitle by its id, and the advance of the subtitle nearest to its end. An id that names
 // no subtitle answers the empty text, 0 or nil, and changes nothing.
 
+#include "acting/actor_agent_mapper.h"
 #include "anim/playback_controller.h"
 #include "api/scene_arguments.h"
 #include "api/script_groups.h"
@@ -72,10 +73,10 @@ int SubtitleGetTextComments(ScriptCall& call) {
     return call.Return(comments);
 }
 
-// SubtitleGetAgentName(id) -> the agent of the line's speaker. The game binds no actor to an agent yet, so
-// this is the empty text.
+// SubtitleGetAgentName(id) -> the agent that plays the line's speaker, through the game's actor map
 int SubtitleGetAgentName(ScriptCall& call) {
-    return call.Return(String());
+    const LanguageResource* line = LineArgument(call);
+    return call.Return(line ? ActorAgentMapper::ActorToAgent(line->GetPrefix()) : String());
 }
 
 // SubtitleGetLength(id) -> seconds

@@ -7,6 +7,10 @@
 
 #include <thread>
 
+#include "acting/idle_player.h"
+#include "acting/palette_class_status.h"
+#include "acting/style.h"
+#include "acting/style_guide.h"
 #include "anim/animated_value_types.h"
 #include "anim/playback_controller.h"
 #include "api/scene_arguments.h"
@@ -112,6 +116,7 @@ void RegisterAllTypes() {
     RegisterRenderTypes();
     RegisterLanguageTypes();
     RegisterAudioTypes();
+    RegisterActingTypes();
     RegisterChoreTypes();
     RegisterWalkTypes();
     RegisterDialogTypes();
@@ -180,6 +185,10 @@ bool Initialize(const String& commandLine) {
     AgentModules::Initialize();
     SaveGame::Initialize();
     DialogManager::Initialize();
+    ActingPaletteClass::InitializeStatuses();
+    IdlePlayer::SetChoreStarter(
+        [](Chore& chore, int priority, const Map<String, String>& agentNames,
+           PlaybackController& controller) { chore.CreateInstance(priority, &agentNames, controller); });
     Physics::Initialize();
     state.mObjCacheMgr.SetLoadingProgressHook(LoadingCall::UpdateLoadingProgress);
     InstallAgentHooks();
@@ -201,6 +210,8 @@ void Shutdown() {
     ClearCommandBuilders();
     PropertySet::ProcessModifiedList();
     PropertySet::ProcessModifiedList();
+    ActingPaletteClass::ShutdownStatuses();
+    Style::Shutdown();
     Scene::RemoveAll();
     Physics::Shutdown();
     Scene::ClearRequests();

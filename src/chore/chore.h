@@ -16,6 +16,7 @@
 #include "chore/chore_resource.h"
 #include "chore/style_guide_ref.h"
 #include "core/console.h"
+#include "core/range.h"
 #include "props/property_set.h"
 
 namespace kestrune {
@@ -25,8 +26,19 @@ class ChoreInst;
 class ChoreAgentInst;
 class PlaybackController;
 
+class ActingPalette;
+
 class Chore {
 public:
+    // The acting commands of lines and chores; see "chore/acting_command.h".
+    struct ActingCommandSequence;
+    // One block that an agent plays, as automatic acting reads the timeline.
+    struct AgentBlock {
+        String mAgentName;
+        ChoreResource* mpResource = nullptr;
+        ChoreResource::Block mBlock;
+    };
+
     // Bits of AddResource's flags.
     enum : int {
         kAddChoreAgents = 0x1,       // A chore by that name lends this chore its agent names.
@@ -117,6 +129,59 @@ public:
     [[nodiscard]] PropertySet* GetAutoDirectionProps();
     // The style-guide reference of each agent, made empty on first use.
     [[nodiscard]] Map<String, StyleGuideRef>* GetStyleGuideRefs();
+
+    // Automatic acting's view of the timeline. The blocks of enabled resources of the agent (every agent for
+    // an empty name) whose names have the extension (any for an empty one), in a stable order of start time.
+    void CollectAgentBlocks(std::vector<AgentBlock>& out, const String& agentName,
+                            const String& extension) const;
+    // Blocks of one agent at most maxGap apart become one, which ends where the later of the two ends.
+    static void MergeAgentBlocks(const std::vector<AgentBlock>& in, std::vector<AgentBlock>& out,
+                                 float maxGap);
+    // The "{...}" commands of the spoken lines of the blocks, each at its place in its own block.
+    static void ExtractActingCommands(const std::vector<AgentBlock>& in, ActingCommandSequence& out);
+    // The keys of the agents' "Style Idle" tracks as palette-class commands of their actors.
+    void GetStyleIdleContexts(ActingCommandSequence& out);
+
+    // One look of an agent at a target, from a look command.
+    struct LookAtRecord {
+        ChoreAgent* mpChoreAgent = nullptr;
+        String mTargetAgent;
+        String mTargetNode;
+        Vector3 mTargetOffset;
+        float mStart = 0.0f;
+        float mEnd = 0.0f;
+    };
+    // Look-ats of the actors' look commands (every actor's for an empty name), for agents whose style guides
+    // generate look-ats.
+    void AutoActLookAts(ActingCommandSequence& sequence, const String& agentName);
+    // The target's look-at node and offset, from its properties; "LookHere" when it has none.
+    static void FillLookAtRecord(LookAtRecord& record);
+    // Looks at one target close together become one; looks at different targets close together cross-fade.
+    void PlaceLookAts(Map<String, std::vector<LookAtRecord>>& records, int basePriority, int increment,
+                      float fadeTime);
+
+    // Gestures from the palettes of the agent's style guide, placed into the ranges in which the agent may
+    // act, with the agent's spoken blocks deciding when a palette that acts while talking or listening is
+    // active.
+    void AutoActAgentGestures(ChoreAgent& agent, StyleGuideRef* ref, const std::vector<AgentBlock>* lines,
+                              const DCArray<TRange<float>>* ranges);
+    // Overrides of -1 leave each acting resource's own fade and delays.
+    void PlaceAgentGestures(ChoreAgent& agent, ActingPalette& palette, const DCArray<TRange<float>>& ranges,
+                            float fadeOverride, float preOverride, float postOverride);
+    // The value's key at that time is replaced; an empty value only removes it.
+    static void SetAgentStringKey(ChoreAgent& agent, const String& valueName, const String& value, float time,
+                                  int newValueFlags);
+    static void AddStyleIdleKey(ChoreAgent& agent, const String& paletteClass, const String& group,
+                                float time);
+    static void AddStyleGuideKey(ChoreAgent& agent, const String& value, float time);
+    // Both lists are sorted and without overlaps.
+    static void IntersectRanges(DCArray<TRange<float>>& out, const DCArray<TRange<float>>& a,
+                                const DCArray<TRange<float>>& b);
+    // The gaps between the ranges within the chore's length.
+    void GetGaps(DCArray<TRange<float>>& out, const DCArray<TRange<float>>& ranges) const;
+    // False, with scale -1, when not even the smallest scale fits.
+    static bool FitGestureScale(float& scale, float length, float preDelay, float postDelay,
+                                const TRange<float>& scaleRange, float available);
     [[nodiscard]] bool HasStyleGuideRefs();
     void GetAgentsWithStyleGuideRefs(std::vector<ChoreAgent*>& out);
 

@@ -53,6 +53,13 @@ public:
 
     // Once each.
     void AddResourceIndex(int index);
+    // A procedural look-at of the agent over [start, start + length] at the target, fading in and out; a fade
+    // of 0 takes the preference "Procedural Look At Fade Time". A start of 0 or less gives it no block.
+    ChoreResource* AddProceduralLookAt(float start, float length, const String& targetAgent,
+                                       const String& targetNode, const Vector3& offset, float fade);
+    ChoreResource* AddProceduralLookAtWithFades(float start, float length, const String& targetAgent,
+                                                const String& targetNode, const Vector3& offset, float fadeIn,
+                                                float fadeOut);
     void RemoveResourceIndex(int index);
     // After the chore removed resource `index`.
     void OnResourceRemoved(int index);

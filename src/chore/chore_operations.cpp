@@ -1,6 +1,8 @@
 #include "chore/chore_operations.h"
 #include "meta/describe.h"
 
+#include "acting/procedural_eyes.h"
+#include "acting/procedural_look_at.h"
 #include "audio/sound.h"
 #include "chore/chore_inst.h"
 #include "language/language_database.h"
@@ -146,6 +148,32 @@ MetaResult AddTextureToChore(K3Texture& texture, ChoreResource& resource) {
     return MetaResult::eDone;
 }
 
+// A look-at fades by its resource's contribution, and takes its defaults from the look-at module.
+MetaResult AddLookAtToChore(Procedural_LookAt&, ChoreResource& resource) {
+    constexpr int kContributionKind = 2;
+    AddTextureChannel(resource.mControlAnimation, Symbol("contribution"), kContributionKind, 0.0f, 1.0f);
+    const Handle<PropertySet> module(Procedural_LookAt::kModuleFile);
+    if (!resource.mResourceProperties.IsMyParent(module)) resource.mResourceProperties.AddParent(module);
+    return MetaResult::eDone;
+}
+
+MetaResult AddEyesToChore(ProceduralEyes&, ChoreResource& resource) {
+    constexpr int kContributionKind = 2;
+    AddTextureChannel(resource.mControlAnimation, Symbol("contribution"), kContributionKind, 0.0f, 1.0f);
+    return MetaResult::eDone;
+}
+
+MetaResult AddEyesToAgentInst(ProceduralEyes& eyes, ChoreAgentInst& inst) {
+    eyes.BindToAgent(inst.GetAgent());
+    return AddAnimationToAgentInst(eyes, inst);
+}
+
+MetaResult AddLookAtToAgentInst(Procedural_LookAt& lookAt, ChoreAgentInst& inst) {
+    ChoreResource* resource = inst.GetCurrentResource();
+    lookAt.BindToAgent(inst.GetAgent(), resource ? &resource->mResourceProperties : nullptr);
+    return AddAnimationToAgentInst(lookAt, inst);
+}
+
 }  // namespace
 
 MetaResult Meta::MetaOperation_AddToChore(ObjectRef, ChoreResource& resource) {
@@ -164,6 +192,12 @@ void InstallChoreOperations() {
     ExtendType<LanguageResource>()
         .On(Meta::AddToChore, AddLineToChore)
         .On(Meta::AddToChoreAgentInst, AddLineToAgentInst);
+    ExtendType<Procedural_LookAt>()
+        .On(Meta::AddToChore, AddLookAtToChore)
+        .On(Meta::AddToChoreAgentInst, AddLookAtToAgentInst);
+    ExtendType<ProceduralEyes>()
+        .On(Meta::AddToChore, AddEyesToChore)
+        .On(Meta::AddToChoreAgentInst, AddEyesToAgentInst);
 }
 
 }  // namespace kestrune

@@ -85,6 +85,12 @@ void PropertySet::ClearParents() {
     mParentList.clear();
 }
 
+void PropertySet::RemoveUnnamedParents() {
+    mParentList.remove_if([](const Handle<PropertySet>& parent) {
+        return !parent.GetObject() && parent.GetObjectName().empty();
+    });
+}
+
 bool PropertySet::IsChild(const PropertySet& set) const {
     return std::ranges::count(set.mLinkedParents, this) != 0;
 }

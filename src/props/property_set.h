@@ -176,6 +176,8 @@ public:
     void AddParent(const Handle<PropertySet>& parent, bool notify = false);
     void RemoveParent(const Handle<PropertySet>& parent, Overrides overrides = Overrides::eKeep);
     void ClearParents();
+    // Drops the parents that name nothing, as a stored handle to an anonymous set reads back.
+    void RemoveUnnamedParents();
     // A set counts as its own parent.
     [[nodiscard]] bool IsMyParent(const Handle<PropertySet>& handle,
                                   KeyScope scope = KeyScope::eInherited) const;

@@ -17,6 +17,7 @@ namespace {
 constexpr float kMinContribution = 1e-6f;
 
 AnimationManager::MeshHooks gMeshHooks;
+AnimationManager::StyleHooks gStyleHooks;
 
 bool IsMeshKind(int kind) {
     return kind >= AnimationValueInterfaceBase::kMesh && kind < AnimationValueInterfaceBase::kMesh + 0x10;
@@ -44,6 +45,10 @@ void Describe(TypeBuilder<AnimationManager>& type) {
 
 void AnimationManager::SetMeshHooks(const MeshHooks& hooks) {
     gMeshHooks = hooks;
+}
+
+void AnimationManager::SetStyleHooks(const StyleHooks& hooks) {
+    gStyleHooks = hooks;
 }
 
 AnimationManager::AnimationManager() {
@@ -104,7 +109,10 @@ void AnimationManager::ApplyAnimation(PlaybackController& controller, Animation&
                 skeleton->AddAnimatedValue(controller, value.get());
             if (kind == AnimationValueInterfaceBase::kNode && mover) mover->AddValue(controller, value.get());
             if (mesh && IsMeshKind(kind)) mesh = gMeshHooks.mpAdd(*node, controller, *value);
-            if ((mask & kApplyProperties) && value->HasFlags(AnimationValueInterfaceBase::kPropertyValue))
+            const bool refused = value->HasFlags(AnimationValueInterfaceBase::kStyleIdle) &&
+                                 gStyleHooks.mpAdd && !gStyleHooks.mpAdd(*node, controller, *value);
+            if ((mask & kApplyProperties) && value->HasFlags(AnimationValueInterfaceBase::kPropertyValue) &&
+                !refused)
                 ApplyProperty(controller, *value);
         }
     }
@@ -144,6 +152,7 @@ void AnimationManager::OnControllerComplete(PlaybackController* controller) {
         if (SkeletonInstance* skeleton = node->GetObject<SkeletonInstance>())
             skeleton->RemoveController(*controller);
         if (gMeshHooks.mpRemove) gMeshHooks.mpRemove(*node, *controller);
+        if (gStyleHooks.mpRemove) gStyleHooks.mpRemove(*node, *controller);
     }
     for (auto& [key, record] : mPropertyValues) {
         for (std::size_t n = std::erase(record.mAdded, controller); n > 0; --n)

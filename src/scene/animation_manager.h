@@ -47,6 +47,15 @@ public:
     };
     static void SetMeshHooks(const MeshHooks& hooks);
 
+    // What the agent's style does with the values flagged kStyleIdle; the acting layer gives them. A value
+    // that Add refuses is not applied.
+    struct StyleHooks {
+        bool (*mpAdd)(Node& node, PlaybackController& controller,
+                      const AnimationValueInterfaceBase& value) = nullptr;
+        void (*mpRemove)(Node& node, PlaybackController& controller) = nullptr;
+    };
+    static void SetStyleHooks(const StyleHooks& hooks);
+
     AnimationManager();
     AnimationManager(const AnimationManager&) = delete;
     ~AnimationManager();

@@ -169,25 +169,28 @@ TEST_F(ChoreFileTest, NamedEmbeddedAndAgentResourcesSurviveARoundTrip) {
     EXPECT_EQ(WriteBody(RefTo(again)), once);
 }
 
-// A reference of an older file keeps its index while its style guide cannot be had.
+// A reference of an older file gives up its index, also when its style guide cannot be had.
 TEST_F(ChoreFileTest, StyleGuideReferencesOfTheAgentsTravelWithTheChore) {
     Chore chore;
     EXPECT_FALSE(chore.HasStyleGuideRefs());
     StyleGuideRef& ref = (*chore.GetStyleGuideRefs())["Ann"];
     ref.mhStyleGuide = Handle<StyleGuide>("ann.style");
     ref.mPaletteClassIndex = 3;
+    ref.mPaletteClassUID = 5;
     chore.AddAgent("Ann");
     mConsole.Clear();
     Chore read;
     ASSERT_TRUE(ReadStreamFile(RefTo(read), WriteStreamFile(RefTo(chore))));
     ASSERT_TRUE(read.HasStyleGuideRefs());
     const StyleGuideRef& back = read.GetStyleGuideRefs()->at("Ann");
-    EXPECT_EQ(back.mPaletteClassIndex, 3);
+    EXPECT_EQ(back.mPaletteClassIndex, -1);
+    EXPECT_EQ(back.mPaletteClassUID, 5);
     EXPECT_EQ(back.mhStyleGuide.GetObjectName(), "ann.style");
     std::vector<ChoreAgent*> agents;
     read.GetAgentsWithStyleGuideRefs(agents);
     EXPECT_EQ(agents, std::vector<ChoreAgent*>{read.GetAgent(0)});
-    EXPECT_EQ(CountLines("Updated"), 0);
+    // Once as the old reference is written, once as it is read.
+    EXPECT_EQ(CountLines("Updated StyleGuideRef to most recent version."), 2);
 }
 
 TEST_F(ChoreFileTest, AnEmbeddedResourceWithoutAnObjectIsWrittenAsANamedOne) {

@@ -1,5 +1,6 @@
 // Checks that hold for every type of the engine. A new stored type adds its rows to the tables here.
 
+#include "acting/style_guide.h"
 #include "anim/animated_value_types.h"
 #include "anim/animation.h"
 #include "audio/sound_data.h"
@@ -101,6 +102,7 @@ protected:
         RegisterRenderTypes();
         RegisterLanguageTypes();
         RegisterAudioTypes();
+        RegisterActingTypes();
         RegisterChoreTypes();
         RegisterInputTypes();
         RegisterLogicTypes();
@@ -261,6 +263,37 @@ TEST_F(Registry, TypesOfAnUnpinnedVersionListTheirMembersInOrder) {
         {"StyleGuideRef",
          {"mhStyleGuide", "mPaletteClassUID", "mPaletteClassGroupUID", "mOverridden 0x20",
           "mPaletteClassIndex 0x20", "mPalettesUsed 0x20"}},
+        // Acting
+        {"ResourceGroups", {"mGroups"}},
+        {"ActingResource", {"Baseclass_ActingOverridablePropOwner 0x10", "mResource"}},
+        {"ActingPalette",
+         {"Baseclass_ActingOverridablePropOwner 0x10", "Baseclass_UID::Owner 0x10", "mName", "mActiveDuring",
+          "mTimeBetweenActions", "mFirstActionDelayRange", "mSpilloutBufPreRange", "mSpilloutBufPostRange",
+          "mResourcePtrs 0x1", "mGroupMembershipUID", "mFlags", "mFirstActionEndRel"}},
+        {"ActingPalette::EnumActiveDuring", {"mVal 0x40", "Baseclass_EnumBase 0x10"}},
+        {"ActingPalette::EnumEndRelativeTo", {"mVal 0x40", "Baseclass_EnumBase 0x10"}},
+        {"ActingPaletteGroup",
+         {"Baseclass_UID::Owner 0x10", "mName", "mIdle", "mTalkingIdle", "mWeight", "mTransitionIn",
+          "mTransitionOut", "mIdleTransitionTimeOverride"}},
+        {"ActingPaletteClass",
+         {"Baseclass_UID::Generator 0x10", "Baseclass_UID::Owner 0x10",
+          "Baseclass_ActingOverridablePropOwner 0x10", "mName", "mPalettePtrs 0x1", "mPaletteGroupPtrs 0x1",
+          "mAlternateNames", "mDefaultPaletteGroupID", "mFlags"}},
+        {"StyleGuide",
+         {"Baseclass_UID::Generator 0x10", "Baseclass_ActingOverridablePropOwner 0x10", "mDefPaletteClassID",
+          "mbGeneratesLookAts", "mPaletteClassPtrs 0x1", "mFlags", "mPaletteClasses 0x20",
+          "mDefPaletteClassIndex 0x20"}},
+        {"ActorAgentMapper", {"mActorAgentMap", "mActionActors"}},
+        {"StyleGuideMapper", {"mStyleGuideMap"}},
+        {"Procedural_LookAt",
+         {"Baseclass_Animation 0x10", "mHostNode", "mTargetAgent", "mTargetNode", "mTargetOffset",
+          "mbUsePrivateNode"}},
+        {"Procedural_LookAt::Constraint",
+         {"mMaxLeftRight", "mMinLeftRight", "mMaxUp", "mMinUp", "mLeftRightFixedOffsset",
+          "mUpDownFixedOffsset"}},
+        {"Procedural_LookAt_Value", {"Baseclass_AnimatedValueInterface<Quaternion> 0x10"}},
+        {"ProceduralEyes", {"Baseclass_Animation 0x10"}},
+        {"Procedural_Eyes_Value", {"Baseclass_AnimatedValueInterface<Quaternion> 0x10"}},
         // Input and logic
         {"InputMapper", {"mName", "mMappedEvents"}},
         {"Rule", {"mName", "mFlags", "mConditions", "mActions", "mElse", "mAgentCategory"}},

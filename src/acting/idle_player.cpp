@@ -1,0 +1,58 @@
+#include "acting/idle_player.h"
+
+#include "anim/animation.h"
+#include "core/console.h"
+#include "scene/agent.h"
+#include "scene/animation_manager.h"
+#include "scene/node.h"
+
+namespace kestrune::IdlePlayer {
+namespace {
+
+ChoreStarter gChoreStarter = nullptr;
+
+void Start(PlaybackController& controller, float fadeInTime) {
+    controller.Play();
+    controller.FadeIn(fadeInTime);
+    controller.mFlags.Set(PlaybackController::kLooping);
+}
+
+}  // namespace
+
+void SetChoreStarter(ChoreStarter starter) {
+    gChoreStarter = starter;
+}
+
+Ptr<PlaybackController> Play(const AnimOrChore& idle, int priority, const String& agentName,
+                             const HandleBase& resource, float fadeInTime, std::string_view caller) {
+    Agent* agent = Agent::FindAgent(agentName);
+    if (Animation* animation = idle.GetAnimation().GetObject()) {
+        if (!agent || !agent->GetNode()) {
+            Log("{} Error, unable to find agent: {}\n", caller, agentName);
+            return {};
+        }
+        AnimationManager& manager = agent->GetNode()->GetOrCreateObject<AnimationManager>();
+        manager.SetAgent(agent);
+        Ptr<PlaybackController> controller(new PlaybackController());
+        if (resource.GetRecord()) controller->AddResource(*resource.GetRecord());
+        controller->SetLength(animation->mLength);
+        controller->SetPriority(priority);
+        manager.ApplyAnimation(*controller, *animation, AnimationManager::kApplyAll);
+        controller->SetName(idle.GetAnimation().GetObjectName());
+        Start(*controller, fadeInTime);
+        return controller;
+    }
+    Chore* chore = idle.GetChore().GetObject();
+    if (!chore || !gChoreStarter) return {};
+    Map<String, String> agentNames;
+    if (agent) {
+        for (const char* actor : {"default", "Default", "DEFAULT"}) agentNames[actor] = agent->GetName();
+    }
+    Ptr<PlaybackController> controller(new PlaybackController());
+    if (resource.GetRecord()) controller->AddResource(*resource.GetRecord());
+    gChoreStarter(*chore, priority, agentNames, *controller);
+    Start(*controller, fadeInTime);
+    return controller;
+}
+
+}  // namespace kestrune::IdlePlayer

@@ -1,0 +1,68 @@
+// The idles of a style at run time. A status is one idle on one agent; an agent's statuses form a chain in
+// start order whose last one is its current idle. A new idle starts one priority step above the one it
+// replaces, at the same relative phase, and fades in; only when it is fully in does the old one fade out,
+// after which the new one takes the old one's priority. Every status updates once a frame; a monitor deletes
+// those that have finished.
+
+#pragma once
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "acting/acting_palette_class.h"
+#include "anim/playback_controller.h"
+#include "engine/periodic.h"
+
+namespace kestrune {
+
+class ActingPaletteClass::PaletteClassStatus final : public Periodic {
+public:
+    enum State : int {
+        ePending = 1,
+        eTransitioningIn = 2,
+        eActive = 3,
+        eTransitioningOut = 4,
+        eFinished = 5
+    };
+    enum Kind : int { ePaletteClassIdle = 1, eExplicitIdle = 2 };
+
+    static constexpr int kFirstPriority = -600;
+
+    PaletteClassStatus() = default;
+    ~PaletteClassStatus() override;
+
+    void PeriodicCall() override { Update(); }
+    void Update();
+    void TransitionIn();
+    // A fade time of -1 takes the group's transition time.
+    void TransitionOut(float fadeTime);
+    void Stop();
+    void Detach();
+    [[nodiscard]] const ActingPaletteGroup* GetGroup() const;
+
+    String mAgentName;
+    ActingPaletteClass* mpPaletteClass = nullptr;
+    int mPaletteGroupID = UID::InvalidID;
+    Ptr<PlaybackController> mpController;
+    PaletteClassStatus* mpPrevStatus = nullptr;
+    int mOwnerKey = -1;
+    State mState = ePending;
+    int mPriority = kFirstPriority;
+    HandleBase mhResource;
+    AnimOrChore mExplicitIdle;
+    Kind mKind = ePaletteClassIdle;
+
+private:
+    void OnPrevStatusStopped(PaletteClassStatus& stopped);
+    void RunEndCallbacks();
+
+    // The statuses that wait for this one to stop.
+    std::vector<PaletteClassStatus*> mSuccessors;
+};
+
+// The registry of every agent's statuses, by agent name.
+using AgentStatusRegistry =
+    std::map<String, std::vector<std::unique_ptr<ActingPaletteClass::PaletteClassStatus>>>;
+
+}  // namespace kestrune

@@ -1,0 +1,130 @@
+#include "chore/acting_command.h"
+#include "acting/actor_agent_mapper.h"
+#include "acting/style_guide.h"
+#include "engine/engine_state.h"
+#include "support/scene_fixture.h"
+
+namespace kestrune {
+namespace {
+
+using Context = Chore::ActingCommandSequence::Context;
+using Arguments = std::map<String, String>;
+
+// The actor "guide" plays the agent Label; the agents Ann Lee and Towards exist; guide.style has the classes
+// "Angry", "Deeply Sad" and "Infuriated".
+class ActingCommands : public MetaFixture {
+protected:
+    ActingCommands() {
+        RegisterResourceTypes();
+        RegisterPropertyTypes();
+        RegisterActingTypes();
+        EngineState& state = GameEngine::CreateState();
+        mpCache = &state.mObjCacheMgr;
+        state.mhPreferences = mpCache->CacheObject("prefs.prop", std::make_unique<PropertySet>());
+        state.mhPreferences.GetObject()->Set(ActorAgentMapper::kMapPreferenceKey, String("cast.aam"));
+        state.mhPreferences.GetObject()->Set(Symbol("Style Guide Override Map"), String("none.sgm"));
+        auto map = std::make_unique<ActorAgentMapper>();
+        map->mActorAgentMap.Set(Symbol("guide"), String("Label"));
+        mpCache->CacheObject("cast.aam", std::move(map));
+        auto guide = std::make_unique<StyleGuide>();
+        for (const char* name : {"Angry", "Deeply Sad", "Infuriated"})
+            guide->AddPaletteClass(true).mName = name;
+        mpCache->CacheObject("guide.style", std::move(guide));
+        mModules.emplace(*mpCache);
+        mScene.mName = "room.scene";
+        mScene.Activate();
+        for (const char* name : {"Ann Lee", "Towards"})
+            mScene.CreateAgent(name, mModules->mhPlain, {}, {}, true);
+    }
+    ~ActingCommands() override {
+        mModules.reset();
+        GameEngine::DestroyState();
+    }
+
+    static Context Parse(const String& text, const String& actor = "guide") { return Context(text, actor); }
+    static Arguments ArgumentsOf(const Context& context) {
+        return Arguments(context.mArguments.begin(), context.mArguments.end());
+    }
+
+    ObjCacheMgr* mpCache = nullptr;
+    std::optional<SceneModules> mModules;
+    Scene mScene;
+};
+
+TEST_F(ActingCommands, CommandsAreParsedIntoTheirKindTargetAndArguments) {
+    const struct {
+        const char* mText;
+        bool mValid;
+        int mType;
+        int mTarget;
+        Arguments mArguments;
+    } kCases[] = {
+        {"look at guide", true, Context::eStart, Context::eLooking, {{"looktarget", "GUIDE"}}},
+        {"looking Ann Lee", true, Context::eStart, Context::eLooking, {{"looktarget", "Ann Lee"}}},
+        {"look cam", true, Context::eStart, Context::eLooking, {{"looktarget", "cam"}}},
+        {"stop", true, Context::eStop, Context::eBoth, {}},
+        {"stop look", true, Context::eStop, Context::eLooking, {}},
+        {"stop, acting", true, Context::eStop, Context::eActing, {}},
+        {"pause 1.5", true, Context::ePause, Context::eBoth, {{"pausetime", "1.5"}}},
+        {"pause", true, Context::ePause, Context::eBoth, {}},
+        {"Pause 1.5", false, Context::eStart, Context::eBoth, {}},
+        {"immediately", true, Context::ePause, Context::eBoth, {{"pausetime", "0"}}},
+        {"s 2", true, Context::eSilentLine, Context::eBoth, {{"linelength", "2"}}},
+        {"s 3rd", true, Context::eSilentLine, Context::eBoth, {{"linelength", "3rd"}}},
+        {"angry", true, Context::eStart, Context::eActing, {{"palclass", "Angry"}}},
+        {"very ANGRY",
+         true,
+         Context::eStart,
+         Context::eActing,
+         {{"natlangmod", "very"}, {"palclass", "Angry"}}},
+        {"very cross", false, Context::eStart, Context::eBoth, {{"natlangmod", "very"}}},
+        {"act deeply sad", true, Context::eStart, Context::eActing, {{"palclass", "Deeply Sad"}}},
+        {"act very deeply sad",
+         true,
+         Context::eStart,
+         Context::eActing,
+         {{"natlangmod", "very"}, {"palclass", "Deeply Sad"}}},
+        {"infuriated", true, Context::eStart, Context::eActing, {{"palclass", "Infuriated"}}},
+        // An agent's name wins over a keyword.
+        {"look towards", true, Context::eStart, Context::eLooking, {{"looktarget", "towards"}}},
+        {"angry and then some", true, Context::eStart, Context::eActing, {{"palclass", "Angry"}}},
+    };
+    for (const auto& c : kCases) {
+        const Context context = Parse(c.mText);
+        EXPECT_EQ(context.mbValid, c.mValid) << c.mText;
+        EXPECT_EQ(context.mCommandType, c.mType) << c.mText;
+        EXPECT_EQ(context.mCommandTarget, c.mTarget) << c.mText;
+        EXPECT_EQ(ArgumentsOf(context), c.mArguments) << c.mText;
+    }
+    // Without an actor there are no palette classes; an actor word names the actor.
+    EXPECT_FALSE(Parse("angry", "").mbValid);
+    EXPECT_EQ(Parse("guide look at Ann Lee", "").mActor, "GUIDE");
+}
+
+TEST_F(ActingCommands, NumbersAreDecimalAndLongCommandsAreCut) {
+    for (const char* text : {"s inf", "s nan", "s 0x10", "s 0.000"})
+        EXPECT_FALSE(Parse(text).mArguments.contains("linelength")) << text;
+    EXPECT_TRUE(Parse("s 0").mArguments.contains("linelength"));
+    float seconds = 0.0f;
+    EXPECT_TRUE(Parse("pause 2.5e1").GetFloatArgument("pausetime", seconds));
+    EXPECT_EQ(seconds, 25.0f);
+    EXPECT_FALSE(Parse("pause").GetFloatArgument("pausetime", seconds));
+
+    const String padded = String(std::string(600, ' ')).append("stop");
+    EXPECT_FALSE(Parse(padded).mbValid);
+    const String cut = String("stop").append(std::string(600, ','));
+    EXPECT_TRUE(Parse(cut).mbValid);
+}
+
+TEST_F(ActingCommands, AStopMatchesTheStartThatItEnds) {
+    const Context start = Parse("angry");
+    EXPECT_TRUE(Parse("stop").Matches(start));
+    EXPECT_TRUE(start.Matches(Parse("stop")));
+    EXPECT_FALSE(Parse("stop infuriated").Matches(start));
+    EXPECT_FALSE(Parse("stop look").Matches(start));
+    EXPECT_FALSE(Parse("stop", "someone").Matches(start));
+    EXPECT_TRUE(Parse("pause").Matches(start));
+}
+
+}  // namespace
+}  // namespace kestrune

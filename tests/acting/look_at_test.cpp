@@ -1,0 +1,123 @@
+#include <cmath>
+
+#include "acting/procedural_look_at.h"
+#include "acting/style_guide.h"
+#include "core/math/scalar.h"
+#include "scene/agent.h"
+#include "scene/node.h"
+#include "support/math_matchers.h"
+#include "support/scene_fixture.h"
+
+namespace kestrune {
+namespace {
+
+using Constraint = Procedural_LookAt::Constraint;
+
+// Host at the origin looking down +z, and Target, whose place the tests set; the look-at follows the
+// properties of a resource whose parent holds the module's defaults.
+class LookAtTest : public SceneFixture {
+protected:
+    LookAtTest() {
+        RegisterActingTypes();
+        mScene.Activate();
+        Procedural_LookAt::FillModuleDefaults(mModule);
+        mpHost = mScene.CreateAgent("Host", mhPlain, {}, {}, true);
+        mpTarget = mScene.CreateAgent("Target", mhPlain, {}, {}, true);
+        mResourceProps.AddParent(mModule.GetHandle());
+        mpLookAt = Procedural_LookAt::CreateWithValue();
+        mResourceProps.Set(Procedural_LookAt::kTargetAgentKey, String("Target"));
+        mResourceProps.Set(Procedural_LookAt::kTargetAgentNodeKey, String());
+        mpLookAt->BindToAgent(mpHost, &mResourceProps);
+    }
+
+    // The target at the given yaw (towards +x) and pitch (up), in degrees, 3 units away.
+    void PlaceTarget(float yaw, float pitch) {
+        const float y = yaw * kRadiansPerDegree;
+        const float p = pitch * kRadiansPerDegree;
+        const Vector3 at{3 * std::sin(y) * std::cos(p), 3 * std::sin(p), 3 * std::cos(y) * std::cos(p)};
+        mpTarget->GetNode()->SetLocalPosition(at);
+    }
+    Quaternion Evaluate() {
+        Procedural_LookAt_Value& value = *mpLookAt->GetValue();
+        value.ComputeValue(0.0f);
+        return value.mValue;
+    }
+
+    Scene& mScene = MakeScene("room.scene");
+    PropertySet mModule;
+    PropertySet mResourceProps;
+    Agent* mpHost = nullptr;
+    Agent* mpTarget = nullptr;
+    std::unique_ptr<Procedural_LookAt> mpLookAt;
+};
+
+void ExpectQuaternion(const Quaternion& q, float x, float y, float z, float w) {
+    EXPECT_NEAR(q.x, x, 1e-5f);
+    EXPECT_NEAR(q.y, y, 1e-5f);
+    EXPECT_NEAR(q.z, z, 1e-5f);
+    EXPECT_NEAR(q.w, w, 1e-5f);
+}
+
+TEST_F(LookAtTest, TheDefaultConstraintLimitsTheTurnTowardsTheTarget) {
+    ASSERT_EQ(mpLookAt->mConstraints.GetSize(), 1);
+    PlaceTarget(45, 0);
+    ExpectQuaternion(Evaluate(), 0, 0.258819f, 0, 0.965926f);
+    PlaceTarget(-10, 50);
+    ExpectQuaternion(Evaluate(), -0.299562f, -0.083122f, -0.026208f, 0.950088f);
+    PlaceTarget(0, 0);
+    ExpectQuaternion(Evaluate(), 0, 0, 0, 1);
+
+    // A target at the host's own place has no direction, and turns nothing.
+    mpTarget->GetNode()->SetLocalPosition({});
+    const Quaternion still = Evaluate();
+    EXPECT_FALSE(std::isnan(still.x) || std::isnan(still.y) || std::isnan(still.w));
+    ExpectQuaternion(still, 0, 0, 0, 1);
+}
+
+TEST(LookAtAngles, TheLastConstraintTakenOnEitherAxisAddsItsOffsets) {
+    const Constraint kConstraints[] = {
+        {.mMaxLeftRight = 30, .mMinLeftRight = -30, .mMaxUp = 35, .mMinUp = -20},
+        {.mMaxLeftRight = 120,
+         .mMinLeftRight = 60,
+         .mMaxUp = 35,
+         .mMinUp = -20,
+         .mLeftRightFixedOffsset = 5,
+         .mUpDownFixedOffsset = 2},
+    };
+    const auto at = [](float yaw) {
+        return Vector3{std::sin(yaw * kRadiansPerDegree), 0, std::cos(yaw * kRadiansPerDegree)};
+    };
+    const struct {
+        float mYaw;
+        int mForced;
+        float mWantYaw;
+        float mWantPitch;
+    } kCases[] = {
+        {100, -1, 105, 2},  // inside the second
+        {45, -1, 30, 0},    // 15 from both: the first stays
+        {10, 1, 65, 2},     // forced to the second, clamped, with its offsets
+        {10, 2, 0, 0},      // an index past the list chooses nothing
+        {10, 7, 0, 0},
+    };
+    for (const auto& c : kCases) {
+        const LookAtAngles angles = ChooseLookAtAngles(at(c.mYaw), kConstraints, c.mForced);
+        EXPECT_NEAR(angles.mYaw, c.mWantYaw, 1e-3f) << c.mYaw << " " << c.mForced;
+        EXPECT_NEAR(angles.mPitch, c.mWantPitch, 1e-3f) << c.mYaw << " " << c.mForced;
+    }
+    EXPECT_EQ(ChooseLookAtAngles(at(45), {}, -1).mYaw, 0.0f);
+}
+
+TEST_F(LookAtTest, TheValueIsNamedForTheHostNodeAndItsPrivateNode) {
+    mResourceProps.Set(Procedural_LookAt::kHostAgentNodeKey, String("head"));
+    PropertySet::ProcessModifiedList();
+    EXPECT_EQ(mpLookAt->GetValue()->mName, Symbol("head:procedural look"));
+    mResourceProps.Set(Procedural_LookAt::kUsePrivateNodeKey, false);
+    PropertySet::ProcessModifiedList();
+    mResourceProps.Set(Procedural_LookAt::kHostAgentNodeKey, String("neck"));
+    PropertySet::ProcessModifiedList();
+    EXPECT_EQ(mpLookAt->GetValue()->mName, Symbol("neck"));
+    EXPECT_EQ(mpLookAt->GetValue()->GetKind(), AnimationValueInterfaceBase::kBone);
+}
+
+}  // namespace
+}  // namespace kestrune

@@ -1,0 +1,397 @@
+#include "acting/style_guide.h"
+#include "anim/animated_value_types.h"
+#include "core/random.h"
+#include "support/resource_fixture.h"
+
+namespace kestrune {
+namespace {
+
+using testing::HasSubstr;
+using testing::Not;
+
+class Acting : public ResourceFixture {
+protected:
+    Acting() {
+        RegisterAnimationTypes();
+        RegisterActingTypes();
+    }
+
+    // The whole file that a member-wise pass writes, as a guide of the older form stores itself.
+    static Bytes WriteMemberwise(StyleGuide& guide) {
+        MetaStream stream;
+        stream.OpenMemoryForWriting();
+        EXPECT_TRUE(Succeeded(Meta::Serialize.Default(guide, stream)));
+        return stream.CloseToMemory();
+    }
+
+    // A guide of three classes, the second with two groups and three palettes.
+    static void Fill(StyleGuide& guide) {
+        for (const char* name : {"calm", "angry", "sad"}) guide.AddPaletteClass(true).mName = name;
+        ActingPaletteClass& angry = *guide.mPaletteClassPtrs[1];
+        angry.mAlternateNames.Append("furious");
+        ActingPaletteGroup& stomping = angry.AddGroup("stomping");
+        stomping.mWeight = 3.0f;
+        stomping.mIdleTransitionTimeOverride = 0.2f;
+        for (int i = 0; i < 3; ++i) {
+            ActingPalette& palette = angry.AddPalette();
+            palette.mName = String("palette ").append(String(i));
+            palette.mGroupMembershipUID = i == 2 ? stomping.miUniqueID : angry.mDefaultPaletteGroupID;
+            palette.AddResource("shake.anm");
+            palette.AddResource("point.anm");
+        }
+        angry.SetFadeTime(0.4f);
+    }
+};
+
+// The ids and order of classes, groups and palettes, and every generator, as one text.
+std::string Outline(const StyleGuide& guide) {
+    std::string text =
+        fmt::format("guide next {} default {}\n", guide.miNextUniqueID, guide.mDefPaletteClassID);
+    for (const auto& paletteClass : guide.mPaletteClassPtrs) {
+        text += fmt::format("class {} {} next {} default group {}\n", paletteClass->miUniqueID,
+                            paletteClass->mName, paletteClass->miNextUniqueID,
+                            paletteClass->mDefaultPaletteGroupID);
+        for (const auto& group : paletteClass->mPaletteGroupPtrs)
+            text += fmt::format(" group {} {} {}\n", group->miUniqueID, group->mName, group->mWeight);
+        for (const auto& palette : paletteClass->mPalettePtrs) {
+            text += fmt::format(" palette {} {} in {}:", palette->miUniqueID, palette->mName,
+                                palette->mGroupMembershipUID);
+            for (const auto& resource : palette->mResourcePtrs) text += " " + resource->GetName();
+            text += "\n";
+        }
+    }
+    return text;
+}
+
+TEST_F(Acting, EachLevelReadsTheNearestValueAndStoresOnItsOwn) {
+    StyleGuide guide;
+    guide.SetFadeTime(0.25f);
+    guide.SetPriority(30);
+    ActingPaletteClass& paletteClass = guide.AddPaletteClass(true);
+    ActingPalette& palette = paletteClass.AddPalette();
+    ActingResource& resource = *palette.AddResource("wave.anm");
+
+    EXPECT_EQ(resource.GetFadeTime(), 0.25f);
+    EXPECT_EQ(resource.GetPriority(), 30);
+    resource.SetFadeTime(0.5f);
+    EXPECT_EQ(resource.GetFadeTime(), 0.5f);
+    resource.GetOverridableValues().RemoveKey(ActingOverridablePropOwner::kFadeTimeKey);
+    PropertySet::ProcessModifiedList();
+    EXPECT_EQ(resource.GetFadeTime(), 0.25f);
+
+    paletteClass.SetPriority(40);
+    palette.SetPriority(45);
+    EXPECT_EQ(paletteClass.GetPriority(), 40);
+    EXPECT_EQ(resource.GetPriority(), 45);
+
+    // The guide holds the ranges, so a change through the address lands there, and the address outlives
+    // keys that are added after it.
+    TRange<float>* range = resource.GetScaleRange();
+    EXPECT_EQ(range, guide.GetScaleRange());
+    *range = {0.5f, 2.0f};
+    for (int i = 0; i < 50; ++i)
+        resource.GetOverridableValues().Set(Symbol(String("key ").append(String(i))), i);
+    EXPECT_EQ(*resource.GetScaleRange(), (TRange<float>{0.5f, 2.0f}));
+
+    // Without a guide nothing holds the values.
+    ActingPalette alone;
+    EXPECT_EQ(alone.GetPreDelay(), kActingValueUnset);
+    EXPECT_EQ(alone.GetPriority(), kActingValueUnset);
+    EXPECT_EQ(alone.GetFadeTime(), 0.25f);
+    TRange<float>* created = alone.GetContributionRange();
+    EXPECT_EQ(*created, TRange<float>{});
+    EXPECT_EQ(alone.GetContributionRange(), created);
+    EXPECT_TRUE(alone.GetOverridableValues().ExistKey(ActingOverridablePropOwner::kContributionRangeKey,
+                                                      KeyScope::eLocal));
+
+    // A set is never its own parent, nor takes an ancestor again.
+    resource.AddOverridableParent(resource.GetOverridableHandle());
+    resource.AddOverridableParent(paletteClass.GetOverridableHandle());
+    EXPECT_EQ(resource.GetOverridableValues().GetParents().size(), 1u);
+}
+
+TEST_F(Acting, CopiedValuesKeepTheTargetsParentsUnlessOneIsGiven) {
+    ActingPalette upper;
+    ActingPalette other;
+    ActingResource source;
+    source.SetFadeTime(0.7f);
+    ActingResource target(upper.GetOverridableHandle());
+    target.SetPriority(3);
+
+    source.CopyOverridableValuesTo(target, {});
+    EXPECT_EQ(target.GetFadeTime(), 0.7f);
+    EXPECT_EQ(target.GetOverridableValues().GetParents(), std::vector{upper.GetOverridableHandle()});
+    EXPECT_FALSE(target.GetOverridableValues().ExistKey(ActingOverridablePropOwner::kPriorityKey));
+
+    source.CopyOverridableValuesTo(target, other.GetOverridableHandle());
+    EXPECT_EQ(target.GetOverridableValues().GetParents(), std::vector{other.GetOverridableHandle()});
+}
+
+TEST_F(Acting, ResourcesAreChosenOncePerCycleAndACycleNeverOpensWithTheLastOne) {
+    ActingPalette palette;
+    EXPECT_EQ(palette.ChooseResourceIndex(), -1);
+    palette.AddResource("a.anm");
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(palette.ChooseResourceIndex(), 0);
+        palette.MarkResourceChosen(0);
+    }
+    palette.AddResource("b.anm");
+    palette.AddResource("c.anm");
+    palette.ClearResourceChoices();
+    Random::Seed(7);
+    for (int cycle = 0; cycle < 200; ++cycle) {
+        const int previousLast = palette.mLastChosenResource;
+        std::set<int> chosen;
+        for (int i = 0; i < 3; ++i) {
+            const int index = palette.ChooseResourceIndex();
+            if (i == 0) {
+                EXPECT_NE(index, previousLast);
+            }
+            chosen.insert(index);
+            palette.MarkResourceChosen(index);
+        }
+        EXPECT_EQ(chosen, (std::set<int>{0, 1, 2}));
+    }
+}
+
+TEST_F(Acting, GroupsAreDrawnByWeight) {
+    ActingPaletteClass paletteClass;
+    const int first = paletteClass.mPaletteGroupPtrs[0]->miUniqueID;
+    paletteClass.AddGroup("never").mWeight = 0.0f;
+    const int third = paletteClass.AddGroup("often").miUniqueID;
+    paletteClass.mPaletteGroupPtrs[2]->mWeight = 3.0f;
+
+    std::map<int, int> counts;
+    Random::Seed(11);
+    for (int i = 0; i < 4000; ++i) ++counts[paletteClass.ChooseGroup(false)->miUniqueID];
+    EXPECT_EQ(counts.size(), 2u);
+    EXPECT_NEAR(counts[third] / 4000.0, 0.75, 0.05);
+    EXPECT_GT(counts[first], 0);
+
+    // The highest draw lies past every running sum.
+    std::uint32_t seed = 1;
+    for (;; ++seed) {
+        Random::Seed(seed);
+        if (Random::Next() == Random::kMax) break;
+    }
+    Random::Seed(seed);
+    EXPECT_EQ(paletteClass.ChooseGroup(false)->miUniqueID, third);
+
+    const int kept = paletteClass.ChooseGroup(true)->miUniqueID;
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(paletteClass.ChooseGroup(true)->miUniqueID, kept);
+
+    for (const auto& group : paletteClass.mPaletteGroupPtrs) group->mWeight = 0.0f;
+    paletteClass.mChosenGroupID = UID::InvalidID;
+    EXPECT_EQ(paletteClass.ChooseGroup(false), nullptr);
+}
+
+TEST_F(Acting, GroupsArePlacedNamedAndRemovedByTheirClass) {
+    ActingPaletteClass paletteClass;
+    ASSERT_EQ(paletteClass.mPaletteGroupPtrs.size(), 1u);
+    const ActingPaletteGroup& byDefault = *paletteClass.GetDefaultPaletteGroup();
+    EXPECT_EQ(byDefault.mName, "Default");
+    EXPECT_EQ(byDefault.miUniqueID, 1);
+    EXPECT_EQ(paletteClass.miNextUniqueID, 2);
+
+    paletteClass.AddGroup("new group 1");
+    EXPECT_EQ(paletteClass.AddGroup("").mName, "New Group 2");
+
+    const int moving = paletteClass.AddGroup("moving").miUniqueID;
+    const int doomed = paletteClass.AddGroup("doomed").miUniqueID;
+    ActingPalette& kept = paletteClass.AddPalette();
+    kept.mGroupMembershipUID = moving;
+    paletteClass.AddPalette().mGroupMembershipUID = doomed;
+    paletteClass.RemoveGroup(moving, false);
+    EXPECT_EQ(kept.mGroupMembershipUID, byDefault.miUniqueID);
+    paletteClass.RemoveGroup(doomed, true);
+    EXPECT_EQ(paletteClass.mPalettePtrs.size(), 1u);
+    EXPECT_EQ(paletteClass.FindGroupByName("DOOMED"), nullptr);
+
+    paletteClass.RemoveGroup(byDefault.miUniqueID, true);
+    EXPECT_EQ(paletteClass.mPaletteGroupPtrs.size(), 3u);
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("Removing the default Acting Palette Group is not permitted"));
+}
+
+TEST_F(Acting, TransitionTimesPreferTheGroupThatIsEntered) {
+    ActingPaletteGroup short_;
+    short_.mIdleTransitionTimeOverride = 0.2f;
+    ActingPaletteGroup long_;
+    long_.mIdleTransitionTimeOverride = 0.7f;
+    ActingPaletteGroup none;
+    ActingPaletteGroup zero;
+    zero.mIdleTransitionTimeOverride = 0.0f;
+    EXPECT_EQ(ActingPaletteGroup::GetTransitionTime(&short_, &long_), 0.7f);
+    EXPECT_EQ(ActingPaletteGroup::GetTransitionTime(&short_, &none), 0.2f);
+    EXPECT_EQ(ActingPaletteGroup::GetTransitionTime(nullptr, nullptr), 0.5f);
+    EXPECT_EQ(ActingPaletteGroup::GetTransitionTime(&long_, &zero), 0.0f);
+    bool fromPreferences = false;
+    EXPECT_EQ(none.GetIdleTransitionTime(fromPreferences), 0.5f);
+    EXPECT_TRUE(fromPreferences);
+}
+
+TEST_F(Acting, AGuideReadsBackAsItWasWrittenAndWritesTheSameBytesAgain) {
+    StyleGuide guide;
+    Fill(guide);
+    const Bytes first = WriteStreamFile(RefTo(guide));
+
+    StyleGuide read;
+    ASSERT_TRUE(ReadStreamFile(RefTo(read), first));
+    const Bytes second = WriteStreamFile(RefTo(read));
+    StyleGuide again;
+    ASSERT_TRUE(ReadStreamFile(RefTo(again), second));
+    const Bytes third = WriteStreamFile(RefTo(again));
+
+    EXPECT_EQ(Outline(read), Outline(guide));
+    EXPECT_EQ(Outline(again), Outline(guide));
+    EXPECT_EQ(second, third);
+    EXPECT_THAT(mConsole.GetText(), Not(HasSubstr("Updated")));
+
+    // Each level inherits from the one above, through one parent only however often it is read.
+    const ActingPaletteClass& angry = *again.FindPaletteClassByName("FURIOUS");
+    EXPECT_EQ(angry.mName, "angry");
+    EXPECT_EQ(angry.GetFadeTime(), 0.4f);
+    const ActingResource& resource = *angry.mPalettePtrs[2]->mResourcePtrs[1];
+    EXPECT_EQ(resource.GetFadeTime(), 0.4f);
+    EXPECT_EQ(resource.GetOverridableValues().GetParents(),
+              std::vector{angry.mPalettePtrs[2]->GetOverridableHandle()});
+    EXPECT_EQ(angry.GetOverridableValues().GetParents(), std::vector{again.GetOverridableHandle()});
+    EXPECT_EQ(again.GetOverridableValues().GetParentList().size(), 0u);
+    EXPECT_TRUE(angry.mPalettePtrs[0]->mFlags.Has(ActingPalette::kStored));
+}
+
+TEST_F(Acting, AnOlderGuideIsConvertedWithItsIdsAndItsDefaultIndex) {
+    StyleGuide old;
+    old.mDefPaletteClassIndex = 1;
+    for (int i = 0; i < 5; ++i) {
+        ActingPaletteClass& legacy = old.mPaletteClasses.Append();
+        legacy.miUniqueID = 10 + i;
+        legacy.mName = String("class ").append(String(i));
+        legacy.AddPalette().mName = "gesture";
+    }
+    old.miNextUniqueID = 15;
+    const Bytes file = WriteMemberwise(old);
+
+    StyleGuide read;
+    ASSERT_TRUE(ReadStreamFile(RefTo(read), file));
+    ASSERT_EQ(read.mPaletteClassPtrs.size(), 5u);
+    EXPECT_EQ(read.mPaletteClassPtrs[4]->miUniqueID, 14);
+    EXPECT_EQ(read.mDefPaletteClassID, 11);
+    EXPECT_EQ(read.mDefPaletteClassIndex, -1);
+    EXPECT_TRUE(read.mPaletteClasses.IsEmpty());
+    EXPECT_EQ(read.mPaletteClassPtrs[3]->mPalettePtrs[0]->mName, "gesture");
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("Updated StyleGuide: \"test.bin\" to most recent version."));
+
+    // Written back in the current form, it reads without a conversion.
+    mConsole.Clear();
+    StyleGuide current;
+    ASSERT_TRUE(ReadStreamFile(RefTo(current), WriteStreamFile(RefTo(read))));
+    EXPECT_EQ(Outline(current), Outline(read));
+    EXPECT_THAT(mConsole.GetText(), Not(HasSubstr("Updated")));
+}
+
+TEST_F(Acting, ReadingRepairsIdsDefaultsAndOrphanedPalettes) {
+    StyleGuide guide;
+    ActingPaletteClass& paletteClass = guide.AddPaletteClass(true);
+    paletteClass.mName = "odd";
+    paletteClass.AddPalette().mGroupMembershipUID = 99;
+    paletteClass.mPaletteGroupPtrs[0]->miUniqueID = 0;
+    paletteClass.AddGroup("second").miUniqueID = 0;
+    const int next = paletteClass.miNextUniqueID;
+    guide.mDefPaletteClassID = 42;
+
+    StyleGuide read;
+    ASSERT_TRUE(ReadStreamFile(RefTo(read), WriteStreamFile(RefTo(guide))));
+    const ActingPaletteClass& repaired = *read.mPaletteClassPtrs[0];
+    EXPECT_EQ(repaired.mPaletteGroupPtrs[0]->miUniqueID, next);
+    EXPECT_EQ(repaired.mPaletteGroupPtrs[1]->miUniqueID, next + 1);
+    EXPECT_EQ(repaired.mDefaultPaletteGroupID, next);
+    EXPECT_EQ(repaired.mPalettePtrs[0]->mGroupMembershipUID, next);
+    EXPECT_EQ(read.mDefPaletteClassID, repaired.miUniqueID);
+    const std::string text = mConsole.GetText();
+    EXPECT_THAT(text, HasSubstr("ActingPaletteGroup \"Default\", unique ID not found.  Updating..."));
+    EXPECT_THAT(text, HasSubstr("ActingPaletteGroup \"second\", unique ID not found.  Updating..."));
+    EXPECT_THAT(text, HasSubstr("Updated Acting Palette Class: \"odd\" to most recent version."));
+    EXPECT_THAT(text, HasSubstr("Warning, no default palette class specified for StyleGuide"));
+    EXPECT_THAT(text, Not(HasSubstr("Updated StyleGuide")));
+}
+
+TEST_F(Acting, CopiesAreDeepAndKeepTheIdsOfGroupsAndPalettes) {
+    StyleGuide guide;
+    Fill(guide);
+    StyleGuide target;
+    guide.CopyInto(target);
+    ActingPaletteClass& copiedAngry = *target.mPaletteClassPtrs[1];
+    EXPECT_EQ(copiedAngry.miNextUniqueID, guide.mPaletteClassPtrs[1]->miNextUniqueID + 6);
+    copiedAngry.miNextUniqueID = guide.mPaletteClassPtrs[1]->miNextUniqueID;
+    EXPECT_EQ(Outline(target), Outline(guide));
+
+    // A class copied into another: ids kept, two ids drawn per palette, a new class id.
+    const ActingPaletteClass& angry = *guide.mPaletteClassPtrs[1];
+    StyleGuide other;
+    ActingPaletteClass& copy = other.AddPaletteClass(true);
+    const int drawn = other.miNextUniqueID;
+    angry.CopyInto(copy, other, other.GetOverridableHandle());
+    EXPECT_EQ(copy.miUniqueID, drawn);
+    EXPECT_EQ(copy.miNextUniqueID, angry.miNextUniqueID + 6);
+    EXPECT_EQ(copy.mPalettePtrs[2]->miUniqueID, angry.mPalettePtrs[2]->miUniqueID);
+    EXPECT_EQ(copy.mPalettePtrs[2]->mResourcePtrs[0]->GetFadeTime(), 0.4f);
+
+    // Copies by value own what they hold: the source may go first.
+    auto source = std::make_unique<ActingPaletteClass>(angry);
+    ActingPaletteClass byValue(*source);
+    source.reset();
+    ASSERT_EQ(byValue.mPalettePtrs.size(), 3u);
+    EXPECT_EQ(byValue.mPalettePtrs[1]->mResourcePtrs[0]->GetName(), "shake.anm");
+    EXPECT_EQ(byValue.mPalettePtrs[1]->mResourcePtrs[0]->GetFadeTime(), 0.4f);
+    EXPECT_EQ(byValue.mPalettePtrs[1]->GetOverridableValues().GetParents(),
+              std::vector{byValue.GetOverridableHandle()});
+}
+
+TEST_F(Acting, RemovingTheDefaultClassNamesANewOne) {
+    StyleGuide guide;
+    const int calm = guide.AddPaletteClass(true).miUniqueID;
+    guide.mPaletteClassPtrs[0]->mName = "calm";
+    guide.AddPaletteClass(true).mName = "angry";
+    EXPECT_EQ(guide.mDefPaletteClassID, calm);
+    guide.RemovePaletteClass(calm);
+    EXPECT_EQ(guide.GetDefaultPaletteClass()->mName, "angry");
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("Setting new default palette class to \"angry\""));
+    guide.RemovePaletteClass(guide.mDefPaletteClassID);
+    EXPECT_EQ(guide.mDefPaletteClassID, UID::InvalidID);
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("No palette classes remain"));
+    EXPECT_EQ(&guide.GetUserPaletteClass(), &guide.GetUserPaletteClass());
+    EXPECT_EQ(guide.mPaletteClassPtrs.size(), 1u);
+}
+
+TEST_F(Acting, PaletteResourcesAreFoundAndRemovedByNameInAnyCase) {
+    ActingPalette palette;
+    palette.AddResource("Nod.anm");
+    palette.AddResource("shrug.anm");
+    palette.AddResource("nod.anm");
+    EXPECT_TRUE(palette.HasResource("NOD.ANM"));
+    palette.RenameResource("SHRUG.ANM", "wave.anm");
+    EXPECT_EQ(palette.mResourcePtrs[1]->GetName(), "wave.anm");
+    palette.RemoveResource("nod.anm");
+    ASSERT_EQ(palette.mResourcePtrs.size(), 1u);
+
+    ActingPalette::EnumActiveDuring during;
+    EXPECT_FALSE(Succeeded(Meta::FromString(during, String("Talking"))));
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("Enum value \"Talking\" not found!"));
+    EXPECT_TRUE(Succeeded(Meta::FromString(during, String("talking"))));
+    EXPECT_EQ(during.mVal, ActingPalette::eTalking);
+}
+
+TEST_F(Acting, TheAutoActingPreferencesAreWrittenWithTheirDefaults) {
+    ASSERT_TRUE(StyleGuide::WriteDefaultAutoActingPreferences(mGame.GetEnginePath()));
+    PropertySet read;
+    ASSERT_TRUE(ReadStreamFile(RefTo(read), mGame.Read("Properties/Preferences/prefs_auto_acting.prop")));
+    EXPECT_EQ(read.GetKeys(KeyScope::eLocal).size(), 24u);
+    EXPECT_EQ(read.GetKeyValue<int>(Symbol("Procedural Look At Base Priority")), 50);
+    EXPECT_EQ(read.GetKeyValue<float>(Symbol("Procedural Look At Fade Time")), 0.3f);
+    EXPECT_EQ(read.GetKeyValue<TRange<float>>(Symbol("Auto-acted Animation Scale Range Default")),
+              (TRange<float>{1.0f, 1.0f}));
+    EXPECT_EQ(read.GetKeyValue<String>(Symbol("Style Guide Preview Agent")), String());
+}
+
+}  // namespace
+}  // namespace kestrune

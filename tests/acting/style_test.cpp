@@ -1,0 +1,188 @@
+#include "acting/style.h"
+#include "acting/palette_class_status.h"
+#include "acting/style_guide.h"
+#include "anim/animated_value.h"
+#include "anim/animation.h"
+#include "engine/periodic.h"
+#include "scene/agent.h"
+#include "scene/node.h"
+#include "support/scene_fixture.h"
+
+namespace kestrune {
+namespace {
+
+using testing::HasSubstr;
+using Status = ActingPaletteClass::PaletteClassStatus;
+
+// Hero acts by "moods.style": the classes "calm" and "Angry", whose groups "Default" and "stomping" idle on
+// "calm.anm" and "stomp.anm". The base idle is "base.anm".
+class StyleTest : public SceneFixture {
+protected:
+    StyleTest() {
+        RegisterActingTypes();
+        ActingPaletteClass::InitializeStatuses();
+        mScene.Activate();
+        for (const char* name : {"calm.anm", "stomp.anm", "base.anm", "wave.anm"}) {
+            auto idle = std::make_unique<Animation>();
+            idle->mLength = 2.0f;
+            mCache.CacheObject(name, std::move(idle));
+        }
+        auto guide = std::make_unique<StyleGuide>();
+        guide->AddPaletteClass(true).mName = "calm";
+        guide->mPaletteClassPtrs[0]->GetDefaultPaletteGroup()->mIdle.SetByName("calm.anm");
+        ActingPaletteClass& angry = guide->AddPaletteClass(true);
+        angry.mName = "Angry";
+        angry.GetDefaultPaletteGroup()->mIdle.SetByName("calm.anm");
+        angry.AddGroup("stomping").mIdle.SetByName("stomp.anm");
+        mCache.CacheObject("moods.style", std::move(guide));
+
+        Style::FillDefaults(*AgentModules::GetHandle(AgentModules::kStyle).GetObject());
+        mhStyled = mCache.CacheObject("styled.prop", std::make_unique<PropertySet>());
+        mhStyled.GetObject()->AddParent(AgentModules::GetHandle(AgentModules::kStyle));
+    }
+    ~StyleTest() override {
+        Style::Shutdown();
+        ActingPaletteClass::ShutdownStatuses();
+    }
+
+    Agent& MakeHero() {
+        mpHero = mScene.CreateAgent("Hero", mhStyled, {}, {}, true);
+        Agent::SetupPendingAgents();
+        return *mpHero;
+    }
+    Style& HeroStyle() const { return *mpHero->GetNode()->GetObject<Style>(); }
+    PropertySet& Props() const { return *mpHero->GetProps(); }
+    void Set(Symbol key, const String& value) {
+        Props().Set(key, value);
+        PropertySet::ProcessModifiedList();
+    }
+    void TurnOn() {
+        Props().Set(Style::kStyleIdlesOnKey, true);
+        Props().Set(Style::kStyleGuideKey, String("moods"));
+        PropertySet::ProcessModifiedList();
+    }
+    static Status* Current() {
+        Status* status = nullptr;
+        ActingPaletteClass::GetCurrentStatus("Hero", status);
+        return status;
+    }
+    static void Frame(float dt = 0.05f) {
+        PlaybackController::UpdateAll(dt, dt);
+        Periodic::CallAll();
+    }
+
+    Scene& mScene = MakeScene("room.scene");
+    Handle<PropertySet> mhStyled;
+    Agent* mpHero = nullptr;
+};
+
+TEST(StyleIdleName, SplitsTheClassFromTheGroupInParentheses) {
+    const struct {
+        const char* mValue;
+        const char* mClass;
+        const char* mGroup;
+    } kCases[] = {
+        {"angry (stomping)", "angry", "stomping"},
+        {"angry (stomping) fast", "angry  fast", "stomping"},
+        {" angry (", " angry (", ""},
+        {"(a)(b) calm", "calm", "a"},
+        {"calm", "calm", ""},
+    };
+    for (const auto& c : kCases) {
+        const StyleIdleName name = StyleIdleName::Parse(c.mValue);
+        EXPECT_EQ(name.mClass, c.mClass) << c.mValue;
+        EXPECT_EQ(name.mGroup, c.mGroup) << c.mValue;
+    }
+}
+
+TEST_F(StyleTest, InPersistentModeTheStyleIdleSwitchesClassesAndGroups) {
+    Style::UsePersistentBehavior();
+    MakeHero();
+    Props().Set(Style::kStyleBaseIdleKey, [] {
+        AnimOrChore base;
+        base.SetByName("base.anm");
+        return base;
+    }());
+    TurnOn();
+    ASSERT_TRUE(HeroStyle().GetBaseIdleController());
+    EXPECT_EQ(HeroStyle().GetBaseIdleController()->mPriority, -999);
+
+    Set(Style::kStyleIdleKey, "ANGRY");
+    Status* first = Current();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->mpPaletteClass->mName, "Angry");
+    for (int i = 0; i < 5; ++i) Frame();
+
+    Set(Style::kStyleIdleKey, "angry (STOMPING)");
+    Status* second = Current();
+    ASSERT_NE(second, first);
+    EXPECT_EQ(second->mPriority, -599);
+    EXPECT_EQ(second->mpController->mName, "stomp.anm");
+    EXPECT_NEAR(second->mpController->GetTime(), first->mpController->GetTime(), 1e-5f);
+    for (int i = 0; i < 20; ++i) Frame();
+    EXPECT_EQ(Current()->mPriority, -600);
+
+    // A user idle key holding a file name plays the file; changing the key follows.
+    Props().Set(Style::kUserIdleKeys[1], String("wave.anm"));
+    Set(Style::kStyleIdleKey, "User Idle 2");
+    EXPECT_EQ(Current()->mKind, Status::eExplicitIdle);
+    EXPECT_EQ(Current()->mExplicitIdle.GetName(), "wave.anm");
+    Set(Style::kUserIdleKeys[1], "calm");
+    EXPECT_EQ(Current()->mpPaletteClass->mName, "calm");
+
+    // An unknown group takes the default one, with a warning.
+    Set(Style::kStyleIdleKey, "angry (sulking)");
+    EXPECT_THAT(mConsole.GetText(),
+                HasSubstr("Warning, unable to find group: sulking during mood transition"));
+    EXPECT_EQ(Current()->mPaletteGroupID, Current()->mpPaletteClass->mDefaultPaletteGroupID);
+
+    ActingPaletteClass::StopIdlesForOwner(-1);
+    EXPECT_FALSE(Props().Get<bool>(Style::kStyleIdlesOnKey));
+    EXPECT_EQ(Props().Get<String>(Style::kStyleIdleKey), String());
+    EXPECT_EQ(Props().Get<String>(Style::kStyleGuideKey), String());
+}
+
+TEST_F(StyleTest, OutsidePersistentModeOnlyAChoreThatAnimatesTheValueIsFollowed) {
+    MakeHero();
+    TurnOn();
+    Set(Style::kStyleIdleKey, "calm");
+    EXPECT_EQ(Current(), nullptr);
+    EXPECT_EQ(HeroStyle().GetStyleGuideName(), "");
+
+    // The guide's name comes while a chore animates it.
+    SingleValue<String> guideValue;
+    guideValue.mName = Style::kStyleGuideKey;
+    SingleValue<String> idleValue;
+    idleValue.mName = Style::kStyleIdleKey;
+    Ptr<PlaybackController> chore = new PlaybackController;
+    Ptr<PlaybackController> other = new PlaybackController;
+    EXPECT_TRUE(HeroStyle().AddAnimatedValue(*chore, guideValue));
+    EXPECT_TRUE(HeroStyle().AddAnimatedValue(*chore, idleValue));
+    EXPECT_FALSE(HeroStyle().AddAnimatedValue(*other, idleValue));
+    EXPECT_THAT(mConsole.GetText(),
+                HasSubstr("> 1 chore with style idle animation attempted to play on agent: Hero"));
+    Set(Style::kStyleGuideKey, "moods");
+    Set(Style::kStyleIdleKey, "calm");
+    ASSERT_NE(Current(), nullptr);
+    EXPECT_EQ(Current()->mpPaletteClass->mName, "calm");
+
+    // When the chore goes, the idle goes with it, and the keys are cleared.
+    HeroStyle().RemoveAnimatedValue(*chore);
+    PropertySet::ProcessModifiedList();
+    EXPECT_EQ(Current()->mState, Status::eTransitioningOut);
+    EXPECT_FALSE(Props().Get<bool>(Style::kStyleIdlesOnKey));
+    EXPECT_EQ(Props().Get<String>(Style::kStyleGuideKey), String());
+    EXPECT_TRUE(HeroStyle().AddAnimatedValue(*other, idleValue));
+
+    // An unloadable guide changes nothing.
+    HeroStyle().RemoveAnimatedValue(*other);
+    EXPECT_TRUE(HeroStyle().AddAnimatedValue(*other, idleValue));
+    EXPECT_TRUE(HeroStyle().AddAnimatedValue(*other, guideValue));
+    Set(Style::kStyleGuideKey, "missing");
+    Set(Style::kStyleIdleKey, "calm");
+    EXPECT_THAT(mConsole.GetText(),
+                HasSubstr("Style::ProcessIdleVal Error, unable to open style guide: missing.style"));
+}
+
+}  // namespace
+}  // namespace kestrune

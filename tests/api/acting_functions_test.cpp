@@ -1,0 +1,65 @@
+#include <gmock/gmock.h>
+
+#include "acting/style.h"
+#include "acting/style_guide.h"
+#include "anim/animated_value_types.h"
+#include "anim/animation.h"
+#include "api/script_groups.h"
+#include "support/script_fixture.h"
+
+namespace kestrune {
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+// The guide "moods.style" has the class "angry", also known as "cross", with the groups "Default" and
+// "stomping"; "stomp.anm" exists.
+class ActingFunctions : public ScriptFixture {
+protected:
+    ActingFunctions() : ScriptFixture(GetScriptFunctionGroups()) {
+        RegisterAnimationTypes();
+        RegisterActingTypes();
+        auto guide = std::make_unique<StyleGuide>();
+        ActingPaletteClass& angry = guide->AddPaletteClass(true);
+        angry.mName = "angry";
+        angry.mAlternateNames.Append("cross");
+        angry.AddGroup("stomping");
+        mpClass = &angry;
+        mCache.CacheObject("moods.style", std::move(guide));
+        mCache.CacheObject("stomp.anm", std::make_unique<Animation>());
+    }
+
+    ~ActingFunctions() override { Style::Shutdown(); }
+
+    ActingPaletteClass* mpClass = nullptr;
+};
+
+TEST_F(ActingFunctions, AMoodGroupTakesAnIdleThatExists) {
+    EXPECT_THAT(Run("return StyleGuideSetMoodGroupIdle('moods', 'CROSS', '', 'stomp.anm')"),
+                ElementsAre("true"));
+    EXPECT_EQ(mpClass->GetDefaultPaletteGroup()->mIdle.GetName(), "stomp.anm");
+    EXPECT_THAT(Run("return StyleGuideSetMoodGroupIdle('moods', 'angry', 'STOMPING', 'stomp.anm')"),
+                ElementsAre("true"));
+    EXPECT_EQ(mpClass->FindGroupByName("stomping")->mIdle.GetName(), "stomp.anm");
+
+    for (const char* failing : {"StyleGuideSetMoodGroupIdle('moods', 'angry', '', 'missing.anm')",
+                                "StyleGuideSetMoodGroupIdle('moods', 'calm', '', 'stomp.anm')",
+                                "StyleGuideSetMoodGroupIdle('moods', 'angry', 'sulking', 'stomp.anm')",
+                                "StyleGuideSetMoodGroupIdle('nothing', 'angry', '', 'stomp.anm')"}) {
+        mConsole.Clear();
+        EXPECT_THAT(Run(std::string("return ") + failing), ElementsAre("false")) << failing;
+        EXPECT_THAT(mConsole.GetText(), HasSubstr("Warning, error in StyleGuideSetMoodIdle")) << failing;
+    }
+}
+
+TEST_F(ActingFunctions, ActorsAndAgentsTranslate) {
+    EXPECT_THAT(Run("return AgentToActor('Hero', 3)"), ElementsAre("Hero", "3"));
+    EXPECT_THAT(Run("return AgentToActor()"), ElementsAre());
+    EXPECT_THAT(Run("return ActorToAgent('Guide')"), ElementsAre(""));
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("warning: unable to open actor agent map: "));
+    EXPECT_THAT(Run("return StyleIdleUsePersistentBehavior(1)"), ElementsAre());
+}
+
+}  // namespace
+}  // namespace kestrune

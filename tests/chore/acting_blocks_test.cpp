@@ -1,0 +1,97 @@
+#include "acting/style_guide.h"
+#include "chore/acting_command.h"
+#include "chore_fixture.h"
+#include "support/language_lines.h"
+
+namespace kestrune {
+namespace {
+
+using Context = Chore::ActingCommandSequence::Context;
+
+// The game's lines: 42 has two commands among its words, 7 is nothing but a command, 9 holds blanks in
+// braces.
+class ActingBlocksTest : public ChoreFixture {
+protected:
+    ActingBlocksTest() {
+        RegisterActingTypes();
+        LanguageDatabase english;
+        AddLine(english, 42, "Hello{look at B}, you{ stop } there", "ann");
+        AddLine(english, 7, "{pause 2}", "ann");
+        AddLine(english, 9, "Hm {   } [sighs] yes", "ann");
+        WriteResource("english.langdb", english);
+        LanguageDatabase::SetGameDatabase("english.langdb");
+        mLine42.mResName = "42";
+        mLine7.mResName = "7";
+        mLine9.mResName = "9";
+    }
+
+    static Chore::AgentBlock Record(const char* agent, ChoreResource& resource, float start, float end) {
+        Chore::AgentBlock record{agent, &resource, {}};
+        record.mBlock.mStartTime = start;
+        record.mBlock.mEndTime = end;
+        return record;
+    }
+
+    ChoreResource mLine42, mLine7, mLine9;
+};
+
+TEST_F(ActingBlocksTest, CommandsTakeTheirPlaceInTheSpokenTextOfTheirOwnBlock) {
+    // "Hello, you there" shows 16 characters; the commands stand at 5 and 10 of them.
+    const std::vector<Chore::AgentBlock> records = {Record("A", mLine42, 0, 16), Record("A", mLine42, 20, 36),
+                                                    Record("A", mLine7, 40, 41), Record("A", mLine9, 50, 51)};
+    Chore::ActingCommandSequence sequence;
+    Chore::ExtractActingCommands(records, sequence);
+    ASSERT_EQ(sequence.mContexts.size(), 5u);
+    const struct {
+        float mPosition;
+        float mTime;
+        int mRecord;
+        int mType;
+    } kWanted[] = {{5.0f / 16, 5, 0, Context::eStart},
+                   {10.0f / 16, 10, 0, Context::eStop},
+                   {5.0f / 16, 25, 1, Context::eStart},
+                   {10.0f / 16, 30, 1, Context::eStop},
+                   {0, 40, 2, Context::ePause}};
+    for (std::size_t i = 0; i < std::size(kWanted); ++i) {
+        const Context& context = sequence.mContexts[i];
+        EXPECT_FLOAT_EQ(context.mLinePosition, kWanted[i].mPosition) << i;
+        EXPECT_FLOAT_EQ(context.mTime, kWanted[i].mTime) << i;
+        EXPECT_EQ(context.mRecordIndex, kWanted[i].mRecord) << i;
+        EXPECT_EQ(context.mCommandType, kWanted[i].mType) << i;
+        EXPECT_EQ(context.mActor, "ann") << i;
+    }
+    EXPECT_EQ(sequence.mContexts[4].mArguments.at("pausetime"), "2");
+
+    // A bare stop ends the look before it.
+    sequence.ResolveStopScopes();
+    EXPECT_EQ(sequence.mContexts[1].mCommandTarget, Context::eLooking);
+}
+
+TEST_F(ActingBlocksTest, BlocksOfOneAgentMergeAndContextsKeepTheirTimeOrder) {
+    const std::vector<Chore::AgentBlock> records = {Record("A", mLine42, 0, 3), Record("A", mLine42, 1, 2),
+                                                    Record("A", mLine42, 2.4f, 4),
+                                                    Record("B", mLine7, 4.1f, 5)};
+    std::vector<Chore::AgentBlock> merged;
+    Chore::MergeAgentBlocks(records, merged, 0.5f);
+    ASSERT_EQ(merged.size(), 2u);
+    EXPECT_EQ(merged[0].mBlock.mEndTime, 4.0f);
+    EXPECT_EQ(merged[1].mAgentName, "B");
+
+    Chore::ActingCommandSequence sequence;
+    for (const auto& [time, actor] : {std::pair{2.0f, "first"}, {1.0f, "early"}, {2.0f, "second"}}) {
+        Context context;
+        context.mTime = time;
+        context.mActor = actor;
+        sequence.InsertByTime(context);
+    }
+    std::vector<String> order;
+    for (const Context& context : sequence.mContexts) order.push_back(context.mActor);
+    EXPECT_EQ(order, (std::vector<String>{"early", "first", "second"}));
+    Chore::ActingCommandSequence found;
+    const String actor = "FIRST";
+    sequence.FindContexts(found, nullptr, nullptr, &actor);
+    ASSERT_EQ(found.mContexts.size(), 1u);
+}
+
+}  // namespace
+}  // namespace kestrune

@@ -1,0 +1,131 @@
+#include "acting/procedural_look_at.h"
+#include "acting/style_guide.h"
+#include "anim/animation.h"
+#include "anim/keyframed_value.h"
+#include "chore_fixture.h"
+
+namespace kestrune {
+namespace {
+
+// A chore of 10 s for the agent A, whose guide "moods.style" has one class with a palette that is always
+// active and places "wave.anm" (2 s) with 1 s between gestures, at full scale and contribution.
+class GesturePlacementTest : public ChoreFixture {
+protected:
+    GesturePlacementTest() {
+        RegisterActingTypes();
+        for (const auto& [name, length] : {std::pair{"wave.anm", 2.0f}, {"blink.anm", 0.0f}}) {
+            auto animation = std::make_unique<Animation>();
+            animation->mLength = length;
+            mCache.CacheObject(name, std::move(animation));
+        }
+        auto guide = std::make_unique<StyleGuide>();
+        *guide->GetScaleRange() = {1.0f, 1.0f};
+        *guide->GetContributionRange() = {1.0f, 1.0f};
+        ActingPaletteClass& calm = guide->AddPaletteClass(true);
+        calm.mName = "calm";
+        ActingPalette& palette = calm.AddPalette();
+        palette.mActiveDuring.mVal = ActingPalette::eAlways;
+        palette.mTimeBetweenActions = {1.0f, 1.0f};
+        palette.mFirstActionDelayRange = {};
+        mpPalette = &palette;
+        mhGuide = mCache.CacheObject("moods.style", std::move(guide));
+        mpChore = &MakeChore("act.chore", 10.0f);
+        mpAgent = mpChore->GetAgent(mpChore->AddAgent("A"));
+        mRef.SetStyleGuide(mhGuide);
+    }
+
+    std::vector<float> BlockStarts(const char* name) const {
+        std::vector<float> starts;
+        DArray<int> found;
+        mpChore->FindResourcesByName(name, found);
+        for (const int index : found) {
+            for (const auto& block : mpChore->GetResource(index)->mBlocks) starts.push_back(block.mStartTime);
+        }
+        return starts;
+    }
+
+    Handle<StyleGuide> mhGuide;
+    ActingPalette* mpPalette = nullptr;
+    Chore* mpChore = nullptr;
+    ChoreAgent* mpAgent = nullptr;
+    StyleGuideRef mRef;
+};
+
+TEST_F(GesturePlacementTest, GesturesFollowOneAnotherUntilTheRangeIsFull) {
+    mpPalette->AddResource("wave.anm");
+    const DCArray<TRange<float>> ranges{{0.0f, 10.0f}};
+    mpChore->AutoActAgentGestures(*mpAgent, &mRef, nullptr, &ranges);
+    EXPECT_EQ(BlockStarts("wave.anm"), (std::vector<float>{0.0f, 3.0f, 6.0f}));
+    const auto* idle = dynamic_cast<KeyframedValue<String>*>(
+        mpAgent->GetAgentResource(false)->mControlAnimation.FindAnimatedValue(Symbol("Style Idle")));
+    ASSERT_NE(idle, nullptr);
+    EXPECT_EQ(*static_cast<const String*>(const_cast<KeyframedValue<String>*>(idle)->GetSampleValuePtr(0)),
+              "calm");
+
+    // Placing again reuses the generated resource.
+    mpChore->AutoActAgentGestures(*mpAgent, &mRef, nullptr, &ranges);
+    DArray<int> found;
+    mpChore->FindResourcesByName("wave.anm", found);
+    EXPECT_EQ(found.GetSize(), 1);
+}
+
+TEST_F(GesturePlacementTest, AGestureOfNoLengthEndsItsRange) {
+    mpPalette->mTimeBetweenActions = {};
+    mpPalette->AddResource("blink.anm");
+    mpPalette->AddResource("missing.anm");
+    const DCArray<TRange<float>> ranges{{0.0f, 10.0f}};
+    mpChore->AutoActAgentGestures(*mpAgent, &mRef, nullptr, &ranges);
+    EXPECT_EQ(BlockStarts("blink.anm").size(), 1u);
+    // The palette's own resources are left as they were.
+    EXPECT_EQ(mpPalette->mResourcePtrs[1]->GetName(), "missing.anm");
+}
+
+TEST_F(GesturePlacementTest, RangesIntersectAndGapsFillTheChore) {
+    DCArray<TRange<float>> out;
+    Chore::IntersectRanges(out, {{0, 4}, {6, 9}}, {{1, 7}, {8, 12}});
+    ASSERT_EQ(out.GetSize(), 3);
+    EXPECT_EQ(out[0], (TRange<float>{1, 4}));
+    EXPECT_EQ(out[1], (TRange<float>{6, 7}));
+    EXPECT_EQ(out[2], (TRange<float>{8, 9}));
+    DCArray<TRange<float>> gaps;
+    mpChore->GetGaps(gaps, {{0, 2}, {5, 6}});
+    ASSERT_EQ(gaps.GetSize(), 2);
+    EXPECT_EQ(gaps[0], (TRange<float>{2, 5}));
+    EXPECT_EQ(gaps[1], (TRange<float>{6, 10}));
+    float scale = 0.0f;
+    EXPECT_FALSE(Chore::FitGestureScale(scale, 2.0f, 0.5f, 0.5f, {1.0f, 1.0f}, 2.5f));
+    EXPECT_EQ(scale, -1.0f);
+    EXPECT_TRUE(Chore::FitGestureScale(scale, 2.0f, 0.0f, 0.0f, {0.5f, 2.0f}, 3.0f));
+    EXPECT_LE(scale * 2.0f, 3.0f);
+}
+
+TEST_F(GesturePlacementTest, LooksAtOneTargetCloseTogetherBecomeOneLookAt) {
+    (*mpChore->GetStyleGuideRefs())["A"].SetStyleGuide(mhGuide);
+    const auto look = [&](float start, float end) {
+        return Chore::LookAtRecord{mpAgent, "B", "LookHere", {}, start, end};
+    };
+    Map<String, std::vector<Chore::LookAtRecord>> records;
+    records["A"] = {look(1, 2), look(2.5f, 3), look(3.8f, 5)};
+    mpChore->PlaceLookAts(records, 305, 10, 0.3f);
+    DArray<int> placed;
+    mpChore->FindResourcesByName("Procedural Look At", placed);
+    ASSERT_EQ(placed.GetSize(), 2);
+    const ChoreResource& first = *mpChore->GetResource(placed[0]);
+    const ChoreResource& second = *mpChore->GetResource(placed[1]);
+    EXPECT_EQ(first.mPriority, 305);
+    EXPECT_EQ(second.mPriority, 315);
+    ASSERT_EQ(first.mBlocks.GetSize(), 1);
+    EXPECT_FLOAT_EQ(first.mBlocks[0].mStartTime, 1.0f);
+    EXPECT_FLOAT_EQ(first.mBlocks[0].mEndTime, 3.0f);
+    EXPECT_EQ(first.mResourceProperties.Get<String>(Procedural_LookAt::kTargetAgentKey), "B");
+    EXPECT_EQ(first.mAAStatus, ChoreResource::eAAGenerated);
+
+    // A guide that generates no look-ats gets none.
+    mhGuide.GetObject()->mbGeneratesLookAts = false;
+    mpChore->PlaceLookAts(records, 305, 10, 0.3f);
+    mpChore->FindResourcesByName("Procedural Look At", placed);
+    EXPECT_EQ(placed.GetSize(), 2);
+}
+
+}  // namespace
+}  // namespace kestrune
