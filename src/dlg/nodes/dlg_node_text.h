@@ -1,0 +1,18 @@
+// A Text node holds text in its property sets and passes straight on.
+
+#pragma once
+
+#include "dlg/dlg_node.h"
+
+namespace kestrune {
+
+class DlgNodeText final : public DlgNodeKind<DlgNodeText> {
+public:
+    static constexpr int kTypeID = 11;
+    static constexpr std::uint32_t kClassFlags = 0x2C;
+    static constexpr std::string_view kName = "Text";
+};
+
+KESTRUNE_REFLECT(class, DlgNodeText);
+
+}  // namespace kestrune
