@@ -12,6 +12,8 @@
 
 #include "app/game_engine.h"
 #include "core/blowfish.h"
+#include "dlg/dlg.h"
+#include "dlg/nodes/dlg_node_choices.h"
 #include "files/archive_format.h"
 #include "meta/meta_stream.h"
 #include "meta/operations.h"
@@ -92,9 +94,12 @@ bool AddDefaultFiles(const fs::path& source, const fs::path& pack, ArchiveBuilde
     };
     const bool modules = AgentModules::WriteDefaultFiles(
         [&](std::string_view name, ByteSpan bytes) { return add("Modules", name, bytes); });
+    PropertySet choices;
+    FillChoicePresentationDefaults(choices);
+    const bool choicesWritten = add("Modules", kChoicePresentationFile, PropertySetBytes(choices));
     PropertySet window;
     RenderDevice::FillWindowPreferences(window);
-    return add("Preferences", "prefs_gamewindow.prop", PropertySetBytes(window)) && modules;
+    return add("Preferences", "prefs_gamewindow.prop", PropertySetBytes(window)) && modules && choicesWritten;
 }
 
 int Usage() {

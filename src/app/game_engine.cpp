@@ -17,6 +17,7 @@
 #include "core/frame_clock.h"
 #include "core/memory/scratch_buffer.h"
 #include "core/thread.h"
+#include "dlg/dlg_system.h"
 #include "engine/engine_options.h"
 #include "engine/engine_state.h"
 #include "engine/game_window.h"
@@ -112,6 +113,7 @@ void RegisterAllTypes() {
     RegisterAudioTypes();
     RegisterChoreTypes();
     RegisterWalkTypes();
+    RegisterDlgTypes();
     RegisterLauncherTypes();
     RegisterSaveTypes();
 }
@@ -171,6 +173,7 @@ bool Initialize(const String& commandLine) {
     LoadPreferences();
     EnableStartupHardwareExits(true);
     RuntimeGameLogic::Initialize();
+    DlgSystemInitialize();
     InputSystem::Initialize();
     RegisterCommandBuilders();
     AgentModules::Initialize();
@@ -202,6 +205,7 @@ void Shutdown() {
     PlaybackController::CompleteAll();
     Subtitle::DestroyAll();
     Subtitle::ClearCallbacks();
+    DlgSystemShutdown();
     ScriptManager::Shutdown();
     // The rollover functions were the scripts'.
     RenderDevice::SetRolledOnCallback(String());

@@ -52,10 +52,12 @@ bool DlgChildSet::SerializeChildren(MetaStream& stream) {
             if (!WriteDlgElement(*child, stream)) return false;
         return true;
     }
-    const MetaClassDescription& childType = GetChildMetaClassDescription();
+    const MetaClassDescription* childType = GetChildMetaClassDescription();
+    if (!stream.Require(childType != nullptr, "A child set of an unregistered kind cannot be read."))
+        return false;
     for (int i = 0; i < count; ++i) {
         void* base = nullptr;
-        OwnedObject object = ReadDlgElementOf(childType, stream, base);
+        OwnedObject object = ReadDlgElementOf(*childType, TypeOf<DlgChild>(), stream, base);
         if (!object) return false;
         (void)object.release();
         mChildren.emplace_back(static_cast<DlgChild*>(base));

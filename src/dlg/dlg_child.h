@@ -36,8 +36,8 @@ public:
     DlgChildSet& operator=(const DlgChildSet&) = delete;
     virtual ~DlgChildSet() = default;
 
-    // The class of the children that the set makes.
-    [[nodiscard]] virtual const MetaClassDescription& GetChildMetaClassDescription() const = 0;
+    // The class of the children that the set makes; null until it is registered.
+    [[nodiscard]] virtual const MetaClassDescription* GetChildMetaClassDescription() const = 0;
 
     // A default child of the set's kind, appended last.
     DlgChild& AddNewChild(bool generateID);
@@ -67,8 +67,8 @@ private:
 template <class Child>
 class DlgChildSetOf : public DlgChildSet {
 public:
-    [[nodiscard]] const MetaClassDescription& GetChildMetaClassDescription() const override {
-        return TypeOf<Child>();
+    [[nodiscard]] const MetaClassDescription* GetChildMetaClassDescription() const override {
+        return FindType<Child>();
     }
     [[nodiscard]] Child& GetTypedChild(int index) const { return static_cast<Child&>(GetChild(index)); }
 

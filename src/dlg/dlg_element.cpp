@@ -12,12 +12,14 @@ bool WriteDlgElement(ObjectRef element, MetaStream& stream) {
     return stream.Require(Succeeded(Meta::Serialize(element, stream)), "A dialog element cannot be written.");
 }
 
-OwnedObject ReadDlgElementOf(const MetaClassDescription& base, MetaStream& stream, void*& asBase) {
+OwnedObject ReadDlgElementOf(const MetaClassDescription& required, const MetaClassDescription& base,
+                             MetaStream& stream, void*& asBase) {
     Symbol symbol;
     Meta::Serialize(symbol, stream);
     if (stream.HasFailed()) return {};
     const MetaClassDescription* type = MetaClassDescription::FindBySymbol(symbol);
-    if (!stream.Require(type && type->IsDerivedFrom(&base), "A dialog element names no class of its kind."))
+    if (!stream.Require(type && type->IsDerivedFrom(&required) && type->IsDerivedFrom(&base),
+                        "A dialog element names no class of its kind."))
         return {};
     OwnedObject object = stream.NewObject(*type);
     if (!object) return {};

@@ -13,7 +13,9 @@ namespace kestrune {
 
 // Both answer false, with the stream failed, when the element cannot be moved.
 bool WriteDlgElement(ObjectRef element, MetaStream& stream);
-OwnedObject ReadDlgElementOf(const MetaClassDescription& base, MetaStream& stream, void*& asBase);
+// The element's class must derive from the required one; asBase is its part of the base class.
+OwnedObject ReadDlgElementOf(const MetaClassDescription& required, const MetaClassDescription& base,
+                             MetaStream& stream, void*& asBase);
 
 template <class Base>
 bool WriteDlgElement(const Base& element, MetaStream& stream) {
@@ -24,7 +26,7 @@ bool WriteDlgElement(const Base& element, MetaStream& stream) {
 template <class Base>
 std::unique_ptr<Base> ReadDlgElement(MetaStream& stream) {
     void* base = nullptr;
-    OwnedObject object = ReadDlgElementOf(TypeOf<Base>(), stream, base);
+    OwnedObject object = ReadDlgElementOf(TypeOf<Base>(), TypeOf<Base>(), stream, base);
     if (!object) return nullptr;
     // Base has a virtual destructor, so the complete object can be deleted through it.
     (void)object.release();

@@ -84,7 +84,7 @@ DlgChildSet* DlgNode::FindChildSet(Symbol name) const {
 
 DlgChildSet* DlgNode::FindChildSetForChildClass(const MetaClassDescription& childType) const {
     for (const auto& [name, set] : mChildSets)
-        if (&set->GetChildMetaClassDescription() == &childType) return set;
+        if (set->GetChildMetaClassDescription() == &childType) return set;
     return nullptr;
 }
 

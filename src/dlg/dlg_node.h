@@ -34,12 +34,14 @@ enum : std::uint32_t {
 };
 }
 
+// Makes a node of one kind and calls its InitNew.
+using DlgNodeFactory = std::unique_ptr<DlgNode> (*)();
+
 struct DlgNodeClassInfo {
     Symbol mName;
     int mTypeID = 0;
     Flags mClassFlags;
-    // Makes a node of the kind and calls its InitNew.
-    std::unique_ptr<DlgNode> (*mpCreateNode)() = nullptr;
+    DlgNodeFactory mpCreateNode = nullptr;
     // Made by the constructor alone.
     std::unique_ptr<DlgNode> mpPrototype;
 

@@ -68,7 +68,8 @@ public:
 // An identified object whose one link starts a chain of nodes.
 class DlgChainHead : public DlgObjIDOwner {
 public:
-    explicit DlgChainHead(bool generateID = false) {
+    DlgChainHead() = default;
+    explicit DlgChainHead(bool generateID) {
         if (generateID) GenerateNewID();
     }
 

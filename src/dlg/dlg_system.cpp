@@ -1,5 +1,6 @@
 #include "dlg/dlg_system.h"
 
+#include "dlg/dlg.h"
 #include "dlg/dlg_line.h"
 #include "dlg/nodes/dlg_node_choices.h"
 #include "dlg/nodes/dlg_node_chooser.h"
@@ -28,6 +29,7 @@ void RegisterDlgTypes() {
                   DlgNodeExit, DlgNodeJump, DlgNodeLogic, DlgNodeScript, DlgNodeSequencer::Element,
                   DlgNodeSequencer::DlgChildSetElement, DlgNodeSequencer, DlgNodeStart, DlgNodeText,
                   DlgNodeWait>();
+    RegisterTypes<DlgFolder, Dlg, Handle<Dlg>>();
 }
 
 void DlgSystemInitialize() {
