@@ -1,6 +1,7 @@
 #include "dlg/dlg_system.h"
 
 #include "dlg/dlg.h"
+#include "dlg/dlg_clipboard.h"
 #include "dlg/dlg_line.h"
 #include "dlg/nodes/dlg_node_choices.h"
 #include "dlg/nodes/dlg_node_chooser.h"
@@ -38,6 +39,7 @@ void DlgSystemInitialize() {
 
 void DlgSystemShutdown() {
     DlgNodeClassInfo::ClearRegistry();
+    DlgClipboard::Get().Shutdown();
 }
 
 }  // namespace kestrune

@@ -9,7 +9,7 @@ void RegisterDlgTypes();
 
 // Fills the node registry.
 void DlgSystemInitialize();
-// Empties the node registry.
+// Empties the node registry and the clipboard.
 void DlgSystemShutdown();
 
 }  // namespace kestrune
