@@ -1,4 +1,5 @@
 #include "dlg/dlg_element.h"
+#include "dlg/dlg_text_target.h"
 #include "dlg/nodes/dlg_node_choices.h"
 #include "dlg/nodes/dlg_node_chooser.h"
 #include "dlg/nodes/dlg_node_exchange.h"
@@ -321,6 +322,33 @@ TEST_F(DlgObjects, CopyingAnExchangeCopiesItsEntriesLinesAndNotes) {
     exchange.RemoveLines();
     EXPECT_EQ(exchange.mEntries.GetSize(), 1);
     EXPECT_EQ(exchange.mFlags.Get(), 0x8u);
+}
+
+// More objects than the tables once held can all be reached.
+TEST_F(DlgObjects, WeakIdsReachBeyondTheFormerTableSizes) {
+    std::vector<std::unique_ptr<DlgConditionTime>> conditions(5000);
+    for (auto& condition : conditions) condition = std::make_unique<DlgConditionTime>();
+    for (const auto& condition : conditions) {
+        const WeakPtr<DlgCondition, kDlgWeakSlots> weak(condition.get());
+        ASSERT_NE(weak.mWeakPointerID, 0u);
+        EXPECT_EQ(weak.Get(), condition.get());
+    }
+}
+
+TEST_F(DlgObjects, TheTextDumpIsAHeadingAndForNodesWithChildrenAnEnd) {
+    struct Recorder : DlgTextTarget {
+        void Append(const String& text, const PropertySet&) override { mTexts.push_back(text); }
+        std::vector<String> mTexts;
+    };
+    Recorder recorder;
+    DlgNodeChoices choices;
+    DlgNodeText text;
+    EXPECT_TRUE(Succeeded(Meta::SendToTextTarget(DynamicRefTo(static_cast<DlgNode&>(choices)), recorder)));
+    EXPECT_TRUE(
+        Succeeded(Meta::SendToTextTargetAlt1(DynamicRefTo(static_cast<DlgNode&>(choices)), recorder)));
+    EXPECT_TRUE(Succeeded(Meta::SendToTextTarget(DynamicRefTo(static_cast<DlgNode&>(text)), recorder)));
+    EXPECT_EQ(recorder.mTexts, (std::vector<String>{"Choices:", "<<", "id", ">>", " ", "", "\n\n", "END",
+                                                    "\n\n", "Text: ", "", "\n\n"}));
 }
 
 }  // namespace
