@@ -14,6 +14,8 @@
 
 namespace kestrune {
 
+class DlgConditionInstance;
+
 // Weak ids reach up to 65,536 live objects of a class across all dialogs.
 inline constexpr int kDlgWeakSlots = 65536;
 
@@ -24,11 +26,14 @@ public:
 
     // A new condition of the same kind and value, with identity kNull.
     [[nodiscard]] virtual std::unique_ptr<DlgCondition> Clone() const = 0;
+    // What evaluates the condition at run time.
+    [[nodiscard]] virtual std::unique_ptr<DlgConditionInstance> CreateInstance() const = 0;
 };
 
 class DlgConditionRule final : public DlgCondition {
 public:
     [[nodiscard]] std::unique_ptr<DlgCondition> Clone() const override;
+    [[nodiscard]] std::unique_ptr<DlgConditionInstance> CreateInstance() const override;
 
     Rule mRule;
 };
@@ -36,6 +41,7 @@ public:
 class DlgConditionTime final : public DlgCondition {
 public:
     [[nodiscard]] std::unique_ptr<DlgCondition> Clone() const override;
+    [[nodiscard]] std::unique_ptr<DlgConditionInstance> CreateInstance() const override;
 
     float mSeconds = 1.0f;
 };
@@ -43,6 +49,7 @@ public:
 class DlgConditionInput final : public DlgCondition {
 public:
     [[nodiscard]] std::unique_ptr<DlgCondition> Clone() const override;
+    [[nodiscard]] std::unique_ptr<DlgConditionInstance> CreateInstance() const override;
 };
 
 class DlgConditionSet {

@@ -162,8 +162,9 @@ TEST_F(DlgResource, ARepairNeverCutsASoundLinkNorDeletesAReachableNode) {
     auto& stray = static_cast<DlgNodeChooser&>(*dlg.CreateNode(FactoryOf(2), false, DlgObjID::kNull, true));
     stray.mNext.mDlgObjID = b;
     stray.mOptions.AddNewChild(true).SetLinkID(a);
+    const DlgObjID strayID = stray.GetID();
     EXPECT_FALSE(dlg.SanityCheck());
-    EXPECT_FALSE(dlg.FindNode(stray.GetID()));
+    EXPECT_FALSE(dlg.FindNode(strayID));
     ASSERT_TRUE(dlg.FindNode(a) && dlg.FindNode(b));
     EXPECT_EQ(dlg.FindNode(a)->mNext.mDlgObjID, b);
     EXPECT_EQ(dlg.FindNode(b)->mPrev.mDlgObjID, a);
