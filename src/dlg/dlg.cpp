@@ -31,24 +31,24 @@ void DlgFolder::CopyFrom(const DlgFolder& other) {
     mNodeChains = other.mNodeChains;
 }
 
-void DlgFolder::AddChainHead(const DlgObjID& node) {
+void DlgFolder::AddChainHead(DlgObjID node) {
     DlgChainHead head(true);
     head.SetLinkID(node);
     mNodeChains.Append(head);
 }
 
-bool DlgFolder::HasChainTo(const DlgObjID& node) const {
+bool DlgFolder::HasChainTo(DlgObjID node) const {
     return std::ranges::any_of(mNodeChains,
                                [&](const DlgChainHead& head) { return head.GetLinkID() == node; });
 }
 
-void DlgFolder::RemoveChainTo(const DlgObjID& node) {
+void DlgFolder::RemoveChainTo(DlgObjID node) {
     const auto found =
         std::ranges::find_if(mNodeChains, [&](const DlgChainHead& head) { return head.GetLinkID() == node; });
     if (found != mNodeChains.end()) mNodeChains.RemoveElement(static_cast<int>(found - mNodeChains.begin()));
 }
 
-DlgChainHead* DlgFolder::FindChainHead(const DlgObjID& id, int* index) {
+DlgChainHead* DlgFolder::FindChainHead(DlgObjID id, int* index) {
     const auto found =
         std::ranges::find_if(mNodeChains, [&](const DlgChainHead& head) { return head.GetID() == id; });
     const bool exists = found != mNodeChains.end();
@@ -58,7 +58,7 @@ DlgChainHead* DlgFolder::FindChainHead(const DlgObjID& id, int* index) {
 
 void DlgFolder::SortChainsByIDs(std::span<const DlgObjID> order) {
     int position = 0;
-    for (const DlgObjID& id : order) {
+    for (DlgObjID id : order) {
         int index = -1;
         if (!FindChainHead(id, &index)) continue;
         if (index != position) std::swap(mNodeChains[index], mNodeChains[position]);
@@ -97,7 +97,7 @@ void Dlg::RebuildNodeMaps() {
     mbNodeMapsValid = true;
 }
 
-DlgNode* Dlg::FindNode(const DlgObjID& id) {
+DlgNode* Dlg::FindNode(DlgObjID id) {
     if (id.IsNull()) return nullptr;
     if (!mbNodeMapsValid) RebuildNodeMaps();
     const auto found = mNodesByID.find(id);
@@ -110,18 +110,18 @@ DlgNode* Dlg::FindNodeByName(Symbol name) {
     return found == mNodesByName.end() ? nullptr : found->second;
 }
 
-DlgFolder* Dlg::FindFolder(const DlgObjID& id) const {
+DlgFolder* Dlg::FindFolder(DlgObjID id) const {
     const auto found = std::ranges::find(mFolders, id, [](const auto& folder) { return folder->GetID(); });
     return found == mFolders.end() ? nullptr : found->get();
 }
 
-DlgFolder* Dlg::FindFolderOfChainTo(const DlgObjID& node) const {
+DlgFolder* Dlg::FindFolderOfChainTo(DlgObjID node) const {
     const auto found =
         std::ranges::find_if(mFolders, [&](const auto& folder) { return folder->HasChainTo(node); });
     return found == mFolders.end() ? nullptr : found->get();
 }
 
-DlgFolder* Dlg::FindFolderOfChainHead(const DlgObjID& head) const {
+DlgFolder* Dlg::FindFolderOfChainHead(DlgObjID head) const {
     const auto found = std::ranges::find_if(
         mFolders, [&](const auto& folder) { return folder->FindChainHead(head) != nullptr; });
     return found == mFolders.end() ? nullptr : found->get();

@@ -41,7 +41,7 @@ void Dlg::CopyFrom(const Dlg& source) {
     InvalidateNodeMaps();
 }
 
-DlgNode* Dlg::CopyChain(const Handle<Dlg>& source, const DlgObjID& node, const std::set<DlgObjID>& filter,
+DlgNode* Dlg::CopyChain(const Handle<Dlg>& source, DlgObjID node, const std::set<DlgObjID>& filter,
                         bool copyEverything) {
     Dlg* dlg = source.GetObject();
     if (!dlg || dlg == this) return nullptr;
@@ -51,7 +51,7 @@ DlgNode* Dlg::CopyChain(const Handle<Dlg>& source, const DlgObjID& node, const s
     return copy;
 }
 
-DlgNode* Dlg::CopyChainOf(const Dlg& source, const DlgObjID& node, const std::set<DlgObjID>& filter,
+DlgNode* Dlg::CopyChainOf(const Dlg& source, DlgObjID node, const std::set<DlgObjID>& filter,
                           bool copyEverything, std::unordered_map<DlgObjID, DlgObjID>& copies) {
     auto& dlg = const_cast<Dlg&>(source);
     // The chain is walked along mNext here; branches recurse. A node met again ends its chain.
@@ -72,7 +72,7 @@ DlgNode* Dlg::CopyChainOf(const Dlg& source, const DlgObjID& node, const std::se
             for (const auto& [name, set] : copy->GetChildSets()) {
                 std::set<DlgObjID> ids;
                 set->CollectChildIDs(ids);
-                for (const DlgObjID& child : ids)
+                for (DlgObjID child : ids)
                     if (!filter.contains(child)) (void)set->RemoveChild(child);
             }
         }
@@ -97,8 +97,8 @@ DlgNode* Dlg::CopyChainOf(const Dlg& source, const DlgObjID& node, const std::se
     return head;
 }
 
-DlgChild* Dlg::CopyChild(const Handle<Dlg>& source, const DlgObjID& sourceNode, const DlgObjID& targetNode,
-                         const DlgObjID& child, const std::set<DlgObjID>& filter) {
+DlgChild* Dlg::CopyChild(const Handle<Dlg>& source, DlgObjID sourceNode, DlgObjID targetNode, DlgObjID child,
+                         const std::set<DlgObjID>& filter) {
     Dlg* dlg = source.GetObject();
     const DlgNode* src = dlg && dlg != this ? dlg->FindNode(sourceNode) : nullptr;
     if (!src) return nullptr;
@@ -118,7 +118,7 @@ DlgChild* Dlg::CopyChild(const Handle<Dlg>& source, const DlgObjID& sourceNode, 
     return &copy;
 }
 
-bool Dlg::CopyFolder(const Handle<Dlg>& source, const DlgObjID& folder) {
+bool Dlg::CopyFolder(const Handle<Dlg>& source, DlgObjID folder) {
     Dlg* dlg = source.GetObject();
     const DlgFolder* sourceFolder = dlg && dlg != this ? dlg->FindFolder(folder) : nullptr;
     if (!sourceFolder) return false;

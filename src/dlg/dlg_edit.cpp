@@ -35,7 +35,7 @@ DlgNode* Dlg::CreateNode(DlgNodeFactory factory, bool newChain, DlgObjID folder,
     return node;
 }
 
-DlgNode* Dlg::IsolateNode(const DlgObjID& first, const DlgObjID& last, bool unlinkChainHeads) {
+DlgNode* Dlg::IsolateNode(DlgObjID first, DlgObjID last, bool unlinkChainHeads) {
     if (!CheckNodeLinks()) return nullptr;
     if (!ChainReaches(first, last)) {
         Log("Warning, Dlg::IsolateNode was asked to operate on nodes that do not form a chain\n");
@@ -66,7 +66,7 @@ DlgNode* Dlg::IsolateNode(const DlgObjID& first, const DlgObjID& last, bool unli
     return firstNode;
 }
 
-bool Dlg::PrependToChain(const DlgChainHead* head, const DlgObjID& first, const DlgObjID& last) {
+bool Dlg::PrependToChain(const DlgChainHead* head, DlgObjID first, DlgObjID last) {
     if (!head) return false;
     // The isolation may remove chain heads from their folder, and this one with them.
     const DlgObjID headID = head->GetID();
@@ -83,7 +83,7 @@ bool Dlg::PrependToChain(const DlgChainHead* head, const DlgObjID& first, const 
     return true;
 }
 
-bool Dlg::MoveNodes(const DlgObjID& first, const DlgObjID& last, const DlgObjID& prev, const DlgObjID& next) {
+bool Dlg::MoveNodes(DlgObjID first, DlgObjID last, DlgObjID prev, DlgObjID next) {
     DlgNode* prevNode = FindNode(prev);
     DlgNode* nextNode = FindNode(next);
     const DlgNode* firstNode = FindNode(first);
@@ -127,7 +127,7 @@ bool Dlg::MoveNodes(const DlgObjID& first, const DlgObjID& last, const DlgObjID&
 namespace {
 
 // The last node of the chain from the node, each node once.
-DlgObjID LastOfChain(Dlg& dlg, const DlgObjID& first) {
+DlgObjID LastOfChain(Dlg& dlg, DlgObjID first) {
     std::vector<DlgObjID> chain;
     dlg.CollectChainIDs(first, chain);
     return chain.empty() ? DlgObjID::kNull : chain.back();
@@ -135,15 +135,15 @@ DlgObjID LastOfChain(Dlg& dlg, const DlgObjID& first) {
 
 }  // namespace
 
-bool Dlg::MoveChainTail(const DlgObjID& first, const DlgObjID& prev, const DlgObjID& next) {
+bool Dlg::MoveChainTail(DlgObjID first, DlgObjID prev, DlgObjID next) {
     return FindNode(first) && MoveNodes(first, LastOfChain(*this, first), prev, next);
 }
 
-bool Dlg::MoveNode(const DlgObjID& node, const DlgObjID& prev, const DlgObjID& next) {
+bool Dlg::MoveNode(DlgObjID node, DlgObjID prev, DlgObjID next) {
     return MoveNodes(node, node, prev, next);
 }
 
-bool Dlg::MoveNodesToNewChain(const DlgObjID& first, const DlgObjID& last, const DlgObjID& folder) {
+bool Dlg::MoveNodesToNewChain(DlgObjID first, DlgObjID last, DlgObjID folder) {
     DlgFolder* target = FindFolder(folder);
     if (!target || !IsolateNode(first, last, true)) return false;
     // The isolation may have changed the folders' arrays, but not the folders.
@@ -151,27 +151,27 @@ bool Dlg::MoveNodesToNewChain(const DlgObjID& first, const DlgObjID& last, const
     return true;
 }
 
-bool Dlg::MoveChainTailToNewChain(const DlgObjID& first, const DlgObjID& folder) {
+bool Dlg::MoveChainTailToNewChain(DlgObjID first, DlgObjID folder) {
     return FindNode(first) && MoveNodesToNewChain(first, LastOfChain(*this, first), folder);
 }
 
-bool Dlg::MoveNodeToNewChain(const DlgObjID& node, const DlgObjID& folder) {
+bool Dlg::MoveNodeToNewChain(DlgObjID node, DlgObjID folder) {
     return MoveNodesToNewChain(node, node, folder);
 }
 
-bool Dlg::RemoveNode(const DlgObjID& id) {
+bool Dlg::RemoveNode(DlgObjID id) {
     const auto found = std::ranges::find(mNodes, id, [](const auto& node) { return node->GetID(); });
     if (found == mNodes.end()) return false;
     mNodes.erase(found);
     return true;
 }
 
-void Dlg::UnlinkChainHeadsTo(const DlgObjID& node) {
+void Dlg::UnlinkChainHeadsTo(DlgObjID node) {
     if (DlgFolder* folder = FindFolderOfChainTo(node)) folder->RemoveChainTo(node);
     for (DlgChainHead* head : CollectChainHeadsTo(node)) head->ClearLinkID();
 }
 
-bool Dlg::DeleteNodes(const DlgObjID& first, const DlgObjID& last, bool unlinkChainHeads) {
+bool Dlg::DeleteNodes(DlgObjID first, DlgObjID last, bool unlinkChainHeads) {
     // Shared by the deletions of the branches, so that a branch that links back up ends there.
     std::unordered_set<DlgObjID> deleting;
     const bool outermost = mpDeleting == nullptr;
@@ -184,7 +184,7 @@ bool Dlg::DeleteNodes(const DlgObjID& first, const DlgObjID& last, bool unlinkCh
         std::vector<DlgObjID> branches;
         for (const DlgChainHead* head : node->CollectChainHeads())
             if (FindNode(head->GetLinkID())) branches.push_back(head->GetLinkID());
-        for (const DlgObjID& branch : branches)
+        for (DlgObjID branch : branches)
             if (!mpDeleting->contains(branch)) (void)DeleteChainFrom(branch, true);
         node = FindNode(id);
         node = node ? FindNode(node->mNext.mDlgObjID) : nullptr;
@@ -192,7 +192,7 @@ bool Dlg::DeleteNodes(const DlgObjID& first, const DlgObjID& last, bool unlinkCh
     if (outermost) mpDeleting = nullptr;
     InvalidateNodeMaps();
     bool ok = firstNode != nullptr;
-    for (const DlgObjID& id : doomed) {
+    for (DlgObjID id : doomed) {
         ok &= RemoveNode(id);
         mbNodeMapsValid = false;
     }
@@ -200,22 +200,22 @@ bool Dlg::DeleteNodes(const DlgObjID& first, const DlgObjID& last, bool unlinkCh
     return ok;
 }
 
-bool Dlg::DeleteChainFrom(const DlgObjID& first, bool unlinkChainHeads) {
+bool Dlg::DeleteChainFrom(DlgObjID first, bool unlinkChainHeads) {
     return FindNode(first) && DeleteNodes(first, LastOfChain(*this, first), unlinkChainHeads);
 }
 
-bool Dlg::DeleteFolder(const DlgObjID& folder) {
+bool Dlg::DeleteFolder(DlgObjID folder) {
     if (folder == mDefFolderID) return false;
     const auto found = std::ranges::find(mFolders, folder, [](const auto& each) { return each->GetID(); });
     if (found == mFolders.end()) return false;
     std::vector<DlgObjID> targets;
     for (const DlgChainHead& head : (*found)->mNodeChains) targets.push_back(head.GetLinkID());
-    for (const DlgObjID& target : targets) (void)DeleteChainFrom(target, true);
+    for (DlgObjID target : targets) (void)DeleteChainFrom(target, true);
     std::erase_if(mFolders, [&](const auto& each) { return each->GetID() == folder; });
     return true;
 }
 
-bool Dlg::DeleteObject(const DlgObjID& id, const DlgObjID& owner, bool unlinkChainHeads) {
+bool Dlg::DeleteObject(DlgObjID id, DlgObjID owner, bool unlinkChainHeads) {
     if (FindFolder(id)) return DeleteFolder(id);
     if (FindNode(id)) return DeleteNodes(id, id, unlinkChainHeads);
     const DlgNode* ownerNode = FindNode(owner);

@@ -27,19 +27,19 @@ std::vector<DlgChainHead*> Dlg::CollectChainHeads() {
     return heads;
 }
 
-DlgChainHead* Dlg::FindChainHead(const DlgObjID& id) {
+DlgChainHead* Dlg::FindChainHead(DlgObjID id) {
     for (DlgChainHead* head : CollectChainHeads())
         if (head->GetID() == id) return head;
     return nullptr;
 }
 
-std::vector<DlgChainHead*> Dlg::CollectChainHeadsTo(const DlgObjID& node) {
+std::vector<DlgChainHead*> Dlg::CollectChainHeadsTo(DlgObjID node) {
     std::vector<DlgChainHead*> heads = CollectChainHeads();
     std::erase_if(heads, [&](const DlgChainHead* head) { return head->GetLinkID() != node; });
     return heads;
 }
 
-DlgChainHead* Dlg::FindChainHeadOf(const DlgObjID& id) {
+DlgChainHead* Dlg::FindChainHeadOf(DlgObjID id) {
     DlgNode* first = FindNode(id);
     if (!first) return FindChainHead(id);
     std::unordered_set<const DlgNode*> seen{first};
@@ -51,7 +51,7 @@ DlgChainHead* Dlg::FindChainHeadOf(const DlgObjID& id) {
     return heads.empty() ? nullptr : heads.front();
 }
 
-DlgObjID Dlg::FindChildOwner(const DlgObjID& child) const {
+DlgObjID Dlg::FindChildOwner(DlgObjID child) const {
     for (const auto& node : mNodes) {
         std::vector<DlgObjID> owned;
         node->GetOwnedIDs(owned, false);
@@ -60,7 +60,7 @@ DlgObjID Dlg::FindChildOwner(const DlgObjID& child) const {
     return DlgObjID::kNull;
 }
 
-void Dlg::CollectNodeChildIDs(const DlgObjID& node, std::set<DlgObjID>& ids) {
+void Dlg::CollectNodeChildIDs(DlgObjID node, std::set<DlgObjID>& ids) {
     ids.clear();
     if (const DlgNode* found = FindNode(node)) {
         std::vector<DlgObjID> owned;
@@ -69,7 +69,7 @@ void Dlg::CollectNodeChildIDs(const DlgObjID& node, std::set<DlgObjID>& ids) {
     }
 }
 
-const MetaClassDescription* Dlg::GetMetaClassDescriptionOf(const DlgObjID& id) {
+const MetaClassDescription* Dlg::GetMetaClassDescriptionOf(DlgObjID id) {
     if (id == GetID()) return &TypeOf<Dlg>();
     if (DlgNode* node = FindNode(id)) return DynamicRefTo(*node).mpType;
     if (FindFolder(id)) return &TypeOf<DlgFolder>();
@@ -77,13 +77,13 @@ const MetaClassDescription* Dlg::GetMetaClassDescriptionOf(const DlgObjID& id) {
     return nullptr;
 }
 
-DlgObjID Dlg::GetNextID(const DlgObjID& id) {
+DlgObjID Dlg::GetNextID(DlgObjID id) {
     if (const DlgNode* node = FindNode(id)) return node->mNext.mDlgObjID;
     if (const DlgChainHead* head = FindChainHead(id)) return head->GetLinkID();
     return DlgObjID::kNull;
 }
 
-DlgObjID Dlg::GetPrevID(const DlgObjID& id) {
+DlgObjID Dlg::GetPrevID(DlgObjID id) {
     const DlgNode* node = FindNode(id);
     if (!node) return DlgObjID::kNull;
     if (!node->mPrev.mDlgObjID.IsNull()) return node->mPrev.mDlgObjID;
@@ -91,7 +91,7 @@ DlgObjID Dlg::GetPrevID(const DlgObjID& id) {
     return heads.empty() ? DlgObjID::kNull : heads.front()->GetID();
 }
 
-void Dlg::CollectChainIDs(const DlgObjID& id, std::vector<DlgObjID>& ids) {
+void Dlg::CollectChainIDs(DlgObjID id, std::vector<DlgObjID>& ids) {
     DlgNode* node = FindNode(id);
     if (!node) {
         const DlgChainHead* head = FindChainHead(id);
@@ -105,7 +105,7 @@ void Dlg::CollectChainIDs(const DlgObjID& id, std::vector<DlgObjID>& ids) {
     });
 }
 
-DlgNode* Dlg::FindInChain(const DlgObjID& wanted, const DlgObjID& start, const DlgObjID& stop) {
+DlgNode* Dlg::FindInChain(DlgObjID wanted, DlgObjID start, DlgObjID stop) {
     DlgNode* node = FindNode(start);
     if (!node) {
         const DlgChainHead* head = FindChainHead(start);
@@ -120,11 +120,11 @@ DlgNode* Dlg::FindInChain(const DlgObjID& wanted, const DlgObjID& start, const D
     return found;
 }
 
-DlgNode* Dlg::FindInChainOfHead(const DlgObjID& wanted, const DlgChainHead* head, const DlgObjID& stop) {
+DlgNode* Dlg::FindInChainOfHead(DlgObjID wanted, const DlgChainHead* head, DlgObjID stop) {
     return head ? FindInChain(wanted, head->GetLinkID(), stop) : nullptr;
 }
 
-bool Dlg::ChainReaches(const DlgObjID& first, const DlgObjID& last) {
+bool Dlg::ChainReaches(DlgObjID first, DlgObjID last) {
     bool reached = false;
     WalkChain(*this, FindNode(first), [&](const DlgNode& each) {
         reached = each.GetID() == last;
@@ -133,7 +133,7 @@ bool Dlg::ChainReaches(const DlgObjID& first, const DlgObjID& last) {
     return reached;
 }
 
-bool Dlg::VerifySequential(const DlgObjID& first, const DlgObjID& second) {
+bool Dlg::VerifySequential(DlgObjID first, DlgObjID second) {
     const DlgNode* a = FindNode(first);
     const DlgNode* b = FindNode(second);
     if ((!a && !first.IsNull()) || (!b && !second.IsNull())) {
@@ -148,7 +148,7 @@ bool Dlg::VerifySequential(const DlgObjID& first, const DlgObjID& second) {
     return b->mPrev.mDlgObjID.IsNull();
 }
 
-void Dlg::WalkReachableNodes(const DlgObjID& start, const std::function<void(const DlgObjID&)>& visit) {
+void Dlg::WalkReachableNodes(DlgObjID start, const std::function<void(const DlgObjID&)>& visit) {
     std::vector<DlgNode*> stack;
     std::unordered_set<const DlgNode*> visited;
     if (DlgNode* node = FindNode(start)) stack.push_back(node);
@@ -164,17 +164,17 @@ void Dlg::WalkReachableNodes(const DlgObjID& start, const std::function<void(con
         if (!node) continue;
         linked.clear();
         node->GetLinkedIDs(linked);
-        for (const DlgObjID& next : linked)
+        for (DlgObjID next : linked)
             if (DlgNode* found = FindNode(next); found && !visited.contains(found)) stack.push_back(found);
     }
 }
 
-DlgNode* Dlg::FindRootChainNode(const DlgObjID& id) {
+DlgNode* Dlg::FindRootChainNode(DlgObjID id) {
     for (std::size_t f = 0; f < mFolders.size(); ++f) {
         for (int h = 0; h < mFolders[f]->mNodeChains.GetSize(); ++h) {
             const DlgObjID first = mFolders[f]->mNodeChains[h].GetLinkID();
             bool found = false;
-            WalkReachableNodes(first, [&](const DlgObjID& visited) {
+            WalkReachableNodes(first, [&](DlgObjID visited) {
                 const DlgNode* node = FindNode(visited);
                 if (!node) return;
                 std::vector<DlgObjID> owned;
@@ -187,9 +187,9 @@ DlgNode* Dlg::FindRootChainNode(const DlgObjID& id) {
     return nullptr;
 }
 
-int Dlg::GetChainContextType(const DlgObjID& start) {
+int Dlg::GetChainContextType(DlgObjID start) {
     int result = eCCUnspecified;
-    WalkReachableNodes(start, [&](const DlgObjID& visited) {
+    WalkReachableNodes(start, [&](DlgObjID visited) {
         const DlgNode* node = FindNode(visited);
         if (!node) return;
         const Flags flags = node->GetClassFlags();
@@ -202,7 +202,7 @@ int Dlg::GetChainContextType(const DlgObjID& start) {
     return result;
 }
 
-int Dlg::GetChainContextTypeOfChainHead(const DlgObjID& head) {
+int Dlg::GetChainContextTypeOfChainHead(DlgObjID head) {
     const DlgChainHead* found = FindChainHead(head);
     return found ? GetChainContextType(found->GetLinkID()) : eCCUnspecified;
 }
@@ -240,7 +240,7 @@ void Dlg::Visit(DlgFolder* folder, DlgChainHead* head, DlgNode* node, const Visi
     }
 }
 
-void Dlg::VisitFrom(const DlgObjID& id, const VisitStep& pre, const VisitStep& post) {
+void Dlg::VisitFrom(DlgObjID id, const VisitStep& pre, const VisitStep& post) {
     if (DlgFolder* folder = FindFolder(id)) return Visit(folder, nullptr, nullptr, pre, post);
     if (DlgNode* node = FindNode(id)) return Visit(nullptr, nullptr, node, pre, post);
     if (DlgChainHead* head = FindChainHead(id)) Visit(nullptr, head, nullptr, pre, post);

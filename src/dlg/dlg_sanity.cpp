@@ -25,7 +25,7 @@ bool Dlg::SanityCheck() {
     mReachableIDs.clear();
     for (const auto& folder : mFolders)
         for (const DlgChainHead& head : folder->mNodeChains)
-            WalkReachableNodes(head.GetLinkID(), [&](const DlgObjID& id) { mReachableIDs.insert(id); });
+            WalkReachableNodes(head.GetLinkID(), [&](DlgObjID id) { mReachableIDs.insert(id); });
 
     std::vector<DlgObjID> unreachable;
     for (const auto& node : mNodes) {
@@ -37,7 +37,7 @@ bool Dlg::SanityCheck() {
     }
     // Only the unreachable nodes themselves: their branches are unreachable too, or lead into reachable
     // chains that stay.
-    for (const DlgObjID& id : unreachable) {
+    for (DlgObjID id : unreachable) {
         if (!FindNode(id)) continue;
         (void)IsolateNode(id, id, true);
         (void)RemoveNode(id);
@@ -86,7 +86,7 @@ void Dlg::RemoveDanglingFolderChains(bool report) {
         std::vector<DlgObjID> dangling;
         for (const DlgChainHead& head : folder->mNodeChains)
             if (!FindNode(head.GetLinkID())) dangling.push_back(head.GetLinkID());
-        for (const DlgObjID& target : dangling) {
+        for (DlgObjID target : dangling) {
             folder->RemoveChainTo(target);
             if (report)
                 Log("Dlg \"{}\" has an reference to non-existent node with id {}.  Deleting...\n", mName,
