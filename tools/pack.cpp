@@ -1,8 +1,9 @@
 // kestrune-pack SOURCE GAME [--archive]: makes GAME/Pack from the files below SOURCE. Lua scripts are
 // enciphered into ".lenc" files, and every other file is taken as it is. The files are copied one by one, or
 // with --archive all go into one packed archive, "data.ksarch", in blocks and enciphered. The default
-// property file of each agent module is added below "Properties/Modules", and the window's preferences,
-// "prefs_gamewindow.prop", below "Properties/Preferences", unless the source has its own.
+// property file of each agent module and that of the presentation of dialog choices are added below
+// "Properties/Modules", and the window's preferences, "prefs_gamewindow.prop", below
+// "Properties/Preferences", unless the source has its own.
 
 #include <cstdio>
 #include <filesystem>
@@ -71,8 +72,8 @@ Bytes PropertySetBytes(PropertySet& set) {
     return stream.CloseToMemory();
 }
 
-// The default property files that the source does not bring: one for each agent module, and the window's
-// preferences.
+// The default property files that the source does not bring: one for each agent module, that of the
+// presentation of dialog choices, and the window's preferences.
 bool AddDefaultFiles(const fs::path& source, const fs::path& pack, ArchiveBuilder* archive) {
     GameEngine::RegisterAllTypes();
     // Module files name their parent modules through handles, which need a cache to hold them.
