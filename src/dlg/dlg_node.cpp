@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "dlg/run/dlg_node_instance.h"
 #include "meta/describe.h"
 #include "meta/meta_stream.h"
 #include "meta/typed/containers.h"
@@ -71,6 +72,10 @@ void DlgNode::CopyFrom(const DlgNode& other) {
     mName = other.mName;
     mFlags = other.mFlags;
     mChainContextTypeID = other.mChainContextTypeID;
+}
+
+std::unique_ptr<DlgNodeInstance> DlgNode::CreateInstance(const DlgContext&) const {
+    return nullptr;
 }
 
 int DlgNode::CollectChildSets(std::vector<DlgChildSet*>&) {

@@ -19,7 +19,9 @@
 
 namespace kestrune {
 
+class DlgContext;
 class DlgNode;
+class DlgNodeInstance;
 class PropertySet;
 
 // The bits of the class flags of a kind.
@@ -76,6 +78,9 @@ public:
     // The other node is of the same kind. Identities are copied.
     virtual void CopyFrom(const DlgNode& other);
     virtual void PostCopyFrom(const DlgNode&) {}
+
+    // The node's visit by a run; null for the kinds whose visits this engine cannot run yet.
+    [[nodiscard]] virtual std::unique_ptr<DlgNodeInstance> CreateInstance(const DlgContext& parent) const;
 
     // The sets in the kind's own order.
     virtual int CollectChildSets(std::vector<DlgChildSet*>& sets);

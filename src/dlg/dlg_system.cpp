@@ -15,6 +15,7 @@
 #include "dlg/nodes/dlg_node_start.h"
 #include "dlg/nodes/dlg_node_text.h"
 #include "dlg/nodes/dlg_node_wait.h"
+#include "dlg/run/dlg_manager.h"
 #include "meta/describe.h"
 #include "resource/handle_types.h"
 
@@ -35,9 +36,11 @@ void RegisterDlgTypes() {
 
 void DlgSystemInitialize() {
     DlgNodeClassInfo::RegisterAll();
+    DlgManager::Create();
 }
 
 void DlgSystemShutdown() {
+    DlgManager::Destroy();
     DlgNodeClassInfo::ClearRegistry();
     DlgClipboard::Get().Shutdown();
 }

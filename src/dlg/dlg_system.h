@@ -7,9 +7,9 @@ namespace kestrune {
 // The types of node dialogs and their stored forms.
 void RegisterDlgTypes();
 
-// Fills the node registry.
+// Fills the node registry and makes the dialog manager.
 void DlgSystemInitialize();
-// Empties the node registry and the clipboard.
+// Stops every running dialog, and empties the node registry and the clipboard.
 void DlgSystemShutdown();
 
 }  // namespace kestrune

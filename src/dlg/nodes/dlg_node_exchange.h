@@ -16,6 +16,8 @@ public:
     static constexpr std::uint32_t kClassFlags = 0x29;
     static constexpr std::string_view kName = "Exchange";
 
+    [[nodiscard]] std::unique_ptr<DlgNodeInstance> CreateInstance(const DlgContext& parent) const override;
+
     enum EntryType : int { eLine = 1, eNote = 2 };
     struct Entry {
         friend bool operator==(const Entry&, const Entry&) = default;

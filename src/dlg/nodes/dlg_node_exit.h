@@ -11,6 +11,8 @@ public:
     static constexpr int kTypeID = 5;
     static constexpr std::uint32_t kClassFlags = 0x01;
     static constexpr std::string_view kName = "Exit";
+
+    [[nodiscard]] std::unique_ptr<DlgNodeInstance> CreateInstance(const DlgContext& parent) const override;
 };
 
 KESTRUNE_REFLECT(class, DlgNodeExit);

@@ -12,6 +12,8 @@ public:
     static constexpr std::uint32_t kClassFlags = 0x02;
     static constexpr std::string_view kName = "Jump";
 
+    [[nodiscard]] std::unique_ptr<DlgNodeInstance> CreateInstance(const DlgContext& parent) const override;
+
     void CopyFrom(const DlgNode& other) override;
 
     DlgNodeLink mJumpToLink{DlgObjID::kNull, eCCUnspecified};

@@ -12,6 +12,8 @@ public:
     static constexpr std::uint32_t kClassFlags = 0x01;
     static constexpr std::string_view kName = "Logic";
 
+    [[nodiscard]] std::unique_ptr<DlgNodeInstance> CreateInstance(const DlgContext& parent) const override;
+
     void CopyFrom(const DlgNode& other) override;
 
     Rule mRule;

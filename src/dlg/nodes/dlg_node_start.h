@@ -11,6 +11,8 @@ public:
     static constexpr int kTypeID = 10;
     static constexpr std::uint32_t kClassFlags = 0x22;
     static constexpr std::string_view kName = "Start";
+
+    [[nodiscard]] std::unique_ptr<DlgNodeInstance> CreateInstance(const DlgContext& parent) const override;
 };
 
 KESTRUNE_REFLECT(class, DlgNodeStart);

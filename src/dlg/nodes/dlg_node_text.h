@@ -11,6 +11,8 @@ public:
     static constexpr int kTypeID = 11;
     static constexpr std::uint32_t kClassFlags = 0x2C;
     static constexpr std::string_view kName = "Text";
+
+    [[nodiscard]] std::unique_ptr<DlgNodeInstance> CreateInstance(const DlgContext& parent) const override;
 };
 
 KESTRUNE_REFLECT(class, DlgNodeText);
