@@ -1,3 +1,4 @@
+#include "dlg/nodes/dlg_node_chore.h"
 #include "dlg/nodes/dlg_node_jump.h"
 #include "dlg/nodes/dlg_node_logic.h"
 #include "dlg/nodes/dlg_node_wait.h"
@@ -25,7 +26,12 @@ protected:
             .GetObject()
             ->mPropertyFlags.Set(PropertySet::kRuntime);
     }
-    ~DlgRun() override { platform::SetClockStep(std::nullopt); }
+    ~DlgRun() override {
+        DlgManager::Get()->StopAllInstances();
+        PlaybackController::CompleteAll();
+        PlaybackController::DeleteUnreferenced();
+        platform::SetClockStep(std::nullopt);
+    }
 
     static DlgNodeFactory Factory(int typeID) { return DlgNodeClassInfo::FindByTypeID(typeID)->mpCreateNode; }
     Dlg& TheDlg() { return *mhDlg.GetObject(); }
@@ -45,6 +51,7 @@ protected:
     static DlgManager& Manager() { return *DlgManager::Get(); }
     static void Frame() {
         platform::StepClock();
+        PlaybackController::UpdateAll(0.5f, 0.5f);
         Manager().PeriodicCall();
     }
 
@@ -170,6 +177,31 @@ TEST_F(DlgRun, TheSweepRemovesTheVeryInstanceThatFinished) {
     EXPECT_EQ(Manager().GetInstances().size(), 1u);
     Frame();
     EXPECT_TRUE(Manager().GetInstances().empty());
+}
+
+TEST_F(DlgRun, AChoreNodeHoldsTheRunUntilItsChoreCompletes) {
+    Handle<Chore> chore = CacheNew<Chore>("wave.chore");
+    chore.GetObject()->mLength = 1.0f;
+    auto& node = Then<DlgNodeChore>(3);
+    node.mChore = chore;
+    Then(11);
+    const int id = Start();
+    ASSERT_TRUE(Manager().GetInstance(id));
+    EXPECT_EQ(Manager().GetInstance(id)->GetCurrentNodeInstance()->GetNode(), &node);
+    int frames = 0;
+    while (Manager().GetInstance(id) && frames < 10) {
+        Frame();
+        ++frames;
+    }
+    EXPECT_GE(frames, 2);
+    EXPECT_LT(frames, 10);
+
+    // A stopped run stops the chore that its node plays.
+    node.mLooping = true;
+    const int again = Start();
+    Manager().GetInstance(again)->GetCurrentNodeInstance()->RequestStop();
+    Frame();
+    EXPECT_FALSE(Manager().GetInstance(again));
 }
 
 TEST_F(DlgRun, AContextWarnsWhenItsLastingStateStaysOutOfSaveGames) {

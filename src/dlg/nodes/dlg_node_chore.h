@@ -14,6 +14,8 @@ public:
     static constexpr std::string_view kName = "Chore";
     static constexpr int kDefaultPriority = 100;
 
+    [[nodiscard]] std::unique_ptr<DlgNodeInstance> CreateInstance(const DlgContext& parent) const override;
+
     void CopyFrom(const DlgNode& other) override;
 
     Handle<Chore> mChore;

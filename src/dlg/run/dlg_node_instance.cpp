@@ -1,5 +1,6 @@
 #include "dlg/run/dlg_node_instance.h"
 
+#include "dlg/nodes/dlg_node_chore.h"
 #include "dlg/nodes/dlg_node_exchange.h"
 #include "dlg/nodes/dlg_node_exit.h"
 #include "dlg/nodes/dlg_node_jump.h"
@@ -33,6 +34,10 @@ std::unique_ptr<DlgNodeInstance> DlgNodeText::CreateInstance(const DlgContext& p
 // The exchange's lines and chore are its data; a run passes over it.
 std::unique_ptr<DlgNodeInstance> DlgNodeExchange::CreateInstance(const DlgContext& parent) const {
     return Make<DlgNodeInstancePassing>(parent, *this);
+}
+
+std::unique_ptr<DlgNodeInstance> DlgNodeChore::CreateInstance(const DlgContext& parent) const {
+    return Make<DlgNodeInstanceChore>(parent, *this);
 }
 
 std::unique_ptr<DlgNodeInstance> DlgNodeExit::CreateInstance(const DlgContext& parent) const {
@@ -106,6 +111,39 @@ DlgNodeInstance::State DlgNodeInstanceLogic::Update() {
     if (auto* logic = GetNodeAs<DlgNodeLogic>(); logic && logic->mRule.EvaluateConditions())
         logic->mRule.PerformActions();
     return mState;
+}
+
+DlgNodeInstance::State DlgNodeInstanceChore::Update() {
+    HandleStopRequest();
+    if (mState == eStateStopped || CompletesDryRun()) return mState;
+    if (mState == eStateStart) {
+        mState = eStateDone;
+        const auto* node = GetNodeAs<DlgNodeChore>();
+        const Handle<Chore> hChore = node ? node->mChore : Handle<Chore>();
+        Chore* chore = hChore.GetObject();
+        if (!chore) return mState;
+        const float fade = chore->mbChoreBackgroundFade ? Chore::kDefaultBlendTime : 0.0f;
+        mpController = new PlaybackController;
+        (void)chore->CreateInstance(node->mPriority, nullptr, *mpController);
+        mpController->mFlags.Set(PlaybackController::kLooping, node->mLooping);
+        if (fade > 0.0f) {
+            mpController->FadeIn(fade);
+        } else {
+            mpController->Play();
+        }
+        mState = eStateRunning;
+    }
+    if (mState == eStateRunning && mpController && mpController->mFlags.Has(PlaybackController::kCompleted)) {
+        Stop();
+        mState = eStateDone;
+    }
+    return mState;
+}
+
+void DlgNodeInstanceChore::Stop() {
+    if (!mpController) return;
+    if (!mpController->mFlags.Has(PlaybackController::kCompleted)) mpController->Stop();
+    mpController = nullptr;
 }
 
 DlgNodeInstanceWait::DlgNodeInstanceWait(const DlgContext& parent, const DlgNode& node)

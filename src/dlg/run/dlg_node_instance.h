@@ -4,6 +4,7 @@
 
 #pragma once
 
+#include "anim/playback_controller.h"
 #include "dlg/dlg_condition_instance.h"
 #include "dlg/run/dlg_context.h"
 
@@ -73,6 +74,18 @@ class DlgNodeInstanceLogic final : public DlgNodeInstance {
 public:
     using DlgNodeInstance::DlgNodeInstance;
     [[nodiscard]] State Update() override;
+};
+
+// Holds the run while its chore plays. A chore still playing when the instance goes plays on to its end.
+class DlgNodeInstanceChore final : public DlgNodeInstance {
+public:
+    using DlgNodeInstance::DlgNodeInstance;
+    [[nodiscard]] State Update() override;
+    // Stops the chore unless it has completed.
+    void Stop() override;
+
+private:
+    Ptr<PlaybackController> mpController;
 };
 
 class DlgNodeInstanceWait final : public DlgNodeInstance, public DlgConditionSetInstance {
