@@ -1,3 +1,4 @@
+#include "dlg/nodes/dlg_node_chooser.h"
 #include "dlg/nodes/dlg_node_chore.h"
 #include "dlg/nodes/dlg_node_jump.h"
 #include "dlg/nodes/dlg_node_logic.h"
@@ -202,6 +203,48 @@ TEST_F(DlgRun, AChoreNodeHoldsTheRunUntilItsChoreCompletes) {
     Manager().GetInstance(again)->GetCurrentNodeInstance()->RequestStop();
     Frame();
     EXPECT_FALSE(Manager().GetInstance(again));
+}
+
+TEST_F(DlgRun, AChooserRunsTheFirstOptionThatHoldsAndIsDoneAfterItsChain) {
+    auto& chooser = Then<DlgNodeChooser>(2);
+    const auto option = [&](int value) -> DlgChooserOption& {
+        auto& logic =
+            static_cast<DlgNodeLogic&>(*TheDlg().CreateNode(Factory(7), false, DlgObjID::kNull, true));
+        logic.mRule.mConditions.GetItem("", true)->Set(kDoor, false);
+        logic.mRule.mActions.GetItem("", true)->Set(Symbol("ran"), value);
+        auto& added = static_cast<DlgChooserOption&>(chooser.mOptions.AddNewChild(true));
+        added.SetLinkID(logic.GetID());
+        return added;
+    };
+    auto rule = std::make_unique<DlgConditionRule>();
+    rule->mRule.mConditions.GetItem("", true)->Set(kDoor, true);
+    option(1).AddCondition(std::move(rule));
+    auto time = std::make_unique<DlgConditionTime>();
+    time->mSeconds = 1.0f;
+    option(2).AddCondition(std::move(time));
+    option(3);
+    DlgNode& after = Then(11);
+    PropertySet& runtime = *RuntimeGameLogic::GetProps().GetObject();
+    runtime.Set(kDoor, false);
+    runtime.Set(Symbol("ran"), 0);
+
+    const int id = Start();
+    EXPECT_EQ(runtime.Get<int>(Symbol("ran")), 3);
+    EXPECT_EQ(Manager().GetInstance(id)->GetCurrentNodeInstance()->GetNode(), &chooser);
+    Frame();
+    EXPECT_EQ(Manager().GetInstance(id)->GetCurrentNodeInstance()->GetNode(), &chooser);
+    Frame();
+    EXPECT_FALSE(Manager().GetInstance(id));
+    (void)after;
+}
+
+TEST_F(DlgRun, AChooserThatNestsItselfEndsTheRun) {
+    auto& chooser = Then<DlgNodeChooser>(2);
+    chooser.mOptions.AddNewChild(true).SetLinkID(chooser.GetID());
+    // The inner visit ends its sub-dialog at once, and the outer one is done after it.
+    (void)Start();
+    for (int frame = 0; frame < 3; ++frame) Frame();
+    EXPECT_TRUE(Manager().GetInstances().empty());
 }
 
 TEST_F(DlgRun, AContextWarnsWhenItsLastingStateStaysOutOfSaveGames) {

@@ -22,6 +22,8 @@ public:
 
     DlgNodeChooser() { AddChildSet(kOptionsSymbol, mOptions); }
 
+    [[nodiscard]] std::unique_ptr<DlgNodeInstance> CreateInstance(const DlgContext& parent) const override;
+
     int CollectChildSets(std::vector<DlgChildSet*>& sets) override;
     [[nodiscard]] DlgChildSet* GetPrimaryChildSet() override { return &mOptions; }
 

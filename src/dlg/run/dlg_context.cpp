@@ -20,7 +20,8 @@ DlgContext::DlgContext(const Handle<Dlg>& dlg, Mode mode, UID::Generator* genera
       mhInstanceProps(instanceProps.IsSet() ? std::move(instanceProps)
                                             : GetOrCreatePropertySet(kAllDlgStateProp)),
       mpSharedProps(std::make_shared<PropertySet>()),
-      mpRequests(std::make_shared<DlgContextRequestList>()) {
+      mpRequests(std::make_shared<DlgContextRequestList>()),
+      mpOrganizers(std::make_shared<std::vector<DlgObjID>>()) {
     UID::Generator* ids = generator ? generator : DlgManager::Get();
     miUniqueID = ids ? ids->GetNextID() : UID::InvalidID;
     const PropertySet* props = mhInstanceProps.GetObject();

@@ -57,6 +57,8 @@ public:
     [[nodiscard]] PropertySet& GetSharedProps() const { return *mpSharedProps; }
     [[nodiscard]] DlgContextRequestList& GetRequests() const { return *mpRequests; }
     [[nodiscard]] Dlg* GetDlg() const { return mhDlg.GetObject(); }
+    // The Chooser and Sequencer nodes whose chains the run is inside of, outermost first.
+    [[nodiscard]] std::vector<DlgObjID>& GetOrganizers() const { return *mpOrganizers; }
 
     Mode mMode;
     Handle<Dlg> mhDlg;
@@ -65,6 +67,7 @@ private:
     Handle<PropertySet> mhInstanceProps;
     std::shared_ptr<PropertySet> mpSharedProps;
     std::shared_ptr<DlgContextRequestList> mpRequests;
+    std::shared_ptr<std::vector<DlgObjID>> mpOrganizers;
 };
 
 }  // namespace kestrune
