@@ -1,8 +1,9 @@
 // kestrune-pack SOURCE GAME [--archive]: makes GAME/Pack from the files below SOURCE. Lua scripts are
 // enciphered into ".lenc" files, and every other file is taken as it is. The files are copied one by one, or
 // with --archive all go into one packed archive, "data.ksarch", in blocks and enciphered. The default
-// property file of each agent module is added below "Properties/Modules", and the window's preferences,
-// "prefs_gamewindow.prop", below "Properties/Preferences", unless the source has its own.
+// property file of each agent module and that of the presentation of dialog choices are added below
+// "Properties/Modules", and the window's preferences, "prefs_gamewindow.prop", below
+// "Properties/Preferences", unless the source has its own.
 
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +15,8 @@
 #include "acting/style_guide.h"
 #include "app/game_engine.h"
 #include "core/blowfish.h"
+#include "dlg/dlg.h"
+#include "dlg/nodes/dlg_node_choices.h"
 #include "files/archive_format.h"
 #include "meta/meta_stream.h"
 #include "meta/operations.h"
@@ -71,8 +74,8 @@ Bytes PropertySetBytes(PropertySet& set) {
     return stream.CloseToMemory();
 }
 
-// The default property files that the source does not bring: one for each agent module, and the window's
-// preferences.
+// The default property files that the source does not bring: one for each agent module, that of the
+// presentation of dialog choices, and the window's preferences.
 bool AddDefaultFiles(const fs::path& source, const fs::path& pack, ArchiveBuilder* archive) {
     GameEngine::RegisterAllTypes();
     // Module files name their parent modules through handles, which need a cache to hold them.
@@ -97,6 +100,9 @@ bool AddDefaultFiles(const fs::path& source, const fs::path& pack, ArchiveBuilde
     PropertySet lookAt;
     Procedural_LookAt::FillModuleDefaults(lookAt);
     modules &= add("Modules", Procedural_LookAt::kModuleFile, PropertySetBytes(lookAt));
+    PropertySet choices;
+    FillChoicePresentationDefaults(choices);
+    modules &= add("Modules", kChoicePresentationFile, PropertySetBytes(choices));
     PropertySet window;
     RenderDevice::FillWindowPreferences(window);
     PropertySet acting;

@@ -23,6 +23,7 @@
 #include "core/frame_clock.h"
 #include "core/memory/scratch_buffer.h"
 #include "core/thread.h"
+#include "dlg/dlg_system.h"
 #include "engine/engine_options.h"
 #include "engine/engine_state.h"
 #include "engine/game_window.h"
@@ -120,6 +121,7 @@ void RegisterAllTypes() {
     RegisterChoreTypes();
     RegisterWalkTypes();
     RegisterDialogTypes();
+    RegisterDlgTypes();
     RegisterLauncherTypes();
     RegisterSaveTypes();
 }
@@ -189,6 +191,7 @@ bool Initialize(const String& commandLine) {
     IdlePlayer::SetChoreStarter(
         [](Chore& chore, int priority, const Map<String, String>& agentNames,
            PlaybackController& controller) { chore.CreateInstance(priority, &agentNames, controller); });
+    DlgSystemInitialize();
     Physics::Initialize();
     state.mObjCacheMgr.SetLoadingProgressHook(LoadingCall::UpdateLoadingProgress);
     InstallAgentHooks();
@@ -221,6 +224,7 @@ void Shutdown() {
     DialogManager::RemoveAllInstances();
     PropertySet::ProcessModifiedList();
     if (DialogUI* ui = DialogUI::Get()) ui->ForgetScriptCallbacks();
+    DlgSystemShutdown();
     ScriptManager::Shutdown();
     // The rollover functions were the scripts'.
     RenderDevice::SetRolledOnCallback(String());

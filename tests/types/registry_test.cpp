@@ -6,6 +6,7 @@
 #include "audio/sound_data.h"
 #include "chore/chore.h"
 #include "dialog/dialog_manager.h"
+#include "dlg/dlg_system.h"
 #include "input/input_mapper.h"
 #include "language/language_database.h"
 #include "logic/note.h"
@@ -108,6 +109,7 @@ protected:
         RegisterLogicTypes();
         RegisterWalkTypes();
         RegisterDialogTypes();
+        RegisterDlgTypes();
         RegisterSaveTypes();
     }
 
@@ -314,6 +316,38 @@ TEST_F(Registry, TypesOfAnUnpinnedVersionListTheirMembersInOrder) {
         {"DialogLine", {"Baseclass_DialogBase 0x10", "mLangResProxy"}},
         {"DialogText", {"Baseclass_DialogBase 0x10", "mLangResProxy"}},
         {"LanguageResourceProxy", {"mLangID"}},
+        // Node dialogs
+        {"DlgObjID", {"mID"}},
+        {"DlgObjIDOwner", {"mDlgObjID 0x20"}},
+        {"DlgNodeLink", {"Baseclass_DlgObjIDOwner 0x10", "mRequiredCCType"}},
+        {"DlgChainHead", {"Baseclass_DlgObjIDOwner 0x10", "mLink"}},
+        {"DlgChild", {"Baseclass_DlgChainHead 0x30", "mName"}},
+        {"DlgChoice",
+         {"Baseclass_DlgChild 0x10", "mPropsPres", "Baseclass_DlgConditionSet 0x10", "mFlags 0x20"}},
+        {"DlgChooserOption", {"Baseclass_DlgChild 0x10", "Baseclass_DlgConditionSet 0x10"}},
+        {"DlgNode",
+         {"Baseclass_DlgObjIDOwner 0x30", "mPrev 0x20", "mNext 0x20", "mName", "mFlags 0x20",
+          "mChainContextTypeID 0x20"}},
+        {"DlgNodeChoices",
+         {"Baseclass_DlgNode 0x10", "mChoices 0x20", "mPreChoice 0x20", "mPostChoice 0x20"}},
+        {"DlgNodeChore", {"Baseclass_DlgNode 0x10", "mChore", "mPriority", "mLooping"}},
+        {"DlgNodeExchange", {"Baseclass_DlgNode 0x10", "mhChore", "mEntries 0x20"}},
+        {"DlgNodeExchange::Entry", {"mID", "mType 0x40"}},
+        {"DlgNodeJump", {"Baseclass_DlgNode 0x10", "mJumpToLink 0x20", "mJumpToName"}},
+        {"DlgNodeSequencer",
+         {"Baseclass_DlgNode 0x10", "mElements 0x20", "mPlaybackMode 0x40", "mLifetimeMode 0x40",
+          "mElemUseCriteria 0x20"}},
+        {"DlgNodeSequencer::Element",
+         {"Baseclass_DlgChild 0x10", "mRepeat 0x40", "mPlayPosition 0x40", "mbDieOff"}},
+        {"DlgNodeWait", {"Baseclass_DlgNode 0x10", "Baseclass_DlgConditionSet 0x10"}},
+        {"DlgConditionTime", {"Baseclass_DlgCondition 0x10", "mSeconds"}},
+        {"DlgNodeCriteria",
+         {"mTestType", "mFlagsThreshold", "mCriteriaThreshold", "mDefaultResult", "mClassFlags",
+          "mClassIDs"}},
+        {"DlgFolder", {"Baseclass_DlgObjIDOwner 0x10", "mName", "mNodeChains 0x20"}},
+        {"Dlg", {"Baseclass_DlgObjIDOwner 0x10", "mName", "mVersion", "mDefFolderID", "mLangDB"}},
+        {"DlgLine", {"Baseclass_UID::Owner 0x10", "mLangResProxy"}},
+        {"DlgLineCollection", {"Baseclass_UID::Generator 0x10", "mLines"}},
     };
     for (const auto& [name, members] : kMembers) {
         const MetaClassDescription* type = MetaClassDescription::FindBySymbol(name);
@@ -348,7 +382,7 @@ TEST_F(Registry, HandlesAndLocksInstallTheirOperations) {
         EXPECT_EQ(ids, kInstalled.at(family)) << type->GetFullName();
         EXPECT_EQ(type->GetFlags().Has(ClassFlag::kHandle), family == "Handle");
     }
-    EXPECT_EQ(counts, (std::map<String, int>{{"Handle", 24}, {"HandleLock", 4}}));
+    EXPECT_EQ(counts, (std::map<String, int>{{"Handle", 25}, {"HandleLock", 4}}));
 }
 
 TEST_F(Registry, ARestartGivesTheSameTypes) {

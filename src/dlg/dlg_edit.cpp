@@ -1,0 +1,231 @@
+// Editing chains: adding nodes and folders, cutting runs out of chains and putting them elsewhere, and
+// deleting nodes with every branch under them. Every operation works on identities and keeps neighbours in
+// agreement.
+
+#include <unordered_set>
+
+#include "core/console.h"
+#include "dlg/dlg.h"
+#include "dlg/nodes/dlg_node_start.h"
+
+namespace kestrune {
+
+DlgFolder& Dlg::AddFolder(Symbol name) {
+    auto& folder = *mFolders.emplace_back(std::make_unique<DlgFolder>());
+    folder.GenerateNewID();
+    folder.mName = name;
+    return folder;
+}
+
+DlgNode* Dlg::CreateNode(DlgNodeFactory factory, bool newChain, DlgObjID folder, bool generateID) {
+    if (!factory) return nullptr;
+    if (folder.IsNull()) {
+        if (const DlgFolder* defaultFolder = GetDefaultFolder()) folder = defaultFolder->GetID();
+    }
+    DlgNode* start = nullptr;
+    if (newChain && factory != &DlgNodeStart::CreateNode) {
+        start = CreateNode(&DlgNodeStart::CreateNode, true, folder, true);
+        newChain = false;
+    }
+    DlgNode* node = mNodes.emplace_back(factory()).get();
+    if (generateID) node->GenerateNewID();
+    mbNodeMapsValid = false;
+    if (DlgFolder* target = FindFolder(folder); newChain && target) target->AddChainHead(node->GetID());
+    if (start) (void)MoveNodes(node->GetID(), node->GetID(), start->GetID(), DlgObjID::kNull);
+    return node;
+}
+
+DlgNode* Dlg::IsolateNode(DlgObjID first, DlgObjID last, bool unlinkChainHeads) {
+    if (!CheckNodeLinks()) return nullptr;
+    if (!ChainReaches(first, last)) {
+        Log("Warning, Dlg::IsolateNode was asked to operate on nodes that do not form a chain\n");
+        return nullptr;
+    }
+    DlgNode* firstNode = FindNode(first);
+    DlgNode* lastNode = FindNode(last);
+    if (!firstNode || !lastNode) return nullptr;
+    const std::vector<DlgChainHead*> heads = CollectChainHeadsTo(first);
+    DlgChainHead* head = heads.empty() ? nullptr : heads.front();
+    DlgNode* prev = FindNode(firstNode->mPrev.mDlgObjID);
+    DlgNode* next = FindNode(lastNode->mNext.mDlgObjID);
+    bool retargeted = false;
+    if (prev) {
+        prev->mNext.mDlgObjID = next ? next->GetID() : DlgObjID::kNull;
+        if (next) next->mPrev.mDlgObjID = prev->GetID();
+    } else if (head && next) {
+        head->SetLinkID(next->GetID());
+        retargeted = true;
+        next->mPrev.mDlgObjID = DlgObjID::kNull;
+    } else if (next) {
+        next->mPrev.mDlgObjID = DlgObjID::kNull;
+    }
+    firstNode->mPrev.mDlgObjID = DlgObjID::kNull;
+    lastNode->mNext.mDlgObjID = DlgObjID::kNull;
+    if (!retargeted && unlinkChainHeads) UnlinkChainHeadsTo(first);
+    mbNodeMapsValid = false;
+    return firstNode;
+}
+
+bool Dlg::PrependToChain(const DlgChainHead* head, DlgObjID first, DlgObjID last) {
+    if (!head) return false;
+    // The isolation may remove chain heads from their folder, and this one with them.
+    const DlgObjID headID = head->GetID();
+    if (!IsolateNode(first, last, true)) return false;
+    DlgChainHead* found = FindChainHead(headID);
+    if (!found) return false;
+    DlgNode* lastNode = FindNode(last);
+    DlgNode* oldFirst = FindNode(found->GetLinkID());
+    found->SetLinkID(first);
+    if (lastNode && oldFirst) {
+        lastNode->mNext.mDlgObjID = oldFirst->GetID();
+        oldFirst->mPrev.mDlgObjID = last;
+    }
+    return true;
+}
+
+bool Dlg::MoveNodes(DlgObjID first, DlgObjID last, DlgObjID prev, DlgObjID next) {
+    DlgNode* prevNode = FindNode(prev);
+    DlgNode* nextNode = FindNode(next);
+    const DlgNode* firstNode = FindNode(first);
+    const DlgNode* lastNode = FindNode(last);
+    DlgChainHead* prevHead = FindChainHead(prev);
+    if (firstNode && lastNode && lastNode->mNext.mDlgObjID == next) {
+        if (firstNode->mPrev.mDlgObjID == prev) return true;
+        if (firstNode->mPrev.mDlgObjID.IsNull() && prevHead && prevHead->GetLinkID() == first) return true;
+    }
+    // An insertion point inside the run would close it into a loop.
+    std::vector<DlgObjID> run;
+    CollectChainIDs(first, run);
+    const auto runEnd = std::ranges::find(run, last);
+    if (runEnd == run.end()) return false;
+    run.erase(runEnd + 1, run.end());
+    if (std::ranges::find(run, prev) != run.end() || std::ranges::find(run, next) != run.end()) return false;
+
+    if (prevHead) {
+        if (!next.IsNull() &&
+            (prevHead->GetLinkID() != next || !nextNode || !nextNode->mPrev.mDlgObjID.IsNull()))
+            return false;
+        return PrependToChain(prevHead, first, last);
+    }
+    if (!next.IsNull()) {
+        const std::vector<DlgChainHead*> heads = CollectChainHeadsTo(next);
+        if (heads.size() > 1) Log("Warning, > 1 Chain Head points to element...\n");
+        if (!heads.empty()) return PrependToChain(heads.front(), first, last);
+    }
+    if (!VerifySequential(prev, next)) return false;
+    DlgNode* isolated = IsolateNode(first, last, true);
+    if (!isolated) return false;
+    prevNode = FindNode(prev);
+    nextNode = FindNode(next);
+    if (prevNode) prevNode->mNext.mDlgObjID = isolated->GetID();
+    isolated->mPrev.mDlgObjID = prev;
+    if (nextNode) nextNode->mPrev.mDlgObjID = last;
+    if (DlgNode* lastAgain = FindNode(last)) lastAgain->mNext.mDlgObjID = next;
+    return true;
+}
+
+namespace {
+
+// The last node of the chain from the node, each node once.
+DlgObjID LastOfChain(Dlg& dlg, DlgObjID first) {
+    std::vector<DlgObjID> chain;
+    dlg.CollectChainIDs(first, chain);
+    return chain.empty() ? DlgObjID::kNull : chain.back();
+}
+
+}  // namespace
+
+bool Dlg::MoveChainTail(DlgObjID first, DlgObjID prev, DlgObjID next) {
+    return FindNode(first) && MoveNodes(first, LastOfChain(*this, first), prev, next);
+}
+
+bool Dlg::MoveNode(DlgObjID node, DlgObjID prev, DlgObjID next) {
+    return MoveNodes(node, node, prev, next);
+}
+
+bool Dlg::MoveNodesToNewChain(DlgObjID first, DlgObjID last, DlgObjID folder) {
+    DlgFolder* target = FindFolder(folder);
+    if (!target || !IsolateNode(first, last, true)) return false;
+    // The isolation may have changed the folders' arrays, but not the folders.
+    FindFolder(folder)->AddChainHead(first);
+    return true;
+}
+
+bool Dlg::MoveChainTailToNewChain(DlgObjID first, DlgObjID folder) {
+    return FindNode(first) && MoveNodesToNewChain(first, LastOfChain(*this, first), folder);
+}
+
+bool Dlg::MoveNodeToNewChain(DlgObjID node, DlgObjID folder) {
+    return MoveNodesToNewChain(node, node, folder);
+}
+
+bool Dlg::RemoveNode(DlgObjID id) {
+    const auto found = std::ranges::find(mNodes, id, [](const auto& node) { return node->GetID(); });
+    if (found == mNodes.end()) return false;
+    mNodes.erase(found);
+    return true;
+}
+
+void Dlg::UnlinkChainHeadsTo(DlgObjID node) {
+    if (DlgFolder* folder = FindFolderOfChainTo(node)) folder->RemoveChainTo(node);
+    for (DlgChainHead* head : CollectChainHeadsTo(node)) head->ClearLinkID();
+}
+
+bool Dlg::DeleteNodes(DlgObjID first, DlgObjID last, bool unlinkChainHeads) {
+    // Shared by the deletions of the branches, so that a branch that links back up ends there.
+    std::unordered_set<DlgObjID> deleting;
+    const bool outermost = mpDeleting == nullptr;
+    if (outermost) mpDeleting = &deleting;
+    DlgNode* firstNode = IsolateNode(first, last, unlinkChainHeads);
+    std::vector<DlgObjID> doomed;
+    for (DlgNode* node = firstNode; node && mpDeleting->insert(node->GetID()).second;) {
+        const DlgObjID id = node->GetID();
+        doomed.push_back(id);
+        std::vector<DlgObjID> branches;
+        for (const DlgChainHead* head : node->CollectChainHeads())
+            if (FindNode(head->GetLinkID())) branches.push_back(head->GetLinkID());
+        for (DlgObjID branch : branches)
+            if (!mpDeleting->contains(branch)) (void)DeleteChainFrom(branch, true);
+        node = FindNode(id);
+        node = node ? FindNode(node->mNext.mDlgObjID) : nullptr;
+    }
+    if (outermost) mpDeleting = nullptr;
+    InvalidateNodeMaps();
+    bool ok = firstNode != nullptr;
+    for (DlgObjID id : doomed) {
+        ok &= RemoveNode(id);
+        mbNodeMapsValid = false;
+    }
+    if (unlinkChainHeads) UnlinkChainHeadsTo(first);
+    return ok;
+}
+
+bool Dlg::DeleteChainFrom(DlgObjID first, bool unlinkChainHeads) {
+    return FindNode(first) && DeleteNodes(first, LastOfChain(*this, first), unlinkChainHeads);
+}
+
+bool Dlg::DeleteFolder(DlgObjID folder) {
+    if (folder == mDefFolderID) return false;
+    const auto found = std::ranges::find(mFolders, folder, [](const auto& each) { return each->GetID(); });
+    if (found == mFolders.end()) return false;
+    std::vector<DlgObjID> targets;
+    for (const DlgChainHead& head : (*found)->mNodeChains) targets.push_back(head.GetLinkID());
+    for (DlgObjID target : targets) (void)DeleteChainFrom(target, true);
+    std::erase_if(mFolders, [&](const auto& each) { return each->GetID() == folder; });
+    return true;
+}
+
+bool Dlg::DeleteObject(DlgObjID id, DlgObjID owner, bool unlinkChainHeads) {
+    if (FindFolder(id)) return DeleteFolder(id);
+    if (FindNode(id)) return DeleteNodes(id, id, unlinkChainHeads);
+    const DlgNode* ownerNode = FindNode(owner);
+    if (!ownerNode) return false;
+    Symbol setName;
+    DlgChildSet* set = ownerNode->FindChildInSets(id, setName);
+    if (!set) return false;
+    const DlgObjID target = set->FindChild(id)->GetLinkID();
+    if (!set->RemoveChild(id)) return false;
+    return target.IsNull() || DeleteChainFrom(target, unlinkChainHeads);
+}
+
+}  // namespace kestrune

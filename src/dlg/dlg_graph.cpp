@@ -1,0 +1,249 @@
+// Questions about the graph of a dialog: chain heads, neighbours, chains and the nodes reachable from one.
+// Links can loop, so every walk remembers what it has visited.
+
+#include <unordered_set>
+
+#include "core/console.h"
+#include "dlg/dlg.h"
+#include "meta/describe.h"
+
+namespace kestrune {
+namespace {
+
+// Walks a chain along mNext, each node once; stops when the visit answers false.
+template <class Visit>
+void WalkChain(Dlg& dlg, DlgNode* node, Visit&& visit) {
+    std::unordered_set<const DlgNode*> seen;
+    while (node && seen.insert(node).second && visit(*node)) node = dlg.FindNode(node->mNext.mDlgObjID);
+}
+
+}  // namespace
+
+std::vector<DlgChainHead*> Dlg::CollectChainHeads() {
+    Meta::CollectTypedInfo info{&TypeOf<DlgChainHead>(), {}};
+    (void)Meta::CollectTyped(*this, info);
+    std::vector<DlgChainHead*> heads;
+    for (void* head : info.mResults) heads.push_back(static_cast<DlgChainHead*>(head));
+    return heads;
+}
+
+DlgChainHead* Dlg::FindChainHead(DlgObjID id) {
+    for (DlgChainHead* head : CollectChainHeads())
+        if (head->GetID() == id) return head;
+    return nullptr;
+}
+
+std::vector<DlgChainHead*> Dlg::CollectChainHeadsTo(DlgObjID node) {
+    std::vector<DlgChainHead*> heads = CollectChainHeads();
+    std::erase_if(heads, [&](const DlgChainHead* head) { return head->GetLinkID() != node; });
+    return heads;
+}
+
+DlgChainHead* Dlg::FindChainHeadOf(DlgObjID id) {
+    DlgNode* first = FindNode(id);
+    if (!first) return FindChainHead(id);
+    std::unordered_set<const DlgNode*> seen{first};
+    while (DlgNode* prev = FindNode(first->mPrev.mDlgObjID)) {
+        if (!seen.insert(prev).second) break;
+        first = prev;
+    }
+    const std::vector<DlgChainHead*> heads = CollectChainHeadsTo(first->GetID());
+    return heads.empty() ? nullptr : heads.front();
+}
+
+DlgObjID Dlg::FindChildOwner(DlgObjID child) const {
+    for (const auto& node : mNodes) {
+        std::vector<DlgObjID> owned;
+        node->GetOwnedIDs(owned, false);
+        if (std::ranges::find(owned, child) != owned.end()) return node->GetID();
+    }
+    return DlgObjID::kNull;
+}
+
+void Dlg::CollectNodeChildIDs(DlgObjID node, std::set<DlgObjID>& ids) {
+    ids.clear();
+    if (const DlgNode* found = FindNode(node)) {
+        std::vector<DlgObjID> owned;
+        found->GetOwnedIDs(owned, false);
+        ids.insert(owned.begin(), owned.end());
+    }
+}
+
+const MetaClassDescription* Dlg::GetMetaClassDescriptionOf(DlgObjID id) {
+    if (id == GetID()) return &TypeOf<Dlg>();
+    if (DlgNode* node = FindNode(id)) return DynamicRefTo(*node).mpType;
+    if (FindFolder(id)) return &TypeOf<DlgFolder>();
+    if (DlgChainHead* head = FindChainHead(id)) return DynamicRefTo(*head).mpType;
+    return nullptr;
+}
+
+DlgObjID Dlg::GetNextID(DlgObjID id) {
+    if (const DlgNode* node = FindNode(id)) return node->mNext.mDlgObjID;
+    if (const DlgChainHead* head = FindChainHead(id)) return head->GetLinkID();
+    return DlgObjID::kNull;
+}
+
+DlgObjID Dlg::GetPrevID(DlgObjID id) {
+    const DlgNode* node = FindNode(id);
+    if (!node) return DlgObjID::kNull;
+    if (!node->mPrev.mDlgObjID.IsNull()) return node->mPrev.mDlgObjID;
+    const std::vector<DlgChainHead*> heads = CollectChainHeadsTo(id);
+    return heads.empty() ? DlgObjID::kNull : heads.front()->GetID();
+}
+
+void Dlg::CollectChainIDs(DlgObjID id, std::vector<DlgObjID>& ids) {
+    DlgNode* node = FindNode(id);
+    if (!node) {
+        const DlgChainHead* head = FindChainHead(id);
+        if (!head) return;
+        ids.push_back(head->GetID());
+        node = FindNode(head->GetLinkID());
+    }
+    WalkChain(*this, node, [&](const DlgNode& each) {
+        ids.push_back(each.GetID());
+        return true;
+    });
+}
+
+DlgNode* Dlg::FindInChain(DlgObjID wanted, DlgObjID start, DlgObjID stop) {
+    DlgNode* node = FindNode(start);
+    if (!node) {
+        const DlgChainHead* head = FindChainHead(start);
+        node = head ? FindNode(head->GetLinkID()) : nullptr;
+    }
+    DlgNode* found = nullptr;
+    WalkChain(*this, node, [&](DlgNode& each) {
+        if (each.GetID() == stop) return false;
+        if (each.GetID() == wanted) found = &each;
+        return found == nullptr;
+    });
+    return found;
+}
+
+DlgNode* Dlg::FindInChainOfHead(DlgObjID wanted, const DlgChainHead* head, DlgObjID stop) {
+    return head ? FindInChain(wanted, head->GetLinkID(), stop) : nullptr;
+}
+
+bool Dlg::ChainReaches(DlgObjID first, DlgObjID last) {
+    bool reached = false;
+    WalkChain(*this, FindNode(first), [&](const DlgNode& each) {
+        reached = each.GetID() == last;
+        return !reached;
+    });
+    return reached;
+}
+
+bool Dlg::VerifySequential(DlgObjID first, DlgObjID second) {
+    const DlgNode* a = FindNode(first);
+    const DlgNode* b = FindNode(second);
+    if ((!a && !first.IsNull()) || (!b && !second.IsNull())) {
+        Log("Warning in Dlg::VerifySequential: bad node id(s) encountered\n");
+        return false;
+    }
+    if (first.IsNull() && second.IsNull()) return false;
+    if (a) {
+        if (b) return a->mNext.mDlgObjID == second && b->mPrev.mDlgObjID == first;
+        return a->mNext.mDlgObjID.IsNull();
+    }
+    return b->mPrev.mDlgObjID.IsNull();
+}
+
+void Dlg::WalkReachableNodes(DlgObjID start, const std::function<void(const DlgObjID&)>& visit) {
+    std::vector<DlgNode*> stack;
+    std::unordered_set<const DlgNode*> visited;
+    if (DlgNode* node = FindNode(start)) stack.push_back(node);
+    std::vector<DlgObjID> linked;
+    while (!stack.empty()) {
+        DlgNode* node = stack.back();
+        stack.pop_back();
+        if (!visited.insert(node).second) continue;
+        // The visit may change the dialog, so the node's links are read from what it says now.
+        const DlgObjID id = node->GetID();
+        visit(id);
+        node = FindNode(id);
+        if (!node) continue;
+        linked.clear();
+        node->GetLinkedIDs(linked);
+        for (DlgObjID next : linked)
+            if (DlgNode* found = FindNode(next); found && !visited.contains(found)) stack.push_back(found);
+    }
+}
+
+DlgNode* Dlg::FindRootChainNode(DlgObjID id) {
+    for (std::size_t f = 0; f < mFolders.size(); ++f) {
+        for (int h = 0; h < mFolders[f]->mNodeChains.GetSize(); ++h) {
+            const DlgObjID first = mFolders[f]->mNodeChains[h].GetLinkID();
+            bool found = false;
+            WalkReachableNodes(first, [&](DlgObjID visited) {
+                const DlgNode* node = FindNode(visited);
+                if (!node) return;
+                std::vector<DlgObjID> owned;
+                node->GetOwnedIDs(owned, true);
+                found |= std::ranges::find(owned, id) != owned.end();
+            });
+            if (found) return FindNode(first);
+        }
+    }
+    return nullptr;
+}
+
+int Dlg::GetChainContextType(DlgObjID start) {
+    int result = eCCUnspecified;
+    WalkReachableNodes(start, [&](DlgObjID visited) {
+        const DlgNode* node = FindNode(visited);
+        if (!node) return;
+        const Flags flags = node->GetClassFlags();
+        if (flags.Has(DlgClassFlag::kAction)) {
+            result = eCCAction;
+        } else if (flags.Has(DlgClassFlag::kData)) {
+            result = eCCData;
+        }
+    });
+    return result;
+}
+
+int Dlg::GetChainContextTypeOfChainHead(DlgObjID head) {
+    const DlgChainHead* found = FindChainHead(head);
+    return found ? GetChainContextType(found->GetLinkID()) : eCCUnspecified;
+}
+
+void Dlg::Visit(DlgFolder* folder, DlgChainHead* head, DlgNode* node, const VisitStep& pre,
+                const VisitStep& post) {
+    const auto step = [](const VisitStep& operation, ObjectRef object) {
+        if (operation) operation(object);
+    };
+    // Shared by the branches, so that a link back up the graph ends the walk.
+    std::unordered_set<const DlgNode*> seen;
+    std::function<void(DlgChainHead*, DlgNode*)> walk = [&](DlgChainHead* chain, DlgNode* each) {
+        if (chain) {
+            step(pre, DynamicRefTo(*chain));
+            step(post, DynamicRefTo(*chain));
+            each = FindNode(chain->GetLinkID());
+        }
+        while (each && seen.insert(each).second) {
+            step(pre, DynamicRefTo(*each));
+            std::vector<DlgChildSet*> sets;
+            each->CollectChildSets(sets);
+            for (DlgChildSet* set : sets)
+                for (const auto& child : set->GetChildren()) walk(child.get(), nullptr);
+            step(post, DynamicRefTo(*each));
+            each = FindNode(each->mNext.mDlgObjID);
+        }
+    };
+    if (folder) {
+        step(pre, RefTo(*folder));
+        for (DlgChainHead& chain : folder->mNodeChains) walk(&chain, nullptr);
+        step(post, RefTo(*folder));
+        walk(nullptr, node);
+    } else {
+        walk(head, node);
+    }
+}
+
+void Dlg::VisitFrom(DlgObjID id, const VisitStep& pre, const VisitStep& post) {
+    if (DlgFolder* folder = FindFolder(id)) return Visit(folder, nullptr, nullptr, pre, post);
+    if (DlgNode* node = FindNode(id)) return Visit(nullptr, nullptr, node, pre, post);
+    if (DlgChainHead* head = FindChainHead(id)) Visit(nullptr, head, nullptr, pre, post);
+}
+
+}  // namespace kestrune

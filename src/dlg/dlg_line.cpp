@@ -1,0 +1,60 @@
+#include "dlg/dlg_line.h"
+
+#include "meta/describe.h"
+#include "meta/typed/containers.h"
+
+namespace kestrune {
+namespace {
+
+LanguageResLocal* FindBestLocalOf(const LanguageResProxy& proxy) {
+    LocalizeInfo info;
+    LanguageRes* line = proxy.GetLanguageRes(&info);
+    return line ? line->FindBestLocal(info) : nullptr;
+}
+
+}  // namespace
+
+LanguageRes* LanguageResProxy::GetLanguageRes(LocalizeInfo* info) const {
+    if (mID == 0) return nullptr;
+    LanguageDB* database = nullptr;
+    LanguageRes* line = LanguageDB::FindLanguageRes(mID, &database);
+    if (line && database && info) *info = database->GetCurrentLocalizeInfo();
+    return line;
+}
+
+String LanguageResProxy::GetPrefix() const {
+    const LanguageResLocal* local = FindBestLocalOf(*this);
+    return local ? local->mPrefix : String();
+}
+
+String LanguageResProxy::GetText() const {
+    const LanguageResLocal* local = FindBestLocalOf(*this);
+    return local ? local->mText : String();
+}
+
+DlgLine& DlgLineCollection::AddLine() {
+    const int id = GetNextID();
+    DlgLine& line = mLines[id];
+    line = DlgLine();
+    line.miUniqueID = id;
+    return line;
+}
+
+DlgLine* DlgLineCollection::GetLine(int id) {
+    const auto found = mLines.find(id);
+    return found == mLines.end() ? nullptr : &found->second;
+}
+
+void Describe(TypeBuilder<LanguageResProxy>& type) {
+    type.Member("mID", &LanguageResProxy::mID);
+}
+
+void Describe(TypeBuilder<DlgLine>& type) {
+    type.Base<UID::Owner>("Baseclass_UID::Owner").Member("mLangResProxy", &DlgLine::mLangResProxy);
+}
+
+void Describe(TypeBuilder<DlgLineCollection>& type) {
+    type.Base<UID::Generator>("Baseclass_UID::Generator").Member("mLines", &DlgLineCollection::mLines);
+}
+
+}  // namespace kestrune

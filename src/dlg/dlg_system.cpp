@@ -1,0 +1,48 @@
+#include "dlg/dlg_system.h"
+
+#include "dlg/dlg.h"
+#include "dlg/dlg_clipboard.h"
+#include "dlg/dlg_line.h"
+#include "dlg/nodes/dlg_node_choices.h"
+#include "dlg/nodes/dlg_node_chooser.h"
+#include "dlg/nodes/dlg_node_chore.h"
+#include "dlg/nodes/dlg_node_exchange.h"
+#include "dlg/nodes/dlg_node_exit.h"
+#include "dlg/nodes/dlg_node_jump.h"
+#include "dlg/nodes/dlg_node_logic.h"
+#include "dlg/nodes/dlg_node_script.h"
+#include "dlg/nodes/dlg_node_sequencer.h"
+#include "dlg/nodes/dlg_node_start.h"
+#include "dlg/nodes/dlg_node_text.h"
+#include "dlg/nodes/dlg_node_wait.h"
+#include "dlg/run/dlg_manager.h"
+#include "meta/describe.h"
+#include "resource/handle_types.h"
+
+namespace kestrune {
+
+void RegisterDlgTypes() {
+    RegisterTypes<DlgObjID, DlgObjIDOwner, DlgNodeLink, DlgChainHead, DlgChild, DlgChildSet,
+                  DCArray<DlgObjID>>();
+    RegisterTypes<DlgCondition, DlgConditionRule, DlgConditionTime, DlgConditionInput, DlgConditionSet>();
+    RegisterTypes<DlgNode, DlgNodeCriteria, LanguageResProxy, DlgLine, DlgLineCollection>();
+    RegisterTypes<DlgChoice, DlgChoicesChild, DlgChildSetChoice, DlgChildSetChoicesChild, DlgNodeChoices,
+                  DlgChooserOption, DlgChildSetChooserOption, DlgNodeChooser, DlgNodeChore, DlgNodeExchange,
+                  DlgNodeExit, DlgNodeJump, DlgNodeLogic, DlgNodeScript, DlgNodeSequencer::Element,
+                  DlgNodeSequencer::DlgChildSetElement, DlgNodeSequencer, DlgNodeStart, DlgNodeText,
+                  DlgNodeWait>();
+    RegisterTypes<DlgFolder, Dlg, Handle<Dlg>>();
+}
+
+void DlgSystemInitialize() {
+    DlgNodeClassInfo::RegisterAll();
+    DlgManager::Create();
+}
+
+void DlgSystemShutdown() {
+    DlgManager::Destroy();
+    DlgNodeClassInfo::ClearRegistry();
+    DlgClipboard::Get().Shutdown();
+}
+
+}  // namespace kestrune

@@ -1,0 +1,24 @@
+#include "dlg/nodes/dlg_node_chore.h"
+
+#include "meta/describe.h"
+#include "resource/handle_types.h"
+
+namespace kestrune {
+
+void DlgNodeChore::CopyFrom(const DlgNode& other) {
+    DlgNode::CopyFrom(other);
+    const auto& chore = static_cast<const DlgNodeChore&>(other);
+    mChore = chore.mChore;
+    mPriority = chore.mPriority;
+    mLooping = chore.mLooping;
+}
+
+void Describe(TypeBuilder<DlgNodeChore>& type) {
+    type.AddFlags(ClassFlag::kEditorHidden)
+        .Base<DlgNode>()
+        .Member("mChore", &DlgNodeChore::mChore)
+        .Member("mPriority", &DlgNodeChore::mPriority)
+        .Member("mLooping", &DlgNodeChore::mLooping);
+}
+
+}  // namespace kestrune

@@ -1,0 +1,16 @@
+#include "dlg/nodes/dlg_node_logic.h"
+
+#include "meta/describe.h"
+
+namespace kestrune {
+
+void DlgNodeLogic::CopyFrom(const DlgNode& other) {
+    DlgNode::CopyFrom(other);
+    mRule = static_cast<const DlgNodeLogic&>(other).mRule;
+}
+
+void Describe(TypeBuilder<DlgNodeLogic>& type) {
+    type.AddFlags(ClassFlag::kEditorHidden).Base<DlgNode>().Member("mRule", &DlgNodeLogic::mRule);
+}
+
+}  // namespace kestrune

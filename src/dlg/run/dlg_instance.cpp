@@ -1,0 +1,96 @@
+#include "dlg/run/dlg_instance.h"
+
+#include <algorithm>
+
+namespace kestrune {
+
+DlgInstance::DlgInstance(const DlgContext& context, DlgObjID startNode) : DlgContext(context) {
+    Dlg* dlg = GetDlg();
+    mStartNode = dlg ? dlg->FindNode(startNode) : nullptr;
+}
+
+void DlgInstance::Enter(DlgNode* node) {
+    mpCurrentNodeInstance.reset();
+    if (!node) return;
+    if (mbUpdating) {
+        if (std::ranges::find(mEnteredThisUpdate, node->GetID()) != mEnteredThisUpdate.end()) {
+            // Back at a node within one update: the chain loops through nodes that complete at once.
+            mPendingNodes.clear();
+            return;
+        }
+        mEnteredThisUpdate.push_back(node->GetID());
+    }
+    mpCurrentNodeInstance = node->CreateInstance(*this);
+}
+
+void DlgInstance::Start() {
+    DlgNode* start = mStartNode.Get();
+    mStartNode = nullptr;
+    if (start) Enter(start);
+    if (!mpCurrentNodeInstance) AdvanceToPendingNode();
+}
+
+DlgInstance::Result DlgInstance::Update() {
+    mbUpdating = true;
+    mEnteredThisUpdate.clear();
+    if (const DlgNodeInstance* current = mpCurrentNodeInstance.get())
+        if (const DlgNode* node = current->GetNode()) mEnteredThisUpdate.push_back(node->GetID());
+    Result result = eFinished;
+    while (mpCurrentNodeInstance) {
+        const DlgNodeInstance::State state = mpCurrentNodeInstance->Update();
+        if (state == DlgNodeInstance::eStateRunning) {
+            result = eRunning;
+            break;
+        }
+        if (state == DlgNodeInstance::eStateDone) {
+            AdvanceToNextNode();
+        } else if (state == DlgNodeInstance::eStateStopped) {
+            mpCurrentNodeInstance.reset();
+        }
+    }
+    mbUpdating = false;
+    return result;
+}
+
+void DlgInstance::AdvanceToNextNode() {
+    const DlgNode* node = mpCurrentNodeInstance ? mpCurrentNodeInstance->GetNode() : nullptr;
+    Dlg* dlg = GetDlg();
+    DlgNode* next = node && dlg ? dlg->FindNode(node->mNext.mDlgObjID) : nullptr;
+    Enter(next);
+    if (!mpCurrentNodeInstance) AdvanceToPendingNode();
+}
+
+void DlgInstance::AdvanceToPendingNode() {
+    mpCurrentNodeInstance.reset();
+    if (mPendingNodes.empty()) return;
+    const DlgObjID id = mPendingNodes.front();
+    mPendingNodes.pop_front();
+    Dlg* dlg = GetDlg();
+    Enter(dlg ? dlg->FindNode(id) : nullptr);
+}
+
+void DlgInstance::ProcessRequests() {
+    const DlgContextRequest* request = GetRequests().Front();
+    if (!request) return;
+    if (request->mKind == DlgContextRequest::eRequestExit) {
+        mpCurrentNodeInstance.reset();
+    } else if (request->mKind == DlgContextRequest::eRequestJump) {
+        const DlgContextRequest jump = *request;
+        GetRequests().Clear();
+        return JumpTo(jump.mJumpTo, jump.mPendingAfterJump ? &*jump.mPendingAfterJump : nullptr);
+    } else {
+        return;
+    }
+    GetRequests().Clear();
+}
+
+void DlgInstance::JumpTo(DlgObjID target, const std::vector<DlgObjID>* pendingAfter) {
+    mpCurrentNodeInstance.reset();
+    mEnteredThisUpdate.clear();
+    Dlg* dlg = GetDlg();
+    Enter(dlg ? dlg->FindNode(target) : nullptr);
+    mPendingNodes.clear();
+    if (pendingAfter) mPendingNodes.assign(pendingAfter->begin(), pendingAfter->end());
+}
+
+}  // namespace kestrune

@@ -1,0 +1,41 @@
+// A running node dialog: a context, the node instance being run, and the nodes to run when its chain ends.
+// Each update runs node instances until one waits. A run that comes back to a node within one update ends,
+// so that nodes which complete at once cannot loop; a loop through a jump takes a frame a turn.
+
+#pragma once
+
+#include <deque>
+
+#include "dlg/run/dlg_node_instance.h"
+
+namespace kestrune {
+
+class DlgInstance : public DlgContext {
+public:
+    enum Result { eFinished = 1, eRunning = 2 };
+
+    DlgInstance(const DlgContext& context, DlgObjID startNode);
+
+    void Start();
+    Result Update();
+    // The most urgent request of the run: an exit ends it, a jump moves it.
+    void ProcessRequests();
+    void JumpTo(DlgObjID target, const std::vector<DlgObjID>* pendingAfter);
+
+    [[nodiscard]] DlgNodeInstance* GetCurrentNodeInstance() const { return mpCurrentNodeInstance.get(); }
+    [[nodiscard]] bool IsRunning() const { return mpCurrentNodeInstance != nullptr; }
+
+private:
+    void Enter(DlgNode* node);
+    void AdvanceToNextNode();
+    void AdvanceToPendingNode();
+
+    std::unique_ptr<DlgNodeInstance> mpCurrentNodeInstance;
+    WeakPtr<DlgNode, kDlgWeakSlots> mStartNode;
+    std::deque<DlgObjID> mPendingNodes;
+    // The nodes entered during the update that is under way.
+    std::vector<DlgObjID> mEnteredThisUpdate;
+    bool mbUpdating = false;
+};
+
+}  // namespace kestrune

@@ -1,0 +1,106 @@
+#include "dlg/run/dlg_manager.h"
+
+#include <algorithm>
+
+#include "meta/describe.h"
+
+namespace kestrune {
+namespace {
+
+std::unique_ptr<DlgManager>& TheManager() {
+    static auto& manager = *new std::unique_ptr<DlgManager>();
+    return manager;
+}
+
+}  // namespace
+
+DlgExecutor::~DlgExecutor() {
+    // The manager's own hooks are gone by now; an executor of a node instance has none.
+    mInstances.clear();
+}
+
+int DlgExecutor::StartInstance(const DlgContext& context, DlgObjID startNode, bool updateNow) {
+    Dlg* dlg = context.GetDlg();
+    if (!dlg || !dlg->FindNode(startNode)) return UID::InvalidID;
+    auto instance = std::make_shared<DlgInstance>(context, startNode);
+    instance->Start();
+    mInstances.push_back(instance);
+    OnInstanceStarted(*instance);
+    if (updateNow) (void)instance->Update();
+    return instance->miUniqueID;
+}
+
+int DlgExecutor::StartInstanceByName(const DlgContext& context, Symbol nodeName, bool updateNow) {
+    Dlg* dlg = context.GetDlg();
+    const DlgNode* node = dlg ? dlg->FindNodeByName(nodeName) : nullptr;
+    return node ? StartInstance(context, node->GetID(), updateNow) : UID::InvalidID;
+}
+
+void DlgExecutor::Remove(const std::shared_ptr<DlgInstance>& instance) {
+    // Held here, since the hook may start or stop other instances.
+    const std::shared_ptr<DlgInstance> held = instance;
+    OnInstanceStopping(*held);
+    std::erase(mInstances, held);
+}
+
+void DlgExecutor::StopInstance(int id) {
+    const auto found = std::ranges::find(mInstances, id, [](const auto& each) { return each->miUniqueID; });
+    if (found != mInstances.end()) Remove(*found);
+}
+
+void DlgExecutor::RequestStop(int id, bool immediately) {
+    if (immediately) return StopInstance(id);
+    mPendingStops.push_back(id);
+}
+
+void DlgExecutor::StopAllInstances() {
+    const std::vector<std::shared_ptr<DlgInstance>> all = mInstances;
+    for (const auto& instance : all) Remove(instance);
+}
+
+void DlgExecutor::UpdateInstances() {
+    // Instances that start or stop during an update are met in the next sweep.
+    const std::vector<std::shared_ptr<DlgInstance>> all = mInstances;
+    std::vector<std::shared_ptr<DlgInstance>> finished;
+    for (const auto& instance : all)
+        if (instance->Update() == DlgInstance::eFinished) finished.push_back(instance);
+    for (const auto& instance : finished)
+        if (std::ranges::find(mInstances, instance) != mInstances.end()) Remove(instance);
+    const std::vector<int> stops = std::exchange(mPendingStops, {});
+    for (const int id : stops) StopInstance(id);
+}
+
+DlgInstance* DlgExecutor::GetInstance(int id) const {
+    const auto found = std::ranges::find(mInstances, id, [](const auto& each) { return each->miUniqueID; });
+    return found == mInstances.end() ? nullptr : found->get();
+}
+
+DlgManager* DlgManager::Get() {
+    return TheManager().get();
+}
+
+void DlgManager::Create() {
+    if (!TheManager()) TheManager() = std::make_unique<DlgManager>();
+}
+
+void DlgManager::Destroy() {
+    if (!TheManager()) return;
+    TheManager()->StopAllInstances();
+    TheManager().reset();
+}
+
+void DlgManager::PeriodicCall() {
+    const std::vector<std::shared_ptr<DlgInstance>> all = GetInstances();
+    for (const auto& instance : all) instance->ProcessRequests();
+    UpdateInstances();
+}
+
+void DlgManager::OnInstanceStarted(DlgInstance& instance) {
+    mInstanceStartedCallbacks.Call(RefTo(instance.miUniqueID));
+}
+
+void DlgManager::OnInstanceStopping(DlgInstance& instance) {
+    mInstanceStoppedCallbacks.Call(RefTo(instance.miUniqueID));
+}
+
+}  // namespace kestrune

@@ -1,0 +1,160 @@
+#include "dlg/run/dlg_node_instance.h"
+
+#include "dlg/nodes/dlg_node_chore.h"
+#include "dlg/nodes/dlg_node_exchange.h"
+#include "dlg/nodes/dlg_node_exit.h"
+#include "dlg/nodes/dlg_node_jump.h"
+#include "dlg/nodes/dlg_node_logic.h"
+#include "dlg/nodes/dlg_node_script.h"
+#include "dlg/nodes/dlg_node_start.h"
+#include "dlg/nodes/dlg_node_text.h"
+#include "dlg/nodes/dlg_node_wait.h"
+#include "script/script_manager.h"
+
+namespace kestrune {
+namespace {
+
+template <class Instance>
+std::unique_ptr<DlgNodeInstance> Make(const DlgContext& parent, const DlgNode& node) {
+    auto instance = std::make_unique<Instance>(parent, node);
+    instance->Init();
+    return instance;
+}
+
+}  // namespace
+
+std::unique_ptr<DlgNodeInstance> DlgNodeStart::CreateInstance(const DlgContext& parent) const {
+    return Make<DlgNodeInstancePassing>(parent, *this);
+}
+
+std::unique_ptr<DlgNodeInstance> DlgNodeText::CreateInstance(const DlgContext& parent) const {
+    return Make<DlgNodeInstancePassing>(parent, *this);
+}
+
+// The exchange's lines and chore are its data; a run passes over it.
+std::unique_ptr<DlgNodeInstance> DlgNodeExchange::CreateInstance(const DlgContext& parent) const {
+    return Make<DlgNodeInstancePassing>(parent, *this);
+}
+
+std::unique_ptr<DlgNodeInstance> DlgNodeChore::CreateInstance(const DlgContext& parent) const {
+    return Make<DlgNodeInstanceChore>(parent, *this);
+}
+
+std::unique_ptr<DlgNodeInstance> DlgNodeExit::CreateInstance(const DlgContext& parent) const {
+    return Make<DlgNodeInstanceExit>(parent, *this);
+}
+
+std::unique_ptr<DlgNodeInstance> DlgNodeJump::CreateInstance(const DlgContext& parent) const {
+    return Make<DlgNodeInstanceJump>(parent, *this);
+}
+
+std::unique_ptr<DlgNodeInstance> DlgNodeScript::CreateInstance(const DlgContext& parent) const {
+    return Make<DlgNodeInstanceScript>(parent, *this);
+}
+
+std::unique_ptr<DlgNodeInstance> DlgNodeLogic::CreateInstance(const DlgContext& parent) const {
+    return Make<DlgNodeInstanceLogic>(parent, *this);
+}
+
+std::unique_ptr<DlgNodeInstance> DlgNodeWait::CreateInstance(const DlgContext& parent) const {
+    return Make<DlgNodeInstanceWait>(parent, *this);
+}
+
+void DlgNodeInstance::HandleStopRequest() {
+    if (!mbStopRequested || mState == eStateStopped) return;
+    Stop();
+    mState = eStateStopped;
+}
+
+DlgNodeInstance::State DlgNodeInstanceExit::Update() {
+    if (CompletesDryRun()) return mState;
+    if (mState == eStateStart) {
+        GetRequests().Add(DlgContextRequest::eRequestExit, DlgContextRequest::kExitPriority);
+        mState = eStateRunning;
+    }
+    return mState;
+}
+
+DlgNodeInstance::State DlgNodeInstanceJump::Update() {
+    if (CompletesDryRun() || mState != eStateStart) return mState;
+    if (const auto* jump = GetNodeAs<DlgNodeJump>()) {
+        DlgObjID target = jump->mJumpToLink.mDlgObjID;
+        if (target.IsNull() && !jump->mJumpToName.IsEmpty()) {
+            if (Dlg* dlg = GetDlg();
+                const DlgNode* named = dlg ? dlg->FindNodeByName(jump->mJumpToName) : nullptr)
+                target = named->GetID();
+        }
+        if (!target.IsNull())
+            GetRequests().Add(DlgContextRequest::eRequestJump, DlgContextRequest::kJumpPriority).mJumpTo =
+                target;
+    }
+    // Without a target the jump holds the run.
+    return mState = eStateRunning;
+}
+
+DlgNodeInstance::State DlgNodeInstanceScript::Update() {
+    HandleStopRequest();
+    if (mState == eStateStopped || CompletesDryRun() || mState != eStateStart) return mState;
+    mState = eStateDone;
+    // The script may unload the dialog: the text is copied first, and the node is not touched afterwards.
+    const auto* script = GetNodeAs<DlgNodeScript>();
+    const String text = script ? script->mScriptText : String();
+    if (!text.empty()) (void)ScriptManager::ExecuteCommand(text);
+    return mState;
+}
+
+DlgNodeInstance::State DlgNodeInstanceLogic::Update() {
+    HandleStopRequest();
+    if (mState == eStateStopped || CompletesDryRun() || mState != eStateStart) return mState;
+    mState = eStateDone;
+    // The conditions, then the actions when they hold; never the else-actions.
+    if (auto* logic = GetNodeAs<DlgNodeLogic>(); logic && logic->mRule.EvaluateConditions())
+        logic->mRule.PerformActions();
+    return mState;
+}
+
+DlgNodeInstance::State DlgNodeInstanceChore::Update() {
+    HandleStopRequest();
+    if (mState == eStateStopped || CompletesDryRun()) return mState;
+    if (mState == eStateStart) {
+        mState = eStateDone;
+        const auto* node = GetNodeAs<DlgNodeChore>();
+        const Handle<Chore> hChore = node ? node->mChore : Handle<Chore>();
+        Chore* chore = hChore.GetObject();
+        if (!chore) return mState;
+        const float fade = chore->mbChoreBackgroundFade ? Chore::kDefaultBlendTime : 0.0f;
+        mpController = new PlaybackController;
+        (void)chore->CreateInstance(node->mPriority, nullptr, *mpController);
+        mpController->mFlags.Set(PlaybackController::kLooping, node->mLooping);
+        if (fade > 0.0f) {
+            mpController->FadeIn(fade);
+        } else {
+            mpController->Play();
+        }
+        mState = eStateRunning;
+    }
+    if (mState == eStateRunning && mpController && mpController->mFlags.Has(PlaybackController::kCompleted)) {
+        Stop();
+        mState = eStateDone;
+    }
+    return mState;
+}
+
+void DlgNodeInstanceChore::Stop() {
+    if (!mpController) return;
+    if (!mpController->mFlags.Has(PlaybackController::kCompleted)) mpController->Stop();
+    mpController = nullptr;
+}
+
+DlgNodeInstanceWait::DlgNodeInstanceWait(const DlgContext& parent, const DlgNode& node)
+    : DlgNodeInstance(parent, node), DlgConditionSetInstance(dynamic_cast<const DlgNodeWait*>(&node)) {}
+
+DlgNodeInstance::State DlgNodeInstanceWait::Update() {
+    HandleStopRequest();
+    if (mState == eStateStopped || CompletesDryRun()) return mState;
+    if (mState == eStateStart) mState = eStateRunning;
+    if (mState == eStateRunning && EvaluateAll(this)) mState = eStateDone;
+    return mState;
+}
+
+}  // namespace kestrune

@@ -1,0 +1,97 @@
+// One visit of a node by a running dialog. The dialog instance updates its current node instance each frame;
+// the answer says whether the node waits, is done, or has stopped the run. A node instance reaches its node
+// only weakly, so a node deleted under it is simply gone.
+
+#pragma once
+
+#include "anim/playback_controller.h"
+#include "dlg/dlg_condition_instance.h"
+#include "dlg/run/dlg_context.h"
+
+namespace kestrune {
+
+class DlgNodeInstance : public DlgContext, public WeakPointerID<DlgNodeInstance, kDlgWeakSlots> {
+public:
+    enum State { eStateStart = 1, eStateRunning = 2, eStateDone = 3, eStateStopped = 4 };
+
+    DlgNodeInstance(const DlgContext& parent, const DlgNode& node) : DlgContext(parent), mNode(&node) {}
+
+    virtual void Init() {}
+    [[nodiscard]] virtual State Update() = 0;
+    virtual void Stop() {}
+
+    [[nodiscard]] DlgNode* GetNode() const { return mNode.Get(); }
+    template <class Kind>
+    [[nodiscard]] Kind* GetNodeAs() const {
+        return dynamic_cast<Kind*>(GetNode());
+    }
+    [[nodiscard]] State GetState() const { return mState; }
+    void RequestStop() { mbStopRequested = true; }
+
+protected:
+    // Stops once, on the update after the request.
+    void HandleStopRequest();
+    // The dry-run answer of the kinds that complete at once.
+    bool CompletesDryRun() {
+        if (mMode != eModeDryRun) return false;
+        mState = eStateDone;
+        return true;
+    }
+
+    State mState = eStateStart;
+
+private:
+    WeakPtr<DlgNode, kDlgWeakSlots> mNode;
+    bool mbStopRequested = false;
+};
+
+// The kinds whose visit only passes on.
+class DlgNodeInstancePassing final : public DlgNodeInstance {
+public:
+    using DlgNodeInstance::DlgNodeInstance;
+    [[nodiscard]] State Update() override { return mState = eStateDone; }
+};
+
+class DlgNodeInstanceExit final : public DlgNodeInstance {
+public:
+    using DlgNodeInstance::DlgNodeInstance;
+    [[nodiscard]] State Update() override;
+};
+
+class DlgNodeInstanceJump final : public DlgNodeInstance {
+public:
+    using DlgNodeInstance::DlgNodeInstance;
+    [[nodiscard]] State Update() override;
+};
+
+class DlgNodeInstanceScript final : public DlgNodeInstance {
+public:
+    using DlgNodeInstance::DlgNodeInstance;
+    [[nodiscard]] State Update() override;
+};
+
+class DlgNodeInstanceLogic final : public DlgNodeInstance {
+public:
+    using DlgNodeInstance::DlgNodeInstance;
+    [[nodiscard]] State Update() override;
+};
+
+// Holds the run while its chore plays. A chore still playing when the instance goes plays on to its end.
+class DlgNodeInstanceChore final : public DlgNodeInstance {
+public:
+    using DlgNodeInstance::DlgNodeInstance;
+    [[nodiscard]] State Update() override;
+    // Stops the chore unless it has completed.
+    void Stop() override;
+
+private:
+    Ptr<PlaybackController> mpController;
+};
+
+class DlgNodeInstanceWait final : public DlgNodeInstance, public DlgConditionSetInstance {
+public:
+    DlgNodeInstanceWait(const DlgContext& parent, const DlgNode& node);
+    [[nodiscard]] State Update() override;
+};
+
+}  // namespace kestrune

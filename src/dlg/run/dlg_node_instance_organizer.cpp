@@ -1,0 +1,86 @@
+#include "dlg/run/dlg_node_instance_organizer.h"
+
+#include <algorithm>
+
+#include "dlg/nodes/dlg_node_chooser.h"
+
+namespace kestrune {
+
+std::unique_ptr<DlgNodeInstance> DlgNodeChooser::CreateInstance(const DlgContext& parent) const {
+    auto instance = std::make_unique<DlgNodeInstanceChooser>(parent, *this);
+    instance->Init();
+    return instance;
+}
+
+DlgNodeInstanceOrganizer::~DlgNodeInstanceOrganizer() {
+    mExecutor.StopAllInstances();
+    if (mOrganizerID.IsNull()) return;
+    std::vector<DlgObjID>& organizers = GetOrganizers();
+    if (const auto found = std::ranges::find(organizers, mOrganizerID); found != organizers.end())
+        organizers.erase(found);
+}
+
+DlgNodeInstance::State DlgNodeInstanceOrganizer::UpdateOrganizer() {
+    bool startedNow = false;
+    if (mState == eStateStart) {
+        const DlgNode* node = GetNode();
+        std::vector<DlgObjID>& organizers = GetOrganizers();
+        if (node && std::ranges::find(organizers, node->GetID()) != organizers.end()) {
+            // Inside its own sub-dialog: the run ends here.
+            return mState = eStateStopped;
+        }
+        const DlgObjID first = GetNextElement(mMode);
+        if (first.IsNull() || !node) {
+            mState = eStateDone;
+        } else {
+            mOrganizerID = node->GetID();
+            organizers.push_back(mOrganizerID);
+            (void)mExecutor.StartInstance(*this, first, true);
+            startedNow = true;
+            mState = eStateRunning;
+        }
+    }
+    if (mState == eStateRunning) {
+        if (mExecutor.GetInstances().empty()) {
+            mState = eStateDone;
+        } else if (!startedNow) {
+            mExecutor.UpdateInstances();
+        }
+    }
+    return mState;
+}
+
+void DlgNodeInstanceChooser::Init() {
+    mOptionInstances.clear();
+    const auto* chooser = GetNodeAs<DlgNodeChooser>();
+    if (!chooser) return;
+    for (int i = 0; i < chooser->mOptions.GetCount(); ++i) {
+        const DlgChooserOption& option = chooser->mOptions.GetTypedChild(i);
+        mOptionInstances[option.GetID()] = std::make_unique<DlgConditionSetInstance>(&option);
+    }
+}
+
+DlgNodeInstance::State DlgNodeInstanceChooser::Update() {
+    HandleStopRequest();
+    if (mState == eStateStopped) return mState;
+    return UpdateOrganizer();
+}
+
+bool DlgNodeInstanceChooser::EvaluateOption(DlgObjID option) {
+    const auto* chooser = GetNodeAs<DlgNodeChooser>();
+    const auto found = mOptionInstances.find(option);
+    if (!chooser || !chooser->mOptions.FindChild(option) || found == mOptionInstances.end()) return true;
+    return found->second->EvaluateAll(this);
+}
+
+DlgObjID DlgNodeInstanceChooser::ChooseOption() {
+    const auto* chooser = GetNodeAs<DlgNodeChooser>();
+    if (!chooser) return DlgObjID::kNull;
+    for (int i = 0; i < chooser->mOptions.GetCount(); ++i) {
+        const DlgChild& option = chooser->mOptions.GetChild(i);
+        if (EvaluateOption(option.GetID())) return option.GetLinkID();
+    }
+    return DlgObjID::kNull;
+}
+
+}  // namespace kestrune

@@ -1,0 +1,48 @@
+// The Chooser and Sequencer visits run one of their children's chains as a sub-dialog in an executor of their
+// own, and are done when it has ended. A run that reaches an organizer node again inside that node's own
+// sub-dialog ends, so that nesting cannot go on without end.
+
+#pragma once
+
+#include <map>
+
+#include "dlg/run/dlg_manager.h"
+
+namespace kestrune {
+
+class DlgNodeInstanceOrganizer : public DlgNodeInstance {
+public:
+    using DlgNodeInstance::DlgNodeInstance;
+    ~DlgNodeInstanceOrganizer() override;
+
+protected:
+    // The first node of the chain to run; kNull for none.
+    [[nodiscard]] virtual DlgObjID GetNextElement(int mode) = 0;
+    State UpdateOrganizer();
+
+private:
+    DlgExecutor mExecutor;
+    // Set while the node is on the run's list of organizers.
+    DlgObjID mOrganizerID;
+};
+
+// Runs the chain of the first option whose conditions hold, chosen once per visit.
+class DlgNodeInstanceChooser final : public DlgNodeInstanceOrganizer {
+public:
+    using DlgNodeInstanceOrganizer::DlgNodeInstanceOrganizer;
+
+    // The option instances, whose time conditions count from here.
+    void Init() override;
+    [[nodiscard]] State Update() override;
+
+    // True for an option that is gone or has no instance.
+    [[nodiscard]] bool EvaluateOption(DlgObjID option);
+    [[nodiscard]] DlgObjID ChooseOption();
+
+private:
+    [[nodiscard]] DlgObjID GetNextElement(int) override { return ChooseOption(); }
+
+    std::map<DlgObjID, std::unique_ptr<DlgConditionSetInstance>> mOptionInstances;
+};
+
+}  // namespace kestrune

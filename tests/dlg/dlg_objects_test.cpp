@@ -1,0 +1,355 @@
+#include "dlg/dlg_element.h"
+#include "dlg/dlg_text_target.h"
+#include "dlg/nodes/dlg_node_choices.h"
+#include "dlg/nodes/dlg_node_chooser.h"
+#include "dlg/nodes/dlg_node_exchange.h"
+#include "dlg/nodes/dlg_node_sequencer.h"
+#include "dlg/nodes/dlg_node_text.h"
+#include "dlg/nodes/dlg_node_wait.h"
+#include "dlg_fixture.h"
+
+namespace kestrune {
+namespace {
+
+using DlgObjects = DlgFixture;
+
+template <class Kind>
+std::unique_ptr<Kind> Make() {
+    return std::unique_ptr<Kind>(static_cast<Kind*>(Kind::CreateNode().release()));
+}
+
+TEST_F(DlgObjects, GeneratedIdentitiesAreNeverNullAndNeverRepeat) {
+    EXPECT_EQ(DlgObjID(), DlgObjID::kNull);
+    EXPECT_EQ(DlgObjID::kNull.mID, Symbol("_*_**_TheEnd_**_*_"));
+    std::set<DlgObjID> seen;
+    for (int i = 0; i < 1000; ++i) {
+        const DlgObjID id = DlgObjID::GenerateNew();
+        EXPECT_FALSE(id.IsNull());
+        EXPECT_FALSE(id.mID.IsEmpty());
+        EXPECT_TRUE(seen.insert(id).second);
+    }
+}
+
+TEST_F(DlgObjects, RegeneratingANodeRenewsItsOwnIdentitiesAndKeepsEveryLink) {
+    auto node = Make<DlgNodeChoices>();
+    node->SetID(Id("node"));
+    node->mNext.mDlgObjID = Id("next");
+    node->mPrev.mDlgObjID = Id("prev");
+    DlgChild& choice = node->mChoices.AddNewChild(false);
+    choice.SetID(Id("choice"));
+    choice.SetLinkID(Id("branch"));
+    auto& time = static_cast<DlgConditionTime&>(
+        static_cast<DlgChoice&>(choice).AddCondition(std::make_unique<DlgConditionTime>()));
+
+    EXPECT_TRUE(Succeeded(Meta::Generate(DynamicRefTo(static_cast<DlgNode&>(*node)))));
+    EXPECT_NE(node->GetID(), Id("node"));
+    EXPECT_NE(choice.GetID(), Id("choice"));
+    EXPECT_FALSE(time.GetID().IsNull());
+    EXPECT_NE(node->mPostChoice.GetChild(0).GetID(), node->GetID());
+    EXPECT_EQ(node->mNext.mDlgObjID, Id("next"));
+    EXPECT_EQ(node->mPrev.mDlgObjID, Id("prev"));
+    EXPECT_EQ(choice.GetLinkID(), Id("branch"));
+}
+
+TEST_F(DlgObjects, AChildSetIsACountAndEachChildWithItsClass) {
+    DlgChildSetChoicesChild set;
+    DlgChild& child = set.AddNewChild(false);
+    child.SetID(Id("a"));
+    child.SetLinkID(Id("first"));
+    child.mName = "hi";
+    const ByteWriter childPart =
+        ByteWriter().Block(ByteWriter().Block(ChainHeadPart(Id("a"), Id("first"))).Raw(Text("hi").Get()));
+    const ByteWriter body = ByteWriter().Block(
+        ByteWriter().I32(1).Raw(Sym(Symbol("DlgChoicesChild")).Get()).Raw(childPart.Get()));
+    EXPECT_EQ(WriteBody(RefTo(set)), body.Get());
+
+    DlgChildSetChoicesChild read;
+    ASSERT_TRUE(ReadBody(read, body));
+    ASSERT_EQ(read.GetCount(), 1);
+    EXPECT_EQ(read.GetChild(0).GetID(), Id("a"));
+    EXPECT_EQ(read.GetChild(0).GetLinkID(), Id("first"));
+    EXPECT_EQ(read.GetChild(0).mName, "hi");
+
+    DlgChildSetChoicesChild empty;
+    EXPECT_EQ(WriteBody(RefTo(empty)), ByteWriter().Block(ByteWriter().I32(0)).Get());
+}
+
+// An element of an unknown class, of a class of another kind, or a count that cannot be, fails the read.
+TEST_F(DlgObjects, ABadElementOrCountFailsTheRead) {
+    const auto setOf = [](const ByteWriter& content) { return ByteWriter().Block(content); };
+    const ByteWriter badElements[] = {
+        setOf(ByteWriter().I32(-1)),
+        setOf(ByteWriter().I32(1000)),
+        setOf(ByteWriter().I32(1).Raw(Sym(Symbol("NoSuchClass")).Get()).U32(0)),
+        setOf(ByteWriter().I32(1).Raw(Sym(Symbol("DlgConditionTime")).Get()).U32(0)),
+        setOf(ByteWriter().I32(1).Raw(Sym(Symbol("DlgChoice")).Get()).U32(0)),
+    };
+    for (const ByteWriter& body : badElements) {
+        DlgChildSetChoicesChild set;
+        EXPECT_FALSE(ReadBody(set, body));
+        EXPECT_EQ(set.GetCount(), 0);
+    }
+}
+
+TEST_F(DlgObjects, ChildrenAreFoundRemovedAndSortedByIdentity) {
+    DlgChildSetChoicesChild set;
+    for (const char* name : {"a", "b", "c"}) set.AddNewChild(false).SetID(Id(name));
+    int index = 0;
+    EXPECT_EQ(set.FindChild(Id("b"), &index), &set.GetChild(1));
+    EXPECT_EQ(index, 1);
+    EXPECT_EQ(set.FindChild(Id("x"), &index), nullptr);
+    EXPECT_EQ(index, -1);
+
+    const DlgObjID order[] = {Id("c"), Id("x"), Id("a")};
+    set.SortChildrenByIDs(order);
+    EXPECT_EQ(set.GetChild(0).GetID(), Id("c"));
+    EXPECT_EQ(set.GetChild(1).GetID(), Id("a"));
+    EXPECT_EQ(set.GetChild(2).GetID(), Id("b"));
+    EXPECT_TRUE(set.RemoveChild(Id("a")));
+    EXPECT_FALSE(set.RemoveChild(Id("a")));
+    EXPECT_EQ(set.GetCount(), 2);
+}
+
+TEST_F(DlgObjects, AConditionSetStoresEachConditionWithItsClassAndReadingReplaces) {
+    DlgConditionSet set;
+    set.AddCondition(std::make_unique<DlgConditionInput>()).SetID(Id("input"));
+    set.AddCondition(std::make_unique<DlgConditionTime>()).SetID(Id("time"));
+    const ByteWriter body = ByteWriter()
+                                .I32(2)
+                                .Raw(Sym(Symbol("DlgConditionInput")).Get())
+                                .Block(OwnerPart(Id("input")))
+                                .Raw(Sym(Symbol("DlgConditionTime")).Get())
+                                .Block(OwnerPart(Id("time")))
+                                .F32(1.0f);
+    EXPECT_EQ(WriteBody(RefTo(set)), body.Get());
+
+    DlgConditionSet read;
+    read.AddCondition(std::make_unique<DlgConditionRule>());
+    ASSERT_TRUE(ReadBody(read, body));
+    ASSERT_EQ(read.GetCount(), 2);
+    EXPECT_TRUE(dynamic_cast<DlgConditionInput*>(read.GetConditions()[0].get()));
+    EXPECT_EQ(read.FindCondition(Id("time")), read.GetConditions()[1].get());
+}
+
+TEST_F(DlgObjects, CopyingConditionsClonesThemWithoutIdentities) {
+    DlgConditionSet set;
+    auto time = std::make_unique<DlgConditionTime>();
+    time->mSeconds = 3.0f;
+    time->SetID(Id("time"));
+    set.AddCondition(std::move(time));
+    set.AddCondition(std::make_unique<DlgConditionRule>());
+
+    DlgConditionSet copy;
+    copy.CopyFrom(&set);
+    ASSERT_EQ(copy.GetCount(), 2);
+    EXPECT_EQ(static_cast<DlgConditionTime&>(*copy.GetConditions()[0]).mSeconds, 3.0f);
+    EXPECT_TRUE(copy.GetConditions()[0]->GetID().IsNull());
+    copy.CopyFrom(nullptr);
+    EXPECT_EQ(copy.GetCount(), 2);
+    const DlgConditionSet none;
+    copy.CopyFrom(&none);
+    EXPECT_EQ(copy.GetCount(), 0);
+    EXPECT_FALSE(copy.RemoveCondition(Id("time")));
+}
+
+TEST_F(DlgObjects, TheRegistryListsTheTwelveKindsInTypeIdOrder) {
+    const char* names[] = {"Choices", "Chooser", "Chore",     "Exchange", "Exit", "Jump",
+                           "Logic",   "Script",  "Sequencer", "Start",    "Text", "Wait"};
+    const std::uint32_t flags[] = {0x31, 0x32, 0x01, 0x29, 0x01, 0x02, 0x01, 0x01, 0x32, 0x22, 0x2C, 0x01};
+    const int contexts[] = {2, 1, 2, 2, 2, 1, 2, 2, 1, 1, 3, 2};
+    ASSERT_EQ(DlgNodeClassInfo::GetRegistry().size(), 12u);
+    for (int id = 1; id <= 12; ++id) {
+        const DlgNodeClassInfo* info = DlgNodeClassInfo::FindByTypeID(id);
+        ASSERT_TRUE(info);
+        EXPECT_EQ(info->mName, Symbol(names[id - 1]));
+        EXPECT_EQ(info->mClassFlags.Get(), flags[id - 1]);
+        const std::unique_ptr<DlgNode> node = info->mpCreateNode();
+        EXPECT_EQ(node->GetTypeID(), id);
+        EXPECT_EQ(node->mName, Symbol(names[id - 1]));
+        EXPECT_EQ(node->mChainContextTypeID, contexts[id - 1]) << names[id - 1];
+        EXPECT_EQ(node->mNext.mRequiredCCType, contexts[id - 1]);
+        EXPECT_EQ(node->GetClassInfo(), info);
+        EXPECT_EQ(DynamicRefTo(*node).mpType->GetTypeSymbol(),
+                  Symbol(fmt::format("DlgNode{}", names[id - 1])));
+    }
+    EXPECT_FALSE(DlgNodeClassInfo::FindByTypeID(13));
+
+    DlgSystemShutdown();
+    EXPECT_TRUE(DlgNodeClassInfo::GetRegistry().empty());
+    DlgSystemInitialize();
+    EXPECT_EQ(DlgNodeClassInfo::GetRegistry().size(), 12u);
+}
+
+TEST_F(DlgObjects, ANewChoicesNodeHasOnePostChoiceChild) {
+    auto node = Make<DlgNodeChoices>();
+    EXPECT_EQ(node->mChoices.GetCount(), 0);
+    EXPECT_EQ(node->mPreChoice.GetCount(), 0);
+    ASSERT_EQ(node->mPostChoice.GetCount(), 1);
+    EXPECT_FALSE(node->mPostChoice.GetChild(0).GetID().IsNull());
+    EXPECT_TRUE(node->mPostChoice.GetChild(0).GetLinkID().IsNull());
+    EXPECT_FALSE(node->EnsurePostChoice());
+    EXPECT_TRUE(node->EnsurePreChoice());
+
+    std::vector<DlgChildSet*> sets{nullptr, nullptr};
+    EXPECT_EQ(node->CollectChildSets(sets), 5);
+    EXPECT_EQ(sets[2], &node->mPreChoice);
+    EXPECT_EQ(sets[3], &node->mChoices);
+    // In the order of the names' CRCs.
+    std::vector<DlgChildSet*> byName;
+    EXPECT_EQ(node->CollectChildSetsByName(byName), 3);
+    EXPECT_EQ(byName, (std::vector<DlgChildSet*>{&node->mPostChoice, &node->mPreChoice, &node->mChoices}));
+}
+
+TEST_F(DlgObjects, ChainContextTypesAreAdoptedOnlyFromUnspecified) {
+    auto jump = DlgNodeClassInfo::FindByTypeID(6)->mpCreateNode();
+    EXPECT_TRUE(jump->AdoptChainContextTypeID(3));
+    EXPECT_EQ(jump->mChainContextTypeID, 3);
+    EXPECT_EQ(jump->mPrev.mRequiredCCType, 3);
+    auto wait = DlgNodeClassInfo::FindByTypeID(12)->mpCreateNode();
+    EXPECT_FALSE(wait->AdoptChainContextTypeID(3));
+    EXPECT_EQ(wait->mChainContextTypeID, 2);
+}
+
+TEST_F(DlgObjects, AnEmptyPropertySetIsNotStored) {
+    auto text = Make<DlgNodeText>();
+    text->SetID(Id("t"));
+    (void)text->GetProps(2);
+    text->GetProps(4)->Set(Symbol("k"), 5);
+    EXPECT_EQ(text->mFlags.Get(), 0x6u);
+    EXPECT_FALSE(text->GetProps(3));
+
+    const Bytes file = WriteStreamFile(RefTo(static_cast<DlgNode&>(*text)));
+    EXPECT_EQ(text->mFlags.Get(), 0x4u);
+    DlgNodeText read;
+    ASSERT_TRUE(ReadStreamFile(RefTo(static_cast<DlgNode&>(read)), file));
+    EXPECT_FALSE(read.HasProps(2));
+    ASSERT_TRUE(read.HasProps(4));
+    EXPECT_EQ(read.GetProps(4)->Get<int>(Symbol("k")), 5);
+    EXPECT_EQ(read.GetID(), Id("t"));
+}
+
+TEST_F(DlgObjects, StateKeysContinueTheIdentityOverTheirText) {
+    auto node = Make<DlgNodeSequencer>();
+    node->SetID(Id("seq"));
+    node->RegisterStateKey(1, "complete cycles");
+    node->RegisterStateKey(1, "other");
+    EXPECT_EQ(node->GetStateKey(1), Symbol(Id("seq").mID).Concat("complete cycles"));
+    EXPECT_TRUE(node->GetStateKey(2).IsEmpty());
+}
+
+TEST_F(DlgObjects, CriteriaPassByTypeIdsAndClassFlags) {
+    const auto node = [](int id) { return DlgNodeClassInfo::FindByTypeID(id)->mpPrototype.get(); };
+    DlgNodeCriteria criteria;
+    EXPECT_FALSE(criteria.Test(node(1)));
+    criteria.mDefaultResult = {{DlgNodeCriteria::eDefaultToPass}};
+    EXPECT_TRUE(criteria.Test(node(1)));
+    EXPECT_FALSE(criteria.Test(nullptr));
+
+    criteria.mDefaultResult = {{DlgNodeCriteria::eDefaultToNotPass}};
+    criteria.AddClassID(1);
+    criteria.mClassFlags = 0x4;
+    EXPECT_TRUE(criteria.Test(node(1)));
+    EXPECT_TRUE(criteria.Test(node(11)));
+    EXPECT_FALSE(criteria.Test(node(12)));
+    std::set<int> ids;
+    criteria.CollectMatchingTypeIDs(ids);
+    EXPECT_EQ(ids, (std::set<int>{1, 11}));
+
+    DlgNodeCriteria forbidden;
+    forbidden.mTestType = {{DlgNodeCriteria::eForbidden}};
+    forbidden.mCriteriaThreshold = {{DlgNodeCriteria::eAll}};
+    forbidden.mDefaultResult = {{DlgNodeCriteria::eDefaultToPass}};
+    forbidden.AddClassID(11);
+    forbidden.mClassFlags = 0x8;
+    EXPECT_FALSE(forbidden.Test(node(11)));
+    EXPECT_TRUE(forbidden.Test(node(4)));
+}
+
+TEST_F(DlgObjects, AChoiceStoresItsRuleAfterItsFlagsAndKeepsEachParentOnce) {
+    CacheNew<PropertySet>(kChoicePresentationFile);
+    DlgChoice choice;
+    EXPECT_EQ(choice.mPropsPres.GetParents().size(), 1u);
+    choice.GetRule();
+    const Bytes withoutRule = WriteBody(RefTo(choice));
+    EXPECT_FALSE(choice.HasRule());
+
+    choice.GetRule()->mName = "r";
+    choice.GetRule()->mConditions.GetItem("", true);
+    const Bytes withRule = WriteBody(RefTo(choice));
+    EXPECT_GT(withRule.size(), withoutRule.size());
+
+    DlgChoice read;
+    ASSERT_TRUE(ReadStreamFile(RefTo(read), MakeCurrentStreamFile(withRule)));
+    EXPECT_TRUE(read.HasRule());
+    EXPECT_EQ(read.GetRule()->mName, "r");
+    EXPECT_EQ(read.mPropsPres.GetParents().size(), 1u);
+}
+
+TEST_F(DlgObjects, CopyingAChooserCopiesItsOptionsAndClonesTheirConditions) {
+    DlgNodeChooser chooser;
+    for (const char* name : {"a", "b"}) {
+        DlgChild& option = chooser.mOptions.AddNewChild(false);
+        option.SetID(Id(name));
+        option.SetLinkID(Id(std::string(name) + "-chain"));
+    }
+    auto time = std::make_unique<DlgConditionTime>();
+    time->mSeconds = 2.0f;
+    chooser.mOptions.GetTypedChild(0).AddCondition(std::move(time));
+
+    DlgNodeChooser copy;
+    copy.CopyFrom(chooser);
+    ASSERT_EQ(copy.mOptions.GetCount(), 2);
+    EXPECT_EQ(copy.mOptions.GetChild(1).GetID(), Id("b"));
+    EXPECT_EQ(copy.mOptions.GetChild(1).GetLinkID(), Id("b-chain"));
+    const DlgChooserOption& option = copy.mOptions.GetTypedChild(0);
+    ASSERT_EQ(option.GetCount(), 1);
+    EXPECT_EQ(static_cast<DlgConditionTime&>(*option.GetConditions()[0]).mSeconds, 2.0f);
+    EXPECT_TRUE(option.GetConditions()[0]->GetID().IsNull());
+}
+
+TEST_F(DlgObjects, CopyingAnExchangeCopiesItsEntriesLinesAndNotes) {
+    DlgNodeExchange exchange;
+    exchange.AddNewLine().mLangResProxy.mID = 7;
+    exchange.AddNewNote();
+    EXPECT_EQ(exchange.mFlags.Get(), 0x18u);
+
+    DlgNodeExchange copy;
+    copy.CopyFrom(exchange);
+    ASSERT_EQ(copy.mEntries.GetSize(), 2);
+    EXPECT_EQ(copy.GetLines().GetLine(1)->mLangResProxy.mID, 7u);
+    EXPECT_TRUE(copy.GetNotes().FindNote(copy.mEntries[1].mID));
+
+    exchange.RemoveLines();
+    EXPECT_EQ(exchange.mEntries.GetSize(), 1);
+    EXPECT_EQ(exchange.mFlags.Get(), 0x8u);
+}
+
+// More objects than the tables once held can all be reached.
+TEST_F(DlgObjects, WeakIdsReachBeyondTheFormerTableSizes) {
+    std::vector<std::unique_ptr<DlgConditionTime>> conditions(5000);
+    for (auto& condition : conditions) condition = std::make_unique<DlgConditionTime>();
+    for (const auto& condition : conditions) {
+        const WeakPtr<DlgCondition, kDlgWeakSlots> weak(condition.get());
+        ASSERT_NE(weak.mWeakPointerID, 0u);
+        EXPECT_EQ(weak.Get(), condition.get());
+    }
+}
+
+TEST_F(DlgObjects, TheTextDumpIsAHeadingAndForNodesWithChildrenAnEnd) {
+    struct Recorder : DlgTextTarget {
+        void Append(const String& text, const PropertySet&) override { mTexts.push_back(text); }
+        std::vector<String> mTexts;
+    };
+    Recorder recorder;
+    DlgNodeChoices choices;
+    DlgNodeText text;
+    EXPECT_TRUE(Succeeded(Meta::SendToTextTarget(DynamicRefTo(static_cast<DlgNode&>(choices)), recorder)));
+    EXPECT_TRUE(
+        Succeeded(Meta::SendToTextTargetAlt1(DynamicRefTo(static_cast<DlgNode&>(choices)), recorder)));
+    EXPECT_TRUE(Succeeded(Meta::SendToTextTarget(DynamicRefTo(static_cast<DlgNode&>(text)), recorder)));
+    EXPECT_EQ(recorder.mTexts, (std::vector<String>{"Choices:", "<<", "id", ">>", " ", "", "\n\n", "END",
+                                                    "\n\n", "Text: ", "", "\n\n"}));
+}
+
+}  // namespace
+}  // namespace kestrune

@@ -1,0 +1,349 @@
+#include "dlg/dlg.h"
+#include "dlg/nodes/dlg_node_choices.h"
+#include "dlg/nodes/dlg_node_chooser.h"
+#include "dlg/nodes/dlg_node_exchange.h"
+#include "dlg/nodes/dlg_node_jump.h"
+#include "dlg/nodes/dlg_node_script.h"
+#include "dlg/nodes/dlg_node_sequencer.h"
+#include "dlg/nodes/dlg_node_start.h"
+#include "dlg/nodes/dlg_node_text.h"
+#include "dlg/nodes/dlg_node_wait.h"
+#include "dlg_fixture.h"
+
+namespace kestrune {
+namespace {
+
+using testing::HasSubstr;
+using testing::Not;
+
+class DlgResource : public DlgFixture {
+protected:
+    static DlgNodeFactory FactoryOf(int typeID) {
+        return DlgNodeClassInfo::FindByTypeID(typeID)->mpCreateNode;
+    }
+
+    // A node of the kind after the last node of the chain from the folder's first chain head; the first makes
+    // that chain.
+    DlgNode& Append(Dlg& dlg, int typeID) {
+        DlgFolder& folder = *dlg.GetDefaultFolder();
+        if (folder.mNodeChains.GetSize() == 0)
+            return *dlg.CreateNode(FactoryOf(typeID), true, folder.GetID(), true);
+        std::vector<DlgObjID> chain;
+        dlg.CollectChainIDs(folder.mNodeChains[0].GetID(), chain);
+        DlgNode& node = *dlg.CreateNode(FactoryOf(typeID), false, DlgObjID::kNull, true);
+        EXPECT_TRUE(dlg.MoveNodes(node.GetID(), node.GetID(), chain.back(), DlgObjID::kNull));
+        return node;
+    }
+
+    static std::vector<std::pair<Symbol, DlgObjID>> ClassesAndIds(const Dlg& dlg) {
+        std::vector<std::pair<Symbol, DlgObjID>> listed;
+        for (const auto& node : dlg.GetNodes())
+            listed.emplace_back(DynamicRefTo(*node).mpType->GetTypeSymbol(), node->GetID());
+        return listed;
+    }
+
+    // A dialog of every kind of node in one chain, with a branch under the choices node, conditions of every
+    // kind, a choice with a rule and an exchange with a line and a note.
+    void FillEveryKind(Dlg& dlg) {
+        for (int id = 10; id <= 12; ++id) Append(dlg, id);
+        for (int id = 1; id <= 9; ++id) Append(dlg, id);
+        auto& choices = static_cast<DlgNodeChoices&>(*dlg.FindNodeByName(Symbol("Choices")));
+        auto& choice = static_cast<DlgChoice&>(choices.mChoices.AddNewChild(true));
+        choice.GetRule()->mName = "when";
+        choice.GetRule()->mConditions.GetItem("", true);
+        choice.AddCondition(std::make_unique<DlgConditionInput>()).GenerateNewID();
+        DlgNode& branch = *dlg.CreateNode(FactoryOf(8), false, DlgObjID::kNull, true);
+        choice.SetLinkID(branch.GetID());
+        auto& wait = static_cast<DlgNodeWait&>(*dlg.FindNodeByName(Symbol("Wait")));
+        wait.AddCondition(std::make_unique<DlgConditionTime>()).GenerateNewID();
+        wait.AddCondition(std::make_unique<DlgConditionRule>()).GenerateNewID();
+        auto& exchange = static_cast<DlgNodeExchange&>(*dlg.FindNodeByName(Symbol("Exchange")));
+        exchange.AddNewLine().mLangResProxy.mID = 3;
+        exchange.AddNewNote();
+    }
+};
+
+TEST_F(DlgResource, ANewDialogHasItsDefaultFolder) {
+    Dlg dlg(true);
+    ASSERT_EQ(dlg.GetFolders().size(), 1u);
+    EXPECT_EQ(dlg.GetDefaultFolder(), dlg.GetFolderAt(0));
+    EXPECT_EQ(dlg.GetFolderAt(0)->mName, Symbol("Default"));
+    EXPECT_FALSE(dlg.GetID().IsNull());
+    dlg.Clear();
+    EXPECT_EQ(dlg.GetDefaultFolder(), nullptr);
+    EXPECT_EQ(dlg.FindNode(DlgObjID::kNull), nullptr);
+}
+
+TEST_F(DlgResource, AFolderIsItsIdentityNameAndChainHeads) {
+    DlgFolder folder;
+    folder.SetID(Id("f"));
+    folder.mName = Symbol("Default");
+    DlgChainHead head;
+    head.SetID(Id("h"));
+    head.SetLinkID(Id("n"));
+    folder.mNodeChains.Append(head);
+    const ByteWriter body = ByteWriter()
+                                .Raw(OwnerPart(Id("f")).Get())
+                                .Raw(Sym(Symbol("Default")).Get())
+                                .Block(ByteWriter().I32(1).Raw(ChainHeadPart(Id("h"), Id("n")).Get()));
+    EXPECT_EQ(WriteBody(RefTo(folder)), body.Get());
+    DlgFolder read;
+    ASSERT_TRUE(ReadBody(read, body));
+    ASSERT_EQ(read.mNodeChains.GetSize(), 1);
+    EXPECT_EQ(read.mNodeChains[0].GetLinkID(), Id("n"));
+}
+
+TEST_F(DlgResource, EveryKindOfNodeSavesAndLoadsAndASecondSaveIsTheSame) {
+    Dlg dlg(true);
+    dlg.mName = "test.bin";
+    FillEveryKind(dlg);
+    const Bytes first = WriteStreamFile(RefTo(dlg));
+    EXPECT_EQ(dlg.mLangDB.mLanguageResources.size(), 50u);
+    EXPECT_THAT(mConsole.GetText(), Not(HasSubstr("sanity")));
+
+    Dlg read;
+    ASSERT_TRUE(ReadStreamFile(RefTo(read), first));
+    EXPECT_EQ(ClassesAndIds(read), ClassesAndIds(dlg));
+    EXPECT_EQ(read.GetFolders().size(), 1u);
+    EXPECT_EQ(read.mDefFolderID, dlg.mDefFolderID);
+    const auto& choices = static_cast<DlgNodeChoices&>(*read.FindNodeByName(Symbol("Choices")));
+    const DlgChoice& choice = choices.mChoices.GetTypedChild(0);
+    EXPECT_TRUE(choice.HasRule());
+    EXPECT_EQ(choice.GetCount(), 1);
+    EXPECT_TRUE(read.FindNode(choice.GetLinkID()));
+    EXPECT_EQ(static_cast<DlgNodeWait&>(*read.FindNodeByName(Symbol("Wait"))).GetCount(), 2);
+    auto& exchange = static_cast<DlgNodeExchange&>(*read.FindNodeByName(Symbol("Exchange")));
+    EXPECT_EQ(exchange.mEntries.GetSize(), 2);
+    EXPECT_EQ(exchange.GetLines().GetLine(1)->mLangResProxy.mID, 3u);
+    const LanguageRes& line = read.mLangDB.mLanguageResources.rbegin()->second;
+    EXPECT_EQ(line.mLocalData[0].mText, "This is some text said by a character 49");
+    EXPECT_EQ(WriteStreamFile(RefTo(read)), first);
+}
+
+TEST_F(DlgResource, ReadingTakesTheFileNameAsTheDialogsName) {
+    Dlg dlg(true);
+    dlg.mName = "old.dlog";
+    Append(dlg, 11);
+    WriteResource("Intro.dlog", dlg);
+    mConsole.Clear();
+    Handle<Dlg> loaded("Intro.dlog");
+    ASSERT_TRUE(loaded.GetObject());
+    // The cache names its records in lower case.
+    EXPECT_EQ(loaded.GetObject()->mName, "intro.dlog");
+    EXPECT_THAT(mConsole.GetText(),
+                HasSubstr("Internal dialog name does not match filename... updating to : intro.dlog\n"));
+}
+
+TEST_F(DlgResource, SavingCutsDisagreeingLinksAndDeletesWhatNoChainReaches) {
+    Dlg dlg(true);
+    dlg.mName = "d";
+    const DlgObjID a = Append(dlg, 11).GetID();
+    const DlgObjID b = Append(dlg, 11).GetID();
+    const DlgObjID c = Append(dlg, 11).GetID();
+    dlg.FindNode(b)->mPrev.mDlgObjID = Id("nobody");
+    (void)WriteStreamFile(RefTo(dlg));
+    const String text = mConsole.GetText();
+    EXPECT_THAT(text, HasSubstr("Warning, Dlg \"d\" has internal errors that it attempted to fix\n"));
+    EXPECT_THAT(text, HasSubstr("Warning, dialog \"d\" didn't pass sanity check test\n"));
+    EXPECT_EQ(std::ranges::count(text, '.') >= 2, true);
+    EXPECT_TRUE(dlg.FindNode(a));
+    EXPECT_FALSE(dlg.FindNode(b));
+    EXPECT_FALSE(dlg.FindNode(c));
+    // The Start node and A.
+    EXPECT_EQ(dlg.GetNodes().size(), 2u);
+    EXPECT_TRUE(dlg.FindNode(a)->mNext.mDlgObjID.IsNull());
+}
+
+TEST_F(DlgResource, ARepairNeverCutsASoundLinkNorDeletesAReachableNode) {
+    Dlg dlg(true);
+    const DlgObjID a = Append(dlg, 11).GetID();
+    const DlgObjID b = Append(dlg, 11).GetID();
+    // A stray node that no chain reaches points at B, and its child into the middle of the chain.
+    auto& stray = static_cast<DlgNodeChooser&>(*dlg.CreateNode(FactoryOf(2), false, DlgObjID::kNull, true));
+    stray.mNext.mDlgObjID = b;
+    stray.mOptions.AddNewChild(true).SetLinkID(a);
+    const DlgObjID strayID = stray.GetID();
+    EXPECT_FALSE(dlg.SanityCheck());
+    EXPECT_FALSE(dlg.FindNode(strayID));
+    ASSERT_TRUE(dlg.FindNode(a) && dlg.FindNode(b));
+    EXPECT_EQ(dlg.FindNode(a)->mNext.mDlgObjID, b);
+    EXPECT_EQ(dlg.FindNode(b)->mPrev.mDlgObjID, a);
+    EXPECT_THAT(mConsole.GetText(), Not(HasSubstr("do not form a chain")));
+    EXPECT_TRUE(dlg.SanityCheck());
+}
+
+TEST_F(DlgResource, AFolderChainToNoNodeIsRemovedWithALine) {
+    Dlg dlg(true);
+    dlg.mName = "d";
+    Append(dlg, 11);
+    dlg.GetDefaultFolder()->AddChainHead(Id("missing"));
+    dlg.GetDefaultFolder()->AddChainHead(Id("missing"));
+    EXPECT_TRUE(dlg.SanityCheck());
+    EXPECT_EQ(dlg.GetDefaultFolder()->mNodeChains.GetSize(), 1);
+    const String line = "Dlg \"d\" has an reference to non-existent node with id .  Deleting...\n";
+    EXPECT_EQ(mConsole.GetText(), line + line);
+}
+
+TEST_F(DlgResource, ADialogWhoseLinksLoopSavesLoadsAndWalksOnce) {
+    Dlg dlg(true);
+    DlgNode& start = Append(dlg, 10);
+    DlgNode& choices = Append(dlg, 1);
+    // The post-choice branch leads back to the start, and the chain comes round to the start too.
+    static_cast<DlgNodeChoices&>(choices).mPostChoice.GetChild(0).SetLinkID(start.GetID());
+    choices.mNext.mDlgObjID = start.GetID();
+    start.mPrev.mDlgObjID = choices.GetID();
+    int visits = 0;
+    dlg.WalkReachableNodes(start.GetID(), [&](const DlgObjID&) { ++visits; });
+    EXPECT_EQ(visits, 2);
+    std::vector<DlgObjID> chain;
+    dlg.CollectChainIDs(start.GetID(), chain);
+    EXPECT_EQ(chain.size(), 2u);
+    EXPECT_EQ(dlg.FindRootChainNode(choices.GetID()), &start);
+
+    const Bytes file = WriteStreamFile(RefTo(dlg));
+    Dlg read;
+    ASSERT_TRUE(ReadStreamFile(RefTo(read), file));
+    EXPECT_EQ(read.GetNodes().size(), dlg.GetNodes().size());
+    EXPECT_TRUE(read.DeleteChainFrom(read.GetNodes()[0]->GetID(), true));
+}
+
+TEST_F(DlgResource, ABadNodeCountOrNodeClassFailsTheLoad) {
+    Dlg dlg(true);
+    Append(dlg, 11);
+    Bytes file = WriteStreamFile(RefTo(dlg));
+    Dlg read;
+    ASSERT_TRUE(ReadStreamFile(RefTo(read), file));
+    // The text node's class symbol is the last of its kind in the file.
+    const UInt64 text = Symbol("DlgNodeText").mCrc64;
+    const auto at = std::search(file.begin(), file.end(), BytesOf(text).begin(), BytesOf(text).end());
+    ASSERT_NE(at, file.end());
+    const UInt64 other = Symbol("DlgConditionTime").mCrc64;
+    std::ranges::copy(BytesOf(other), at);
+    Dlg bad;
+    EXPECT_FALSE(ReadStreamFile(RefTo(bad), file));
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("A dialog element names no class of its kind."));
+}
+
+TEST_F(DlgResource, NavigationAnswersForNodesAndChainHeads) {
+    Dlg dlg(true);
+    DlgNode& start = Append(dlg, 10);
+    DlgNode& choices = Append(dlg, 1);
+    DlgChild& choice = static_cast<DlgNodeChoices&>(choices).mChoices.AddNewChild(true);
+    DlgNode& branch = *dlg.CreateNode(FactoryOf(8), false, DlgObjID::kNull, true);
+    choice.SetLinkID(branch.GetID());
+    const DlgChainHead& head = dlg.GetDefaultFolder()->mNodeChains[0];
+
+    EXPECT_EQ(dlg.GetPrevID(start.GetID()), head.GetID());
+    EXPECT_EQ(dlg.GetPrevID(branch.GetID()), choice.GetID());
+    EXPECT_EQ(dlg.GetNextID(head.GetID()), start.GetID());
+    EXPECT_TRUE(dlg.GetNextID(choices.GetID()).IsNull());
+    EXPECT_EQ(dlg.FindChildOwner(choice.GetID()), choices.GetID());
+    EXPECT_TRUE(dlg.FindChildOwner(choices.GetID()).IsNull());
+    EXPECT_EQ(dlg.FindRootChainNode(branch.GetID()), &start);
+    EXPECT_EQ(dlg.FindChainHeadOf(choices.GetID()), &head);
+    EXPECT_TRUE(dlg.ChainReaches(start.GetID(), start.GetID()));
+    EXPECT_EQ(dlg.GetChainContextType(start.GetID()), 2);
+
+    mConsole.Clear();
+    EXPECT_FALSE(dlg.VerifySequential(DlgObjID::kNull, DlgObjID::kNull));
+    EXPECT_TRUE(dlg.VerifySequential(choices.GetID(), DlgObjID::kNull));
+    EXPECT_TRUE(dlg.VerifySequential(start.GetID(), choices.GetID()));
+    EXPECT_EQ(mConsole.GetText(), "");
+    EXPECT_FALSE(dlg.VerifySequential(Id("nobody"), DlgObjID::kNull));
+    EXPECT_EQ(mConsole.GetText(), "Warning in Dlg::VerifySequential: bad node id(s) encountered\n");
+}
+
+TEST_F(DlgResource, ANewChainBeginsWithAStartNode) {
+    Dlg dlg(true);
+    DlgNode& text = *dlg.CreateNode(FactoryOf(11), true, DlgObjID::kNull, true);
+    ASSERT_EQ(dlg.GetNodes().size(), 2u);
+    const DlgNode& start = *dlg.GetNodes()[0];
+    EXPECT_EQ(start.GetTypeID(), 10);
+    EXPECT_EQ(start.mNext.mDlgObjID, text.GetID());
+    EXPECT_EQ(dlg.GetDefaultFolder()->mNodeChains[0].GetLinkID(), start.GetID());
+    dlg.CreateNode(FactoryOf(10), true, DlgObjID::kNull, true);
+    EXPECT_EQ(dlg.GetNodes().size(), 3u);
+    dlg.CreateNode(FactoryOf(11), false, DlgObjID::kNull, true);
+    EXPECT_EQ(dlg.GetDefaultFolder()->mNodeChains.GetSize(), 2);
+}
+
+TEST_F(DlgResource, MovesAnswerWhetherTheyMovedAnything) {
+    Dlg dlg(true);
+    const DlgObjID a = Append(dlg, 11).GetID();
+    const DlgObjID b = Append(dlg, 11).GetID();
+    const DlgObjID c = Append(dlg, 11).GetID();
+    EXPECT_TRUE(dlg.MoveNodes(b, b, a, c));
+    EXPECT_FALSE(dlg.MoveNodes(a, b, b, c));
+    EXPECT_FALSE(dlg.MoveNodes(b, a, c, DlgObjID::kNull));
+    EXPECT_FALSE(dlg.IsolateNode(b, a, true));
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("do not form a chain"));
+
+    // To the start of a chain whose head the isolation removes from the very folder it is in.
+    const DlgChainHead& head = dlg.GetDefaultFolder()->mNodeChains[0];
+    EXPECT_TRUE(dlg.MoveNodes(c, c, head.GetID(), DlgObjID::kNull));
+    std::vector<DlgObjID> chain;
+    dlg.CollectChainIDs(dlg.GetDefaultFolder()->mNodeChains[0].GetID(), chain);
+    EXPECT_EQ(chain[1], c);
+    EXPECT_EQ(dlg.FindNode(c)->mNext.mDlgObjID, dlg.GetNodes()[0]->GetID());
+    EXPECT_TRUE(dlg.SanityCheck());
+
+    // A run that is a whole chain moved to the start of its own chain.
+    Dlg single(true);
+    const DlgObjID only = single.CreateNode(FactoryOf(10), true, DlgObjID::kNull, true)->GetID();
+    const DlgObjID onlyHead = single.GetDefaultFolder()->mNodeChains[0].GetID();
+    EXPECT_TRUE(single.MoveNodes(only, only, onlyHead, DlgObjID::kNull));
+}
+
+TEST_F(DlgResource, DeletingAChoicesNodeDeletesEveryBranchUnderIt) {
+    Dlg dlg(true);
+    Append(dlg, 10);
+    auto& choices = static_cast<DlgNodeChoices&>(Append(dlg, 1));
+    for (int i = 0; i < 2; ++i) {
+        DlgChild& choice = choices.mChoices.AddNewChild(true);
+        auto& inner =
+            static_cast<DlgNodeChooser&>(*dlg.CreateNode(FactoryOf(2), false, DlgObjID::kNull, true));
+        choice.SetLinkID(inner.GetID());
+        inner.mOptions.AddNewChild(true).SetLinkID(
+            dlg.CreateNode(FactoryOf(8), false, DlgObjID::kNull, true)->GetID());
+    }
+    EXPECT_EQ(dlg.GetNodes().size(), 6u);
+    EXPECT_TRUE(dlg.DeleteNodes(choices.GetID(), choices.GetID(), true));
+    EXPECT_EQ(dlg.GetNodes().size(), 1u);
+    EXPECT_FALSE(dlg.DeleteFolder(dlg.mDefFolderID));
+    EXPECT_TRUE(dlg.SanityCheck());
+}
+
+TEST_F(DlgResource, CopyingAChainGivesNewIdentitiesAndPointsJumpsAtTheCopies) {
+    Handle<Dlg> source = CacheNew<Dlg>("source.dlog");
+    Dlg& src = *source.GetObject();
+    src.mDefFolderID = src.AddFolder(Symbol("Default")).GetID();
+    const DlgObjID a = Append(src, 10).GetID();
+    const DlgObjID b = Append(src, 11).GetID();
+    auto& jump = static_cast<DlgNodeJump&>(Append(src, 6));
+    jump.mJumpToLink.mDlgObjID = a;
+
+    Dlg target(true);
+    const DlgNode* all = target.CopyChain(source, a, {}, true);
+    ASSERT_TRUE(all);
+    std::vector<DlgObjID> chain;
+    target.CollectChainIDs(all->GetID(), chain);
+    ASSERT_EQ(chain.size(), 3u);
+    for (const DlgObjID& id : chain) EXPECT_FALSE(src.FindNode(id));
+    EXPECT_EQ(static_cast<DlgNodeJump&>(*target.FindNode(chain[2])).mJumpToLink.mDlgObjID, chain[0]);
+
+    Dlg filtered(true);
+    const DlgNode* part = filtered.CopyChain(source, a, {a, b}, false);
+    ASSERT_TRUE(part);
+    const DlgNode* second = filtered.FindNode(part->mNext.mDlgObjID);
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(second->mNext.mDlgObjID.IsNull());
+    EXPECT_EQ(filtered.CopyChain(source, DlgObjID::kNull, {}, true), nullptr);
+
+    Dlg whole;
+    whole.CopyFrom(src);
+    EXPECT_EQ(ClassesAndIds(whole), ClassesAndIds(src));
+    EXPECT_EQ(whole.GetDefaultFolder()->mNodeChains[0].GetLinkID(), a);
+}
+
+}  // namespace
+}  // namespace kestrune
