@@ -34,6 +34,7 @@ int OnScene(ScriptCall& call) {
     return 0;
 }
 
+// CameraGetFOV(camera) -> the field of view in degrees; 0 without a camera
 int CameraGetFOV(ScriptCall& call) {
     const Camera* camera = CameraArgument(call);
     return call.Return(camera ? camera->GetFieldOfViewDegrees() : 0.0f);

@@ -118,6 +118,7 @@ int SaveLoadGetRuntimeProperties(ScriptCall& call) {
     return call.GetResultCount();
 }
 
+// SaveLoadClearRuntimeProperties(): a runtime set that nothing else holds goes; any other loses its keys
 int SaveLoadClearRuntimeProperties(ScriptCall& call) {
     call.KeepArguments();
     SaveGame::ClearRuntimeProperties(false);

@@ -100,6 +100,7 @@ int SubtitleAdvanceToEnd(ScriptCall& call) {
     return 0;
 }
 
+// AdvanceActiveSubtitles(): of the subtitles on show, the one nearest to its end finishes at its next update
 int AdvanceActiveSubtitles(ScriptCall& call) {
     call.Return();
     Subtitle::AdvanceActive();

@@ -1,0 +1,153 @@
+#!/usr/bin/env python3
+"""script_functions.py [--check]: writes docs/script_functions.md, the reference of every script function, from
+the sources in src/api/. With --check it writes nothing and fails when the reference is out of date.
+
+Each file there fills one or more tables of `ScriptFunctionEntry` and hands each to a `ScriptFunctionGroup`; the
+groups come in the order of script_groups.cpp, the functions in the order of their table. A function's text is
+the comment just above its line in the table, else the comment just above the definition that its entry binds,
+else, for a function of fixed_answers.h, what it always answers. A file's opening comment describes its
+groups."""
+
+import re
+import sys
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parent.parent
+API = ROOT / "src" / "api"
+OUTPUT = ROOT / "docs" / "script_functions.md"
+
+TABLE = re.compile(r"^ScriptFunctionEntry\s+(\w+)\[\]\s*=\s*\{", re.M)
+ENTRY = re.compile(r'^\s*\{"(\w+)",\s*Bind<(.+)>\},?\s*$')
+GROUP = re.compile(r'^ScriptFunctionGroup\s+\w+\{"(\w+)",\s*(\w+|\{\})\};', re.M)
+ORDER = re.compile(r"^\s*&g(\w+),", re.M)
+
+# What the functions of the services that this platform lacks answer; see fixed_answers.h.
+FIXED = {
+    "Nothing": "answers nothing",
+    "NilValue": "answers nil",
+    "EmptyText": 'answers ""',
+    "KeepsArguments": "gives its arguments back",
+}
+
+
+def comment_above(lines, index):
+    """The `//` lines that end just above lines[index], joined; a blank line ends them."""
+    text = []
+    index -= 1
+    while index >= 0 and lines[index].lstrip().startswith("//"):
+        text.insert(0, lines[index].strip()[2:].strip())
+        index -= 1
+    return " ".join(part for part in text if part)
+
+
+def header(lines):
+    """The file's opening comment."""
+    text = []
+    for line in lines:
+        if not line.startswith("//"):
+            break
+        text.append(line[2:].strip())
+    return " ".join(part for part in text if part)
+
+
+def definition_comment(lines, target):
+    """The comment above the definition of the bound function, past a template line."""
+    name = re.escape(target.split("<")[0].split("::")[-1])
+    pattern = re.compile(rf"^(?:inline\s+|static\s+)?int\s+{name}\s*\(")
+    for index, line in enumerate(lines):
+        if pattern.match(line):
+            while index > 0 and lines[index - 1].startswith("template"):
+                index -= 1
+            return comment_above(lines, index)
+    return ""
+
+
+def fixed_answer(target):
+    match = re.match(r"FixedAnswer::(\w+)(?:<(.+)>)?$", target)
+    if not match:
+        return ""
+    kind, value = match.groups()
+    answer = f"answers {value}" if kind == "Returns" else FIXED.get(kind, "")
+    return f"A fixed answer on this platform: it reads its arguments and {answer}." if answer else ""
+
+
+def describe(name, text):
+    """A manual line: the call as code when the comment starts with it, then its answer and the rest."""
+    if not text.startswith(name + "("):
+        return f"- `{name}`" + (f": {text}" if text else "")
+    depth = 0
+    for end, letter in enumerate(text):
+        depth += {"(": 1, ")": -1}.get(letter, 0)
+        if letter == ")" and depth == 0:
+            break
+    call, rest = text[: end + 1], text[end + 1 :].strip()
+    if rest.startswith("->"):
+        return f"- `{call}` → {rest[2:].strip()}"
+    rest = rest.lstrip(":.; ")
+    return f"- `{call}`" + (f": {rest}" if rest else "")
+
+
+def read_groups():
+    groups = {}
+    for path in sorted(API.glob("*.cpp")):
+        source = path.read_text()
+        lines = source.splitlines()
+        tables = {}
+        for table in TABLE.finditer(source):
+            first = source.count("\n", 0, table.start()) + 1
+            entries = []
+            for index in range(first, len(lines)):
+                if lines[index].startswith("};"):
+                    break
+                entry = ENTRY.match(lines[index])
+                if entry:
+                    name, target = entry.groups()
+                    text = comment_above(lines, index) or definition_comment(lines, target) or fixed_answer(target)
+                    entries.append((name, text))
+            tables[table.group(1)] = entries
+        for group in GROUP.finditer(source):
+            name, table = group.groups()
+            about = header(lines)
+            groups[name] = (about if f'"{name}"' in about else "", tables.get(table, []))
+    return groups
+
+
+def render(groups):
+    order = ORDER.findall((API / "script_groups.cpp").read_text())
+    names = [name for name in order if name in groups] + sorted(set(groups) - set(order))
+    count = sum(len(groups[name][1]) for name in names)
+    out = [
+        "# Script functions",
+        "",
+        f"Every function that a game's scripts can call, {count} in all, group by group in the order in which a "
+        "fresh script state registers them. scripts/script_functions.py writes this page from the comments "
+        "beside the functions in src/api/; edit those, not this page.",
+        "",
+        "A call reads `Name(arguments) -> answer`; an argument written `name = value` may be left out.",
+        "",
+    ]
+    for name in names:
+        about, entries = groups[name]
+        out += [f"## {name}", ""]
+        if about:
+            out += [about, ""]
+        if not entries:
+            out += ["This group registers no functions.", ""]
+            continue
+        out += [describe(function, text) for function, text in entries] + [""]
+    return "\n".join(out)
+
+
+def main():
+    text = render(read_groups())
+    if sys.argv[1:] == ["--check"]:
+        if not OUTPUT.exists() or OUTPUT.read_text() != text:
+            print(f"{OUTPUT.relative_to(ROOT)} is out of date: run scripts/script_functions.py", file=sys.stderr)
+            return 1
+        return 0
+    OUTPUT.write_text(text)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
