@@ -12,6 +12,7 @@ Rules* RulesArgument(ScriptCall& call) {
     return Handle<Rules>(call.Resource(1, FindTypeOrBlank<Rules>(), "rules")).GetObject();
 }
 
+// RuleExecute(rule): the rule's actions when its conditions hold, else its else-actions
 int RuleExecute(ScriptCall& call) {
     if (Rule* rule = ScriptObjectAs<Rule>(call.GetState(), 1)) rule->Execute();
     return call.Return();
@@ -29,6 +30,7 @@ int RulePerformActions(ScriptCall& call) {
     return call.Return();
 }
 
+// RulesSetActive(rules, on)
 int RulesSetActive(ScriptCall& call) {
     Rules* rules = RulesArgument(call);
     const bool active = call.Bool(2);
@@ -36,6 +38,7 @@ int RulesSetActive(ScriptCall& call) {
     return call.Return();
 }
 
+// RulesExecute(rules): executes every rule of the set in name order, active or not
 int RulesExecute(ScriptCall& call) {
     if (Rules* rules = RulesArgument(call)) rules->ExecuteAll();
     return call.Return();
