@@ -82,12 +82,14 @@ int ControllerGetLength(ScriptCall& call) {
     return controller ? call.Return(controller->mLength) : call.Return(Nil{});
 }
 
+// ControllerIsPlaying(controller) -> whether it plays or has been started
 int ControllerIsPlaying(ScriptCall& call) {
     const PlaybackController* controller = Controller(call);
     return call.Return(controller &&
                        (controller->IsRootPlaying() || controller->mFlags.Has(PlaybackController::kStarted)));
 }
 
+// ControllerIsPaused(controller) -> whether it or a controller above it is paused
 int ControllerIsPaused(ScriptCall& call) {
     const PlaybackController* controller = Controller(call);
     return call.Return(controller && controller->IsRootPaused());
@@ -101,11 +103,13 @@ int SetContribution(ScriptCall& call) {
     return call.Return();
 }
 
+// ControllerGetTime(controller) -> its time in seconds; 0 without one
 int ControllerGetTime(ScriptCall& call) {
     const PlaybackController* controller = Controller(call);
     return call.Return(controller ? controller->GetTime() : 0.0f);
 }
 
+// ControllerSetTime(controller, seconds): the time stays where it is set, against the frame's own advance
 int ControllerSetTime(ScriptCall& call) {
     PlaybackController* controller = Controller(call);
     const float time = call.Number(2);
@@ -116,11 +120,13 @@ int ControllerSetTime(ScriptCall& call) {
     return call.Return();
 }
 
+// ControllerGetContribution(controller) -> how much it counts, from 0 to 1; 0 without one
 int ControllerGetContribution(ScriptCall& call) {
     const PlaybackController* controller = Controller(call);
     return call.Return(controller ? controller->GetContribution() : 0.0f);
 }
 
+// ControllerSetPriority(controller, priority): the higher priority wins where controllers blend
 int ControllerSetPriority(ScriptCall& call) {
     PlaybackController* controller = Controller(call);
     const int priority = call.Int(2);
@@ -128,6 +134,7 @@ int ControllerSetPriority(ScriptCall& call) {
     return call.Return();
 }
 
+// ControllerSetName(controller, name)
 int ControllerSetName(ScriptCall& call) {
     PlaybackController* controller = Controller(call);
     const String name = call.Text(2);
@@ -173,11 +180,15 @@ ScriptFunctionEntry gFunctions[] = {
     {"ControllerPause", Bind<Apply<&PlaybackController::Pause>>},
     {"ControllerStop", Bind<Apply<&PlaybackController::Stop>>},
     {"ControllerWait", Bind<ControllerWait>},
+    // ControllerFadeIn(controller, seconds): its contribution rises to full over that time
     {"ControllerFadeIn", Bind<ApplyNumber<&PlaybackController::FadeIn>>},
+    // ControllerFadeOut(controller, seconds): its contribution falls to nothing, and it stops; without a time
+    // at once
     {"ControllerFadeOut", Bind<ApplyNumber<&PlaybackController::FadeOut>>},
     {"ControllerFadeTo", Bind<ControllerFadeTo>},
     {"ControllerKill", Bind<ControllerKill>},
     {"ControllerGetLength", Bind<ControllerGetLength>},
+    // ControllerSetLength(controller, seconds)
     {"ControllerSetLength", Bind<ApplyNumber<&PlaybackController::SetLength>>},
     {"ControllerIsPlaying", Bind<ControllerIsPlaying>},
     {"ControllerIsPaused", Bind<ControllerIsPaused>},
@@ -186,6 +197,7 @@ ScriptFunctionEntry gFunctions[] = {
     {"ControllerSetEndPause", Bind<SetFlag<PlaybackController::kEndPause>>},
     {"ControllerGetTime", Bind<ControllerGetTime>},
     {"ControllerSetTime", Bind<ControllerSetTime>},
+    // ControllerSetTimePercent(controller, fraction): the time at that fraction of its length
     {"ControllerSetTimePercent", Bind<ApplyNumber<&PlaybackController::SetTimePercent>>},
     {"ControllerGetContribution", Bind<ControllerGetContribution>},
     {"ControllerSetContribution", Bind<SetContribution>},
