@@ -63,7 +63,7 @@ def definition_comment(lines, target):
 
 
 def fixed_answer(target):
-    match = re.match(r"FixedAnswer::(\w+)(?:<(.+)>)?$", target)
+    match = re.match(r"(?:FixedAnswer::)?(Returns|Nothing|NilValue|EmptyText|KeepsArguments)(?:<(.+)>)?$", target)
     if not match:
         return ""
     kind, value = match.groups()
