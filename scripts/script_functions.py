@@ -5,7 +5,8 @@ the sources in src/api/. With --check it writes nothing and fails when the refer
 Each file there fills one or more tables of `ScriptFunctionEntry` and hands each to a `ScriptFunctionGroup`; the
 groups come in the order of script_groups.cpp, the functions in the order of their table. A function's text is
 the comment just above its line in the table, else the comment just above the definition that its entry binds,
-else, for a function of fixed_answers.h, what it always answers. A file's opening comment describes its
+else, for a function of fixed_answers.h, what it always answers; from a comment that holds the lines of
+several functions, each takes the text from its own name on. A file's opening comment describes its
 groups."""
 
 import re
@@ -17,7 +18,7 @@ API = ROOT / "src" / "api"
 OUTPUT = ROOT / "docs" / "script_functions.md"
 
 TABLE = re.compile(r"^ScriptFunctionEntry\s+(\w+)\[\]\s*=\s*\{", re.M)
-ENTRY = re.compile(r'^\s*\{"(\w+)",\s*Bind<(.+)>\},?\s*$')
+ENTRY = re.compile(r'^\s*\{"(\w+)",\s*(?:Bind<(.+)>|([\w:]+))\s*\},?\s*$')
 GROUP = re.compile(r'^ScriptFunctionGroup\s+\w+\{"(\w+)",\s*(\w+|\{\})\};', re.M)
 ORDER = re.compile(r"^\s*&g(\w+),", re.M)
 
@@ -31,13 +32,28 @@ FIXED = {
 
 
 def comment_above(lines, index):
-    """The `//` lines that end just above lines[index], joined; a blank line ends them."""
+    """The `//` lines that end just above lines[index], a list; a blank line ends them."""
     text = []
     index -= 1
     while index >= 0 and lines[index].lstrip().startswith("//"):
         text.insert(0, lines[index].strip()[2:].strip())
         index -= 1
-    return " ".join(part for part in text if part)
+    return [part for part in text if part]
+
+
+def own_part(name, comment, names):
+    """Of a comment that holds the lines of several functions, or follows a heading, the part of this one:
+    from its name on, up to a line that begins with another's."""
+    start = next((i for i, line in enumerate(comment) if name + "(" in line), None)
+    if start is None:
+        return " ".join(comment)
+    first = comment[start][comment[start].index(name + "(") :]
+    rest = []
+    for line in comment[start + 1 :]:
+        if any(line.startswith(other + "(") for other in names if other != name):
+            break
+        rest.append(line)
+    return " ".join([first] + rest)
 
 
 def header(lines):
@@ -59,7 +75,7 @@ def definition_comment(lines, target):
             while index > 0 and lines[index - 1].startswith("template"):
                 index -= 1
             return comment_above(lines, index)
-    return ""
+    return []
 
 
 def fixed_answer(target):
@@ -83,6 +99,10 @@ def describe(name, text):
     call, rest = text[: end + 1], text[end + 1 :].strip()
     if rest.startswith("->"):
         return f"- `{call}` → {rest[2:].strip()}"
+    if rest.startswith(","):
+        return f"- `{call}`{rest}"
+    if rest.startswith(("and ", "or ")):
+        return f"- `{call}` {rest}"
     rest = rest.lstrip(":.; ")
     return f"- `{call}`" + (f": {rest}" if rest else "")
 
@@ -95,15 +115,24 @@ def read_groups():
         tables = {}
         for table in TABLE.finditer(source):
             first = source.count("\n", 0, table.start()) + 1
-            entries = []
-            for index in range(first, len(lines)):
-                if lines[index].startswith("};"):
-                    break
-                entry = ENTRY.match(lines[index])
+            bound = []
+            index = first
+            while not lines[index].startswith("};"):
+                # An entry that the formatter wrapped goes on over the next lines.
+                start, text = index, lines[index]
+                while text.lstrip().startswith('{"') and not ENTRY.match(text) and lines[index + 1].startswith("     "):
+                    index += 1
+                    text += " " + lines[index].strip()
+                entry = ENTRY.match(text)
                 if entry:
-                    name, target = entry.groups()
-                    text = comment_above(lines, index) or definition_comment(lines, target) or fixed_answer(target)
-                    entries.append((name, text))
+                    name, bound_target, plain = entry.groups()
+                    bound.append((start, name, bound_target or plain))
+                index += 1
+            names = [name for _, name, _ in bound]
+            entries = []
+            for index, name, target in bound:
+                comment = comment_above(lines, index) or definition_comment(lines, target)
+                entries.append((name, own_part(name, comment, names) if comment else fixed_answer(target)))
             tables[table.group(1)] = entries
         for group in GROUP.finditer(source):
             name, table = group.groups()

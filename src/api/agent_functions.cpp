@@ -875,7 +875,9 @@ ScriptFunctionEntry gFunctions[] = {
     {"AgentSetRot", Bind<AgentSetRot>},
     {"AgentIncYRot", Bind<AgentIncYRot>},
     {"AgentIncRot", Bind<AgentIncRot>},
+    // AgentGetForwardVec(agent) -> the way that the agent faces, by its own rotation, whatever the parent
     {"AgentGetForwardVec", Bind<LocalDirection<0>>},
+    // AgentGetRightVec(agent) -> the agent's right, by its own rotation, whatever the parent
     {"AgentGetRightVec", Bind<LocalDirection<1>>},
     {"AgentGetName", Bind<AgentGetName>},
     {"AgentSetName", Bind<AgentSetName>},
@@ -899,7 +901,11 @@ ScriptFunctionEntry gFunctions[] = {
     {"AgentHasProperty", Bind<AgentHasProperty>},
     {"AgentSetProperty", Bind<AgentSetProperty>},
     {"AgentSetSceneProperty", Bind<AgentSetSceneProperty>},
+    // AgentRemovePropertyKeyValues(agent, source, keys = source): removes from the agent's own set the keys
+    // of the source that the keys set names
     {"AgentRemovePropertyKeyValues", Bind<BatchKeys<Batch::eRemove>>},
+    // AgentImportPropertyKeyValues(agent, source, keys = source): copies to the agent's own set the source's
+    // values of the keys that the keys set names
     {"AgentImportPropertyKeyValues", Bind<BatchKeys<Batch::eImport>>},
     {"AgentImportAgentPropertyKeyValues", Bind<AgentImportAgentPropertyKeyValues>},
     {"AgentIsParentProperty", Bind<AgentIsParentProperty>},
@@ -938,7 +944,9 @@ ScriptFunctionEntry gFunctions[] = {
     {"AgentSetWorldPosFromScreenPos", Bind<AgentSetWorldPosFromScreenPos>},
     {"AgentGetWorldPosFromCursorPos", Bind<AgentGetWorldPosFromCursorPos>},
     {"AgentSetWorldPosFromCursorPos", Bind<AgentSetWorldPosFromCursorPos>},
+    // AgentCollide(a, b) -> whether the agents' boxes, each placed where its agent is, meet
     {"AgentCollide", Bind<TestBoxes<IntersectsOriented>>},
+    // AgentContaining(container, b) -> whether the container's box, placed where it is, holds the other's
     {"AgentContaining", Bind<TestBoxes<ContainsOriented>>},
 };
 

@@ -205,8 +205,12 @@ ScriptFunctionEntry gFunctions[] = {
     {"AnimationAddQuaternionKey", Bind<AnimationAddQuaternionKey>},
     {"AnimationAddPositionAndQuaternionKey", Bind<AnimationAddPositionAndQuaternionKey>},
     {"AnimationAddPropertyKey", Bind<AnimationAddPropertyKey>},
+    // PlayAnimationAndWait(agent, animation, priority): PlayAnimation, and the thread waits until it has
+    // ended
     {"PlayAnimationAndWait", Bind<PlayOnAgent<Play::eAndWait>>},
     {"PlayAnimation", Bind<PlayOnAgent<Play::eOnce>>},
+    // PlayAnimationLooping(agent, animation) -> the controller, which plays the animation over and over, or
+    // nil
     {"PlayAnimationLooping", Bind<PlayOnAgent<Play::eLooping>>},
 };
 

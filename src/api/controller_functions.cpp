@@ -176,8 +176,11 @@ int ControllerGetChore(ScriptCall& call) {
 }
 
 ScriptFunctionEntry gFunctions[] = {
+    // ControllerPlay(controller)
     {"ControllerPlay", Bind<Apply<&PlaybackController::Play>>},
+    // ControllerPause(controller): it holds its time until it plays again
     {"ControllerPause", Bind<Apply<&PlaybackController::Pause>>},
+    // ControllerStop(controller)
     {"ControllerStop", Bind<Apply<&PlaybackController::Stop>>},
     {"ControllerWait", Bind<ControllerWait>},
     // ControllerFadeIn(controller, seconds): its contribution rises to full over that time
@@ -192,23 +195,34 @@ ScriptFunctionEntry gFunctions[] = {
     {"ControllerSetLength", Bind<ApplyNumber<&PlaybackController::SetLength>>},
     {"ControllerIsPlaying", Bind<ControllerIsPlaying>},
     {"ControllerIsPaused", Bind<ControllerIsPaused>},
+    // ControllerSetVolume(controller, volume): the same weight as the contribution, set at once, without a
+    // fade
     {"ControllerSetVolume", Bind<SetContribution>},
+    // ControllerSetLooping(controller, on): at its end it starts again
     {"ControllerSetLooping", Bind<SetFlag<PlaybackController::kLooping>>},
+    // ControllerSetEndPause(controller, on): at its end it pauses instead of completing
     {"ControllerSetEndPause", Bind<SetFlag<PlaybackController::kEndPause>>},
     {"ControllerGetTime", Bind<ControllerGetTime>},
     {"ControllerSetTime", Bind<ControllerSetTime>},
     // ControllerSetTimePercent(controller, fraction): the time at that fraction of its length
     {"ControllerSetTimePercent", Bind<ApplyNumber<&PlaybackController::SetTimePercent>>},
     {"ControllerGetContribution", Bind<ControllerGetContribution>},
+    // ControllerSetContribution(controller, weight): how much it counts, set at once, without a fade
     {"ControllerSetContribution", Bind<SetContribution>},
+    // ControllerDisableTimeSync(controller, on): it advances by the real frame time, not the game's
     {"ControllerDisableTimeSync", Bind<SetFlag<PlaybackController::kTimeSyncDisabled>>},
+    // ControllerSetVoice(controller, on): it counts as a voice
     {"ControllerSetVoice", Bind<SetFlag<PlaybackController::kVoice>>},
+    // ControllerSetMusic(controller, on): it counts as music
     {"ControllerSetMusic", Bind<SetFlag<PlaybackController::kMusic>>},
+    // ControllerSetAmbient(controller, on): it counts as ambient sound
     {"ControllerSetAmbient", Bind<SetFlag<PlaybackController::kAmbient>>},
-    // The language of a line and its voice are one flag.
+    // ControllerSetLanguage(controller, on): sets the voice flag, since a line's language and its voice are
+    // one
     {"ControllerSetLanguage", Bind<SetFlag<PlaybackController::kVoice>>},
     {"ControllerSetName", Bind<ControllerSetName>},
     {"ControllerFind", Bind<ControllerFind>},
+    // ControllerDrift(controller, on): a drifting controller is never reported as left over
     {"ControllerDrift", Bind<SetFlag<PlaybackController::kDrift>>},
     {"ControllerSetPriority", Bind<ControllerSetPriority>},
     {"ControllerSetScene", Bind<ControllerSetScene>},

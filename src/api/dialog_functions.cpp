@@ -455,7 +455,8 @@ int DialogSetChoreAgentRemap(ScriptCall& call) {
     return 0;
 }
 
-// Like the switches below, it leaves its arguments on the stack.
+// DialogClearRuntimeState(): forgets the state of every dialog item; like the switches, its arguments come
+// back
 int DialogClearRuntimeState(ScriptCall& call) {
     DialogManager::ClearRuntimeState();
     call.KeepArguments();
@@ -544,8 +545,14 @@ ScriptFunctionEntry gFunctions[] = {
     {"DialogSetChoreAgentRemap", Bind<DialogSetChoreAgentRemap>},
     {"DialogClearRuntimeState", Bind<DialogClearRuntimeState>},
     {"DialogSanityCheck", Bind<DialogSanityCheck>},
+    // DialogSetBCEnterItemBehavior(): sets a compatibility bit, which changes nothing here; its arguments
+    // come back
     {"DialogSetBCEnterItemBehavior", Bind<SetBehaviorBit<DialogBehaviorFlags::kBCEnterItem>>},
+    // DialogSetBCItemExecuteBehavior(): sets a compatibility bit, which changes nothing here; its arguments
+    // come back
     {"DialogSetBCItemExecuteBehavior", Bind<SetBehaviorBit<DialogBehaviorFlags::kBCItemExecute>>},
+    // DialogSetBGChoreBehaviorVersion2(): sets a compatibility bit, which changes nothing here; its arguments
+    // come back
     {"DialogSetBGChoreBehaviorVersion2", Bind<SetBehaviorBit<DialogBehaviorFlags::kBGChoreVersion2>>},
     {"TimedTextUseCreateChores", Bind<TimedTextUseCreateChores>},
 };

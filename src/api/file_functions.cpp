@@ -66,7 +66,8 @@ int FileFindFirst(ScriptCall& call) {
     return found.empty() ? call.Return(Nil{}) : call.Return(found);
 }
 
-// The search of FileFindFirst goes on, whatever the pattern.
+// FileFindNext(pattern) -> the next match of the search of FileFindFirst, whatever the pattern; nil at its
+// end
 int FileFindNext(ScriptCall& call) {
     (void)call.Text(1);
     const UserStorageAccess counted;

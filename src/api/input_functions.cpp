@@ -32,7 +32,7 @@ int InputMapperDeactivate(ScriptCall& call) {
     return call.Return();
 }
 
-// Mappers activated in this frame stay on.
+// InputMapperDeactivateAll(): every active mapper goes off; those activated in this frame stay on.
 int InputMapperDeactivateAll(ScriptCall& call) {
     InputMapper::DeactivateAllActive();
     return call.Return();

@@ -150,7 +150,7 @@ int ConsoleSetVerbosity(ScriptCall& call) {
     return call.Return();
 }
 
-// Script output goes through `print`.
+// Print(...): prints nothing, since script output goes through `print`
 int Print(ScriptCall& call) {
     return call.Return();
 }
@@ -431,6 +431,8 @@ int Test(ScriptCall& call) {
 }
 
 // The game's identity and the platform's.
+
+// GetProjectName() -> the name of the game's project
 int GetProjectName(ScriptCall& call) {
     return call.Return(GameEngine::GetProjectName());
 }
@@ -594,7 +596,9 @@ ScriptFunctionEntry gFunctions[] = {
     {"GameSetSaveDataComment", Bind<FixedAnswer::Nothing>},
     {"GameSetPermitsManualSaves", Bind<FixedAnswer::Nothing>},
     {"ProjectSetID", Bind<FixedAnswer::Nothing>},
+    // GameMode(): changes nothing, since the window is always in the game mode; its arguments come back
     {"GameMode", Bind<WindowModeSwitch>},
+    // EditorMode(): changes nothing, since the window has no editor mode; its arguments come back
     {"EditorMode", Bind<WindowModeSwitch>},
     {"FullScreen", Bind<FullScreen>},
     {"IsFullScreen", Bind<IsFullScreen>},

@@ -129,7 +129,8 @@ int PropertySetFunction(ScriptCall& call) {
     return call.Return();
 }
 
-// The set refuses itself, an ancestor and a descendant, and says so.
+// PropertyAddGlobal(set, parent): the parent's keys show through in the set. The set refuses itself, an
+// ancestor and a descendant, and says so.
 int PropertyAddGlobal(ScriptCall& call) {
     PropertySet* set = SetArgument(call, 1).GetObject();
     const Handle<PropertySet> parent = SetArgument(call, 2);
@@ -179,7 +180,8 @@ int PropertyMakeLocal(ScriptCall& call) {
     return call.Return(true);
 }
 
-// The third set filters: only its keys are copied, and only it may become a parent.
+// PropertyImportKeyValues(set, source, filter): copies the source's values into the set. The third set
+// filters: only its keys are copied, and only it may become a parent.
 int PropertyImportKeyValues(ScriptCall& call) {
     PropertySet* destination = SetArgument(call, 1).GetObject();
     const PropertySet* source = SetArgument(call, 2).GetObject();

@@ -24,7 +24,7 @@ int RuleTestCondition(ScriptCall& call) {
     return call.Return(!rule || rule->EvaluateConditions());
 }
 
-// The actions without the test; an inactive rule does nothing.
+// RulePerformActions(rule): the actions without the test; an inactive rule does nothing.
 int RulePerformActions(ScriptCall& call) {
     if (Rule* rule = ScriptObjectAs<Rule>(call.GetState(), 1)) rule->PerformActions();
     return call.Return();

@@ -137,7 +137,8 @@ int SaveLoadRemoveUserFiles(ScriptCall& call) {
     return call.Return();
 }
 
-// The user directory never runs short of room, as far as the game can tell beforehand.
+// SaveLoadHasAvailableSpace(size, count) -> true: the user directory never runs short of room, as far as the
+// game can tell beforehand.
 int SaveLoadHasAvailableSpace(ScriptCall& call) {
     (void)call.Int(1);
     (void)call.Int(2);

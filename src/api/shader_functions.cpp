@@ -272,13 +272,24 @@ int ShaderSetLightGroup(ScriptCall& call) {
 
 ScriptFunctionEntry gShaderFunctions[] = {
     {"LightAddGroup", Bind<ChangeLightGroup<true>>},
+    // LightRemoveGroup(light agent, group): the agent's own "Light Groups" lose the group
     {"LightRemoveGroup", Bind<ChangeLightGroup<false>>},
     {"ShaderSetLightGroup", Bind<ShaderSetLightGroup>},
+    // ShaderSetMoveU(agent, texture, offset): the across offset of each instance of the mesh that shows the
+    // texture
     {"ShaderSetMoveU", Bind<SetTextureField<&RenderObject_Mesh::TextureInstance::mXlateU>>},
+    // ShaderSetMoveV(agent, texture, offset): the down offset of each instance of the mesh that shows the
+    // texture
     {"ShaderSetMoveV", Bind<SetTextureField<&RenderObject_Mesh::TextureInstance::mXlateV>>},
+    // ShaderSetScaleU(agent, texture, scale): the across scale of each instance of the mesh that shows the
+    // texture
     {"ShaderSetScaleU", Bind<SetTextureField<&RenderObject_Mesh::TextureInstance::mScaleU>>},
+    // ShaderSetScaleV(agent, texture, scale): the down scale of each instance of the mesh that shows the
+    // texture
     {"ShaderSetScaleV", Bind<SetTextureField<&RenderObject_Mesh::TextureInstance::mScaleV>>},
+    // ShaderSetRotate(agent, texture, angle): the turn of each instance of the mesh that shows the texture
     {"ShaderSetRotate", Bind<SetTextureField<&RenderObject_Mesh::TextureInstance::mRotate>>},
+    // ShaderHideTexture(agent, texture, hidden): hides each instance of the mesh that shows the texture
     {"ShaderHideTexture", Bind<SetTextureField<&RenderObject_Mesh::TextureInstance::bHide>>},
     {"ShaderSwapTexture", Bind<ShaderSwapTexture>},
     {"ShaderOverrideTexture", Bind<ShaderOverrideTexture>},

@@ -129,9 +129,16 @@ int SubtitleUnbindDisplayAgent(ScriptCall& call) {
 }
 
 ScriptFunctionEntry gFunctions[] = {
+    // SubtitleSetBeginSequenceCallback(function): the function of that name, alone, is called as a run of
+    // subtitles begins
     {"SubtitleSetBeginSequenceCallback", Bind<SetCallback<Subtitle::GetBeginSequenceCallbacks>>},
+    // SubtitleSetEndSequenceCallback(function): the function of that name, alone, is called as a run of
+    // subtitles
+    // ends
     {"SubtitleSetEndSequenceCallback", Bind<SetCallback<Subtitle::GetEndSequenceCallbacks>>},
+    // SubtitleSetCreateCallback(function): the function of that name, alone, is called as a subtitle is made
     {"SubtitleSetCreateCallback", Bind<SetCallback<Subtitle::GetCreateCallbacks>>},
+    // SubtitleSetDestroyCallback(function): the function of that name, alone, is called as a subtitle goes
     {"SubtitleSetDestroyCallback", Bind<SetCallback<Subtitle::GetDestroyCallbacks>>},
     {"SubtitleGetPrefix", Bind<SubtitleGetPrefix>},
     {"SubtitleGetTextComments", Bind<SubtitleGetTextComments>},
