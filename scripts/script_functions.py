@@ -17,9 +17,9 @@ ROOT = Path(__file__).resolve().parent.parent
 API = ROOT / "src" / "api"
 OUTPUT = ROOT / "docs" / "script_functions.md"
 
-TABLE = re.compile(r"^ScriptFunctionEntry\s+(\w+)\[\]\s*=\s*\{", re.M)
+TABLE = re.compile(r"^(?:static\s+|const\s+)*ScriptFunctionEntry\s+(\w+)\[\]\s*=\s*\{", re.M)
 ENTRY = re.compile(r'^\s*\{"(\w+)",\s*(?:Bind<(.+)>|([\w:]+))\s*\},?\s*$')
-GROUP = re.compile(r'^ScriptFunctionGroup\s+\w+\{"(\w+)",\s*(\w+|\{\})\};', re.M)
+GROUP = re.compile(r'^(?:const\s+)?ScriptFunctionGroup\s+\w+\s*\{"(\w+)",\s*(\w+|\{\})\};', re.M)
 ORDER = re.compile(r"^\s*&g(\w+),", re.M)
 
 # What the functions of the services that this platform lacks answer; see fixed_answers.h.
