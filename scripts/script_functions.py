@@ -152,7 +152,7 @@ def render(groups):
         "fresh script state registers them. scripts/script_functions.py writes this page from the comments "
         "beside the functions in src/api/; edit those, not this page.",
         "",
-        "A call reads `Name(arguments) -> answer`; an argument written `name = value` may be left out.",
+        "A call reads `Name(arguments)` → answer; an argument written `name = value` may be left out.",
         "",
     ]
     for name in names:

@@ -271,6 +271,7 @@ int ShaderSetLightGroup(ScriptCall& call) {
 }
 
 ScriptFunctionEntry gShaderFunctions[] = {
+    // LightAddGroup(light agent, group): the agent's own "Light Groups" gain the group
     {"LightAddGroup", Bind<ChangeLightGroup<true>>},
     // LightRemoveGroup(light agent, group): the agent's own "Light Groups" lose the group
     {"LightRemoveGroup", Bind<ChangeLightGroup<false>>},
