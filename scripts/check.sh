@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# check.sh [--fix]: checks the formatting (--fix mends it) and that includes respect the layers.
+# check.sh [--fix]: checks the formatting, that includes respect the layers and that the reference of the script
+# functions is up to date; --fix mends the formatting and writes the reference.
 source "$(dirname "$0")/common.sh"
 cd "$root"
 
@@ -24,5 +25,11 @@ system='SDL|epoxy/|GL/|EGL/|X11/|sys/|unistd|fcntl|dirent|dlfcn|pthread|filesyst
 system+='|zlib|libdeflate|unzip|minizip/|squish|meshoptimizer'
 complain "Only the platform layer may include these:" \
     "$(grep -rnE "#include <($system)" src --exclude-dir=platform || true)"
+
+if [[ ${1:-} == --fix ]]; then
+    python3 scripts/script_functions.py
+else
+    python3 scripts/script_functions.py --check || status=1
+fi
 
 exit $status

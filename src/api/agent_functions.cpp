@@ -75,6 +75,8 @@ String OptionalName(ScriptCall& call, int index) {
 
 // Creation and lookup
 
+// AgentCreate(name, class, position, rotation, scene = the bottom one, hidden = false, transient = true) ->
+// the new agent, or nil with a line; a transient agent is left out of saves
 int AgentCreate(ScriptCall& call) {
     const int count = call.GetArgumentCount();
     const String name = call.IsString(1) ? call.Text(1) : String();
@@ -129,12 +131,14 @@ int AgentDuplicate(ScriptCall& call) {
     return call.GetResultCount();
 }
 
+// AgentDestroy(agent): the agent goes with its scene's next step, which makes the call safe from a callback
 int AgentDestroy(ScriptCall& call) {
     Agent* agent = AgentArgument(call, 1);
     if (agent && agent->GetScene()) agent->GetScene()->QueueAgentDestroy(agent);
     return call.Return();
 }
 
+// AgentFind(name) -> the agent of that name, or nil with a line
 int AgentFind(ScriptCall& call) {
     if (!call.IsString(1)) return call.Return(Nil{});
     const String name = call.Text(1);
@@ -145,6 +149,7 @@ int AgentFind(ScriptCall& call) {
     return call.GetResultCount();
 }
 
+// AgentExists(name) -> whether an agent has that name
 int AgentExists(ScriptCall& call) {
     if (!call.IsString(1)) {
         Log(Channel::kScriptError, "AgentExists: No agent name specified!\n");
@@ -153,20 +158,24 @@ int AgentExists(ScriptCall& call) {
     return call.Return(Agent::FindAgent(call.Text(1)) != nullptr);
 }
 
+// AgentIsValid(agent) -> true for a live agent, else nil
 int AgentIsValid(ScriptCall& call) {
     return AgentArgument(call, 1) ? call.Return(true) : call.Return(Nil{});
 }
 
+// AgentIsReferenced(agent) -> whether it came from a scene that its scene refers to, or nil without one
 int AgentIsReferenced(ScriptCall& call) {
     const Agent* agent = AgentArgument(call, 1);
     return agent ? call.Return(agent->mbImportedFromReference) : call.Return(Nil{});
 }
 
+// AgentGetName(agent) -> its name; "" without one
 int AgentGetName(ScriptCall& call) {
     const Agent* agent = AgentArgument(call, 1);
     return call.Return(agent ? agent->GetName() : String());
 }
 
+// AgentSetName(agent, name): its scene knows it by the new name from now on
 int AgentSetName(ScriptCall& call) {
     Agent* agent = AgentArgument(call, 1);
     const String name = OptionalName(call, 2);
@@ -178,6 +187,7 @@ int AgentSetName(ScriptCall& call) {
     return call.Return();
 }
 
+// AgentGetScene(agent) -> its scene, or nil
 int AgentGetScene(ScriptCall& call) {
     const Agent* agent = AgentArgument(call, 1);
     call.BeginResults();
@@ -187,6 +197,7 @@ int AgentGetScene(ScriptCall& call) {
     return call.GetResultCount();
 }
 
+// AgentGetCamera(agent) -> the agent of the camera that shows its scene, or nil
 int AgentGetCamera(ScriptCall& call) {
     const Agent* agent = AgentArgument(call, 1);
     call.BeginResults();
@@ -195,6 +206,7 @@ int AgentGetCamera(ScriptCall& call) {
     return call.GetResultCount();
 }
 
+// AgentInsert(agent, before): the scene lists the agent before the other one
 int AgentInsert(ScriptCall& call) {
     const Agent* agent = AgentArgument(call, 1);
     const Agent* before = AgentArgument(call, 2);
@@ -223,6 +235,8 @@ int AgentAddOnDestroyCallback(ScriptCall& call) {
 
 // Hierarchy
 
+// AgentAttach(agent, parent, inPlace = true): the agent follows the parent; in place it keeps its world
+// placement, else its local one
 int AgentAttach(ScriptCall& call) {
     Agent* child = AgentArgument(call, 1);
     Agent* parent = AgentArgument(call, 2);
@@ -231,6 +245,8 @@ int AgentAttach(ScriptCall& call) {
     return call.Return();
 }
 
+// AgentAttachToNode(agent, owner, node, inPlace = true): attaches the agent to the owner's node or bone of
+// that name
 int AgentAttachToNode(ScriptCall& call) {
     Agent* child = AgentArgument(call, 1);
     Agent* owner = AgentArgument(call, 2);
@@ -246,6 +262,7 @@ int AgentAttachToNode(ScriptCall& call) {
     return call.Return();
 }
 
+// AgentDetach(agent, inPlace = true)
 int AgentDetach(ScriptCall& call) {
     Agent* agent = AgentArgument(call, 1);
     const bool keepInPlace = call.Bool(2, true);
@@ -267,6 +284,7 @@ int AgentIsAncestor(ScriptCall& call) {
     return call.Return(false);
 }
 
+// AgentGetParent(agent) -> the agent that it is attached to, or nil
 int AgentGetParent(ScriptCall& call) {
     const Agent* agent = AgentArgument(call, 1);
     const Node* parent = agent ? agent->GetNode()->GetParent() : nullptr;
@@ -276,11 +294,13 @@ int AgentGetParent(ScriptCall& call) {
     return call.GetResultCount();
 }
 
+// AgentHasChild(agent) -> whether something is attached to it, or nil without the agent
 int AgentHasChild(ScriptCall& call) {
     const Agent* agent = AgentArgument(call, 1);
     return agent ? call.Return(agent->GetNode()->GetFirstChild() != nullptr) : call.Return(Nil{});
 }
 
+// AgentGetChild(agent) -> the first agent attached to it, or nil
 int AgentGetChild(ScriptCall& call) {
     const Agent* agent = AgentArgument(call, 1);
     const Node* child = agent ? agent->GetNode()->GetFirstChild() : nullptr;
@@ -307,6 +327,7 @@ int AgentGetChildren(ScriptCall& call) {
     return call.GetResultCount();
 }
 
+// AgentResetSkeletonHomogenousInfo(agent, skeleton): the agent's skeleton instance takes that skeleton
 int AgentResetSkeletonHomogenousInfo(ScriptCall& call) {
     const Agent* agent = AgentArgument(call, 1);
     const Handle<Skeleton> skeleton(call.Resource(2, FindTypeOrBlank<Skeleton>(), kDefaultExtensionMarker));
@@ -316,6 +337,7 @@ int AgentResetSkeletonHomogenousInfo(ScriptCall& call) {
     return call.Return();
 }
 
+// AgentEnableMover(agent, on): whether the agent moves by its mover
 int AgentEnableMover(ScriptCall& call) {
     Agent* agent = AgentArgument(call, 1);
     const bool enable = call.Bool(2);
@@ -331,6 +353,8 @@ int AgentEnableMover(ScriptCall& call) {
 
 // Local and world placement
 
+// AgentGetPos(agent, node) -> the position against its parent, of the agent or of its node or bone of that
+// name; nil without one
 int AgentGetPos(ScriptCall& call) {
     Agent* agent = AgentArgument(call, 1);
     const String name = OptionalName(call, 2);
@@ -339,6 +363,7 @@ int AgentGetPos(ScriptCall& call) {
     return node ? call.Return(node->mLocalTransform.mTrans) : call.Return(Nil{});
 }
 
+// AgentSetPos(agent, position): the position against its parent
 int AgentSetPos(ScriptCall& call) {
     Agent* agent = AgentArgument(call, 1);
     const Vector3 position = call.Vector(2);
@@ -346,6 +371,8 @@ int AgentSetPos(ScriptCall& call) {
     return call.Return();
 }
 
+// AgentGetRot(agent, node) -> the rotation against its parent, of the agent or of its node or bone of that
+// name
 int AgentGetRot(ScriptCall& call) {
     Agent* agent = AgentArgument(call, 1);
     const String name = OptionalName(call, 2);
@@ -354,6 +381,7 @@ int AgentGetRot(ScriptCall& call) {
     return call.Return(node ? EulerOf(node->mLocalTransform.mRot) : Vector3());
 }
 
+// AgentSetRot(agent, angles, node): the rotation against its parent, of the agent or of its node or bone
 int AgentSetRot(ScriptCall& call) {
     Agent* agent = AgentArgument(call, 1);
     const Vector3 angles = call.Vector(2);
@@ -371,12 +399,14 @@ void IncrementRotation(Agent* agent, const Vector3& axis, float degrees) {
     Turn(*agent->GetNode(), Quaternion{part.x, part.y, part.z, std::cos(half)}.Normalized());
 }
 
+// AgentIncYRot(agent, degrees): turns the agent about its own up axis
 int AgentIncYRot(ScriptCall& call) {
     Agent* agent = AgentArgument(call, 1);
     IncrementRotation(agent, Vector3::kUnitY, call.Number(2));
     return call.Return();
 }
 
+// AgentIncRot(agent, axis, degrees): turns the agent about an axis of its own
 int AgentIncRot(ScriptCall& call) {
     Agent* agent = AgentArgument(call, 1);
     const Vector3 axis = call.Vector(2);
@@ -384,6 +414,8 @@ int AgentIncRot(ScriptCall& call) {
     return call.Return();
 }
 
+// AgentGetWorldPos(agent, node) -> the world position of the agent or of its node or bone of that name; nil
+// without one
 int AgentGetWorldPos(ScriptCall& call) {
     Agent* agent = AgentArgument(call, 1);
     const String name = OptionalName(call, 2);
@@ -392,6 +424,7 @@ int AgentGetWorldPos(ScriptCall& call) {
     return node ? call.Return(node->GetGlobalTransform().mTrans) : call.Return(Nil{});
 }
 
+// AgentSetWorldPos(agent, position)
 int AgentSetWorldPos(ScriptCall& call) {
     Agent* agent = AgentArgument(call, 1);
     const Vector3 position = call.Vector(2);
@@ -399,11 +432,13 @@ int AgentSetWorldPos(ScriptCall& call) {
     return call.Return();
 }
 
+// AgentGetWorldRot(agent) -> its rotation in the world, or nil
 int AgentGetWorldRot(ScriptCall& call) {
     const Agent* agent = AgentArgument(call, 1);
     return agent ? call.Return(EulerOf(WorldOf(*agent).mRot)) : call.Return(Nil{});
 }
 
+// AgentSetWorldRot(agent, angles)
 int AgentSetWorldRot(ScriptCall& call) {
     Agent* agent = AgentArgument(call, 1);
     const Vector3 angles = call.Vector(2);
@@ -443,6 +478,7 @@ int Convert(ScriptCall& call) {
     return call.Return(Nil{});
 }
 
+// AgentFacePos(agent, position): turns the agent to look at the point
 int AgentFacePos(ScriptCall& call) {
     Agent* agent = AgentArgument(call, 1);
     const Vector3 target = call.Vector(2);
@@ -478,6 +514,7 @@ int AgentGetAnglesTo(ScriptCall& call) {
     return call.Return(polar.mTheta * kDegreesPerRadian, polar.mPhi * kDegreesPerRadian);
 }
 
+// AgentDistanceToAgent(agent, other) -> the distance between them in the world; 0 without both
 int AgentDistanceToAgent(ScriptCall& call) {
     const Agent* first = AgentArgument(call, 1);
     const Agent* second = AgentArgument(call, 2);
@@ -487,6 +524,7 @@ int AgentDistanceToAgent(ScriptCall& call) {
 
 // Visibility and properties
 
+// AgentHide(agent, hidden, attached = false): with attached, the agents attached to it too
 int AgentHide(ScriptCall& call) {
     Agent* agent = AgentArgument(call, 1);
     const bool hidden = call.Bool(2);
@@ -499,6 +537,7 @@ int AgentHide(ScriptCall& call) {
     return call.Return();
 }
 
+// AgentIsHidden(agent) -> whether it is hidden, or nil without the agent
 int AgentIsHidden(ScriptCall& call) {
     const Agent* agent = AgentArgument(call, 1);
     return agent ? call.Return(agent->IsHidden()) : call.Return(Nil{});
@@ -509,12 +548,14 @@ void SetAgentKey(ScriptCall& call, const Handle<PropertySet>& set, Symbol key, i
     if (set.GetObject()) LuaSetProperty(call.GetState(), set, key, index);
 }
 
+// AgentSetSelectable(agent, on): whether the player can pick the agent
 int AgentSetSelectable(ScriptCall& call) {
     if (const Agent* agent = AgentArgument(call, 1); agent && call.Has(2))
         SetAgentKey(call, agent->mhProps, kGameSelectableKey, 2);
     return call.Return();
 }
 
+// AgentSetProperty(agent, key, value): sets the key in the agent's own set
 int AgentSetProperty(ScriptCall& call) {
     const Agent* agent = AgentArgument(call, 1);
     const Symbol key = LuaToSymbol(call.GetState(), 2);
@@ -522,6 +563,7 @@ int AgentSetProperty(ScriptCall& call) {
     return call.Return();
 }
 
+// AgentSetSceneProperty(agent, key, value): sets the key in the set that its scene keeps for it
 int AgentSetSceneProperty(ScriptCall& call) {
     const Agent* agent = AgentArgument(call, 1);
     const Symbol key = LuaToSymbol(call.GetState(), 2);
@@ -529,6 +571,7 @@ int AgentSetSceneProperty(ScriptCall& call) {
     return call.Return();
 }
 
+// AgentGetProperty(agent, key) -> the key's value, from its set or their parents, or nil
 int AgentGetProperty(ScriptCall& call) {
     const Agent* agent = AgentArgument(call, 1);
     const Symbol key = LuaToSymbol(call.GetState(), 2);
@@ -542,6 +585,7 @@ int AgentGetProperty(ScriptCall& call) {
     return call.GetResultCount();
 }
 
+// AgentHasProperty(agent, key) -> whether its set or their parents have the key
 int AgentHasProperty(ScriptCall& call) {
     const Agent* agent = AgentArgument(call, 1);
     const Symbol key = LuaToSymbol(call.GetState(), 2);
@@ -553,6 +597,7 @@ void PushSetObject(ScriptCall& call, const Handle<PropertySet>& set) {
     if (ScriptManager::PushObject(call.GetState(), set) == 0) call.Push(Nil{});
 }
 
+// AgentGetProperties(agent) -> its property set, or nil
 int AgentGetProperties(ScriptCall& call) {
     const Agent* agent = AgentArgument(call, 1);
     call.BeginResults();
@@ -560,6 +605,7 @@ int AgentGetProperties(ScriptCall& call) {
     return call.GetResultCount();
 }
 
+// AgentGetSceneProperties(agent) -> the property set that its scene keeps for it, or nil
 int AgentGetSceneProperties(ScriptCall& call) {
     const Agent* agent = AgentArgument(call, 1);
     if (!agent) return call.Return(Nil{});
@@ -579,6 +625,7 @@ int AgentGetClassProperties(ScriptCall& call) {
     return call.GetResultCount();
 }
 
+// AgentIsParentProperty(agent, set) -> whether the set is the agent's own or one of its parents
 int AgentIsParentProperty(ScriptCall& call) {
     const Agent* agent = AgentArgument(call, 1);
     const Handle<PropertySet> set = SetArgument(call, 2);
@@ -626,6 +673,8 @@ int BatchKeys(ScriptCall& call) {
     return 0;
 }
 
+// AgentImportAgentPropertyKeyValues(agent, source, keys = the source's own): copies to the agent the source's
+// values of the keys that the set names
 int AgentImportAgentPropertyKeyValues(ScriptCall& call) {
     const Agent* destination = AgentArgument(call, 1);
     const Agent* source = AgentArgument(call, 2);
@@ -826,7 +875,9 @@ ScriptFunctionEntry gFunctions[] = {
     {"AgentSetRot", Bind<AgentSetRot>},
     {"AgentIncYRot", Bind<AgentIncYRot>},
     {"AgentIncRot", Bind<AgentIncRot>},
+    // AgentGetForwardVec(agent) -> the way that the agent faces, by its own rotation, whatever the parent
     {"AgentGetForwardVec", Bind<LocalDirection<0>>},
+    // AgentGetRightVec(agent) -> the agent's right, by its own rotation, whatever the parent
     {"AgentGetRightVec", Bind<LocalDirection<1>>},
     {"AgentGetName", Bind<AgentGetName>},
     {"AgentSetName", Bind<AgentSetName>},
@@ -850,7 +901,11 @@ ScriptFunctionEntry gFunctions[] = {
     {"AgentHasProperty", Bind<AgentHasProperty>},
     {"AgentSetProperty", Bind<AgentSetProperty>},
     {"AgentSetSceneProperty", Bind<AgentSetSceneProperty>},
+    // AgentRemovePropertyKeyValues(agent, source, keys = source): removes from the agent's own set the keys
+    // of the source that the keys set names
     {"AgentRemovePropertyKeyValues", Bind<BatchKeys<Batch::eRemove>>},
+    // AgentImportPropertyKeyValues(agent, source, keys = source): copies to the agent's own set the source's
+    // values of the keys that the keys set names
     {"AgentImportPropertyKeyValues", Bind<BatchKeys<Batch::eImport>>},
     {"AgentImportAgentPropertyKeyValues", Bind<AgentImportAgentPropertyKeyValues>},
     {"AgentIsParentProperty", Bind<AgentIsParentProperty>},
@@ -860,9 +915,14 @@ ScriptFunctionEntry gFunctions[] = {
     {"AgentEnableMover", Bind<AgentEnableMover>},
     {"AgentGetScene", Bind<AgentGetScene>},
     {"AgentDistanceToAgent", Bind<AgentDistanceToAgent>},
+    // AgentLocalToWorld(agent, point) -> the point, given against the agent, in the world; nil without the
+    // agent
     {"AgentLocalToWorld", Bind<Convert<Conversion::eLocalToWorld>>},
+    // AgentWorldToLocal(agent, point) -> the world point against the agent; nil without the agent
     {"AgentWorldToLocal", Bind<Convert<Conversion::eWorldToLocal>>},
+    // AgentRotateToWorld(agent, direction) -> the direction, given against the agent, in the world
     {"AgentRotateToWorld", Bind<Convert<Conversion::eRotateToWorld>>},
+    // AgentRotateToLocal(agent, direction) -> the world direction against the agent
     {"AgentRotateToLocal", Bind<Convert<Conversion::eRotateToLocal>>},
     {"AgentGetAnglesTo", Bind<AgentGetAnglesTo>},
     {"AgentIsReferenced", Bind<AgentIsReferenced>},
@@ -884,7 +944,9 @@ ScriptFunctionEntry gFunctions[] = {
     {"AgentSetWorldPosFromScreenPos", Bind<AgentSetWorldPosFromScreenPos>},
     {"AgentGetWorldPosFromCursorPos", Bind<AgentGetWorldPosFromCursorPos>},
     {"AgentSetWorldPosFromCursorPos", Bind<AgentSetWorldPosFromCursorPos>},
+    // AgentCollide(a, b) -> whether the agents' boxes, each placed where its agent is, meet
     {"AgentCollide", Bind<TestBoxes<IntersectsOriented>>},
+    // AgentContaining(container, b) -> whether the container's box, placed where it is, holds the other's
     {"AgentContaining", Bind<TestBoxes<ContainsOriented>>},
 };
 

@@ -72,6 +72,7 @@ int AnimationCreate(ScriptCall& call) {
     return call.Return(true);
 }
 
+// AnimationGetName(animation) -> its name, or nil without an animation
 int AnimationGetName(ScriptCall& call) {
     const Animation* animation = AnimationArgument(call, 1);
     call.BeginResults();
@@ -83,11 +84,13 @@ int AnimationGetName(ScriptCall& call) {
     return call.GetResultCount();
 }
 
+// AnimationGetLength(animation) -> its length in seconds; 0 without one
 int AnimationGetLength(ScriptCall& call) {
     const Animation* animation = AnimationArgument(call, 1);
     return call.Return(animation ? animation->mLength : 0.0f);
 }
 
+// AnimationClear(animation) -> whether there was one to empty; its length becomes 0
 int AnimationClear(ScriptCall& call) {
     Animation* animation = AnimationArgument(call, 1);
     if (animation) {
@@ -97,12 +100,14 @@ int AnimationClear(ScriptCall& call) {
     return call.Return(animation != nullptr);
 }
 
+// AnimationFinalize(animation) -> whether there was one; its length then spans its keys
 int AnimationFinalize(ScriptCall& call) {
     Animation* animation = AnimationArgument(call, 1);
     if (animation) animation->Finalize();
     return call.Return(animation != nullptr);
 }
 
+// AnimationHomogenize(animation, skeleton) -> whether both were there to make the tracks fit the skeleton
 int AnimationHomogenize(ScriptCall& call) {
     Animation* animation = AnimationArgument(call, 1);
     const Handle<Skeleton> skeleton(call.Resource(2, FindTypeOrBlank<Skeleton>(), kDefaultExtensionMarker));
@@ -111,6 +116,7 @@ int AnimationHomogenize(ScriptCall& call) {
     return call.Return(true);
 }
 
+// AnimationAddPositionKey(animation, node, time, position, mode = stepped) -> whether the key went in
 int AnimationAddPositionKey(ScriptCall& call) {
     Animation* animation = AnimationArgument(call, 1);
     String name = NameArgument(call, 2);
@@ -120,6 +126,7 @@ int AnimationAddPositionKey(ScriptCall& call) {
     return call.Return(animation && animation->AddPositionKey(name, position, time, mode));
 }
 
+// AnimationAddQuaternionKey(animation, node, time, rotation, mode = stepped) -> whether the key went in
 int AnimationAddQuaternionKey(ScriptCall& call) {
     Animation* animation = AnimationArgument(call, 1);
     String name = NameArgument(call, 2);
@@ -146,6 +153,8 @@ int AnimationAddPositionAndQuaternionKey(ScriptCall& call) {
     return call.Return(added);
 }
 
+// AnimationAddPropertyKey(animation, key, type, time, value, mode = stepped) -> whether the key went in; the
+// value is the key's value as text
 int AnimationAddPropertyKey(ScriptCall& call) {
     Animation* animation = AnimationArgument(call, 1);
     String key = NameArgument(call, 2);
@@ -196,8 +205,12 @@ ScriptFunctionEntry gFunctions[] = {
     {"AnimationAddQuaternionKey", Bind<AnimationAddQuaternionKey>},
     {"AnimationAddPositionAndQuaternionKey", Bind<AnimationAddPositionAndQuaternionKey>},
     {"AnimationAddPropertyKey", Bind<AnimationAddPropertyKey>},
+    // PlayAnimationAndWait(agent, animation, priority): PlayAnimation, and the thread waits until it has
+    // ended
     {"PlayAnimationAndWait", Bind<PlayOnAgent<Play::eAndWait>>},
     {"PlayAnimation", Bind<PlayOnAgent<Play::eOnce>>},
+    // PlayAnimationLooping(agent, animation) -> the controller, which plays the animation over and over, or
+    // nil
     {"PlayAnimationLooping", Bind<PlayOnAgent<Play::eLooping>>},
 };
 

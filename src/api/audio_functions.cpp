@@ -31,8 +31,12 @@ int GetVoiceLength(ScriptCall& call) {
 
 ScriptFunctionEntry gFunctions[] = {
     {"AudioPlay", Bind<AudioPlay<SoundAnswer::eController>>},
+    // AudioPlayAndWait(sound, volume = 1, fade = 0): AudioPlay, and the thread waits until the sound has
+    // ended
     {"AudioPlayAndWait", Bind<AudioPlay<SoundAnswer::eWait>>},
     {"VoicePlay", Bind<VoicePlay<SoundAnswer::eController>>},
+    // VoicePlayAndWait(sound, volume = 1, voice = false): VoicePlay, and the thread waits until the line has
+    // ended
     {"VoicePlayAndWait", Bind<VoicePlay<SoundAnswer::eWait>>},
     {"GetVoiceLength", Bind<GetVoiceLength>},
 };

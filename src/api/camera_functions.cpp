@@ -34,6 +34,7 @@ int OnScene(ScriptCall& call) {
     return 0;
 }
 
+// CameraGetFOV(camera) -> the field of view in degrees; 0 without a camera
 int CameraGetFOV(ScriptCall& call) {
     const Camera* camera = CameraArgument(call);
     return call.Return(camera ? camera->GetFieldOfViewDegrees() : 0.0f);
@@ -125,14 +126,18 @@ int CameraGetSettled(ScriptCall& call) {
 
 ScriptFunctionEntry gFunctions[] = {
     {"CameraActivate", Bind<CameraActivate>},
+    // CameraPush(camera): the camera goes on top of its own scene's stack and shows the scene
     {"CameraPush", Bind<OnScene<Camera*, &Scene::PushCamera>>},
+    // CameraPop(camera): the camera leaves its own scene's stack, wherever it stands in it
     {"CameraPop", Bind<OnScene<const Camera*, &Scene::RemoveCamera>>},
     {"CameraGetFOV", Bind<CameraGetFOV>},
     {"CameraSetFOV", Bind<CameraSetFOV>},
     {"CameraGetScreenPosFromWorldPos", Bind<CameraGetScreenPosFromWorldPos>},
     {"CameraSetNavMode", Bind<CameraSetNavMode>},
     {"CameraSetNavTarget", Bind<CameraSetNavTarget>},
+    // CameraSetNavTargetOffset(camera, x, y, z): where the camera looks, against its target
     {"CameraSetNavTargetOffset", Bind<SetNavigationPoint<kNavCamTargetOffset>>},
+    // CameraSetNavHome(camera, x, y, z): the place that the camera goes back to
     {"CameraSetNavHome", Bind<SetNavigationPoint<kNavCamHomePosition>>},
     {"CameraSetNavResetOnActivate", Bind<CameraSetNavResetOnActivate>},
     {"CameraSetNavChore", Bind<CameraSetNavChore>},

@@ -623,13 +623,20 @@ ScriptFunctionEntry gFunctions[] = {
     {"ChoreExistsResource", Bind<ChoreExistsResource>},
     {"ChoreRemoveResource", Bind<ChoreRemoveResource>},
     {"ChoreDuplicateResource", Bind<ChoreDuplicateResource>},
+    // ChoreEnableResource(chore, index, on): whether the resource plays with the chore
     {"ChoreEnableResource", Bind<SetResourceFlag<&ChoreResource::SetEnabled>>},
     {"ChoreSetResourceName", Bind<ChoreSetResourceName>},
+    // ChoreSetResourceNoPose(chore, index, on): the resource's "no pose" setting
     {"ChoreSetResourceNoPose", Bind<SetResourceFlag<&ChoreResource::SetNoPose>>},
+    // ChoreSetResourceFilterMoverData(chore, index, on): whether the resource's mover data is filtered out
     {"ChoreSetResourceFilterMoverData", Bind<SetResourceFlag<&ChoreResource::SetFilterMoverData>>},
+    // ChoreSetResourceFilterLipSyncAnimation(chore, index, on): whether the resource's lip-sync animation is
+    // filtered out
     {"ChoreSetResourceFilterLipSyncAnimation",
      Bind<SetResourceFlag<&ChoreResource::SetFilterLipSyncAnimation>>},
+    // ChoreSetResourcePlayAsMusic(chore, index, on): whether the resource's sound plays as music
     {"ChoreSetResourcePlayAsMusic", Bind<SetResourceFlag<&ChoreResource::SetPlayAsMusic>>},
+    // ChoreSetResourceSetTimeSync(chore, index, on): whether the resource keeps time with the chore
     {"ChoreSetResourceSetTimeSync", Bind<SetResourceFlag<&ChoreResource::SetTimeSync>>},
     {"ChoreGetResourcePriority", Bind<ChoreGetResourcePriority>},
     {"ChoreSetResourcePriority", Bind<ChoreSetResourcePriority>},
@@ -653,8 +660,11 @@ ScriptFunctionEntry gFunctions[] = {
     {"ChoreSetAttachmentPosition", Bind<ChoreSetAttachmentPosition>},
     {"ChoreSetAttachmentRotation", Bind<ChoreSetAttachmentRotation>},
     {"ChoreSetAttachmentQuaternion", Bind<ChoreSetAttachmentQuaternion>},
+    // ChoreSetAttachmentPreserveWorldPos(chore, agent, on): the agent keeps its place in the world as the
+    // chore attaches it
     {"ChoreSetAttachmentPreserveWorldPos",
      Bind<SetAttachmentFlag<&ChoreAgent::Attachment::mbAttachPreserveWorldPos>>},
+    // ChoreSetAttachmentLeaveAttached(chore, agent, on): the agent stays attached when the chore has ended
     {"ChoreSetAttachmentLeaveAttached",
      Bind<SetAttachmentFlag<&ChoreAgent::Attachment::mbLeaveAttachedWhenComplete>>},
     {"ChoreResourceRemoveAnimatedValue", Bind<ChoreResourceRemoveAnimatedValue>},

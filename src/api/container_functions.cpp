@@ -113,6 +113,7 @@ void ModifyContainer(lua_State* state, std::optional<int> elementIndex, int valu
     }
 }
 
+// ContainerGetNumElements(container) -> how many elements it holds; 0 without a container
 int ContainerGetNumElements(ScriptCall& call) {
     const ContainerInterface* container = ContainerArgument(call.GetState());
     return call.Return(container ? container->GetSize() : 0);
@@ -132,12 +133,14 @@ int ContainerGetElement(ScriptCall& call) {
     return call.GetResultCount();
 }
 
+// ContainerGetElementName(container, index) -> the name of the element at the index; "" without one
 int ContainerGetElementName(ScriptCall& call) {
     const ContainerInterface* container = ContainerArgument(call.GetState());
     const int index = call.Int(2);
     return call.Return(container ? container->GetElementName(index) : String());
 }
 
+// ContainerClear(container): removes every element
 int ContainerClear(ScriptCall& call) {
     if (ContainerInterface* container = ContainerArgument(call.GetState())) {
         while (container->GetSize() > 0) container->RemoveElement(0);
@@ -145,6 +148,8 @@ int ContainerClear(ScriptCall& call) {
     return call.Return();
 }
 
+// ContainerRemoveElement(container, index, owner): an index out of range removes nothing; the owning set,
+// when given, is then saved with the game
 int ContainerRemoveElement(ScriptCall& call) {
     if (call.GetArgumentCount() == 3) MarkOwner(call, 3);
     ContainerInterface* container = ContainerArgument(call.GetState());
@@ -153,12 +158,15 @@ int ContainerRemoveElement(ScriptCall& call) {
     return call.Return();
 }
 
+// ContainerInsertElement(container, value, key): appends the value, under the key when given
 int ContainerInsertElement(ScriptCall& call) {
     const std::optional<int> key = call.GetArgumentCount() == 3 ? std::optional<int>(3) : std::nullopt;
     ModifyContainer(call.GetState(), std::nullopt, 2, key);
     return call.Return();
 }
 
+// ContainerSetElement(container, index, value, owner): sets the element at the index, or appends it when
+// there is none; the owning set, when given, is then saved with the game
 int ContainerSetElement(ScriptCall& call) {
     if (call.GetArgumentCount() == 4) MarkOwner(call, 4);
     ModifyContainer(call.GetState(), call.Int(2), 3, std::nullopt);

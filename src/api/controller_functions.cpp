@@ -82,12 +82,14 @@ int ControllerGetLength(ScriptCall& call) {
     return controller ? call.Return(controller->mLength) : call.Return(Nil{});
 }
 
+// ControllerIsPlaying(controller) -> whether it plays or has been started
 int ControllerIsPlaying(ScriptCall& call) {
     const PlaybackController* controller = Controller(call);
     return call.Return(controller &&
                        (controller->IsRootPlaying() || controller->mFlags.Has(PlaybackController::kStarted)));
 }
 
+// ControllerIsPaused(controller) -> whether it or a controller above it is paused
 int ControllerIsPaused(ScriptCall& call) {
     const PlaybackController* controller = Controller(call);
     return call.Return(controller && controller->IsRootPaused());
@@ -101,11 +103,13 @@ int SetContribution(ScriptCall& call) {
     return call.Return();
 }
 
+// ControllerGetTime(controller) -> its time in seconds; 0 without one
 int ControllerGetTime(ScriptCall& call) {
     const PlaybackController* controller = Controller(call);
     return call.Return(controller ? controller->GetTime() : 0.0f);
 }
 
+// ControllerSetTime(controller, seconds): the time stays where it is set, against the frame's own advance
 int ControllerSetTime(ScriptCall& call) {
     PlaybackController* controller = Controller(call);
     const float time = call.Number(2);
@@ -116,11 +120,13 @@ int ControllerSetTime(ScriptCall& call) {
     return call.Return();
 }
 
+// ControllerGetContribution(controller) -> how much it counts, from 0 to 1; 0 without one
 int ControllerGetContribution(ScriptCall& call) {
     const PlaybackController* controller = Controller(call);
     return call.Return(controller ? controller->GetContribution() : 0.0f);
 }
 
+// ControllerSetPriority(controller, priority): the higher priority wins where controllers blend
 int ControllerSetPriority(ScriptCall& call) {
     PlaybackController* controller = Controller(call);
     const int priority = call.Int(2);
@@ -128,6 +134,7 @@ int ControllerSetPriority(ScriptCall& call) {
     return call.Return();
 }
 
+// ControllerSetName(controller, name)
 int ControllerSetName(ScriptCall& call) {
     PlaybackController* controller = Controller(call);
     const String name = call.Text(2);
@@ -169,34 +176,53 @@ int ControllerGetChore(ScriptCall& call) {
 }
 
 ScriptFunctionEntry gFunctions[] = {
+    // ControllerPlay(controller)
     {"ControllerPlay", Bind<Apply<&PlaybackController::Play>>},
+    // ControllerPause(controller): it holds its time until it plays again
     {"ControllerPause", Bind<Apply<&PlaybackController::Pause>>},
+    // ControllerStop(controller)
     {"ControllerStop", Bind<Apply<&PlaybackController::Stop>>},
     {"ControllerWait", Bind<ControllerWait>},
+    // ControllerFadeIn(controller, seconds): its contribution rises to full over that time
     {"ControllerFadeIn", Bind<ApplyNumber<&PlaybackController::FadeIn>>},
+    // ControllerFadeOut(controller, seconds): its contribution falls to nothing, and it stops; without a time
+    // at once
     {"ControllerFadeOut", Bind<ApplyNumber<&PlaybackController::FadeOut>>},
     {"ControllerFadeTo", Bind<ControllerFadeTo>},
     {"ControllerKill", Bind<ControllerKill>},
     {"ControllerGetLength", Bind<ControllerGetLength>},
+    // ControllerSetLength(controller, seconds)
     {"ControllerSetLength", Bind<ApplyNumber<&PlaybackController::SetLength>>},
     {"ControllerIsPlaying", Bind<ControllerIsPlaying>},
     {"ControllerIsPaused", Bind<ControllerIsPaused>},
+    // ControllerSetVolume(controller, volume): the same weight as the contribution, set at once, without a
+    // fade
     {"ControllerSetVolume", Bind<SetContribution>},
+    // ControllerSetLooping(controller, on): at its end it starts again
     {"ControllerSetLooping", Bind<SetFlag<PlaybackController::kLooping>>},
+    // ControllerSetEndPause(controller, on): at its end it pauses instead of completing
     {"ControllerSetEndPause", Bind<SetFlag<PlaybackController::kEndPause>>},
     {"ControllerGetTime", Bind<ControllerGetTime>},
     {"ControllerSetTime", Bind<ControllerSetTime>},
+    // ControllerSetTimePercent(controller, fraction): the time at that fraction of its length
     {"ControllerSetTimePercent", Bind<ApplyNumber<&PlaybackController::SetTimePercent>>},
     {"ControllerGetContribution", Bind<ControllerGetContribution>},
+    // ControllerSetContribution(controller, weight): how much it counts, set at once, without a fade
     {"ControllerSetContribution", Bind<SetContribution>},
+    // ControllerDisableTimeSync(controller, on): it advances by the real frame time, not the game's
     {"ControllerDisableTimeSync", Bind<SetFlag<PlaybackController::kTimeSyncDisabled>>},
+    // ControllerSetVoice(controller, on): it counts as a voice
     {"ControllerSetVoice", Bind<SetFlag<PlaybackController::kVoice>>},
+    // ControllerSetMusic(controller, on): it counts as music
     {"ControllerSetMusic", Bind<SetFlag<PlaybackController::kMusic>>},
+    // ControllerSetAmbient(controller, on): it counts as ambient sound
     {"ControllerSetAmbient", Bind<SetFlag<PlaybackController::kAmbient>>},
-    // The language of a line and its voice are one flag.
+    // ControllerSetLanguage(controller, on): sets the voice flag, since a line's language and its voice are
+    // one
     {"ControllerSetLanguage", Bind<SetFlag<PlaybackController::kVoice>>},
     {"ControllerSetName", Bind<ControllerSetName>},
     {"ControllerFind", Bind<ControllerFind>},
+    // ControllerDrift(controller, on): a drifting controller is never reported as left over
     {"ControllerDrift", Bind<SetFlag<PlaybackController::kDrift>>},
     {"ControllerSetPriority", Bind<ControllerSetPriority>},
     {"ControllerSetScene", Bind<ControllerSetScene>},

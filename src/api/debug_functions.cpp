@@ -17,7 +17,7 @@ int Trace(ScriptCall& call) {
     return call.Return();
 }
 
-// The interpreter here has no store tracking, so a tracked object is only converted.
+// TrackK3Object(object): the interpreter here has no store tracking, so a tracked object is only converted.
 int TrackK3Object(ScriptCall& call) {
     (void)call.Object(1);
     return call.Return();

@@ -116,6 +116,7 @@ int DialogStop(ScriptCall& call) {
     return call.Return(Manager().StopInstance(id));
 }
 
+// DialogStopAll(): every running dialog ends now
 int DialogStopAll(ScriptCall& call) {
     call.Return();
     Manager().StopAll();
@@ -128,6 +129,7 @@ int DialogIsRunning(ScriptCall& call) {
     return call.Return(Manager().FindInstance(IdArgument(call, 1)) != nullptr);
 }
 
+// DialogIsSoloItemRunning(id) -> whether the instance plays a solo item, or is about to
 int DialogIsSoloItemRunning(ScriptCall& call) {
     const int id = IdArgument(call, 1);
     const DialogInstance* instance = Manager().FindInstance(id);
@@ -180,6 +182,7 @@ int DialogAdvanceCurrentLine(ScriptCall& call) {
     return 0;
 }
 
+// DialogGetInstanceActiveDlgName(id) -> the name of the dialog that the instance runs; "" without one
 int DialogGetInstanceActiveDlgName(ScriptCall& call) {
     const DialogInstance* instance = Manager().FindInstance(IdArgument(call, 1));
     return call.Return(instance ? instance->GetActiveDialogName() : String());
@@ -214,6 +217,7 @@ int DialogGetCurPlaybackController(ScriptCall& call) {
     return PushController(call, instance ? controller : nullptr);
 }
 
+// DialogIsSoloItemCutscene(id) -> whether the instance's solo item, playing or about to, is a cutscene
 int DialogIsSoloItemCutscene(ScriptCall& call) {
     const int id = IdArgument(call, 1);
     if (Manager().IsPendingSoloItem(id)) {
@@ -225,6 +229,7 @@ int DialogIsSoloItemCutscene(ScriptCall& call) {
     return call.Return(solo && solo->GetItem()->mbCutscene);
 }
 
+// DialogGetSoloItemChore(id) -> the chore of the solo item's current exchange, or nil
 int DialogGetSoloItemChore(ScriptCall& call) {
     const DialogInstance* instance = Manager().FindInstance(IdArgument(call, 1));
     const DialogItemInstance* solo = instance ? instance->GetSoloItemInstance() : nullptr;
@@ -242,6 +247,7 @@ DialogItem* SoloItemArgument(const ScriptCall& call) {
     return resource ? resource->FindItem(call.Text(2)) : nullptr;
 }
 
+// DialogGetSoloItemUserdata(dialog, item) -> the user data of the resource's item of that name, or nil
 int DialogGetSoloItemUserdata(ScriptCall& call) {
     const DialogItem* item = SoloItemArgument(call);
     call.Return();
@@ -250,6 +256,7 @@ int DialogGetSoloItemUserdata(ScriptCall& call) {
     return 1;
 }
 
+// DialogGetSoloItemNumExchanges(dialog, item) -> how many exchanges that item has, or nil
 int DialogGetSoloItemNumExchanges(ScriptCall& call) {
     const DialogItem* item = SoloItemArgument(call);
     if (!item) return call.Return(Nil{});
@@ -302,6 +309,7 @@ int SetUICallback(ScriptCall& call) {
     return 0;
 }
 
+// DialogUISetDlgTestCallback(function): keeps the name of a test function of two texts, which nothing calls
 int DialogUISetDlgTestCallback(ScriptCall& call) {
     const String name = call.Text(1);
     call.Return();
@@ -309,6 +317,8 @@ int DialogUISetDlgTestCallback(ScriptCall& call) {
     return 0;
 }
 
+// DialogSetExchangeRepeatedCallback(function): the function of that name gets the id of an exchange that
+// plays again
 int DialogSetExchangeRepeatedCallback(ScriptCall& call) {
     const String name = call.Text(1);
     call.Return();
@@ -329,11 +339,13 @@ DialogInstance* ChoiceArguments(const ScriptCall& call, int& index) {
     return instance;
 }
 
+// DialogGetNumChoices(id) -> how many choices the instance offers; -1 without one
 int DialogGetNumChoices(ScriptCall& call) {
     const DialogInstance* instance = Manager().FindInstance(IdArgument(call, 1));
     return call.Return(instance ? instance->GetNumChoices() : -1);
 }
 
+// DialogSelectChoice(id, number) -> whether the instance took the choice, numbered from 1
 int DialogSelectChoice(ScriptCall& call) {
     int index = 0;
     DialogInstance* instance = ChoiceArguments(call, index);
@@ -342,24 +354,28 @@ int DialogSelectChoice(ScriptCall& call) {
     return call.Return(instance != nullptr);
 }
 
+// DialogGetChoiceDispText(id, number) -> the text that the choice shows; "" without one
 int DialogGetChoiceDispText(ScriptCall& call) {
     int index = 0;
     const DialogInstance* instance = ChoiceArguments(call, index);
     return call.Return(instance ? Filtered(instance->GetChoiceDispText(index)) : String());
 }
 
+// DialogGetChoiceFirstLine(id, number) -> the first line that the choice leads to; "" without one
 int DialogGetChoiceFirstLine(ScriptCall& call) {
     int index = 0;
     const DialogInstance* instance = ChoiceArguments(call, index);
     return call.Return(instance ? Filtered(instance->GetChoiceFirstLine(index)) : String());
 }
 
+// DialogGetChoiceName(id, number) -> the name of the choice; "" without one
 int DialogGetChoiceName(ScriptCall& call) {
     int index = 0;
     const DialogInstance* instance = ChoiceArguments(call, index);
     return call.Return(instance ? instance->GetChoiceName(index) : String());
 }
 
+// DialogGetChoiceUserdata(id, number) -> the choice's user data, or nil
 int DialogGetChoiceUserdata(ScriptCall& call) {
     int index = 0;
     const DialogInstance* instance = ChoiceArguments(call, index);
@@ -370,6 +386,7 @@ int DialogGetChoiceUserdata(ScriptCall& call) {
     return 1;
 }
 
+// DialogGetChoiceTexture(id, number) -> the choice's picture, or nil
 int DialogGetChoiceTexture(ScriptCall& call) {
     int index = 0;
     const DialogInstance* instance = ChoiceArguments(call, index);
@@ -382,6 +399,7 @@ int DialogGetChoiceTexture(ScriptCall& call) {
 
 // Resources
 
+// DialogGetText(dialog, name) -> the text of that name in the resource; "" without one
 int DialogGetText(ScriptCall& call) {
     const Handle<DialogResource> handle = ResourceArgument(call, 1);
     const String name = call.Text(2);
@@ -437,13 +455,15 @@ int DialogSetChoreAgentRemap(ScriptCall& call) {
     return 0;
 }
 
-// Like the switches below, it leaves its arguments on the stack.
+// DialogClearRuntimeState(): forgets the state of every dialog item; like the switches, its arguments come
+// back
 int DialogClearRuntimeState(ScriptCall& call) {
     DialogManager::ClearRuntimeState();
     call.KeepArguments();
     return call.Return();
 }
 
+// DialogSanityCheck(): checks nothing, since a dialog resource that loads is whole
 int DialogSanityCheck(ScriptCall& call) {
     call.Return();
     return 0;
@@ -457,6 +477,7 @@ int SetBehaviorBit(ScriptCall& call) {
     return call.Return();
 }
 
+// TimedTextUseCreateChores(): timed text makes its chores from now on; its arguments come back
 int TimedTextUseCreateChores(ScriptCall& call) {
     Manager().mTimedTextOptions.Set(TimedTextOptions::kUseCreateChores);
     call.KeepArguments();
@@ -487,14 +508,28 @@ ScriptFunctionEntry gFunctions[] = {
     {"DialogGetSoloItemUserdata", Bind<DialogGetSoloItemUserdata>},
     {"DialogGetSoloItemNumExchanges", Bind<DialogGetSoloItemNumExchanges>},
     {"DialogGetSoloItemNotes", Bind<DialogGetSoloItemNotes>},
+    // DialogUISetNewChoiceCallback(function): the function of that name, alone, is called when choices are
+    // offered
     {"DialogUISetNewChoiceCallback", Bind<SetUICallback<UI::eNewChoice, true>>},
+    // DialogUISetDlgBeginCallback(function): the function of that name, alone, is called as a dialog begins
     {"DialogUISetDlgBeginCallback", Bind<SetUICallback<UI::eDialogBegin, true>>},
+    // DialogUISetDlgEndCallback(function): the function of that name, alone, is called as a dialog ends
     {"DialogUISetDlgEndCallback", Bind<SetUICallback<UI::eDialogEnd, true>>},
+    // DialogUISetBranchBeginCallback(function): adds the function of that name to those called as a branch
+    // begins
     {"DialogUISetBranchBeginCallback", Bind<SetUICallback<UI::eBranchBegin, false>>},
+    // DialogUISetBranchEndCallback(function): adds the function of that name to those called as a branch ends
     {"DialogUISetBranchEndCallback", Bind<SetUICallback<UI::eBranchEnd, false>>},
+    // DialogUISetItemBeginCallback(function): adds the function of that name to those called as an item
+    // begins
     {"DialogUISetItemBeginCallback", Bind<SetUICallback<UI::eItemBegin, false>>},
+    // DialogUISetItemEndCallback(function): adds the function of that name to those called as an item ends
     {"DialogUISetItemEndCallback", Bind<SetUICallback<UI::eItemEnd, false>>},
+    // DialogUISetExchangeBeginCallback(function): adds the function of that name to those called as an
+    // exchange begins
     {"DialogUISetExchangeBeginCallback", Bind<SetUICallback<UI::eExchangeBegin, false>>},
+    // DialogUISetExchangeEndCallback(function): adds the function of that name to those called as an exchange
+    // ends
     {"DialogUISetExchangeEndCallback", Bind<SetUICallback<UI::eExchangeEnd, false>>},
     {"DialogUISetDlgTestCallback", Bind<DialogUISetDlgTestCallback>},
     {"DialogSetExchangeRepeatedCallback", Bind<DialogSetExchangeRepeatedCallback>},
@@ -510,8 +545,14 @@ ScriptFunctionEntry gFunctions[] = {
     {"DialogSetChoreAgentRemap", Bind<DialogSetChoreAgentRemap>},
     {"DialogClearRuntimeState", Bind<DialogClearRuntimeState>},
     {"DialogSanityCheck", Bind<DialogSanityCheck>},
+    // DialogSetBCEnterItemBehavior(): sets a compatibility bit, which changes nothing here; its arguments
+    // come back
     {"DialogSetBCEnterItemBehavior", Bind<SetBehaviorBit<DialogBehaviorFlags::kBCEnterItem>>},
+    // DialogSetBCItemExecuteBehavior(): sets a compatibility bit, which changes nothing here; its arguments
+    // come back
     {"DialogSetBCItemExecuteBehavior", Bind<SetBehaviorBit<DialogBehaviorFlags::kBCItemExecute>>},
+    // DialogSetBGChoreBehaviorVersion2(): sets a compatibility bit, which changes nothing here; its arguments
+    // come back
     {"DialogSetBGChoreBehaviorVersion2", Bind<SetBehaviorBit<DialogBehaviorFlags::kBGChoreVersion2>>},
     {"TimedTextUseCreateChores", Bind<TimedTextUseCreateChores>},
 };

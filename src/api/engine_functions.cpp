@@ -9,10 +9,12 @@
 namespace kestrune {
 namespace {
 
+// EngineGetFrameNumber() -> the number of the frame, counted from the start of the program
 int EngineGetFrameNumber(ScriptCall& call) {
     return call.Return(static_cast<float>(GetFrameClock().GetFrameNumber()));
 }
 
+// EngineFlushCache(): unloads every resource that can go; its arguments come back
 int EngineFlushCache(ScriptCall& call) {
     call.KeepArguments();
     if (ObjCacheMgr* cache = ObjCacheMgr::Get()) cache->FlushAll();

@@ -24,19 +24,23 @@ bool MatchesPattern(std::string_view name, std::string_view pattern) {
            WildcardMatch(name, pattern.substr(0, pattern.size() - 2));
 }
 
+// FileGetUserDirectory() -> the name of the folder of the user's files
 int FileGetUserDirectory(ScriptCall& call) {
     const UserStorageAccess counted;
     return call.Return(DirectoryName(DirectoryIndex::eUser));
 }
 
+// FileGetProjectDirectory() -> the name of the project's folder
 int FileGetProjectDirectory(ScriptCall& call) {
     return call.Return(DirectoryName(DirectoryIndex::eProject));
 }
 
+// FileGetHomeDirectory() -> the name of the folder of the game's data
 int FileGetHomeDirectory(ScriptCall& call) {
     return call.Return(DirectoryName(DirectoryIndex::eGameData));
 }
 
+// FileGetWorkingDirectory() -> the name of the directory that file names start from
 int FileGetWorkingDirectory(ScriptCall& call) {
     FileSysBase* files = FileSysBase::Get();
     return call.Return(files ? files->GetCurrentDirectoryName() : String());
@@ -62,7 +66,8 @@ int FileFindFirst(ScriptCall& call) {
     return found.empty() ? call.Return(Nil{}) : call.Return(found);
 }
 
-// The search of FileFindFirst goes on, whatever the pattern.
+// FileFindNext(pattern) -> the next match of the search of FileFindFirst, whatever the pattern; nil at its
+// end
 int FileFindNext(ScriptCall& call) {
     (void)call.Text(1);
     const UserStorageAccess counted;
@@ -71,6 +76,7 @@ int FileFindNext(ScriptCall& call) {
     return found.empty() ? call.Return(Nil{}) : call.Return(found);
 }
 
+// FileExists(name) -> whether the file, by its name without folders, is in the current directory
 int FileExists(ScriptCall& call) {
     const String name = call.Text(1).FileName();
     const UserStorageAccess counted;
@@ -94,6 +100,7 @@ int FileExistsGlobal(ScriptCall& call) {
     return call.Return(found);
 }
 
+// FileDelete(name)
 int FileDelete(ScriptCall& call) {
     const String name = call.Text(1);
     const UserStorageAccess counted;
@@ -101,6 +108,7 @@ int FileDelete(ScriptCall& call) {
     return call.Return();
 }
 
+// FileCopy(source, destination)
 int FileCopy(ScriptCall& call) {
     const String source = call.Text(1);
     const String destination = call.Text(2);
@@ -108,28 +116,33 @@ int FileCopy(ScriptCall& call) {
     return call.Return();
 }
 
+// FileMakeWriteable(name)
 int FileMakeWriteable(ScriptCall& call) {
     const String name = call.Text(1);
     if (FileSysBase* files = FileSysBase::Get()) files->SetFileWriteable(name, true);
     return call.Return();
 }
 
+// FileMakeReadOnly(name)
 int FileMakeReadOnly(ScriptCall& call) {
     const String name = call.Text(1);
     if (FileSysBase* files = FileSysBase::Get()) files->SetFileWriteable(name, false);
     return call.Return();
 }
 
+// FileGetFileName(name) -> the name without its folders
 int FileGetFileName(ScriptCall& call) {
     return call.Return(call.Text(1).FileName());
 }
 
+// FileSetExtention(name, extension) -> the name with that extension in place of its own
 int FileSetExtention(ScriptCall& call) {
     String name = call.Text(1);
     const String extension = call.Text(2);
     return call.Return(name.SetExtension(extension));
 }
 
+// FileStripExtention(name) -> the name without its extension
 int FileStripExtention(ScriptCall& call) {
     String name = call.Text(1);
     return call.Return(name.RemoveExtension());
@@ -146,10 +159,12 @@ int FileSetCWD(ScriptCall& call) {
     return call.GetResultCount();
 }
 
+// FileIsLastErrorCorruptSaveFile() -> false: a damaged save fails to load with a line of its own instead
 int FileIsLastErrorCorruptSaveFile(ScriptCall& call) {
     return call.Return(false);
 }
 
+// FileClearLastErrorCorruptSaveFile()
 int FileClearLastErrorCorruptSaveFile(ScriptCall& call) {
     return call.Return();
 }

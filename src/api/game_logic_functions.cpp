@@ -11,6 +11,7 @@
 namespace kestrune {
 namespace {
 
+// GameLogicClear(): empties the runtime game-logic set
 int GameLogicClear(ScriptCall& call) {
     RuntimeGameLogic::Clear();
     return call.Return();
@@ -29,6 +30,7 @@ int GameLogicSet(ScriptCall& call) {
     return call.Return();
 }
 
+// GameLogicGet() -> the runtime game-logic set, or nil
 int GameLogicGet(ScriptCall& call) {
     call.BeginResults();
     const Handle<PropertySet>& logic = RuntimeGameLogic::GetProps();
@@ -40,6 +42,7 @@ int GameLogicGet(ScriptCall& call) {
     return call.GetResultCount();
 }
 
+// GameLogicSetChangedCallback(name): nothing calls it back, since nothing here reports a change
 int GameLogicSetChangedCallback(ScriptCall& call) {
     (void)call.Text(1);
     return call.Return();

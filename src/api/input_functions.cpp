@@ -26,17 +26,19 @@ int InputMapperActivate(ScriptCall& call) {
     return call.Return();
 }
 
+// InputMapperDeactivate(mapper)
 int InputMapperDeactivate(ScriptCall& call) {
     if (InputMapper* mapper = MapperArgument(call)) mapper->SetActive(false);
     return call.Return();
 }
 
-// Mappers activated in this frame stay on.
+// InputMapperDeactivateAll(): every active mapper goes off; those activated in this frame stay on.
 int InputMapperDeactivateAll(ScriptCall& call) {
     InputMapper::DeactivateAllActive();
     return call.Return();
 }
 
+// InputMapperIsActive(mapper) -> whether it takes events
 int InputMapperIsActive(ScriptCall& call) {
     const InputMapper* mapper = MapperArgument(call);
     return call.Return(mapper && mapper->IsActive());
@@ -55,6 +57,7 @@ int InputMapperGetActiveMapperNames(ScriptCall& call) {
     return call.GetResultCount();
 }
 
+// InputMapperClear(mapper): removes all its mappings
 int InputMapperClear(ScriptCall& call) {
     if (InputMapper* mapper = MapperArgument(call)) mapper->ClearEvents();
     return call.Return();
@@ -71,6 +74,7 @@ int InputMapperAddEvent(ScriptCall& call) {
     return call.Return();
 }
 
+// InputMapperDeleteEvent(mapper, index): removes that mapping
 int InputMapperDeleteEvent(ScriptCall& call) {
     InputMapper* mapper = MapperArgument(call);
     const int index = call.Int(2);
@@ -78,6 +82,7 @@ int InputMapperDeleteEvent(ScriptCall& call) {
     return call.Return();
 }
 
+// InputMapperSetInput(mapper, index, code): the mapping at the index answers that input code
 int InputMapperSetInput(ScriptCall& call) {
     InputMapper* mapper = MapperArgument(call);
     const int index = call.Int(2);
@@ -86,6 +91,7 @@ int InputMapperSetInput(ScriptCall& call) {
     return call.Return();
 }
 
+// InputMapperSetEvent(mapper, index, type): the mapping at the index answers that kind of event
 int InputMapperSetEvent(ScriptCall& call) {
     InputMapper* mapper = MapperArgument(call);
     const int index = call.Int(2);
@@ -94,6 +100,7 @@ int InputMapperSetEvent(ScriptCall& call) {
     return call.Return();
 }
 
+// InputMapperSetCallback(mapper, index, function): the mapping at the index calls the function of that name
 int InputMapperSetCallback(ScriptCall& call) {
     InputMapper* mapper = MapperArgument(call);
     const int index = call.Int(2);
@@ -115,6 +122,7 @@ int InputMapperQueueEvent(ScriptCall& call) {
     return call.Return();
 }
 
+// InputGetInputCodeName(code) -> the name of the input code as the user reads it
 int InputGetInputCodeName(ScriptCall& call) {
     return call.Return(InputCode::GetDisplayName(call.Int(1)));
 }

@@ -24,10 +24,15 @@ constexpr char kReadme[] = "Readme";
 constexpr char kUninstaller[] = "Uninstaller";
 
 ScriptFunctionEntry gFunctions[] = {
+    // InstallGetPath(game) -> the folder of the machine's "Install Location" of the game, or nil
     {"InstallGetPath", Bind<InstallValue<kInstallLocation, true>>},
+    // InstallGetLanguage(game) -> the language that the game was installed in, or nil
     {"InstallGetLanguage", Bind<InstallValue<kLanguage>>},
+    // InstallGetManual(game) -> the file of the game's manual, or nil
     {"InstallGetManual", Bind<InstallValue<kManual>>},
+    // InstallGetReadme(game) -> the game's read-me file, or nil
     {"InstallGetReadme", Bind<InstallValue<kReadme>>},
+    // InstallGetUninstaller(game) -> the program that removes the game, or nil
     {"InstallGetUninstaller", Bind<InstallValue<kUninstaller>>},
 };
 

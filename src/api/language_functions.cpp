@@ -47,6 +47,7 @@ int LanguageGetCurLanguage(ScriptCall& call) {
     return call.Return(name.RemoveExtension());
 }
 
+// LanguageGetDatabase() -> the game's language database, or nil
 int LanguageGetDatabase(ScriptCall& call) {
     const Handle<LanguageDatabase> database = LanguageDatabase::GetGameDatabase();
     if (!database.GetObject()) return call.Return(Nil{});
@@ -100,12 +101,14 @@ int LanguageDatabaseAdd(ScriptCall& call) {
     return call.Return();
 }
 
+// LanguageGetResource(database, id) -> the line of that id, or nil
 int LanguageGetResource(ScriptCall& call) {
     LanguageResource* line = Line(call);
     if (!line) return call.Return(Nil{});
     return call.Return(ScriptManager::GetScriptObject(line, FindType<LanguageResource>()));
 }
 
+// LanguageGetRecordLipSyncIgnoreText(database, id) -> whether lip sync of the line ignores its text
 int LanguageGetRecordLipSyncIgnoreText(ScriptCall& call) {
     const LanguageResource* line = Line(call);
     return call.Return(line && line->mFlags.Has(LanguageRes::kLipsyncIgnoreText));
@@ -121,16 +124,19 @@ int LanguageGetTextFromID(ScriptCall& call) {
     return call.Return(text);
 }
 
+// LanguageGetTextFromFile(database, file) -> the text of the line recorded in that file; "" without one
 int LanguageGetTextFromFile(ScriptCall& call) {
     const LanguageResource* line = LineOfFile(call);
     return call.Return(line ? line->GetText() : String());
 }
 
+// LanguageGetPrefixFromFile(database, file) -> the prefix of the line recorded in that file; "" without one
 int LanguageGetPrefixFromFile(ScriptCall& call) {
     const LanguageResource* line = LineOfFile(call);
     return call.Return(line ? line->GetPrefix() : String());
 }
 
+// LanguageGetIDFromFile(database, file) -> the id of the line recorded in that file; 0 without one
 int LanguageGetIDFromFile(ScriptCall& call) {
     const LanguageResource* line = LineOfFile(call);
     return call.Return(line ? line->mId : 0);

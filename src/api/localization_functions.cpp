@@ -40,6 +40,7 @@ int LocalizationSetEnabled(ScriptCall& call) {
     return call.Return();
 }
 
+// LocalizationClearAll(): closes every localization, also in the preferences
 int LocalizationClearAll(ScriptCall& call) {
     if (PropertySet* preferences = GameEngine::GetPreferenceSet())
         preferences->Set(kOpenLocalizations, Set<String>());

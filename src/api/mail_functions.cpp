@@ -66,20 +66,24 @@ void PushNumbers(ScriptCall& call, const auto& numbers) {
     }
 }
 
+// MailInit(): sets the mail service up; its arguments come back
 int MailInit(ScriptCall& call) {
     Mail().Init();
     call.KeepArguments();
     return call.Return();
 }
 
+// MailBeginSession() -> whether a session with the mail service began
 int MailBeginSession(ScriptCall& call) {
     return call.Return(Mail().BeginSession());
 }
 
+// MailEndSession() -> whether the session ended
 int MailEndSession(ScriptCall& call) {
     return call.Return(Mail().EndSession());
 }
 
+// MailSendAllEmails() -> whether every authored e-mail went
 int MailSendAllEmails(ScriptCall& call) {
     return call.Return(Mail().SendAllEmails());
 }
@@ -99,6 +103,7 @@ int SetEmailText(ScriptCall& call) {
     return call.Return(email != nullptr);
 }
 
+// MailAddEmailRecipient(email, contact) -> whether the contact was added to the authored e-mail
 int MailAddEmailRecipient(ScriptCall& call) {
     const Ptr<KSGAuthoredEmail> email = Mail().FindAuthoredEmail(call.Int(1));
     const Ptr<KSGContact> contact = Mail().FindContact(call.Int(2));
@@ -126,6 +131,7 @@ int MailCanBeSent(ScriptCall& call) {
     return email ? call.Return(email->CanBeSent()) : call.Return();
 }
 
+// MailCheckMailboxEmail(mailbox): asks the service for the mailbox's new e-mail
 int MailCheckMailboxEmail(ScriptCall& call) {
     if (const std::optional<Mailbox> mailbox = MailboxOf(call, 1)) Mail().CheckMailboxEmail(*mailbox);
     return call.Return();
@@ -152,11 +158,14 @@ int GetMailboxEmailText(ScriptCall& call) {
     return call.Return(email ? (email.get()->*kGet)() : String());
 }
 
+// MailGetMailboxEmailNumAttachments(mailbox, email) -> how many files come with it
 int MailGetMailboxEmailNumAttachments(ScriptCall& call) {
     const std::unique_ptr<KSGMailboxEmail> email = MailboxEmail(call);
     return call.Return(email ? email->GetNumAttachments() : 0);
 }
 
+// MailSaveMailboxEmailAttachmentAs(mailbox, email, index, name) -> whether that attachment was written to
+// the user's file of that name
 int MailSaveMailboxEmailAttachmentAs(ScriptCall& call) {
     const UserStorageAccess access;
     const std::unique_ptr<KSGMailboxEmail> email = MailboxEmail(call);
@@ -165,6 +174,7 @@ int MailSaveMailboxEmailAttachmentAs(ScriptCall& call) {
     return call.Return(email && email->SaveAttachmentAs(index, name));
 }
 
+// MailDeleteMailboxEmail(mailbox, email) -> whether it was deleted
 int MailDeleteMailboxEmail(ScriptCall& call) {
     const UserStorageAccess access;
     const std::optional<Mailbox> mailbox = MailboxOf(call, 1);
@@ -172,6 +182,7 @@ int MailDeleteMailboxEmail(ScriptCall& call) {
     return call.Return(mailbox && Mail().DeleteMailboxEmail(*mailbox, id));
 }
 
+// MailGetContactName(contact) -> the contact's name; "" without one
 int MailGetContactName(ScriptCall& call) {
     const Ptr<KSGContact> contact = Mail().FindContact(call.Int(1));
     return call.Return(contact ? contact->GetName() : String());
@@ -185,6 +196,7 @@ int MailGetContactAddressType(ScriptCall& call) {
     return call.Return(Nil{});
 }
 
+// MailGetContactProps(contact) -> the contact's property set, or nil
 int MailGetContactProps(ScriptCall& call) {
     const Ptr<KSGContact> contact = Mail().FindContact(call.Int(1));
     if (!contact) return call.Return(Nil{});
@@ -193,6 +205,7 @@ int MailGetContactProps(ScriptCall& call) {
     return call.GetResultCount();
 }
 
+// MailGetAllContactIDs() -> the ids of all contacts, in order
 int MailGetAllContactIDs(ScriptCall& call) {
     std::set<int> ids;
     Mail().GetAllContactIDs(ids);
@@ -206,7 +219,9 @@ ScriptFunctionEntry gFunctions[] = {
     {"MailEndSession", Bind<MailEndSession>},
     {"MailSendAllEmails", Bind<MailSendAllEmails>},
     {"MailCreateEmail", Bind<MailCreateEmail>},
+    // MailSetEmailSubject(email, text) -> whether there is an authored e-mail of that id
     {"MailSetEmailSubject", Bind<SetEmailText<&KSGAuthoredEmail::SetSubject>>},
+    // MailSetEmailText(email, text) -> whether there is an authored e-mail of that id
     {"MailSetEmailText", Bind<SetEmailText<&KSGAuthoredEmail::SetText>>},
     {"MailAddEmailRecipient", Bind<MailAddEmailRecipient>},
     {"MailAddEmailFileAttachment", Bind<MailAddEmailFileAttachment>},
@@ -214,7 +229,9 @@ ScriptFunctionEntry gFunctions[] = {
     {"MailCheckMailboxEmail", Bind<MailCheckMailboxEmail>},
     {"MailGetNumMailboxEmails", Bind<MailGetNumMailboxEmails>},
     {"MailGetMailboxEmailIDs", Bind<MailGetMailboxEmailIDs>},
+    // MailGetMailboxEmailSubject(mailbox, email) -> its subject; "" without one
     {"MailGetMailboxEmailSubject", Bind<GetMailboxEmailText<&KSGMailboxEmail::GetSubject>>},
+    // MailGetMailboxEmailText(mailbox, email) -> its text; "" without one
     {"MailGetMailboxEmailText", Bind<GetMailboxEmailText<&KSGMailboxEmail::GetText>>},
     {"MailGetMailboxEmailNumAttachments", Bind<MailGetMailboxEmailNumAttachments>},
     {"MailSaveMailboxEmailAttachmentAs", Bind<MailSaveMailboxEmailAttachmentAs>},

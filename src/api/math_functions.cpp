@@ -34,6 +34,8 @@ int MathRayPlaneIntersect(ScriptCall& call) {
     return call.Return(result);
 }
 
+// MathDoRayAndPlaneIntersect(origin, direction, point, normal) -> whether the ray is not parallel to the
+// plane
 int MathDoRayAndPlaneIntersect(ScriptCall& call) {
     (void)call.Vector(1);
     const Vector3 direction = call.Vector(2);

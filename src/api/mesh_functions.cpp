@@ -25,11 +25,13 @@ Handle<K3Texture> TextureArgument(ScriptCall& call, int index) {
     return LuaToHandle<K3Texture>(call.GetState(), index, kDefaultExtensionMarker);
 }
 
+// MeshGetVertCount(mesh) -> the number of its vertices; 0 without a mesh
 int MeshGetVertCount(ScriptCall& call) {
     const D3DMesh* mesh = MeshArgument(call, 1);
     return call.Return(mesh ? mesh->GetVertexCount() : 0);
 }
 
+// MeshGetAlphaMode(mesh, index) -> the alpha mode of that triangle set, or nil
 int MeshGetAlphaMode(ScriptCall& call) {
     const D3DMesh* mesh = MeshArgument(call, 1);
     const int index = call.Int(2);
@@ -47,6 +49,7 @@ int MeshSetAlphaMode(ScriptCall& call) {
     return call.Return();
 }
 
+// MeshSetDiffuseTexture(mesh, texture): every triangle set of the mesh takes the texture
 int MeshSetDiffuseTexture(ScriptCall& call) {
     D3DMesh* mesh = MeshArgument(call, 1);
     const Handle<K3Texture> texture = TextureArgument(call, 2);
@@ -108,17 +111,20 @@ int TextureConvert(ScriptCall& call) {
     return call.Return();
 }
 
+// TextureGetMipMapping(texture) -> whether it has mip maps, or nil without a texture
 int TextureGetMipMapping(ScriptCall& call) {
     const K3Texture* texture = TextureArgument(call, 1).GetObject();
     return texture ? call.Return(texture->mbIsMipMapped) : call.Return(Nil{});
 }
 
+// TextureSetMipMapping(texture, on)
 int TextureSetMipMapping(ScriptCall& call) {
     K3Texture* texture = TextureArgument(call, 1).GetObject();
     if (texture) texture->mbIsMipMapped = call.Bool(2);
     return call.Return();
 }
 
+// TextureSetFiltering(texture, on)
 int TextureSetFiltering(ScriptCall& call) {
     K3Texture* texture = TextureArgument(call, 1).GetObject();
     if (texture) texture->mbIsFiltered = call.Bool(2);

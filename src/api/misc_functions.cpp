@@ -52,39 +52,47 @@ float SecondsBetween(std::uint64_t from, std::uint64_t to) {
                               Timer::GetSecondsPerTick());
 }
 
+// SetTimeScale(scale): the game's clock runs that many times as fast, from 0 to 10
 int SetTimeScale(ScriptCall& call) {
     const float scale = call.Number(1);
     GetFrameClock().SetTimeScale(scale > 0.0f ? (scale < 10.0f ? scale : 10.0f) : 0.0f);
     return call.Return();
 }
 
+// GetFrameNumber() -> the number of the frame, counted from the start of the program
 int GetFrameNumber(ScriptCall& call) {
     return call.Return(GetFrameClock().GetFrameNumber());
 }
 
+// GetFrameTime() -> the seconds of game time that this frame moved on
 int GetFrameTime(ScriptCall& call) {
     return call.Return(GetFrameClock().GetFrameTime());
 }
 
+// GetAverageFrameTime() -> the seconds of a frame, averaged over the last ones
 int GetAverageFrameTime(ScriptCall& call) {
     return call.Return(GetFrameClock().GetAverageFrameTime());
 }
 
+// GetTotalTime() -> the seconds of game time since the start
 int GetTotalTime(ScriptCall& call) {
     return call.Return(GetFrameClock().GetTotalTime());
 }
 
+// PerfReset(): the stopwatch starts again; its arguments come back
 int PerfReset(ScriptCall& call) {
     call.KeepArguments();
     GetPerfMark() = Timer::GetTicks();
     return call.Return();
 }
 
+// PerfElapsed() -> the seconds on the stopwatch; its arguments come back first
 int PerfElapsed(ScriptCall& call) {
     call.KeepArguments();
     return call.Return(SecondsBetween(GetPerfMark(), Timer::GetTicks()));
 }
 
+// PerfElapsedAndReset() -> the seconds on the stopwatch, which then starts again
 int PerfElapsedAndReset(ScriptCall& call) {
     call.KeepArguments();
     const std::uint64_t now = Timer::GetTicks();
@@ -102,6 +110,7 @@ int RandomInt(ScriptCall& call) {
     return call.Return(std::min(high, pick));
 }
 
+// RandomFloat(low, high) -> a number from low to high
 int RandomFloat(ScriptCall& call) {
     const float low = call.Number(1);
     const float high = call.Number(2);
@@ -120,6 +129,7 @@ int VectorNormalize(ScriptCall& call) {
     return call.Return(vector);
 }
 
+// GarbageCollect(): collects the scripts' garbage now; its arguments come back
 int GarbageCollect(ScriptCall& call) {
     call.KeepArguments();
     ScriptManager::CollectGarbage(true);
@@ -134,16 +144,18 @@ int WalkAnimatorUseCurrentPriorities(ScriptCall& call) {
     return call.Return();
 }
 
+// ConsoleSetVerbosity(level): the console has one verbosity, so this changes nothing
 int ConsoleSetVerbosity(ScriptCall& call) {
     (void)call.Number(1);
     return call.Return();
 }
 
-// Script output goes through `print`.
+// Print(...): prints nothing, since script output goes through `print`
 int Print(ScriptCall& call) {
     return call.Return();
 }
 
+// DeveloperKeyPressed() -> whether Shift, Control and D are held down together
 int DeveloperKeyPressed(ScriptCall& call) {
     return call.Return(platform::IsKeyDown(16) && platform::IsKeyDown(17) && platform::IsKeyDown('D'));
 }
@@ -155,6 +167,7 @@ int MouseClick(ScriptCall& call) {
     return call.Return();
 }
 
+// LoadScript(name): the script of that name runs at the next frame
 int LoadScript(ScriptCall& call) {
     ScriptManager::SetPendingScript(call.Text(1));
     return call.Return();
@@ -169,11 +182,14 @@ int DoString(ScriptCall& call) {
     return call.GetResultCount();
 }
 
+// ScriptManagerGetCurrentScriptName() -> the name of the script that the engine runs; its arguments come
+// back first
 int ScriptManagerGetCurrentScriptName(ScriptCall& call) {
     call.KeepArguments();
     return call.Return(ScriptManager::GetCurrentScript());
 }
 
+// ScriptManagerSetCurrentScriptName(name)
 int ScriptManagerSetCurrentScriptName(ScriptCall& call) {
     ScriptManager::SetCurrentScript(call.Text(1));
     return call.Return();
@@ -196,16 +212,19 @@ int ScriptEnumSetValues(ScriptCall& call) {
     return call.Return();
 }
 
+// ValidateK3Object(object) -> whether the value is a live engine object
 int ValidateK3Object(ScriptCall& call) {
     return call.Return(call.Object(1) != nullptr);
 }
 
+// GetPreferences() -> the preferences' property set, which outlives a restart
 int GetPreferences(ScriptCall& call) {
     call.BeginResults();
     ScriptManager::PushObject(call.GetState(), GameEngine::GetPreferences());
     return call.GetResultCount();
 }
 
+// UpdateUsagePrefs(): the preferences record how long this session has run; its arguments come back
 int UpdateUsagePrefs(ScriptCall& call) {
     call.KeepArguments();
     if (PropertySet* preferences = GameEngine::GetPreferenceSet())
@@ -234,16 +253,20 @@ int EngineQuit(ScriptCall& call) {
     return call.Return();
 }
 
+// ResetSystemHardware(): the engine restarts after this frame, in the same process, keeping the preferences
+// and the user bits of the reset word
 int ResetSystemHardware(ScriptCall& call) {
     GameEngine::SetResetCode(GameEngine::kResetCodeReset);
     GameEngine::GetHardwareExit(GameEngine::HardwareExit::Kind::eReset).Trigger();
     return call.Return();
 }
 
+// GetResetCode() -> 2 in an engine that restarted, else 1
 int GetResetCode(ScriptCall& call) {
     return call.Return((GameEngine::GetOptionWord() & GameEngine::kResetCodeReset) ? 2 : 1);
 }
 
+// SetResetUserBit(bit, on): one of the bits 0 to 7 of the reset word, which outlive a restart
 int SetResetUserBit(ScriptCall& call) {
     const int bit = call.Int(1);
     const bool set = call.Bool(2);
@@ -251,6 +274,7 @@ int SetResetUserBit(ScriptCall& call) {
     return call.Return();
 }
 
+// GetResetUserBit(bit) -> whether that bit of the reset word is set; false above 7
 int GetResetUserBit(ScriptCall& call) {
     return call.Return(GameEngine::GetResetUserBit(call.Int(1)));
 }
@@ -263,6 +287,7 @@ String MakerKey(std::string_view key) {
     return String(kMakerKey).append(key);
 }
 
+// RegistryKeyExists(key) -> whether the registry has the key under the maker's key of the user
 int RegistryKeyExists(ScriptCall& call) {
     return call.Return(platform::RegistryKeyExists(platform::RegistryRoot::eUser, MakerKey(call.Text(1))));
 }
@@ -351,6 +376,8 @@ platform::OptionalLibrary& GetUsageLibrary() {
     return library;
 }
 
+// UsageSendTracking(name, version, unload): counts a use through the optional usage library, when it is
+// there; with unload it is let go after
 int UsageSendTracking(ScriptCall& call) {
     const int count = call.GetArgumentCount();
     const String first = call.Text(1);
@@ -372,8 +399,7 @@ int UsageSendTracking(ScriptCall& call) {
     return call.GetResultCount();
 }
 
-// Test(): a debugging aid that swaps the mesh and the skeleton of the agent "Test Agent" between two pairs
-// of the game's data at each call.
+// The two pairs of the game's data that Test swaps between.
 struct TestPair {
     std::string_view mMesh;
     std::string_view mSkeleton;
@@ -384,6 +410,8 @@ constexpr TestPair kTestPairs[] = {{"test_1.d3dmesh", "test_1.skl", "test skelet
 constexpr std::string_view kTestAgentName = "Test Agent";
 constexpr Symbol kTestMeshKey{"D3D Mesh"};
 
+// Test(): a debugging aid that swaps the mesh and the skeleton of the agent "Test Agent" between two pairs
+// of the game's data at each call.
 int Test(ScriptCall& call) {
     static bool sbSecond = false;
     Agent* agent = Agent::FindAgent(kTestAgentName);
@@ -403,19 +431,24 @@ int Test(ScriptCall& call) {
 }
 
 // The game's identity and the platform's.
+
+// GetProjectName() -> the name of the game's project
 int GetProjectName(ScriptCall& call) {
     return call.Return(GameEngine::GetProjectName());
 }
 
+// GameGetName() -> the game's name
 int GameGetName(ScriptCall& call) {
     return call.Return(GameEngine::GetGameName());
 }
 
+// GameSetName(name)
 int GameSetName(ScriptCall& call) {
     GameEngine::SetGameName(call.Text(1));
     return call.Return();
 }
 
+// GameGetFriendlyName() -> the game's name as the user reads it
 int GameGetFriendlyName(ScriptCall& call) {
     return call.Return(GameEngine::GetFriendlyGameName());
 }
@@ -442,12 +475,14 @@ int FullScreen(ScriptCall& call) {
     return call.GetResultCount();
 }
 
+// IsFullScreen() -> whether the preferences ask for the full screen
 int IsFullScreen(ScriptCall& call) {
     const PropertySet* preferences = GameEngine::GetPreferenceSet();
     return call.Return(!(preferences ? preferences->Get<bool>(kWindowed, GameEngine::GetDefaultWindowed())
                                      : GameEngine::GetDefaultWindowed()));
 }
 
+// GetUserSystemLanguage() -> the name of the user's language, or nil
 int GetUserSystemLanguage(ScriptCall& call) {
     const std::optional<std::string> language = platform::GetUserLanguageName();
     return language ? call.Return(String(*language)) : call.Return(Nil{});
@@ -491,14 +526,17 @@ NetworkStatus& GetNetworkStatus() {
     return status;
 }
 
+// NetworkErrorOccurred() -> whether a network call failed since the last reset
 int NetworkErrorOccurred(ScriptCall& call) {
     return call.Return(GetNetworkStatus().mbError);
 }
 
+// NetworkGetLastErrorText() -> what the failed network call said
 int NetworkGetLastErrorText(ScriptCall& call) {
     return call.Return(GetNetworkStatus().mText);
 }
 
+// NetworkResetErrorStatus()
 int NetworkResetErrorStatus(ScriptCall& call) {
     GetNetworkStatus() = {};
     return call.Return();
@@ -558,7 +596,9 @@ ScriptFunctionEntry gFunctions[] = {
     {"GameSetSaveDataComment", Bind<FixedAnswer::Nothing>},
     {"GameSetPermitsManualSaves", Bind<FixedAnswer::Nothing>},
     {"ProjectSetID", Bind<FixedAnswer::Nothing>},
+    // GameMode(): changes nothing, since the window is always in the game mode; its arguments come back
     {"GameMode", Bind<WindowModeSwitch>},
+    // EditorMode(): changes nothing, since the window has no editor mode; its arguments come back
     {"EditorMode", Bind<WindowModeSwitch>},
     {"FullScreen", Bind<FullScreen>},
     {"IsFullScreen", Bind<IsFullScreen>},

@@ -90,8 +90,12 @@ int PhysicsGetMovingAgentPos(ScriptCall& call) {
 ScriptFunctionEntry gFunctions[] = {
     {"PhysicsSetDoneMovingCallback", Bind<PhysicsSetDoneMovingCallback>},
     {"PhysicsMoveAgentToByTime", Bind<MoveTo<Physics::MoveAgentTo>>},
+    // PhysicsMoveAgentToBySpeed(agent, position, speed, drive node, gravity): PhysicsMoveAgentToByTime at a
+    // speed
     {"PhysicsMoveAgentToBySpeed", Bind<MoveTo<Physics::MoveAgentToBySpeed>>},
     {"PhysicsMoveAgentThroughByTime", Bind<MoveThrough<Physics::MoveAgentThrough>>},
+    // PhysicsMoveAgentThroughBySpeed(agent, position, speed, drive node, gravity, end mode, end time [,
+    // ground [, elasticity]]): PhysicsMoveAgentThroughByTime at a speed
     {"PhysicsMoveAgentThroughBySpeed", Bind<MoveThrough<Physics::MoveAgentThroughBySpeed>>},
     {"PhysicsMoveAgent", Bind<PhysicsMoveAgent>},
     {"PhysicsStopMovingAgent", Bind<PhysicsStopMovingAgent>},

@@ -48,6 +48,7 @@ void PushKeyTable(ScriptCall& call, const PropertySet& set) {
     }
 }
 
+// PropertyDontSaveInSaveGames(set): saves leave the set out
 int PropertyDontSaveInSaveGames(ScriptCall& call) {
     if (PropertySet* set = SetArgument(call, 1).GetObject()) {
         set->mPropertyFlags.Clear(PropertySet::kSaveInSaveGames);
@@ -56,11 +57,13 @@ int PropertyDontSaveInSaveGames(ScriptCall& call) {
     return call.Return();
 }
 
+// PropertyClearKeys(set): removes the set's own keys
 int PropertyClearKeys(ScriptCall& call) {
     if (PropertySet* set = SetArgument(call, 1).GetObject()) set->ClearKeys(true);
     return call.Return();
 }
 
+// PropertyClearGlobals(set): removes the set's parents
 int PropertyClearGlobals(ScriptCall& call) {
     if (PropertySet* set = SetArgument(call, 1).GetObject()) set->ClearParents();
     return call.Return();
@@ -77,6 +80,7 @@ int PropertyRemove(ScriptCall& call) {
     return call.Return();
 }
 
+// PropertyExists(set, key, parents = true) -> whether the set, or with parents one of them, has the key
 int PropertyExists(ScriptCall& call) {
     const PropertySet* set = SetArgument(call, 1).GetObject();
     const Symbol key = KeyArgument(call, 2);
@@ -84,6 +88,7 @@ int PropertyExists(ScriptCall& call) {
     return call.Return(set && set->ExistKey(key, scope));
 }
 
+// PropertyGet(set, key) -> the key's value, from the set or its parents, or nil
 int PropertyGet(ScriptCall& call) {
     const Handle<PropertySet> handle = SetArgument(call, 1);
     const Symbol key = KeyArgument(call, 2);
@@ -115,6 +120,7 @@ int PropertyGetKeyType(ScriptCall& call) {
     return call.GetResultCount();
 }
 
+// PropertySet(set, key, value): sets the key in the set, of the type that it has; without a value nothing
 int PropertySetFunction(ScriptCall& call) {
     const Handle<PropertySet> handle = SetArgument(call, 1);
     const Symbol key = KeyArgument(call, 2);
@@ -123,7 +129,8 @@ int PropertySetFunction(ScriptCall& call) {
     return call.Return();
 }
 
-// The set refuses itself, an ancestor and a descendant, and says so.
+// PropertyAddGlobal(set, parent): the parent's keys show through in the set. The set refuses itself, an
+// ancestor and a descendant, and says so.
 int PropertyAddGlobal(ScriptCall& call) {
     PropertySet* set = SetArgument(call, 1).GetObject();
     const Handle<PropertySet> parent = SetArgument(call, 2);
@@ -131,6 +138,8 @@ int PropertyAddGlobal(ScriptCall& call) {
     return call.Return();
 }
 
+// PropertyHasGlobal(set, parent, parents = true) -> whether the parent is one of the set's, or with
+// parents of theirs
 int PropertyHasGlobal(ScriptCall& call) {
     const PropertySet* set = SetArgument(call, 1).GetObject();
     const Handle<PropertySet> parent = SetArgument(call, 2);
@@ -151,6 +160,7 @@ int PropertyRemoveGlobal(ScriptCall& call) {
     return call.Return();
 }
 
+// PropertyIsLocal(set, key) -> whether the set holds the key's value itself
 int PropertyIsLocal(ScriptCall& call) {
     const Handle<PropertySet> handle = SetArgument(call, 1);
     const Symbol key = KeyArgument(call, 2);
@@ -170,7 +180,8 @@ int PropertyMakeLocal(ScriptCall& call) {
     return call.Return(true);
 }
 
-// The third set filters: only its keys are copied, and only it may become a parent.
+// PropertyImportKeyValues(set, source, filter): copies the source's values into the set. The third set
+// filters: only its keys are copied, and only it may become a parent.
 int PropertyImportKeyValues(ScriptCall& call) {
     PropertySet* destination = SetArgument(call, 1).GetObject();
     const PropertySet* source = SetArgument(call, 2).GetObject();
@@ -179,12 +190,14 @@ int PropertyImportKeyValues(ScriptCall& call) {
     return call.Return();
 }
 
+// PropertyHasKeyCallback(set, key) -> whether a change of the key calls something
 int PropertyHasKeyCallback(ScriptCall& call) {
     const PropertySet* set = SetArgument(call, 1).GetObject();
     const Symbol key = KeyArgument(call, 2);
     return call.Return(set && set->HasKeyCallback(key));
 }
 
+// PropertyRemoveKeyCallback(set, key, function): removes the script function of that name from the key
 int PropertyRemoveKeyCallback(ScriptCall& call) {
     PropertySet* set = SetArgument(call, 1).GetObject();
     const Symbol key = KeyArgument(call, 2);
@@ -193,6 +206,7 @@ int PropertyRemoveKeyCallback(ScriptCall& call) {
     return call.Return();
 }
 
+// PropertyClearKeyCallbacks(set, key): removes every callback of the key
 int PropertyClearKeyCallbacks(ScriptCall& call) {
     PropertySet* set = SetArgument(call, 1).GetObject();
     const Symbol key = KeyArgument(call, 2);
@@ -200,6 +214,7 @@ int PropertyClearKeyCallbacks(ScriptCall& call) {
     return call.Return();
 }
 
+// PropertySetModified(set): marks a value of the set changed
 int PropertySetModified(ScriptCall& call) {
     if (PropertySet* set = SetArgument(call, 1).GetObject()) set->MarkModified(PropertySet::kValueChanged);
     return call.Return();
@@ -266,6 +281,7 @@ int PropertyNumKeys(ScriptCall& call) {
     return call.Return(count);
 }
 
+// PropertyGetKeyPropertySet(set, key) -> the set, of the set and its parents, where the key was made
 int PropertyGetKeyPropertySet(ScriptCall& call) {
     const PropertySet* set = SetArgument(call, 1).GetObject();
     const Symbol key = KeyArgument(call, 2);
@@ -274,6 +290,7 @@ int PropertyGetKeyPropertySet(ScriptCall& call) {
     return call.GetResultCount();
 }
 
+// PropertyGetValuePropertySet(set, key) -> the set, of the set and its parents, whose value the key has
 int PropertyGetValuePropertySet(ScriptCall& call) {
     const PropertySet* set = SetArgument(call, 1).GetObject();
     const Symbol key = KeyArgument(call, 2);
@@ -295,6 +312,7 @@ int PropertyKeys(ScriptCall& call) {
     return call.GetResultCount();
 }
 
+// PropertyGetKeys(set) -> the names of its keys, its parents' included
 int PropertyGetKeys(ScriptCall& call) {
     const PropertySet* set = SetArgument(call, 1).GetObject();
     call.BeginResults();
@@ -309,6 +327,8 @@ std::set<Symbol> MultiKeyList(ScriptCall& call, const PropertySet& set) {
     return (source ? *source : set).GetKeys(scope);
 }
 
+// PropertyAddMultiKeyCallback(set, keys, function): a change of any of the keys calls the script function of
+// that name
 int PropertyAddMultiKeyCallback(ScriptCall& call) {
     const Handle<PropertySet> handle = SetArgument(call, 1);
     PropertySet* set = handle.GetObject();
@@ -320,6 +340,7 @@ int PropertyAddMultiKeyCallback(ScriptCall& call) {
     return call.Return();
 }
 
+// PropertyRemoveMultiKeyCallback(set, keys, function): undoes PropertyAddMultiKeyCallback
 int PropertyRemoveMultiKeyCallback(ScriptCall& call) {
     const Handle<PropertySet> handle = SetArgument(call, 1);
     PropertySet* set = handle.GetObject();

@@ -39,16 +39,19 @@ int QualityIndex(int level, int subLevel) {
     return 3 * (tier - 1) + step;
 }
 
+// Render(): draws a frame now, in the middle of the script
 int Render(ScriptCall& call) {
     (void)RenderDevice::RenderFrameNow();
     return call.Return();
 }
 
+// RenderReset(): the device forgets the state that it has bound
 int RenderReset(ScriptCall& call) {
     RenderDevice::EvictManagedResources();
     return call.Return();
 }
 
+// RenderSetRebootTexture(texture): the texture is loaded; a restart here shows no picture
 int RenderSetRebootTexture(ScriptCall& call) {
     (void)TextureArgument(call, 1);
     return call.Return();
@@ -70,20 +73,24 @@ int RenderFullscreenTexture(ScriptCall& call) {
     return call.Return();
 }
 
+// RenderEnable(on): whether frames are drawn
 int RenderEnable(ScriptCall& call) {
     RenderDevice::SetRenderingEnabled(call.Bool(1));
     return call.Return();
 }
 
+// RenderDelay(frames): at least that many frames go by undrawn
 int RenderDelay(ScriptCall& call) {
     RenderDevice::DelayFrames(call.Int(1));
     return call.Return();
 }
 
+// RenderIsRendering() -> whether this frame is drawn
 int RenderIsRendering(ScriptCall& call) {
     return call.Return(RenderDevice::IsRenderingEnabled() && RenderDevice::GetDelayFrames() <= 0);
 }
 
+// RenderLightmaps(on): off, meshes draw their base textures only
 int RenderLightmaps(ScriptCall& call) {
     const bool on = call.Bool(1);
     if (PropertySet* preferences = GameEngine::GetPreferenceSet()) {
@@ -93,21 +100,25 @@ int RenderLightmaps(ScriptCall& call) {
     return call.Return();
 }
 
+// RenderGetQualityLevel() -> the samples of each pixel; 0 without a device
 int RenderGetQualityLevel(ScriptCall& call) {
     const platform::GraphicsDevice* device = RenderDevice::GetDevice();
     return call.Return(device ? device->GetSamples() : 0);
 }
 
+// RenderSetQualityLevel(samples): the anti-aliasing of the next device
 int RenderSetQualityLevel(ScriptCall& call) {
     RenderDevice::SetAntiAliasingQuality(call.Int(1));
     return call.Return();
 }
 
+// ScreenShot(name): the next frame is written to that picture file, or to a numbered one, instead of shown
 int ScreenShot(ScriptCall& call) {
     RenderDevice::SetScreenshotName(call.Has(1) ? call.Text(1) : String());
     return call.Return();
 }
 
+// RenderSetScreenSize(width, height): the size of the window and of the full screen
 int RenderSetScreenSize(ScriptCall& call) {
     const Vector2 size{float(call.Int(1)), float(call.Int(2))};
     if (GameWindow::GetCurrent()) {
@@ -117,6 +128,7 @@ int RenderSetScreenSize(ScriptCall& call) {
     return call.Return();
 }
 
+// TestResolution(width, height) -> whether the display has that mode
 int TestResolution(ScriptCall& call) {
     const int width = call.Int(1), height = call.Int(2);
     return call.Return(GameWindow::GetCurrent() != nullptr && RenderDevice::HasDisplayMode(width, height));
@@ -154,12 +166,14 @@ int RenderGetQualityLevels(ScriptCall& call) {
     return call.GetResultCount();
 }
 
+// RenderGetCurQualityLevel() -> the quality, from 1 to 9
 int RenderGetCurQualityLevel(ScriptCall& call) {
     int level = 0, subLevel = 0;
     GetCurQualityLevel(level, subLevel);
     return call.Return(QualityIndex(level, subLevel));
 }
 
+// RenderSetCurQualityLevel(quality): a quality from 1 to 9 that the machine can give
 int RenderSetCurQualityLevel(ScriptCall& call) {
     const int index = call.Int(1);
     if (index >= 1 && index <= 9) {
@@ -179,6 +193,7 @@ int RenderSetAgentSelectableAE(ScriptCall& call) {
     return call.Return();
 }
 
+// RenderSetSelectDimAmountAE(amount): how far the after effect dims what is not selected
 int RenderSetSelectDimAmountAE(ScriptCall& call) {
     AfterEffects::SetDimAmount(call.Number(1));
     return call.Return();

@@ -81,6 +81,7 @@ int Create(ScriptCall& call) {
     return call.Return(true);
 }
 
+// ResourceExists(name) -> whether the game has a resource of that name; a resource's table is one
 int ResourceExists(ScriptCall& call) {
     if (call.IsTable(1)) return call.Return(call.Object(1) != nullptr);
     if (!call.IsString(1)) return call.Return(false);
@@ -117,14 +118,17 @@ int LoadResource(ScriptCall& call, bool preload) {
     return call.GetResultCount();
 }
 
+// Load(name) -> the resource, loaded, or nil with a line; a resource's table comes back as it is
 int Load(ScriptCall& call) {
     return LoadResource(call, false);
 }
 
+// PreLoad(name) -> the resource, loaded with all that it refers to, or nil with a line
 int PreLoad(ScriptCall& call) {
     return LoadResource(call, true);
 }
 
+// UnloadAll(): unloads every resource that can go
 int UnloadAll(ScriptCall& call) {
     if (ObjCacheMgr* cache = ObjCacheMgr::Get()) cache->FlushAll();
     return call.Return();
@@ -134,11 +138,13 @@ HandleBase ResourceArgument(ScriptCall& call) {
     return LuaToHandleBase(call.GetState(), 1);
 }
 
+// Unload(resource)
 int Unload(ScriptCall& call) {
     ResourceArgument(call).Unload();
     return call.Return();
 }
 
+// ResourceSetNonPurgable(resource, on): a resource so marked stays loaded when the cache makes room
 int ResourceSetNonPurgable(ScriptCall& call) {
     const HandleBase handle = ResourceArgument(call);
     const bool on = call.Bool(2);
@@ -154,17 +160,20 @@ int Revert(ScriptCall& call) {
     return call.Return(!handle.IsEmpty() && handle.Revert(file));
 }
 
+// Save(resource) -> whether it was written over the file that it came from
 int Save(ScriptCall& call) {
     const HandleBase handle = ResourceArgument(call);
     const UserStorageAccess counted;
     return call.Return(handle.QuickSave());
 }
 
+// SavePrefs(): writes the preferences
 int SavePrefs(ScriptCall& call) {
     GameEngine::SavePreferences();
     return call.Return();
 }
 
+// ResourceSetLoadingCall(function): the function of that name is called while long loads run
 int ResourceSetLoadingCall(ScriptCall& call) {
     LoadingCall::SetLoadingCall(call.Text(1));
     return call.Return();
@@ -187,6 +196,7 @@ int ResourceDelete(ScriptCall& call) {
     return call.Return(!files->FileExists(name));
 }
 
+// ResourceGetName(resource) -> its file name; "" for anything else
 int ResourceGetName(ScriptCall& call) {
     const ScriptObject* object = call.Object(1);
     if (!object || object->GetClassDescription() != FindType<HandleObjectInfo>() || !object->GetObject())
@@ -194,6 +204,7 @@ int ResourceGetName(ScriptCall& call) {
     return call.Return(static_cast<const HandleObjectInfo*>(object->GetObject())->GetName());
 }
 
+// ResourceSaveManifest(file): writes the names of all resources that the cache knows to the file
 int ResourceSaveManifest(ScriptCall& call) {
     const String file = call.Text(1);
     call.BeginResults();
@@ -210,6 +221,7 @@ int ResourceSaveManifest(ScriptCall& call) {
     return call.GetResultCount();
 }
 
+// ResourceLoadManifest(file): loads each resource named in a file that ResourceSaveManifest wrote
 int ResourceLoadManifest(ScriptCall& call) {
     const String file = call.Text(1);
     call.BeginResults();

@@ -70,9 +70,14 @@ ScriptFunctionEntry gFunctions[] = {
     {"RolloverSetRolledOffCallback", Bind<RolloverSetRolledOffCallback>},
     {"RolloverResetStatus", Bind<RolloverResetStatus>},
     {"RolloverGetText", Bind<RolloverGetText>},
+    // RolloverEnableTextColor(agent, on): the text colour becomes the agent's rollover colour, or off that of
+    // its scene record
     {"RolloverEnableTextColor", Bind<EnableRollover<Color, kRolloverTextColorKey, kTextColorKey>>},
+    // RolloverEnableTextBackgroundColor(agent, on): the same for the colour behind the text
     {"RolloverEnableTextBackgroundColor",
      Bind<EnableRollover<Color, kRolloverTextBackgroundColorKey, kTextBackgroundColorKey>>},
+    // RolloverEnableRolloverMesh(agent, on): the mesh becomes the agent's rollover mesh, or off that of its
+    // scene record
     {"RolloverEnableRolloverMesh", Bind<EnableRollover<Handle<D3DMesh>, kRolloverMeshKey, kD3DMeshKey>>},
 };
 

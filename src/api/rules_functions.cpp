@@ -12,6 +12,7 @@ Rules* RulesArgument(ScriptCall& call) {
     return Handle<Rules>(call.Resource(1, FindTypeOrBlank<Rules>(), "rules")).GetObject();
 }
 
+// RuleExecute(rule): the rule's actions when its conditions hold, else its else-actions
 int RuleExecute(ScriptCall& call) {
     if (Rule* rule = ScriptObjectAs<Rule>(call.GetState(), 1)) rule->Execute();
     return call.Return();
@@ -23,12 +24,13 @@ int RuleTestCondition(ScriptCall& call) {
     return call.Return(!rule || rule->EvaluateConditions());
 }
 
-// The actions without the test; an inactive rule does nothing.
+// RulePerformActions(rule): the actions without the test; an inactive rule does nothing.
 int RulePerformActions(ScriptCall& call) {
     if (Rule* rule = ScriptObjectAs<Rule>(call.GetState(), 1)) rule->PerformActions();
     return call.Return();
 }
 
+// RulesSetActive(rules, on)
 int RulesSetActive(ScriptCall& call) {
     Rules* rules = RulesArgument(call);
     const bool active = call.Bool(2);
@@ -36,6 +38,7 @@ int RulesSetActive(ScriptCall& call) {
     return call.Return();
 }
 
+// RulesExecute(rules): executes every rule of the set in name order, active or not
 int RulesExecute(ScriptCall& call) {
     if (Rules* rules = RulesArgument(call)) rules->ExecuteAll();
     return call.Return();

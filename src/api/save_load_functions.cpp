@@ -118,6 +118,7 @@ int SaveLoadGetRuntimeProperties(ScriptCall& call) {
     return call.GetResultCount();
 }
 
+// SaveLoadClearRuntimeProperties(): a runtime set that nothing else holds goes; any other loses its keys
 int SaveLoadClearRuntimeProperties(ScriptCall& call) {
     call.KeepArguments();
     SaveGame::ClearRuntimeProperties(false);
@@ -136,7 +137,8 @@ int SaveLoadRemoveUserFiles(ScriptCall& call) {
     return call.Return();
 }
 
-// The user directory never runs short of room, as far as the game can tell beforehand.
+// SaveLoadHasAvailableSpace(size, count) -> true: the user directory never runs short of room, as far as the
+// game can tell beforehand.
 int SaveLoadHasAvailableSpace(ScriptCall& call) {
     (void)call.Int(1);
     (void)call.Int(2);

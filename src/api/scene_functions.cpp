@@ -55,17 +55,21 @@ int SceneOpen(ScriptCall& call) {
     return call.Return();
 }
 
+// SceneAdd(scene, start): the scene joins the active ones at the next frame, running the start text, to which
+// "()" is added unless it has a "("
 int SceneAdd(ScriptCall& call) {
     const String name = SceneName(call, 1);
     Scene::QueueAdd(name, StartText(call));
     return call.Return();
 }
 
+// SceneRemove(scene): the scene and its agents go at the next frame
 int SceneRemove(ScriptCall& call) {
     Scene::QueueRemove(SceneName(call, 1));
     return call.Return();
 }
 
+// SceneRemoveAll(): every scene goes at once, and the conversations with them
 int SceneRemoveAll(ScriptCall& call) {
     call.Return();
     Scene::RemoveAll();
@@ -123,6 +127,7 @@ void PushSceneHandle(ScriptCall& call, const Scene* scene) {
     if (!scene || ScriptManager::PushObject(call.GetState(), scene->GetHandle()) == 0) call.Push(Nil{});
 }
 
+// SceneFind(scene) -> the active scene of that name, or nil
 int SceneFind(ScriptCall& call) {
     const Scene* scene = SceneArgument(call, 1);
     call.BeginResults();
@@ -130,6 +135,7 @@ int SceneFind(ScriptCall& call) {
     return call.GetResultCount();
 }
 
+// SceneGetBottomScene() -> the first active scene that is not hidden, or nil
 int SceneGetBottomScene(ScriptCall& call) {
     call.BeginResults();
     PushSceneHandle(call, Scene::GetBottomScene());
@@ -149,6 +155,7 @@ int SceneGetActiveSceneNames(ScriptCall& call) {
     return call.GetResultCount();
 }
 
+// SceneHide(scene, hidden)
 int SceneHide(ScriptCall& call) {
     Scene* scene = SceneArgument(call, 1);
     const bool hidden = call.Bool(2);
@@ -156,11 +163,13 @@ int SceneHide(ScriptCall& call) {
     return call.Return();
 }
 
+// SceneIsHidden(scene) -> whether it is hidden, or nil without the scene
 int SceneIsHidden(ScriptCall& call) {
     const Scene* scene = SceneArgument(call, 1);
     return scene ? call.Return(scene->mbHidden) : call.Return(Nil{});
 }
 
+// SceneGetCamera(scene) -> the agent of the scene's current camera, or nil
 int SceneGetCamera(ScriptCall& call) {
     Scene* scene = SceneArgument(call, 1);
     call.BeginResults();
@@ -183,6 +192,7 @@ int SceneGetReferencedScene(ScriptCall& call) {
     return call.Return(ScriptManager::GetScriptObject(referenced, FindType<Scene>()));
 }
 
+// SceneAddReference(scene, other): the scene takes in the agents of the other scene file
 int SceneAddReference(ScriptCall& call) {
     Scene* scene = SceneArgument(call, 1);
     const Handle<Scene> referenced(call.Resource(2, FindTypeOrBlank<Scene>(), kDefaultExtensionMarker));
@@ -197,12 +207,14 @@ void SetSceneKey(Scene* scene, Symbol key, const T& value) {
     if (PropertySet* set = agent ? agent->GetProps() : nullptr) set->Set(key, value);
 }
 
+// SceneSetRenderPriority(scene, priority): a scene of a higher priority is drawn and picked over the others
 int SceneSetRenderPriority(ScriptCall& call) {
     Scene* scene = SceneArgument(call, 1);
     SetSceneKey(scene, kSceneRenderPriorityKey, call.Int(2));
     return call.Return();
 }
 
+// SceneSetWalkBoxes(scene, walkBoxes): the floor that the scene's agents walk on
 int SceneSetWalkBoxes(ScriptCall& call) {
     Scene* scene = SceneArgument(call, 1);
     const Handle<WalkBoxes> walkBoxes(
@@ -249,6 +261,7 @@ int SceneGetAgentNames(ScriptCall& call) {
     return call.GetResultCount();
 }
 
+// SceneGetSceneAgent(scene) -> the agent that stands for the scene itself, or nil
 int SceneGetSceneAgent(ScriptCall& call) {
     const Scene* scene = SceneArgument(call, 1);
     call.BeginResults();
@@ -275,6 +288,7 @@ int SceneGetAgentSceneProps(ScriptCall& call) {
     return call.GetResultCount();
 }
 
+// SceneAddAgent(scene, name, properties): records an agent of that class in the scene
 int SceneAddAgent(ScriptCall& call) {
     Scene* scene = SceneArgument(call, 1);
     const String name = call.Text(2);
@@ -283,6 +297,8 @@ int SceneAddAgent(ScriptCall& call) {
     return call.Return();
 }
 
+// SceneCaptureAgentInfo(scene, agent, what): the scene records the agent as it is, 1 its placement, 2 its
+// visibility, else both
 int SceneCaptureAgentInfo(ScriptCall& call) {
     Scene* scene = SceneArgument(call, 1);
     Agent* agent = LuaToAgent(call.GetState(), 2);
@@ -292,6 +308,7 @@ int SceneCaptureAgentInfo(ScriptCall& call) {
     return call.Return();
 }
 
+// SceneRestoreAllAgents(scene): every agent goes back to what the scene records of it
 int SceneRestoreAllAgents(ScriptCall& call) {
     Scene* scene = SceneArgument(call, 1);
     call.Return();
@@ -306,6 +323,7 @@ void SetStartKey(Scene* scene, const String& name, Symbol key, const T& value) {
     if (info) info->mAgentSceneProps.Set(key, value);
 }
 
+// SceneSetAgentStartPosition(scene, agent, x, y, z): where the scene places the agent when it is made
 int SceneSetAgentStartPosition(ScriptCall& call) {
     Scene* scene = SceneArgument(call, 1);
     const String name = call.Text(2);
@@ -314,6 +332,7 @@ int SceneSetAgentStartPosition(ScriptCall& call) {
     return call.Return();
 }
 
+// SceneSetAgentStartQuaternion(scene, agent, x, y, z, w): how the scene turns the agent when it is made
 int SceneSetAgentStartQuaternion(ScriptCall& call) {
     Scene* scene = SceneArgument(call, 1);
     const String name = call.Text(2);

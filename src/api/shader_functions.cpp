@@ -77,6 +77,7 @@ int SetTextureField(ScriptCall& call) {
     return call.Return();
 }
 
+// ShaderSetAlphaBuffer(agent, alpha): sets the constant alpha key of an agent that draws a mesh
 int ShaderSetAlphaBuffer(ScriptCall& call) {
     Agent* agent = LuaToAgent(call.GetState(), 1);
     const float alpha = call.Number(2);
@@ -84,6 +85,7 @@ int ShaderSetAlphaBuffer(ScriptCall& call) {
     return call.Return();
 }
 
+// ShaderGetAverageAlphaBuffer(agent) -> the average alpha of its mesh; 0.9 without one
 int ShaderGetAverageAlphaBuffer(ScriptCall& call) {
     RenderObject_Mesh* object = MeshObjectArgument(call, 1);
     if (!object) return call.Return(0.9f);
@@ -123,6 +125,8 @@ int ShaderOverrideAllToonOutlineColors(ScriptCall& call) {
     return call.GetResultCount();
 }
 
+// ShaderRestoreAllToonOutlineColorsFromTable(agent, colours): the outline colour of each triangle set, in
+// order, from the list; a value that is no colour gives black
 int ShaderRestoreAllToonOutlineColorsFromTable(ScriptCall& call) {
     RenderObject_Mesh* object = MeshObjectArgument(call, 1);
     D3DMesh* mesh = object ? object->GetD3DMesh().GetObject() : nullptr;
@@ -137,6 +141,8 @@ int ShaderRestoreAllToonOutlineColorsFromTable(ScriptCall& call) {
     return call.Return();
 }
 
+// ShaderSetToonOutlineColor(agent, texture, colour = black): the outline of the triangle sets drawn with that
+// texture
 int ShaderSetToonOutlineColor(ScriptCall& call) {
     RenderObject_Mesh* object = MeshObjectArgument(call, 1);
     const Handle<K3Texture> texture = TextureArgument(call, 2);
@@ -150,6 +156,7 @@ int ShaderSetToonOutlineColor(ScriptCall& call) {
     return call.Return();
 }
 
+// ShaderSwapTexture(agent, from, to): the agent's mesh draws the second texture wherever it drew the first
 int ShaderSwapTexture(ScriptCall& call) {
     RenderObject_Mesh* object = MeshObjectArgument(call, 1);
     const Handle<K3Texture> from = TextureArgument(call, 2), to = TextureArgument(call, 3);
@@ -192,6 +199,8 @@ int ShaderOverrideAllTextures(ScriptCall& call) {
     return call.GetResultCount();
 }
 
+// ShaderRestoreAllTexturesFromTable(agent, textures): the diffuse texture of each instance, in order, from
+// the list
 int ShaderRestoreAllTexturesFromTable(ScriptCall& call) {
     RenderObject_Mesh* object = MeshObjectArgument(call, 1);
     if (!object || !object->GetD3DMesh().GetObject()) return call.Return();
@@ -204,6 +213,7 @@ int ShaderRestoreAllTexturesFromTable(ScriptCall& call) {
     return call.Return();
 }
 
+// ShaderSetRenderScale(agent, texture, scale): the shader scale of the mesh's instances of that texture
 int ShaderSetRenderScale(ScriptCall& call) {
     RenderObject_Mesh* object = MeshObjectArgument(call, 1);
     const Handle<K3Texture> texture = TextureArgument(call, 2);
@@ -261,14 +271,26 @@ int ShaderSetLightGroup(ScriptCall& call) {
 }
 
 ScriptFunctionEntry gShaderFunctions[] = {
+    // LightAddGroup(light agent, group): the agent's own "Light Groups" gain the group
     {"LightAddGroup", Bind<ChangeLightGroup<true>>},
+    // LightRemoveGroup(light agent, group): the agent's own "Light Groups" lose the group
     {"LightRemoveGroup", Bind<ChangeLightGroup<false>>},
     {"ShaderSetLightGroup", Bind<ShaderSetLightGroup>},
+    // ShaderSetMoveU(agent, texture, offset): the across offset of each instance of the mesh that shows the
+    // texture
     {"ShaderSetMoveU", Bind<SetTextureField<&RenderObject_Mesh::TextureInstance::mXlateU>>},
+    // ShaderSetMoveV(agent, texture, offset): the down offset of each instance of the mesh that shows the
+    // texture
     {"ShaderSetMoveV", Bind<SetTextureField<&RenderObject_Mesh::TextureInstance::mXlateV>>},
+    // ShaderSetScaleU(agent, texture, scale): the across scale of each instance of the mesh that shows the
+    // texture
     {"ShaderSetScaleU", Bind<SetTextureField<&RenderObject_Mesh::TextureInstance::mScaleU>>},
+    // ShaderSetScaleV(agent, texture, scale): the down scale of each instance of the mesh that shows the
+    // texture
     {"ShaderSetScaleV", Bind<SetTextureField<&RenderObject_Mesh::TextureInstance::mScaleV>>},
+    // ShaderSetRotate(agent, texture, angle): the turn of each instance of the mesh that shows the texture
     {"ShaderSetRotate", Bind<SetTextureField<&RenderObject_Mesh::TextureInstance::mRotate>>},
+    // ShaderHideTexture(agent, texture, hidden): hides each instance of the mesh that shows the texture
     {"ShaderHideTexture", Bind<SetTextureField<&RenderObject_Mesh::TextureInstance::bHide>>},
     {"ShaderSwapTexture", Bind<ShaderSwapTexture>},
     {"ShaderOverrideTexture", Bind<ShaderOverrideTexture>},

@@ -28,7 +28,10 @@ int SoundSetPitch(ScriptCall& call) {
 
 ScriptFunctionEntry gFunctions[] = {
     {"SoundPlay", Bind<SoundPlay<SoundAnswer::eController>>},
+    // SoundPlayNoReturn(sound, volume = 1, fade = 0): SoundPlay without its answer
     {"SoundPlayNoReturn", Bind<SoundPlay<SoundAnswer::eNothing>>},
+    // SoundPlayAndWait(sound, volume = 1, fade = 0): SoundPlay, and the thread waits until the sound has
+    // ended
     {"SoundPlayAndWait", Bind<SoundPlay<SoundAnswer::eWait>>},
     {"SoundSetPitch", Bind<SoundSetPitch>},
 };

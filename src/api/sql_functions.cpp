@@ -6,6 +6,7 @@
 namespace kestrune {
 namespace {
 
+// SQLConnect(...) -> false, since there is no database to connect to; its arguments come back first
 int SQLConnect(ScriptCall& call) {
     call.KeepArguments();
     return call.Return(false);

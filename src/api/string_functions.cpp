@@ -6,10 +6,12 @@
 namespace kestrune {
 namespace {
 
+// StringPath(name) -> the folder part of a file name, with its closing separator
 int StringPath(ScriptCall& call) {
     return call.Return(call.Text(1).Directory());
 }
 
+// StringFilename(name) -> the file name without its folders
 int StringFilename(ScriptCall& call) {
     return call.Return(call.Text(1).FileName());
 }

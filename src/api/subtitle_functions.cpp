@@ -101,6 +101,7 @@ int SubtitleAdvanceToEnd(ScriptCall& call) {
     return 0;
 }
 
+// AdvanceActiveSubtitles(): of the subtitles on show, the one nearest to its end finishes at its next update
 int AdvanceActiveSubtitles(ScriptCall& call) {
     call.Return();
     Subtitle::AdvanceActive();
@@ -129,9 +130,16 @@ int SubtitleUnbindDisplayAgent(ScriptCall& call) {
 }
 
 ScriptFunctionEntry gFunctions[] = {
+    // SubtitleSetBeginSequenceCallback(function): the function of that name, alone, is called as a run of
+    // subtitles begins
     {"SubtitleSetBeginSequenceCallback", Bind<SetCallback<Subtitle::GetBeginSequenceCallbacks>>},
+    // SubtitleSetEndSequenceCallback(function): the function of that name, alone, is called as a run of
+    // subtitles
+    // ends
     {"SubtitleSetEndSequenceCallback", Bind<SetCallback<Subtitle::GetEndSequenceCallbacks>>},
+    // SubtitleSetCreateCallback(function): the function of that name, alone, is called as a subtitle is made
     {"SubtitleSetCreateCallback", Bind<SetCallback<Subtitle::GetCreateCallbacks>>},
+    // SubtitleSetDestroyCallback(function): the function of that name, alone, is called as a subtitle goes
     {"SubtitleSetDestroyCallback", Bind<SetCallback<Subtitle::GetDestroyCallbacks>>},
     {"SubtitleGetPrefix", Bind<SubtitleGetPrefix>},
     {"SubtitleGetTextComments", Bind<SubtitleGetTextComments>},

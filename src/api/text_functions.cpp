@@ -148,16 +148,27 @@ int TextCreatePlaybackController(ScriptCall& call) {
 
 ScriptFunctionEntry gFunctions[] = {
     {"TextRenderEmptyChars", Bind<TextRenderEmptyChars>},
+    // TextGet(agent) -> the text it shows, or nil
     {"TextGet", Bind<GetKey<String, kTextStringKey>>},
+    // TextSet(agent, text)
     {"TextSet", Bind<SetValue<String, kTextStringKey>>},
+    // TextEnableBackground(agent, on): a box of the background colour behind the text
     {"TextEnableBackground", Bind<SetValue<bool, kTextBackgroundKey>>},
+    // TextGetBackgroundColor(agent) -> the colour behind the text, or nil
     {"TextGetBackgroundColor", Bind<GetKey<Color, kTextBackgroundColorKey>>},
+    // TextSetBackgroundColor(agent, colour)
     {"TextSetBackgroundColor", Bind<SetValue<Color, kTextBackgroundColorKey>>},
+    // TextSetColor(agent, colour)
     {"TextSetColor", Bind<SetValue<Color, kTextColorKey>>},
+    // TextSetKerning(agent, spacing): the room added between letters
     {"TextSetKerning", Bind<SetValue<float, kTextKerningKey>>},
+    // TextGetMinWidth(agent) -> the narrowest that the text's box may be, or nil
     {"TextGetMinWidth", Bind<GetKey<float, kTextMinWidthKey>>},
+    // TextSetMinWidth(agent, width)
     {"TextSetMinWidth", Bind<SetValue<float, kTextMinWidthKey>>},
+    // TextSetScale(agent, scale)
     {"TextSetScale", Bind<SetValue<float, kTextScaleKey>>},
+    // TextSetWidth(agent, width): the width at which lines wrap
     {"TextSetWidth", Bind<SetValue<float, kTextWidthKey>>},
     {"TextSetFont", Bind<TextSetFont>},
     {"TextGetNumPages", Bind<TextGetNumPages>},

@@ -50,16 +50,19 @@ int Sleep(lua_State* state) {
     return ScriptManager::YieldThread(state);
 }
 
+// ThreadSleep(thread): the thread waits until it is woken
 int ThreadSleep(ScriptCall& call) {
     if (ScriptObject* thread = call.Object(1); IsThread(thread)) ScriptManager::SleepThread(*thread);
     return call.Return();
 }
 
+// ThreadWake(thread)
 int ThreadWake(ScriptCall& call) {
     if (ScriptObject* thread = call.Object(1); IsThread(thread)) ScriptManager::WakeThread(*thread);
     return call.Return();
 }
 
+// ThreadKill(thread): the thread ends before its next step; another object only gets a line
 int ThreadKill(ScriptCall& call) {
     ScriptObject* thread = call.Object(1);
     if (IsThread(thread)) {
@@ -81,6 +84,7 @@ int ThreadIsRunning(ScriptCall& call) {
     return call.Return(running);
 }
 
+// ThreadIsSleeping(thread) -> whether it waits to be woken
 int ThreadIsSleeping(ScriptCall& call) {
     const ScriptObject* thread = call.Object(1);
     return call.Return(thread && thread->GetState() == ScriptObject::State::eSleeping);
@@ -94,18 +98,21 @@ int ThreadAllowSleep(ScriptCall& call) {
     return call.Return();
 }
 
+// ThreadSleepAll(): every thread waits until it is woken
 int ThreadSleepAll(ScriptCall& call) {
     call.KeepArguments();
     ScriptManager::SleepAllThreads();
     return call.Return();
 }
 
+// ThreadWakeAll()
 int ThreadWakeAll(ScriptCall& call) {
     call.KeepArguments();
     ScriptManager::WakeAllThreads();
     return call.Return();
 }
 
+// GetCurrentThread() -> the thread that calls it; nothing from the main chunk
 int GetCurrentThread(ScriptCall& call) {
     call.KeepArguments();
     ScriptObject* thread = ScriptManager::GetCurrentThreadState() == call.GetState()
@@ -115,6 +122,7 @@ int GetCurrentThread(ScriptCall& call) {
     return call.Return(thread);
 }
 
+// GetNumExecutingThreads() -> how many script threads there are
 int GetNumExecutingThreads(ScriptCall& call) {
     call.KeepArguments();
     return call.Return(ScriptManager::GetThreads().GetSize());

@@ -17,6 +17,7 @@ using namespace FixedAnswer;
 
 constexpr int kMinimumContentSize = 2097152;
 
+// GetConnectionStatus() -> "Unknown", since there is no console service to ask
 int GetConnectionStatus(ScriptCall& call) {
     return call.Return("Unknown");
 }
@@ -31,6 +32,7 @@ int SetContentSize(ScriptCall& call) {
     return call.Return();
 }
 
+// InputEnableJoystick(on = false): the left stick reports its own moves; off, it moves a cursor instead
 int InputEnableJoystick(ScriptCall& call) {
     GamePad::SetJoystickEnabled(call.Bool(1, false));
     return call.Return();
