@@ -30,12 +30,14 @@
 #include "save/save_game.h"
 #include "scene/agent.h"
 #include "scene/scene.h"
+#include "support/language_lines.h"
 #include "support/media_files.h"
 #include "support/mutation.h"
 #include "support/render_assets.h"
 #include "support/resource_fixture.h"
 #include "support/scene_fixture.h"
 #include "support/script_fixture.h"
+#include "support/walk_fixture.h"
 #include "support/zip_tool.h"
 
 #ifdef KESTRUNE_SANITIZE
@@ -142,6 +144,16 @@ protected:
             voice.mbEncrypted = true;
             voice.SetPackets(packets.mPackets);
             return WriteObject(voice);
+        }
+        if (extension == "wbox") {
+            WalkBoxes boxes = Grid({"...", ".#.", "..."});
+            return WriteObject(boxes);
+        }
+        if (extension == "langdb") {
+            LanguageDatabase database;
+            AddLine(database, 1, "Hello.", "HERO");
+            AddLine(database, 7, "Goodbye.");
+            return WriteObject(database);
         }
         if (extension == "prop") {
             PropertySet set;

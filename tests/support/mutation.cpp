@@ -125,6 +125,11 @@ int MutationsPerKind() {
 
 void MutateAndUse(std::string_view kind, ByteSpan sample, const std::function<void(Bytes)>& use) {
     ASSERT_FALSE(sample.empty()) << "No sample of " << kind;
+    // A list of kinds, separated by commas, limits a round to them.
+    if (const char* kinds = std::getenv("KESTRUNE_MUTATION_KINDS")) {
+        const std::string list = std::string(",") + kinds + ",";
+        if (list.find("," + std::string(kind) + ",") == std::string::npos) return;
+    }
     const int only = Setting("KESTRUNE_MUTATION_SEED", -1);
     // "i/n" runs the mutations whose number leaves i over n, so that n programs share a long round.
     int shard = 0, shards = 1;

@@ -20,6 +20,8 @@ namespace kestrune {
 
 // Runs `use` on that many mutations of the sample, seeded by the kind's name, and says how many there were. A
 // failure names the kind and the seed, and KESTRUNE_MUTATION_SEED repeats that one case alone.
+// KESTRUNE_MUTATION_KINDS (names separated by commas) and KESTRUNE_MUTATION_SHARD ("i/n") divide a long
+// round.
 void MutateAndUse(std::string_view kind, ByteSpan sample, const std::function<void(Bytes)>& use);
 
 }  // namespace kestrune
