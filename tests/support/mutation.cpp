@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -152,6 +153,7 @@ void MutateAndUse(std::string_view kind, ByteSpan sample, const std::function<vo
     }
     testing::Test::RecordProperty(std::string("mutations ") + std::string(kind), done);
     std::printf("%d mutations of %.*s\n", done, static_cast<int>(kind.size()), kind.data());
+    std::fflush(stdout);
 }
 
 }  // namespace kestrune
