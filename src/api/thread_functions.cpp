@@ -39,7 +39,7 @@ int Yield(lua_State* state) {
 int Sleep(lua_State* state) {
     ScriptCall call(state);
     const float seconds = call.Number(1);
-    if (seconds < 0.05f) {
+    if (!(seconds >= 0.05f)) {
         Log("{}: Don't sleep threads for less than a frame! Use Yield instead!\n",
             ScriptManager::GetScriptLocation(state));
     }

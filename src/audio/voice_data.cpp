@@ -1,5 +1,7 @@
 #include "audio/voice_data.h"
 
+#include <algorithm>
+
 #include "core/blowfish.h"
 #include "meta/describe.h"
 #include "platform/speex_voice.h"
@@ -23,6 +25,18 @@ public:
 private:
     std::shared_ptr<const VoiceData> mpVoice;
 };
+
+// A codec frame takes five bits at the least and gives 640 samples at the most, so a packet can hold no more
+// than this; a stored count beyond it would make room for samples that are not there.
+bool HoldsItsSamples(const VoiceData& voice) {
+    int largest = 0;
+    for (int i = 0; i < voice.GetPacketCount(); ++i) {
+        const int end =
+            i + 1 < voice.GetPacketCount() ? voice.mPacketPositions[i + 1] : voice.mAllPacketsSize;
+        largest = std::max(largest, end - voice.mPacketPositions[i]);
+    }
+    return voice.mPacketSamples >= 0 && voice.mPacketSamples <= (std::int64_t{largest} * 8 / 5 + 1) * 640;
+}
 
 }  // namespace
 
@@ -87,7 +101,8 @@ MetaResult SerializeVoice(VoiceData& voice, MetaStream& stream) {
     if (stream.IsWriting()) stream.SetPlainForm();
     const MetaResult result = Meta::Serialize.Default(voice, stream);
     if (stream.IsReading()) {
-        if (stream.Require(voice.HasValidPositions(), "A voice packet lies outside the packet data."))
+        if (stream.Require(voice.HasValidPositions(), "A voice packet lies outside the packet data.") &&
+            stream.Require(HoldsItsSamples(voice), "A voice packet claims more samples than it can hold."))
             voice.mPacketData.Keep(stream, voice.mAllPacketsSize);
     } else {
         voice.mPacketData.Write(stream);

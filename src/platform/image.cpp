@@ -47,8 +47,6 @@ constexpr FormatInfo kFormats[] = {
     {PixelFormat::eDXT5, Kind::eBlock, 16},
 };
 
-constexpr int kMaxSize = 16384;
-
 const FormatInfo* Find(PixelFormat format) {
     for (const FormatInfo& info : kFormats) {
         if (info.mFormat == format) return &info;

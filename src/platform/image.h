@@ -79,8 +79,10 @@ struct ImageLevel {
 
 class Image {
 public:
-    // Nothing for a size below 1 or above 16384, or a format that is not known. A level count of 0 asks for
-    // the complete chain. A request for R8G8B8 gets X8R8G8B8, which is what a renderer can sample.
+    static constexpr int kMaxSize = 16384;
+
+    // Nothing for a size below 1 or above kMaxSize, or a format that is not known. A level count of 0 asks
+    // for the complete chain. A request for R8G8B8 gets X8R8G8B8, which is what a renderer can sample.
     [[nodiscard]] static std::optional<Image> Create(PixelFormat format, int width, int height, int levels);
 
     [[nodiscard]] PixelFormat GetFormat() const { return mFormat; }

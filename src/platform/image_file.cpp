@@ -3,7 +3,9 @@
 #include <SDL2/SDL_image.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 
 #include "platform/ascii.h"
@@ -76,7 +78,58 @@ std::vector<std::uint8_t> EncodeTga(const std::vector<std::uint8_t>& texels, int
     return file;
 }
 
+std::uint32_t BigEndian16(std::span<const std::uint8_t> file, std::size_t at) {
+    return at + 2 <= file.size() ? std::uint32_t(file[at]) << 8 | file[at + 1] : 0;
+}
+
+std::uint32_t LittleEndian16(std::span<const std::uint8_t> file, std::size_t at) {
+    return at + 2 <= file.size() ? std::uint32_t(file[at + 1]) << 8 | file[at] : 0;
+}
+
+std::uint32_t BigEndian32(std::span<const std::uint8_t> file, std::size_t at) {
+    return BigEndian16(file, at) << 16 | BigEndian16(file, at + 2);
+}
+
+std::uint32_t LittleEndian32(std::span<const std::uint8_t> file, std::size_t at) {
+    return LittleEndian16(file, at + 2) << 16 | LittleEndian16(file, at);
+}
+
+bool StartsWith(std::span<const std::uint8_t> file, std::initializer_list<std::uint8_t> magic) {
+    return file.size() >= magic.size() && std::equal(magic.begin(), magic.end(), file.begin());
+}
+
+// The size that the file's head claims, before a decoder makes room for it. SDL tells the kinds apart by
+// their contents, but for TGA, which has no magic; nothing when the kind or its size is not found.
+std::optional<std::pair<std::int64_t, std::int64_t>> ClaimedSize(std::span<const std::uint8_t> file,
+                                                                 ImageFileType type) {
+    if (type == ImageFileType::eTga) return std::pair{LittleEndian16(file, 12), LittleEndian16(file, 14)};
+    if (StartsWith(file, {'B', 'M'})) {
+        // The oldest header has 16-bit fields; a height below 0 means rows from the top.
+        if (LittleEndian32(file, 14) == 12)
+            return std::pair{LittleEndian16(file, 18), LittleEndian16(file, 20)};
+        return std::pair{std::int64_t(static_cast<std::int32_t>(LittleEndian32(file, 18))),
+                         std::abs(std::int64_t(static_cast<std::int32_t>(LittleEndian32(file, 22))))};
+    }
+    if (StartsWith(file, {0x89, 'P', 'N', 'G'}))
+        return std::pair{BigEndian32(file, 16), BigEndian32(file, 20)};
+    if (StartsWith(file, {0xFF, 0xD8})) {
+        // The first frame header: a marker of C0 to CF but for C4, C8 and CC.
+        for (std::size_t at = 2; at + 9 <= file.size();) {
+            if (file[at] != 0xFF) return std::nullopt;
+            const std::uint8_t marker = file[at + 1];
+            if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+                return std::pair{BigEndian16(file, at + 7), BigEndian16(file, at + 5)};
+            at += 2 + BigEndian16(file, at + 2);
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<LoadedImage> DecodeWithSdl(std::span<const std::uint8_t> file, ImageFileType type) {
+    // No image can be larger than this, and the decoders would make room for it before they find that the
+    // data are missing.
+    const auto claimed = ClaimedSize(file, type);
+    if (claimed && (claimed->first > Image::kMaxSize || claimed->second > Image::kMaxSize)) return {};
     SDL_RWops* source = SDL_RWFromConstMem(file.data(), static_cast<int>(file.size()));
     const Surface loaded(type == ImageFileType::eTga ? IMG_LoadTyped_RW(source, 1, "TGA")
                                                      : IMG_Load_RW(source, 1));

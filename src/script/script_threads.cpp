@@ -2,6 +2,7 @@
 // yields, sleeps or ends; a wake that ends its last wait runs its next step at once, inside the caller.
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/console.h"
 #include "script/script_host.h"
@@ -140,7 +141,8 @@ void ScriptManager::SleepThreadFor(ScriptObject& thread, float seconds) {
     SleepThread(thread);
     if (thread.GetState() != ScriptObject::State::eSleeping) return;
     thread.mFlags.Set(ScriptObject::kTimedSleep);
-    thread.mRemainingTime = seconds;
+    // Not-a-number never runs out, so it sleeps no time at all.
+    thread.mRemainingTime = std::isnan(seconds) ? 0.0f : seconds;
 }
 
 void ScriptManager::WakeThread(ScriptObject& thread) {

@@ -1,9 +1,14 @@
 #include <set>
 
+#include "anim/playback_controller.h"
+#include "api/scene_arguments.h"
 #include "api/script_groups.h"
 #include "core/frame_clock.h"
 #include "logic/note.h"
+#include "scene/scene.h"
 #include "script/lua.h"
+#include "script/script_manager.h"
+#include "support/scene_fixture.h"
 #include "support/script_fixture.h"
 
 namespace kestrune {
@@ -115,30 +120,106 @@ TEST_F(MiscFunctions, NoteCategoriesAreAddedOnceWithTheirColours) {
     NoteCategory::ClearAll();
 }
 
-// Every function, with no arguments and with arguments of the wrong kinds, from a main chunk and from a
-// thread, raises no Lua error.
-TEST_F(MiscFunctions, EveryFunctionTakesAnyArguments) {
+// Every function over one active scene with the agent Hero, and with objects that are gone: an agent
+// destroyed, a controller completed and deleted, a scene closed.
+class AnyArguments : public ScriptFixture {
+protected:
+    AnyArguments() : ScriptFixture(GetScriptFunctionGroups()) {
+        InstallAgentHooks();
+        mhRoom = CacheNew<Scene>("room.scene");
+        mhRoom.GetObject()->mName = "room.scene";
+        mhRoom.GetObject()->Activate();
+        Run("hero = AgentCreate('Hero', 'plain', {x = 1, y = 0, z = 0})");
+        Run("deadAgent = AgentCreate('Dead', 'plain') AgentDestroy(deadAgent)");
+
+        Ptr<PlaybackController> controller = new PlaybackController;
+        controller->SetLength(1.0f);
+        Push(controller.Get(), FindType<PlaybackController>(), "doneController");
+        controller->Complete();
+        controller = nullptr;
+        PlaybackController::DeleteUnreferenced();
+
+        Handle<Scene> closed = CacheNew<Scene>("closed.scene");
+        closed.GetObject()->mName = "closed.scene";
+        closed.GetObject()->Activate();
+        Push(closed.GetObject(), FindType<Scene>(), "closedScene");
+        Scene::QueueRemove("closed.scene");
+        Scene::UpdatePendingOpen();
+        // Out of the cache as well, so that nothing is left of it.
+        mCache.RemoveObjectInfo(closed);
+        closed.Clear();
+    }
+    ~AnyArguments() override {
+        Scene::RemoveAll();
+        PlaybackController::CompleteAll();
+    }
+
+    static void Push(void* object, const MetaClassDescription* type, const char* global) {
+        ScriptManager::GetScriptObject(object, type)->PushTable(State());
+        lua_setglobal(State(), global);
+    }
+
+    SceneModules mModules{mCache};
+    HandleLock<Scene> mhRoom;
+};
+
+// Every function, with no arguments, arguments of the wrong kinds, numbers that are no numbers or too large
+// for any field, objects that are gone and resources of the wrong class, from a main chunk and from a
+// thread, raises no Lua error and leaves the sanitizers nothing to report.
+TEST_F(AnyArguments, EveryFunctionTakesAnyArguments) {
     // A failed DialogRunAndWait still yields once, which only a thread outside pcall can do.
     const std::set<std::string_view> skipped = {"EngineQuit", "ResetSystemHardware", "Yield", "Sleep",
                                                 "DialogRunAndWait"};
+    const char* const argumentLists[] = {
+        "",
+        "{}, 'x', 1, true, nil",
+        "0/0, 0/0, 0/0, 0/0",
+        "1e30, -1e30, 2^31, 1/0, -1/0",
+        "-2^31, 2^32, -1, 1e30, 0/0",
+        "true, {x = 0/0, y = 1/0, z = -1e30}, 'x', {x = 2^31}",
+        "deadAgent, deadAgent, deadAgent",
+        "hero, deadAgent, 'Dead'",
+        "doneController, doneController, 1",
+        "closedScene, 'closed.scene', closedScene",
+        "hero, closedScene, doneController, deadAgent",
+        // Resources that exist, of another class than the one asked for.
+        "'plain.prop', 'room.scene', 'plain.prop'",
+        "hero, 'plain.prop', 'room.scene', 0/0",
+    };
+    // The objects are gone or out of play, but the script still holds them.
+    EXPECT_THAT(Run("AgentExists('Dead'), type(deadAgent), ValidateK3Object(deadAgent)"),
+                ElementsAre("false", "table", "false"));
+    EXPECT_THAT(Run("ControllerIsPlaying(doneController)"), ElementsAre("false"));
+    EXPECT_FALSE(Scene::FindScene("closed.scene"));
+    EXPECT_THAT(Run("type(closedScene)"), ElementsAre("table"));
     int called = 0;
     for (const ScriptFunctionGroup* group : GetScriptFunctionGroups()) {
         for (const ScriptFunctionEntry& entry : group->mFunctions) {
             if (skipped.contains(entry.mName)) continue;
-            for (const char* arguments : {"", "{}, 'x', 1, true, nil"}) {
-                const std::string call =
-                    std::string("pcall(") + entry.mName + (*arguments ? ", " : "") + arguments + ")";
-                EXPECT_EQ(Run(call).at(0), "true") << call;
-                ASSERT_EQ(luaL_loadstring(State(), ("callOk = " + call).c_str()), 0);
+            Run("threadCalls = 0");
+            for (const char* arguments : argumentLists) {
+                const std::string call = std::string(entry.mName) + "(" + arguments + ")";
+                EXPECT_EQ(
+                    Run("pcall(" + std::string(entry.mName) + (*arguments ? ", " : "") + arguments + ")")
+                        .at(0),
+                    "true")
+                    << call;
+                ASSERT_EQ(luaL_loadstring(State(), ("callOk = pcall(function() " + call + " end)").c_str()),
+                          0);
                 EXPECT_EQ(lua_pcall(State(), 0, 0, 0), 0) << call;
                 EXPECT_THAT(Run("callOk"), ElementsAre("true")) << call;
+                Run("ThreadStart(function() " + call + " threadCalls = threadCalls + 1 end)");
             }
+            for (int frame = 0; frame < 3; ++frame) ScriptManager::Update(0.1f);
+            EXPECT_THAT(Run("threadCalls"), ElementsAre(std::to_string(std::size(argumentLists))))
+                << entry.mName << " from a thread";
             ++called;
         }
     }
-    EXPECT_GT(called, 30);
+    EXPECT_GT(called, 700);
     // The thread functions yield, which only a thread can do.
-    Run("ThreadStart(function() Yield() Yield({}, 1) Sleep() Sleep('x') yielded = true end)");
+    Run("ThreadStart(function() Yield() Yield({}, 1) Yield(0/0) Sleep() Sleep('x') Sleep(0/0) Sleep(-1e30) "
+        "yielded = true end)");
     for (int i = 0; i < 3; ++i) ScriptManager::Update(0.1f);
     EXPECT_THAT(Run("yielded"), ElementsAre("true"));
 }

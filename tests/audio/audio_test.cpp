@@ -107,6 +107,15 @@ TEST_F(AudioTest, PacketPositionsOutsideTheDataFailTheRead) {
     voice.mAllPacketsSize = 40;
     VoiceData readBack;
     EXPECT_FALSE(ReadStreamFile(RefTo(readBack), WriteStreamFile(RefTo(voice))));
+    // More samples to a packet than its bytes can code, which the decoder would make room for.
+    for (const auto& [samples, read] :
+         {std::pair{-1, false}, {1 << 28, false}, {2 * 640, true}, {4 * 640, true}, {5 * 640, false}}) {
+        VoiceData counted;
+        counted.SetPackets({{1, 2}, {3, 4}});
+        counted.mPacketSamples = samples;
+        VoiceData countedBack;
+        EXPECT_EQ(ReadStreamFile(RefTo(countedBack), WriteStreamFile(RefTo(counted))), read) << samples;
+    }
 }
 
 TEST_F(AudioTest, EverySixtyFourthPacketIsDeciphered) {

@@ -219,6 +219,36 @@ TEST(ImageFiles, EachKindComesBackWithItsOwnFormat) {
     EXPECT_EQ(ImageFileTypeOf("JPG"), ImageFileType::eJpeg);
 }
 
+// A head that claims more than any image may hold is refused before a decoder makes room for it, which the
+// sanitizers would report.
+TEST(ImageFiles, ASizeBeyondTheLargestImageIsRefusedUnread) {
+    const Image image = MakeImage(PixelFormat::eX8R8G8B8, 16, 8);
+    // The width and the height that follows it.
+    const auto widen = [](std::vector<std::uint8_t>& file, std::size_t at, int bytes, bool bigEndian) {
+        const std::uint32_t size = bytes == 2 ? 0xFFFF : 0x7FFFFFF0;
+        for (const std::size_t field : {at, at + bytes}) {
+            for (int i = 0; i < bytes; ++i)
+                file[field + (bigEndian ? bytes - 1 - i : i)] = static_cast<std::uint8_t>(size >> (8 * i));
+        }
+    };
+    for (const ImageFileType type :
+         {ImageFileType::eBmp, ImageFileType::ePng, ImageFileType::eTga, ImageFileType::eJpeg}) {
+        SCOPED_TRACE(static_cast<int>(type));
+        std::vector<std::uint8_t> file = EncodeImageFile(image, type);
+        ASSERT_TRUE(DecodeImageFile(file, type));
+        if (type == ImageFileType::eBmp) widen(file, 18, 4, false);
+        if (type == ImageFileType::ePng) widen(file, 16, 4, true);
+        if (type == ImageFileType::eTga) widen(file, 12, 2, false);
+        if (type == ImageFileType::eJpeg) {
+            const std::array<std::uint8_t, 2> frame = {0xFF, 0xC0};
+            const auto at = std::search(file.begin(), file.end(), frame.begin(), frame.end());
+            ASSERT_NE(at, file.end());
+            widen(file, static_cast<std::size_t>(at - file.begin()) + 5, 2, true);
+        }
+        EXPECT_FALSE(DecodeImageFile(file, type));
+    }
+}
+
 // Triangles as rotated so that the smallest index leads, which keeps their winding.
 std::multiset<std::array<std::uint32_t, 3>> Triangles(const std::vector<PrimitiveGroup>& groups) {
     std::multiset<std::array<std::uint32_t, 3>> triangles;
