@@ -266,6 +266,8 @@ void Chore::LoadDependantResources() {
     // The list is copied: loading may run scripts that edit the chore.
     const std::vector<std::shared_ptr<ChoreResource>> resources = mResources;
     for (const auto& resource : resources) resource->LoadDependantResources();
+    const auto agents = mAgents;
+    for (const auto& agent : agents) agent->LoadDependantResources();
     if (mpHandleInfo) mpHandleInfo->ModifyLockCount(-1);
 }
 

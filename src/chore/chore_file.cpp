@@ -256,7 +256,9 @@ void Describe(TypeBuilder<ChoreAgent>& type) {
         .Member("mResources", &ChoreAgent::mResources)
         .Member("mAttachment", &ChoreAgent::mAttachment)
         .Member("mAABinding", &ChoreAgent::mAABinding);
-    type.On(Meta::Serialize, SerializeAgent);
+    type.On(Meta::Serialize, SerializeAgent).On(Meta::LoadDependantResources, [](ChoreAgent& agent) {
+        agent.LoadDependantResources();
+    });
 }
 
 void Describe(TypeBuilder<Chore>& type) {

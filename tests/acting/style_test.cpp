@@ -142,6 +142,26 @@ TEST_F(StyleTest, InPersistentModeTheStyleIdleSwitchesClassesAndGroups) {
     EXPECT_EQ(Props().Get<String>(Style::kStyleGuideKey), String());
 }
 
+TEST_F(StyleTest, TheIdlesOfTheStyleKeysBelongToTheOwnerOfTheMoment) {
+    Style::UsePersistentBehavior();
+    MakeHero();
+    TurnOn();
+    Set(Style::kStyleIdleKey, "calm");
+    ASSERT_TRUE(Current());
+    EXPECT_EQ(Current()->mOwnerKey, -1);
+
+    Style::SetOwnerKeySource([] { return 7; });
+    Set(Style::kStyleIdleKey, "angry");
+    Style::SetOwnerKeySource(nullptr);
+    ASSERT_TRUE(Current());
+    EXPECT_EQ(Current()->mOwnerKey, 7);
+    // The owner's going leaves the idle of before and clears the style keys.
+    ActingPaletteClass::StopIdlesForOwner(7);
+    ASSERT_TRUE(Current());
+    EXPECT_EQ(Current()->mOwnerKey, -1);
+    EXPECT_EQ(Props().Get<String>(Style::kStyleIdleKey), String());
+}
+
 TEST_F(StyleTest, OutsidePersistentModeOnlyAChoreThatAnimatesTheValueIsFollowed) {
     MakeHero();
     TurnOn();
