@@ -441,7 +441,12 @@ PropertySet* Chore::GetAutoDirectionProps() {
 Map<String, StyleGuideRef>* Chore::GetStyleGuideRefs() {
     if (!mEditorProps.ExistKey(kChoreStyleguideRefsKey))
         mEditorProps.Set(kChoreStyleguideRefsKey, Map<String, StyleGuideRef>());
-    return mEditorProps.GetKeyValuePtr<Map<String, StyleGuideRef>>(kChoreStyleguideRefsKey);
+    auto* refs = mEditorProps.GetKeyValuePtr<Map<String, StyleGuideRef>>(kChoreStyleguideRefsKey);
+    // Each reference follows the style-guide override map.
+    if (refs) {
+        for (auto& [name, ref] : *refs) ref.Refresh();
+    }
+    return refs;
 }
 
 bool Chore::HasStyleGuideRefs() {
