@@ -128,6 +128,7 @@ TEST_F(ChoreScriptTest, AScriptForcesTheConstraintOfTheLookAtsThatAChoreMixesInt
     mScene->CreateAgent("Hero", hero, {}, {}, true);
     Agent::SetupPendingAgents();
 
+    Procedural_LookAt::FillModuleDefaults(*CacheNew<PropertySet>(Procedural_LookAt::kModuleFile).GetObject());
     Chore& chore = MakeChore("look.chore", 4.0f);
     ChoreAgent& agent = *chore.GetAgent(chore.AddAgent("Hero"));
     ChoreResource& look = *agent.AddProceduralLookAt(0.5f, 3.0f, "A", "", {}, 0.2f);
