@@ -45,7 +45,16 @@ StyleIdleName StyleIdleName::Parse(const String& value) {
 
 Style::Style(Agent& agent) : mpAgent(&agent) {}
 
+Style::Style(const Style& other)
+    : mpAgent(other.mpAgent),
+      mpStyleIdleController(other.mpStyleIdleController),
+      mpStyleGuideController(other.mpStyleGuideController),
+      mpBaseIdleController(other.mpBaseIdleController),
+      mStyleGuideName(other.mStyleGuideName),
+      mbCopy(true) {}
+
 Style::~Style() {
+    if (mbCopy) return;
     if (mpStyleIdleController) RemoveAnimatedValue(*mpStyleIdleController);
     if (mpStyleGuideController) RemoveAnimatedValue(*mpStyleGuideController);
     if (PropertySet* props = GetProps()) props->RemoveAllCallbacks(this);

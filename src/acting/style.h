@@ -27,7 +27,9 @@ public:
     static constexpr int kBaseIdlePriority = -999;
 
     explicit Style(Agent& agent);
-    Style(const Style&) = delete;
+    // A copy holds the same agent, controllers and guide name but is registered nowhere: its end changes
+    // nothing of the agent's.
+    Style(const Style& other);
     Style& operator=(const Style&) = delete;
     ~Style();
 
@@ -79,6 +81,7 @@ private:
     Ptr<PlaybackController> mpStyleGuideController;
     Ptr<PlaybackController> mpBaseIdleController;
     String mStyleGuideName;
+    bool mbCopy = false;
 };
 
 KESTRUNE_REFLECT_OPAQUE(class, Style);

@@ -162,6 +162,32 @@ TEST_F(StyleTest, TheIdlesOfTheStyleKeysBelongToTheOwnerOfTheMoment) {
     EXPECT_EQ(Props().Get<String>(Style::kStyleIdleKey), String());
 }
 
+TEST_F(StyleTest, ACopyHoldsTheSameControllersAndChangesNothingWhenItGoes) {
+    Style::UsePersistentBehavior();
+    MakeHero();
+    Props().Set(Style::kStyleBaseIdleKey, [] {
+        AnimOrChore base;
+        base.SetByName("base.anm");
+        return base;
+    }());
+    TurnOn();
+    PlaybackController* base = HeroStyle().GetBaseIdleController();
+    ASSERT_TRUE(base);
+    const int holders = base->GetRefCount();
+    {
+        const Style copy(HeroStyle());
+        EXPECT_EQ(copy.GetBaseIdleController(), base);
+        EXPECT_EQ(base->GetRefCount(), holders + 1);
+        EXPECT_EQ(copy.GetStyleGuideName(), HeroStyle().GetStyleGuideName());
+    }
+    EXPECT_EQ(base->GetRefCount(), holders);
+    EXPECT_TRUE(Props().Get<bool>(Style::kStyleIdlesOnKey));
+    // The original still follows the keys.
+    Set(Style::kStyleIdleKey, "calm");
+    ASSERT_TRUE(Current());
+    EXPECT_EQ(Current()->mpPaletteClass->mName, "calm");
+}
+
 TEST_F(StyleTest, OutsidePersistentModeOnlyAChoreThatAnimatesTheValueIsFollowed) {
     MakeHero();
     TurnOn();
