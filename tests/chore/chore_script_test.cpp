@@ -146,6 +146,7 @@ TEST_F(ChoreScriptTest, AScriptForcesTheConstraintOfTheLookAtsThatAChoreMixesInt
         // Another value, another chore or another agent changes nothing.
         {"ChoreForceLookAtConstraint('Hero', 'look.chore', 'head', 0)", 1},
         {"ChoreForceLookAtConstraint('Hero', 'other.chore', 'head:procedural look', 0)", 1},
+        {"ChoreForceLookAtConstraint('Hero', 'LOOK.chore', 'head:procedural look', 0)", 1},
         {"ChoreForceLookAtConstraint('A', 'look.chore', 'head:procedural look', 0)", 1},
         {"ChoreForceLookAtConstraint('Hero', 'look.chore', 'head:procedural look', -1)", -1},
     };
