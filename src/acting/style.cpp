@@ -16,6 +16,7 @@ constexpr Symbol kBaseIdleTransitionTime{"Style Base Idle Transition Time"};
 constexpr std::string_view kWhitespace = " \t\r\n";
 
 bool gPersistent = false;
+Style::OwnerKeySource gOwnerKeySource = nullptr;
 
 float BaseIdleFadeTime(float fallback) {
     const PropertySet* preferences = GameEngine::GetPreferenceSet();
@@ -44,7 +45,16 @@ StyleIdleName StyleIdleName::Parse(const String& value) {
 
 Style::Style(Agent& agent) : mpAgent(&agent) {}
 
+Style::Style(const Style& other)
+    : mpAgent(other.mpAgent),
+      mpStyleIdleController(other.mpStyleIdleController),
+      mpStyleGuideController(other.mpStyleGuideController),
+      mpBaseIdleController(other.mpBaseIdleController),
+      mStyleGuideName(other.mStyleGuideName),
+      mbCopy(true) {}
+
 Style::~Style() {
+    if (mbCopy) return;
     if (mpStyleIdleController) RemoveAnimatedValue(*mpStyleIdleController);
     if (mpStyleGuideController) RemoveAnimatedValue(*mpStyleGuideController);
     if (PropertySet* props = GetProps()) props->RemoveAllCallbacks(this);
@@ -90,9 +100,12 @@ PropertySet* Style::GetProps() const {
     return agent ? agent->GetProps() : nullptr;
 }
 
-// The dialog instance that runs owns the idles it starts; no dialog runs here yet.
+void Style::SetOwnerKeySource(OwnerKeySource source) {
+    gOwnerKeySource = source;
+}
+
 int Style::GetOwnerKey() const {
-    return -1;
+    return gOwnerKeySource ? gOwnerKeySource() : -1;
 }
 
 void Style::AttachIdleCallback() {

@@ -27,7 +27,9 @@ public:
     static constexpr int kBaseIdlePriority = -999;
 
     explicit Style(Agent& agent);
-    Style(const Style&) = delete;
+    // A copy holds the same agent, controllers and guide name but is registered nowhere: its end changes
+    // nothing of the agent's.
+    Style(const Style& other);
     Style& operator=(const Style&) = delete;
     ~Style();
 
@@ -40,6 +42,11 @@ public:
     [[nodiscard]] static bool IsPersistent();
     // A new start of the engine begins outside persistent mode.
     static void Shutdown();
+    // The idles that the style keys start belong to the dialog instance that runs, which stops them when it
+    // goes. Dialogs live above this layer and install the source of its id; without one, or while no dialog
+    // runs, the owner is -1.
+    using OwnerKeySource = int (*)();
+    static void SetOwnerKeySource(OwnerKeySource source);
 
     // A chore's value of "Style Idle" or "Style Guide" starts to play on the agent. False for a second chore
     // while one already animates the value.
@@ -74,6 +81,7 @@ private:
     Ptr<PlaybackController> mpStyleGuideController;
     Ptr<PlaybackController> mpBaseIdleController;
     String mStyleGuideName;
+    bool mbCopy = false;
 };
 
 KESTRUNE_REFLECT_OPAQUE(class, Style);

@@ -393,6 +393,21 @@ void Chore::ExtractActingCommands(const std::vector<AgentBlock>& in, ActingComma
     }
 }
 
+float SilentLineLength(const String& text, const String& actor) {
+    String spoken = text;
+    spoken.RemoveBetween("[", "]");
+    for (const String::Section& section : spoken.ExtractBetween("{", "}")) {
+        const String command = Trimmed(section.mText);
+        if (command.empty()) continue;
+        const Chore::ActingCommandSequence::Context context(command, actor);
+        float length = 0.0f;
+        if (context.mbValid && context.mCommandType == Chore::ActingCommandSequence::Context::eSilentLine &&
+            context.GetFloatArgument(kLineLength, length) && length > 0.0f)
+            return length;
+    }
+    return 0.0f;
+}
+
 // Symbols keep no text, so the actor's name is empty.
 void Chore::GetStyleIdleContexts(ActingCommandSequence& out) {
     out.mContexts.clear();

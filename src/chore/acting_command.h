@@ -59,6 +59,12 @@ struct Chore::ActingCommandSequence {
     std::vector<Context> mContexts;
 };
 
+// Never written: a context lives while a chore is generated.
+KESTRUNE_REFLECT_OPAQUE(struct, Chore::ActingCommandSequence::Context);
+
+// The length in seconds that the first valid silent-line command of a line's text gives ("{s 2}"), or 0.
+float SilentLineLength(const String& text, const String& actor);
+
 // The longest decimal number at the text's beginning; false when there is none.
 bool ReadDecimalPrefix(std::string_view text, float& out);
 

@@ -266,6 +266,8 @@ void Chore::LoadDependantResources() {
     // The list is copied: loading may run scripts that edit the chore.
     const std::vector<std::shared_ptr<ChoreResource>> resources = mResources;
     for (const auto& resource : resources) resource->LoadDependantResources();
+    const auto agents = mAgents;
+    for (const auto& agent : agents) agent->LoadDependantResources();
     if (mpHandleInfo) mpHandleInfo->ModifyLockCount(-1);
 }
 
@@ -439,7 +441,12 @@ PropertySet* Chore::GetAutoDirectionProps() {
 Map<String, StyleGuideRef>* Chore::GetStyleGuideRefs() {
     if (!mEditorProps.ExistKey(kChoreStyleguideRefsKey))
         mEditorProps.Set(kChoreStyleguideRefsKey, Map<String, StyleGuideRef>());
-    return mEditorProps.GetKeyValuePtr<Map<String, StyleGuideRef>>(kChoreStyleguideRefsKey);
+    auto* refs = mEditorProps.GetKeyValuePtr<Map<String, StyleGuideRef>>(kChoreStyleguideRefsKey);
+    // Each reference follows the style-guide override map.
+    if (refs) {
+        for (auto& [name, ref] : *refs) ref.Refresh();
+    }
+    return refs;
 }
 
 bool Chore::HasStyleGuideRefs() {

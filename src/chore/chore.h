@@ -127,7 +127,7 @@ public:
     void ClearGuides();
     void RemoveNegativeGuides();
     [[nodiscard]] PropertySet* GetAutoDirectionProps();
-    // The style-guide reference of each agent, made empty on first use.
+    // The style-guide reference of each agent, made empty on first use; each is refreshed on the way.
     [[nodiscard]] Map<String, StyleGuideRef>* GetStyleGuideRefs();
 
     // Automatic acting's view of the timeline. The blocks of enabled resources of the agent (every agent for
@@ -239,6 +239,7 @@ private:
 };
 
 KESTRUNE_REFLECT(class, Chore);
+KESTRUNE_REFLECT_OPAQUE(struct, Chore::LookAtRecord);
 
 // The levels of the chore's console lines, which have no channel; warnings and refusals have the lowest.
 inline constexpr Channel kChoreNotable = Channel::kNone.AtLevel(1);

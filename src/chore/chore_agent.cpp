@@ -3,6 +3,9 @@
 
 #include <algorithm>
 
+#include "acting/style.h"
+#include "acting/style_guide.h"
+#include "anim/keyframed_value.h"
 #include "chore/chore.h"
 
 namespace kestrune {
@@ -75,6 +78,37 @@ ChoreResource* ChoreAgent::DuplicateResource(int index) {
     copy.SetResourceName(source.mResName);
     AddResourceIndex(copyIndex);
     return &copy;
+}
+
+void ChoreAgent::LoadDependantResources() {
+    const ChoreResource* own = GetAgentResource(false);
+    if (!own) return;
+    const auto keys = [own](Symbol name) {
+        std::vector<String> texts;
+        if (auto* value = dynamic_cast<KeyframedValue<String>*>(own->FindControlValue(name))) {
+            for (int key = 0; key < value->GetNumSamples(); ++key)
+                texts.push_back(*static_cast<const String*>(value->GetSampleValuePtr(key)));
+        }
+        return texts;
+    };
+    const std::vector<String> idles = keys(Style::kStyleIdleKey);
+    const MetaClassDescription* guides = FindType<StyleGuide>();
+    if (!guides) return;
+    for (const String& name : keys(Style::kStyleGuideKey)) {
+        const Handle<StyleGuide> handle(name + "." + String(guides->GetExtension()));
+        const StyleGuide* guide = handle.GetObject();
+        if (!guide) continue;
+        for (const String& idle : idles) {
+            const ActingPaletteClass* paletteClass = guide->FindPaletteClassByName(idle);
+            if (!paletteClass) continue;
+            for (const auto& group : paletteClass->mPaletteGroupPtrs) {
+                if (!group->mIdle.GetAnimation().IsEmpty())
+                    (void)group->mIdle.GetAnimation().GetObject();
+                else if (!group->mIdle.GetChore().IsEmpty())
+                    (void)group->mIdle.GetChore().GetObject();
+            }
+        }
+    }
 }
 
 void ChoreAgent::SelectResourcesFromTime(float time) {

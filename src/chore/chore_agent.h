@@ -71,6 +71,9 @@ public:
     // A copy of one of the agent's resources, played by the agent; null for an index it does not play.
     ChoreResource* DuplicateResource(int index);
     void SelectResourcesFromTime(float time);
+    // Loads the idles of the palette classes that the agent's "Style Idle" keys name in the style guides that
+    // its "Style Guide" keys name, so that a change of mood does not wait for a file.
+    void LoadDependantResources();
     void SetFilterMoverData(bool on) { mFlags.Set(kFilterMoverData, on); }
     void SetGroupFilterIncludesNonSkeleton(bool on) { mFlags.Set(kGroupFilterIncludesNonSkeleton, on); }
 

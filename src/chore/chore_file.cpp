@@ -3,12 +3,14 @@
 // follows its resource as two type symbols and the object itself. The reader checks every count and type and
 // stops at the first record that fails.
 
+#include "chore/acting_command.h"
 #include "chore/chore.h"
 #include "chore/chore_inst.h"
 #include "chore/chore_operations.h"
 #include "chore/lip_sync.h"
 #include "chore/style_guide_ref.h"
 #include "files/directory.h"
+#include "language/language_database.h"
 #include "meta/containers/map.h"
 #include "meta/describe.h"
 #include "meta/meta_stream.h"
@@ -256,7 +258,9 @@ void Describe(TypeBuilder<ChoreAgent>& type) {
         .Member("mResources", &ChoreAgent::mResources)
         .Member("mAttachment", &ChoreAgent::mAttachment)
         .Member("mAABinding", &ChoreAgent::mAABinding);
-    type.On(Meta::Serialize, SerializeAgent);
+    type.On(Meta::Serialize, SerializeAgent).On(Meta::LoadDependantResources, [](ChoreAgent& agent) {
+        agent.LoadDependantResources();
+    });
 }
 
 void Describe(TypeBuilder<Chore>& type) {
@@ -305,10 +309,11 @@ void RegisterChoreTypes() {
     RegisterTypes<Chore, ChoreResource, ChoreResource::Block, ChoreAgent, ChoreAgent::Attachment,
                   ActorAgentBinding, ChoreInst, ChoreAgentInst, DCArray<ChoreResource::Block>,
                   Map<String, String>, Map<String, float>, DCArray<int>, StyleGuideRef,
-                  Map<String, StyleGuideRef>>();
+                  Map<String, StyleGuideRef>, Chore::LookAtRecord, Chore::ActingCommandSequence::Context>();
     InstallChoreOperations();
     InstallNavCamChoreHooks();
     LipSync::InstallModule();
+    LanguageResource::SetSilentLengthReader(SilentLineLength);
 }
 
 }  // namespace kestrune

@@ -1,6 +1,8 @@
 // Look-ats from look commands: each actor's looks become records on its agent, which are merged, cross-faded
 // and placed as procedural look-at resources of rising priority.
 
+#include <algorithm>
+
 #include "acting/actor_agent_mapper.h"
 #include "acting/procedural_look_at.h"
 #include "acting/style_guide.h"
@@ -161,7 +163,8 @@ void Chore::PlaceLookAts(Map<String, std::vector<LookAtRecord>>& records, int ba
             const LookAtRecord& next = list[i];
             const float gap = next.mStart - current.mEnd;
             if (next.mTargetAgent == current.mTargetAgent && gap < kMergeGap) {
-                current.mEnd = next.mEnd;
+                // A look inside the current one must not cut it short.
+                current.mEnd = std::max(current.mEnd, next.mEnd);
                 continue;
             }
             const bool crossFade = next.mTargetAgent != current.mTargetAgent && gap < kCrossFadeGap;

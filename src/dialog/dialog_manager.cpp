@@ -1,5 +1,6 @@
 #include "dialog/dialog_manager.h"
 
+#include "acting/style.h"
 #include "anim/playback_controller.h"
 #include "core/console.h"
 #include "dialog/dialog_resource.h"
@@ -31,6 +32,7 @@ DialogManager& DialogManager::Get() {
 void DialogManager::Initialize() {
     DialogUI::Create();
     (void)GetRuntimeProps();
+    Style::SetOwnerKeySource([] { return Get().GetCurrentInstanceID(); });
 }
 
 void DialogManager::Update() {
@@ -55,6 +57,7 @@ DialogManager::BusyScope::~BusyScope() {
 }
 
 void DialogManager::Shutdown() {
+    Style::SetOwnerKeySource(nullptr);
     RemoveAllInstances();
     DialogManager& manager = Get();
     manager.mNextID = 1;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "acting/acting_palette_class.h"
 #include "anim/playback_controller.h"
 #include "audio/sound.h"
 #include "chore/chore.h"
@@ -403,6 +404,8 @@ DialogInstance::~DialogInstance() {
     mDialogs.clear();
     mRetiredItems.clear();
     mRetiredBranches.clear();
+    // The idles that the conversation started end with it.
+    ActingPaletteClass::StopIdlesForOwner(mID);
 }
 
 DialogResource* DialogInstance::GetResource() const {

@@ -20,6 +20,8 @@ namespace {
 
 constexpr std::string_view kDefaultGameDatabase = "english.langdb";
 
+LanguageResource::SilentLengthReader gSilentLengthReader = nullptr;
+
 Handle<LanguageDatabase>& GameDatabase() {
     static Handle<LanguageDatabase> handle;
     return handle;
@@ -93,8 +95,14 @@ void LanguageResource::SetShared(bool shared) {
     mState.Set(kModified);
 }
 
+void LanguageResource::SetSilentLengthReader(SilentLengthReader reader) {
+    gSilentLengthReader = reader;
+}
+
 float LanguageResource::GetLength() {
     if (mLength >= 0.0f) return mLength;
+    if (const float silent = gSilentLengthReader ? gSilentLengthReader(mText, mPrefix) : 0.0f; silent > 0.0f)
+        return mLength = silent;
     float length = 0.0f;
     const ObjectRef voice = mhVoiceData.GetObjectRef();
     if (!voice.mpObject || !Succeeded(Meta::GetLength(voice, length)) || length <= 0.0f) {

@@ -34,9 +34,15 @@ public:
     void SetVoiceData(const Handle<SoundData>& voice);
     void SetShared(bool shared);
 
-    // In seconds: a voiced line lasts as its voice does, and any other as timed text does, by its letters and
-    // at least the minimum. Remembered until the id is set again.
+    // In seconds: a silent-line acting command of the text gives the length; otherwise a voiced line lasts as
+    // its voice does, and any other as timed text does, by its letters and at least the minimum. Remembered
+    // until the id is set again.
     [[nodiscard]] float GetLength();
+
+    // Acting commands are read above this layer, which installs the reader: the length that a silent-line
+    // command of the text gives, or 0.
+    using SilentLengthReader = float (*)(const String& text, const String& actor);
+    static void SetSilentLengthReader(SilentLengthReader reader);
 
     int mId = 0;
     String mPrefix;

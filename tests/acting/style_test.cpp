@@ -142,6 +142,52 @@ TEST_F(StyleTest, InPersistentModeTheStyleIdleSwitchesClassesAndGroups) {
     EXPECT_EQ(Props().Get<String>(Style::kStyleGuideKey), String());
 }
 
+TEST_F(StyleTest, TheIdlesOfTheStyleKeysBelongToTheOwnerOfTheMoment) {
+    Style::UsePersistentBehavior();
+    MakeHero();
+    TurnOn();
+    Set(Style::kStyleIdleKey, "calm");
+    ASSERT_TRUE(Current());
+    EXPECT_EQ(Current()->mOwnerKey, -1);
+
+    Style::SetOwnerKeySource([] { return 7; });
+    Set(Style::kStyleIdleKey, "angry");
+    Style::SetOwnerKeySource(nullptr);
+    ASSERT_TRUE(Current());
+    EXPECT_EQ(Current()->mOwnerKey, 7);
+    // The owner's going leaves the idle of before and clears the style keys.
+    ActingPaletteClass::StopIdlesForOwner(7);
+    ASSERT_TRUE(Current());
+    EXPECT_EQ(Current()->mOwnerKey, -1);
+    EXPECT_EQ(Props().Get<String>(Style::kStyleIdleKey), String());
+}
+
+TEST_F(StyleTest, ACopyHoldsTheSameControllersAndChangesNothingWhenItGoes) {
+    Style::UsePersistentBehavior();
+    MakeHero();
+    Props().Set(Style::kStyleBaseIdleKey, [] {
+        AnimOrChore base;
+        base.SetByName("base.anm");
+        return base;
+    }());
+    TurnOn();
+    PlaybackController* base = HeroStyle().GetBaseIdleController();
+    ASSERT_TRUE(base);
+    const int holders = base->GetRefCount();
+    {
+        const Style copy(HeroStyle());
+        EXPECT_EQ(copy.GetBaseIdleController(), base);
+        EXPECT_EQ(base->GetRefCount(), holders + 1);
+        EXPECT_EQ(copy.GetStyleGuideName(), HeroStyle().GetStyleGuideName());
+    }
+    EXPECT_EQ(base->GetRefCount(), holders);
+    EXPECT_TRUE(Props().Get<bool>(Style::kStyleIdlesOnKey));
+    // The original still follows the keys.
+    Set(Style::kStyleIdleKey, "calm");
+    ASSERT_TRUE(Current());
+    EXPECT_EQ(Current()->mpPaletteClass->mName, "calm");
+}
+
 TEST_F(StyleTest, OutsidePersistentModeOnlyAChoreThatAnimatesTheValueIsFollowed) {
     MakeHero();
     TurnOn();

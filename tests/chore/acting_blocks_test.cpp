@@ -93,5 +93,26 @@ TEST_F(ActingBlocksTest, BlocksOfOneAgentMergeAndContextsKeepTheirTimeOrder) {
     ASSERT_EQ(found.mContexts.size(), 1u);
 }
 
+TEST_F(ActingBlocksTest, ASilentLineLastsAsItsCommandSays) {
+    const struct {
+        const char* mText;
+        float mLength;
+    } kCases[] = {
+        {"{s 2.5}", 2.5f},
+        {"[quietly] Hm. {s 4} {s 9}", 4.0f},
+        // No length, no length above 0, or no silent line: the line is timed by its letters.
+        {"{s}", -1.0f},
+        {"{s 0}", -1.0f},
+        {"{pause 3}", -1.0f},
+    };
+    for (const auto& c : kCases) {
+        LanguageResource line;
+        line.mText = c.mText;
+        LanguageResource plain;
+        plain.mText = String(c.mText).StripBracketedText();
+        EXPECT_FLOAT_EQ(line.GetLength(), c.mLength > 0.0f ? c.mLength : plain.GetLength()) << c.mText;
+    }
+}
+
 }  // namespace
 }  // namespace kestrune

@@ -1,5 +1,9 @@
+#include "acting/procedural_look_at.h"
+#include "acting/style_guide.h"
+#include "anim/skeleton.h"
 #include "api/script_groups.h"
 #include "chore_fixture.h"
+#include "scene/skeleton_instance.h"
 #include "script/script_manager.h"
 
 namespace kestrune {
@@ -107,6 +111,49 @@ TEST_F(ChoreScriptTest, EditingFunctionsAnswerWhetherTheyDidTheirWork) {
     Run("ChoreRemoveResource('edit', 'Ann', 0)");
     EXPECT_EQ(chore.FindAgentIndexForResource(0), 0);
     EXPECT_EQ(chore.GetResource(0)->mResName, "Ann blocking");
+}
+
+// Hero's skeleton is pelvis > head; the chore turns the head towards A.
+TEST_F(ChoreScriptTest, AScriptForcesTheConstraintOfTheLookAtsThatAChoreMixesIntoAValue) {
+    RegisterActingTypes();
+    Skeleton& skeleton = *mCache.CacheObject("hero.skl", std::make_unique<Skeleton>()).GetObject();
+    for (const auto& [name, parent] : {std::pair{"pelvis", -1}, {"head", 0}}) {
+        Skeleton::Entry& entry = skeleton.mEntries.Append({});
+        entry.mJointName = name;
+        entry.mParentIndex = parent;
+    }
+    const Handle<PropertySet> hero = CacheNew<PropertySet>("hero.prop");
+    hero.GetObject()->AddParent(AgentModules::GetHandle(AgentModules::kSkeleton));
+    hero.GetObject()->Set(kSkeletonFileSymbol, Handle<Skeleton>("hero.skl"));
+    mScene->CreateAgent("Hero", hero, {}, {}, true);
+    Agent::SetupPendingAgents();
+
+    Procedural_LookAt::FillModuleDefaults(*CacheNew<PropertySet>(Procedural_LookAt::kModuleFile).GetObject());
+    Chore& chore = MakeChore("look.chore", 4.0f);
+    ChoreAgent& agent = *chore.GetAgent(chore.AddAgent("Hero"));
+    ChoreResource& look = *agent.AddProceduralLookAt(0.5f, 3.0f, "A", "", {}, 0.2f);
+    look.mResourceProperties.Set(Procedural_LookAt::kHostAgentNodeKey, String("head"));
+    const auto& lookAt = *static_cast<const Procedural_LookAt*>(look.mhObject.GetObject());
+    Run("ChorePlay('look')");
+    RunFrames(2);
+    ASSERT_EQ(lookAt.GetValue()->mName, Symbol("head:procedural look"));
+
+    const struct {
+        const char* mCall;
+        int mForced;
+    } kSteps[] = {
+        {"ChoreForceLookAtConstraint('Hero', 'look.chore', 'head:procedural look', 1)", 1},
+        // Another value, another chore or another agent changes nothing.
+        {"ChoreForceLookAtConstraint('Hero', 'look.chore', 'head', 0)", 1},
+        {"ChoreForceLookAtConstraint('Hero', 'other.chore', 'head:procedural look', 0)", 1},
+        {"ChoreForceLookAtConstraint('Hero', 'LOOK.chore', 'head:procedural look', 0)", 1},
+        {"ChoreForceLookAtConstraint('A', 'look.chore', 'head:procedural look', 0)", 1},
+        {"ChoreForceLookAtConstraint('Hero', 'look.chore', 'head:procedural look', -1)", -1},
+    };
+    for (const auto& step : kSteps) {
+        Run(step.mCall);
+        EXPECT_EQ(lookAt.mForcedConstraint, step.mForced) << step.mCall;
+    }
 }
 
 }  // namespace

@@ -127,5 +127,40 @@ TEST_F(GesturePlacementTest, LooksAtOneTargetCloseTogetherBecomeOneLookAt) {
     EXPECT_EQ(placed.GetSize(), 2);
 }
 
+TEST_F(GesturePlacementTest, LoadingTheChoreLoadsTheIdlesOfTheAgentsMoods) {
+    Animation still;
+    still.mLength = 3.0f;
+    WriteResource("still.anm", still);
+    WriteResource("other.anm", still);
+    ActingPaletteClass& calm = *mhGuide.GetObject()->mPaletteClassPtrs[0];
+    calm.GetDefaultPaletteGroup()->mIdle.SetByName("still.anm");
+    ActingPaletteClass& cross = mhGuide.GetObject()->AddPaletteClass(true);
+    cross.mName = "cross";
+    cross.GetDefaultPaletteGroup()->mIdle.SetByName("other.anm");
+    const Handle<Animation> wanted("still.anm");
+    const Handle<Animation> unwanted("other.anm");
+    ASSERT_FALSE(wanted.IsLoaded());
+
+    Chore::AddStyleGuideKey(*mpAgent, "moods", 0.0f);
+    Chore::AddStyleIdleKey(*mpAgent, "CALM", "", 1.0f);
+    Meta::LoadDependantResources(RefTo(*mpChore));
+    EXPECT_TRUE(wanted.IsLoaded());
+    EXPECT_FALSE(unwanted.IsLoaded());
+}
+
+TEST_F(GesturePlacementTest, ALookInsideAnotherDoesNotShortenIt) {
+    (*mpChore->GetStyleGuideRefs())["A"].SetStyleGuide(mhGuide);
+    Map<String, std::vector<Chore::LookAtRecord>> records;
+    records["A"] = {{mpAgent, "B", "LookHere", {}, 1, 6}, {mpAgent, "B", "LookHere", {}, 2, 3}};
+    mpChore->PlaceLookAts(records, 305, 10, 0.3f);
+    DArray<int> placed;
+    mpChore->FindResourcesByName("Procedural Look At", placed);
+    ASSERT_EQ(placed.GetSize(), 1);
+    const ChoreResource& look = *mpChore->GetResource(placed[0]);
+    ASSERT_EQ(look.mBlocks.GetSize(), 1);
+    EXPECT_FLOAT_EQ(look.mBlocks[0].mStartTime, 1.0f);
+    EXPECT_FLOAT_EQ(look.mBlocks[0].mEndTime, 6.0f);
+}
+
 }  // namespace
 }  // namespace kestrune

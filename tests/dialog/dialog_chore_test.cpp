@@ -1,3 +1,6 @@
+#include "acting/palette_class_status.h"
+#include "acting/style_guide.h"
+#include "anim/animation.h"
 #include "chore/chore_fixture.h"
 #include "dialog/dialog_manager.h"
 #include "dialog/dialog_resource.h"
@@ -64,6 +67,28 @@ TEST_F(DialogChoreTest, AnExchangePlaysItsChoreOnTheRemappedAgentsAndEndsWithIt)
     EXPECT_EQ(Subtitle::GetAll().GetTail()->GetDialogInstanceID(), id);
     for (int step = 0; step < 20 && DialogManager::Get().FindInstance(id); ++step) Step();
     EXPECT_FALSE(DialogManager::Get().FindInstance(id));
+}
+
+TEST_F(DialogChoreTest, TheIdlesThatAConversationStartsEndWithIt) {
+    RegisterActingTypes();
+    ActingPaletteClass::InitializeStatuses();
+    auto calm = std::make_unique<Animation>();
+    calm->mLength = 2.0f;
+    mCache.CacheObject("calm.anm", std::move(calm));
+    AnimOrChore idle;
+    idle.SetByName("calm.anm");
+
+    const int id = DialogManager::Get().RunDialog(mhTalk, "speak", "");
+    Step();
+    ASSERT_TRUE(DialogManager::Get().FindInstance(id));
+    ASSERT_TRUE(ActingPaletteClass::PlayIdle("A", idle, id));
+    ASSERT_TRUE(ActingPaletteClass::PlayIdle("C", idle, -1));
+    for (int step = 0; step < 20 && DialogManager::Get().FindInstance(id); ++step) Step();
+    ASSERT_FALSE(DialogManager::Get().FindInstance(id));
+    ActingPaletteClass::PaletteClassStatus* status = nullptr;
+    EXPECT_FALSE(ActingPaletteClass::GetCurrentStatus("A", status));
+    EXPECT_TRUE(ActingPaletteClass::GetCurrentStatus("C", status));
+    ActingPaletteClass::ShutdownStatuses();
 }
 
 }  // namespace

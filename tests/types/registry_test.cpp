@@ -261,6 +261,8 @@ TEST_F(Registry, TypesOfAnUnpinnedVersionListTheirMembersInOrder) {
          {"mbDoAttach", "mAttachTo 0x1000", "mAttachToNode", "mAttachPos", "mAttachQuat",
           "mbAttachPreserveWorldPos", "mbLeaveAttachedWhenComplete"}},
         {"ActorAgentBinding", {"mActorName", "mAgentName"}},
+        {"Chore::LookAtRecord", {}},
+        {"Chore::ActingCommandSequence::Context", {}},
         {"ChoreAgentInst", {"Baseclass_Animation 0x10"}},
         {"StyleGuideRef",
          {"mhStyleGuide", "mPaletteClassUID", "mPaletteClassGroupUID", "mOverridden 0x20",
