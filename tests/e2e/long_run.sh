@@ -18,11 +18,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-mkdir -p "$work/source" "$work/home"
-cp -r "$sample"/. "$work/source/"
-cp "$here"/support/*.lua "$here"/long_run/long_run.lua "$work/source/"
-echo "LongRunRounds = $rounds LongRunRestarts = $restarts" >"$work/source/long_run_counts.lua"
-"$pack" "$work/source" "$work/game" >/dev/null || exit 1
+echo "LongRunRounds = $rounds LongRunRestarts = $restarts" >"$work/long_run_counts.lua"
+source "$here/support/sample_game.sh"
+make_sample_game "$here/long_run/long_run.lua" "$work/long_run_counts.lua" || exit 1
 
 # A minute for each ten rounds is far more than a run needs, even under the sanitizers.
 (cd "$work/game" && HOME="$work/home" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \

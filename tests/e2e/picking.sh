@@ -7,10 +7,9 @@ set -uo pipefail
 engine=$1 pack=$2 sample=$3
 source "$(dirname "$0")/window/display.sh"
 
-cp -r "$sample"/. "$work/source/"
-cp "$here"/support/*.lua "$here"/picking/picking.lua "$work/source/"
-echo 'PickingLetterbox = true dofile("picking.lua")' >"$work/source/picking_letterbox.lua"
-"$pack" "$work/source" "$work/game" >/dev/null || exit 1
+echo 'PickingLetterbox = true dofile("picking.lua")' >"$work/picking_letterbox.lua"
+source "$here/support/sample_game.sh"
+make_sample_game "$here/picking/picking.lua" "$work/picking_letterbox.lua" || exit 1
 
 failed=0
 for script in picking.lua picking_letterbox.lua; do

@@ -8,10 +8,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-mkdir -p "$work/source" "$work/home"
-cp -r "$sample"/. "$work/source/"
-cp "$here"/support/*.lua "$here"/sample_dialog/sample_dialog.lua "$work/source/"
-"$pack" "$work/source" "$work/game" >/dev/null || exit 1
+source "$here/support/sample_game.sh"
+make_sample_game "$here/sample_dialog/sample_dialog.lua" || exit 1
 status=0
 for run in 1 2; do
     (cd "$work/game" && HOME="$work/home" KESTRUNE_FRAME_MS=33 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \

@@ -8,10 +8,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-mkdir -p "$work/source" "$work/home"
-cp -r "$sample"/. "$work/source/"
-cp "$here"/support/*.lua "$here"/sample_lines/sample_lines.lua "$work/source/"
-"$pack" "$work/source" "$work/game" >/dev/null || exit 1
+source "$here/support/sample_game.sh"
+make_sample_game "$here/sample_lines/sample_lines.lua" || exit 1
 (cd "$work/game" && HOME="$work/home" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout 60 "$engine" \
     LoadScript sample_lines.lua) >"$work/output" 2>&1
 code=$?
