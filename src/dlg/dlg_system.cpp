@@ -16,6 +16,8 @@
 #include "dlg/nodes/dlg_node_text.h"
 #include "dlg/nodes/dlg_node_wait.h"
 #include "dlg/run/dlg_manager.h"
+#include "dlg/run/dlg_node_instance_choices.h"
+#include "dlg/run/dlg_node_instance_sequencer.h"
 #include "meta/describe.h"
 #include "resource/handle_types.h"
 
@@ -32,6 +34,9 @@ void RegisterDlgTypes() {
                   DlgNodeSequencer::DlgChildSetElement, DlgNodeSequencer, DlgNodeStart, DlgNodeText,
                   DlgNodeWait>();
     RegisterTypes<DlgFolder, Dlg, Handle<Dlg>>();
+    // A save game may hold the state of sequencers.
+    RegisterTypes<DlgNodeInstanceSequencer::ElemInstanceData,
+                  DCArray<DlgNodeInstanceSequencer::ElemInstanceData>>();
 }
 
 void DlgSystemInitialize() {
@@ -41,6 +46,7 @@ void DlgSystemInitialize() {
 
 void DlgSystemShutdown() {
     DlgManager::Destroy();
+    DlgChoiceInputCallbacks().Clear();
     DlgNodeClassInfo::ClearRegistry();
     DlgClipboard::Get().Shutdown();
 }
