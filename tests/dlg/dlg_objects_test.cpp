@@ -1,4 +1,5 @@
 #include "dlg/dlg_element.h"
+#include "dlg/dlg_line.h"
 #include "dlg/dlg_text_target.h"
 #include "dlg/nodes/dlg_node_choices.h"
 #include "dlg/nodes/dlg_node_chooser.h"
@@ -349,6 +350,16 @@ TEST_F(DlgObjects, TheTextDumpIsAHeadingAndForNodesWithChildrenAnEnd) {
     EXPECT_TRUE(Succeeded(Meta::SendToTextTarget(DynamicRefTo(static_cast<DlgNode&>(text)), recorder)));
     EXPECT_EQ(recorder.mTexts, (std::vector<String>{"Choices:", "<<", "id", ">>", " ", "", "\n\n", "END",
                                                     "\n\n", "Text: ", "", "\n\n"}));
+}
+
+TEST_F(DlgObjects, ALineListsTheActingCommandsThatFailToParse) {
+    String report = "old";
+    EXPECT_TRUE(DlgLine().CheckActingCommands(report));
+    EXPECT_EQ(report, "");
+    EXPECT_TRUE(DlgLine::CheckActingCommands("Hello there. {stop}", "guide", report));
+    EXPECT_EQ(report, "");
+    EXPECT_FALSE(DlgLine::CheckActingCommands("{stop} Well. {Pause 1.5} Then {Pause 2}", "guide", report));
+    EXPECT_EQ(report, "The following acting commands failed to parse:\n\n- Pause 1.5\n- Pause 2\n");
 }
 
 }  // namespace

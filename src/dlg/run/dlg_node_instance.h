@@ -21,6 +21,11 @@ public:
     virtual void Init() {}
     [[nodiscard]] virtual State Update() = 0;
     virtual void Stop() {}
+    // The kinds that keep lasting state in the run's lasting property set.
+    virtual void InitStateKeys() {}
+    [[nodiscard]] virtual bool HasSavedState() const { return false; }
+    virtual void SaveState() {}
+    virtual void RestoreState() {}
 
     [[nodiscard]] DlgNode* GetNode() const { return mNode.Get(); }
     template <class Kind>

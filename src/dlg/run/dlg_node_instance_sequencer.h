@@ -44,10 +44,10 @@ public:
     void AcceptVisitor(DlgContextVisitor& visitor) override { visitor.VisitSequencer(*this); }
     [[nodiscard]] State Update() override;
 
-    void InitStateKeys();
-    [[nodiscard]] bool HasSavedState() const;
-    void SaveState();
-    void RestoreState();
+    void InitStateKeys() override;
+    [[nodiscard]] bool HasSavedState() const override;
+    void SaveState() override;
+    void RestoreState() override;
 
     // The first node of the element to play, kNull for none. Only a run consumes a use; a dry run looks.
     [[nodiscard]] DlgObjID GetNextElement(int mode) override;
