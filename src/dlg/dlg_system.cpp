@@ -1,6 +1,7 @@
 #include "dlg/dlg_system.h"
 
 #include "dlg/dlg.h"
+#include "dlg/dlg_chain_context.h"
 #include "dlg/dlg_clipboard.h"
 #include "dlg/dlg_line.h"
 #include "dlg/nodes/dlg_node_choices.h"
@@ -41,6 +42,7 @@ void RegisterDlgTypes() {
 
 void DlgSystemInitialize() {
     DlgNodeClassInfo::RegisterAll();
+    DlgNodeChainContext::InitializeChainContexts();
     DlgManager::Create();
 }
 
