@@ -216,10 +216,13 @@ bool Dlg::DeleteNodes(DlgObjID first, DlgObjID last, bool unlinkChainHeads) {
         if (firstNode && run.mbUnlinkChainHeads) unlinked.push_back(run.mFirst);
     }
     InvalidateNodeMaps();
-    for (DlgObjID id : doomed) {
-        ok &= RemoveNode(id);
-        mbNodeMapsValid = false;
-    }
+    // In one pass too; of nodes that share an identity, the first goes.
+    std::unordered_set<DlgObjID> removed;
+    std::erase_if(mNodes, [&](const auto& node) {
+        return deleting.contains(node->GetID()) && removed.insert(node->GetID()).second;
+    });
+    ok &= removed.size() == doomed.size();
+    mbNodeMapsValid = false;
     // One pass over the heads that are left, however many chains went.
     const std::unordered_set<DlgObjID> unlinkedSet(unlinked.begin(), unlinked.end());
     for (DlgObjID id : unlinked)
