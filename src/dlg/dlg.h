@@ -167,8 +167,6 @@ private:
     std::unordered_map<DlgObjID, DlgNode*> mNodesByID;
     bool mbNodeMapsValid = false;
     std::set<DlgObjID> mReachableIDs;
-    // The nodes of a deletion that is under way.
-    std::unordered_set<DlgObjID>* mpDeleting = nullptr;
 };
 
 // The default keys of the choice presentation module's file, which the packer writes with the agent modules'.

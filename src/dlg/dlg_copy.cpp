@@ -54,20 +54,64 @@ DlgNode* Dlg::CopyChain(const Handle<Dlg>& source, DlgObjID node, const std::set
 DlgNode* Dlg::CopyChainOf(const Dlg& source, DlgObjID node, const std::set<DlgObjID>& filter,
                           bool copyEverything, std::unordered_map<DlgObjID, DlgObjID>& copies) {
     auto& dlg = const_cast<Dlg&>(source);
-    // The chain is walked along mNext here; branches recurse. A node met again ends its chain.
-    DlgNode* head = nullptr;
-    DlgNode* previous = nullptr;
-    for (DlgObjID id = node; !id.IsNull();) {
-        if (!copyEverything && !filter.contains(id)) break;
-        const DlgNode* src = dlg.FindNode(id);
-        if (!src || copies.contains(id)) break;
-        const DlgNodeClassInfo* kind = KindOf(*src);
-        if (!kind) break;
+    // A chain is walked along mNext; the branches of each copy are copied before the chain goes on. The walk
+    // keeps its own stack of chains, since a damaged file may nest branches without bound. A node met again
+    // ends its chain.
+    struct Chain {
+        DlgObjID mNext;
+        // Where the copy of the chain is linked from; null for the outermost chain.
+        DlgChild* mpFrom = nullptr;
+        DlgNode* mpHead = nullptr;
+        DlgNode* mpPrevious = nullptr;
+        // The copy whose branches are being copied, with its source's identity.
+        DlgNode* mpCurrent = nullptr;
+        DlgObjID mCurrentSource = DlgObjID::kNull;
+        std::vector<DlgChild*> mBranches;
+        std::size_t mNextBranch = 0;
+    };
+    std::vector<Chain> chains(1);
+    chains.back().mNext = node;
+    DlgNode* result = nullptr;
+    while (!chains.empty()) {
+        Chain& chain = chains.back();
+        if (chain.mpCurrent && chain.mNextBranch < chain.mBranches.size()) {
+            DlgChild* branch = chain.mBranches[chain.mNextBranch++];
+            Chain inner;
+            inner.mNext = branch->GetLinkID();
+            inner.mpFrom = branch;
+            chains.push_back(std::move(inner));
+            continue;
+        }
+        if (DlgNode* copy = std::exchange(chain.mpCurrent, nullptr)) {
+            (void)Meta::Generate(DynamicRefTo(*copy));
+            InvalidateNodeMaps();
+            copies[chain.mCurrentSource] = copy->GetID();
+            copy->mPrev.mDlgObjID = chain.mpPrevious ? chain.mpPrevious->GetID() : DlgObjID::kNull;
+            copy->mNext.mDlgObjID = DlgObjID::kNull;
+            if (chain.mpPrevious) chain.mpPrevious->mNext.mDlgObjID = copy->GetID();
+            if (!chain.mpHead) chain.mpHead = copy;
+            chain.mpPrevious = copy;
+        }
+        const DlgObjID id = chain.mNext;
+        const DlgNode* src =
+            id.IsNull() || (!copyEverything && !filter.contains(id)) ? nullptr : dlg.FindNode(id);
+        const DlgNodeClassInfo* kind = src && !copies.contains(id) ? KindOf(*src) : nullptr;
+        if (!kind) {
+            // The end of this chain.
+            DlgNode* head = chain.mpHead;
+            DlgChild* from = chain.mpFrom;
+            chains.pop_back();
+            if (from) {
+                from->SetLinkID(head ? head->GetID() : DlgObjID::kNull);
+            } else {
+                result = head;
+            }
+            continue;
+        }
         copies[id] = DlgObjID::kNull;
         DlgNode* copy = CreateNode(kind->mpCreateNode, false, DlgObjID::kNull, false);
         copy->CopyFrom(*src);
-        const DlgObjID next = src->mNext.mDlgObjID;
-
+        chain.mNext = src->mNext.mDlgObjID;
         if (!copyEverything) {
             for (const auto& [name, set] : copy->GetChildSets()) {
                 std::set<DlgObjID> ids;
@@ -76,25 +120,14 @@ DlgNode* Dlg::CopyChainOf(const Dlg& source, DlgObjID node, const std::set<DlgOb
                     if (!filter.contains(child)) (void)set->RemoveChild(child);
             }
         }
-        for (const auto& [name, set] : copy->GetChildSets()) {
-            for (const auto& child : set->GetChildren()) {
-                const DlgNode* branch =
-                    CopyChainOf(source, child->GetLinkID(), filter, copyEverything, copies);
-                child->SetLinkID(branch ? branch->GetID() : DlgObjID::kNull);
-            }
-        }
-        (void)Meta::Generate(DynamicRefTo(*copy));
-        InvalidateNodeMaps();
-        copies[id] = copy->GetID();
-
-        copy->mPrev.mDlgObjID = previous ? previous->GetID() : DlgObjID::kNull;
-        copy->mNext.mDlgObjID = DlgObjID::kNull;
-        if (previous) previous->mNext.mDlgObjID = copy->GetID();
-        if (!head) head = copy;
-        previous = copy;
-        id = next;
+        chain.mpCurrent = copy;
+        chain.mCurrentSource = id;
+        chain.mBranches.clear();
+        chain.mNextBranch = 0;
+        for (const auto& [name, set] : copy->GetChildSets())
+            for (const auto& child : set->GetChildren()) chain.mBranches.push_back(child.get());
     }
-    return head;
+    return result;
 }
 
 DlgChild* Dlg::CopyChild(const Handle<Dlg>& source, DlgObjID sourceNode, DlgObjID targetNode, DlgObjID child,

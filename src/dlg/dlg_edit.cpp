@@ -172,31 +172,63 @@ void Dlg::UnlinkChainHeadsTo(DlgObjID node) {
 }
 
 bool Dlg::DeleteNodes(DlgObjID first, DlgObjID last, bool unlinkChainHeads) {
-    // Shared by the deletions of the branches, so that a branch that links back up ends there.
+    // The run, then the whole chains of its branches and theirs, from a list rather than by recursion, since
+    // a damaged file may nest branches without bound. One set for all, so that a branch that links back up
+    // ends there.
+    struct Run {
+        DlgObjID mFirst;
+        // kNull for the end of the chain.
+        DlgObjID mLast;
+        bool mbUnlinkChainHeads;
+    };
+    std::vector<Run> runs{{first, last, unlinkChainHeads}};
     std::unordered_set<DlgObjID> deleting;
-    const bool outermost = mpDeleting == nullptr;
-    if (outermost) mpDeleting = &deleting;
-    DlgNode* firstNode = IsolateNode(first, last, unlinkChainHeads);
     std::vector<DlgObjID> doomed;
-    for (DlgNode* node = firstNode; node && mpDeleting->insert(node->GetID()).second;) {
-        const DlgObjID id = node->GetID();
-        doomed.push_back(id);
-        std::vector<DlgObjID> branches;
-        for (const DlgChainHead* head : node->CollectChainHeads())
-            if (FindNode(head->GetLinkID())) branches.push_back(head->GetLinkID());
-        for (DlgObjID branch : branches)
-            if (!mpDeleting->contains(branch)) (void)DeleteChainFrom(branch, true);
-        node = FindNode(id);
-        node = node ? FindNode(node->mNext.mDlgObjID) : nullptr;
+    std::vector<DlgObjID> unlinked;
+    bool ok = false;
+    bool outermost = true;
+    while (!runs.empty()) {
+        const Run run = runs.back();
+        runs.pop_back();
+        DlgNode* firstNode = nullptr;
+        if (outermost) {
+            firstNode = IsolateNode(run.mFirst, run.mLast, run.mbUnlinkChainHeads);
+            ok = firstNode != nullptr;
+            outermost = false;
+        } else if (!deleting.contains(run.mFirst)) {
+            // A branch goes whole, from its first node to its end. A branch into the middle of another chain
+            // leaves that chain ending before it.
+            firstNode = FindNode(run.mFirst);
+            DlgNode* prev = firstNode ? FindNode(firstNode->mPrev.mDlgObjID) : nullptr;
+            if (prev && prev->mNext.mDlgObjID == run.mFirst && !deleting.contains(prev->GetID()))
+                prev->mNext.mDlgObjID = DlgObjID::kNull;
+        }
+        std::vector<Run> branches;
+        for (DlgNode* node = firstNode; node && deleting.insert(node->GetID()).second;) {
+            doomed.push_back(node->GetID());
+            for (const DlgChainHead* head : node->CollectChainHeads())
+                if (FindNode(head->GetLinkID()) && !deleting.contains(head->GetLinkID()))
+                    branches.push_back({head->GetLinkID(), DlgObjID::kNull, true});
+            node = FindNode(node->mNext.mDlgObjID);
+        }
+        // The first branch is deleted first.
+        runs.insert(runs.end(), branches.rbegin(), branches.rend());
+        if (firstNode && run.mbUnlinkChainHeads) unlinked.push_back(run.mFirst);
     }
-    if (outermost) mpDeleting = nullptr;
     InvalidateNodeMaps();
-    bool ok = firstNode != nullptr;
-    for (DlgObjID id : doomed) {
-        ok &= RemoveNode(id);
-        mbNodeMapsValid = false;
-    }
-    if (unlinkChainHeads) UnlinkChainHeadsTo(first);
+    // In one pass too; of nodes that share an identity, the first goes.
+    std::unordered_set<DlgObjID> removed;
+    std::erase_if(mNodes, [&](const auto& node) {
+        return deleting.contains(node->GetID()) && removed.insert(node->GetID()).second;
+    });
+    ok &= removed.size() == doomed.size();
+    mbNodeMapsValid = false;
+    // One pass over the heads that are left, however many chains went.
+    const std::unordered_set<DlgObjID> unlinkedSet(unlinked.begin(), unlinked.end());
+    for (DlgObjID id : unlinked)
+        if (DlgFolder* folder = FindFolderOfChainTo(id)) folder->RemoveChainTo(id);
+    for (DlgChainHead* head : CollectChainHeads())
+        if (unlinkedSet.contains(head->GetLinkID())) head->ClearLinkID();
     return ok;
 }
 

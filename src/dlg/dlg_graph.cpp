@@ -212,22 +212,45 @@ void Dlg::Visit(DlgFolder* folder, DlgChainHead* head, DlgNode* node, const Visi
     const auto step = [](const VisitStep& operation, ObjectRef object) {
         if (operation) operation(object);
     };
-    // Shared by the branches, so that a link back up the graph ends the walk.
+    // Shared by the branches, so that a link back up the graph ends the walk. The walk keeps its own stack,
+    // since a damaged file may nest branches without bound: a chain to walk, or a node whose branches are
+    // done.
     std::unordered_set<const DlgNode*> seen;
-    std::function<void(DlgChainHead*, DlgNode*)> walk = [&](DlgChainHead* chain, DlgNode* each) {
-        if (chain) {
-            step(pre, DynamicRefTo(*chain));
-            step(post, DynamicRefTo(*chain));
-            each = FindNode(chain->GetLinkID());
-        }
-        while (each && seen.insert(each).second) {
-            step(pre, DynamicRefTo(*each));
-            std::vector<DlgChildSet*> sets;
-            each->CollectChildSets(sets);
-            for (DlgChildSet* set : sets)
-                for (const auto& child : set->GetChildren()) walk(child.get(), nullptr);
-            step(post, DynamicRefTo(*each));
-            each = FindNode(each->mNext.mDlgObjID);
+    struct Task {
+        DlgChainHead* mpChain;
+        DlgNode* mpNode;
+        bool mbBranchesDone;
+    };
+    std::vector<Task> tasks;
+    const auto enter = [&](DlgNode* each) {
+        if (!each || !seen.insert(each).second) return;
+        step(pre, DynamicRefTo(*each));
+        tasks.push_back({nullptr, each, true});
+        std::vector<DlgChildSet*> sets;
+        each->CollectChildSets(sets);
+        std::vector<DlgChild*> children;
+        for (DlgChildSet* set : sets)
+            for (const auto& child : set->GetChildren()) children.push_back(child.get());
+        for (auto child = children.rbegin(); child != children.rend(); ++child)
+            tasks.push_back({*child, nullptr, false});
+    };
+    const auto walk = [&](DlgChainHead* chain, DlgNode* each) {
+        tasks.push_back({chain, each, false});
+        while (!tasks.empty()) {
+            const Task task = tasks.back();
+            tasks.pop_back();
+            if (task.mbBranchesDone) {
+                step(post, DynamicRefTo(*task.mpNode));
+                enter(FindNode(task.mpNode->mNext.mDlgObjID));
+                continue;
+            }
+            DlgNode* first = task.mpNode;
+            if (task.mpChain) {
+                step(pre, DynamicRefTo(*task.mpChain));
+                step(post, DynamicRefTo(*task.mpChain));
+                first = FindNode(task.mpChain->GetLinkID());
+            }
+            enter(first);
         }
     };
     if (folder) {

@@ -1,5 +1,6 @@
 #include "dlg/dlg_line.h"
 
+#include "chore/acting_command.h"
 #include "meta/describe.h"
 #include "meta/typed/containers.h"
 
@@ -30,6 +31,23 @@ String LanguageResProxy::GetPrefix() const {
 String LanguageResProxy::GetText() const {
     const LanguageResLocal* local = FindBestLocalOf(*this);
     return local ? local->mText : String();
+}
+
+bool DlgLine::CheckActingCommands(String& report) const {
+    return CheckActingCommands(mLangResProxy.GetText(), mLangResProxy.GetPrefix(), report);
+}
+
+bool DlgLine::CheckActingCommands(const String& text, const String& speaker, String& report) {
+    report = "The following acting commands failed to parse:\n\n";
+    int failed = 0;
+    Chore::ActingCommandSequence::Context context;
+    for (const String::Section& command : text.ExtractBetween("{", "}")) {
+        if (context.Parse(command.mText, speaker)) continue;
+        report += "- " + command.mText + "\n";
+        ++failed;
+    }
+    if (failed == 0) report.clear();
+    return failed == 0;
 }
 
 DlgLine& DlgLineCollection::AddLine() {

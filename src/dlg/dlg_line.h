@@ -23,6 +23,11 @@ class DlgLine : public UID::Owner {
 public:
     virtual ~DlgLine() = default;
 
+    // Whether every acting command between braces in the line's text parses, as said by its speaker; if not,
+    // the report lists those that don't.
+    bool CheckActingCommands(String& report) const;
+    static bool CheckActingCommands(const String& text, const String& speaker, String& report);
+
     LanguageResProxy mLangResProxy;
 };
 

@@ -1,6 +1,7 @@
 #include "dlg/dlg_system.h"
 
 #include "dlg/dlg.h"
+#include "dlg/dlg_chain_context.h"
 #include "dlg/dlg_clipboard.h"
 #include "dlg/dlg_line.h"
 #include "dlg/nodes/dlg_node_choices.h"
@@ -16,6 +17,8 @@
 #include "dlg/nodes/dlg_node_text.h"
 #include "dlg/nodes/dlg_node_wait.h"
 #include "dlg/run/dlg_manager.h"
+#include "dlg/run/dlg_node_instance_choices.h"
+#include "dlg/run/dlg_node_instance_sequencer.h"
 #include "meta/describe.h"
 #include "resource/handle_types.h"
 
@@ -32,15 +35,20 @@ void RegisterDlgTypes() {
                   DlgNodeSequencer::DlgChildSetElement, DlgNodeSequencer, DlgNodeStart, DlgNodeText,
                   DlgNodeWait>();
     RegisterTypes<DlgFolder, Dlg, Handle<Dlg>>();
+    // A save game may hold the state of sequencers.
+    RegisterTypes<DlgNodeInstanceSequencer::ElemInstanceData,
+                  DCArray<DlgNodeInstanceSequencer::ElemInstanceData>>();
 }
 
 void DlgSystemInitialize() {
     DlgNodeClassInfo::RegisterAll();
+    DlgNodeChainContext::InitializeChainContexts();
     DlgManager::Create();
 }
 
 void DlgSystemShutdown() {
     DlgManager::Destroy();
+    DlgChoiceInputCallbacks().Clear();
     DlgNodeClassInfo::ClearRegistry();
     DlgClipboard::Get().Shutdown();
 }

@@ -1,4 +1,6 @@
+#include "dlg/dlg_chain_context.h"
 #include "dlg/dlg_element.h"
+#include "dlg/dlg_line.h"
 #include "dlg/dlg_text_target.h"
 #include "dlg/nodes/dlg_node_choices.h"
 #include "dlg/nodes/dlg_node_chooser.h"
@@ -349,6 +351,60 @@ TEST_F(DlgObjects, TheTextDumpIsAHeadingAndForNodesWithChildrenAnEnd) {
     EXPECT_TRUE(Succeeded(Meta::SendToTextTarget(DynamicRefTo(static_cast<DlgNode&>(text)), recorder)));
     EXPECT_EQ(recorder.mTexts, (std::vector<String>{"Choices:", "<<", "id", ">>", " ", "", "\n\n", "END",
                                                     "\n\n", "Text: ", "", "\n\n"}));
+}
+
+TEST_F(DlgObjects, ALineListsTheActingCommandsThatFailToParse) {
+    String report = "old";
+    EXPECT_TRUE(DlgLine().CheckActingCommands(report));
+    EXPECT_EQ(report, "");
+    EXPECT_TRUE(DlgLine::CheckActingCommands("Hello there. {stop}", "guide", report));
+    EXPECT_EQ(report, "");
+    EXPECT_FALSE(DlgLine::CheckActingCommands("{stop} Well. {Pause 1.5} Then {Pause 2}", "guide", report));
+    EXPECT_EQ(report, "The following acting commands failed to parse:\n\n- Pause 1.5\n- Pause 2\n");
+}
+
+TEST_F(DlgObjects, ChainContextsJudgeChainsAndNodesByCategory) {
+    Dlg dlg(true);
+    const auto make = [&](int typeID) {
+        return dlg.CreateNode(DlgNodeClassInfo::FindByTypeID(typeID)->mpCreateNode, false, DlgObjID::kNull,
+                              true);
+    };
+    const auto link = [](DlgNode* a, DlgNode* b) {
+        a->mNext.mDlgObjID = b->GetID();
+        b->mPrev.mDlgObjID = a->GetID();
+    };
+    DlgNode* start = make(10);
+    DlgNode* logic = make(7);
+    DlgNode* text = make(11);
+    link(start, logic);
+    const DlgNodeChainContext& action = *DlgNodeChainContext::GetChainContext(eCCAction);
+    start->mChainContextTypeID = eCCData;
+    EXPECT_FALSE(action.IsChainValid(&dlg, logic->GetID()));
+    start->mChainContextTypeID = eCCAction;
+    EXPECT_TRUE(action.IsChainValid(&dlg, logic->GetID()));
+    link(logic, text);
+    EXPECT_FALSE(action.IsChainValid(&dlg, start->GetID()));
+    // A node of no chain type is accepted anywhere, whatever its kind.
+    text->mChainContextTypeID = eCCUnspecified;
+    EXPECT_TRUE(action.CanChainAcceptNode(&dlg, start->GetID(), text->GetID()));
+    text->mChainContextTypeID = eCCData;
+    EXPECT_FALSE(action.IsNodeAccepted(&dlg, text->GetID()));
+    EXPECT_TRUE(DlgNodeChainContext::GetChainContext(eCCData)->IsNodeAccepted(&dlg, text->GetID()));
+    DlgNodeCriteria criteria;
+    action.GetNodeCriteria(criteria, nullptr, DlgObjID::kNull);
+    EXPECT_EQ(criteria.mClassFlags, Flags(0x3));
+    EXPECT_TRUE(DlgNodeChainContext::GetChainContext(eCCUnspecified)->IsNodeAccepted(&dlg, text->GetID()));
+    EXPECT_FALSE(DlgNodeChainContext::GetChainContext(4));
+
+    mConsole.Clear();
+    text->mPrev.mDlgObjID = Id("gone");
+    DlgNode* head = start;
+    EXPECT_FALSE(DlgNodeChainContext::GetFirstInChain(&dlg, text->GetID(), head));
+    EXPECT_EQ(head, nullptr);
+    EXPECT_THAT(mConsole.GetText(),
+                testing::HasSubstr("Error in DlgNodeChainContext::GetFirstInChain - bad chain"));
+    ASSERT_TRUE(DlgNodeChainContext::GetFirstInChain(&dlg, logic->GetID(), head));
+    EXPECT_EQ(head, start);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "dlg/nodes/dlg_node_text.h"
 #include "dlg/nodes/dlg_node_wait.h"
 #include "dlg_fixture.h"
+#include "support/stream_files.h"
 
 namespace kestrune {
 namespace {
@@ -343,6 +344,35 @@ TEST_F(DlgResource, CopyingAChainGivesNewIdentitiesAndPointsJumpsAtTheCopies) {
     whole.CopyFrom(src);
     EXPECT_EQ(ClassesAndIds(whole), ClassesAndIds(src));
     EXPECT_EQ(whole.GetDefaultFolder()->mNodeChains[0].GetLinkID(), a);
+}
+
+TEST_F(DlgResource, BranchesNestedVeryDeeplyAreLoadedVisitedCopiedAndDeleted) {
+    // Deeper than a walk that recursed per branch could go on the stack.
+    constexpr int kDepth = 60000;
+    Handle<Dlg> source = CacheNew<Dlg>("deep.dlog");
+    {
+        Dlg built(true);
+        auto* outer = static_cast<DlgNodeChooser*>(&Append(built, 2));
+        for (int i = 1; i < kDepth; ++i) {
+            auto& inner =
+                static_cast<DlgNodeChooser&>(*built.CreateNode(FactoryOf(2), false, DlgObjID::kNull, true));
+            outer->mOptions.AddNewChild(true).SetLinkID(inner.GetID());
+            outer = &inner;
+        }
+        ASSERT_TRUE(ReadStreamFile(RefTo(*source.GetObject()), WriteStreamFile(RefTo(built))));
+    }
+    Dlg& src = *source.GetObject();
+    // The chain's Start node and the Choosers.
+    ASSERT_EQ(src.GetNodes().size(), std::size_t{kDepth} + 1);
+    const DlgObjID top = src.GetDefaultFolder()->mNodeChains[0].GetLinkID();
+    int visited = 0;
+    src.VisitFrom(top, [&](ObjectRef object) { visited += object.mpType == &TypeOf<DlgNodeChooser>(); }, {});
+    EXPECT_EQ(visited, kDepth);
+    Dlg target(true);
+    ASSERT_TRUE(target.CopyChain(source, top, {}, true));
+    EXPECT_EQ(target.GetNodes().size(), std::size_t{kDepth} + 1);
+    EXPECT_TRUE(src.DeleteChainFrom(top, true));
+    EXPECT_TRUE(src.GetNodes().empty());
 }
 
 }  // namespace

@@ -1,11 +1,16 @@
+#include <set>
+
 #include "dlg/nodes/dlg_node_chooser.h"
 #include "dlg/nodes/dlg_node_chore.h"
 #include "dlg/nodes/dlg_node_jump.h"
 #include "dlg/nodes/dlg_node_logic.h"
 #include "dlg/nodes/dlg_node_wait.h"
 #include "dlg/run/dlg_manager.h"
+#include "dlg/run/dlg_node_instance_choices.h"
+#include "dlg/run/dlg_node_instance_sequencer.h"
 #include "dlg_fixture.h"
 #include "platform/clock.h"
+#include "support/stream_files.h"
 
 namespace kestrune {
 namespace {
@@ -55,6 +60,18 @@ protected:
         PlaybackController::UpdateAll(0.5f, 0.5f);
         Manager().PeriodicCall();
     }
+
+    // A Logic node in a chain of its own that moves the counter from `from` to `from` + 1.
+    DlgNodeLogic& Step(int from) {
+        auto& logic =
+            static_cast<DlgNodeLogic&>(*TheDlg().CreateNode(Factory(7), false, DlgObjID::kNull, true));
+        logic.mRule.mConditions.GetItem("", true)->Set(kCounter, from);
+        logic.mRule.mActions.GetItem("", true)->Set(kCounter, from + 1);
+        return logic;
+    }
+    static int Counter() { return RuntimeGameLogic::GetProps().GetObject()->Get<int>(kCounter); }
+    static void SetCounter(int value) { RuntimeGameLogic::GetProps().GetObject()->Set(kCounter, value); }
+    static constexpr Symbol kCounter{"counter"};
 
     Handle<Dlg> mhDlg;
     DlgNode* mStart;
@@ -257,6 +274,217 @@ TEST_F(DlgRun, AContextWarnsWhenItsLastingStateStaysOutOfSaveGames) {
                 HasSubstr("Warning, DlgContext created with instance properties not flagged"));
     EXPECT_TRUE(context.GetInstanceProps());
     EXPECT_EQ(DlgContext(context).miUniqueID, context.miUniqueID);
+}
+
+class DlgChoicesRun : public DlgRun {
+protected:
+    // Start, the Choices node, and a Wait that never holds.
+    DlgChoicesRun() : mChoices(Then<DlgNodeChoices>(1)) {
+        Then<DlgNodeWait>(12).AddCondition(std::make_unique<DlgConditionInput>());
+        RuntimeGameLogic::GetProps().GetObject()->Set(kDoor, false);
+    }
+
+    DlgChoice& Choice(DlgObjID chain) {
+        auto& added = static_cast<DlgChoice&>(mChoices.mChoices.AddNewChild(true));
+        added.SetLinkID(chain);
+        return added;
+    }
+    static std::unique_ptr<DlgConditionTime> After(float seconds) {
+        auto time = std::make_unique<DlgConditionTime>();
+        time->mSeconds = seconds;
+        return time;
+    }
+    std::vector<DlgChoiceInstance*> Offered(int id) const {
+        const DlgInstance* run = Manager().GetInstance(id);
+        return run ? DlgNodeInstanceChoices::CollectChoiceInstances(*run) : std::vector<DlgChoiceInstance*>();
+    }
+    static int InputOf(const DlgChoiceInstance& choice) {
+        int input = -1;
+        EXPECT_TRUE(choice.GetInputInstanceID(input));
+        return input;
+    }
+
+    DlgNodeChoices& mChoices;
+};
+
+TEST_F(DlgChoicesRun, OnlyChoicesWhoseChainsHoldTheRunAreOfferedAndATakenOneRunsThePreAndPostChains) {
+    DlgChoice& byInput = Choice(Step(0).GetID());
+    byInput.AddCondition(std::make_unique<DlgConditionInput>());
+    DlgChoice& timed = Choice(Step(10).GetID());
+    timed.AddCondition(After(3.0f));
+    Choice(Step(20).GetID()).GetRule()->mConditions.GetItem("", true)->Set(kDoor, true);
+    Choice(DlgObjID::kNull);
+    (void)mChoices.EnsurePreChoice();
+    (void)mChoices.EnsurePostChoice();
+    ASSERT_TRUE(mChoices.GetFirstPreChoice() && mChoices.GetFirstPostChoice());
+    mChoices.GetFirstPreChoice()->SetLinkID(Step(1).GetID());
+    mChoices.GetFirstPostChoice()->SetLinkID(Step(2).GetID());
+    SetCounter(0);
+
+    const int id = Start();
+    const std::vector<DlgChoiceInstance*> offered = Offered(id);
+    ASSERT_EQ(offered.size(), 2u);
+    EXPECT_EQ(offered[0]->GetChoice(), &byInput);
+    EXPECT_EQ(offered[1]->GetChoice(), &timed);
+    EXPECT_EQ(Counter(), 0);
+    SetInputState(InputOf(*offered[0]), true);
+    // Its own chain, then the pre-choice chain, then the post-choice chain, within the next frame.
+    Frame();
+    EXPECT_EQ(Counter(), 3);
+    EXPECT_FALSE(Manager().GetInstance(id));
+    EXPECT_TRUE(CollectInputIDs(false).empty());
+}
+
+TEST_F(DlgChoicesRun, WithoutInputTheTimedChoiceIsTakenAndAChainBackToTheNodeOffersBothAgain) {
+    Choice(Step(11).GetID()).AddCondition(std::make_unique<DlgConditionInput>());
+    DlgNodeLogic& timedChain = Step(10);
+    Choice(timedChain.GetID()).AddCondition(After(3.0f));
+    auto& back = static_cast<DlgNodeJump&>(*TheDlg().CreateNode(Factory(6), false, DlgObjID::kNull, true));
+    ASSERT_TRUE(TheDlg().MoveNodes(back.GetID(), back.GetID(), timedChain.GetID(), DlgObjID::kNull));
+    back.mJumpToLink.mDlgObjID = mChoices.GetID();
+    SetCounter(10);
+
+    const int id = Start();
+    int frames = 0;
+    while (Counter() == 10 && frames < 10) {
+        EXPECT_EQ(Offered(id).size(), 2u);
+        Frame();
+        ++frames;
+    }
+    EXPECT_EQ(frames, 6);
+    EXPECT_EQ(Counter(), 11);
+    EXPECT_TRUE(Offered(id).empty());
+    // The jump back takes a frame; the second visit offers both again, and they stay offered.
+    for (int frame = 0; frame < 3; ++frame) Frame();
+    const std::vector<DlgChoiceInstance*> again = Offered(id);
+    ASSERT_EQ(again.size(), 2u);
+    SetInputState(InputOf(*again[0]), true);
+    Frame();
+    EXPECT_EQ(Counter(), 12);
+}
+
+TEST_F(DlgChoicesRun, StoppingTheRunWithdrawsItsChoicesAndInputChoicesAreAnnounced) {
+    static std::vector<int> announced;
+    announced.clear();
+    DlgChoiceInputCallbacks().Add(MakeCallback(+[](int id) { announced.push_back(id); }));
+    Choice(Step(0).GetID()).AddCondition(std::make_unique<DlgConditionInput>());
+    Choice(Step(1).GetID()).AddCondition(After(1.0f));
+    const int id = Start();
+    EXPECT_EQ(announced, std::vector<int>{id});
+    EXPECT_EQ(Offered(id).size(), 2u);
+    Manager().StopInstance(id);
+    EXPECT_FALSE(Manager().GetInstance(id));
+    EXPECT_TRUE(CollectInputIDs(false).empty());
+}
+
+TEST_F(DlgChoicesRun, WithNothingAfterTheChoicesTheRunEndsAndItsChoicesGo) {
+    // A chain of its own: Start, Choices, and nothing after.
+    DlgNode& start = *TheDlg().CreateNode(Factory(10), true, DlgObjID::kNull, true);
+    auto& choices =
+        static_cast<DlgNodeChoices&>(*TheDlg().CreateNode(Factory(1), false, DlgObjID::kNull, true));
+    ASSERT_TRUE(TheDlg().MoveNodes(choices.GetID(), choices.GetID(), start.GetID(), DlgObjID::kNull));
+    auto& choice = static_cast<DlgChoice&>(choices.mChoices.AddNewChild(true));
+    choice.SetLinkID(Step(0).GetID());
+    choice.AddCondition(std::make_unique<DlgConditionInput>());
+    const int id = Manager().StartInstance(DlgContext(mhDlg, DlgContext::eModeRun), start.GetID(), true);
+    ASSERT_NE(id, -1);
+    EXPECT_FALSE(Manager().GetInstance(id)->IsRunning());
+    EXPECT_EQ(Offered(id).size(), 1u);
+    Frame();
+    EXPECT_FALSE(Manager().GetInstance(id));
+    EXPECT_TRUE(CollectInputIDs(false).empty());
+}
+
+class DlgSequencerRun : public DlgRun {
+protected:
+    DlgSequencerRun() { RuntimeGameLogic::GetProps().GetObject()->Set(kDoor, false); }
+
+    // After the start, a sequencer whose element i sets the counter to i + 1.
+    DlgNodeSequencer& SequencerOf(int count) {
+        auto& sequencer = Then<DlgNodeSequencer>(9);
+        for (int i = 0; i < count; ++i) {
+            auto& logic =
+                static_cast<DlgNodeLogic&>(*TheDlg().CreateNode(Factory(7), false, DlgObjID::kNull, true));
+            logic.mRule.mConditions.GetItem("", true)->Set(kDoor, false);
+            logic.mRule.mActions.GetItem("", true)->Set(kCounter, i + 1);
+            sequencer.mElements.AddNewChild(true).SetLinkID(logic.GetID());
+        }
+        return sequencer;
+    }
+    // What each run plays, 0 for nothing; every run starts afresh on the lasting state.
+    std::vector<int> Play(int runs) {
+        std::vector<int> played;
+        for (int run = 0; run < runs; ++run) {
+            SetCounter(0);
+            (void)Start();
+            played.push_back(Counter());
+            for (int frame = 0; frame < 4 && !Manager().GetInstances().empty(); ++frame) Frame();
+            EXPECT_TRUE(Manager().GetInstances().empty());
+        }
+        return played;
+    }
+};
+
+TEST_F(DlgSequencerRun, ElementsPlayByTheirUsesAndLifetimes) {
+    using S = DlgNodeSequencer;
+    const struct {
+        const char* name;
+        void (*setup)(S&);
+        std::vector<int> played;
+    } cases[] = {
+        {"looping", [](S&) {}, {1, 2, 3, 1, 2, 3}},
+        {"dying off", [](S& s) { s.mLifetimeMode = S::eDieOff; }, {1, 2, 3, 0, 0}},
+        {"twice", [](S& s) { s.mElements.GetTypedChild(0).mRepeat = S::eTwo; }, {1, 1, 2, 3, 1, 1}},
+        {"without limit",
+         [](S& s) { s.mElements.GetTypedChild(1).mRepeat = S::eIndefinitely; },
+         {1, 2, 2, 2}},
+        {"an element dying off",
+         [](S& s) { s.mElements.GetTypedChild(0).mbDieOff = true; },
+         {1, 2, 3, 2, 3, 2}},
+        {"out of range", [](S& s) { s.mElements.GetTypedChild(1).mRepeat = S::eMaxPlusOne; }, {1, 3, 1, 3}},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        mStart = TheDlg().CreateNode(Factory(10), true, DlgObjID::kNull, true);
+        mLast = mStart;
+        S& sequencer = SequencerOf(3);
+        each.setup(sequencer);
+        EXPECT_EQ(Play(static_cast<int>(each.played.size())), each.played);
+    }
+}
+
+TEST_F(DlgSequencerRun, AShuffleKeepsPinnedElementsInPlaceAndNeverRepeatsAcrossCycles) {
+    DlgNodeSequencer& sequencer = SequencerOf(6);
+    sequencer.mPlaybackMode = DlgNodeSequencer::eShuffle;
+    sequencer.mElements.GetTypedChild(0).mPlayPosition = DlgNodeSequencer::eFirst;
+    sequencer.mElements.GetTypedChild(5).mPlayPosition = DlgNodeSequencer::eLast;
+    const std::vector<int> played = Play(6 * 8);
+    std::set<std::vector<int>> orders;
+    for (int cycle = 0; cycle < 8; ++cycle) {
+        const std::vector<int> order(played.begin() + cycle * 6, played.begin() + cycle * 6 + 6);
+        EXPECT_EQ(order.front(), 1);
+        EXPECT_EQ(order.back(), 6);
+        EXPECT_EQ(std::set<int>(order.begin(), order.end()), (std::set<int>{1, 2, 3, 4, 5, 6}));
+        if (cycle > 0) {
+            EXPECT_NE(order[1], played[cycle * 6 - 2]);
+        }
+        orders.insert(order);
+    }
+    EXPECT_GT(orders.size(), 1u);
+}
+
+TEST_F(DlgSequencerRun, ItsStateGoesThroughASaveAndIsGoneWhenAllDialogStateIsCleared) {
+    (void)SequencerOf(3);
+    EXPECT_EQ(Play(2), (std::vector<int>{1, 2}));
+    PropertySet& state = *GetOrCreatePropertySet(DlgContext::kAllDlgStateProp).GetObject();
+    const Bytes saved = WriteStreamFile(RefTo(state));
+    DlgManager::ClearAllDialogState();
+    EXPECT_TRUE(state.GetKeys(KeyScope::eLocal).empty());
+    state.mPropertyFlags.Set(PropertySet::kRuntime);
+    EXPECT_EQ(Play(1), (std::vector<int>{1}));
+    DlgManager::ClearAllDialogState();
+    ASSERT_TRUE(ReadStreamFile(RefTo(state), saved));
+    EXPECT_EQ(Play(2), (std::vector<int>{3, 1}));
 }
 
 }  // namespace

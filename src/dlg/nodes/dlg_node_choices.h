@@ -54,6 +54,7 @@ public:
     DlgNodeChoices();
 
     void InitNew() override;
+    [[nodiscard]] std::unique_ptr<DlgNodeInstance> CreateInstance(const DlgContext& parent) const override;
     int CollectChildSets(std::vector<DlgChildSet*>& sets) override;
     [[nodiscard]] DlgChildSet* GetPrimaryChildSet() override { return &mChoices; }
 

@@ -42,6 +42,7 @@ public:
 
     DlgNodeSequencer() { AddChildSet(kElementsSymbol, mElements); }
 
+    [[nodiscard]] std::unique_ptr<DlgNodeInstance> CreateInstance(const DlgContext& parent) const override;
     int CollectChildSets(std::vector<DlgChildSet*>& sets) override;
     [[nodiscard]] DlgChildSet* GetPrimaryChildSet() override { return &mElements; }
     void CopyFrom(const DlgNode& other) override;

@@ -10,9 +10,12 @@
 
 #include "core/uid.h"
 #include "dlg/dlg.h"
+#include "dlg/run/dlg_context_visitor.h"
 #include "props/property_set.h"
 
 namespace kestrune {
+
+struct DlgChoiceLists;
 
 // A jump or an exit that a node asks the run for; the run carries out the most urgent one once a frame.
 struct DlgContextRequest {
@@ -59,6 +62,15 @@ public:
     [[nodiscard]] Dlg* GetDlg() const { return mhDlg.GetObject(); }
     // The Chooser and Sequencer nodes whose chains the run is inside of, outermost first.
     [[nodiscard]] std::vector<DlgObjID>& GetOrganizers() const { return *mpOrganizers; }
+    // The choices on offer in the run, shared like its property set.
+    [[nodiscard]] DlgChoiceLists& GetChoiceLists() const { return *mpChoiceLists; }
+
+    // A visitor goes with every copy of the context made from now on.
+    void AddVisitor(std::shared_ptr<DlgContextVisitor> visitor) { mVisitors.push_back(std::move(visitor)); }
+    std::shared_ptr<DlgVisitorNodeFinderCrit> AddNodeFinder();
+    // On the first call only, hands the context to each of its visitors.
+    void ApplyVisitorsOnce();
+    virtual void AcceptVisitor(DlgContextVisitor&) {}
 
     Mode mMode;
     Handle<Dlg> mhDlg;
@@ -68,6 +80,13 @@ private:
     std::shared_ptr<PropertySet> mpSharedProps;
     std::shared_ptr<DlgContextRequestList> mpRequests;
     std::shared_ptr<std::vector<DlgObjID>> mpOrganizers;
+    std::shared_ptr<DlgChoiceLists> mpChoiceLists;
+    // In the order of their adding.
+    std::vector<std::shared_ptr<DlgContextVisitor>> mVisitors;
+
+protected:
+    // A copy of a context has not been visited yet.
+    bool mbVisitorsApplied = false;
 };
 
 }  // namespace kestrune

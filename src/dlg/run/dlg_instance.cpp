@@ -5,6 +5,7 @@
 namespace kestrune {
 
 DlgInstance::DlgInstance(const DlgContext& context, DlgObjID startNode) : DlgContext(context) {
+    mbVisitorsApplied = false;
     Dlg* dlg = GetDlg();
     mStartNode = dlg ? dlg->FindNode(startNode) : nullptr;
 }
@@ -35,8 +36,12 @@ DlgInstance::Result DlgInstance::Update() {
     mEnteredThisUpdate.clear();
     if (const DlgNodeInstance* current = mpCurrentNodeInstance.get())
         if (const DlgNode* node = current->GetNode()) mEnteredThisUpdate.push_back(node->GetID());
+    ApplyVisitorsOnce();
     Result result = eFinished;
     while (mpCurrentNodeInstance) {
+        // Visitors see a node instance before it does its work, and may ask it to stop.
+        mpCurrentNodeInstance->ApplyVisitorsOnce();
+        if (!mpCurrentNodeInstance) break;
         const DlgNodeInstance::State state = mpCurrentNodeInstance->Update();
         if (state == DlgNodeInstance::eStateRunning) {
             result = eRunning;

@@ -21,6 +21,7 @@ public:
     // The most urgent request of the run: an exit ends it, a jump moves it.
     void ProcessRequests();
     void JumpTo(DlgObjID target, const std::vector<DlgObjID>* pendingAfter);
+    void AcceptVisitor(DlgContextVisitor& visitor) override { visitor.VisitInstance(*this); }
 
     [[nodiscard]] DlgNodeInstance* GetCurrentNodeInstance() const { return mpCurrentNodeInstance.get(); }
     [[nodiscard]] bool IsRunning() const { return mpCurrentNodeInstance != nullptr; }

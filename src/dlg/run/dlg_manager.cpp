@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "dlg/run/dlg_node_instance_choices.h"
 #include "meta/describe.h"
 
 namespace kestrune {
@@ -34,6 +35,21 @@ int DlgExecutor::StartInstanceByName(const DlgContext& context, Symbol nodeName,
     Dlg* dlg = context.GetDlg();
     const DlgNode* node = dlg ? dlg->FindNodeByName(nodeName) : nullptr;
     return node ? StartInstance(context, node->GetID(), updateNow) : UID::InvalidID;
+}
+
+DlgNode* DlgExecutor::FindNodeByDryRun(const DlgContext& context, const DlgNodeCriteria& criteria,
+                                       DlgObjID startNode) {
+    Dlg* dlg = context.GetDlg();
+    if (!dlg) return nullptr;
+    DlgContext dryRun(context);
+    dryRun.mMode = DlgContext::eModeDryRun;
+    const std::shared_ptr<DlgVisitorNodeFinderCrit> finder = dryRun.AddNodeFinder();
+    finder->mCriteria = criteria;
+    if (StartInstance(dryRun, startNode, true) == UID::InvalidID) return nullptr;
+    // The run may have unloaded the dialog.
+    dlg = context.GetDlg();
+    const DlgObjID found = finder->GetFoundID();
+    return dlg && !found.IsNull() ? dlg->FindNode(found) : nullptr;
 }
 
 void DlgExecutor::Remove(const std::shared_ptr<DlgInstance>& instance) {
@@ -91,7 +107,10 @@ void DlgManager::Destroy() {
 
 void DlgManager::PeriodicCall() {
     const std::vector<std::shared_ptr<DlgInstance>> all = GetInstances();
-    for (const auto& instance : all) instance->ProcessRequests();
+    for (const auto& instance : all) {
+        DlgNodeInstanceChoices::UpdateChoices(*instance);
+        instance->ProcessRequests();
+    }
     UpdateInstances();
 }
 
@@ -99,7 +118,13 @@ void DlgManager::OnInstanceStarted(DlgInstance& instance) {
     mInstanceStartedCallbacks.Call(RefTo(instance.miUniqueID));
 }
 
+void DlgManager::ClearAllDialogState() {
+    if (PropertySet* state = GetOrCreatePropertySet(DlgContext::kAllDlgStateProp).GetObject()) state->Clear();
+}
+
 void DlgManager::OnInstanceStopping(DlgInstance& instance) {
+    // A dry run shares the lists of the run that it searches for.
+    if (instance.mMode == DlgContext::eModeRun) DlgNodeInstanceChoices::ClearChoices(instance);
     mInstanceStoppedCallbacks.Call(RefTo(instance.miUniqueID));
 }
 

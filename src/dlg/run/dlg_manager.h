@@ -24,6 +24,9 @@ public:
     // The instance's id, which is its context's; -1 when the dialog has no such node.
     int StartInstance(const DlgContext& context, DlgObjID startNode, bool updateNow);
     int StartInstanceByName(const DlgContext& context, Symbol nodeName, bool updateNow);
+    // Runs a dry-run copy of the context from the node and answers the node that it ended at, the last one
+    // met that passes the criteria; null for none. The finished run stays until the next sweep.
+    DlgNode* FindNodeByDryRun(const DlgContext& context, const DlgNodeCriteria& criteria, DlgObjID startNode);
     // The first instance with the id.
     void StopInstance(int id);
     // At once, or at the end of the next sweep.
@@ -54,6 +57,8 @@ public:
     static void Destroy();
 
     void PeriodicCall() override;
+    // Empties "all_dlg_state.prop", the lasting state of every dialog.
+    static void ClearAllDialogState();
 
     // Called with the instance's id.
     CallbackList mInstanceStartedCallbacks;

@@ -14,11 +14,18 @@ class DlgNodeInstance : public DlgContext, public WeakPointerID<DlgNodeInstance,
 public:
     enum State { eStateStart = 1, eStateRunning = 2, eStateDone = 3, eStateStopped = 4 };
 
-    DlgNodeInstance(const DlgContext& parent, const DlgNode& node) : DlgContext(parent), mNode(&node) {}
+    DlgNodeInstance(const DlgContext& parent, const DlgNode& node) : DlgContext(parent), mNode(&node) {
+        mbVisitorsApplied = false;
+    }
 
     virtual void Init() {}
     [[nodiscard]] virtual State Update() = 0;
     virtual void Stop() {}
+    // The kinds that keep lasting state in the run's lasting property set.
+    virtual void InitStateKeys() {}
+    [[nodiscard]] virtual bool HasSavedState() const { return false; }
+    virtual void SaveState() {}
+    virtual void RestoreState() {}
 
     [[nodiscard]] DlgNode* GetNode() const { return mNode.Get(); }
     template <class Kind>
@@ -50,29 +57,34 @@ class DlgNodeInstancePassing final : public DlgNodeInstance {
 public:
     using DlgNodeInstance::DlgNodeInstance;
     [[nodiscard]] State Update() override { return mState = eStateDone; }
+    void AcceptVisitor(DlgContextVisitor& visitor) override { visitor.VisitNodeInstance(*this); }
 };
 
 class DlgNodeInstanceExit final : public DlgNodeInstance {
 public:
     using DlgNodeInstance::DlgNodeInstance;
+    void AcceptVisitor(DlgContextVisitor& visitor) override { visitor.VisitExit(*this); }
     [[nodiscard]] State Update() override;
 };
 
 class DlgNodeInstanceJump final : public DlgNodeInstance {
 public:
     using DlgNodeInstance::DlgNodeInstance;
+    void AcceptVisitor(DlgContextVisitor& visitor) override { visitor.VisitJump(*this); }
     [[nodiscard]] State Update() override;
 };
 
 class DlgNodeInstanceScript final : public DlgNodeInstance {
 public:
     using DlgNodeInstance::DlgNodeInstance;
+    void AcceptVisitor(DlgContextVisitor& visitor) override { visitor.VisitScript(*this); }
     [[nodiscard]] State Update() override;
 };
 
 class DlgNodeInstanceLogic final : public DlgNodeInstance {
 public:
     using DlgNodeInstance::DlgNodeInstance;
+    void AcceptVisitor(DlgContextVisitor& visitor) override { visitor.VisitLogic(*this); }
     [[nodiscard]] State Update() override;
 };
 
@@ -80,6 +92,7 @@ public:
 class DlgNodeInstanceChore final : public DlgNodeInstance {
 public:
     using DlgNodeInstance::DlgNodeInstance;
+    void AcceptVisitor(DlgContextVisitor& visitor) override { visitor.VisitChore(*this); }
     [[nodiscard]] State Update() override;
     // Stops the chore unless it has completed.
     void Stop() override;
@@ -91,6 +104,7 @@ private:
 class DlgNodeInstanceWait final : public DlgNodeInstance, public DlgConditionSetInstance {
 public:
     DlgNodeInstanceWait(const DlgContext& parent, const DlgNode& node);
+    void AcceptVisitor(DlgContextVisitor& visitor) override { visitor.VisitWait(*this); }
     [[nodiscard]] State Update() override;
 };
 

@@ -33,6 +33,7 @@ public:
 
     // The option instances, whose time conditions count from here.
     void Init() override;
+    void AcceptVisitor(DlgContextVisitor& visitor) override { visitor.VisitChooser(*this); }
     [[nodiscard]] State Update() override;
 
     // True for an option that is gone or has no instance.

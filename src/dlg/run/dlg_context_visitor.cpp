@@ -1,0 +1,44 @@
+#include "dlg/run/dlg_context_visitor.h"
+
+#include "dlg/run/dlg_node_instance_choices.h"
+#include "dlg/run/dlg_node_instance_sequencer.h"
+
+namespace kestrune {
+
+void DlgContextVisitor::VisitChoices(DlgNodeInstanceChoices& instance) {
+    VisitNodeInstance(instance);
+}
+void DlgContextVisitor::VisitChooser(DlgNodeInstanceChooser& instance) {
+    VisitNodeInstance(instance);
+}
+void DlgContextVisitor::VisitChore(DlgNodeInstanceChore& instance) {
+    VisitNodeInstance(instance);
+}
+void DlgContextVisitor::VisitExit(DlgNodeInstanceExit& instance) {
+    VisitNodeInstance(instance);
+}
+void DlgContextVisitor::VisitJump(DlgNodeInstanceJump& instance) {
+    VisitNodeInstance(instance);
+}
+void DlgContextVisitor::VisitLogic(DlgNodeInstanceLogic& instance) {
+    VisitNodeInstance(instance);
+}
+void DlgContextVisitor::VisitScript(DlgNodeInstanceScript& instance) {
+    VisitNodeInstance(instance);
+}
+void DlgContextVisitor::VisitSequencer(DlgNodeInstanceSequencer& instance) {
+    VisitNodeInstance(instance);
+}
+void DlgContextVisitor::VisitWait(DlgNodeInstanceWait& instance) {
+    VisitNodeInstance(instance);
+}
+
+void DlgVisitorNodeFinderCrit::VisitNodeInstance(DlgNodeInstance& instance) {
+    ++mVisitCount;
+    const DlgNode* node = instance.GetNode();
+    if (!node || !mCriteria.Test(node)) return;
+    mFoundID = node->GetID();
+    instance.RequestStop();
+}
+
+}  // namespace kestrune
