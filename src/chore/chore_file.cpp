@@ -305,7 +305,7 @@ void RegisterChoreTypes() {
     RegisterTypes<Chore, ChoreResource, ChoreResource::Block, ChoreAgent, ChoreAgent::Attachment,
                   ActorAgentBinding, ChoreInst, ChoreAgentInst, DCArray<ChoreResource::Block>,
                   Map<String, String>, Map<String, float>, DCArray<int>, StyleGuideRef,
-                  Map<String, StyleGuideRef>>();
+                  Map<String, StyleGuideRef>, DCArray<StyleGuideRef>, Ptr<ChoreResource>, Ptr<ChoreAgent>>();
     InstallChoreOperations();
     InstallNavCamChoreHooks();
     LipSync::InstallModule();
