@@ -269,6 +269,7 @@ constexpr std::string_view kTypes[] = {
     "Ptr<PlaybackController>",
     "Ptr<Scene>",
     "Ptr<TransitionRemapper>",
+    "Ptr<WalkPath>",
     "WeakPtr<Agent,4096>",
     "DCArray<ActingPaletteClass>",
     "DCArray<bool>",
