@@ -8,6 +8,7 @@
 #include "anim/registration.h"
 #include "anim/skeleton.h"
 #include "meta/describe.h"
+#include "meta/typed/pointers.h"
 #include "resource/handle_types.h"
 
 namespace kestrune {
@@ -96,7 +97,7 @@ void InstallScriptEnumValueOperations(const MetaClassDescription& type) {
 
 void RegisterAnimationTypes() {
     RegisterTypes<PlaybackController, DCArray<Ptr<HandleObjectInfo>>, PhonemeKey, AnimOrChore>();
-    RegisterTypes<Animation, Skeleton, PhonemeTable>();
+    RegisterTypes<Animation, Skeleton, PhonemeTable, Ptr<Animation>>();
     detail::RegisterKeyframedValueTypes();
     detail::RegisterKeyframedHandleTypes();
     detail::RegisterMixerTypes();

@@ -21,6 +21,7 @@ constexpr char kInstallLocation[] = "Install Location";
 constexpr char kLanguage[] = "Language";
 constexpr char kManual[] = "Manual";
 constexpr char kReadme[] = "Readme";
+constexpr char kRegistration[] = "Registration";
 constexpr char kUninstaller[] = "Uninstaller";
 
 ScriptFunctionEntry gFunctions[] = {
@@ -32,6 +33,8 @@ ScriptFunctionEntry gFunctions[] = {
     {"InstallGetManual", Bind<InstallValue<kManual>>},
     // InstallGetReadme(game) -> the game's read-me file, or nil
     {"InstallGetReadme", Bind<InstallValue<kReadme>>},
+    // InstallGetRegistration(game) -> what the installer recorded of the game's registration, or nil
+    {"InstallGetRegistration", Bind<InstallValue<kRegistration>>},
     // InstallGetUninstaller(game) -> the program that removes the game, or nil
     {"InstallGetUninstaller", Bind<InstallValue<kUninstaller>>},
 };

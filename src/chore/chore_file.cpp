@@ -309,7 +309,8 @@ void RegisterChoreTypes() {
     RegisterTypes<Chore, ChoreResource, ChoreResource::Block, ChoreAgent, ChoreAgent::Attachment,
                   ActorAgentBinding, ChoreInst, ChoreAgentInst, DCArray<ChoreResource::Block>,
                   Map<String, String>, Map<String, float>, DCArray<int>, StyleGuideRef,
-                  Map<String, StyleGuideRef>, Chore::LookAtRecord, Chore::ActingCommandSequence::Context>();
+                  Map<String, StyleGuideRef>, DCArray<StyleGuideRef>, Ptr<ChoreResource>, Ptr<ChoreAgent>,
+                  Chore::LookAtRecord, Chore::ActingCommandSequence::Context>();
     InstallChoreOperations();
     InstallNavCamChoreHooks();
     LipSync::InstallModule();

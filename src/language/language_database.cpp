@@ -10,6 +10,7 @@
 #include "language/language_resource_proxy.h"
 #include "language/subtitle.h"
 #include "meta/describe.h"
+#include "meta/typed/pointers.h"
 #include "props/property_set.h"
 #include "resource/handle_types.h"
 #include "resource/obj_cache_mgr.h"
@@ -210,7 +211,8 @@ void Describe(TypeBuilder<LanguageDatabase>& type) {
 }
 
 void RegisterLanguageTypes() {
-    RegisterTypes<LanguageDatabase, LanguageResource, LanguageDB, Subtitle, LanguageResourceProxy>();
+    RegisterTypes<LanguageDatabase, LanguageResource, LanguageDB, Subtitle, LanguageResourceProxy,
+                  Ptr<LanguageResource>>();
     Scene::SetOpenedHook(Subtitle::ResetSequences);
 }
 

@@ -6,6 +6,8 @@
 #include "files/file_system.h"
 #include "meta/describe.h"
 #include "meta/meta_stream.h"
+#include "meta/typed/containers.h"
+#include "meta/typed/pointers.h"
 #include "props/property_set.h"
 
 namespace kestrune {
@@ -98,7 +100,8 @@ void Describe(TypeBuilder<NoteCollection>& type) {
 }
 
 void RegisterNoteTypes() {
-    RegisterTypes<Note, NoteCategory, NoteCollection>();
+    RegisterTypes<Note, Note::Entry, NoteCategory, NoteCollection, Ptr<Note>, Ptr<Note::Entry>,
+                  DCArray<Ptr<Note::Entry>>, Map<int, Ptr<Note>>>();
 }
 
 Note& Note::operator=(const Note& other) {

@@ -103,7 +103,8 @@ SceneInstData::~SceneInstData() {
 void RegisterSceneTypes() {
     RegisterTypes<Scene, Scene::AgentInfo, Agent, Camera, SceneInstData, SkeletonInstance,
                   SkeletonInstance::SklNodeData, AnimationManager, Mover, NavCam, NavCam::EnumMode,
-                  Selectable, Rollover, Trigger, Ptr<Agent>, Ptr<Scene>, Ptr<Node>>();
+                  Selectable, Rollover, Trigger, Ptr<Agent>, Ptr<Scene>, Ptr<Node>, Ptr<Camera>,
+                  Ptr<LightInstance>>();
     AgentModules::SetSetup(AgentModules::kScene, SetupSceneModule);
     AgentModules::SetSetup(AgentModules::kLight, LightInstance::SetupAgent);
     AgentModules::SetSetup(AgentModules::kCamera, SetupCameraModule);

@@ -8,6 +8,7 @@
 
 #include "core/math/vector.h"
 #include "meta/containers/map.h"
+#include "meta/declare.h"
 
 namespace kestrune {
 
@@ -65,5 +66,7 @@ public:
 private:
     std::vector<std::unique_ptr<PathBase>> mSegments;
 };
+
+KESTRUNE_TYPE_NAME(class, WalkPath);
 
 }  // namespace kestrune

@@ -4,6 +4,7 @@
 #include "chore/chore_inst.h"
 #include "meta/describe.h"
 #include "meta/typed/containers.h"
+#include "meta/typed/pointers.h"
 #include "resource/handle_types.h"
 #include "scene/agent.h"
 #include "scene/agent_modules.h"
@@ -13,13 +14,14 @@
 #include "walk/path_to.h"
 #include "walk/walk_animator.h"
 #include "walk/walk_boxes.h"
+#include "walk/walk_path.h"
 
 namespace kestrune {
 
 void RegisterWalkTypes() {
     RegisterTypes<WalkBoxes, Map<int, Map<int, int>>, Map<int, Map<int, float>>, PathTo, PathMover,
                   WalkAnimator, FootSteps, FootSteps::FootStepMonitor, Set<String>, TRange<float>,
-                  DCArray<String>, DCArray<Handle<SoundData>>>();
+                  DCArray<String>, DCArray<Handle<SoundData>>, Ptr<WalkPath>>();
     AgentModules::SetSetup(AgentModules::kPathTo, PathTo::SetupAgent);
     AgentModules::SetDefaults(AgentModules::kPathTo, PathTo::FillDefaults);
     AgentModules::SetSetup(AgentModules::kFootsteps, FootSteps::SetupAgent);

@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <set>
 
 #include "anim/playback_controller.h"
@@ -10,6 +11,7 @@
 #include "script/script_manager.h"
 #include "support/scene_fixture.h"
 #include "support/script_fixture.h"
+#include "support/temp_folder.h"
 
 namespace kestrune {
 namespace {
@@ -118,6 +120,37 @@ TEST_F(MiscFunctions, NoteCategoriesAreAddedOnceWithTheirColours) {
     EXPECT_THAT(mConsole.GetText(), HasSubstr("Color parameter is not a lua table!"));
     EXPECT_EQ(NoteCategory::Find("Partial")->mColor, (Color{0, 1, 0, 0})) << "a missing field reads 0";
     NoteCategory::ClearAll();
+}
+
+TEST_F(MiscFunctions, InstallValuesComeFromTheMachinesKeyOfTheGame) {
+    TempFolder config;
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    const std::string kept = old ? old : "";
+    setenv("XDG_CONFIG_HOME", config.GetHostPath().c_str(), 1);
+    config.Write("kestrune/machine.reg",
+                 "Software\\Kestrune Games\\Title\tInstall Location\tC:\\Games\\Title\n"
+                 "Software\\Kestrune Games\\Title\tLanguage\tenglish\n"
+                 "Software\\Kestrune Games\\Title\tManual\tmanual.pdf\n"
+                 "Software\\Kestrune Games\\Title\tReadme\treadme.txt\n"
+                 "Software\\Kestrune Games\\Title\tRegistration\tregister.exe\n"
+                 "Software\\Kestrune Games\\Title\tUninstaller\tremove.exe\n"
+                 "Software\\Kestrune Games\\Blank\tReadme\t\n");
+    const std::pair<const char*, const char*> cases[] = {
+        {"InstallGetPath('Title')", "C:\\Games\\"},
+        {"InstallGetLanguage('Title')", "english"},
+        {"InstallGetManual('Title')", "manual.pdf"},
+        {"InstallGetReadme('Title')", "readme.txt"},
+        {"InstallGetRegistration('Title')", "register.exe"},
+        {"InstallGetUninstaller('Title')", "remove.exe"},
+        {"tostring(InstallGetReadme('Blank'))", "nil"},
+        {"tostring(InstallGetRegistration('Other'))", "nil"},
+    };
+    for (const auto& [command, result] : cases) EXPECT_THAT(Run(command), ElementsAre(result)) << command;
+    if (old) {
+        setenv("XDG_CONFIG_HOME", kept.c_str(), 1);
+    } else {
+        unsetenv("XDG_CONFIG_HOME");
+    }
 }
 
 // Every function over one active scene with the agent Hero, and with objects that are gone: an agent

@@ -53,6 +53,7 @@ local fixed = {
     {"FileIsLastErrorCorruptSaveFile", results(FileIsLastErrorCorruptSaveFile()), "1:false"},
     {"ResourcePurge", results(ResourcePurge(1)), "0:"},
     {"InstallGetManual", results(InstallGetManual("NoGame")), "1:nil"},
+    {"InstallGetRegistration", results(InstallGetRegistration("NoGame")), "1:nil"},
 }
 for i = 1, table.getn(fixed) do
     checkEqual(fixed[i][2], fixed[i][3], fixed[i][1])
