@@ -137,6 +137,43 @@ void Engine(benchmark::State& state) {
     state.counters["draws"] = float(RenderDevice::GetFrameStatistics().mDraws);
 }
 
+// The state that the baseline changes behind the engine's back, put back as the engine left it when the
+// baseline ends: the engine binds its vertex array once and keeps the rest as it last sent it.
+class KeptState {
+public:
+    KeptState() {
+        glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &mArray);
+        glGetIntegerv(GL_CURRENT_PROGRAM, &mProgram);
+        glGetIntegerv(GL_ACTIVE_TEXTURE, &mUnit);
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &mTexture);
+        glGetIntegerv(GL_DEPTH_FUNC, &mDepthFunc);
+        glGetIntegerv(GL_CULL_FACE_MODE, &mCullFace);
+        glGetBooleanv(GL_DEPTH_WRITEMASK, &mDepthMask);
+        mbDepthTest = glIsEnabled(GL_DEPTH_TEST);
+        mbCull = glIsEnabled(GL_CULL_FACE);
+        mbBlend = glIsEnabled(GL_BLEND);
+    }
+    KeptState(const KeptState&) = delete;
+    KeptState& operator=(const KeptState&) = delete;
+    ~KeptState() {
+        glBindVertexArray(GLuint(mArray));
+        glUseProgram(GLuint(mProgram));
+        glActiveTexture(GLenum(mUnit));
+        glBindTexture(GL_TEXTURE_2D, GLuint(mTexture));
+        glDepthFunc(GLenum(mDepthFunc));
+        glCullFace(GLenum(mCullFace));
+        glDepthMask(mDepthMask);
+        (mbDepthTest ? glEnable : glDisable)(GL_DEPTH_TEST);
+        (mbCull ? glEnable : glDisable)(GL_CULL_FACE);
+        (mbBlend ? glEnable : glDisable)(GL_BLEND);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    }
+
+private:
+    GLint mArray = 0, mProgram = 0, mUnit = 0, mTexture = 0, mDepthFunc = 0, mCullFace = 0;
+    GLboolean mDepthMask = GL_TRUE, mbDepthTest = GL_FALSE, mbCull = GL_FALSE, mbBlend = GL_FALSE;
+};
+
 // The same draws: the engine's buffers and textures as the device uploaded them, its rigid mesh program, and
 // per draw the uniforms of the lit mode.
 void Baseline(benchmark::State& state) {
@@ -146,10 +183,12 @@ void Baseline(benchmark::State& state) {
         return;
     }
     world.DrawEngineFrame();
+    const KeptState kept;
     const ShaderPrograms& programs = RenderDevice::GetPrograms();
     const auto at = [&](P::Uniform uniform) { return programs.Location(P::eMeshRigid, uniform); };
     struct Mesh {
-        GLuint mArray = 0, mPositions = 0, mNormals = 0, mCoordinates = 0, mIndices = 0;
+        GLuint mArray = 0;
+        std::vector<GLuint> mBuffers;
         GLuint mTexture = 0;
         int mIndexCount = 0;
     };
@@ -170,13 +209,13 @@ void Baseline(benchmark::State& state) {
             {D3DMesh::ePositions, 0}, {D3DMesh::eTexCoords0, 1}, {D3DMesh::eNormals, 2}};
         for (const auto& [slot, attribute] : streams) {
             K3VertexBuffer& buffer = *mesh.GetVertexBuffer(slot);
-            upload(GL_ARRAY_BUFFER, buffer.GetData());
+            m.mBuffers.push_back(upload(GL_ARRAY_BUFFER, buffer.GetData()));
             glEnableVertexAttribArray(GLuint(attribute));
             glVertexAttribPointer(GLuint(attribute), buffer.mVertSize / 4, GL_FLOAT, GL_FALSE,
                                   buffer.mVertSize, nullptr);
         }
         glVertexAttrib4f(6, 1, 0, 0, 1);
-        m.mIndices = upload(GL_ELEMENT_ARRAY_BUFFER, mesh.GetIndexBuffer()->GetData());
+        m.mBuffers.push_back(upload(GL_ELEMENT_ARRAY_BUFFER, mesh.GetIndexBuffer()->GetData()));
         m.mIndexCount = mesh.GetIndexBuffer()->mNumIndicies;
         m.mTexture = RenderDevice::GetDeviceTexture(world.mTextures[t].GetObject());
         meshes.push_back(m);
@@ -241,8 +280,11 @@ void Baseline(benchmark::State& state) {
     };
     for (auto _ : state) frame();
     // The same counter as the engine's, which the reports of interleaved runs need on both.
-    state.counters["draws"] = float(2 * meshes.size());
-    for (const Mesh& m : meshes) glDeleteVertexArrays(1, &m.mArray);
+    state.counters["draws"] = float(2 * kMeshCount);
+    for (const Mesh& m : meshes) {
+        glDeleteVertexArrays(1, &m.mArray);
+        glDeleteBuffers(GLsizei(m.mBuffers.size()), m.mBuffers.data());
+    }
 }
 
 BENCHMARK(Engine)->Name("DrawScene/engine")->Unit(benchmark::kMillisecond);

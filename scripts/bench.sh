@@ -1,19 +1,36 @@
 #!/usr/bin/env bash
-# bench.sh [FILTER]: runs each benchmark pair and prints the engine's time as a ratio of its baseline's.
+# bench.sh [FILTER]: runs each benchmark pair and prints the engine's time as a ratio of its baseline's. Each
+# pair runs in a process of its own, so that no pair sees what another left behind.
 source "$(dirname "$0")/common.sh"
 
 install_missing_packages
 build release kestrune-bench >&2
 
-"$root/build/release/bin/kestrune-bench" --benchmark_filter="${1:-.}" --benchmark_format=csv \
-    --benchmark_time_unit=us --benchmark_repetitions=3 --benchmark_enable_random_interleaving 2>/dev/null |
-    tr -d '"' | sort | awk -F, '
-        $1 ~ /\/engine.*_median$/   { split($1, name, "/"); engine[name[1]] = $3; order[++count] = name[1] }
-        $1 ~ /\/baseline.*_median$/ { split($1, name, "/"); baseline[name[1]] = $3 }
-        END {
-            printf "%-24s %14s %14s %7s\n", "measure", "engine (us)", "baseline (us)", "ratio"
-            for (i = 1; i <= count; i++) {
-                m = order[i]
-                printf "%-24s %14.1f %14.1f %7.2f\n", m, engine[m], baseline[m], engine[m] / baseline[m]
-            }
-        }'
+bench=$root/build/release/bin/kestrune-bench
+results=$(mktemp -d)
+trap 'rm -rf "$results"' EXIT
+mapfile -t pairs < <("$bench" --benchmark_list_tests --benchmark_filter="${1:-.}" 2>/dev/null | cut -d/ -f1 | uniq)
+for pair in "${pairs[@]}"; do
+    "$bench" --benchmark_filter="^$pair/" --benchmark_format=json --benchmark_time_unit=us \
+        --benchmark_repetitions=3 --benchmark_enable_random_interleaving 2>/dev/null >"$results/$pair.json" ||
+        echo "$pair failed" >&2
+done
+
+python3 - "$results"/*.json <<'PY'
+import json
+import sys
+
+print(f"{'measure':<24} {'engine (us)':>14} {'baseline (us)':>14} {'ratio':>7}")
+for path in sys.argv[1:]:
+    try:
+        with open(path) as file:
+            runs = json.load(file)["benchmarks"]
+    except (OSError, ValueError, KeyError):
+        continue
+    medians = {run["run_name"].split("/")[1]: run["real_time"]
+               for run in runs if run.get("aggregate_name") == "median"}
+    if "engine" in medians and "baseline" in medians:
+        name = runs[0]["run_name"].split("/")[0]
+        engine, baseline = medians["engine"], medians["baseline"]
+        print(f"{name:<24} {engine:>14.1f} {baseline:>14.1f} {engine / baseline:>7.2f}")
+PY
