@@ -11,8 +11,7 @@ results=$(mktemp -d)
 trap 'rm -rf "$results"' EXIT
 mapfile -t pairs < <("$bench" --benchmark_list_tests --benchmark_filter="${1:-.}" 2>/dev/null | cut -d/ -f1 | uniq)
 for pair in "${pairs[@]}"; do
-    "$bench" --benchmark_filter="^$pair/" --benchmark_format=json --benchmark_time_unit=us \
-        --benchmark_repetitions=3 --benchmark_enable_random_interleaving 2>/dev/null >"$results/$pair.json" ||
+    "$bench" --benchmark_filter="^$pair/" --benchmark_format=json --benchmark_repetitions=3 --benchmark_enable_random_interleaving 2>/dev/null >"$results/$pair.json" ||
         echo "$pair failed" >&2
 done
 
@@ -27,7 +26,8 @@ for path in sys.argv[1:]:
             runs = json.load(file)["benchmarks"]
     except (OSError, ValueError, KeyError):
         continue
-    medians = {run["run_name"].split("/")[1]: run["real_time"]
+    to_us = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}
+    medians = {run["run_name"].split("/")[1]: run["real_time"] * to_us[run["time_unit"]]
                for run in runs if run.get("aggregate_name") == "median"}
     if "engine" in medians and "baseline" in medians:
         name = runs[0]["run_name"].split("/")[0]
