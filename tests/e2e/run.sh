@@ -18,11 +18,23 @@ packWords=$(sed -nE 's/^-- pack: (.*)/\1/p' "$script")
 "$pack" "$work/source" "$work/game" $packWords || exit 1
 
 runs=$(sed -nE '1s/^-- runs: ([0-9]+)/\1/p' "$script")
-status=0
-for ((run = 1; run <= ${runs:-1}; run++)); do
+run_engine() {
     (cd "$work/game" && HOME="$work/home" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
         timeout 60 "$engine") >"$work/output" 2>&1
+}
+status=0
+for ((run = 1; run <= ${runs:-1}; run++)); do
+    run_engine
     code=$?
+    # Under load the leak checker's own tracer can crash at exit before it has looked at anything. A script
+    # that runs once is then run again in a fresh home; a leak that the checker finds still fails the test.
+    if ((code != 0 && ${runs:-1} == 1)) && grep -q 'LeakSanitizer has encountered a fatal error' "$work/output"; then
+        cat "$work/output"
+        echo "the leak checker failed; running again"
+        rm -rf "$work/home" && mkdir -p "$work/home"
+        run_engine
+        code=$?
+    fi
     cat "$work/output"
     ((code == 0)) || { echo "run $run: exit code $code"; status=1; }
 done
