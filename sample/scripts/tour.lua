@@ -22,7 +22,8 @@ ThreadStart(function()
     AgentAttachToNode(gaze, "hero", "head", false)
     local before = AgentGetWorldRot(gaze)
     local cutscene = ChorePlay("cutscene")
-    for frame = 1, 60 do Yield() end
+    -- Two seconds into the cutscene, whatever the frames take.
+    while ControllerIsPlaying(cutscene) and ControllerGetTime(cutscene) < 2 do Yield() end
     local during = AgentGetWorldRot(gaze)
     local turn = math.abs(during.x - before.x) + math.abs(during.y - before.y)
     print("sample: the traveller " .. (turn > 1 and "turns his head to the camera" or "keeps his head still"))
