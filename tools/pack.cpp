@@ -1,9 +1,10 @@
 // kestrune-pack SOURCE GAME [--archive]: makes GAME/Pack from the files below SOURCE. Lua scripts are
 // enciphered into ".lenc" files, and every other file is taken as it is. The files are copied one by one, or
 // with --archive all go into one packed archive, "data.ksarch", in blocks and enciphered. The default
-// property file of each agent module and that of the presentation of dialog choices are added below
-// "Properties/Modules", and the window's preferences, "prefs_gamewindow.prop", below
-// "Properties/Preferences", unless the source has its own.
+// property file of each agent module, of the look-at module and of the presentation of dialog choices are
+// added below "Properties/Modules", and the window's and automatic acting's preferences,
+// "prefs_gamewindow.prop" and "prefs_auto_acting.prop", below "Properties/Preferences", unless the source has
+// its own.
 
 #include <cstdio>
 #include <filesystem>
