@@ -19,37 +19,25 @@ namespace kestrune {
 namespace {
 
 // What each kind is called in the lines of the removal of unreferenced elements, and its default set.
+struct KindNames {
+    std::string_view mRemoved;
+    std::string_view mDefaults;
+};
 template <class T>
-struct Kind;
+constexpr KindNames kKind{};
 template <>
-struct Kind<DialogDialog> {
-    static constexpr std::string_view kRemoved = "Removing unreferenced dialog ";
-    static constexpr std::string_view kDefaults = "Default_Dialog_Dialog.prop";
-};
+constexpr KindNames kKind<DialogDialog>{"Removing unreferenced dialog ", "Default_Dialog_Dialog.prop"};
 template <>
-struct Kind<DialogBranch> {
-    static constexpr std::string_view kRemoved = "Removing unreferenced dialog branch ";
-    static constexpr std::string_view kDefaults = "Default_Dialog_Branch.prop";
-};
+constexpr KindNames kKind<DialogBranch>{"Removing unreferenced dialog branch ", "Default_Dialog_Branch.prop"};
 template <>
-struct Kind<DialogItem> {
-    static constexpr std::string_view kRemoved = "Removing unreferenced dialog item ";
-    static constexpr std::string_view kDefaults = "Default_Dialog_Item.prop";
-};
+constexpr KindNames kKind<DialogItem>{"Removing unreferenced dialog item ", "Default_Dialog_Item.prop"};
 template <>
-struct Kind<DialogExchange> {
-    static constexpr std::string_view kRemoved = "Removing unreferenced dialog exchange from resource ";
-    static constexpr std::string_view kDefaults = "Default_Dialog_Exchange.prop";
-};
+constexpr KindNames kKind<DialogExchange>{"Removing unreferenced dialog exchange from resource ",
+                                          "Default_Dialog_Exchange.prop"};
 template <>
-struct Kind<DialogLine> {
-    static constexpr std::string_view kRemoved = "Removing unreferenced dialog line ";
-    static constexpr std::string_view kDefaults = "Default_Dialog_Line.prop";
-};
+constexpr KindNames kKind<DialogLine>{"Removing unreferenced dialog line ", "Default_Dialog_Line.prop"};
 template <>
-struct Kind<DialogText> {
-    static constexpr std::string_view kRemoved = "Removing unreferenced text ";
-};
+constexpr KindNames kKind<DialogText>{"Removing unreferenced text ", {}};
 
 template <class T>
 T* FirstNamed(const DialogResource& resource, const DArray<int>& ids, std::string_view name) {
@@ -74,7 +62,7 @@ void KeepReached(DialogResource& resource, const std::set<int>& reached) {
             ++at;
             continue;
         }
-        Log(Channel::kDialogSystem, "{}{} from resource {}\n", Kind<T>::kRemoved, at->first,
+        Log(Channel::kDialogSystem, "{}{} from resource {}\n", kKind<T>.mRemoved, at->first,
             resource.GetName());
         at = map.erase(at);
     }
@@ -316,7 +304,7 @@ void DialogResource::SetupAll() {
 template <class T>
 Handle<PropertySet> GetDialogDefaultProps() {
     ObjCacheMgr* cache = ObjCacheMgr::Get();
-    return cache ? Handle<PropertySet>(cache->FindObjectInfo(Kind<T>::kDefaults)) : Handle<PropertySet>();
+    return cache ? Handle<PropertySet>(cache->FindObjectInfo(kKind<T>.mDefaults)) : Handle<PropertySet>();
 }
 
 template <class T>
@@ -324,7 +312,7 @@ Handle<PropertySet> CreateDialogDefaultProps() {
     ObjCacheMgr* cache = ObjCacheMgr::Get();
     if (!cache) return {};
     if (Handle<PropertySet> existing = GetDialogDefaultProps<T>(); existing.GetObject()) return existing;
-    return cache->CacheObject(Kind<T>::kDefaults, std::make_unique<PropertySet>());
+    return cache->CacheObject(kKind<T>.mDefaults, std::make_unique<PropertySet>());
 }
 
 #define KESTRUNE_DEFAULT_PROPS(T)                            \

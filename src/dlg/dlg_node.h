@@ -8,6 +8,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 #include "core/flags.h"
@@ -132,11 +133,22 @@ private:
     std::map<int, Symbol> mStateKeys;
 };
 
-// What a kind states once: its registry row.
+// What a kind states once: its registry row. A kind whose own members copy by value names them in
+// `static constexpr auto CopiedMembers()`, a tuple of member pointers, and copies with the base.
 template <class Kind>
 class DlgNodeKind : public DlgNode {
 public:
     DlgNodeKind() { mName = Symbol(Kind::kName); }
+
+    void CopyFrom(const DlgNode& other) override {
+        DlgNode::CopyFrom(other);
+        if constexpr (requires { Kind::CopiedMembers(); }) {
+            auto& self = static_cast<Kind&>(*this);
+            const auto& source = static_cast<const Kind&>(other);
+            std::apply([&](auto... member) { ((self.*member = source.*member), ...); },
+                       Kind::CopiedMembers());
+        }
+    }
 
     [[nodiscard]] int GetTypeID() const final { return Kind::kTypeID; }
     [[nodiscard]] Flags GetClassFlags() const final { return Kind::kClassFlags; }

@@ -4,7 +4,10 @@
 #include "dlg/dlg_text_target.h"
 #include "dlg/nodes/dlg_node_choices.h"
 #include "dlg/nodes/dlg_node_chooser.h"
+#include "dlg/nodes/dlg_node_chore.h"
 #include "dlg/nodes/dlg_node_exchange.h"
+#include "dlg/nodes/dlg_node_jump.h"
+#include "dlg/nodes/dlg_node_script.h"
 #include "dlg/nodes/dlg_node_sequencer.h"
 #include "dlg/nodes/dlg_node_text.h"
 #include "dlg/nodes/dlg_node_wait.h"
@@ -324,6 +327,40 @@ TEST_F(DlgObjects, CopyingAnExchangeCopiesItsEntriesLinesAndNotes) {
     exchange.RemoveLines();
     EXPECT_EQ(exchange.mEntries.GetSize(), 1);
     EXPECT_EQ(exchange.mFlags.Get(), 0x8u);
+}
+
+TEST_F(DlgObjects, CopyingAKindCopiesItsOwnMembersWithTheBase) {
+    DlgNodeScript script;
+    script.mScriptText = "Open()";
+    script.mName = Symbol("opener");
+    DlgNodeScript scriptCopy;
+    scriptCopy.CopyFrom(script);
+    EXPECT_EQ(scriptCopy.mScriptText, "Open()");
+    EXPECT_EQ(scriptCopy.mName, Symbol("opener"));
+
+    DlgNodeChore chore;
+    chore.mPriority = 7;
+    chore.mLooping = true;
+    DlgNodeChore choreCopy;
+    choreCopy.CopyFrom(chore);
+    EXPECT_EQ(choreCopy.mPriority, 7);
+    EXPECT_TRUE(choreCopy.mLooping);
+
+    DlgNodeJump jump;
+    jump.mJumpToLink.mDlgObjID = Id("target");
+    jump.mJumpToName = Symbol("target");
+    DlgNodeJump jumpCopy;
+    jumpCopy.CopyFrom(jump);
+    EXPECT_EQ(jumpCopy.mJumpToLink.mDlgObjID, Id("target"));
+    EXPECT_EQ(jumpCopy.mJumpToName, Symbol("target"));
+
+    DlgNodeSequencer sequencer;
+    sequencer.mPlaybackMode = DlgNodeSequencer::eShuffle;
+    sequencer.mLifetimeMode = DlgNodeSequencer::eDieOff;
+    DlgNodeSequencer sequencerCopy;
+    sequencerCopy.CopyFrom(sequencer);
+    EXPECT_EQ(sequencerCopy.mPlaybackMode, DlgNodeSequencer::eShuffle);
+    EXPECT_EQ(sequencerCopy.mLifetimeMode, DlgNodeSequencer::eDieOff);
 }
 
 // More objects than the tables once held can all be reached.

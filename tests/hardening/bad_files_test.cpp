@@ -35,6 +35,7 @@
 #include "support/mutation.h"
 #include "support/render_assets.h"
 #include "support/resource_fixture.h"
+#include "support/save_fixture.h"
 #include "support/scene_fixture.h"
 #include "support/script_fixture.h"
 #include "support/walk_fixture.h"
@@ -332,33 +333,7 @@ TEST(BadSounds, EverySoundFile) {
 }
 
 // A save game, loaded as the running game loads one.
-class BadSaves : public ScriptFixture {
-protected:
-    BadSaves() : ScriptFixture(GetScriptFunctionGroups()) {
-        RegisterLogicTypes();
-        RegisterRenderTypes();
-        RegisterSaveTypes();
-        GetFileSystem().AddDirectory(mUserDirectory);
-        GetFileSystem().SetDirectory(DirectoryIndex::eUser, mUserDirectory);
-        InstallAgentHooks();
-        SaveGame::Initialize();
-        mhRoom = CacheNew<Scene>("room.scene");
-        mhRoom.GetObject()->mName = "room.scene";
-        mhRoom.GetObject()->Activate();
-        WriteScript("start.lua", "starts = (starts or 0) + 1");
-        ScriptManager::SetCurrentScript("start.lua");
-    }
-    ~BadSaves() override {
-        platform::KeepPresentedFrame({});
-        Scene::RemoveAll();
-        SaveGame::Shutdown();
-    }
-
-    TempFolder mUser;
-    DirectoryWin32 mUserDirectory{mUser.GetEnginePath(), false};
-    SceneModules mModules{mCache};
-    HandleLock<Scene> mhRoom;
-};
+using BadSaves = SaveFixture;
 
 TEST_F(BadSaves, SaveGames) {
     Run("AgentCreate('Hero', 'plain', {x = 1, y = 0, z = 2}, {x = 0, y = 0, z = 0}, 'room.scene')");

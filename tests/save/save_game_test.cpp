@@ -10,6 +10,7 @@
 #include "render/render_property_types.h"
 #include "scene/agent.h"
 #include "support/full_disk.h"
+#include "support/save_fixture.h"
 #include "support/scene_fixture.h"
 #include "support/script_fixture.h"
 
@@ -20,32 +21,8 @@ using testing::ElementsAre;
 
 constexpr std::uint8_t kStreamMagic[] = {0xAA, 0xDE, 0xAF, 0x64};
 
-class SaveGames : public ScriptFixture {
+class SaveGames : public SaveFixture {
 protected:
-    SaveGames() : ScriptFixture(GetScriptFunctionGroups()) {
-        RegisterLogicTypes();
-        RegisterRenderTypes();
-        RegisterSaveTypes();
-        GetFileSystem().AddDirectory(mUserDirectory);
-        GetFileSystem().SetDirectory(DirectoryIndex::eUser, mUserDirectory);
-        InstallAgentHooks();
-        SaveGame::Initialize();
-        ActivateRoom();
-        WriteScript("start.lua", "starts = (starts or 0) + 1");
-        ScriptManager::SetCurrentScript("start.lua");
-    }
-    ~SaveGames() override {
-        platform::KeepPresentedFrame({});
-        Scene::RemoveAll();
-        SaveGame::Shutdown();
-    }
-
-    void ActivateRoom() {
-        if (mhRoom.IsEmpty()) mhRoom = CacheNew<Scene>("room.scene");
-        mhRoom.GetObject()->mName = "room.scene";
-        mhRoom.GetObject()->Activate();
-    }
-
     // The engine's frame, as far as save games take part in it: set-ups, the restore, then the scripts.
     static bool Frame() {
         Agent::SetupPendingAgents();
@@ -91,13 +68,6 @@ protected:
             return line.mText.find(text) != String::npos;
         });
     }
-
-    TempFolder mUser;
-    DirectoryWin32 mUserDirectory{mUser.GetEnginePath(), false};
-    SceneModules mModules{mCache};
-    Handle<PropertySet>& mhPlain = mModules.mhPlain;
-    // Locked, or a load would unload it with the rest.
-    HandleLock<Scene> mhRoom;
 };
 
 // The scene keeps its agents' records, which place them where they were made: moved since, they are placed

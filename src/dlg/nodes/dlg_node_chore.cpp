@@ -5,14 +5,6 @@
 
 namespace kestrune {
 
-void DlgNodeChore::CopyFrom(const DlgNode& other) {
-    DlgNode::CopyFrom(other);
-    const auto& chore = static_cast<const DlgNodeChore&>(other);
-    mChore = chore.mChore;
-    mPriority = chore.mPriority;
-    mLooping = chore.mLooping;
-}
-
 void Describe(TypeBuilder<DlgNodeChore>& type) {
     type.AddFlags(ClassFlag::kEditorHidden)
         .Base<DlgNode>()

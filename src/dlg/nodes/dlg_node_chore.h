@@ -16,7 +16,9 @@ public:
 
     [[nodiscard]] std::unique_ptr<DlgNodeInstance> CreateInstance(const DlgContext& parent) const override;
 
-    void CopyFrom(const DlgNode& other) override;
+    static constexpr auto CopiedMembers() {
+        return std::tuple{&DlgNodeChore::mChore, &DlgNodeChore::mPriority, &DlgNodeChore::mLooping};
+    }
 
     Handle<Chore> mChore;
     int mPriority = kDefaultPriority;

@@ -4,13 +4,6 @@
 
 namespace kestrune {
 
-void DlgNodeJump::CopyFrom(const DlgNode& other) {
-    DlgNode::CopyFrom(other);
-    const auto& jump = static_cast<const DlgNodeJump&>(other);
-    mJumpToLink = jump.mJumpToLink;
-    mJumpToName = jump.mJumpToName;
-}
-
 void Describe(TypeBuilder<DlgNodeJump>& type) {
     type.AddFlags(ClassFlag::kEditorHidden)
         .Base<DlgNode>()

@@ -14,7 +14,9 @@ public:
 
     [[nodiscard]] std::unique_ptr<DlgNodeInstance> CreateInstance(const DlgContext& parent) const override;
 
-    void CopyFrom(const DlgNode& other) override;
+    static constexpr auto CopiedMembers() {
+        return std::tuple{&DlgNodeJump::mJumpToLink, &DlgNodeJump::mJumpToName};
+    }
 
     DlgNodeLink mJumpToLink{DlgObjID::kNull, eCCUnspecified};
     Symbol mJumpToName;

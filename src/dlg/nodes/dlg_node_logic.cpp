@@ -4,11 +4,6 @@
 
 namespace kestrune {
 
-void DlgNodeLogic::CopyFrom(const DlgNode& other) {
-    DlgNode::CopyFrom(other);
-    mRule = static_cast<const DlgNodeLogic&>(other).mRule;
-}
-
 void Describe(TypeBuilder<DlgNodeLogic>& type) {
     type.AddFlags(ClassFlag::kEditorHidden).Base<DlgNode>().Member("mRule", &DlgNodeLogic::mRule);
 }

@@ -14,7 +14,7 @@ public:
 
     [[nodiscard]] std::unique_ptr<DlgNodeInstance> CreateInstance(const DlgContext& parent) const override;
 
-    void CopyFrom(const DlgNode& other) override;
+    static constexpr auto CopiedMembers() { return std::tuple{&DlgNodeLogic::mRule}; }
 
     Rule mRule;
 };

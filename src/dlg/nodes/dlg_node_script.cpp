@@ -4,11 +4,6 @@
 
 namespace kestrune {
 
-void DlgNodeScript::CopyFrom(const DlgNode& other) {
-    DlgNode::CopyFrom(other);
-    mScriptText = static_cast<const DlgNodeScript&>(other).mScriptText;
-}
-
 void Describe(TypeBuilder<DlgNodeScript>& type) {
     type.AddFlags(ClassFlag::kEditorHidden)
         .Base<DlgNode>()

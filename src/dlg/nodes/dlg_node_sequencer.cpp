@@ -20,14 +20,6 @@ int Sequencer::CollectChildSets(std::vector<DlgChildSet*>& sets) {
     return static_cast<int>(sets.size());
 }
 
-void Sequencer::CopyFrom(const DlgNode& other) {
-    DlgNode::CopyFrom(other);
-    const auto& sequencer = static_cast<const Sequencer&>(other);
-    mPlaybackMode = sequencer.mPlaybackMode;
-    mLifetimeMode = sequencer.mLifetimeMode;
-    mElemUseCriteria = sequencer.mElemUseCriteria;
-}
-
 void Describe(TypeBuilder<Sequencer::Element>& type) {
     type.AddFlags(ClassFlag::kEditorHidden)
         .Base<DlgChild>()

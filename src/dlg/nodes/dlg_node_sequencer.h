@@ -45,7 +45,10 @@ public:
     [[nodiscard]] std::unique_ptr<DlgNodeInstance> CreateInstance(const DlgContext& parent) const override;
     int CollectChildSets(std::vector<DlgChildSet*>& sets) override;
     [[nodiscard]] DlgChildSet* GetPrimaryChildSet() override { return &mElements; }
-    void CopyFrom(const DlgNode& other) override;
+    static constexpr auto CopiedMembers() {
+        return std::tuple{&DlgNodeSequencer::mPlaybackMode, &DlgNodeSequencer::mLifetimeMode,
+                          &DlgNodeSequencer::mElemUseCriteria};
+    }
 
     DlgChildSetElement mElements;
     PlaybackModeT mPlaybackMode = eSequential;
