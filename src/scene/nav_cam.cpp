@@ -26,6 +26,13 @@ constexpr Symbol kFieldOfView{"Field of View"};
 
 constexpr float kRadiansToDegrees = 57.29578f;
 constexpr float kNoTime = 9999999.0f;
+constexpr Vector3 kForward{0, 0, 1};
+// A home position nearer the origin than this counts as none.
+constexpr float kLeastHomeDistanceSquared = 0.0001f;
+constexpr float kLeastLength = 1e-20f;
+// An animated field of view glides this share of the way each frame, and is settled within this many degrees.
+constexpr float kFieldOfViewTrackGlide = 0.9f;
+constexpr float kFieldOfViewSettledDegrees = 0.6f;
 
 NavCam::ChoreHooks gChoreHooks;
 
@@ -370,6 +377,120 @@ float NavCam::WantedFieldOfView() const {
     return weight > 0.999999f ? animated : wanted + weight * (animated - wanted);
 }
 
+Vector3 NavCam::AimOf(Agent* target, Node* targetNode) {
+    if (!target || !targetNode) return {};
+    if (AnimationManager* manager = target->GetNode()->GetObject<AnimationManager>())
+        manager->Update(AnimationManager::kApplySkeleton);
+    if (Mover* mover = target->GetNode()->GetObject<Mover>()) mover->Update(0.0f);
+    const Transform& placement = targetNode->GetGlobalTransform();
+    return placement.mTrans + placement.mRot * mTargetOffset;
+}
+
+NavCam::Drive NavCam::DriveController(const Vector3& aim) {
+    switch (mMode) {
+    case eNone:
+        mpController->Stop();
+        return Drive::eFree;
+    case eLookAt:
+    case eOrbit:
+    case eScenePosition:
+    case eDynamicConversationCamera:
+        mpController->Play();
+        return Drive::eFree;
+    case eAnimation_Track:
+    case eAnimation_Pos_ProceduralLookAt:
+        mpController->Play();
+        mAnimationTime = FindTrackingTime(aim);
+        SeekTo(mAnimationTime);
+        return Drive::eFree;
+    case eAnimation_Time:
+        if (!mpAnimation) return Drive::eNothing;
+        mAnimationTime = std::clamp(mAnimationTime, 0.0f, std::max(mpAnimation->mLength, 0.0f));
+        mpController->Play();
+        SeekTo(mAnimationTime);
+        return Drive::eTimed;
+    default:
+        return Drive::eFree;
+    }
+}
+
+Vector3 NavCam::GoalPosition(Agent& agent, Agent* target, const Vector3& aim, const Vector3& current,
+                             float time) const {
+    switch (mMode) {
+    case eOrbit:
+        if (target) return OrbitPosition(*target->GetNode());
+        break;
+    case eAnimation_Track:
+    case eAnimation_Pos_ProceduralLookAt:
+        if (mpAnimation && target && mpPositionTrack) return ValueAt<Vector3>(*mpPositionTrack, time);
+        break;
+    case eAnimation_Time:
+        if (mpAnimation && mpPositionTrack) return ValueAt<Vector3>(*mpPositionTrack, time);
+        break;
+    case eScenePosition:
+        if (const PropertySet* props = agent.GetSceneProperties().GetObject())
+            return props->Get<Vector3>(kSceneStartPosition, current);
+        break;
+    case eDynamicConversationCamera:
+        if (const Agent* reference = Agent::FindAgent(mDynamicReferenceAgentName)) {
+            Vector3 away = reference->GetWorldPosition() - aim;
+            const float length = std::sqrt(Dot(away, away));
+            if (length >= kLeastLength) away = away * (mDynamicDistance / length);
+            return aim + away;
+        }
+        break;
+    default:
+        break;
+    }
+    return current;
+}
+
+Quaternion NavCam::GoalRotation(Agent& agent, Agent* target, Node& cameraNode, const Vector3& aim,
+                                const Vector3& position, float time) {
+    const Transform& placement = cameraNode.GetGlobalTransform();
+    Vector3 lookPoint = placement.mTrans + placement.mRot * kForward;
+    Vector3 lookFrom = position;
+    switch (mMode) {
+    case eLookAt:
+        mpController->Play();
+        lookPoint = aim;
+        break;
+    case eOrbit:
+        if (target) {
+            lookFrom = OrbitPosition(*target->GetNode());
+            lookPoint = aim;
+        }
+        break;
+    case eAnimation_Track:
+        return mpAnimation && mpRotationTrack ? ValueAt<Quaternion>(*mpRotationTrack, time) : Quaternion();
+    case eAnimation_Time:
+        if (mpAnimation && mpRotationTrack)
+            lookPoint = position + ValueAt<Quaternion>(*mpRotationTrack, time) * kForward;
+        break;
+    case eAnimation_Pos_ProceduralLookAt:
+    case eDynamicConversationCamera:
+        lookPoint = aim;
+        break;
+    case eScenePosition: {
+        Quaternion start;
+        if (const PropertySet* props = agent.GetSceneProperties().GetObject())
+            start = props->Get<Quaternion>(kSceneStartQuaterion, start);
+        lookPoint = position + start * kForward;
+        break;
+    }
+    default:
+        break;
+    }
+    // The rotation that looking at the point from there gives, with the camera left where it was.
+    const Transform kept = cameraNode.GetGlobalTransform();
+    PlaceAt(cameraNode, lookFrom);
+    cameraNode.LookAt(lookPoint);
+    const Quaternion rotation = cameraNode.GetGlobalTransform().mRot;
+    TurnTo(cameraNode, kept.mRot);
+    PlaceAt(cameraNode, kept.mTrans);
+    return rotation;
+}
+
 void NavCam::Update() {
     Agent* agent = mpAgent.Get();
     Scene* scene = agent ? agent->GetScene() : nullptr;
@@ -382,88 +503,27 @@ void NavCam::Update() {
     Ptr<Node> targetNode;
     if (target && !mTargetNodeName.empty()) targetNode = target->FindNode(Symbol(mTargetNodeName));
     if (!targetNode && target) targetNode = target->GetNode();
+    const Vector3 aim = AimOf(target, targetNode.Get());
 
+    // The camera moves when a reset asks, when the aim leaves the middle of the screen, or while it glides.
     bool glide = mbResetOnActivate ? !mbResetPending : true;
     bool moveWanted = mbResetPending;
-
-    Vector3 aim;
-    if (target && targetNode) {
-        if (AnimationManager* manager = target->GetNode()->GetObject<AnimationManager>())
-            manager->Update(AnimationManager::kApplySkeleton);
-        if (Mover* mover = target->GetNode()->GetObject<Mover>()) mover->Update(0.0f);
-        const Transform& placement = targetNode->GetGlobalTransform();
-        aim = placement.mTrans + placement.mRot * mTargetOffset;
-    }
-
     const Vector3 screen = sceneCamera->WorldToScreen(aim);
     if (screen.x < mHorizontalTriggerPercentage || screen.x > 1.0f - mHorizontalTriggerPercentage ||
         screen.y < mVerticalTriggerPercentage || screen.y > 1.0f - mVerticalTriggerPercentage)
         moveWanted = true;
 
-    bool timed = false;
-    switch (mMode) {
-    case eNone:
-        mpController->Stop();
-        break;
-    case eLookAt:
-    case eOrbit:
-    case eScenePosition:
-    case eDynamicConversationCamera:
-        mpController->Play();
-        break;
-    case eAnimation_Track:
-    case eAnimation_Pos_ProceduralLookAt: {
-        mpController->Play();
-        const float time = FindTrackingTime(aim);
-        mAnimationTime = time;
-        SeekTo(time);
-        break;
-    }
-    case eAnimation_Time:
-        if (!mpAnimation) return;
-        mAnimationTime = std::clamp(mAnimationTime, 0.0f, std::max(mpAnimation->mLength, 0.0f));
-        mpController->Play();
-        SeekTo(mAnimationTime);
-        timed = true;
-        break;
-    default:
-        break;
-    }
-    if (!timed && !moveWanted && !mbMoving) return;
+    const Drive drive = DriveController(aim);
+    if (drive == Drive::eNothing) return;
+    if (drive != Drive::eTimed && !moveWanted && !mbMoving) return;
     if (!mpCamera) return;
 
     const float wantedFieldOfView = WantedFieldOfView();
     const float controllerTime = mpController->GetTime();
-
     cameraNode->UpdateGlobalTransform();
-    Vector3 goal = Dot(mHomePos, mHomePos) > 0.0001f ? mHomePos : cameraNode->mGlobalTransform.mTrans;
-    switch (mMode) {
-    case eOrbit:
-        if (target) goal = OrbitPosition(*target->GetNode());
-        break;
-    case eAnimation_Track:
-    case eAnimation_Pos_ProceduralLookAt:
-        if (mpAnimation && target && mpPositionTrack)
-            goal = ValueAt<Vector3>(*mpPositionTrack, controllerTime);
-        break;
-    case eAnimation_Time:
-        if (mpAnimation && mpPositionTrack) goal = ValueAt<Vector3>(*mpPositionTrack, controllerTime);
-        break;
-    case eScenePosition:
-        if (const PropertySet* props = agent->GetSceneProperties().GetObject())
-            goal = props->Get<Vector3>(kSceneStartPosition, goal);
-        break;
-    case eDynamicConversationCamera:
-        if (const Agent* reference = Agent::FindAgent(mDynamicReferenceAgentName)) {
-            Vector3 away = reference->GetWorldPosition() - aim;
-            const float length = std::sqrt(Dot(away, away));
-            if (length >= 1e-20f) away = away * (mDynamicDistance / length);
-            goal = aim + away;
-        }
-        break;
-    default:
-        break;
-    }
+    const Vector3 home =
+        Dot(mHomePos, mHomePos) > kLeastHomeDistanceSquared ? mHomePos : cameraNode->mGlobalTransform.mTrans;
+    const Vector3 goal = GoalPosition(*agent, target, aim, home, controllerTime);
 
     // The glide never passes its goal: a slow frame takes the camera there at once.
     const float k = std::min(mDampenValue * scene->mTimeScale * GetFrameClock().GetFrameTime(), 1.0f);
@@ -479,53 +539,7 @@ void NavCam::Update() {
     }
     mpPositionValue->mValue = position;
 
-    const Transform& placement = cameraNode->GetGlobalTransform();
-    Vector3 lookPoint = placement.mTrans + placement.mRot * Vector3{0, 0, 1};
-    Quaternion goalRotation;
-    Vector3 lookFrom = position;
-    switch (mMode) {
-    case eLookAt:
-        mpController->Play();
-        lookPoint = aim;
-        break;
-    case eOrbit:
-        if (target) {
-            lookFrom = OrbitPosition(*target->GetNode());
-            lookPoint = aim;
-        }
-        break;
-    case eAnimation_Track:
-        if (mpAnimation && mpRotationTrack)
-            goalRotation = ValueAt<Quaternion>(*mpRotationTrack, controllerTime);
-        break;
-    case eAnimation_Time:
-        if (mpAnimation && mpRotationTrack)
-            lookPoint = position + ValueAt<Quaternion>(*mpRotationTrack, controllerTime) * Vector3{0, 0, 1};
-        break;
-    case eAnimation_Pos_ProceduralLookAt:
-    case eDynamicConversationCamera:
-        lookPoint = aim;
-        break;
-    case eScenePosition: {
-        Quaternion start;
-        if (const PropertySet* props = agent->GetSceneProperties().GetObject())
-            start = props->Get<Quaternion>(kSceneStartQuaterion, start);
-        lookPoint = position + start * Vector3{0, 0, 1};
-        break;
-    }
-    default:
-        break;
-    }
-
-    if (mMode != eAnimation_Track) {
-        const Transform kept = cameraNode->GetGlobalTransform();
-        PlaceAt(*cameraNode, lookFrom);
-        cameraNode->LookAt(lookPoint);
-        goalRotation = cameraNode->GetGlobalTransform().mRot;
-        TurnTo(*cameraNode, kept.mRot);
-        PlaceAt(*cameraNode, kept.mTrans);
-    }
-
+    const Quaternion goalRotation = GoalRotation(*agent, target, *cameraNode, aim, position, controllerTime);
     const Quaternion current = cameraNode->GetGlobalTransform().mRot;
     Quaternion rotation = goalRotation;
     bool rotationSettled = true;
@@ -535,16 +549,16 @@ void NavCam::Update() {
         const float angle = 2.0f * std::acos(cosine) * kRadiansToDegrees;
         rotationSettled = angle < mMinRotateAmount || angle > 360.0f - mMinRotateAmount;
     }
+    mpRotationValue->mValue = rotation;
+
     const Camera* shown = agent->GetSceneCamera();
     const float shownFieldOfView = shown ? shown->GetFieldOfViewDegrees() : wantedFieldOfView;
     const float glidedFieldOfView = shownFieldOfView + k * (wantedFieldOfView - shownFieldOfView);
-    mpRotationValue->mValue = rotation;
-
     bool fieldOfViewSettled = true;
     float fieldOfView = glide ? glidedFieldOfView : wantedFieldOfView;
     if (mpFieldOfViewTrack && glide) {
-        fieldOfView = shownFieldOfView + 0.9f * (glidedFieldOfView - shownFieldOfView);
-        fieldOfViewSettled = std::abs(shownFieldOfView - fieldOfView) < 0.6f;
+        fieldOfView = shownFieldOfView + kFieldOfViewTrackGlide * (glidedFieldOfView - shownFieldOfView);
+        fieldOfViewSettled = std::abs(shownFieldOfView - fieldOfView) < kFieldOfViewSettledDegrees;
     }
     mpFieldOfViewValue->mValue = fieldOfView;
     mbMoving = !(rotationSettled && positionSettled && fieldOfViewSettled);

@@ -139,6 +139,16 @@ private:
     void SetOrbitMin(const Polar& limit);
     void SetOrbitMax(const Polar& limit);
     void SetAnimationTime(const float& time);
+    // The steps of Update. What a mode makes of the controller: nothing to do, a camera that moves only when
+    // it must, or one that the animation time places.
+    enum class Drive { eNothing, eFree, eTimed };
+    // The point looked at: the target node's placement with the offset, the target posed first.
+    Vector3 AimOf(Agent* target, Node* targetNode);
+    Drive DriveController(const Vector3& aim);
+    [[nodiscard]] Vector3 GoalPosition(Agent& agent, Agent* target, const Vector3& aim,
+                                       const Vector3& current, float time) const;
+    Quaternion GoalRotation(Agent& agent, Agent* target, Node& cameraNode, const Vector3& aim,
+                            const Vector3& position, float time);
     // The controller's time, which a followed chore's resources follow.
     void SeekTo(float time);
     // Lets go of the followed chore and ends the controllers of its resources, which the camera's own

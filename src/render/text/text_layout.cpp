@@ -394,28 +394,28 @@ void RenderObject_Text::BuildBackground(float minX, float maxX, float minY, floa
     }
     const float ex = mExtrudeX, ey = mExtrudeY;
     // The extents widened by the extrusion on every side, with the corners cut off.
-    const Vector3 corners[12] = {
+    const Vector3 corners[kPanelVertices] = {
         {minX - ex, maxY, 1}, {minX - ex, minY, 1}, {minX, maxY + ey, 1}, {minX, maxY, 1},
         {minX, minY, 1},      {minX, minY - ey, 1}, {maxX, maxY + ey, 1}, {maxX, maxY, 1},
         {maxX, minY, 1},      {maxX, minY - ey, 1}, {maxX + ex, maxY, 1}, {maxX + ex, minY, 1},
     };
-    mBackgroundPositions.Create(12, 12, K3VertexBuffer::ePositions);
+    mBackgroundPositions.Create(kPanelVertices, sizeof(Vector3), K3VertexBuffer::ePositions);
     mBackgroundPositions.Lock();
-    for (int i = 0; i < 12; ++i) mBackgroundPositions.SetVector3(i, corners[i]);
+    for (int i = 0; i < kPanelVertices; ++i) mBackgroundPositions.SetVector3(i, corners[i]);
     mBackgroundPositions.Unlock();
-    mBackgroundTexCoords.Create(12, 8, K3VertexBuffer::eTexCoords);
+    mBackgroundTexCoords.Create(kPanelVertices, 2 * sizeof(float), K3VertexBuffer::eTexCoords);
     mBackgroundTexCoords.Lock();
-    for (int i = 0; i < 12; ++i) {
+    for (int i = 0; i < kPanelVertices; ++i) {
         mBackgroundTexCoords.SetFloat(i, 0, 0.0f);
         mBackgroundTexCoords.SetFloat(i, 1, 0.0f);
     }
     mBackgroundTexCoords.Unlock();
-    static constexpr int kTriangles[42] = {0,  1,  3, 3, 1, 4, 2, 3, 6, 6, 3,  7,  7,  3,
-                                           4,  7,  4, 8, 8, 4, 5, 8, 5, 9, 7,  8,  10, 8,
-                                           11, 10, 2, 0, 3, 4, 1, 5, 6, 7, 10, 11, 8,  9};
-    mBackgroundIndices.Create(42, K3IndexBuffer::kFormat16);
+    static constexpr int kTriangles[3 * kPanelTriangles] = {0,  1,  3, 3, 1, 4, 2, 3, 6, 6, 3,  7,  7,  3,
+                                                            4,  7,  4, 8, 8, 4, 5, 8, 5, 9, 7,  8,  10, 8,
+                                                            11, 10, 2, 0, 3, 4, 1, 5, 6, 7, 10, 11, 8,  9};
+    mBackgroundIndices.Create(3 * kPanelTriangles, K3IndexBuffer::kFormat16);
     mBackgroundIndices.Lock();
-    for (int i = 0; i < 42; ++i) mBackgroundIndices.SetIndex(i, kTriangles[i]);
+    for (int i = 0; i < 3 * kPanelTriangles; ++i) mBackgroundIndices.SetIndex(i, kTriangles[i]);
     mBackgroundIndices.Unlock();
 }
 

@@ -24,6 +24,9 @@ constexpr float kWrapThreshold = 10.0f;
 // Text units are taken as thousandths of the screen when the text is confined to it.
 constexpr float kConfineUnit = 0.001f;
 constexpr float kConfineMargin = 0.025f;
+// The depth range of text drawn on the screen rather than at its agent's depth.
+constexpr float kScreenNearZ = 0.01f;
+constexpr float kScreenFarZ = 100.0f;
 
 // What the "Text" shader reads for one draw: the colour.
 class TextShaderParams final : public ShaderParams {
@@ -272,6 +275,47 @@ void RenderObject_Text::DoRender(int) {
     Draw();
 }
 
+Vector3 RenderObject_Text::AnchorOffset(const Agent& agent) const {
+    Vector3 offset = mOffset;
+    const Selectable* selectable = Selectable::GetSelectable(*agent.GetNode());
+    if (!selectable) return offset;
+    const BoundingBox& box = selectable->mBoundingBox;
+    const Vector3 centre = box.GetCenter();
+    if (mTextFlags & kVerticalBits) {
+        offset.y += centre.y;
+        if (mTextFlags & kTop) {
+            offset.y += (box.mMax.y - box.mMin.y) * 0.5f;
+        } else if (mTextFlags & kBottom) {
+            offset.y -= (box.mMax.y - box.mMin.y) * 0.5f;
+        }
+    }
+    if (mTextFlags & kConfine) {
+        offset.x += centre.x;
+        offset.z += centre.z;
+        if (mTextFlags & kLeft) {
+            offset.x -= (box.mMax.x - box.mMin.x) * 0.5f;
+        } else if (mTextFlags & kRight) {
+            offset.x += (box.mMax.x - box.mMin.x) * 0.5f;
+        }
+    }
+    return offset;
+}
+
+Vector3 RenderObject_Text::ConfineToScreen(Vector3 screen) const {
+    const float hw = GetTextWidth() * kConfineUnit, hh = GetTextHeight() * kConfineUnit * 0.5f;
+    float low = kConfineMargin + hw, high = 1.0f - kConfineMargin;
+    if (IsLeft()) {
+        low = kConfineMargin;
+        high = 1.0f - kConfineMargin - hw;
+    } else if (IsCentered()) {
+        low = kConfineMargin + hw * 0.5f;
+        high = 1.0f - kConfineMargin - hw * 0.5f;
+    }
+    screen.x = Clamp(screen.x, low, high);
+    screen.y = std::min(std::max(screen.y, kConfineMargin + hh), 1.0f - kConfineMargin - hh);
+    return screen;
+}
+
 void RenderObject_Text::Draw() {
     Agent* agent = GetAgent();
     Camera* camera = agent ? agent->GetSceneCamera() : nullptr;
@@ -296,52 +340,17 @@ void RenderObject_Text::Draw() {
     RenderDevice::SetVertexShader(shader);
     if (!shader) return;
 
-    // The anchor: the agent moved by the offset, and by its box when it is aligned or confined to it.
-    Vector3 offset = mOffset;
-    if (const Selectable* selectable = Selectable::GetSelectable(*agent->GetNode())) {
-        const BoundingBox& box = selectable->mBoundingBox;
-        const Vector3 centre = box.GetCenter();
-        if (mTextFlags & kVerticalBits) {
-            offset.y += centre.y;
-            if (mTextFlags & kTop) {
-                offset.y += (box.mMax.y - box.mMin.y) * 0.5f;
-            } else if (mTextFlags & kBottom) {
-                offset.y -= (box.mMax.y - box.mMin.y) * 0.5f;
-            }
-        }
-        if (mTextFlags & kConfine) {
-            offset.x += centre.x;
-            offset.z += centre.z;
-            if (mTextFlags & kLeft) {
-                offset.x -= (box.mMax.x - box.mMin.x) * 0.5f;
-            } else if (mTextFlags & kRight) {
-                offset.x += (box.mMax.x - box.mMin.x) * 0.5f;
-            }
-        }
-    }
-    const Vector3 world = agent->GetNode()->GetGlobalTransform() * offset;
+    const Vector3 world = agent->GetNode()->GetGlobalTransform() * AnchorOffset(*agent);
     Vector3 screen = camera->WorldToScreen(world);
     screen.y = 1.0f - screen.y;
-    if (mTextFlags & kConfine) {
-        const float hw = GetTextWidth() * kConfineUnit, hh = GetTextHeight() * kConfineUnit * 0.5f;
-        float low = kConfineMargin + hw, high = 1.0f - kConfineMargin;
-        if (IsLeft()) {
-            low = kConfineMargin;
-            high = 1.0f - kConfineMargin - hw;
-        } else if (IsCentered()) {
-            low = kConfineMargin + hw * 0.5f;
-            high = 1.0f - kConfineMargin - hw * 0.5f;
-        }
-        screen.x = Clamp(screen.x, low, high);
-        screen.y = std::min(std::max(screen.y, kConfineMargin + hh), 1.0f - kConfineMargin - hh);
-    }
+    if (mTextFlags & kConfine) screen = ConfineToScreen(screen);
 
     const RenderDevice::Rect view = RenderDevice::GetViewportRect();
     const int width = view.mRight - view.mLeft, height = view.mBottom - view.mTop;
     if (width <= 0 || height <= 0) return;
     const Vector2 ortho = GetOrthoSize(width, height);
-    const float nearZ = mbWorldSpaceZ ? camera->mNearClip : 0.01f;
-    const float farZ = mbWorldSpaceZ ? camera->mFarClip : 100.0f;
+    const float nearZ = mbWorldSpaceZ ? camera->mNearClip : kScreenNearZ;
+    const float farZ = mbWorldSpaceZ ? camera->mFarClip : kScreenFarZ;
     RenderDevice::SetProjectionMatrix(TextProjection(ortho, nearZ, farZ, mbWorldSpaceZ));
     RenderDevice::SetViewMatrix(Matrix4());
     const float baseZ = mbWorldSpaceZ ? cameraViewProjection.TransformPoint(world).z - 1.0f : 0.0f;
@@ -363,7 +372,8 @@ void RenderObject_Text::Draw() {
         RenderDevice::SetIndices(&mBackgroundIndices);
         RenderDevice::SetStreamSource(platform::kAttrPosition, &mBackgroundPositions);
         RenderDevice::SetStreamSource(platform::kAttrTexCoord0, &mBackgroundTexCoords);
-        RenderDevice::DrawIndexedPrimitive(platform::Primitive::eTriangles, 0, 12, 0, 14);
+        RenderDevice::DrawIndexedPrimitive(platform::Primitive::eTriangles, 0, kPanelVertices, 0,
+                                           kPanelTriangles);
     }
 
     RenderDevice::SetBlendMode(RenderDevice::kBlendAlpha);

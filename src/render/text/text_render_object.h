@@ -195,6 +195,14 @@ public:
     static void SetDialogTextHook(DialogTextHook hook);
 
 private:
+    // The background panel: the text's extents widened on every side, with the corners cut off.
+    static constexpr int kPanelVertices = 12;
+    static constexpr int kPanelTriangles = 14;
+
+    // The agent's offset moved by its selection box, when the text is aligned or confined to that.
+    [[nodiscard]] Vector3 AnchorOffset(const Agent& agent) const;
+    // A confined text's screen position, kept so that the whole text stays on the screen.
+    [[nodiscard]] Vector3 ConfineToScreen(Vector3 screen) const;
     // Lays the characters of a stretch of the text out line by line and tells the visitor.
     template <class Visitor>
     void Walk(const Font& font, int start, int count, Visitor& visitor) const;
