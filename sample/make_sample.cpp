@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "acting/procedural_look_at.h"
 #include "anim/animated_value_types.h"
 #include "app/game_engine.h"
 #include "anim/skeleton.h"
@@ -220,6 +221,7 @@ struct MeshBuilder {
             DCArray<D3DMesh::PaletteEntry>& palette = mesh->mBonePalettes.Append();
             palette.Append().mBoneName = "hips";
             palette.Append().mBoneName = "chest";
+            palette.Append().mBoneName = "head";
             mesh->SetVertexBuffer(D3DMesh::eBlendWeights, Buffer(K3VertexBuffer::eWeights, 3, [](const Vertex&, int c) {
                                       return c == 0 ? 1.0f : 0.0f;
                                   }));
@@ -276,7 +278,7 @@ bool WriteHero() {
     hero.BeginPiece("cloth.d3dtx");
     Box(hero, {-0.3f, 0, -0.2f}, {0.3f, 0.9f, 0.2f}, 0);
     Box(hero, {-0.4f, 0.9f, -0.25f}, {0.4f, 1.5f, 0.25f}, 1);
-    Box(hero, {-0.18f, 1.5f, -0.18f}, {0.18f, 1.85f, 0.18f}, 1);
+    Box(hero, {-0.18f, 1.5f, -0.18f}, {0.18f, 1.85f, 0.18f}, 2);
     hero.EndPiece();
     const std::unique_ptr<D3DMesh> mesh = hero.Build("hero.d3dmesh", true);
 
@@ -289,6 +291,12 @@ bool WriteHero() {
     chest.mParentName = Symbol("hips");
     chest.mParentIndex = 0;
     chest.mLocalPos = {0, 0.9f, 0};
+    // The head, which a look-at turns.
+    Skeleton::Entry& head = skeleton.mEntries.Append();
+    head.mJointName = Symbol("head");
+    head.mParentName = Symbol("chest");
+    head.mParentIndex = 1;
+    head.mLocalPos = {0, 0.6f, 0};
     return Write("hero.d3dmesh", RefTo(*mesh)) && Write("hero.skl", RefTo(skeleton));
 }
 
@@ -446,6 +454,8 @@ bool WriteScene(ObjCacheMgr& cache) {
         set.Set(kTriggerTargetNameKey, String("hero"));
         set.Set(kTriggerEnteredCallbackKey, String("HeroSteppedOnMat"));
     });
+    // An unseen point that scripts may fasten to a node, such as a head, to follow where it turns.
+    ok &= WriteClass(cache, "marker.prop", {}, [](PropertySet&) {});
     ok &= WriteClass(cache, "ball.prop", {M::kRenderable}, [](PropertySet& set) {
         set.Set(Symbol("D3D Mesh"), Handle<D3DMesh>("ball.d3dmesh"));
     });
@@ -508,7 +518,8 @@ float Voice(float t) {
     return 0.3f * envelope * std::sin(2.0f * 3.1415927f * pitch);
 }
 
-// The cutscene: over four seconds the camera glides towards the character, who says its line on the way.
+// The cutscene: over four seconds the camera glides towards the character, who says its line on the way and
+// turns his head to the one he speaks to, who looks through the camera.
 bool WriteCutscene() {
     Chore chore;
     chore.mName = "cutscene.chore";
@@ -520,6 +531,10 @@ bool WriteCutscene() {
     line.mResLength = 1.6f;
     line.EnsureControlCurves();
     line.AddBlock(1.0f, 0.0f, 2, 0.0f, 0.0f, -1.0f, true, 1.0f);
+    ChoreResource* look = hero.AddProceduralLookAt(0.5f, 3.0f, String(Procedural_LookAt::kCameraTarget),
+                                                   String(), {}, 0.5f);
+    if (!look) return false;
+    look->mResourceProperties.Set(Procedural_LookAt::kHostAgentNodeKey, String("head"));
     ChoreResource& blocking = *chore.GetAgent(chore.AddAgent("cam"))->GetBlockingResource(true);
     blocking.PrepareBlockingControls();
     const Quaternion down = Quaternion::FromAxisAngle({1, 0, 0}, 0.2f);
@@ -552,6 +567,10 @@ int main(int argc, char** argv) {
         AgentModules::FillDefaults(AgentModules::Slot(slot), *module);
         (void)cache.CacheObject(AgentModules::kFileNames[slot], std::move(module));
     }
+    // So is the look-at module, which the cutscene's look-at names as the parent of its properties.
+    auto lookAtModule = std::make_unique<PropertySet>();
+    Procedural_LookAt::FillModuleDefaults(*lookAtModule);
+    (void)cache.CacheObject(Procedural_LookAt::kModuleFile, std::move(lookAtModule));
     const bool ok = WriteTexture("floor.d3dtx", 128, Floor) && WriteTexture("wall.d3dtx", 128, Wall) &&
                     WriteTexture("cloth.d3dtx", 64, Cloth) && WriteRoom() && WriteHero() && WriteHeroWalk() &&
                     WriteCrate() && WriteBall() && WriteWalkBoxes() && WriteFont(argv[2]) && WriteCursor() &&

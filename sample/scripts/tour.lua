@@ -14,10 +14,20 @@ local stops = {
 }
 
 ThreadStart(function()
-    -- The cutscene first, once the room's agents are there.
+    -- The cutscene first, once the room's agents are there. A marker on the traveller's head shows that he
+    -- turns it to the camera while he speaks.
     Yield()
     Yield()
-    ChorePlayAndWait("cutscene")
+    local gaze = AgentCreate("gaze", "marker.prop")
+    AgentAttachToNode(gaze, "hero", "head", false)
+    local before = AgentGetWorldRot(gaze)
+    local cutscene = ChorePlay("cutscene")
+    -- Two seconds into the cutscene, whatever the frames take.
+    while ControllerIsPlaying(cutscene) and ControllerGetTime(cutscene) < 2 do Yield() end
+    local during = AgentGetWorldRot(gaze)
+    local turn = math.abs(during.x - before.x) + math.abs(during.y - before.y)
+    print("sample: the traveller " .. (turn > 1 and "turns his head to the camera" or "keeps his head still"))
+    while ControllerIsPlaying(cutscene) do Yield() end
     for _, stop in ipairs(stops) do
         if stop.camera then
             CameraSetNavMode("cam", stop.camera)

@@ -15,7 +15,7 @@ code=$?
 echo "$output"
 status=0
 ((code == 0)) || { echo "exit code $code"; status=1; }
-for line in 'sample: the first room' 'sample: the label reads "You see the traveller"' \
+for line in 'sample: the first room' 'sample: the traveller turns his head to the camera' 'sample: the label reads "You see the traveller"' \
     'sample: the label reads "You see a crate"' 'sample: the hero stepped on the mat' 'sample: the ambience plays' \
     'sample: the choices are 1: Who are you?, 2: What is in the crate?, 3: Goodbye.' \
     'sample: the traveller has given the key' 'sample: the label reads "You open the crate: it is empty"'; do
