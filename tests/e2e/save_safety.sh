@@ -59,7 +59,8 @@ for delay in 0 0.01 0.03 0.05 0.08 0.11 0.15 0.2; do
     (cd "$work/game" && exec env HOME="$work/home" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy SAVE_SIZE=$size \
         SAVE_MODE=loop "$engine") >"$work/loop" 2>&1 &
     game_pid=$!
-    for _ in $(seq 600); do grep -q '^saved' "$work/loop" && break; sleep 0.05; done
+    # A whole line: the engine may be killed between the word and its number.
+    for _ in $(seq 600); do grep -qE '^saved [0-9]+$' "$work/loop" && break; sleep 0.05; done
     sleep "$delay"
     kill -9 "$game_pid"
     wait "$game_pid" 2>/dev/null
