@@ -490,6 +490,10 @@ void Chore::FindNextLanguageBlock(ChoreResource*& out, float& time) const {
 
 namespace {
 
+// A block within this of its line's length is in step with it; a lengthened chore gains this much more.
+constexpr float kLanguageSyncTolerance = 0.01f;
+constexpr float kLanguageSyncMargin = 0.03f;
+
 // One block of a line, or of a chore that speaks, as it was when the synchronisation began.
 struct LanguageBlock {
     std::shared_ptr<ChoreResource> mpResource;
@@ -498,24 +502,15 @@ struct LanguageBlock {
     float mScale;
 };
 
-}  // namespace
+using Resources = std::vector<std::shared_ptr<ChoreResource>>;
 
-// A resource whose length is not above 0 has nothing to scale by and is left out.
-bool Chore::SynchronizeLanguageResources() {
-    return SynchronizeLanguageResources(LanguageDatabase::GetGameDatabaseName());
-}
-
-bool Chore::SynchronizeLanguageResources(std::string_view databaseName) {
-    if (databaseName == kDefaultLanguageDatabase) return false;
-    if (mbLanguageSynchronized) return false;
-    mbLanguageSynchronized = true;
-    const Visit visit(mbVisiting);
-    if (!visit.Entered()) return false;
-
-    for (const auto& resource : mResources) resource->mSyncTime = 0.0f;
-    // Ordered by start; a second block that starts at the same time is not taken.
-    std::map<float, LanguageBlock> work;
-    for (const auto& resource : mResources) {
+// The blocks of the enabled lines that have a voice, and of the nested chores that speak (synchronised
+// first), ordered by start; a second block that starts at the same time is not taken. Each resource takes the
+// length of its object in the game's language.
+std::map<float, LanguageBlock> CollectLanguageBlocks(const Resources& resources,
+                                                     std::string_view databaseName) {
+    std::map<float, LanguageBlock> blocks;
+    for (const auto& resource : resources) {
         if (!resource->mbEnabled || !resource->mhObject.IsSet()) continue;
         bool take = false;
         if (Chore* nested = resource->mhObject.As<Chore>()) {
@@ -533,46 +528,69 @@ bool Chore::SynchronizeLanguageResources(std::string_view databaseName) {
         if (!(resource->mResLength > 0.0f) || !(length > 0.0f)) continue;
         for (int i = 0; i < resource->mBlocks.GetSize(); ++i) {
             const auto& block = resource->mBlocks[i];
-            work.try_emplace(block.mStartTime,
-                             LanguageBlock{resource, i, length,
-                                           (block.mEndTime - block.mStartTime) / resource->mResLength});
+            blocks.try_emplace(block.mStartTime,
+                               LanguageBlock{resource, i, length,
+                                             (block.mEndTime - block.mStartTime) / resource->mResLength});
         }
         resource->mResLength = length;
     }
-    if (work.empty()) return false;
+    return blocks;
+}
 
-    float total = 0.0f;
-    for (const auto& [start, record] : work) {
-        ChoreResource& resource = *record.mpResource;
-        for (bool adjusted = false;;) {
-            Log(kChoreInformation, "Examining block:\n");
-            Log(kChoreInformation, "  Resource: {}\n", resource.mResName);
-            if (!resource.mBlocks.IsValidIndex(record.mBlockIndex)) break;
-            const auto block = resource.mBlocks[record.mBlockIndex];
-            const float blockLength = block.mEndTime - block.mStartTime;
-            const float lineLength = record.mScale * record.mLength;
-            if (std::max(blockLength, lineLength) - std::min(blockLength, lineLength) < 0.01f) {
-                resource.mSyncTime = block.mEndTime;
-                break;
-            }
-            if (adjusted) {
-                Log(kChoreNotable, "Failed to synchonize language resource, giving up!\n");
-                resource.mSyncTime = block.mEndTime;
-                break;
-            }
-            Log(kChoreInformation, "  The size of this block does not match the size of the resource.\n");
-            Log(kChoreInformation, "  block time = {}, res time = {}.\n", blockLength, lineLength);
-            total += lineLength - blockLength;
-            adjusted = true;
-            for (const auto& other : mResources) {
-                const float from = std::max(other->mSyncTime, block.mStartTime);
-                const float to = std::max(other->mSyncTime, block.mEndTime);
-                if (to > from) other->RetimeRange(from, to, lineLength);
-            }
+// Retimes every resource so that the block takes the length of its line, once; answers what that added.
+float FitLanguageBlock(const LanguageBlock& record, const Resources& resources) {
+    ChoreResource& resource = *record.mpResource;
+    float added = 0.0f;
+    for (bool adjusted = false;;) {
+        Log(kChoreInformation, "Examining block:\n");
+        Log(kChoreInformation, "  Resource: {}\n", resource.mResName);
+        if (!resource.mBlocks.IsValidIndex(record.mBlockIndex)) break;
+        const auto block = resource.mBlocks[record.mBlockIndex];
+        const float blockLength = block.mEndTime - block.mStartTime;
+        const float lineLength = record.mScale * record.mLength;
+        if (std::max(blockLength, lineLength) - std::min(blockLength, lineLength) < kLanguageSyncTolerance) {
+            resource.mSyncTime = block.mEndTime;
+            break;
+        }
+        if (adjusted) {
+            Log(kChoreNotable, "Failed to synchonize language resource, giving up!\n");
+            resource.mSyncTime = block.mEndTime;
+            break;
+        }
+        Log(kChoreInformation, "  The size of this block does not match the size of the resource.\n");
+        Log(kChoreInformation, "  block time = {}, res time = {}.\n", blockLength, lineLength);
+        added += lineLength - blockLength;
+        adjusted = true;
+        for (const auto& other : resources) {
+            const float from = std::max(other->mSyncTime, block.mStartTime);
+            const float to = std::max(other->mSyncTime, block.mEndTime);
+            if (to > from) other->RetimeRange(from, to, lineLength);
         }
     }
+    return added;
+}
+
+}  // namespace
+
+// A resource whose length is not above 0 has nothing to scale by and is left out.
+bool Chore::SynchronizeLanguageResources() {
+    return SynchronizeLanguageResources(LanguageDatabase::GetGameDatabaseName());
+}
+
+bool Chore::SynchronizeLanguageResources(std::string_view databaseName) {
+    if (databaseName == kDefaultLanguageDatabase) return false;
+    if (mbLanguageSynchronized) return false;
+    mbLanguageSynchronized = true;
+    const Visit visit(mbVisiting);
+    if (!visit.Entered()) return false;
+
+    for (const auto& resource : mResources) resource->mSyncTime = 0.0f;
+    const std::map<float, LanguageBlock> blocks = CollectLanguageBlocks(mResources, databaseName);
+    if (blocks.empty()) return false;
+    float total = 0.0f;
+    for (const auto& [start, record] : blocks) total += FitLanguageBlock(record, mResources);
     if (total > 0.0f) {
-        total += 0.03f;
+        total += kLanguageSyncMargin;
         SetLength(mLength + total);
         Log(kChoreInformation, "Synchronized \"{}\", delta {}.\n", mName, total);
     }

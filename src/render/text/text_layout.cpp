@@ -291,6 +291,53 @@ void RenderObject_Text::SetDialogTextHook(DialogTextHook hook) {
     gDialogText = hook;
 }
 
+// Lays the glyphs of a page into the text's buffers as the walk of the text meets them, and measures them.
+struct RenderObject_Text::GlyphBuilder {
+    RenderObject_Text& mText;
+    int mMaxQuads;
+    int mMaxLines;
+    int mLines = 0;
+    int mQuads = 0;
+    float mMinX = 0, mMaxX = 0, mMinY = 0, mMaxY = 0;
+
+    bool OnWrap() {
+        if (mLines == mMaxLines - 1) return false;
+        ++mLines;
+        return true;
+    }
+    void OnLineEnd() {}
+    void OnGlyph(char c, const Font::GlyphInfo& glyph, float gw, float gh, float x, float y) {
+        if (c != ' ' && mQuads < mMaxQuads) AddQuad(glyph, gw, gh, x, y);
+        mMinX = std::min(mMinX, x);
+        mMinY = std::min(mMinY, y);
+        mMaxY = std::max(mMaxY, y + gh);
+    }
+    void OnAdvanced(float x) { mMaxX = std::max(mMaxX, x); }
+
+    // The glyph's quad: its corners, their places on the glyph's page, and its two triangles.
+    void AddQuad(const Font::GlyphInfo& glyph, float gw, float gh, float x, float y) {
+        const int b = 4 * mQuads;
+        const TRect<float>& r = glyph.mGlyph;
+        mText.mGlyphPositions.SetVector3(b + 0, {x, y + gh, 1.0f});
+        mText.mGlyphPositions.SetVector3(b + 1, {x, y, 1.0f});
+        mText.mGlyphPositions.SetVector3(b + 2, {x + gw, y, 1.0f});
+        mText.mGlyphPositions.SetVector3(b + 3, {x + gw, y + gh, 1.0f});
+        const float uv[4][2] = {{r.left, r.top}, {r.left, r.bottom}, {r.right, r.bottom}, {r.right, r.top}};
+        for (int v = 0; v < 4; ++v) {
+            mText.mGlyphTexCoords.SetFloat(b + v, 0, uv[v][0]);
+            mText.mGlyphTexCoords.SetFloat(b + v, 1, uv[v][1]);
+        }
+        constexpr int kQuad[6] = {0, 1, 2, 2, 3, 0};
+        for (int i = 0; i < 6; ++i) mText.mGlyphIndices.SetIndex(6 * mQuads + i, b + kQuad[i]);
+        // Runs of quads of one page draw together.
+        auto& runs = mText.mGlyphRuns;
+        const int page = mText.mhFont.GetObject()->GetGlyphPage(glyph);
+        if (runs.empty() || runs.back().first != page) runs.emplace_back(page, 0);
+        ++runs.back().second;
+        ++mQuads;
+    }
+};
+
 void RenderObject_Text::BuildGeometry() {
     mbLayoutDirty = false;
     const Font* font = GetFont();
@@ -317,50 +364,7 @@ void RenderObject_Text::BuildGeometry() {
     mGlyphTexCoords.Lock();
     mGlyphRuns.clear();
 
-    struct Builder {
-        RenderObject_Text& mText;
-        int mMaxQuads;
-        int mMaxLines;
-        int mLines = 0;
-        int mQuads = 0;
-        float mMinX = 0, mMaxX = 0, mMinY = 0, mMaxY = 0;
-        float mPenX = 0;
-
-        bool OnWrap() {
-            if (mLines == mMaxLines - 1) return false;
-            ++mLines;
-            return true;
-        }
-        void OnLineEnd() {}
-        void OnGlyph(char c, const Font::GlyphInfo& glyph, float gw, float gh, float x, float y) {
-            if (c != ' ' && mQuads < mMaxQuads) {
-                const int b = 4 * mQuads;
-                const TRect<float>& r = glyph.mGlyph;
-                mText.mGlyphPositions.SetVector3(b + 0, {x, y + gh, 1.0f});
-                mText.mGlyphPositions.SetVector3(b + 1, {x, y, 1.0f});
-                mText.mGlyphPositions.SetVector3(b + 2, {x + gw, y, 1.0f});
-                mText.mGlyphPositions.SetVector3(b + 3, {x + gw, y + gh, 1.0f});
-                const float uv[4][2] = {
-                    {r.left, r.top}, {r.left, r.bottom}, {r.right, r.bottom}, {r.right, r.top}};
-                for (int v = 0; v < 4; ++v) {
-                    mText.mGlyphTexCoords.SetFloat(b + v, 0, uv[v][0]);
-                    mText.mGlyphTexCoords.SetFloat(b + v, 1, uv[v][1]);
-                }
-                constexpr int kQuad[6] = {0, 1, 2, 2, 3, 0};
-                for (int i = 0; i < 6; ++i) mText.mGlyphIndices.SetIndex(6 * mQuads + i, b + kQuad[i]);
-                // Runs of quads of one page draw together.
-                auto& runs = mText.mGlyphRuns;
-                const int page = mText.mhFont.GetObject()->GetGlyphPage(glyph);
-                if (runs.empty() || runs.back().first != page) runs.emplace_back(page, 0);
-                ++runs.back().second;
-                ++mQuads;
-            }
-            mMinX = std::min(mMinX, x);
-            mMinY = std::min(mMinY, y);
-            mMaxY = std::max(mMaxY, y + gh);
-        }
-        void OnAdvanced(float x) { mMaxX = std::max(mMaxX, x); }
-    } builder{.mText = *this, .mMaxQuads = quads, .mMaxLines = mMaxLinesToDisplay};
+    GlyphBuilder builder{.mText = *this, .mMaxQuads = quads, .mMaxLines = mMaxLinesToDisplay};
     Walk(*font, start, count, builder);
 
     for (int slot = 6 * builder.mQuads; slot < 6 * quads; ++slot) mGlyphIndices.SetIndex(slot, 0);

@@ -316,6 +316,21 @@ Vector3 RenderObject_Text::ConfineToScreen(Vector3 screen) const {
     return screen;
 }
 
+// Where a draw of the text goes: its shader, the size of the picture in text units, the depth and the scale.
+struct RenderObject_Text::Placement {
+    D3DShader* mpShader = nullptr;
+    Vector2 mOrtho;
+    float mBaseZ = 0.0f;
+    Vector3 mScale;
+
+    // Puts the next draw at a point of the screen, from 0 to 1, in a colour.
+    void Place(float x, float y, const Color& color) const {
+        RenderDevice::SetWorldTransform(Vector3{x * mOrtho.x, y * mOrtho.y, mBaseZ}, Quaternion(), mScale);
+        mpShader->SetConstants(TextShaderParams(color), 0, nullptr);
+        RenderDevice::SetDefaultPixelShader();
+    }
+};
+
 void RenderObject_Text::Draw() {
     Agent* agent = GetAgent();
     Camera* camera = agent ? agent->GetSceneCamera() : nullptr;
@@ -327,18 +342,11 @@ void RenderObject_Text::Draw() {
 
     RenderDevice::SetCameraTransforms(camera);
     const Matrix4 cameraViewProjection = RenderDevice::GetViewMatrix() * RenderDevice::GetProjectionMatrix();
-    RenderDevice::SetCullMode(RenderDevice::kCullNone);
-    RenderDevice::SetZEnable(true);
-    RenderDevice::SetZWrite(false);
-    RenderDevice::SetZTestFunction(kDepthLessEqual);
-    platform::Sampler sampler;
-    sampler.mFilter = font->mbFiltered ? platform::Sampler::eLinear : platform::Sampler::ePoint;
-    sampler.mbMip = font->mbFiltered;
-    sampler.mbWrapU = sampler.mbWrapV = true;
-    RenderDevice::SetSampler(0, sampler);
-    D3DShader* shader = D3DShader::FindShader("Text");
-    RenderDevice::SetVertexShader(shader);
-    if (!shader) return;
+    SetDrawState(*font);
+    Placement placement;
+    placement.mpShader = D3DShader::FindShader("Text");
+    RenderDevice::SetVertexShader(placement.mpShader);
+    if (!placement.mpShader) return;
 
     const Vector3 world = agent->GetNode()->GetGlobalTransform() * AnchorOffset(*agent);
     Vector3 screen = camera->WorldToScreen(world);
@@ -348,48 +356,60 @@ void RenderObject_Text::Draw() {
     const RenderDevice::Rect view = RenderDevice::GetViewportRect();
     const int width = view.mRight - view.mLeft, height = view.mBottom - view.mTop;
     if (width <= 0 || height <= 0) return;
-    const Vector2 ortho = GetOrthoSize(width, height);
+    placement.mOrtho = GetOrthoSize(width, height);
     const float nearZ = mbWorldSpaceZ ? camera->mNearClip : kScreenNearZ;
     const float farZ = mbWorldSpaceZ ? camera->mFarClip : kScreenFarZ;
-    RenderDevice::SetProjectionMatrix(TextProjection(ortho, nearZ, farZ, mbWorldSpaceZ));
+    RenderDevice::SetProjectionMatrix(TextProjection(placement.mOrtho, nearZ, farZ, mbWorldSpaceZ));
     RenderDevice::SetViewMatrix(Matrix4());
-    const float baseZ = mbWorldSpaceZ ? cameraViewProjection.TransformPoint(world).z - 1.0f : 0.0f;
-    const Vector3 scale{mScale * mNonProportionalScale.x, mScale * mNonProportionalScale.y,
+    placement.mBaseZ = mbWorldSpaceZ ? cameraViewProjection.TransformPoint(world).z - 1.0f : 0.0f;
+    placement.mScale = {mScale * mNonProportionalScale.x, mScale * mNonProportionalScale.y,
                         mbWorldSpaceZ ? 1.0f : mScale * mNonProportionalScale.z};
-    const auto place = [&](float x, float y, const Color& color) {
-        RenderDevice::SetWorldTransform(Vector3{x * ortho.x, y * ortho.y, baseZ}, Quaternion(), scale);
-        shader->SetConstants(TextShaderParams(color), 0, nullptr);
-        RenderDevice::SetDefaultPixelShader();
-    };
     RenderDevice::SetStreamSource(platform::kAttrColor, nullptr);
     RenderDevice::SetStreamConstant(platform::kAttrColor, {1, 1, 1, 1});
 
-    if (background) {
-        // No texture: the panel is its colour alone.
-        RenderDevice::UnbindAllTextures();
-        RenderDevice::SetBlendMode(RenderDevice::kBlendAlpha);
-        place(screen.x, screen.y, mBackgroundColor);
-        RenderDevice::SetIndices(&mBackgroundIndices);
-        RenderDevice::SetStreamSource(platform::kAttrPosition, &mBackgroundPositions);
-        RenderDevice::SetStreamSource(platform::kAttrTexCoord0, &mBackgroundTexCoords);
-        RenderDevice::DrawIndexedPrimitive(platform::Primitive::eTriangles, 0, kPanelVertices, 0,
-                                           kPanelTriangles);
-    }
+    if (background) DrawPanel(placement, screen);
+    DrawGlyphs(placement, screen);
+}
 
+void RenderObject_Text::SetDrawState(const Font& font) {
+    RenderDevice::SetCullMode(RenderDevice::kCullNone);
+    RenderDevice::SetZEnable(true);
+    RenderDevice::SetZWrite(false);
+    RenderDevice::SetZTestFunction(kDepthLessEqual);
+    platform::Sampler sampler;
+    sampler.mFilter = font.mbFiltered ? platform::Sampler::eLinear : platform::Sampler::ePoint;
+    sampler.mbMip = font.mbFiltered;
+    sampler.mbWrapU = sampler.mbWrapV = true;
+    RenderDevice::SetSampler(0, sampler);
+}
+
+void RenderObject_Text::DrawPanel(const Placement& placement, const Vector3& screen) {
+    // No texture: the panel is its colour alone.
+    RenderDevice::UnbindAllTextures();
+    RenderDevice::SetBlendMode(RenderDevice::kBlendAlpha);
+    placement.Place(screen.x, screen.y, mBackgroundColor);
+    RenderDevice::SetIndices(&mBackgroundIndices);
+    RenderDevice::SetStreamSource(platform::kAttrPosition, &mBackgroundPositions);
+    RenderDevice::SetStreamSource(platform::kAttrTexCoord0, &mBackgroundTexCoords);
+    RenderDevice::DrawIndexedPrimitive(platform::Primitive::eTriangles, 0, kPanelVertices, 0,
+                                       kPanelTriangles);
+}
+
+void RenderObject_Text::DrawGlyphs(const Placement& placement, const Vector3& screen) {
     RenderDevice::SetBlendMode(RenderDevice::kBlendAlpha);
     RenderDevice::SetIndices(&mGlyphIndices);
     RenderDevice::SetStreamSource(platform::kAttrPosition, &mGlyphPositions);
     RenderDevice::SetStreamSource(platform::kAttrTexCoord0, &mGlyphTexCoords);
     const int shown = GetRevealCount();
     if (shown <= 0) return;
-    const auto drawGlyphs = [&](float x, float y, const Color& color) {
+    const auto drawAt = [&](float x, float y, const Color& color) {
         // Each run of quads with the page of its glyphs.
         int quad = 0, left = shown;
         for (const auto& [page, count] : mGlyphRuns) {
             if (left <= 0) break;
             const int drawn = std::min(count, left);
             RenderDevice::SetTexture(0, &mhFont.GetObject()->mTexturePages[page]);
-            place(x, y, color);
+            placement.Place(x, y, color);
             RenderDevice::DrawIndexedPrimitive(platform::Primitive::eTriangles, 0, mGlyphVertexCount,
                                                6 * quad, 2 * drawn);
             quad += count;
@@ -398,9 +418,10 @@ void RenderObject_Text::Draw() {
     };
     if (mTextFlags & kShadow) {
         const Color shadow{mShadowColor.r, mShadowColor.g, mShadowColor.b, mTextColor.a * mShadowColor.a};
-        drawGlyphs(screen.x + mShadowHeight / ortho.x, screen.y - mShadowHeight / ortho.y, shadow);
+        drawAt(screen.x + mShadowHeight / placement.mOrtho.x, screen.y - mShadowHeight / placement.mOrtho.y,
+               shadow);
     }
-    drawGlyphs(screen.x, screen.y, mTextColor);
+    drawAt(screen.x, screen.y, mTextColor);
 }
 
 }  // namespace kestrune

@@ -212,7 +212,12 @@ private:
     [[nodiscard]] bool IsCentered() const { return !IsLeft() && (mTextFlags & kCentered); }
     void SetFlag(std::uint32_t bit, bool on) { mTextFlags = on ? mTextFlags | bit : mTextFlags & ~bit; }
     void BuildBackground(float minX, float maxX, float minY, float maxY);
+    struct Placement;
+    struct GlyphBuilder;
     void Draw();
+    static void SetDrawState(const Font& font);
+    void DrawPanel(const Placement& placement, const Vector3& screen);
+    void DrawGlyphs(const Placement& placement, const Vector3& screen);
 
     Ptr<PlaybackController> mpPlaybackController;
     KeyBindings<RenderObject_Text> mKeys{this};
