@@ -112,4 +112,6 @@ private:
 KESTRUNE_REFLECT(class, ActingPaletteGroup);
 KESTRUNE_REFLECT(class, ActingPaletteClass);
 
+// The agent's idle while it talks: the walk animator plays it, a palette class's group sets it.
+inline constexpr Symbol kTalkingIdle{"Talking Idle"};
 }  // namespace kestrune

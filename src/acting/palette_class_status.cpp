@@ -3,15 +3,12 @@
 #include <cmath>
 
 #include "acting/idle_player.h"
+#include "acting/style.h"
 #include "scene/agent.h"
 
 namespace kestrune {
 namespace {
 
-constexpr Symbol kTalkingIdleKey{"Talking Idle"};
-constexpr Symbol kStyleIdlesOnKey{"Style Idles On"};
-constexpr Symbol kStyleIdleKey{"Style Idle"};
-constexpr Symbol kStyleGuideKey{"Style Guide"};
 constexpr float kQuickFade = 0.01f;
 constexpr std::string_view kPlayCaller = "ActingPaletteClass::PaletteClassStatus::TransitionIn::local::Play";
 
@@ -126,9 +123,9 @@ void ActingPaletteClass::StopIdlesForOwner(int ownerKey) {
         }
         const Agent* agent = stopped ? Agent::FindAgent(name) : nullptr;
         if (PropertySet* props = agent ? agent->GetProps() : nullptr) {
-            props->Set(kStyleIdlesOnKey, false);
-            props->Set(kStyleIdleKey, String());
-            props->Set(kStyleGuideKey, String());
+            props->Set(Style::kStyleIdlesOnKey, false);
+            props->Set(Style::kStyleIdleKey, String());
+            props->Set(Style::kStyleGuideKey, String());
         }
     }
     RemoveFinishedStatuses();
@@ -189,7 +186,7 @@ void Status::TransitionIn() {
 
     const Agent* agent = Agent::FindAgent(mAgentName);
     if (PropertySet* props = agent ? agent->GetProps() : nullptr)
-        props->Set(kTalkingIdleKey, group ? group->mTalkingIdle : AnimOrChore());
+        props->Set(kTalkingIdle, group ? group->mTalkingIdle : AnimOrChore());
 
     // The new idle takes up the old one's phase, where the old one has a length to measure it by.
     const PlaybackController* previous = mpPrevStatus ? mpPrevStatus->mpController.Get() : nullptr;

@@ -108,4 +108,9 @@ KESTRUNE_REFLECT(class, Procedural_LookAt_Value);
 KESTRUNE_REFLECT(class, Procedural_LookAt);
 KESTRUNE_REFLECT(struct, Procedural_LookAt::Constraint);
 
+// Where on an agent others look: a node of its skeleton, a position and an offset from it. The walk
+// animator's module holds them.
+inline constexpr Symbol kLookAtTargetNodeName{"Look-at Target Node Name"};
+inline constexpr Symbol kLookAtTargetNodePosition{"Look-at Target Node Position"};
+inline constexpr Symbol kLookAtTargetNodeOffset{"Look-at Target Node Offset"};
 }  // namespace kestrune

@@ -12,9 +12,6 @@
 namespace kestrune {
 namespace {
 
-constexpr Symbol kAbsoluteNode{"absoluteNode"};
-constexpr Symbol kRelativeNode{"relativeNode"};
-
 // "Agent:bone|Root" names the value "Root".
 void RemoveQualifiers(String& name) {
     for (const char separator : {':', '|'}) {
@@ -44,7 +41,7 @@ int GetTextureKind(std::string_view name) {
 // Whether every "absoluteNode" key stays at the origin without turning.
 bool IsNodeMotionStill(const Animation& animation) {
     for (const auto& value : animation.mValues) {
-        if (value->mName != kAbsoluteNode) continue;
+        if (value->mName != kAbsoluteNodeName) continue;
         if (const auto* positions = dynamic_cast<const KeyframedValue<Vector3>*>(value.get())) {
             for (const auto& key : positions->mSamples) {
                 if (key.mValue.LengthSquared() >= 1e-8f) return false;
@@ -229,7 +226,7 @@ bool Animation::AddNodeKey(String& name, const T& value, float time, int tangent
 
 bool Animation::AddPositionKey(String& name, const Vector3& value, float time, int tangentMode) {
     RemoveQualifiers(name);
-    const bool isNode = Symbol(name) == kAbsoluteNode || Symbol(name) == kRelativeNode;
+    const bool isNode = Symbol(name) == kAbsoluteNodeName || Symbol(name) == kRelativeNodeName;
     return AddNodeKey(name, value, time, tangentMode, isNode);
 }
 
@@ -237,7 +234,7 @@ bool Animation::AddPositionKey(String& name, const Vector3& value, float time, i
 bool Animation::AddQuaternionKey(String& name, Quaternion value, float time, int tangentMode) {
     value.Normalize();
     RemoveQualifiers(name);
-    return AddNodeKey(name, value, time, tangentMode, Symbol(name) == kAbsoluteNode);
+    return AddNodeKey(name, value, time, tangentMode, Symbol(name) == kAbsoluteNodeName);
 }
 
 bool Animation::AddPropertyKey(String& keyName, const String& typeName, float time, const String& valueText,
@@ -290,11 +287,11 @@ void Animation::Finalize() {
     mLength = anyKeys ? end - start : 0.0f;
 
     if (IsNodeMotionStill(*this)) {
-        std::erase_if(mValues, [](const auto& value) { return value->mName == kAbsoluteNode; });
+        std::erase_if(mValues, [](const auto& value) { return value->mName == kAbsoluteNodeName; });
     }
     std::erase_if(mValues, [](const auto& value) {
         auto* positions = dynamic_cast<KeyframedValue<Vector3>*>(value.get());
-        if (value->mName != kRelativeNode || !positions) return false;
+        if (value->mName != kRelativeNodeName || !positions) return false;
         if (positions->mSamples.GetSize() == 1) return true;
         if (positions->mSamples.GetSize() >= 2) ConvertToVelocities(*positions);
         return false;

@@ -100,4 +100,8 @@ KESTRUNE_REFLECT(class, Animation);
 // takes the value's place, and the old value is deleted, unless the answer is the value itself.
 void ReplaceValue(std::unique_ptr<AnimationValueInterfaceBase>& value, AnimationValueInterfaceBase* answer);
 
+// The names of an animation's values that move its agent's root: placed in the world, or moved relative to
+// where the agent stood.
+inline constexpr Symbol kAbsoluteNodeName{"absoluteNode"};
+inline constexpr Symbol kRelativeNodeName{"relativeNode"};
 }  // namespace kestrune

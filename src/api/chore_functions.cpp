@@ -7,6 +7,7 @@
 
 #include "acting/procedural_look_at.h"
 #include "anim/animated_value_types.h"
+#include "anim/animation.h"
 #include "anim/animation_mixer.h"
 #include "anim/playback_controller.h"
 #include "api/controller_script.h"
@@ -27,8 +28,6 @@
 
 namespace kestrune {
 namespace {
-
-constexpr Symbol kAbsoluteNodeName{"absoluteNode"};
 
 Handle<Chore> ChoreHandle(ScriptCall& call, int index) {
     return Handle<Chore>(call.Resource(index, FindTypeOrBlank<Chore>(), kDefaultExtensionMarker));

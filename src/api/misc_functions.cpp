@@ -29,6 +29,7 @@
 #include "platform/user_language.h"
 #include "platform/window.h"
 #include "render/assets/mesh.h"
+#include "render/mesh_render_object.h"
 #include "scene/agent.h"
 #include "scene/node.h"
 #include "scene/skeleton_instance.h"
@@ -408,7 +409,6 @@ struct TestPair {
 constexpr TestPair kTestPairs[] = {{"test_1.d3dmesh", "test_1.skl", "test skeleton 1\n"},
                                    {"test_2.d3dmesh", "test_2.skl", "test skeleton 2\n"}};
 constexpr std::string_view kTestAgentName = "Test Agent";
-constexpr Symbol kTestMeshKey{"D3D Mesh"};
 
 // Test(): a debugging aid that swaps the mesh and the skeleton of the agent "Test Agent" between two pairs
 // of the game's data at each call.
@@ -420,7 +420,7 @@ int Test(ScriptCall& call) {
     if (!instance || !agent->GetProps()) return call.Return();
     const TestPair& pair = kTestPairs[sbSecond ? 1 : 0];
     const WeakPtr<Agent> held(agent);
-    agent->GetProps()->Set(kTestMeshKey, Handle<D3DMesh>(pair.mMesh));
+    agent->GetProps()->Set(kD3DMeshKey, Handle<D3DMesh>(pair.mMesh));
     // Setting the key may run foreign code, so the instance is looked up again.
     node = held.Get() ? held.Get()->GetNode() : nullptr;
     if (SkeletonInstance* current = node ? node->GetObject<SkeletonInstance>() : nullptr)

@@ -12,15 +12,13 @@
 #include "render/dim_selection.h"
 #include "render/effects.h"
 #include "render/render_device.h"
+#include "render/render_preference_keys.h"
 #include "scene/agent.h"
 #include "scene/node.h"
 #include "script/lua.h"
 
 namespace kestrune {
 namespace {
-
-constexpr Symbol kBaseTextureOnlyKey{"Base Texture only"};
-constexpr Symbol kLightmapsOnlyKey{"Lightmaps only"};
 
 // Raised while a full-screen texture draws, so that a nested call does nothing.
 int gFullscreenDepth = 0;
@@ -94,8 +92,8 @@ int RenderIsRendering(ScriptCall& call) {
 int RenderLightmaps(ScriptCall& call) {
     const bool on = call.Bool(1);
     if (PropertySet* preferences = GameEngine::GetPreferenceSet()) {
-        preferences->Set(kBaseTextureOnlyKey, !on);
-        preferences->Set(kLightmapsOnlyKey, false);
+        preferences->Set(kBaseTextureOnly, !on);
+        preferences->Set(kLightmapsOnly, false);
     }
     return call.Return();
 }

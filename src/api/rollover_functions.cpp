@@ -6,6 +6,7 @@
 #include "input/input_mapper.h"
 #include "render/assets/mesh.h"
 #include "render/cursor.h"
+#include "render/mesh_render_object.h"
 #include "render/render_device.h"
 #include "render/text/text_render_object.h"
 #include "scene/agent.h"
@@ -14,8 +15,6 @@
 
 namespace kestrune {
 namespace {
-
-constexpr Symbol kD3DMeshKey{"D3D Mesh"};
 
 Agent* AgentArgument(ScriptCall& call) {
     return LuaToAgent(call.GetState(), 1);

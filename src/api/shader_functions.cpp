@@ -9,16 +9,13 @@
 #include "core/console.h"
 #include "render/mesh_render_object.h"
 #include "scene/agent.h"
+#include "scene/lights.h"
 #include "scene/node.h"
 #include "script/conversion.h"
 #include "script/lua.h"
 
 namespace kestrune {
 namespace {
-
-constexpr Symbol kRenderConstantAlphaKey{"Render Constant Alpha"};
-constexpr Symbol kLightGroupsKey{"Light Groups"};
-constexpr Symbol kRenderLightingGroupsKey{"Render Lighting Groups"};
 
 RenderObject_Mesh* MeshObjectOf(Agent* agent) {
     Node* node = agent ? agent->GetNode() : nullptr;

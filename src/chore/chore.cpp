@@ -7,6 +7,7 @@
 
 #include "chore/chore_inst.h"
 #include "chore/chore_operations.h"
+#include "chore/chore_resource.h"
 #include "core/console.h"
 #include "language/language_database.h"
 #include "meta/operations.h"
@@ -14,9 +15,6 @@
 
 namespace kestrune {
 namespace {
-
-constexpr Symbol kTimeName{"time"};
-constexpr Symbol kContributionName{"contribution"};
 
 // Marks a chore as visited for as long as it lives; a chore that is being visited already is skipped.
 class Visit {

@@ -4,7 +4,9 @@
 #include <algorithm>
 
 #include "anim/animated_value_types.h"
+#include "anim/animation.h"
 #include "anim/skeleton.h"
+#include "chore/chore_resource.h"
 #include "core/console.h"
 #include "engine/engine_state.h"
 #include "render/mesh_render_object.h"
@@ -18,9 +20,6 @@
 namespace kestrune {
 namespace {
 
-constexpr Symbol kTimeName{"time"};
-constexpr Symbol kContributionName{"contribution"};
-constexpr Symbol kAbsoluteNodeName{"absoluteNode"};
 constexpr float kLeastWeight = 0.001f;
 
 ChoreAgentInst::MotionResetHook gMotionResetHook = nullptr;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "anim/animation.h"
 #include "audio/sound_data.h"
 #include "chore/chore.h"
 #include "chore/chore_operations.h"
@@ -12,14 +13,11 @@
 #include "meta/meta_stream.h"
 #include "meta/operations.h"
 #include "resource/obj_cache_mgr.h"
+#include "scene/scene.h"
 
 namespace kestrune {
 namespace {
 
-constexpr Symbol kTimeName{"time"};
-constexpr Symbol kContributionName{"contribution"};
-constexpr Symbol kAbsoluteNodeName{"absoluteNode"};
-constexpr Symbol kActiveCameraName{"Active Camera"};
 // Set by the constructor on the resource's own settings.
 constexpr std::uint32_t kResourcePropertiesFlag = 0x4;
 // Of the blocking node values.
@@ -558,7 +556,7 @@ void ChoreResource::SplitSelectedBlocks(float time) {
 }
 
 bool ChoreResource::QualifyActiveCameraKeys() {
-    auto* cameras = dynamic_cast<KeyframedValue<String>*>(FindControlValue(kActiveCameraName));
+    auto* cameras = dynamic_cast<KeyframedValue<String>*>(FindControlValue(kActiveCameraKey));
     if (!cameras) return false;
     const String choreName = mpChore ? mpChore->mName : String();
     const String prefix = choreName + ":";

@@ -177,4 +177,7 @@ KESTRUNE_REFLECT(class, ChoreResource);
 // A deep copy of an animation through its stored form, in memory. False, with `to` emptied, when it fails.
 bool CopyAnimation(const Animation& from, Animation& to);
 
+// The names of a resource's control values: the time of its object, and its weight in the chore.
+inline constexpr Symbol kTimeName{"time"};
+inline constexpr Symbol kContributionName{"contribution"};
 }  // namespace kestrune

@@ -11,10 +11,6 @@
 namespace kestrune {
 namespace {
 
-constexpr Symbol kAnimGroupKey{"AD Anim Group"};
-constexpr Symbol kAnimFadeKey{"AD Anim Fade"};
-constexpr Symbol kAnimPreDelayKey{"AD Anim Pre Delay"};
-constexpr Symbol kAnimPostDelayKey{"AD Anim Post Delay"};
 constexpr int kStyleValueFlags = 0x1020;
 constexpr int kAddChoreAgentsAndBind = 3;
 constexpr int kGestureTangentMode = 4;
@@ -126,9 +122,9 @@ void Chore::AutoActAgentGestures(ChoreAgent& agent, StyleGuideRef* ref, const st
         }
         DCArray<TRange<float>> active;
         IntersectRanges(active, own, allowed);
-        PlaceAgentGestures(agent, *palette, active, mEditorProps.Get<float>(kAnimFadeKey, -1.0f),
-                           mEditorProps.Get<float>(kAnimPreDelayKey, -1.0f),
-                           mEditorProps.Get<float>(kAnimPostDelayKey, -1.0f));
+        PlaceAgentGestures(agent, *palette, active, mEditorProps.Get<float>(kADAnimFadeKey, -1.0f),
+                           mEditorProps.Get<float>(kADAnimPreDelayKey, -1.0f),
+                           mEditorProps.Get<float>(kADAnimPostDelayKey, -1.0f));
     }
 }
 
@@ -138,7 +134,7 @@ void Chore::PlaceAgentGestures(ChoreAgent& agent, ActingPalette& palette,
                                const DCArray<TRange<float>>& ranges, float fadeOverride, float preOverride,
                                float postOverride) {
     Log(Channel::kNone.AtLevel(1), "PLACE AGENT GESTURES: {}, {}\n", agent.mAgentName, palette.mName);
-    const String group = mEditorProps.Get<String>(kAnimGroupKey);
+    const String group = mEditorProps.Get<String>(kADAnimGroupKey);
     if (!palette.HasAvailableResource()) return;
     palette.ClearResourceChoices();
     for (const TRange<float>& range : ranges) {

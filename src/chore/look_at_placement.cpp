@@ -20,8 +20,6 @@ namespace {
 constexpr Symbol kLookAtFadeTime{"Procedural Look At Fade Time"};
 constexpr Symbol kLookAtBasePriority{"Procedural Look At Base Priority"};
 constexpr Symbol kLookAtPriorityIncrement{"Procedural Look Priority Increment"};
-constexpr Symbol kTargetNodeNameKey{"Look-at Target Node Name"};
-constexpr Symbol kTargetNodeOffsetKey{"Look-at Target Node Offset"};
 constexpr float kDefaultFade = 0.6f;
 constexpr float kMergeGap = 0.75f;
 constexpr float kCrossFadeGap = 1.5f;
@@ -133,9 +131,9 @@ void Chore::FillLookAtRecord(LookAtRecord& record) {
     }
     if (agent->GetNode() && !agent->FindNode(Symbol("LookHere"))) record.mTargetNode.clear();
     if (const PropertySet* props = agent->GetProps()) {
-        if (const String* node = props->GetKeyValuePtr<String>(kTargetNodeNameKey))
+        if (const String* node = props->GetKeyValuePtr<String>(kLookAtTargetNodeName))
             record.mTargetNode = *node;
-        if (const Vector3* offset = props->GetKeyValuePtr<Vector3>(kTargetNodeOffsetKey))
+        if (const Vector3* offset = props->GetKeyValuePtr<Vector3>(kLookAtTargetNodeOffset))
             record.mTargetOffset = *offset;
     }
 }

@@ -47,8 +47,8 @@ void SetProps(const Handle<PropertySet>& props) {
 String GetDefaultPropsName() {
     PropertySet* preferences = GameEngine::GetPreferenceSet();
     if (!preferences) return {};
-    preferences->SetIfAbsent(kDefaultPropertiesKey, String());
-    return preferences->Get<String>(kDefaultPropertiesKey);
+    preferences->SetIfAbsent(kDefaultGameLogicProperties, String());
+    return preferences->Get<String>(kDefaultGameLogicProperties);
 }
 
 Handle<PropertySet> GetAllDialogStateProps() {

@@ -4,12 +4,12 @@
 
 #pragma once
 
+#include "engine/preference_keys.h"
 #include "props/property_set.h"
 
 namespace kestrune::RuntimeGameLogic {
 
 inline constexpr std::string_view kRuntimeSetName = "runtime_game_logic.prop";
-inline constexpr Symbol kDefaultPropertiesKey{"Default Game Logic Properties"};
 inline constexpr std::string_view kDialogStateSetName = "all_dlg_state.prop";
 
 // Empty before start-up and after shutdown.

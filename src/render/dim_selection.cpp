@@ -12,12 +12,11 @@
 #include "scene/camera.h"
 #include "scene/node.h"
 #include "scene/scene.h"
+#include "scene/selectable.h"
 
 namespace kestrune {
 namespace {
 
-constexpr Symbol kExtentsMinKey{"Extents Min"};
-constexpr Symbol kExtentsMaxKey{"Extents Max"};
 constexpr std::string_view kDimSelectionTexture = "DimSelection.d3dtx";
 
 LinkedList<AfterEffect>& GetAfterEffects() {

@@ -8,11 +8,10 @@
 #include "engine/preference_keys.h"
 #include "props/property_set.h"
 #include "render/render_device_state.h"
+#include "render/render_preference_keys.h"
 
 namespace kestrune {
 namespace {
-
-constexpr Symbol kFullscreenAntiAliasingQuality{"Fullscreen anti-aliasing quality"};
 
 // 16/9 in single precision, and the double reciprocal of that, which loses a line at widths that are
 // multiples of 16. Scripts see screen fractions of this rectangle.

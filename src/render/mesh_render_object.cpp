@@ -26,7 +26,6 @@
 namespace kestrune {
 namespace {
 
-constexpr Symbol kD3DMeshKey{"D3D Mesh"};
 constexpr Symbol kCameraFacingKey{"Camera Facing"};
 constexpr Symbol kCameraFacingTypeKey{"Camera Facing Type"};
 constexpr Symbol kRenderGlobalScaleKey{"Render Global Scale"};
@@ -37,8 +36,6 @@ constexpr Symbol kRenderDepthWriteKey{"Render Depth Write"};
 constexpr Symbol kRenderVertexShaderKey{"Render Vertex Shader"};
 constexpr Symbol kRenderPixelShaderKey{"Render Pixel Shader"};
 constexpr Symbol kRenderTextureOverridesKey{"Render Texture Overrides"};
-constexpr Symbol kRenderLightingGroupsKey{"Render Lighting Groups"};
-constexpr Symbol kRenderConstantAlphaKey{"Render Constant Alpha"};
 constexpr Symbol kRenderColorWriteKey{"Render Color Write"};
 constexpr Symbol kRenderForceAsAlphaKey{"Render Force As Alpha"};
 constexpr Symbol kRenderDepthTestFunctionKey{"Render Depth Test Function"};

@@ -180,4 +180,9 @@ void FillBonePalette(D3DMesh& mesh, int paletteIndex, const Vector3& shaderScale
 // The lights of a group of the scene for something at the position; none without the group.
 [[nodiscard]] ShaderLights ChooseShaderLights(Scene* scene, const String& group, const Vector3& position);
 
+// Keys of the mesh module: the mesh, the lighting groups that light it and its constant alpha.
+inline constexpr Symbol kD3DMeshKey{"D3D Mesh"};
+inline constexpr Symbol kRenderLightingGroupsKey{"Render Lighting Groups"};
+inline constexpr Symbol kRenderConstantAlphaKey{"Render Constant Alpha"};
+
 }  // namespace kestrune

@@ -3,12 +3,8 @@
 #pragma once
 
 #include "core/math/quaternion.h"
-#include "core/symbol.h"
 
 namespace kestrune {
-
-// The bool key of the after-effect module: whether an agent stays bright while a selection dims the rest.
-inline constexpr Symbol kSelectableKey{"Selectable"};
 
 // Half a turn about +Y and a quarter turn about +X, as the renderer multiplies orientations by them: made
 // from the half angles in single precision and normalised, so the first has a w of about -4.4e-8.

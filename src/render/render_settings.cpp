@@ -12,18 +12,10 @@
 #include "render/render_caps.h"
 #include "render/render_device.h"
 #include "render/render_device_state.h"
+#include "render/render_preference_keys.h"
 
 namespace kestrune {
 namespace {
-
-constexpr Symbol kLightmapsOnly{"Lightmaps only"};
-constexpr Symbol kBaseTextureOnly{"Base Texture only"};
-constexpr Symbol kLowQualityRender{"Low Quality Render"};
-constexpr Symbol kBackgroundColor{"Background Color"};
-constexpr Symbol kFullscreenAntiAliasingQuality{"Fullscreen anti-aliasing quality"};
-constexpr Symbol kUseNewRenderingSystem{"Use New Rendering System"};
-constexpr Symbol kForceSoftwareVertexProcessing{"Force software vertex processing"};
-constexpr Symbol kProgressiveMode{"Progressive Mode"};
 
 // Follows the preferences from the first device creation on.
 struct PreferenceFollower {

@@ -33,8 +33,6 @@ constexpr AgentModules::Slot kWriteOrder[] = {
 };
 static_assert(std::size(kWriteOrder) == AgentModules::kSlotCount);
 
-constexpr Symbol kSelectableKey{"Selectable"};
-
 }  // namespace
 
 const std::array<std::string_view, AgentModules::kSlotCount> AgentModules::kFileNames = {

@@ -65,4 +65,7 @@ public:
     static bool WriteDefaultFiles(const std::function<bool(std::string_view name, ByteSpan bytes)>& write);
 };
 
+// The bool key of the after-effect module: whether an agent stays bright while a selection dims the rest.
+inline constexpr Symbol kSelectableKey{"Selectable"};
+
 }  // namespace kestrune

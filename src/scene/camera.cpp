@@ -15,7 +15,6 @@ constexpr float kDegreesToRadians = 0.017453292f;
 constexpr float k4By3 = 1.3333334f;
 constexpr float k16By9 = 1.7777778f;
 
-constexpr Symbol kFieldOfViewKey{"Field of View"};
 constexpr Symbol kNearClipKey{"Clip Plane - Near"};
 constexpr Symbol kFarClipKey{"Clip Plane - Far"};
 constexpr Symbol kCameraPushKey{"Camera Push"};

@@ -14,6 +14,7 @@
 #include "core/math/bounds.h"
 #include "core/math/geometry.h"
 #include "core/math/matrix.h"
+#include "core/symbol.h"
 #include "core/weak_ptr.h"
 #include "meta/declare.h"
 
@@ -121,5 +122,8 @@ private:
 };
 
 KESTRUNE_REFLECT(class, Camera);
+
+// The camera module's key of the vertical field of view, in degrees.
+inline constexpr Symbol kFieldOfViewKey{"Field of View"};
 
 }  // namespace kestrune

@@ -20,7 +20,6 @@ constexpr Symbol kLightBumpIntensityKey{"Light Bump Intensity"};
 constexpr Symbol kLightMaxDistanceKey{"Light Max Distance"};
 constexpr Symbol kLightDimmerKey{"Light Dimmer"};
 constexpr Symbol kLightTypeKey{"Light Type"};
-constexpr Symbol kLightGroupsKey{"Light Groups"};
 constexpr Symbol kLightTurnedOnKey{"Light Turned On"};
 constexpr Symbol kDynamicOnLightMapKey{"Dynamic on LightMap"};
 

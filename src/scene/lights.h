@@ -127,4 +127,7 @@ private:
 // The light module's default keys.
 void LightModuleDefaults(PropertySet& module);
 
+// The light module's set of the lighting groups that a light lights.
+inline constexpr Symbol kLightGroupsKey{"Light Groups"};
+
 }  // namespace kestrune

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "anim/animation.h"
 #include "core/frame_clock.h"
 #include "meta/describe.h"
 #include "meta/typed/pointers.h"
@@ -12,8 +13,6 @@ namespace kestrune {
 namespace {
 
 constexpr float kFullContribution = 0.999999f;
-constexpr Symbol kAbsoluteNode{"absoluteNode"};
-constexpr Symbol kRelativeNode{"relativeNode"};
 
 Mover::WalkTest gWalkAnimatorTest = nullptr;
 
@@ -65,10 +64,10 @@ void Mover::AddController(PlaybackController& controller) {
 void Mover::AddValue(PlaybackController& controller, AnimationValueInterfaceBase* value) {
     const MetaClassDescription* type = value->GetValueClassDescription();
     const bool position = type == FindType<Vector3>(), rotation = type == FindType<Quaternion>();
-    if (value->mName == kAbsoluteNode) {
+    if (value->mName == kAbsoluteNodeName) {
         if (position) mAbsolutePosition.AddValue(controller, value, 1.0f, nullptr);
         if (rotation) mAbsoluteRotation.AddValue(controller, value, 1.0f, nullptr);
-    } else if (value->mName == kRelativeNode) {
+    } else if (value->mName == kRelativeNodeName) {
         if (position) mRelativePosition.AddValue(controller, value, 1.0f, nullptr);
         if (rotation) mRelativeRotation.AddValue(controller, value, 1.0f, nullptr);
     }

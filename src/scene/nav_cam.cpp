@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "anim/animation.h"
 #include "anim/playback_controller.h"
 #include "core/console.h"
 #include "core/frame_clock.h"
@@ -20,9 +21,6 @@
 
 namespace kestrune {
 namespace {
-
-constexpr Symbol kAbsoluteNode{"absoluteNode"};
-constexpr Symbol kFieldOfView{"Field of View"};
 
 constexpr float kRadiansToDegrees = 57.29578f;
 constexpr float kNoTime = 9999999.0f;
@@ -135,13 +133,13 @@ Quaternion GetBlendedValue(AnimationValueInterfaceBase& value, const Quaternion&
 NavCam::NavCam() {
     mName = Symbol("NavCam");
     auto position = std::make_unique<SingleValue<Vector3>>();
-    position->mName = kAbsoluteNode;
+    position->mName = kAbsoluteNodeName;
     position->SetKind(AnimationValueInterfaceBase::kNode);
     auto rotation = std::make_unique<SingleValue<Quaternion>>();
-    rotation->mName = kAbsoluteNode;
+    rotation->mName = kAbsoluteNodeName;
     rotation->SetKind(AnimationValueInterfaceBase::kNode);
     auto fieldOfView = std::make_unique<SingleValue<float>>();
-    fieldOfView->mName = kFieldOfView;
+    fieldOfView->mName = kFieldOfViewKey;
     fieldOfView->AddFlags(AnimationValueInterfaceBase::kPropertyValue |
                           AnimationValueInterfaceBase::kDisabled);
     mpPositionValue = position.get();
@@ -290,9 +288,9 @@ void NavCam::SetAnimation(AnimOrChore animation) {
     }
     if (mpAnimation) {
         if (mpController) mpController->SetLength(mpAnimation->mLength);
-        mpPositionTrack = mpAnimation->FindAnimatedValue(kAbsoluteNode, FindType<Vector3>());
-        mpRotationTrack = mpAnimation->FindAnimatedValue(kAbsoluteNode, FindType<Quaternion>());
-        mpFieldOfViewTrack = mpAnimation->FindAnimatedValue(kFieldOfView, FindType<float>());
+        mpPositionTrack = mpAnimation->FindAnimatedValue(kAbsoluteNodeName, FindType<Vector3>());
+        mpRotationTrack = mpAnimation->FindAnimatedValue(kAbsoluteNodeName, FindType<Quaternion>());
+        mpFieldOfViewTrack = mpAnimation->FindAnimatedValue(kFieldOfViewKey, FindType<float>());
         if (!mpPositionTrack || !mpRotationTrack) {
             Log("NavCam::SetAnimation:\"{}\" does not have absoulte position and rotations data!\n",
                 mhNavCamAnim.GetName());

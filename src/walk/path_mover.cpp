@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "anim/animation.h"
 #include "anim/playback_controller.h"
 #include "core/console.h"
 #include "core/frame_clock.h"
@@ -19,7 +20,6 @@
 namespace kestrune {
 namespace {
 
-constexpr Symbol kAbsoluteNode{"absoluteNode"};
 constexpr float kLookAhead = 0.01f;
 constexpr float kDefaultTurnDampen = 12.5f;
 
@@ -60,10 +60,10 @@ Quaternion FacingRotation(const Vector3& direction) {
 
 PathMover::PathMover() {
     auto position = std::make_unique<SingleValue<Vector3>>();
-    position->mName = kAbsoluteNode;
+    position->mName = kAbsoluteNodeName;
     position->SetKind(AnimationValueInterfaceBase::kNode);
     auto rotation = std::make_unique<SingleValue<Quaternion>>();
-    rotation->mName = kAbsoluteNode;
+    rotation->mName = kAbsoluteNodeName;
     rotation->SetKind(AnimationValueInterfaceBase::kNode);
     mpPositionValue = position.get();
     mpRotationValue = rotation.get();

@@ -36,7 +36,6 @@ struct WalkAnimator::IdleKind {
 
 namespace {
 
-constexpr Symbol kRelativeNode{"relativeNode"};
 constexpr float kMoving = 0.0001f;
 constexpr float kSmallestRate = 0.001f;
 constexpr float kDefaultTransitionTime = 0.1f;
@@ -80,7 +79,7 @@ void Describe(TypeBuilder<WalkAnimator>& type) {
 }
 
 AnimationValueInterfaceBase* FindForwardVelocity(const Animation& animation) {
-    return animation.FindAnimatedValue(kRelativeNode, FindType<Vector3>());
+    return animation.FindAnimatedValue(kRelativeNodeName, FindType<Vector3>());
 }
 
 WalkAnimator::WalkAnimator() {

@@ -9,6 +9,8 @@
 
 #pragma once
 
+#include "acting/acting_palette_class.h"
+#include "acting/procedural_look_at.h"
 #include "anim/anim_or_chore.h"
 #include "anim/playback_controller.h"
 #include "core/linked_list.h"
@@ -32,15 +34,11 @@ inline constexpr Symbol kWalkAnimationIdle{"Walk Animation - Idle"};
 inline constexpr Symbol kWalkAnimationIdleFace{"Walk Animation - Idle Face"};
 inline constexpr Symbol kWalkAnimationForward{"Walk Animation - Forward"};
 inline constexpr Symbol kWalkAnimationEyes{"Walk Animation - Eyes"};
-inline constexpr Symbol kTalkingIdle{"Talking Idle"};
 inline constexpr Symbol kTalking{"Talking"};
 inline constexpr Symbol kWalkAnimationBlendAnimations{"Walk Animation - Blend Animations"};
 inline constexpr Symbol kWalkAnimationFadeInTime{"Walk Animation - Fade In Time"};
 inline constexpr Symbol kWalkAnimationFadeOutTime{"Walk Animation - Fade Out Time"};
 inline constexpr Symbol kWalkAnimationAnimationSet{"Walk Animation - Animation Set"};
-inline constexpr Symbol kLookAtTargetNodeName{"Look-at Target Node Name"};
-inline constexpr Symbol kLookAtTargetNodePosition{"Look-at Target Node Position"};
-inline constexpr Symbol kLookAtTargetNodeOffset{"Look-at Target Node Offset"};
 inline constexpr Symbol kWalkAnimatorWalkBoxes{"Walk Animator - Walk Boxes"};
 inline constexpr Symbol kShadowProperties{"Shadow Properties"};
 inline constexpr Symbol kTurnDampen{"Turn Dampen"};
