@@ -576,7 +576,7 @@ bool Chore::SynchronizeLanguageResources() {
 }
 
 bool Chore::SynchronizeLanguageResources(std::string_view databaseName) {
-    if (databaseName == kDefaultLanguageDatabase) return false;
+    if (databaseName == LanguageDatabase::kDefaultGameDatabase) return false;
     if (mbLanguageSynchronized) return false;
     mbLanguageSynchronized = true;
     const Visit visit(mbVisiting);

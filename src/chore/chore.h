@@ -47,7 +47,6 @@ public:
     };
 
     static constexpr float kDefaultBlendTime = 0.25f;
-    static constexpr std::string_view kDefaultLanguageDatabase = "english.langdb";
 
     Chore() = default;
     Chore(const Chore&) = delete;

@@ -19,8 +19,6 @@
 namespace kestrune {
 namespace {
 
-constexpr std::string_view kDefaultGameDatabase = "english.langdb";
-
 LanguageResource::SilentLengthReader gSilentLengthReader = nullptr;
 
 Handle<LanguageDatabase>& GameDatabase() {

@@ -67,7 +67,10 @@ public:
     LanguageDatabase& operator=(const LanguageDatabase& other);
     ~LanguageDatabase();
 
-    // The preference "Game Language Database", which is set to "english.langdb" when it is missing.
+    // The game's database when the preferences name none; the language that the game was made in.
+    static constexpr std::string_view kDefaultGameDatabase = "english.langdb";
+
+    // The preference "Game Language Database", which is set to the default when it is missing.
     [[nodiscard]] static String GetGameDatabaseName();
     [[nodiscard]] static Handle<LanguageDatabase> GetGameDatabase();
     // Lets go of the lines of the database that was the game's before.
