@@ -189,6 +189,7 @@ public:
     Set<int> mClassIDs;
 };
 
+KESTRUNE_TYPE_NAME(class, DlgNodeClassInfo);
 KESTRUNE_REFLECT(class, DlgNode);
 KESTRUNE_REFLECT(class, DlgNodeCriteria);
 KESTRUNE_REFLECT(struct, DlgNodeCriteria::EnumTestT);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "dlg/dlg_node.h"
+#include "props/property_set.h"
 
 namespace kestrune {
 
@@ -13,11 +14,14 @@ class DlgNodeInstance;
 class DlgNodeInstanceChoices;
 class DlgNodeInstanceChooser;
 class DlgNodeInstanceChore;
+class DlgNodeInstanceExchange;
 class DlgNodeInstanceExit;
 class DlgNodeInstanceJump;
 class DlgNodeInstanceLogic;
 class DlgNodeInstanceScript;
 class DlgNodeInstanceSequencer;
+class DlgNodeInstanceStart;
+class DlgNodeInstanceText;
 class DlgNodeInstanceWait;
 
 class DlgContextVisitor {
@@ -31,13 +35,15 @@ public:
     virtual void VisitChoices(DlgNodeInstanceChoices& instance);
     virtual void VisitChooser(DlgNodeInstanceChooser& instance);
     virtual void VisitChore(DlgNodeInstanceChore& instance);
+    virtual void VisitExchange(DlgNodeInstanceExchange& instance);
     virtual void VisitExit(DlgNodeInstanceExit& instance);
     virtual void VisitJump(DlgNodeInstanceJump& instance);
     virtual void VisitLogic(DlgNodeInstanceLogic& instance);
     virtual void VisitScript(DlgNodeInstanceScript& instance);
     virtual void VisitSequencer(DlgNodeInstanceSequencer& instance);
+    virtual void VisitStart(DlgNodeInstanceStart& instance);
     virtual void VisitWait(DlgNodeInstanceWait& instance);
-    // The Start, Text and Exchange visits, which only pass on, come here directly.
+    virtual void VisitText(DlgNodeInstanceText& instance);
     virtual void VisitNodeInstance(DlgNodeInstance&) {}
 
     int mVisitCount = 0;
@@ -56,5 +62,22 @@ public:
 private:
     DlgObjID mFoundID = DlgObjID::kNull;
 };
+
+// Gathers one of the property sets that the visited nodes carry into one set; a later node's values win.
+class DlgVisitorPropCollector final : public DlgContextVisitor {
+public:
+    void VisitInstance(DlgInstance&) override { ++mVisitCount; }
+    // Without a filter, the node set's own keys, and its parents that are new; with one, only the keys that
+    // the filter has, and no parent but the filter.
+    void VisitNodeInstance(DlgNodeInstance& instance) override;
+
+    PropertySet mCollectedProps;
+    // Empty for no filter.
+    PropertySet mKeyFilter;
+    // The category of the nodes' property sets: 1, 2 or 4.
+    int mPropsKind = 1;
+};
+
+KESTRUNE_TYPE_NAME(class, DlgContextVisitor);
 
 }  // namespace kestrune

@@ -1,6 +1,7 @@
 #include "dlg/run/dlg_instance.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace kestrune {
 
@@ -80,16 +81,22 @@ void DlgInstance::ProcessRequests() {
     if (request->mKind == DlgContextRequest::eRequestExit) {
         mpCurrentNodeInstance.reset();
     } else if (request->mKind == DlgContextRequest::eRequestJump) {
-        const DlgContextRequest jump = *request;
+        // Taken out of the arguments first, which go with the list.
+        const DlgObjID target =
+            request->mArgs.Get<DlgObjID>(DlgContextRequest::kJumpToNodeIDKey, DlgObjID::kNull);
+        const auto* given =
+            request->mArgs.GetKeyValuePtr<DCArray<DlgObjID>>(DlgContextRequest::kPendingNodesPostJumpKey);
+        const std::optional<DCArray<DlgObjID>> pending =
+            given ? std::optional<DCArray<DlgObjID>>(*given) : std::nullopt;
         GetRequests().Clear();
-        return JumpTo(jump.mJumpTo, jump.mPendingAfterJump ? &*jump.mPendingAfterJump : nullptr);
+        return JumpTo(target, pending ? &*pending : nullptr);
     } else {
         return;
     }
     GetRequests().Clear();
 }
 
-void DlgInstance::JumpTo(DlgObjID target, const std::vector<DlgObjID>* pendingAfter) {
+void DlgInstance::JumpTo(DlgObjID target, const DCArray<DlgObjID>* pendingAfter) {
     mpCurrentNodeInstance.reset();
     mEnteredThisUpdate.clear();
     Dlg* dlg = GetDlg();

@@ -20,7 +20,8 @@ public:
     Result Update();
     // The most urgent request of the run: an exit ends it, a jump moves it.
     void ProcessRequests();
-    void JumpTo(DlgObjID target, const std::vector<DlgObjID>* pendingAfter);
+    // The pending nodes become those given, or none.
+    void JumpTo(DlgObjID target, const DCArray<DlgObjID>* pendingAfter);
     void AcceptVisitor(DlgContextVisitor& visitor) override { visitor.VisitInstance(*this); }
 
     [[nodiscard]] DlgNodeInstance* GetCurrentNodeInstance() const { return mpCurrentNodeInstance.get(); }
@@ -38,5 +39,7 @@ private:
     std::vector<DlgObjID> mEnteredThisUpdate;
     bool mbUpdating = false;
 };
+
+KESTRUNE_TYPE_NAME(class, DlgInstance);
 
 }  // namespace kestrune

@@ -56,7 +56,7 @@ void DlgNodeInstanceChooser::Init() {
     if (!chooser) return;
     for (int i = 0; i < chooser->mOptions.GetCount(); ++i) {
         const DlgChooserOption& option = chooser->mOptions.GetTypedChild(i);
-        mOptionInstances[option.GetID()] = std::make_unique<DlgConditionSetInstance>(&option);
+        mOptionInstances[option.GetID()] = std::make_unique<DlgChooserOptionInstance>(&option);
     }
 }
 

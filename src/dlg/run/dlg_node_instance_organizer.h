@@ -26,6 +26,12 @@ private:
     DlgObjID mOrganizerID;
 };
 
+// An option's conditions, which count from the visit's start.
+class DlgChooserOptionInstance final : public DlgConditionSetInstance {
+public:
+    using DlgConditionSetInstance::DlgConditionSetInstance;
+};
+
 // Runs the chain of the first option whose conditions hold, chosen once per visit.
 class DlgNodeInstanceChooser final : public DlgNodeInstanceOrganizer {
 public:
@@ -43,7 +49,9 @@ public:
 private:
     [[nodiscard]] DlgObjID GetNextElement(int) override { return ChooseOption(); }
 
-    std::map<DlgObjID, std::unique_ptr<DlgConditionSetInstance>> mOptionInstances;
+    std::map<DlgObjID, std::unique_ptr<DlgChooserOptionInstance>> mOptionInstances;
 };
+
+KESTRUNE_TYPE_NAME(class, DlgChooserOptionInstance);
 
 }  // namespace kestrune
