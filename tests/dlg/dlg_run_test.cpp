@@ -139,6 +139,12 @@ TEST_F(DlgRun, AJumpByNameReachesItsNodeInTheNextFrame) {
     EXPECT_EQ(Manager().GetInstance(id)->GetCurrentNodeInstance()->GetNode(), &jump);
     Frame();
     EXPECT_EQ(Manager().GetInstance(id)->GetCurrentNodeInstance()->GetNode(), &target);
+
+    // A run can start at a node by name too.
+    DlgInstance byName(DlgContext(mhDlg, DlgContext::eModeRun), Symbol("there"));
+    byName.Start();
+    ASSERT_TRUE(byName.IsRunning());
+    EXPECT_EQ(byName.GetCurrentNodeInstance()->GetNode(), &target);
 }
 
 TEST_F(DlgRun, AnExitPostedWithAJumpWins) {

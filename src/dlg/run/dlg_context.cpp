@@ -71,12 +71,16 @@ std::shared_ptr<DlgVisitorNodeFinderCrit> DlgContext::AddNodeFinder(const DlgCon
     return std::dynamic_pointer_cast<DlgVisitorNodeFinderCrit>(AddVisitor(factory));
 }
 
+void DlgContext::ApplyVisitors(DlgContext& target) const {
+    // A visitor may add visitors; those see the next context.
+    const std::vector<std::shared_ptr<DlgContextVisitor>> visitors = mVisitors;
+    for (const auto& visitor : visitors) target.AcceptVisitor(*visitor);
+}
+
 void DlgContext::ApplyVisitorsOnce() {
     if (mbVisitorsApplied) return;
     mbVisitorsApplied = true;
-    // A visitor may add visitors; those see the next context.
-    const std::vector<std::shared_ptr<DlgContextVisitor>> visitors = mVisitors;
-    for (const auto& visitor : visitors) AcceptVisitor(*visitor);
+    ApplyVisitors(*this);
 }
 
 }  // namespace kestrune

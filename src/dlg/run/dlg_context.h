@@ -96,6 +96,8 @@ public:
     // Null when the factory makes no node finder; the visitor is added all the same.
     std::shared_ptr<DlgVisitorNodeFinderCrit> AddNodeFinder(
         const DlgContextVisitorFactory& factory = DlgVisitorNodeFinderCritFactory::Get());
+    // Hands the target to each visitor of this context, in the order of their adding.
+    void ApplyVisitors(DlgContext& target) const;
     // On the first call only, hands the context to each of its visitors.
     void ApplyVisitorsOnce();
     virtual void AcceptVisitor(DlgContextVisitor&) {}

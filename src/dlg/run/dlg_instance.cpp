@@ -11,6 +11,12 @@ DlgInstance::DlgInstance(const DlgContext& context, DlgObjID startNode) : DlgCon
     mStartNode = dlg ? dlg->FindNode(startNode) : nullptr;
 }
 
+DlgInstance::DlgInstance(const DlgContext& context, Symbol startNodeName) : DlgContext(context) {
+    mbVisitorsApplied = false;
+    Dlg* dlg = GetDlg();
+    mStartNode = dlg ? dlg->FindNodeByName(startNodeName) : nullptr;
+}
+
 void DlgInstance::Enter(DlgNode* node) {
     mpCurrentNodeInstance.reset();
     if (!node) return;

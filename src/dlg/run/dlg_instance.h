@@ -15,6 +15,8 @@ public:
     enum Result { eFinished = 1, eRunning = 2 };
 
     DlgInstance(const DlgContext& context, DlgObjID startNode);
+    // Starts at the node of that name.
+    DlgInstance(const DlgContext& context, Symbol startNodeName);
 
     void Start();
     Result Update();
@@ -23,6 +25,8 @@ public:
     // The pending nodes become those given, or none.
     void JumpTo(DlgObjID target, const DCArray<DlgObjID>* pendingAfter);
     void AcceptVisitor(DlgContextVisitor& visitor) override { visitor.VisitInstance(*this); }
+    // Drops the current node instance, which ends the run.
+    void ReleaseCurrentNodeInstance() { mpCurrentNodeInstance.reset(); }
 
     [[nodiscard]] DlgNodeInstance* GetCurrentNodeInstance() const { return mpCurrentNodeInstance.get(); }
     [[nodiscard]] bool IsRunning() const { return mpCurrentNodeInstance != nullptr; }

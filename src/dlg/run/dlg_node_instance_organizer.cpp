@@ -50,7 +50,7 @@ DlgNodeInstance::State DlgNodeInstanceOrganizer::UpdateOrganizer() {
     return mState;
 }
 
-void DlgNodeInstanceChooser::Init() {
+void DlgNodeInstanceChooser::BuildOptionInstances() {
     mOptionInstances.clear();
     const auto* chooser = GetNodeAs<DlgNodeChooser>();
     if (!chooser) return;

@@ -37,8 +37,10 @@ class DlgNodeInstanceChooser final : public DlgNodeInstanceOrganizer {
 public:
     using DlgNodeInstanceOrganizer::DlgNodeInstanceOrganizer;
 
-    // The option instances, whose time conditions count from here.
-    void Init() override;
+    // Builds the option instances, whose time conditions count from here.
+    void Init() override { BuildOptionInstances(); }
+    // One for each option of the node, under the option's identity.
+    void BuildOptionInstances();
     void AcceptVisitor(DlgContextVisitor& visitor) override { visitor.VisitChooser(*this); }
     [[nodiscard]] State Update() override;
 
