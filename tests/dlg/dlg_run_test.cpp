@@ -152,7 +152,7 @@ TEST_F(DlgRun, AnExitPostedWithAJumpWins) {
     instance.Start();
     instance.GetRequests()
         .Add(DlgContextRequest::eRequestJump, DlgContextRequest::kJumpPriority)
-        .mArgs.Set(DlgContextRequest::kJumpToNodeIDKey, mStart->GetID());
+        .mArgs.Set(kJumpToNodeIdSymbol, mStart->GetID());
     instance.GetRequests().Add(DlgContextRequest::eRequestExit, DlgContextRequest::kExitPriority);
     instance.ProcessRequests();
     EXPECT_FALSE(instance.IsRunning());
@@ -366,8 +366,8 @@ TEST_F(DlgRun, AJumpRequestRunsItsPendingNodesAfterTheTargetsChain) {
     pending.Append(Step(1).GetID());
     PropertySet& args =
         instance.GetRequests().Add(DlgContextRequest::eRequestJump, DlgContextRequest::kJumpPriority).mArgs;
-    args.Set(DlgContextRequest::kJumpToNodeIDKey, Step(0).GetID());
-    args.Set(DlgContextRequest::kPendingNodesPostJumpKey, pending);
+    args.Set(kJumpToNodeIdSymbol, Step(0).GetID());
+    args.Set(kPendingNodesPostJumpSymbol, pending);
     instance.ProcessRequests();
     EXPECT_FALSE(instance.GetRequests().Front());
     EXPECT_EQ(instance.Update(), DlgInstance::eFinished);

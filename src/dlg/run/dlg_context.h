@@ -15,16 +15,16 @@
 
 namespace kestrune {
 
-// A jump or an exit that a node asks the run for; the run carries out the most urgent one once a frame. A
-// jump names its target, and the nodes to run after the target's chain, in its arguments.
+// The arguments of a jump: its target, a DlgObjID, and the nodes to run after the target's chain, a
+// DCArray<DlgObjID>.
+inline constexpr Symbol kJumpToNodeIdSymbol{"jump to node id"};
+inline constexpr Symbol kPendingNodesPostJumpSymbol{"pending nodes post jump"};
+
+// A jump or an exit that a node asks the run for; the run carries out the most urgent one once a frame.
 struct DlgContextRequest {
     enum Kind { eRequestJump = 1, eRequestExit = 2 };
     static constexpr int kExitPriority = 1000;
     static constexpr int kJumpPriority = 500;
-    // A DlgObjID.
-    static constexpr Symbol kJumpToNodeIDKey{"jump to node id"};
-    // A DCArray<DlgObjID>.
-    static constexpr Symbol kPendingNodesPostJumpKey{"pending nodes post jump"};
 
     DlgContextRequest(Kind kind, int priority) : mKind(kind), mPriority(priority) {}
 

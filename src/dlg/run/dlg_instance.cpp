@@ -88,10 +88,8 @@ void DlgInstance::ProcessRequests() {
         mpCurrentNodeInstance.reset();
     } else if (request->mKind == DlgContextRequest::eRequestJump) {
         // Taken out of the arguments first, which go with the list.
-        const DlgObjID target =
-            request->mArgs.Get<DlgObjID>(DlgContextRequest::kJumpToNodeIDKey, DlgObjID::kNull);
-        const auto* given =
-            request->mArgs.GetKeyValuePtr<DCArray<DlgObjID>>(DlgContextRequest::kPendingNodesPostJumpKey);
+        const DlgObjID target = request->mArgs.Get<DlgObjID>(kJumpToNodeIdSymbol, DlgObjID::kNull);
+        const auto* given = request->mArgs.GetKeyValuePtr<DCArray<DlgObjID>>(kPendingNodesPostJumpSymbol);
         const std::optional<DCArray<DlgObjID>> pending =
             given ? std::optional<DCArray<DlgObjID>>(*given) : std::nullopt;
         GetRequests().Clear();

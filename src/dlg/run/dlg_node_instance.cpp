@@ -86,7 +86,7 @@ DlgNodeInstance::State DlgNodeInstanceJump::Update() {
         if (!target.IsNull())
             GetRequests()
                 .Add(DlgContextRequest::eRequestJump, DlgContextRequest::kJumpPriority)
-                .mArgs.Set(DlgContextRequest::kJumpToNodeIDKey, target);
+                .mArgs.Set(kJumpToNodeIdSymbol, target);
     }
     // Without a target the jump holds the run.
     return mState = eStateRunning;

@@ -183,14 +183,14 @@ void DlgNodeInstanceChoices::UpdateChoices(DlgInstance& instance) {
             PropertySet& args = instance.GetRequests()
                                     .Add(DlgContextRequest::eRequestJump, DlgContextRequest::kJumpPriority)
                                     .mArgs;
-            args.Set(DlgContextRequest::kJumpToNodeIDKey, held->GetLinkID());
+            args.Set(kJumpToNodeIdSymbol, held->GetLinkID());
             DCArray<DlgObjID> pending;
             if (const DlgNodeChoices* node = choice->GetChoicesNode()) {
                 for (const DlgChild* child : {static_cast<const DlgChild*>(node->GetFirstPreChoice()),
                                               static_cast<const DlgChild*>(node->GetFirstPostChoice())})
                     if (child && !child->GetLinkID().IsNull()) pending.Append(child->GetLinkID());
             }
-            if (!pending.IsEmpty()) args.Set(DlgContextRequest::kPendingNodesPostJumpKey, pending);
+            if (!pending.IsEmpty()) args.Set(kPendingNodesPostJumpSymbol, pending);
         }
     }
     // The sets are looked up again: the conditions may have stopped the run, which removes them.
