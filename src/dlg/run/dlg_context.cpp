@@ -20,24 +20,6 @@ bool DlgContextRequestList::PopFront() {
     return true;
 }
 
-const DlgVisitorNodeFinderCritFactory& DlgVisitorNodeFinderCritFactory::Get() {
-    static const DlgVisitorNodeFinderCritFactory factory;
-    return factory;
-}
-
-std::shared_ptr<DlgContextVisitor> DlgVisitorNodeFinderCritFactory::Create() const {
-    return std::make_shared<DlgVisitorNodeFinderCrit>();
-}
-
-const DlgVisitorPropCollectorFactory& DlgVisitorPropCollectorFactory::Get() {
-    static const DlgVisitorPropCollectorFactory factory;
-    return factory;
-}
-
-std::shared_ptr<DlgContextVisitor> DlgVisitorPropCollectorFactory::Create() const {
-    return std::make_shared<DlgVisitorPropCollector>();
-}
-
 DlgContext::DlgContext(const Handle<Dlg>& dlg, Mode mode, UID::Generator* generator,
                        Handle<PropertySet> instanceProps)
     : mMode(mode),

@@ -49,27 +49,6 @@ private:
     std::list<DlgContextRequest> mRequests;
 };
 
-// Makes a visitor of one class with its defaults. There is one factory object of each class.
-class DlgContextVisitorFactory {
-public:
-    [[nodiscard]] virtual std::shared_ptr<DlgContextVisitor> Create() const = 0;
-
-protected:
-    ~DlgContextVisitorFactory() = default;
-};
-
-class DlgVisitorNodeFinderCritFactory final : public DlgContextVisitorFactory {
-public:
-    [[nodiscard]] static const DlgVisitorNodeFinderCritFactory& Get();
-    [[nodiscard]] std::shared_ptr<DlgContextVisitor> Create() const override;
-};
-
-class DlgVisitorPropCollectorFactory final : public DlgContextVisitorFactory {
-public:
-    [[nodiscard]] static const DlgVisitorPropCollectorFactory& Get();
-    [[nodiscard]] std::shared_ptr<DlgContextVisitor> Create() const override;
-};
-
 class DlgContext : public UID::Owner {
 public:
     enum Mode { eModeRun = 1, eModeDryRun = 2 };

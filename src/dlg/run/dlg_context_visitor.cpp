@@ -51,6 +51,24 @@ void DlgVisitorNodeFinderCrit::VisitNodeInstance(DlgNodeInstance& instance) {
     instance.RequestStop();
 }
 
+const DlgVisitorNodeFinderCritFactory& DlgVisitorNodeFinderCritFactory::Get() {
+    static const DlgVisitorNodeFinderCritFactory factory;
+    return factory;
+}
+
+std::shared_ptr<DlgContextVisitor> DlgVisitorNodeFinderCritFactory::Create() const {
+    return std::make_shared<DlgVisitorNodeFinderCrit>();
+}
+
+const DlgVisitorPropCollectorFactory& DlgVisitorPropCollectorFactory::Get() {
+    static const DlgVisitorPropCollectorFactory factory;
+    return factory;
+}
+
+std::shared_ptr<DlgContextVisitor> DlgVisitorPropCollectorFactory::Create() const {
+    return std::make_shared<DlgVisitorPropCollector>();
+}
+
 void DlgVisitorPropCollector::VisitNodeInstance(DlgNodeInstance& instance) {
     ++mVisitCount;
     DlgNode* node = instance.GetNode();

@@ -1,8 +1,10 @@
 // A visitor looks at every context of a run once, just before it does its work: the dialog instance and each
 // node instance. A context hands itself to the operation of its own kind; by default the kind operations
-// pass the node instance on to VisitNodeInstance.
+// pass the node instance on to VisitNodeInstance. Visitors are made by the one factory object of their class.
 
 #pragma once
+
+#include <memory>
 
 #include "dlg/dlg_node.h"
 #include "props/property_set.h"
@@ -76,6 +78,27 @@ public:
     PropertySet mKeyFilter;
     // The category of the nodes' property sets: 1, 2 or 4.
     int mPropsKind = 1;
+};
+
+// Makes a visitor of one class with its defaults. There is one factory object of each class.
+class DlgContextVisitorFactory {
+public:
+    [[nodiscard]] virtual std::shared_ptr<DlgContextVisitor> Create() const = 0;
+
+protected:
+    ~DlgContextVisitorFactory() = default;
+};
+
+class DlgVisitorNodeFinderCritFactory final : public DlgContextVisitorFactory {
+public:
+    [[nodiscard]] static const DlgVisitorNodeFinderCritFactory& Get();
+    [[nodiscard]] std::shared_ptr<DlgContextVisitor> Create() const override;
+};
+
+class DlgVisitorPropCollectorFactory final : public DlgContextVisitorFactory {
+public:
+    [[nodiscard]] static const DlgVisitorPropCollectorFactory& Get();
+    [[nodiscard]] std::shared_ptr<DlgContextVisitor> Create() const override;
 };
 
 KESTRUNE_TYPE_NAME(class, DlgContextVisitor);
