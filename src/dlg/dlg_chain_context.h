@@ -75,4 +75,6 @@ class DlgNodeChainContextAction final : public DlgNodeChainContextCatTyped<DlgCl
 };
 class DlgNodeChainContextData final : public DlgNodeChainContextCatTyped<DlgClassFlag::kData, eCCData> {};
 
+KESTRUNE_TYPE_NAME(class, DlgNodeChainContext);
+
 }  // namespace kestrune

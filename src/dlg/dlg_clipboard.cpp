@@ -81,7 +81,7 @@ void DlgClipboard::TakeInventory(const Handle<Dlg>& source) {
     std::set<DlgObjID> remaining = mSelectedIDs;
     for (const DlgObjID& id : mSelectedIDs) {
         if (!FindFolder(id)) continue;
-        GroupsOf(&TypeOf<DlgFolder>()).push_back({id, DlgObjID::kNull, {}, source});
+        GroupsOf(&TypeOf<DlgFolder>()).Append({id, DlgObjID::kNull, {}, source});
         remaining.erase(id);
     }
     while (!remaining.empty()) {
@@ -97,7 +97,7 @@ void DlgClipboard::TakeInventory(const Handle<Dlg>& source) {
             CollectGroupIDs(id, remaining, ids);
             group.mIDs.insert(ids.begin(), ids.end());
             collected.insert(collected.end(), ids.begin(), ids.end());
-            GroupsOf(type).push_back(std::move(group));
+            GroupsOf(type).Append(std::move(group));
         }
         for (const DlgObjID& id : collected) remaining.erase(id);
         if (collected.empty()) {
@@ -135,7 +135,7 @@ Handle<Dlg> DlgClipboard::GetHandle() {
 int DlgClipboard::GetNumGroups(const MetaClassDescription* type) const {
     int count = 0;
     for (const auto& [each, groups] : mGroups)
-        if (!type || each == type) count += static_cast<int>(groups.size());
+        if (!type || each == type) count += groups.GetSize();
     return count;
 }
 

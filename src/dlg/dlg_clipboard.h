@@ -21,7 +21,7 @@ public:
         std::set<DlgObjID> mIDs;
         Handle<Dlg> mhDlg;
     };
-    using Groups = std::vector<ObjGroup>;
+    using Groups = DCArray<ObjGroup>;
 
     // Made on first use; the node-dialog shutdown empties it.
     [[nodiscard]] static DlgClipboard& Get();
@@ -57,5 +57,8 @@ private:
     // In the order in which the classes were first met.
     std::vector<std::pair<const MetaClassDescription*, Groups>> mGroups;
 };
+
+// Registered for its name and size alone.
+KESTRUNE_REFLECT_OPAQUE(class, DlgClipboard::ObjGroup);
 
 }  // namespace kestrune

@@ -19,11 +19,15 @@ void WalkChain(Dlg& dlg, DlgNode* node, Visit&& visit) {
 
 }  // namespace
 
+// Straight from the nodes and folders, without a walk over every member of the dialog and its lines.
 std::vector<DlgChainHead*> Dlg::CollectChainHeads() {
-    Meta::CollectTypedInfo info{&TypeOf<DlgChainHead>(), {}};
-    (void)Meta::CollectTyped(*this, info);
     std::vector<DlgChainHead*> heads;
-    for (void* head : info.mResults) heads.push_back(static_cast<DlgChainHead*>(head));
+    for (const auto& node : mNodes) {
+        const std::vector<DlgChainHead*> ofNode = node->CollectChainHeads();
+        heads.insert(heads.end(), ofNode.begin(), ofNode.end());
+    }
+    for (const auto& folder : mFolders)
+        for (DlgChainHead& head : folder->mNodeChains) heads.push_back(&head);
     return heads;
 }
 

@@ -116,10 +116,11 @@ DlgChild* DlgNode::FindChild(const DlgObjID& id) const {
 }
 
 std::vector<DlgChainHead*> DlgNode::CollectChainHeads() {
-    Meta::CollectTypedInfo info{&TypeOf<DlgChainHead>(), {}};
-    (void)Meta::CollectTyped(DynamicRefTo(*this), info);
     std::vector<DlgChainHead*> heads;
-    for (void* head : info.mResults) heads.push_back(static_cast<DlgChainHead*>(head));
+    std::vector<DlgChildSet*> sets;
+    CollectChildSets(sets);
+    for (const DlgChildSet* set : sets)
+        for (const auto& child : set->GetChildren()) heads.push_back(child.get());
     return heads;
 }
 

@@ -102,7 +102,7 @@ public:
     // Null, with the empty name, when no child has the identity.
     DlgChildSet* FindChildInSets(const DlgObjID& id, Symbol& setName) const;
     [[nodiscard]] DlgChild* FindChild(const DlgObjID& id) const;
-    // Every chain head among the node's members: the heads of its children.
+    // Every chain head among the node's members: its children, set by set in the kind's own order.
     [[nodiscard]] std::vector<DlgChainHead*> CollectChainHeads();
     // mNext, then each child's link, when not kNull.
     int GetLinkedIDs(std::vector<DlgObjID>& ids) const;
@@ -189,6 +189,7 @@ public:
     Set<int> mClassIDs;
 };
 
+KESTRUNE_TYPE_NAME(class, DlgNodeClassInfo);
 KESTRUNE_REFLECT(class, DlgNode);
 KESTRUNE_REFLECT(class, DlgNodeCriteria);
 KESTRUNE_REFLECT(struct, DlgNodeCriteria::EnumTestT);

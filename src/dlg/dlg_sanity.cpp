@@ -3,6 +3,7 @@
 // lines gets placeholder lines. What is sound is never touched.
 
 #include <array>
+#include <unordered_set>
 
 #include "core/console.h"
 #include "dlg/dlg.h"
@@ -27,20 +28,22 @@ bool Dlg::SanityCheck() {
         for (const DlgChainHead& head : folder->mNodeChains)
             WalkReachableNodes(head.GetLinkID(), [&](DlgObjID id) { mReachableIDs.insert(id); });
 
-    std::vector<DlgObjID> unreachable;
+    std::unordered_set<DlgObjID> unreachable;
     for (const auto& node : mNodes) {
         if (mReachableIDs.contains(node->GetID())) continue;
         ok = false;
         Log("Dlg \"{}\" has unreferenced node with id {}.  Deleting...\n", mName,
             node->GetID().mID.AsString());
-        unreachable.push_back(node->GetID());
+        unreachable.insert(node->GetID());
     }
-    // Only the unreachable nodes themselves: their branches are unreachable too, or lead into reachable
-    // chains that stay.
-    for (DlgObjID id : unreachable) {
-        if (!FindNode(id)) continue;
-        (void)IsolateNode(id, id, true);
-        (void)RemoveNode(id);
+    // Only the unreachable nodes themselves, all in one pass: their branches are unreachable too, or lead
+    // into reachable chains that stay. The links agree by now, and all that a reachable node links to is
+    // reachable, so the one link to cut is that of a reachable node back to an unreachable one before it.
+    if (!unreachable.empty()) {
+        for (const auto& node : mNodes)
+            if (!unreachable.contains(node->GetID()) && unreachable.contains(node->mPrev.mDlgObjID))
+                node->mPrev.mDlgObjID = DlgObjID::kNull;
+        std::erase_if(mNodes, [&](const auto& node) { return unreachable.contains(node->GetID()); });
         InvalidateNodeMaps();
     }
     RemoveDanglingFolderChains(true);

@@ -18,6 +18,7 @@
 #include "dlg/nodes/dlg_node_wait.h"
 #include "dlg/run/dlg_manager.h"
 #include "dlg/run/dlg_node_instance_choices.h"
+#include "dlg/run/dlg_node_instance_organizer.h"
 #include "dlg/run/dlg_node_instance_sequencer.h"
 #include "meta/describe.h"
 #include "resource/handle_types.h"
@@ -38,6 +39,12 @@ void RegisterDlgTypes() {
     // A save game may hold the state of sequencers.
     RegisterTypes<DlgNodeInstanceSequencer::ElemInstanceData,
                   DCArray<DlgNodeInstanceSequencer::ElemInstanceData>>();
+    // The choices on offer are filed in a run's property set.
+    RegisterTypes<Ptr<DlgChoiceInstance>, DCArray<Ptr<DlgChoiceInstance>>>();
+    RegisterTypes<DlgClipboard::ObjGroup, DCArray<DlgClipboard::ObjGroup>>();
+    RegisterTypes<Ptr<DlgChainHead>, Ptr<DlgChild>, Ptr<DlgChildSet>, Ptr<DlgCondition>, Ptr<DlgFolder>,
+                  Ptr<DlgNode>, Ptr<DlgNodeClassInfo>, Ptr<DlgNodeChainContext>, Ptr<DlgInstance>,
+                  Ptr<DlgContextVisitor>, Ptr<DlgChooserOptionInstance>>();
 }
 
 void DlgSystemInitialize() {

@@ -186,6 +186,18 @@ bool PropertySet::RemoveKey(Symbol key) {
     return true;
 }
 
+bool PropertySet::EraseKey(Symbol key) {
+    const auto found = mKeyMap.find(key);
+    if (found == mKeyMap.end()) return false;
+    // Those that see the key are told while it is still there to be found.
+    NotifyKeyChanged(key);
+    MarkModified(kKeyRemoved);
+    // The map no longer holds the key by the time that its value's destructor runs.
+    const std::shared_ptr<KeyInfo> gone = std::move(found->second);
+    mKeyMap.erase(found);
+    return true;
+}
+
 bool PropertySet::RestoreKey(Symbol key) {
     KeyInfo* info = FindLocalKey(key);
     if (info) info->mbRemoved = false;

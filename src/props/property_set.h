@@ -152,9 +152,11 @@ public:
     void CreateKey(Symbol key, const MetaClassDescription& type);
     // Copies an inherited key into this set.
     void MakeLocal(Symbol key);
-    // Both answer whether the key is local.
+    // Both answer whether the key is local. A removed key lasts until the next modification pass.
     bool RemoveKey(Symbol key);
     bool RestoreKey(Symbol key);
+    // Removes the local key at once; whoever looks for it next finds it gone. Answers whether it was local.
+    bool EraseKey(Symbol key);
     // Removes the keys that only repeat what the set would inherit.
     void RemoveRedundantKeys();
     // Copies the keys in scope and, when asked, adds the parents in scope. With a filter, only the keys that

@@ -4,12 +4,18 @@
 #include <filesystem>
 
 #include "app/game_engine.h"
+#include "dlg/nodes/dlg_node_logic.h"
+#include "dlg/nodes/dlg_node_wait.h"
+#include "dlg/run/dlg_manager.h"
 #include "engine/engine_options.h"
 #include "engine/preferences.h"
 #include "files/file_system.h"
+#include "logic/runtime_game_logic.h"
+#include "platform/clock.h"
 #include "props/property_set.h"
 #include "support/console_capture.h"
 #include "support/launcher_pages.h"
+#include "support/stream_files.h"
 #include "support/temp_folder.h"
 
 namespace kestrune {
@@ -86,6 +92,63 @@ TEST_F(Startup, TheLauncherDecidesWhetherTheGameStarts) {
         // Shutdown shows the finish pages only after a game that started.
         EXPECT_EQ(windows, started ? 2 : 1);
     }
+}
+
+// No script starts a node dialog, so game code does: a dialog from the game's data runs in the started
+// engine, a node a frame while its wait lasts.
+TEST_F(Startup, ANodeDialogOfTheGamesDataRunsFrameByFrame) {
+    constexpr Symbol kStep{"dialog step"};
+    mFolder.MakeFolder("game/Pack");
+    Start();
+    Bytes file;
+    {
+        Dlg dlg(true);
+        const auto factory = [](int typeID) { return DlgNodeClassInfo::FindByTypeID(typeID)->mpCreateNode; };
+        // Logic nodes that move the step on by one.
+        const auto step = [&](DlgNode& node, int from) {
+            Rule& rule = static_cast<DlgNodeLogic&>(node).mRule;
+            rule.mConditions.GetItem("", true)->Set(kStep, from);
+            rule.mActions.GetItem("", true)->Set(kStep, from + 1);
+        };
+        DlgNode* last = dlg.CreateNode(factory(7), true, DlgObjID::kNull, true);
+        step(*last, 0);
+        const auto append = [&](int typeID) -> DlgNode& {
+            DlgNode& node = *dlg.CreateNode(factory(typeID), false, DlgObjID::kNull, true);
+            EXPECT_TRUE(dlg.MoveNodes(node.GetID(), node.GetID(), last->GetID(), DlgObjID::kNull));
+            last = &node;
+            return node;
+        };
+        auto time = std::make_unique<DlgConditionTime>();
+        time->mSeconds = 0.25f;
+        static_cast<DlgNodeWait&>(append(12)).AddCondition(std::move(time));
+        step(append(7), 1);
+        (void)append(5);
+        file = WriteStreamFile(RefTo(dlg));
+    }
+    GameEngine::Shutdown();
+    mFolder.Write("game/Pack/talk.dlog", file);
+    Start();
+
+    const Handle<Dlg> hDlg("talk.dlog");
+    ASSERT_TRUE(hDlg.GetObject());
+    const DlgNode* start = hDlg.GetObject()->FindNodeByName(Symbol("Start"));
+    ASSERT_TRUE(start);
+    PropertySet& logic = *RuntimeGameLogic::GetProps().GetObject();
+    logic.Set(kStep, 0);
+    DlgManager& manager = *DlgManager::Get();
+    const int id = manager.StartInstance(DlgContext(hDlg, DlgContext::eModeRun), start->GetID(), true);
+    ASSERT_NE(id, -1);
+    EXPECT_EQ(logic.Get<int>(kStep), 1);
+    platform::SetClockStep(100);
+    int frames = 0;
+    while (manager.GetInstance(id) && frames < 20) {
+        (void)GameEngine::Loop();
+        ++frames;
+    }
+    platform::SetClockStep(std::nullopt);
+    EXPECT_EQ(logic.Get<int>(kStep), 2);
+    EXPECT_GE(frames, 3);
+    EXPECT_LT(frames, 20);
 }
 
 }  // namespace

@@ -32,8 +32,8 @@ TEST_F(DlgClipboardTest, AFolderAndANodeChainGiveTwoGroups) {
     clipboard.Copy(mhSource, {mFolder, mStart, mChoices, mChoice});
     EXPECT_EQ(clipboard.GetNumGroups(nullptr), 2);
     ASSERT_EQ(clipboard.GetNumGroups(&TypeOf<DlgFolder>()), 1);
-    EXPECT_TRUE(clipboard.GetGroups(&TypeOf<DlgFolder>())->front().mIDs.empty());
-    const DlgClipboard::ObjGroup& nodes = clipboard.GetGroups(&TypeOf<DlgNode>())->front();
+    EXPECT_TRUE((*clipboard.GetGroups(&TypeOf<DlgFolder>()))[0].mIDs.empty());
+    const DlgClipboard::ObjGroup& nodes = (*clipboard.GetGroups(&TypeOf<DlgNode>()))[0];
     EXPECT_EQ(nodes.mPrimaryID, mStart);
     EXPECT_EQ(nodes.mIDs, (std::set<DlgObjID>{mStart, mChoices, mChoice}));
     EXPECT_EQ(clipboard.GetNodes().size(), 2u);
@@ -44,7 +44,7 @@ TEST_F(DlgClipboardTest, AChildWithoutItsNodeStartsAGroupOfItsOwnClass) {
     DlgClipboard& clipboard = DlgClipboard::Get();
     clipboard.Copy(mhSource, {mChoice});
     ASSERT_EQ(clipboard.GetNumGroups(&TypeOf<DlgChoice>()), 1);
-    EXPECT_EQ(clipboard.GetGroups(&TypeOf<DlgChoice>())->front().mOwnerID, mChoices);
+    EXPECT_EQ((*clipboard.GetGroups(&TypeOf<DlgChoice>()))[0].mOwnerID, mChoices);
 }
 
 TEST_F(DlgClipboardTest, ASelectionThatLeadsToItselfIsReportedOnce) {

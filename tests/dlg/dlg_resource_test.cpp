@@ -159,16 +159,27 @@ TEST_F(DlgResource, ARepairNeverCutsASoundLinkNorDeletesAReachableNode) {
     Dlg dlg(true);
     const DlgObjID a = Append(dlg, 11).GetID();
     const DlgObjID b = Append(dlg, 11).GetID();
+    // A branch of a reachable chooser begins at a node that a stray node leads to.
+    auto& chooser = static_cast<DlgNodeChooser&>(Append(dlg, 2));
+    DlgNode& branch = *dlg.CreateNode(FactoryOf(11), false, DlgObjID::kNull, true);
+    chooser.mOptions.AddNewChild(true).SetLinkID(branch.GetID());
+    DlgNode& before = *dlg.CreateNode(FactoryOf(11), false, DlgObjID::kNull, true);
+    before.mNext.mDlgObjID = branch.GetID();
+    branch.mPrev.mDlgObjID = before.GetID();
     // A stray node that no chain reaches points at B, and its child into the middle of the chain.
     auto& stray = static_cast<DlgNodeChooser&>(*dlg.CreateNode(FactoryOf(2), false, DlgObjID::kNull, true));
     stray.mNext.mDlgObjID = b;
     stray.mOptions.AddNewChild(true).SetLinkID(a);
     const DlgObjID strayID = stray.GetID();
+    const DlgObjID beforeID = before.GetID();
+    const DlgObjID branchID = branch.GetID();
     EXPECT_FALSE(dlg.SanityCheck());
     EXPECT_FALSE(dlg.FindNode(strayID));
-    ASSERT_TRUE(dlg.FindNode(a) && dlg.FindNode(b));
+    EXPECT_FALSE(dlg.FindNode(beforeID));
+    ASSERT_TRUE(dlg.FindNode(a) && dlg.FindNode(b) && dlg.FindNode(branchID));
     EXPECT_EQ(dlg.FindNode(a)->mNext.mDlgObjID, b);
     EXPECT_EQ(dlg.FindNode(b)->mPrev.mDlgObjID, a);
+    EXPECT_TRUE(dlg.FindNode(branchID)->mPrev.mDlgObjID.IsNull());
     EXPECT_THAT(mConsole.GetText(), Not(HasSubstr("do not form a chain")));
     EXPECT_TRUE(dlg.SanityCheck());
 }

@@ -139,13 +139,20 @@ TEST_F(DlgRun, AJumpByNameReachesItsNodeInTheNextFrame) {
     EXPECT_EQ(Manager().GetInstance(id)->GetCurrentNodeInstance()->GetNode(), &jump);
     Frame();
     EXPECT_EQ(Manager().GetInstance(id)->GetCurrentNodeInstance()->GetNode(), &target);
+
+    // A run can start at a node by name too.
+    DlgInstance byName(DlgContext(mhDlg, DlgContext::eModeRun), Symbol("there"));
+    byName.Start();
+    ASSERT_TRUE(byName.IsRunning());
+    EXPECT_EQ(byName.GetCurrentNodeInstance()->GetNode(), &target);
 }
 
 TEST_F(DlgRun, AnExitPostedWithAJumpWins) {
     DlgInstance instance(DlgContext(mhDlg, DlgContext::eModeRun), mStart->GetID());
     instance.Start();
-    instance.GetRequests().Add(DlgContextRequest::eRequestJump, DlgContextRequest::kJumpPriority).mJumpTo =
-        mStart->GetID();
+    instance.GetRequests()
+        .Add(DlgContextRequest::eRequestJump, DlgContextRequest::kJumpPriority)
+        .mArgs.Set(kJumpToNodeIdSymbol, mStart->GetID());
     instance.GetRequests().Add(DlgContextRequest::eRequestExit, DlgContextRequest::kExitPriority);
     instance.ProcessRequests();
     EXPECT_FALSE(instance.IsRunning());
@@ -276,6 +283,97 @@ TEST_F(DlgRun, AContextWarnsWhenItsLastingStateStaysOutOfSaveGames) {
     EXPECT_EQ(DlgContext(context).miUniqueID, context.miUniqueID);
 }
 
+// Names the kind slots that were called; every node instance still arrives at VisitNodeInstance.
+class SlotRecorder final : public DlgContextVisitor {
+public:
+    void VisitInstance(DlgInstance&) override { mSlots.emplace_back("instance"); }
+    void VisitStart(DlgNodeInstanceStart& instance) override {
+        mSlots.emplace_back("start");
+        DlgContextVisitor::VisitStart(instance);
+    }
+    void VisitText(DlgNodeInstanceText& instance) override {
+        mSlots.emplace_back("text");
+        DlgContextVisitor::VisitText(instance);
+    }
+    void VisitExchange(DlgNodeInstanceExchange& instance) override {
+        mSlots.emplace_back("exchange");
+        DlgContextVisitor::VisitExchange(instance);
+    }
+    void VisitNodeInstance(DlgNodeInstance&) override { ++mVisitCount; }
+
+    std::vector<std::string> mSlots;
+};
+
+class SlotRecorderFactory final : public DlgContextVisitorFactory {
+public:
+    [[nodiscard]] std::shared_ptr<DlgContextVisitor> Create() const override {
+        return std::make_shared<SlotRecorder>();
+    }
+};
+
+TEST_F(DlgRun, AVisitorSeesEachContextOnceThroughTheSlotOfItsKind) {
+    Then(11);
+    Then(4);
+    Then(7);
+    Then(5);
+    DlgContext context(mhDlg, DlgContext::eModeRun);
+    const SlotRecorderFactory factory;
+    const auto recorder = std::dynamic_pointer_cast<SlotRecorder>(context.AddVisitor(factory));
+    ASSERT_TRUE(recorder);
+    EXPECT_FALSE(context.AddNodeFinder(factory));
+    const int id = Manager().StartInstance(context, mStart->GetID(), true);
+    // The exit holds the run for a frame and is not visited again.
+    Frame();
+    EXPECT_FALSE(Manager().GetInstance(id));
+    EXPECT_EQ(recorder->mSlots, (std::vector<std::string>{"instance", "start", "text", "exchange"}));
+    EXPECT_EQ(recorder->mVisitCount, 5);
+}
+
+TEST_F(DlgRun, APropertyCollectorGathersTheNodesSetsOfItsCategory) {
+    constexpr Symbol kA{"a"}, kB{"b"}, kC{"c"};
+    const Handle<PropertySet> parent = GetOrCreatePropertySet("collected parent.prop");
+    DlgNode& first = Then(11);
+    first.GetProps(1)->Set(kA, 1);
+    first.GetProps(1)->Set(kB, 2);
+    first.GetProps(1)->AddParent(parent);
+    DlgNode& second = Then(11);
+    second.GetProps(1)->Set(kB, 3);
+    second.GetProps(2)->Set(kC, 4);
+    (void)Then(11);
+
+    DlgContext context(mhDlg, DlgContext::eModeRun);
+    const auto all = std::dynamic_pointer_cast<DlgVisitorPropCollector>(
+        context.AddVisitor(DlgVisitorPropCollectorFactory::Get()));
+    const auto filtered = std::dynamic_pointer_cast<DlgVisitorPropCollector>(
+        context.AddVisitor(DlgVisitorPropCollectorFactory::Get()));
+    ASSERT_TRUE(all && filtered);
+    filtered->mKeyFilter.Set(kB, 0);
+    (void)Manager().StartInstance(context, mStart->GetID(), true);
+
+    EXPECT_EQ(all->mVisitCount, 5);
+    EXPECT_EQ(all->mCollectedProps.GetKeys(KeyScope::eLocal), (std::set<Symbol>{kA, kB}));
+    EXPECT_EQ(all->mCollectedProps.Get<int>(kB), 3);
+    EXPECT_EQ(all->mCollectedProps.GetParents(), std::vector<Handle<PropertySet>>{parent});
+    EXPECT_EQ(filtered->mCollectedProps.GetKeys(KeyScope::eLocal), std::set<Symbol>{kB});
+    EXPECT_TRUE(filtered->mCollectedProps.GetParents().empty());
+}
+
+TEST_F(DlgRun, AJumpRequestRunsItsPendingNodesAfterTheTargetsChain) {
+    DlgInstance instance(DlgContext(mhDlg, DlgContext::eModeRun), mStart->GetID());
+    instance.Start();
+    SetCounter(0);
+    DCArray<DlgObjID> pending;
+    pending.Append(Step(1).GetID());
+    PropertySet& args =
+        instance.GetRequests().Add(DlgContextRequest::eRequestJump, DlgContextRequest::kJumpPriority).mArgs;
+    args.Set(kJumpToNodeIdSymbol, Step(0).GetID());
+    args.Set(kPendingNodesPostJumpSymbol, pending);
+    instance.ProcessRequests();
+    EXPECT_FALSE(instance.GetRequests().Front());
+    EXPECT_EQ(instance.Update(), DlgInstance::eFinished);
+    EXPECT_EQ(Counter(), 2);
+}
+
 class DlgChoicesRun : public DlgRun {
 protected:
     // Start, the Choices node, and a Wait that never holds.
@@ -369,11 +467,34 @@ TEST_F(DlgChoicesRun, StoppingTheRunWithdrawsItsChoicesAndInputChoicesAreAnnounc
     DlgChoiceInputCallbacks().Add(MakeCallback(+[](int id) { announced.push_back(id); }));
     Choice(Step(0).GetID()).AddCondition(std::make_unique<DlgConditionInput>());
     Choice(Step(1).GetID()).AddCondition(After(1.0f));
-    const int id = Start();
+    // The run shares the property set of the context that it was started from.
+    const DlgContext context(mhDlg, DlgContext::eModeRun);
+    const int id = Manager().StartInstance(context, mStart->GetID(), true);
     EXPECT_EQ(announced, std::vector<int>{id});
     EXPECT_EQ(Offered(id).size(), 2u);
+    const auto* active =
+        context.GetSharedProps().GetKeyValuePtr<PropertySet>(kDlgActiveInstanceChoicesSymbol);
+    ASSERT_TRUE(active);
+    const auto* list = active->GetKeyValuePtr<DlgChoiceList>(mChoices.GetID().mID);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->GetSize(), 2);
     Manager().StopInstance(id);
     EXPECT_FALSE(Manager().GetInstance(id));
+    EXPECT_TRUE(CollectInputIDs(false).empty());
+    EXPECT_FALSE(context.GetSharedProps().ExistKey(kDlgActiveInstanceChoicesSymbol));
+    EXPECT_FALSE(context.GetSharedProps().ExistKey(kDlgPendingInstanceChoicesSymbol));
+}
+
+TEST_F(DlgChoicesRun, ChoicesStillOfferedGoWithTheRunsLastContext) {
+    Choice(Step(0).GetID()).AddCondition(std::make_unique<DlgConditionInput>());
+    {
+        DlgInstance run(DlgContext(mhDlg, DlgContext::eModeRun), mStart->GetID());
+        run.Start();
+        EXPECT_EQ(run.Update(), DlgInstance::eRunning);
+        EXPECT_EQ(DlgNodeInstanceChoices::CollectChoiceInstances(run).size(), 1u);
+        // The choice's and the waiting node's.
+        EXPECT_EQ(CollectInputIDs(false).size(), 2u);
+    }
     EXPECT_TRUE(CollectInputIDs(false).empty());
 }
 

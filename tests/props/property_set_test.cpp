@@ -64,11 +64,15 @@ TEST_F(Properties, InheritDepthFirstAndByExactType) {
     EXPECT_EQ(mChild.CountOwnKeys(), 0);
 }
 
-TEST_F(Properties, ARemovedKeyGoesWithThePassUnlessItIsSetAgain) {
+TEST_F(Properties, ARemovedKeyGoesWithThePassUnlessItIsSetAgainAndAnErasedOneAtOnce) {
     for (const char* key : {"gone", "set", "restored"}) {
         mChild.Set(key, 1);
         EXPECT_TRUE(mChild.RemoveKey(key) && mChild.ExistKey(key));
     }
+    mFirst.Set("erased", 1);
+    EXPECT_TRUE(mFirst.EraseKey("erased"));
+    EXPECT_FALSE(mChild.ExistKey("erased"));
+    EXPECT_FALSE(mFirst.EraseKey("erased"));
     mChild.Set("set", 2);
     mChild.RestoreKey("restored");
     PropertySet::ProcessModifiedList();

@@ -4,8 +4,8 @@
 
 #pragma once
 
+#include <list>
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "core/uid.h"
@@ -15,7 +15,10 @@
 
 namespace kestrune {
 
-struct DlgChoiceLists;
+// The arguments of a jump: its target, a DlgObjID, and the nodes to run after the target's chain, a
+// DCArray<DlgObjID>.
+inline constexpr Symbol kJumpToNodeIdSymbol{"jump to node id"};
+inline constexpr Symbol kPendingNodesPostJumpSymbol{"pending nodes post jump"};
 
 // A jump or an exit that a node asks the run for; the run carries out the most urgent one once a frame.
 struct DlgContextRequest {
@@ -23,24 +26,27 @@ struct DlgContextRequest {
     static constexpr int kExitPriority = 1000;
     static constexpr int kJumpPriority = 500;
 
+    DlgContextRequest(Kind kind, int priority) : mKind(kind), mPriority(priority) {}
+
     Kind mKind;
     int mPriority;
-    DlgObjID mJumpTo;
-    // When set, the nodes to run after the jump's chain.
-    std::optional<std::vector<DlgObjID>> mPendingAfterJump;
+    PropertySet mArgs;
 };
 
 class DlgContextRequestList {
 public:
-    // In descending priority; equals keep their order.
+    // In descending priority; equals keep their order. The caller fills the request's arguments.
     DlgContextRequest& Add(DlgContextRequest::Kind kind, int priority);
     [[nodiscard]] const DlgContextRequest* Front() const {
         return mRequests.empty() ? nullptr : &mRequests.front();
     }
+    // False when there is none.
+    bool PopFront();
     void Clear() { mRequests.clear(); }
 
 private:
-    std::vector<DlgContextRequest> mRequests;
+    // A list, since property sets do not move.
+    std::list<DlgContextRequest> mRequests;
 };
 
 class DlgContext : public UID::Owner {
@@ -57,17 +63,20 @@ public:
     virtual ~DlgContext() = default;
 
     [[nodiscard]] PropertySet* GetInstanceProps() const { return mhInstanceProps.GetObject(); }
+    // The run's own property set, where its offered choices are filed; they go with the run's last context.
     [[nodiscard]] PropertySet& GetSharedProps() const { return *mpSharedProps; }
     [[nodiscard]] DlgContextRequestList& GetRequests() const { return *mpRequests; }
     [[nodiscard]] Dlg* GetDlg() const { return mhDlg.GetObject(); }
     // The Chooser and Sequencer nodes whose chains the run is inside of, outermost first.
     [[nodiscard]] std::vector<DlgObjID>& GetOrganizers() const { return *mpOrganizers; }
-    // The choices on offer in the run, shared like its property set.
-    [[nodiscard]] DlgChoiceLists& GetChoiceLists() const { return *mpChoiceLists; }
 
-    // A visitor goes with every copy of the context made from now on.
-    void AddVisitor(std::shared_ptr<DlgContextVisitor> visitor) { mVisitors.push_back(std::move(visitor)); }
-    std::shared_ptr<DlgVisitorNodeFinderCrit> AddNodeFinder();
+    // The new visitor goes with every copy of the context made from now on.
+    std::shared_ptr<DlgContextVisitor> AddVisitor(const DlgContextVisitorFactory& factory);
+    // Null when the factory makes no node finder; the visitor is added all the same.
+    std::shared_ptr<DlgVisitorNodeFinderCrit> AddNodeFinder(
+        const DlgContextVisitorFactory& factory = DlgVisitorNodeFinderCritFactory::Get());
+    // Hands the target to each visitor of this context, in the order of their adding.
+    void ApplyVisitors(DlgContext& target) const;
     // On the first call only, hands the context to each of its visitors.
     void ApplyVisitorsOnce();
     virtual void AcceptVisitor(DlgContextVisitor&) {}
@@ -80,7 +89,6 @@ private:
     std::shared_ptr<PropertySet> mpSharedProps;
     std::shared_ptr<DlgContextRequestList> mpRequests;
     std::shared_ptr<std::vector<DlgObjID>> mpOrganizers;
-    std::shared_ptr<DlgChoiceLists> mpChoiceLists;
     // In the order of their adding.
     std::vector<std::shared_ptr<DlgContextVisitor>> mVisitors;
 

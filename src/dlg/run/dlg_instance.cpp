@@ -1,6 +1,7 @@
 #include "dlg/run/dlg_instance.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace kestrune {
 
@@ -8,6 +9,12 @@ DlgInstance::DlgInstance(const DlgContext& context, DlgObjID startNode) : DlgCon
     mbVisitorsApplied = false;
     Dlg* dlg = GetDlg();
     mStartNode = dlg ? dlg->FindNode(startNode) : nullptr;
+}
+
+DlgInstance::DlgInstance(const DlgContext& context, Symbol startNodeName) : DlgContext(context) {
+    mbVisitorsApplied = false;
+    Dlg* dlg = GetDlg();
+    mStartNode = dlg ? dlg->FindNodeByName(startNodeName) : nullptr;
 }
 
 void DlgInstance::Enter(DlgNode* node) {
@@ -80,16 +87,20 @@ void DlgInstance::ProcessRequests() {
     if (request->mKind == DlgContextRequest::eRequestExit) {
         mpCurrentNodeInstance.reset();
     } else if (request->mKind == DlgContextRequest::eRequestJump) {
-        const DlgContextRequest jump = *request;
+        // Taken out of the arguments first, which go with the list.
+        const DlgObjID target = request->mArgs.Get<DlgObjID>(kJumpToNodeIdSymbol, DlgObjID::kNull);
+        const auto* given = request->mArgs.GetKeyValuePtr<DCArray<DlgObjID>>(kPendingNodesPostJumpSymbol);
+        const std::optional<DCArray<DlgObjID>> pending =
+            given ? std::optional<DCArray<DlgObjID>>(*given) : std::nullopt;
         GetRequests().Clear();
-        return JumpTo(jump.mJumpTo, jump.mPendingAfterJump ? &*jump.mPendingAfterJump : nullptr);
+        return JumpTo(target, pending ? &*pending : nullptr);
     } else {
         return;
     }
     GetRequests().Clear();
 }
 
-void DlgInstance::JumpTo(DlgObjID target, const std::vector<DlgObjID>* pendingAfter) {
+void DlgInstance::JumpTo(DlgObjID target, const DCArray<DlgObjID>* pendingAfter) {
     mpCurrentNodeInstance.reset();
     mEnteredThisUpdate.clear();
     Dlg* dlg = GetDlg();

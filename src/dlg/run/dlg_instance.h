@@ -15,13 +15,18 @@ public:
     enum Result { eFinished = 1, eRunning = 2 };
 
     DlgInstance(const DlgContext& context, DlgObjID startNode);
+    // Starts at the node of that name.
+    DlgInstance(const DlgContext& context, Symbol startNodeName);
 
     void Start();
     Result Update();
     // The most urgent request of the run: an exit ends it, a jump moves it.
     void ProcessRequests();
-    void JumpTo(DlgObjID target, const std::vector<DlgObjID>* pendingAfter);
+    // The pending nodes become those given, or none.
+    void JumpTo(DlgObjID target, const DCArray<DlgObjID>* pendingAfter);
     void AcceptVisitor(DlgContextVisitor& visitor) override { visitor.VisitInstance(*this); }
+    // Drops the current node instance, which ends the run.
+    void ReleaseCurrentNodeInstance() { mpCurrentNodeInstance.reset(); }
 
     [[nodiscard]] DlgNodeInstance* GetCurrentNodeInstance() const { return mpCurrentNodeInstance.get(); }
     [[nodiscard]] bool IsRunning() const { return mpCurrentNodeInstance != nullptr; }
@@ -38,5 +43,7 @@ private:
     std::vector<DlgObjID> mEnteredThisUpdate;
     bool mbUpdating = false;
 };
+
+KESTRUNE_TYPE_NAME(class, DlgInstance);
 
 }  // namespace kestrune

@@ -24,16 +24,15 @@ std::unique_ptr<DlgNodeInstance> Make(const DlgContext& parent, const DlgNode& n
 }  // namespace
 
 std::unique_ptr<DlgNodeInstance> DlgNodeStart::CreateInstance(const DlgContext& parent) const {
-    return Make<DlgNodeInstancePassing>(parent, *this);
+    return Make<DlgNodeInstanceStart>(parent, *this);
 }
 
 std::unique_ptr<DlgNodeInstance> DlgNodeText::CreateInstance(const DlgContext& parent) const {
-    return Make<DlgNodeInstancePassing>(parent, *this);
+    return Make<DlgNodeInstanceText>(parent, *this);
 }
 
-// The exchange's lines and chore are its data; a run passes over it.
 std::unique_ptr<DlgNodeInstance> DlgNodeExchange::CreateInstance(const DlgContext& parent) const {
-    return Make<DlgNodeInstancePassing>(parent, *this);
+    return Make<DlgNodeInstanceExchange>(parent, *this);
 }
 
 std::unique_ptr<DlgNodeInstance> DlgNodeChore::CreateInstance(const DlgContext& parent) const {
@@ -85,8 +84,9 @@ DlgNodeInstance::State DlgNodeInstanceJump::Update() {
                 target = named->GetID();
         }
         if (!target.IsNull())
-            GetRequests().Add(DlgContextRequest::eRequestJump, DlgContextRequest::kJumpPriority).mJumpTo =
-                target;
+            GetRequests()
+                .Add(DlgContextRequest::eRequestJump, DlgContextRequest::kJumpPriority)
+                .mArgs.Set(kJumpToNodeIdSymbol, target);
     }
     // Without a target the jump holds the run.
     return mState = eStateRunning;

@@ -52,12 +52,30 @@ private:
     bool mbStopRequested = false;
 };
 
-// The kinds whose visit only passes on.
-class DlgNodeInstancePassing final : public DlgNodeInstance {
+// The kinds whose visit only passes on, in every mode.
+class DlgNodeInstancePassing : public DlgNodeInstance {
 public:
     using DlgNodeInstance::DlgNodeInstance;
-    [[nodiscard]] State Update() override { return mState = eStateDone; }
-    void AcceptVisitor(DlgContextVisitor& visitor) override { visitor.VisitNodeInstance(*this); }
+    [[nodiscard]] State Update() final { return mState = eStateDone; }
+};
+
+class DlgNodeInstanceStart final : public DlgNodeInstancePassing {
+public:
+    using DlgNodeInstancePassing::DlgNodeInstancePassing;
+    void AcceptVisitor(DlgContextVisitor& visitor) override { visitor.VisitStart(*this); }
+};
+
+class DlgNodeInstanceText final : public DlgNodeInstancePassing {
+public:
+    using DlgNodeInstancePassing::DlgNodeInstancePassing;
+    void AcceptVisitor(DlgContextVisitor& visitor) override { visitor.VisitText(*this); }
+};
+
+// An exchange's lines and chore are its data; a run passes over it.
+class DlgNodeInstanceExchange final : public DlgNodeInstancePassing {
+public:
+    using DlgNodeInstancePassing::DlgNodeInstancePassing;
+    void AcceptVisitor(DlgContextVisitor& visitor) override { visitor.VisitExchange(*this); }
 };
 
 class DlgNodeInstanceExit final : public DlgNodeInstance {

@@ -1,7 +1,5 @@
 #include "dlg/run/dlg_node_instance_choices.h"
 
-#include <algorithm>
-
 #include "meta/describe.h"
 
 namespace kestrune {
@@ -37,8 +35,8 @@ DlgNodeInstance::State DlgNodeInstanceChoices::Update() {
     if (mState == eStateStopped || CompletesDryRun() || mState != eStateStart) return mState;
     // A second visit replaces what the first offered.
     if (const DlgNode* node = GetNode()) {
-        ClearChoiceList(*this, kDlgActiveInstanceChoicesSymbol, node->GetID());
-        ClearChoiceList(*this, kDlgPendingInstanceChoicesSymbol, node->GetID());
+        ClearNodeChoices(*this, node->GetID(), kDlgActiveInstanceChoicesSymbol);
+        ClearNodeChoices(*this, node->GetID(), kDlgPendingInstanceChoicesSymbol);
     }
     PresentChoices(GatherChoices());
     return mState = eStateDone;
@@ -65,7 +63,7 @@ void DlgNodeInstanceChoices::PresentChoices(const std::vector<DlgObjID>& ids) {
         if (!choice) continue;
         // Worth offering only when its chain reaches a node that holds the run.
         DlgNodeCriteria criteria;
-        criteria.mClassFlags.Set(0x1);
+        criteria.mClassFlags.Set(DlgClassFlag::kAction);
         if (!mExecutor.FindNodeByDryRun(*this, criteria, choice->GetLinkID())) continue;
         node = GetNodeAs<DlgNodeChoices>();
         choice = node ? dynamic_cast<const DlgChoice*>(node->mChoices.FindChild(id)) : nullptr;
@@ -77,33 +75,61 @@ void DlgNodeInstanceChoices::PresentChoices(const std::vector<DlgObjID>& ids) {
         instance->SetProperties(&choice->mPropsPres);
         int inputID = -1;
         if (instance->GetInputInstanceID(inputID)) ++inputCount;
-        GetChoiceList(*this, kDlgActiveInstanceChoicesSymbol, node->GetID()).push_back(std::move(instance));
+        AddChoiceInstance(std::move(instance), kDlgActiveInstanceChoicesSymbol);
     }
     if (inputCount > 0) DlgChoiceInputCallbacks().Call(RefTo(miUniqueID));
 }
 
-DlgChoiceLists::List& DlgNodeInstanceChoices::GetChoiceList(const DlgContext& context, Symbol key,
-                                                            DlgObjID node) {
-    return context.GetChoiceLists().mLists[key][node];
+void DlgNodeInstanceChoices::AddChoiceInstance(std::unique_ptr<DlgChoiceInstance> choice, Symbol key) {
+    const DlgNode* node = GetNode();
+    DlgChoiceList* list = node ? GetChoiceList(GetChoiceListSet(*this, key), node->GetID()) : nullptr;
+    if (list) list->Append(choice.release());
 }
 
-void DlgNodeInstanceChoices::ClearChoiceList(const DlgContext& context, Symbol key, DlgObjID node) {
-    auto& lists = context.GetChoiceLists().mLists;
-    const auto found = lists.find(key);
-    if (found == lists.end()) return;
-    // Moved out first: a condition that goes may not find its list half torn down.
-    const auto list = found->second.find(node);
-    if (list == found->second.end()) return;
-    const DlgChoiceLists::List gone = std::move(list->second);
-    found->second.erase(list);
+PropertySet* DlgNodeInstanceChoices::GetChoiceListSet(const DlgContext& context, Symbol key) {
+    PropertySet& shared = context.GetSharedProps();
+    if (!shared.ExistKey(key)) shared.Set(key, PropertySet());
+    return shared.GetKeyValuePtr<PropertySet>(key);
+}
+
+DlgChoiceList* DlgNodeInstanceChoices::GetChoiceList(PropertySet* set, DlgObjID node) {
+    if (!set) return nullptr;
+    if (!set->ExistKey(node.mID)) set->Set(node.mID, DlgChoiceList());
+    return set->GetKeyValuePtr<DlgChoiceList>(node.mID);
+}
+
+bool DlgNodeInstanceChoices::HasChoiceList(const PropertySet* set, DlgObjID node) {
+    return set && set->ExistKey(node.mID);
+}
+
+void DlgNodeInstanceChoices::ClearChoiceList(PropertySet* set, DlgObjID node) {
+    if (!HasChoiceList(set, node)) return;
+    // Taken out and the key gone before the choices are: a condition that goes finds no list half torn down.
+    std::vector<std::unique_ptr<DlgChoiceInstance>> gone;
+    if (DlgChoiceList* list = set->GetKeyValuePtr<DlgChoiceList>(node.mID)) {
+        for (Ptr<DlgChoiceInstance>& choice : *list) {
+            gone.emplace_back(choice.Get());
+            choice = nullptr;
+        }
+        list->ClearElements();
+    }
+    set->EraseKey(node.mID);
+}
+
+void DlgNodeInstanceChoices::ClearNodeChoices(const DlgContext& context, DlgObjID node, Symbol key) {
+    ClearChoiceList(GetChoiceListSet(context, key), node);
+}
+
+void DlgNodeInstanceChoices::ClearAllChoicesIn(PropertySet& shared, Symbol key) {
+    PropertySet* set = shared.GetKeyValuePtr<PropertySet>(key);
+    if (set) {
+        for (const Symbol node : set->GetKeys(KeyScope::eInherited)) ClearChoiceList(set, DlgObjID(node));
+    }
+    shared.EraseKey(key);
 }
 
 void DlgNodeInstanceChoices::ClearAllChoices(const DlgContext& context, Symbol key) {
-    auto& lists = context.GetChoiceLists().mLists;
-    const auto found = lists.find(key);
-    if (found == lists.end()) return;
-    const DlgChoiceLists::ByNode gone = std::move(found->second);
-    lists.erase(found);
+    ClearAllChoicesIn(context.GetSharedProps(), key);
 }
 
 void DlgNodeInstanceChoices::ClearChoices(const DlgContext& context) {
@@ -111,45 +137,75 @@ void DlgNodeInstanceChoices::ClearChoices(const DlgContext& context) {
     ClearAllChoices(context, kDlgPendingInstanceChoicesSymbol);
 }
 
+void DlgNodeInstanceChoices::DeleteChoiceLists(PropertySet& shared) {
+    ClearAllChoicesIn(shared, kDlgActiveInstanceChoicesSymbol);
+    ClearAllChoicesIn(shared, kDlgPendingInstanceChoicesSymbol);
+}
+
 std::vector<DlgChoiceInstance*> DlgNodeInstanceChoices::CollectChoiceInstances(const DlgContext& context) {
     std::vector<DlgChoiceInstance*> all;
-    auto& lists = context.GetChoiceLists().mLists;
-    const auto active = lists.find(kDlgActiveInstanceChoicesSymbol);
-    if (active == lists.end()) return all;
-    for (const auto& [node, list] : active->second)
-        for (const auto& choice : list) all.push_back(choice.get());
+    const auto* active =
+        context.GetSharedProps().GetKeyValuePtr<PropertySet>(kDlgActiveInstanceChoicesSymbol);
+    if (!active) return all;
+    for (const Symbol node : active->GetKeys(KeyScope::eInherited)) {
+        if (const auto* list = active->GetKeyValuePtr<DlgChoiceList>(node))
+            for (const Ptr<DlgChoiceInstance>& choice : *list) all.push_back(choice);
+    }
     return all;
 }
 
 void DlgNodeInstanceChoices::UpdateChoices(DlgInstance& instance) {
-    auto& lists = instance.GetChoiceLists().mLists;
+    PropertySet* active = GetChoiceListSet(instance, kDlgActiveInstanceChoicesSymbol);
+    if (!active || !GetChoiceListSet(instance, kDlgPendingInstanceChoicesSymbol)) return;
     // Held aside while the conditions run, since a rule's script may stop the run or offer anew.
-    DlgChoiceLists::ByNode offered = std::move(lists[kDlgActiveInstanceChoicesSymbol]);
-    lists[kDlgActiveInstanceChoicesSymbol].clear();
-    std::vector<DlgObjID> taken;
-    for (const auto& [nodeID, list] : offered) {
-        for (const auto& choice : list) {
+    struct Offered {
+        DlgObjID mNode;
+        std::vector<std::unique_ptr<DlgChoiceInstance>> mChoices;
+        bool mbTaken = false;
+    };
+    std::vector<Offered> offered;
+    for (const Symbol node : active->GetKeys(KeyScope::eInherited)) {
+        DlgChoiceList* list = active->GetKeyValuePtr<DlgChoiceList>(node);
+        if (!list) continue;
+        Offered& each = offered.emplace_back(Offered{DlgObjID(node), {}});
+        for (Ptr<DlgChoiceInstance>& choice : *list) {
+            each.mChoices.emplace_back(choice.Get());
+            choice = nullptr;
+        }
+        list->ClearElements();
+    }
+    for (Offered& each : offered) {
+        for (const auto& choice : each.mChoices) {
             if (!choice->EvaluateAll(&instance)) continue;
-            if (const DlgChoice* held = choice->GetChoice()) {
-                DlgContextRequest& request = instance.GetRequests().Add(DlgContextRequest::eRequestJump,
-                                                                        DlgContextRequest::kJumpPriority);
-                request.mJumpTo = held->GetLinkID();
-                std::vector<DlgObjID> pending;
-                if (const DlgNodeChoices* node = choice->GetChoicesNode()) {
-                    for (const DlgChild* child : {static_cast<const DlgChild*>(node->GetFirstPreChoice()),
-                                                  static_cast<const DlgChild*>(node->GetFirstPostChoice())})
-                        if (child && !child->GetLinkID().IsNull()) pending.push_back(child->GetLinkID());
-                }
-                if (!pending.empty()) request.mPendingAfterJump = std::move(pending);
+            each.mbTaken = true;
+            const DlgChoice* held = choice->GetChoice();
+            if (!held) continue;
+            PropertySet& args = instance.GetRequests()
+                                    .Add(DlgContextRequest::eRequestJump, DlgContextRequest::kJumpPriority)
+                                    .mArgs;
+            args.Set(kJumpToNodeIdSymbol, held->GetLinkID());
+            DCArray<DlgObjID> pending;
+            if (const DlgNodeChoices* node = choice->GetChoicesNode()) {
+                for (const DlgChild* child : {static_cast<const DlgChild*>(node->GetFirstPreChoice()),
+                                              static_cast<const DlgChild*>(node->GetFirstPostChoice())})
+                    if (child && !child->GetLinkID().IsNull()) pending.Append(child->GetLinkID());
             }
-            if (taken.empty() || taken.back() != nodeID) taken.push_back(nodeID);
+            if (!pending.IsEmpty()) args.Set(kPendingNodesPostJumpSymbol, pending);
         }
     }
-    // The lists that no choice was taken from go back, unless their node offered anew meanwhile.
-    auto& active = lists[kDlgActiveInstanceChoicesSymbol];
-    for (auto& [nodeID, list] : offered)
-        if (std::ranges::find(taken, nodeID) == taken.end()) active.try_emplace(nodeID, std::move(list));
-    for (const DlgObjID& nodeID : taken) ClearChoiceList(instance, kDlgPendingInstanceChoicesSymbol, nodeID);
+    // The sets are looked up again: the conditions may have stopped the run, which removes them.
+    for (Offered& each : offered) {
+        if (each.mbTaken) {
+            ClearNodeChoices(instance, each.mNode, kDlgActiveInstanceChoicesSymbol);
+            ClearNodeChoices(instance, each.mNode, kDlgPendingInstanceChoicesSymbol);
+            continue;
+        }
+        // The others go back, unless their node offered anew meanwhile.
+        DlgChoiceList* list =
+            GetChoiceList(GetChoiceListSet(instance, kDlgActiveInstanceChoicesSymbol), each.mNode);
+        if (!list || !list->IsEmpty()) continue;
+        for (auto& choice : each.mChoices) list->Append(choice.release());
+    }
 }
 
 }  // namespace kestrune

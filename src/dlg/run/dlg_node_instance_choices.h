@@ -4,10 +4,11 @@
 
 #pragma once
 
-#include <map>
+#include <memory>
 
 #include "dlg/nodes/dlg_node_choices.h"
 #include "dlg/run/dlg_manager.h"
+#include "meta/containers/array.h"
 
 namespace kestrune {
 
@@ -28,17 +29,16 @@ public:
     Handle<Dlg> mhDlg;
 };
 
+KESTRUNE_TYPE_NAME(class, DlgChoiceInstance);
+
+// The choices that one Choices node offers, in offering order. The list owns them: clearing it deletes them.
+using DlgChoiceList = DCArray<Ptr<DlgChoiceInstance>>;
+
+// The run's property set holds a set under each of these names, and that set a list under the identity of
+// each Choices node that offers choices. Nothing files choices under the pending name; it is cleared with the
+// other.
 inline constexpr Symbol kDlgActiveInstanceChoicesSymbol{"dlg active instance choices"};
 inline constexpr Symbol kDlgPendingInstanceChoicesSymbol{"dlg pending instance choices"};
-
-// The choices of a run under their two names, each a list per Choices node in the order of the nodes'
-// identities. Removing a list removes it at once.
-struct DlgChoiceLists {
-    using List = std::vector<std::unique_ptr<DlgChoiceInstance>>;
-    using ByNode = std::map<DlgObjID, List>;
-
-    std::map<Symbol, ByNode> mLists;
-};
 
 // Whoever presents choices that wait for input adds to this list; it is called with the run's id.
 [[nodiscard]] CallbackList& DlgChoiceInputCallbacks();
@@ -54,19 +54,31 @@ public:
     [[nodiscard]] std::vector<DlgObjID> GatherChoices();
     // Offers those whose chain reaches a node that waits.
     void PresentChoices(const std::vector<DlgObjID>& ids);
+    // Files the choice in the node's list under the name; it is deleted when the node is gone.
+    void AddChoiceInstance(std::unique_ptr<DlgChoiceInstance> choice, Symbol key);
 
-    // The list of the node under the name, made when missing.
-    static DlgChoiceLists::List& GetChoiceList(const DlgContext& context, Symbol key, DlgObjID node);
-    static void ClearChoiceList(const DlgContext& context, Symbol key, DlgObjID node);
+    // The set under the name in the run's property set, made when missing; null when it holds another type.
+    static PropertySet* GetChoiceListSet(const DlgContext& context, Symbol key);
+    // The node's list in the set, made when missing; null for a null set.
+    static DlgChoiceList* GetChoiceList(PropertySet* set, DlgObjID node);
+    [[nodiscard]] static bool HasChoiceList(const PropertySet* set, DlgObjID node);
+    // Deletes the node's choices and removes its list at once.
+    static void ClearChoiceList(PropertySet* set, DlgObjID node);
+    static void ClearNodeChoices(const DlgContext& context, DlgObjID node, Symbol key);
+    // Every list under the name, and then the name itself.
     static void ClearAllChoices(const DlgContext& context, Symbol key);
-    // Every active choice, nodes in order of identity, each node's choices in offering order.
+    // Every active choice, lists in the order of their keys, each in offering order.
     static std::vector<DlgChoiceInstance*> CollectChoiceInstances(const DlgContext& context);
     // The frame's selection: each held choice asks for a jump, and the nodes of held choices are withdrawn.
     static void UpdateChoices(DlgInstance& instance);
     // Both names, when the run stops.
     static void ClearChoices(const DlgContext& context);
+    // What a run's property set still holds when it goes.
+    static void DeleteChoiceLists(PropertySet& shared);
 
 private:
+    static void ClearAllChoicesIn(PropertySet& shared, Symbol key);
+
     DlgExecutor mExecutor;
 };
 

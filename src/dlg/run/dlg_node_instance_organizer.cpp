@@ -50,13 +50,13 @@ DlgNodeInstance::State DlgNodeInstanceOrganizer::UpdateOrganizer() {
     return mState;
 }
 
-void DlgNodeInstanceChooser::Init() {
+void DlgNodeInstanceChooser::BuildOptionInstances() {
     mOptionInstances.clear();
     const auto* chooser = GetNodeAs<DlgNodeChooser>();
     if (!chooser) return;
     for (int i = 0; i < chooser->mOptions.GetCount(); ++i) {
         const DlgChooserOption& option = chooser->mOptions.GetTypedChild(i);
-        mOptionInstances[option.GetID()] = std::make_unique<DlgConditionSetInstance>(&option);
+        mOptionInstances[option.GetID()] = std::make_unique<DlgChooserOptionInstance>(&option);
     }
 }
 

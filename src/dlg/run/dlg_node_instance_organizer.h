@@ -26,13 +26,21 @@ private:
     DlgObjID mOrganizerID;
 };
 
+// An option's conditions, which count from the visit's start.
+class DlgChooserOptionInstance final : public DlgConditionSetInstance {
+public:
+    using DlgConditionSetInstance::DlgConditionSetInstance;
+};
+
 // Runs the chain of the first option whose conditions hold, chosen once per visit.
 class DlgNodeInstanceChooser final : public DlgNodeInstanceOrganizer {
 public:
     using DlgNodeInstanceOrganizer::DlgNodeInstanceOrganizer;
 
-    // The option instances, whose time conditions count from here.
-    void Init() override;
+    // Builds the option instances, whose time conditions count from here.
+    void Init() override { BuildOptionInstances(); }
+    // One for each option of the node, under the option's identity.
+    void BuildOptionInstances();
     void AcceptVisitor(DlgContextVisitor& visitor) override { visitor.VisitChooser(*this); }
     [[nodiscard]] State Update() override;
 
@@ -43,7 +51,9 @@ public:
 private:
     [[nodiscard]] DlgObjID GetNextElement(int) override { return ChooseOption(); }
 
-    std::map<DlgObjID, std::unique_ptr<DlgConditionSetInstance>> mOptionInstances;
+    std::map<DlgObjID, std::unique_ptr<DlgChooserOptionInstance>> mOptionInstances;
 };
+
+KESTRUNE_TYPE_NAME(class, DlgChooserOptionInstance);
 
 }  // namespace kestrune
