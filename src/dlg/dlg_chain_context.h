@@ -26,6 +26,13 @@ public:
     virtual void GetChainNodeCriteria(Dlg* dlg, DlgObjID node, DlgNodeCriteria& out) const = 0;
     [[nodiscard]] virtual bool IsNodeAccepted(Dlg* dlg, DlgObjID node) const = 0;
     [[nodiscard]] virtual bool CanChainAcceptNode(Dlg* dlg, DlgObjID chainNode, DlgObjID candidate) const = 0;
+    // The second names of the two operations above, which every context answers alike.
+    void GetChainNodeCriteriaAlt1(Dlg* dlg, DlgObjID node, DlgNodeCriteria& out) const {
+        GetChainNodeCriteria(dlg, node, out);
+    }
+    [[nodiscard]] bool CanChainAcceptNodeAlt1(Dlg* dlg, DlgObjID chainNode, DlgObjID candidate) const {
+        return CanChainAcceptNode(dlg, chainNode, candidate);
+    }
 
 protected:
     static void FillCriteria(DlgNodeCriteria& out, std::uint32_t classFlags);

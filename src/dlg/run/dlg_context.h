@@ -11,6 +11,7 @@
 #include "core/uid.h"
 #include "dlg/dlg.h"
 #include "dlg/run/dlg_context_visitor.h"
+#include "logic/runtime_game_logic.h"
 #include "props/property_set.h"
 
 namespace kestrune {
@@ -52,7 +53,7 @@ private:
 class DlgContext : public UID::Owner {
 public:
     enum Mode { eModeRun = 1, eModeDryRun = 2 };
-    static constexpr std::string_view kAllDlgStateProp = "all_dlg_state.prop";
+    static constexpr std::string_view kAllDlgStateProp = RuntimeGameLogic::kDialogStateSetName;
 
     // Takes its id from the generator, by default the dialog manager's; the lasting state goes by default to
     // "all_dlg_state.prop", which the context holds a handle to.
