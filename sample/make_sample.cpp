@@ -704,6 +704,7 @@ bool WriteClasses(ObjCacheMgr& cache) {
     ok &= WriteClass(cache, "marker.prop", {}, [](PropertySet&) {});
     // The label under the picture: the name of what the cursor points at, on a panel.
     ok &= WriteTextClass(cache, "label.prop", [](PropertySet& set) {
+        set.Set(Symbol("Text Width"), 7.4f);
         set.Set(Symbol("Text Background"), true);
         set.Set(Symbol("Text Background Color"), Color{0.08f, 0.1f, 0.16f, 0.82f});
         set.Set(Symbol("Text Color"), Color{1, 0.95f, 0.82f, 1});
@@ -713,6 +714,7 @@ bool WriteClasses(ObjCacheMgr& cache) {
     });
     // The subtitles, over the picture, and the words of the ending, larger, in its middle.
     ok &= WriteTextClass(cache, "subtitle.prop", [](PropertySet& set) {
+        set.Set(Symbol("Text Width"), 7.0f);
         set.Set(Symbol("Text Color"), Color{1, 0.96f, 0.7f, 1});
         set.Set(Symbol("Text Shadow Height"), 1.5f);
     });

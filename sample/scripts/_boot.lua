@@ -16,13 +16,33 @@ dofile("conversation.lua")
 dofile("rooms.lua")
 
 -- The label under the picture names what the cursor points at, and a click on a thing walks the traveller
--- there and does what the thing is for.
+-- there and does what the thing is for. What it did stays on the label for a while, and the choices of a
+-- conversation for as long as it runs.
+local telling = 0
+
+function SampleTell(text)
+    telling = telling + 1
+    local mine = telling
+    TextSet("label", text)
+    ThreadStart(function()
+        Sleep(3)
+        if telling == mine then
+            telling = 0
+            TextSet("label", "")
+        end
+    end)
+end
+
+local function naming()
+    return telling == 0 and not DialogIsRunning()
+end
+
 function SampleRolledOn(agent)
-    TextSet("label", "You see " .. (RolloverGetText(agent) or AgentGetName(agent)))
+    if naming() then TextSet("label", "You see " .. (RolloverGetText(agent) or AgentGetName(agent))) end
 end
 
 function SampleRolledOff(agent)
-    TextSet("label", "")
+    if naming() then TextSet("label", "") end
 end
 
 function SampleClicked(event)

@@ -128,19 +128,15 @@ function SampleCrossThreshold(trigger)
     SceneOpen(rooms[SampleRoomName()].next .. ".scene")
 end
 
-local function say(text)
-    TextSet("label", text)
-end
-
 -- The crate opens with the key, and the game ends: the closing cutscene, the words of the end, and the engine
 -- quits.
 local function ending()
     SampleBusy = true
     print("sample: the traveller opens the crate with the key")
-    say("You open the crate with the key: blankets!")
+    SampleTell("You open the crate with the key: blankets!")
     AgentCreate("blankets", "blankets.prop", { x = -1.3, y = 0.8, z = 4 })
     ChorePlayAndWait("ending")
-    say("")
+    TextSet("label", "")
     TextSet("subtitle", "")
     TextSet("title", SampleLine(10))
     print("sample: the game ends: " .. TextGet("title"))
@@ -151,23 +147,23 @@ local function ending()
 end
 
 local actions = {
-    hero = function() say("That is you, the traveller.") end,
+    hero = function() SampleTell("That is you, the traveller.") end,
     keeper = function() SampleTalk() end,
     crate = function()
         if SampleHasKey() then return ending() end
         print("sample: the crate is locked")
-        say(SampleKnowsOfKey() and "The crate is locked. Its key lies in the garden." or "The crate is locked.")
+        SampleTell(SampleKnowsOfKey() and "The crate is locked. Its key lies in the garden." or "The crate is locked.")
     end,
     ball = function()
         ThrowBall()
-        say("You knock the ball off the crate.")
+        SampleTell("You knock the ball off the crate.")
     end,
-    well = function() say("The well is deep, and dark.") end,
+    well = function() SampleTell("The well is deep, and dark.") end,
     key = function()
         PropertySet(logic, "Has Key", true)
         AgentDestroy("key")
         print("sample: the traveller picks up the key")
-        say("You pick up the key.")
+        SampleTell("You pick up the key.")
     end,
     -- The threshold does the rest.
     door = function() end,
