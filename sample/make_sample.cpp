@@ -371,6 +371,10 @@ bool WriteRoom(std::string_view name, const RoomLook& look) {
         room.Quad({-sw, 0, sd}, {-sw, 0, n}, {-sw, sh, n}, {-sw, sh, sd}, {1, 0, 0}, 1, 1);
         room.Quad({sw, 0, n}, {sw, 0, sd}, {sw, sh, sd}, {sw, sh, n}, {-1, 0, 0}, 1, 1);
         room.Quad({-sw, sh, n}, {sw, sh, n}, {sw, sh, sd}, {-sw, sh, sd}, {0, -1, 0}, 2, 1);
+        room.EndPiece();
+        // Beyond the low walls, more of them, a little below the floor, as far as the sky.
+        room.BeginPiece(String(look.mWalls));
+        room.Quad({sw, -0.01f, n}, {-sw, -0.01f, n}, {-sw, -0.01f, sd}, {sw, -0.01f, sd}, {0, 1, 0}, 12, 6);
     } else {
         room.Quad({-w, h, n}, {w, h, n}, {w, h, d}, {-w, h, d}, {0, -1, 0}, 4, 4);
     }

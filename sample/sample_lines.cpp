@@ -16,8 +16,8 @@ struct Line {
 
 // The traveller's line in the opening cutscene, voiced by "hello.wav", and the innkeeper's greeting, with a
 // director's comment that the subtitle leaves out; the choices of the conversation with her, each with her
-// answer; the traveller's line in the ending, voiced by "goodnight.wav", and the words that end the game. The
-// German texts are in Latin-1, as the font is.
+// answer; the traveller's line in the ending, voiced by "goodnight.wav", the words that end the game, and what
+// he says when he first comes into the garden. The German texts are in Latin-1, as the font is.
 constexpr Line kEnglish[] = {
     {1, "Traveller", "So this is the inn at the end of the road.", "hello.wav"},
     {2, "Innkeeper", "[warmly] Welcome, traveller. Talk to me if you need a bed.", {}},
@@ -29,6 +29,7 @@ constexpr Line kEnglish[] = {
     {8, "Innkeeper", "Mind the dark out there.", {}},
     {9, "Traveller", "Blankets, and a bed at last. Good night.", "goodnight.wav"},
     {10, {}, "The end", {}},
+    {11, "Traveller", "A garden. The key must lie somewhere on the grass.", {}},
 };
 constexpr Line kGerman[] = {
     {1, "Traveller", "Das ist also das Gasthaus am Ende des Weges.", "hello.wav"},
@@ -41,6 +42,7 @@ constexpr Line kGerman[] = {
     {8, "Innkeeper", "Pass drau\xdf" "en im Dunkeln gut auf.", {}},
     {9, "Traveller", "Decken, und endlich ein Bett. Gute Nacht.", "goodnight.wav"},
     {10, {}, "Ende", {}},
+    {11, "Traveller", "Ein Garten. Irgendwo im Gras muss der Schl\xfc" "ssel liegen.", {}},
 };
 
 bool WriteDatabase(const std::function<bool(std::string_view, ValueRef)>& write, std::string_view name,

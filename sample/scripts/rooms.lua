@@ -2,7 +2,7 @@
 -- each: the traveller who steps on the threshold in front of one comes out in front of the other. Each room
 -- has an ambience of its own. Here too are the things of the rooms and what a click on each does: the key that
 -- the traveller picks up in the garden opens the crate in the inn, and that ends the game. The cutscene that
--- opens the game plays when he first enters the inn.
+-- opens the game plays when he first enters the inn, and he says a line when he first enters the garden.
 
 local logic = GameLogicGet()
 
@@ -12,6 +12,7 @@ end
 keep("Room", "String", "room")
 keep("Has Key", "bool", false)
 keep("Opening Seen", "bool", false)
+keep("Garden Seen", "bool", false)
 
 -- Where the traveller comes out of each room's door, and where he stands to reach each thing.
 local rooms = {
@@ -114,6 +115,10 @@ local function enter(name)
         end
         SampleReady = true
         if name == "room" and not PropertyGet(logic, "Opening Seen") then playOpening() end
+        if name == "garden" and not PropertyGet(logic, "Garden Seen") then
+            PropertySet(logic, "Garden Seen", true)
+            SampleSay(11)
+        end
     end)
 end
 

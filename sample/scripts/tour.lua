@@ -134,6 +134,7 @@ end
 local function secondHalf()
     waitFor("the garden", function() return SampleReady end)
     settle()
+    print("sample: the key " .. (AgentFind("key") and "lies in the garden again" or "stays with the traveller"))
     shot("sample_garden_2.png")
     through("door", "room")
     clickOn("crate")
