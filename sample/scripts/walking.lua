@@ -36,7 +36,14 @@ function WalkHeroThenDo(spot, thing, action)
     end)
 end
 
--- Off the crate, bouncing for two and a half seconds.
+-- Up and towards the open floor beside the crate, bouncing for two and a half seconds, so that it never leaves
+-- the room nor lands in the crate.
 function ThrowBall()
-    PhysicsMoveAgent("ball", { x = -0.9, y = 2.5, z = 0.3 }, { x = 0, y = -9.8, z = 0 }, true, "time", 2.5, true, 0.6)
+    local from = AgentGetWorldPos("ball")
+    local dx, dz = 1 - from.x, 3 - from.z
+    local length = math.sqrt(dx * dx + dz * dz)
+    if length < 0.3 then dx, dz, length = 1, 0, 1 end
+    local speed = 0.9 / length
+    PhysicsMoveAgent("ball", { x = dx * speed, y = 2.5, z = dz * speed }, { x = 0, y = -9.8, z = 0 }, true, "time",
+        2.5, true, 0.6)
 end
