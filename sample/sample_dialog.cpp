@@ -18,8 +18,8 @@ DialogItem& AddChoice(DialogResource& resource, DialogBranch& branch, std::strin
 }  // namespace
 
 // "Who are you?" is asked once. "What is in the crate?" is offered until the innkeeper has told where its key
-// is, which the rule of the item stores in the game logic. "Goodbye." ends the conversation, as often as it is
-// chosen.
+// is, which the rule of the item stores in the game logic. "I found your key in the garden." is offered, once,
+// when the traveller has it. "Goodbye." ends the conversation, as often as it is chosen.
 bool WriteSampleDialog(const std::function<bool(std::string_view name, ValueRef value)>& write) {
     DialogResource resource;
     DialogDialog& dialog = resource.AddDialog("traveller");
@@ -29,6 +29,9 @@ bool WriteSampleDialog(const std::function<bool(std::string_view name, ValueRef 
     crate.mFlags.Set(DialogBase::kUsesRule);
     crate.mRule.mConditions.GetItem("", true)->Set(Symbol(kSampleKnowsOfKey), false);
     crate.mRule.mActions.GetItem("", true)->Set(Symbol(kSampleKnowsOfKey), true);
+    DialogItem& found = AddChoice(resource, start, "found", 12, 13);
+    found.mFlags.Set(DialogBase::kUsesRule);
+    found.mRule.mConditions.GetItem("", true)->Set(Symbol(kSampleHasKey), true);
     DialogItem& bye = AddChoice(resource, start, "bye", 7, 8);
     bye.mPlaybackMode.mVal = DialogItem::eSequentialLooping;
     bye.mFollowing = DialogItem::eEndDialog;

@@ -12,6 +12,8 @@ namespace kestrune {
 
 // The game-logic key that the conversation sets when the innkeeper tells where the key of the crate is.
 inline constexpr std::string_view kSampleKnowsOfKey = "Knows Of Key";
+// The game-logic key that the game sets when the traveller picks the key up.
+inline constexpr std::string_view kSampleHasKey = "Has Key";
 
 // Writes "traveller.dlg" through the writer, which answers whether it wrote the file.
 [[nodiscard]] bool WriteSampleDialog(const std::function<bool(std::string_view name, ValueRef value)>& write);

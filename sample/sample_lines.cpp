@@ -17,7 +17,8 @@ struct Line {
 // The traveller's line in the opening cutscene, voiced by "hello.wav", and the innkeeper's greeting, with a
 // director's comment that the subtitle leaves out; the choices of the conversation with her, each with her
 // answer; the traveller's line in the ending, voiced by "goodnight.wav", the words that end the game, and what
-// he says when he first comes into the garden. The German texts are in Latin-1, as the font is.
+// he says when he first comes into the garden; and the choice that the conversation offers once he has the key,
+// with her answer. The German texts are in Latin-1, as the font is.
 constexpr Line kEnglish[] = {
     {1, "Traveller", "So this is the inn at the end of the road.", "hello.wav"},
     {2, "Innkeeper", "[warmly] Welcome, traveller. Talk to me if you need a bed.", {}},
@@ -30,6 +31,8 @@ constexpr Line kEnglish[] = {
     {9, "Traveller", "Blankets, and a bed at last. Good night.", "goodnight.wav"},
     {10, {}, "The end", {}},
     {11, "Traveller", "A garden. The key must lie somewhere on the grass.", {}},
+    {12, {}, "I found your key in the garden.", {}},
+    {13, "Innkeeper", "Then the crate is yours to open. Sleep well.", {}},
 };
 constexpr Line kGerman[] = {
     {1, "Traveller", "Das ist also das Gasthaus am Ende des Weges.", "hello.wav"},
@@ -43,6 +46,8 @@ constexpr Line kGerman[] = {
     {9, "Traveller", "Decken, und endlich ein Bett. Gute Nacht.", "goodnight.wav"},
     {10, {}, "Ende", {}},
     {11, "Traveller", "Ein Garten. Irgendwo im Gras muss der Schl\xfc" "ssel liegen.", {}},
+    {12, {}, "Ich habe deinen Schl\xfc" "ssel im Garten gefunden.", {}},
+    {13, "Innkeeper", "Dann \xf6" "ffne die Kiste. Schlaf gut.", {}},
 };
 
 bool WriteDatabase(const std::function<bool(std::string_view, ValueRef)>& write, std::string_view name,

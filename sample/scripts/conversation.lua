@@ -1,5 +1,5 @@
 -- The conversation with the innkeeper: a click on her starts it, its choices stand on the label, and the keys
--- 1 to 3 choose; her answers show as subtitles. Asked about the crate, she tells where its key is; that, like
+-- 1 to 4 choose; her answers show as subtitles. Asked about the crate, she tells where its key is; that, like
 -- what has been asked, stays with the game and its saves.
 
 local knowsOfKey = "Knows Of Key"
@@ -48,9 +48,11 @@ DialogUISetDlgEndCallback("SampleConversationEnded")
 function SampleChoose1() SampleChoose(1) end
 function SampleChoose2() SampleChoose(2) end
 function SampleChoose3() SampleChoose(3) end
+function SampleChoose4() SampleChoose(4) end
 
 Create("sample_talk.imap", false, true)
 InputMapperAddEvent("sample_talk.imap", 49, 0, "SampleChoose1")
 InputMapperAddEvent("sample_talk.imap", 50, 0, "SampleChoose2")
 InputMapperAddEvent("sample_talk.imap", 51, 0, "SampleChoose3")
+InputMapperAddEvent("sample_talk.imap", 52, 0, "SampleChoose4")
 InputMapperActivate("sample_talk.imap")

@@ -83,6 +83,9 @@ stops=(
     'sample: saved Sample.save: in the garden, with the key'
     'sample: loading'
     'sample: the key stays with the traveller'
+    'sample: the choices are 1: I found your key in the garden., 2: Goodbye.'
+    'sample: asked found'
+    'sample: the conversation ends'
     'sample: the traveller opens the crate with the key'
     'sample: the game ends: The end'
 )

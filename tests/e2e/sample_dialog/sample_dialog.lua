@@ -72,6 +72,13 @@ local function checkRestored()
     checkEqual(DialogGetNumChoices(id), 1, "and with what was asked")
     checkEqual(DialogGetChoiceDispText(id, 1), "Goodbye.", "only goodbye is left")
     DialogStop(id)
+    frames(2)
+    PropertySet(GameLogicGet(), "Has Key", true)
+    id = DialogRun("traveller.dlg", "traveller")
+    frames(1)
+    checkEqual(DialogGetNumChoices(id), 2, "once the traveller has the key")
+    checkEqual(DialogGetChoiceDispText(id, 1), "I found your key in the garden.", "he can tell her so")
+    DialogStop(id)
     done()
 end
 
