@@ -20,18 +20,19 @@ local function at(verb, position)
     ask(string.format("%s %d %d", verb, math.floor(position.x * width), math.floor(position.y * height)))
 end
 
--- Waits for the condition, half a minute of the game's time at most; else the tour ends there.
+-- Waits for the condition, a minute and a half at most; else the tour ends there. The time is the wall's, since
+-- the driver acts in it, while the game's clock runs with the frames.
 local function waitFor(what, condition)
-    local waited = 0
+    local start = os.time()
     while not condition() do
-        if waited > 30 then
-            local c = CursorGetPos()
-            print("sample: the tour gave up waiting for " .. what .. "; the label reads \"" .. tostring(TextGet("label")) .. "\" at " .. c.x .. " " .. c.y)
+        if os.time() - start > 90 then
+            local cursor = CursorGetPos()
+            print("sample: the tour gave up waiting for " .. what .. "; the label reads \"" ..
+                tostring(TextGet("label")) .. "\", the cursor is at " .. cursor.x .. ", " .. cursor.y)
             EngineQuit()
             while true do Yield() end
         end
-        Sleep(0.1)
-        waited = waited + 0.1
+        Yield()
     end
 end
 
