@@ -43,9 +43,9 @@ local rooms = {
 
 -- The text agents hang in front of the camera, so that they stay in their places on the screen.
 local hung = {
-    label = { x = 0, y = -0.96, z = 2 },
-    subtitle = { x = 0, y = 0.91, z = 2 },
-    title = { x = 0, y = 0.55, z = 2 },
+    { agent = "label", place = { x = 0, y = -0.96, z = 2 } },
+    { agent = "subtitle", place = { x = 0, y = 0.91, z = 2 } },
+    { agent = "title", place = { x = 0, y = 0.55, z = 2 } },
 }
 
 function SampleRoomName()
@@ -99,10 +99,10 @@ local function enter(name)
     ThreadStart(function()
         Yield()
         CameraPush("cam")
-        for agent, place in pairs(hung) do
-            AgentAttach(agent, "cam", false)
-            AgentSetPos(agent, place)
-            AgentSetRot(agent, { x = 0, y = 0, z = 0 })
+        for _, text in ipairs(hung) do
+            AgentAttach(text.agent, "cam", false)
+            AgentSetPos(text.agent, text.place)
+            AgentSetRot(text.agent, { x = 0, y = 0, z = 0 })
         end
         if arriving then
             AgentSetPos("hero", room.arrival)
