@@ -6,7 +6,7 @@
 namespace kestrune {
 namespace {
 
-// A choice with its display text and the traveller's answer, both lines of the language databases.
+// A choice with its display text and the innkeeper's answer, both lines of the language databases.
 DialogItem& AddChoice(DialogResource& resource, DialogBranch& branch, std::string_view name, int text,
                       int answer) {
     DialogItem& item = resource.AddItem(branch, name);
@@ -17,9 +17,9 @@ DialogItem& AddChoice(DialogResource& resource, DialogBranch& branch, std::strin
 
 }  // namespace
 
-// "Who are you?" is asked once. "What is in the crate?" is offered until the traveller has given the key,
-// which the rule of the item stores in the game logic. "Goodbye." ends the conversation, as often as it is
-// chosen.
+// "Who are you?" is asked once. "What is in the crate?" is offered until the innkeeper has told where its key
+// is, which the rule of the item stores in the game logic. "I found your key in the garden." is offered, once,
+// when the traveller has it. "Goodbye." ends the conversation, as often as it is chosen.
 bool WriteSampleDialog(const std::function<bool(std::string_view name, ValueRef value)>& write) {
     DialogResource resource;
     DialogDialog& dialog = resource.AddDialog("traveller");
@@ -27,8 +27,11 @@ bool WriteSampleDialog(const std::function<bool(std::string_view name, ValueRef 
     AddChoice(resource, start, "who", 3, 4);
     DialogItem& crate = AddChoice(resource, start, "crate", 5, 6);
     crate.mFlags.Set(DialogBase::kUsesRule);
-    crate.mRule.mConditions.GetItem("", true)->Set(Symbol(kSampleHasKey), false);
-    crate.mRule.mActions.GetItem("", true)->Set(Symbol(kSampleHasKey), true);
+    crate.mRule.mConditions.GetItem("", true)->Set(Symbol(kSampleKnowsOfKey), false);
+    crate.mRule.mActions.GetItem("", true)->Set(Symbol(kSampleKnowsOfKey), true);
+    DialogItem& found = AddChoice(resource, start, "found", 12, 13);
+    found.mFlags.Set(DialogBase::kUsesRule);
+    found.mRule.mConditions.GetItem("", true)->Set(Symbol(kSampleHasKey), true);
     DialogItem& bye = AddChoice(resource, start, "bye", 7, 8);
     bye.mPlaybackMode.mVal = DialogItem::eSequentialLooping;
     bye.mFollowing = DialogItem::eEndDialog;

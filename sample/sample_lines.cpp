@@ -14,27 +14,40 @@ struct Line {
     std::string_view mVoice;
 };
 
-// The character's line in the cutscene, voiced by "hello.wav", and the traveller's greeting, with a director's
-// comment that the subtitle leaves out; then the choices of the conversation with him, each with his answer.
+// The traveller's line in the opening cutscene, voiced by "hello.wav", and the innkeeper's greeting, with a
+// director's comment that the subtitle leaves out; the choices of the conversation with her, each with her
+// answer; the traveller's line in the ending, voiced by "goodnight.wav", the words that end the game, and what
+// he says when he first comes into the garden; and the choice that the conversation offers once he has the key,
+// with her answer. The German texts are in Latin-1, as the font is.
 constexpr Line kEnglish[] = {
-    {1, "Traveller", "So this is the first room.", "hello.wav"},
-    {2, "Traveller", "[warmly] Welcome, stranger. Touch the crate, if you dare.", {}},
+    {1, "Traveller", "So this is the inn at the end of the road.", "hello.wav"},
+    {2, "Innkeeper", "[warmly] Welcome, traveller. Talk to me if you need a bed.", {}},
     {3, {}, "Who are you?", {}},
-    {4, "Traveller", "[shrugs] Just a traveller, like you.", {}},
+    {4, "Innkeeper", "[smiles] I keep this inn, and the garden behind it.", {}},
     {5, {}, "What is in the crate?", {}},
-    {6, "Traveller", "Nothing, once you have this key. Take it.", {}},
+    {6, "Innkeeper", "Your blankets for the night. But I lost its key in the garden.", {}},
     {7, {}, "Goodbye.", {}},
-    {8, "Traveller", "Safe travels, stranger.", {}},
+    {8, "Innkeeper", "Mind the dark out there.", {}},
+    {9, "Traveller", "Blankets, and a bed at last. Good night.", "goodnight.wav"},
+    {10, {}, "The end", {}},
+    {11, "Traveller", "A garden. The key must lie somewhere on the grass.", {}},
+    {12, {}, "I found your key in the garden.", {}},
+    {13, "Innkeeper", "Then the crate is yours to open. Sleep well.", {}},
 };
 constexpr Line kGerman[] = {
-    {1, "Traveller", "Das ist also der erste Raum.", "hello.wav"},
-    {2, "Traveller", "[herzlich] Willkommen, Fremder. Fass die Kiste an, wenn du dich traust.", {}},
+    {1, "Traveller", "Das ist also das Gasthaus am Ende des Weges.", "hello.wav"},
+    {2, "Innkeeper", "[herzlich] Willkommen, Reisender. Sprich mit mir, wenn du ein Bett suchst.", {}},
     {3, {}, "Wer bist du?", {}},
-    {4, "Traveller", "[zuckt die Achseln] Nur ein Reisender, wie du.", {}},
+    {4, "Innkeeper", "[l\xe4" "chelt] Ich bin die Wirtin, und der Garten hinter dem Haus ist auch meiner.", {}},
     {5, {}, "Was ist in der Kiste?", {}},
-    {6, "Traveller", "Nichts mehr, wenn du diesen Dietrich hast. Nimm ihn.", {}},
+    {6, "Innkeeper", "Deine Decken f\xfc" "r die Nacht. Aber den Schl\xfc" "ssel habe ich im Garten verloren.", {}},
     {7, {}, "Lebe wohl.", {}},
-    {8, "Traveller", "Gute Reise, Fremder.", {}},
+    {8, "Innkeeper", "Pass drau\xdf" "en im Dunkeln gut auf.", {}},
+    {9, "Traveller", "Decken, und endlich ein Bett. Gute Nacht.", "goodnight.wav"},
+    {10, {}, "Ende", {}},
+    {11, "Traveller", "Ein Garten. Irgendwo im Gras muss der Schl\xfc" "ssel liegen.", {}},
+    {12, {}, "Ich habe deinen Schl\xfc" "ssel im Garten gefunden.", {}},
+    {13, "Innkeeper", "Dann \xf6" "ffne die Kiste. Schlaf gut.", {}},
 };
 
 bool WriteDatabase(const std::function<bool(std::string_view, ValueRef)>& write, std::string_view name,

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # run.sh [DIR] [words]: builds, and plays the game whose "Pack" folder is in DIR, passing the words to its
-# command line. Without a folder it plays the sample game; without a display too, it plays the sample's
-# scripted tour and says where its screenshots are. Without a display a game plays with no window on screen.
+# command line. Without a folder it plays the sample game; without a display too, it plays the sample's tour on
+# a virtual display, through real input, and says where its screenshots are. Without a display a game plays
+# with no window on screen.
 source "$(dirname "$0")/common.sh"
 
 install_missing_packages
@@ -14,11 +15,10 @@ display=${DISPLAY:-}${WAYLAND_DISPLAY:-}
 if [[ -z $game ]]; then
     game=$root/build/release/sample/KestruneSample
     if [[ -z $display ]]; then
-        cd "$game"
-        find . -name 'sample_room_*.png' -delete
-        "$root/build/release/bin/kestrune" LoadScript tour.lua || exit
-        # The engine works in the game's data folder, where the screenshots land.
-        echo "The tour's screenshots:" $(find "$game" -name 'sample_room_*.png' | sort)
+        pictures=$root/build/release/sample/tour
+        rm -rf "$pictures" && mkdir -p "$pictures"
+        "$root/tests/e2e/sample_tour.sh" "$root/build/release/bin/kestrune" "$game" "$pictures" || exit
+        echo "The tour's screenshots:" "$pictures"/*.png
         exit 0
     fi
 fi

@@ -1,36 +1,48 @@
--- The sample game: its first room, a lit, textured set with a skinned character in it, and the hum of the room.
-
-dofile("walking.lua")
+-- The sample game. A traveller comes to an inn at night. The innkeeper tells him that his blankets lie in a
+-- locked crate whose key she lost in the garden; he fetches the key from the garden, opens the crate, and the
+-- game ends. What he has done lives in the game logic, which the saves keep; a loaded save runs this script
+-- again, which opens the room that the save was made in.
 
 local preferences = GetPreferences()
 preferences["Windowed"] = true
 preferences["Window Size"] = { x = 800, y = 450 }
 
--- The start of the first room: its camera.
--- The agents are set up after it, so the camera is pushed a frame later.
-function room()
-    print("sample: the first room")
-    -- The hum of the room, on the ambient channels, faded in. The script holds it for as long as it plays.
-    SampleAmbience = SoundPlay("ambience.wav", 0.5, 2)
-    if SampleAmbience then
-        ControllerSetLooping(SampleAmbience, true)
-        ControllerSetAmbient(SampleAmbience, true)
-    end
+-- A fresh game has none of the game's keys yet; a loaded one brings its own.
+SampleRestored = PropertyExists(GameLogicGet(), "Room")
+
+dofile("walking.lua")
+dofile("lines.lua")
+dofile("conversation.lua")
+dofile("rooms.lua")
+
+-- The label under the picture names what the cursor points at, and a click on a thing walks the traveller
+-- there and does what the thing is for. What it did stays on the label for a while, and the choices of a
+-- conversation for as long as it runs.
+local telling = 0
+
+function SampleTell(text)
+    telling = telling + 1
+    local mine = telling
+    TextSet("label", text)
     ThreadStart(function()
-        Yield()
-        if CameraPush then CameraPush("cam") end
-        SampleSay(2)
+        Sleep(3)
+        if telling == mine then
+            telling = 0
+            TextSet("label", "")
+        end
     end)
-    EnableClickToWalk()
 end
 
--- The label under the picture names what the cursor points at, and a click on a thing answers.
+local function naming()
+    return telling == 0 and not DialogIsRunning()
+end
+
 function SampleRolledOn(agent)
-    TextSet("label", "You see " .. (RolloverGetText(agent) or AgentGetName(agent)))
+    if naming() then TextSet("label", "You see " .. (RolloverGetText(agent) or AgentGetName(agent))) end
 end
 
 function SampleRolledOff(agent)
-    TextSet("label", "")
+    if naming() then TextSet("label", "") end
 end
 
 function SampleClicked(event)
@@ -38,9 +50,7 @@ function SampleClicked(event)
         print("sample: clicked " .. event.agentName)
         -- Kept until the next click.
         SampleClick = SoundPlay("click.wav")
-        TextSet("label", "You touch " .. (RolloverGetText(event.agent) or event.agentName))
-        if event.agentName == "hero" then SampleTalk() end
-        if event.agentName == "crate" and SampleHasKey() then TextSet("label", "You open the crate: it is empty") end
+        SampleUse(event.agentName)
     end
 end
 
@@ -50,19 +60,13 @@ RolloverSetRolledOffCallback("SampleRolledOff")
 Create("sample.imap", false, true)
 InputMapperAddEvent("sample.imap", 768, 0, "SampleClicked")
 InputMapperActivate("sample.imap")
-
-function OpenFirstRoom()
-    if SceneOpen then
-        SceneOpen("room.scene")
-    else
-        print("sample: this engine cannot open scenes from scripts yet")
-    end
-end
+EnableClickToWalk()
 
 -- F5 saves the game with a picture of the screen, F9 loads it again.
 function SampleSave()
     CacheSaveGameImage()
-    print("sample: saved " .. tostring(SaveGame("Sample")))
+    SampleLastSave = SaveGame("Sample")
+    print("sample: saved " .. tostring(SampleLastSave) .. ": " .. SampleState())
 end
 
 function SampleLoad()
@@ -75,9 +79,7 @@ InputMapperAddEvent("sample_keys.imap", 116, 0, "SampleSave")
 InputMapperAddEvent("sample_keys.imap", 120, 0, "SampleLoad")
 InputMapperActivate("sample_keys.imap")
 
-dofile("lines.lua")
-dofile("conversation.lua")
-
-if not SampleTour then
-    OpenFirstRoom()
+-- A test script that sets SampleTest opens the room itself.
+if not SampleTest then
+    SampleOpenRoom()
 end

@@ -1,17 +1,17 @@
--- The conversation with the traveller: a click on him starts it, its choices stand on the label, and the keys
--- 1 to 3 choose; his answers show as subtitles. Asked about the crate, he gives its key, and the crate opens
--- from then on; the key, like what has been asked, stays with the game and its saves.
+-- The conversation with the innkeeper: a click on her starts it, its choices stand on the label, and the keys
+-- 1 to 4 choose; her answers show as subtitles. Asked about the crate, she tells where its key is; that, like
+-- what has been asked, stays with the game and its saves.
 
-local hasKey = "Has Key"
+local knowsOfKey = "Knows Of Key"
 
 -- The runtime game logic holds the key from the start, so that the conversation's rule can change it; a
 -- restored save brings its own.
-if not PropertyExists(GameLogicGet(), hasKey) then
-    PropertyCreate(GameLogicGet(), hasKey, "bool", false)
+if not PropertyExists(GameLogicGet(), knowsOfKey) then
+    PropertyCreate(GameLogicGet(), knowsOfKey, "bool", false)
 end
 
-function SampleHasKey()
-    return PropertyGet(GameLogicGet(), hasKey) == true
+function SampleKnowsOfKey()
+    return PropertyGet(GameLogicGet(), knowsOfKey) == true
 end
 
 function SampleTalk()
@@ -19,7 +19,6 @@ function SampleTalk()
     SampleConversation = DialogRun("traveller.dlg", "traveller")
 end
 
--- The tour sets SampleChooser, which answers the choice to take.
 function SampleShowChoices(id)
     local choices = {}
     for n = 1, DialogGetNumChoices(id) do
@@ -27,7 +26,6 @@ function SampleShowChoices(id)
     end
     TextSet("label", table.concat(choices, "   "))
     print("sample: the choices are " .. table.concat(choices, ", "))
-    if SampleChooser then SampleChoose(SampleChooser(id)) end
 end
 
 function SampleChoose(n)
@@ -50,9 +48,11 @@ DialogUISetDlgEndCallback("SampleConversationEnded")
 function SampleChoose1() SampleChoose(1) end
 function SampleChoose2() SampleChoose(2) end
 function SampleChoose3() SampleChoose(3) end
+function SampleChoose4() SampleChoose(4) end
 
 Create("sample_talk.imap", false, true)
 InputMapperAddEvent("sample_talk.imap", 49, 0, "SampleChoose1")
 InputMapperAddEvent("sample_talk.imap", 50, 0, "SampleChoose2")
 InputMapperAddEvent("sample_talk.imap", 51, 0, "SampleChoose3")
+InputMapperAddEvent("sample_talk.imap", 52, 0, "SampleChoose4")
 InputMapperActivate("sample_talk.imap")

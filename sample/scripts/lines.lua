@@ -1,14 +1,18 @@
--- The traveller's greeting, in the game's language, shown on the subtitle agent over the picture and gone
--- after a while; L says it again in the other language. The subtitles of spoken lines, such as the line of the
--- cutscene, show there too, and take the agent over from the greeting.
+-- The spoken lines: the innkeeper's greeting, in the game's language, shown on the subtitle agent over the
+-- picture and gone after a while; L says it again in the other language. The subtitles of spoken lines, such
+-- as those of the cutscenes and the conversation, show there too, and take the agent over from the greeting.
 
 local otherLanguage = { english = "german", german = "english" }
 local saying = 0
 
+function SampleLine(id)
+    return LanguageGetTextFromID(LanguageGetCurLanguage(), id)
+end
+
 function SampleSay(id)
     saying = saying + 1
     local mine = saying
-    TextSet("subtitle", LanguageGetTextFromID(LanguageGetCurLanguage(), id))
+    TextSet("subtitle", SampleLine(id))
     print("sample: says " .. TextGet("subtitle"))
     ThreadStart(function()
         Sleep(5)

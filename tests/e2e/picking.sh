@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# picking.sh ENGINE PACK SAMPLE_SOURCE: plays the sample's first room in a real window on a virtual X display,
+# picking.sh ENGINE PACK SAMPLE_SOURCE: plays the sample's inn in a real window on a virtual X display,
 # moves the pointer onto the traveller and clicks, with and without the letterbox, and passes when the game
 # saw the rollover, the click and the agent under the pointer. Skipped where the display tools are missing.
 set -uo pipefail

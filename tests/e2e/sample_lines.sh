@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# sample_lines.sh ENGINE PACK SAMPLE_SOURCE: plays the sample's first room with no display, and passes when its
+# sample_lines.sh ENGINE PACK SAMPLE_SOURCE: plays the sample's inn with no display, and passes when its
 # greeting shows in both languages and a click on a thing sounds.
 set -uo pipefail
 

@@ -1,16 +1,18 @@
 require "check"
 
--- The sample's first room under a real pointer. The shell script moves the pointer to the client pixel that
+-- The sample's inn under a real pointer. The shell script moves the pointer to the client pixel that
 -- this script prints after "point", waits, clicks there, and the script checks what the engine saw. With
 -- PickingLetterbox the window is 800 x 600 and the picture a 16:9 band across it.
 
-SampleTour = true
+SampleTest = true
 dofile("_boot.lua")
 if PickingLetterbox then
     RenderSetScreenSize(800, 600)
     RenderForce_16_by_9_AspectRatio(true)
 end
-OpenFirstRoom()
+-- Without the opening cutscene, whose camera moves.
+PropertySet(GameLogicGet(), "Opening Seen", true)
+SampleOpenRoom()
 
 clicked = nil
 function SampleClicked(event)
@@ -55,8 +57,9 @@ ThreadStart(function()
     local under = AgentGetWorldPosFromCursorPos("hero")
     local hero = AgentGetWorldPos("hero")
     local centre = AgentGetSelectionCenter("hero", true)
-    -- The navigation camera turns toward the traveller, so the depth plane is not across the view.
-    check(math.abs(under.x - centre.x) < 0.05 and math.abs(under.z - hero.z) < 0.3,
+    -- The camera looks down on the traveller, so the plane at the depth of his feet leans away from him: at
+    -- the height of his chest it lies a third of a unit behind him.
+    check(math.abs(under.x - centre.x) < 0.05 and under.z > hero.z and under.z < hero.z + 0.45,
           "the point under the cursor lies at the traveller")
     local point = CursorGetPointOnAgent("hero")
     check(point.z < hero.z and point.z > hero.z - 0.6, "the ray enters the traveller's box at its front")

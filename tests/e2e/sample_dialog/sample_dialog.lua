@@ -1,12 +1,14 @@
 require "check"
 
--- The conversation with the sample's traveller through the dialog functions: a run is pending until the
--- manager's step, its choices are read and chosen, his answers are subtitles of the conversation, and a wait
--- ends with it. Asked about the crate he gives the key, which a save keeps: the second run loads the save, and
--- finds the key, and of the three choices only the one that can be taken again.
+-- The conversation with the sample's innkeeper through the dialog functions: a run is pending until the
+-- manager's step, its choices are read and chosen, her answers are subtitles of the conversation, and a wait
+-- ends with it. Asked about the crate she tells where its key is, which a save keeps: the second run loads the
+-- save, and finds that known, and of the three choices only the one that can be taken again.
 
-SampleTour = true
+SampleTest = true
 dofile("_boot.lua")
+-- Without the opening cutscene.
+PropertySet(GameLogicGet(), "Opening Seen", true)
 
 -- Frames until the condition holds, ten seconds at most.
 local function framesUntil(condition)
@@ -31,7 +33,7 @@ local function talkAndSave()
     checkEqual(DialogGetInstanceActiveDlgName(id), "traveller", "the step starts it")
     checkEqual(DialogGetNumChoices(id), 3, "with three choices")
     checkEqual(DialogGetChoiceDispText(id, 2), "What is in the crate?", "each with its display text")
-    checkEqual(DialogGetChoiceFirstLine(id, 1), "Just a traveller, like you.",
+    checkEqual(DialogGetChoiceFirstLine(id, 1), "I keep this inn, and the garden behind it.",
                "and the first line of its answer, without the director's comment")
     checkEqual(DialogSelectChoice(id, 4), false, "a choice beyond the last is refused")
 
@@ -43,44 +45,49 @@ local function talkAndSave()
     end
     SubtitleSetCreateCallback("SampleSubtitleCreated")
     SampleChoose(1)
-    checkEqual(spoken, "Just a traveller, like you.", "his answer is a subtitle")
+    checkEqual(spoken, "I keep this inn, and the garden behind it.", "her answer is a subtitle")
     checkEqual(spokenIn, id, "of the conversation")
     framesUntil(function() return DialogGetNumChoices(id) ~= 0 end)
     checkEqual(DialogGetNumChoices(id), 2, "what was asked is not offered again")
     checkEqual(DialogGetChoiceName(id, 1), "crate", "so the crate comes first")
     SampleChoose(1)
     framesUntil(function() return DialogGetNumChoices(id) ~= 0 end)
-    check(SampleHasKey(), "his answer about the crate gives the key")
+    check(SampleKnowsOfKey(), "her answer about the crate tells where its key is")
     checkEqual(DialogGetNumChoices(id), 1, "and the crate is not asked about again")
     waitFor(id)
     SampleChoose(1)
     framesUntil(function() return not DialogIsRunning(id) end)
     checkEqual(waited, id, "a thread that waited goes on when the conversation ends")
 
-    SampleClicked({ agent = AgentFind("crate"), agentName = "crate" })
-    checkEqual(TextGet("label"), "You open the crate: it is empty", "the key opens the crate")
     checkEqual(SaveGame("Dialog"), "Dialog.save", "the game is saved")
     done()
 end
 
 local function checkRestored()
     check(true, "the saved conversation's game comes back")
-    check(SampleHasKey(), "with the key")
+    check(SampleKnowsOfKey(), "knowing where the key is")
     frames(5)
     local id = DialogRun("traveller.dlg", "traveller")
     frames(1)
     checkEqual(DialogGetNumChoices(id), 1, "and with what was asked")
     checkEqual(DialogGetChoiceDispText(id, 1), "Goodbye.", "only goodbye is left")
     DialogStop(id)
+    frames(2)
+    PropertySet(GameLogicGet(), "Has Key", true)
+    id = DialogRun("traveller.dlg", "traveller")
+    frames(1)
+    checkEqual(DialogGetNumChoices(id), 2, "once the traveller has the key")
+    checkEqual(DialogGetChoiceDispText(id, 1), "I found your key in the garden.", "he can tell her so")
+    DialogStop(id)
     done()
 end
 
-if SampleHasKey() then
-    OpenFirstRoom()
+if SampleKnowsOfKey() then
+    SampleOpenRoom()
     ThreadStart(checkRestored)
 elseif FileExists("Dialog.save") then
     LoadGame("Dialog")
 else
-    OpenFirstRoom()
+    SampleOpenRoom()
     ThreadStart(talkAndSave)
 end

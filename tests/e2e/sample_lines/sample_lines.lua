@@ -1,21 +1,33 @@
 require "check"
 
--- The sample's greeting and its click: the traveller greets in the game's language on the subtitle agent, L
--- says it again in the other one, a click on the crate plays the click under a controller of its length, and
--- the line of the cutscene is subtitled.
+-- The sample's spoken lines and its click: the line of the opening cutscene is subtitled, then the innkeeper
+-- greets in the game's language on the subtitle agent, L says it again in the other one, and a click on the
+-- crate plays the click under a controller of its length, and the traveller goes there and finds it locked.
 
-SampleTour = true
+SampleTest = true
 dofile("_boot.lua")
-OpenFirstRoom()
+
+-- The cutscene's line becomes a subtitle, which the sample shows on its subtitle agent.
+local shown = SampleSubtitleCreated
+function SampleSubtitleCreated(id)
+    subtitled = SubtitleGetText(id)
+    shown(id)
+end
+SubtitleSetCreateCallback("SampleSubtitleCreated")
+SampleOpenRoom()
 
 ThreadStart(function()
-    for frame = 1, 5 do Yield() end
+    frames(5)
+    check(SampleOpening ~= nil and ControllerIsPlaying(SampleOpening), "the opening cutscene plays")
+    ControllerWait(SampleOpening)
+    checkEqual(subtitled, "So this is the inn at the end of the road.", "and its line is subtitled")
+    frames(2)
     checkEqual(LanguageGetCurLanguage(), "english", "the game starts in English")
-    checkEqual(TextGet("subtitle"), "Welcome, stranger. Touch the crate, if you dare.",
+    checkEqual(TextGet("subtitle"), "Welcome, traveller. Talk to me if you need a bed.",
                "the greeting shows without its director's comment")
     SampleSwitchLanguage()
     checkEqual(LanguageGetCurLanguage(), "german", "L switches to German")
-    checkEqual(TextGet("subtitle"), "Willkommen, Fremder. Fass die Kiste an, wenn du dich traust.",
+    checkEqual(TextGet("subtitle"), "Willkommen, Reisender. Sprich mit mir, wenn du ein Bett suchst.",
                "and the greeting shows in German")
     SampleSwitchLanguage()
     checkEqual(LanguageGetCurLanguage(), "english", "and back")
@@ -23,16 +35,10 @@ ThreadStart(function()
     SampleClicked({ agent = AgentFind("crate"), agentName = "crate" })
     check(SampleClick ~= nil and math.abs(ControllerGetLength(SampleClick) - 0.06) < 0.01,
           "the click sounds for its length")
-    checkEqual(TextGet("label"), "You touch a crate", "and the label answers")
-
-    -- The cutscene's line becomes a subtitle, which the sample shows on its subtitle agent.
-    local shown = SampleSubtitleCreated
-    function SampleSubtitleCreated(id)
-        subtitled = SubtitleGetText(id)
-        shown(id)
+    for frame = 1, 300 do
+        if TextGet("label") ~= "" then break end
+        Yield()
     end
-    SubtitleSetCreateCallback("SampleSubtitleCreated")
-    ChorePlayAndWait("cutscene")
-    checkEqual(subtitled, "So this is the first room.", "the cutscene's line is subtitled")
+    checkEqual(TextGet("label"), "The crate is locked.", "and the traveller finds the crate locked")
     done()
 end)
