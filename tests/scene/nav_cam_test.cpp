@@ -165,4 +165,22 @@ TEST_F(NavCamTest, TrackingTakesThePoseThatFramesTheTargetBest) {
 }
 
 }  // namespace
+
+// A look-at turns the camera to its aim when it starts, and again when the aim leaves the middle of the
+// picture; the glide ends within the least turn that is worth making.
+TEST_F(NavCamTest, ALookAtTurnsToItsAimAndFollowsItOutOfTheMiddle) {
+    Agent* target = mScene.CreateAgent("target", mhPlain, {0, -1.3f, 5}, {}, true);
+    Props().Set(kMode, NavCam::EnumMode(NavCam::eLookAt));
+    Props().Set(kTarget, target->GetName());
+    Props().Set(kTargetOffset, Vector3{0, 1.1f, 0});
+    for (int frame = 0; frame < 30; ++frame) Frame();
+    EXPECT_THAT(Facing(), IsNear(Vector3{0, -0.2f, 5}.Normalized(), 1e-3f));
+
+    target->GetNode()->SetWorldPosition({0, -5, 5});
+    for (int frame = 0; frame < 60; ++frame) Frame();
+    const float turnLeft = std::acos(Dot(Facing(), Vector3{0, -3.9f, 5}.Normalized())) / kRadiansPerDegree;
+    EXPECT_LT(turnLeft, 2.0f);
+    EXPECT_FALSE(Nav().IsMoving());
+}
+
 }  // namespace kestrune
