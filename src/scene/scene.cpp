@@ -245,6 +245,11 @@ Scene* Scene::GetBottomScene() {
     return nullptr;
 }
 
+String Scene::GetBottomSceneName() {
+    const Scene* bottom = GetBottomScene();
+    return bottom ? bottom->mName : String();
+}
+
 void Scene::PlaceInActiveList() {
     LinkedList<Scene>& list = GetActiveList();
     list.Remove(this);

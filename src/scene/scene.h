@@ -89,6 +89,8 @@ public:
     [[nodiscard]] static bool IsSceneActive(std::string_view name) { return FindScene(name) != nullptr; }
     // The first active scene that is not hidden.
     [[nodiscard]] static Scene* GetBottomScene();
+    // Its name, or an empty one.
+    [[nodiscard]] static String GetBottomSceneName();
 
     void Activate();
     void Remove();
