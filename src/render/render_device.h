@@ -243,6 +243,10 @@ public:
     static void FindClosestDisplayMode(float& width, float& height);
     // The same over a list that is given, for the choice alone.
     static void FindClosestDisplayMode(const DCArray<Vector2>& modes, float& width, float& height);
+    // Full screen takes a size of the display's modes: when none is the full-screen size, the closest
+    // replaces it, in the preferences too, where the window size goes back to 800 x 450. A display that
+    // lists no modes keeps the size.
+    static void FitFullscreenSize(const DCArray<Vector2>& modes);
     static void ApplyWindowedStyle();
     static void ApplyFullscreenStyle();
     static void ToggleWindowed();
