@@ -206,6 +206,9 @@ public:
     // Binds a texture of the device itself; 0 unbinds.
     static void SetD3DTexture(int stage, platform::TextureId texture);
     static void RenderFullscreenTexture(K3Texture* texture, bool keep16by9);
+    // The texture's first level over the whole back buffer, unfiltered and unblended: texel for pixel when
+    // the sizes agree.
+    static void CopyTextureToBackBuffer(K3Texture* texture);
     // The "Billboard" shader's quad over a target of the size: xy times b plus a, in the colour. With
     // setUpOnly the caller draws.
     static void DrawBillboardQuad(const Vector2& size, const Vector3& a, const Vector3& b, const Color& color,
