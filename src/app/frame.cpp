@@ -167,6 +167,7 @@ bool Loop() {
 
     if (clock.GetFrameTime() > 0.0f) {
         SoundSystem::Update();
+        PropertySet::ProcessModifiedList();
         InputMapper::UpdateAll();
         PropertySet::ProcessModifiedList();
         Scene::UpdatePendingOpen();

@@ -441,7 +441,7 @@ void RegisterDialogTypes() {
         spoken.StripBracketedText();
         return std::optional<String>(std::move(spoken));
     });
-    Scene::SetRemoveAllHook([] {
+    Scene::AddRemoveAllHook([] {
         if (DialogUI* ui = DialogUI::Get()) ui->ClearItems();
         DialogManager::RemoveAllInstances();
     });

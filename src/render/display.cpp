@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "core/console.h"
 #include "engine/engine_state.h"
 #include "engine/game_window.h"
 #include "engine/preference_keys.h"
@@ -218,6 +219,24 @@ void RenderDevice::FindClosestDisplayMode(const DCArray<Vector2>& modes, float& 
     }
     width = float(bestWidth);
     height = float(bestHeight);
+}
+
+void RenderDevice::FitFullscreenSize(const DCArray<Vector2>& modes) {
+    ScreenSettings& screen = GetScreenSettings();
+    const int width = int(screen.mFullscreenSize.x), height = int(screen.mFullscreenSize.y);
+    const bool listed = std::any_of(modes.begin(), modes.end(), [&](const Vector2& mode) {
+        return int(mode.x) == width && int(mode.y) == height;
+    });
+    if (modes.IsEmpty() || listed) return;
+    Log("Display does not support {}x{} in fullscreen.\n", width, height);
+    float fitWidth = screen.mFullscreenSize.x, fitHeight = screen.mFullscreenSize.y;
+    FindClosestDisplayMode(modes, fitWidth, fitHeight);
+    screen.mFullscreenSize = {fitWidth, fitHeight};
+    Log("Switching to {}x{}.\n", int(fitWidth), int(fitHeight));
+    if (PropertySet* preferences = Preferences()) {
+        preferences->Set(kWindowSize, Vector2{800, 450});
+        preferences->Set(kFullscreenSize, screen.mFullscreenSize);
+    }
 }
 
 void RenderDevice::ApplyWindowedStyle() {

@@ -158,6 +158,9 @@ struct RenderObject_Mesh::DrawContext {
     int mUploadedPalette = -1;
     Vector3 mUploadedScale;
     std::vector<Matrix4> mPalette;
+    // Whether a set of the direct road asks for the toon outline, even one that is not drawn.
+    bool mbComputeOutline = false;
+    bool mbRenderOutline = false;
 };
 
 // Helpers shared with the script functions and the tests
@@ -632,6 +635,8 @@ bool RenderObject_Mesh::SubmitTriangleSet(int pass, D3DMesh& mesh, D3DMesh::Tria
 
 void RenderObject_Mesh::DrawDirect(int pass, D3DMesh& mesh, int index, DrawContext& context) {
     D3DMesh::TriangleSet& set = mesh.mTriangleSets[index];
+    context.mbComputeOutline = context.mbComputeOutline || set.mNeedComputeOutline;
+    context.mbRenderOutline = context.mbRenderOutline || set.mNeedRenderOutline;
     if (!set.IsDrawable()) return;
     const int textureIndex = set.GetDiffuseIndex();
     TextureInstance none;
@@ -717,6 +722,24 @@ void RenderObject_Mesh::DrawDirect(int pass, D3DMesh& mesh, int index, DrawConte
     if (movie) movie->UnbindTextures();
 }
 
+// The silhouette as the mesh's last draw placed it, drawn at once as quads of the edges' widths.
+void RenderObject_Mesh::DrawOutline(D3DMesh& mesh, const DrawContext& context) {
+    if (!context.mbComputeOutline && !context.mbRenderOutline) return;
+    // When no set was drawn, the device still holds another mesh's placement.
+    if (!context.mbStreamsBound) {
+        RenderDevice::SetCameraTransforms(context.mpCamera);
+        RenderDevice::SetWorldMatrix(WorldMatrix(context.mWorld, *context.mpCamera, Vector3{1, 1, 1}));
+    }
+    if (context.mbComputeOutline)
+        mesh.FindSilhouetteEdges(RenderDevice::GetWorldMatrix() * RenderDevice::GetViewMatrix());
+    if (!context.mbRenderOutline) return;
+    mesh.BuildOutlineSegments();
+    for (const OutlineSegment& segment : mesh.GetOutlineSegments())
+        RenderDevice::QueueLine(
+            {segment.mStart, segment.mEnd, segment.mStartColor, segment.mEndColor, segment.mWidth});
+    RenderDevice::DrawQueuedLines();
+}
+
 void RenderObject_Mesh::Render(int pass) {
     D3DMesh* mesh = mhD3DMesh.GetObject();
     if (!mesh) return;
@@ -766,6 +789,7 @@ void RenderObject_Mesh::Render(int pass) {
         }
         DrawDirect(pass, *mesh, i, context);
     }
+    if (pass == 0) DrawOutline(*mesh, context);
     RenderDevice::SetMirrored(false);
     RenderDevice::SetColorWrite(true);
 }

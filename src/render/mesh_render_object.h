@@ -150,6 +150,7 @@ private:
     [[nodiscard]] Matrix4 WorldMatrix(const Transform& world, Camera& camera,
                                       const Vector3& shaderScale) const;
     void DrawDirect(int pass, D3DMesh& mesh, int index, DrawContext& context);
+    void DrawOutline(D3DMesh& mesh, const DrawContext& context);
 
     Handle<D3DMesh> mhD3DMesh;
     D3DMesh* mpD3DMesh = nullptr;

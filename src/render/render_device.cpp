@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/console.h"
+#include "core/perf_counter.h"
 #include "render/after_effects.h"
 #include "render/assets/texture.h"
 #include "render/assets/vertex_buffer.h"
@@ -140,6 +141,9 @@ bool IsNewRenderingSystem() {
 }
 
 bool RenderDevice::Initialize(platform::Window* window, int width, int height, int samples) {
+    // Named for a profiler, as the frame's own counter is; nothing opens them.
+    static PerfCounter setState("Set State"), setPalette("Set Palette"), setDiffuse("Set Diffuse Texture"),
+        rendering("Rendering"), clearDepth("clearZBufferStat"), present("presentStat");
     Shutdown();
     auto renderer = std::make_unique<Renderer>();
     renderer->mpDevice = platform::GraphicsDevice::Create(window, width, height, samples);

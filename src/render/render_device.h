@@ -206,6 +206,9 @@ public:
     // Binds a texture of the device itself; 0 unbinds.
     static void SetD3DTexture(int stage, platform::TextureId texture);
     static void RenderFullscreenTexture(K3Texture* texture, bool keep16by9);
+    // The texture's first level over the whole back buffer, unfiltered and unblended: texel for pixel when
+    // the sizes agree.
+    static void CopyTextureToBackBuffer(K3Texture* texture);
     // The "Billboard" shader's quad over a target of the size: xy times b plus a, in the colour. With
     // setUpOnly the caller draws.
     static void DrawBillboardQuad(const Vector2& size, const Vector3& a, const Vector3& b, const Color& color,
@@ -243,6 +246,10 @@ public:
     static void FindClosestDisplayMode(float& width, float& height);
     // The same over a list that is given, for the choice alone.
     static void FindClosestDisplayMode(const DCArray<Vector2>& modes, float& width, float& height);
+    // Full screen takes a size of the display's modes: when none is the full-screen size, the closest
+    // replaces it, in the preferences too, where the window size goes back to 800 x 450. A display that
+    // lists no modes keeps the size.
+    static void FitFullscreenSize(const DCArray<Vector2>& modes);
     static void ApplyWindowedStyle();
     static void ApplyFullscreenStyle();
     static void ToggleWindowed();

@@ -157,6 +157,11 @@ bool RenderDevice::InitDevice(platform::Window* window, int frameNumber) {
     ScreenSettings& screen = GetScreenSettings();
     // The first frames always run in a window.
     const bool windowed = screen.mbWindowed || frameNumber <= 2;
+    if (!windowed) {
+        DCArray<Vector2> modes;
+        GetDisplayModes(modes);
+        FitFullscreenSize(modes);
+    }
     const Vector2 size = windowed ? screen.mWindowSize : screen.mFullscreenSize;
     const int width = std::max(int(size.x), 1);
     const int height = std::max(int(size.y), 1);

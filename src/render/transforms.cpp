@@ -275,6 +275,28 @@ void RenderDevice::RenderFullscreenTexture(K3Texture* texture, bool keep16by9) {
     DrawScreenQuad(w, y0, quadHeight, texture);
 }
 
+void RenderDevice::CopyTextureToBackBuffer(K3Texture* texture) {
+    Renderer* renderer = GetRenderer();
+    if (!renderer || !texture) return;
+    platform::GraphicsDevice& device = *renderer->mpDevice;
+    const platform::TextureId target = device.GetBoundRenderTarget();
+    const platform::Viewport viewport = device.GetViewport();
+    if (target) device.BindRenderTarget(0, true);
+    const auto [width, height] = GetBackBufferSize();
+    device.SetViewport({0, 0, width, height});
+    const float w = float(width), h = float(height);
+    SetBlendMode(kBlendNormal);
+    SetScreenState(OrthoOffCenter(0, w, 0, h));
+    platform::Sampler sampler;
+    sampler.mFilter = platform::Sampler::ePoint;
+    sampler.mbMip = false;
+    sampler.mbWrapU = sampler.mbWrapV = false;
+    SetSampler(0, sampler);
+    DrawScreenQuad(w, 0.0f, h, texture);
+    if (target) device.BindRenderTarget(target, renderer->mbTargetDepth);
+    device.SetViewport(viewport);
+}
+
 void RenderDevice::DrawBillboardQuad(const Vector2& size, const Vector3& a, const Vector3& b,
                                      const Color& color, bool setUpOnly) {
     Renderer* renderer = GetRenderer();

@@ -1,5 +1,8 @@
 #include "scene/scene.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "anim/playback_controller.h"
 #include "core/console.h"
 #include "meta/describe.h"
@@ -16,7 +19,11 @@ namespace kestrune {
 namespace {
 
 void (*gSceneOpened)() = nullptr;
-void (*gRemoveAll)() = nullptr;
+// In the order added.
+std::vector<void (*)()>& RemoveAllHooks() {
+    static std::vector<void (*)()> hooks;
+    return hooks;
+}
 
 struct AddSceneInfo {
     String mSceneName;
@@ -173,8 +180,9 @@ void Scene::SetOpenedHook(void (*opened)()) {
     gSceneOpened = opened;
 }
 
-void Scene::SetRemoveAllHook(void (*removeAll)()) {
-    gRemoveAll = removeAll;
+void Scene::AddRemoveAllHook(void (*removeAll)()) {
+    std::vector<void (*)()>& hooks = RemoveAllHooks();
+    if (std::find(hooks.begin(), hooks.end(), removeAll) == hooks.end()) hooks.push_back(removeAll);
 }
 
 void Scene::UpdatePendingOpen() {
@@ -219,7 +227,7 @@ void Scene::UpdatePendingOpen() {
 }
 
 void Scene::RemoveAll() {
-    if (gRemoveAll) gRemoveAll();
+    for (void (*hook)() : RemoveAllHooks()) hook();
     Trigger::ClearAllOccupants();
     while (Scene* scene = GetActiveList().GetHead()) scene->Remove();
 }
@@ -243,6 +251,11 @@ Scene* Scene::GetBottomScene() {
         if (!scene.mbHidden) return &scene;
     }
     return nullptr;
+}
+
+String Scene::GetBottomSceneName() {
+    const Scene* bottom = GetBottomScene();
+    return bottom ? bottom->mName : String();
 }
 
 void Scene::PlaceInActiveList() {

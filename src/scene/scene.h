@@ -77,8 +77,9 @@ public:
     // Runs once a pending scene has opened and its start text has run. Filled by the language layer, whose
     // subtitle sequences start afresh in each scene.
     static void SetOpenedHook(void (*opened)());
-    // Runs first in RemoveAll. Filled by the dialog layer, whose conversations end with the scenes.
-    static void SetRemoveAllHook(void (*removeAll)());
+    // Run first in RemoveAll, in the order added; one added again keeps its place. Filled by the layers
+    // whose state ends with the scenes: the conversations and the physics moves.
+    static void AddRemoveAllHook(void (*removeAll)());
     static void RemoveAll();
     // Forgets the requests, as a shutdown does.
     static void ClearRequests();
@@ -89,6 +90,8 @@ public:
     [[nodiscard]] static bool IsSceneActive(std::string_view name) { return FindScene(name) != nullptr; }
     // The first active scene that is not hidden.
     [[nodiscard]] static Scene* GetBottomScene();
+    // Its name, or an empty one.
+    [[nodiscard]] static String GetBottomSceneName();
 
     void Activate();
     void Remove();

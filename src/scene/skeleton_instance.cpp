@@ -1,5 +1,7 @@
 #include "scene/skeleton_instance.h"
 
+#include <algorithm>
+
 #include "core/console.h"
 #include "core/frame_clock.h"
 #include "meta/describe.h"
@@ -220,6 +222,25 @@ SkeletonInstance::SklNodeData* SkeletonInstance::FindOrAddExtraNode(Symbol name,
     data->mNode->mName = name;
     mExtraNodes.push_back(std::move(data));
     return mExtraNodes.back().get();
+}
+
+void SkeletonInstance::SortExtraNodes() {
+    // The earliest pair out of order: a record whose node lies in the branch that a later record's node
+    // begins. Two records of one node are no pair, so that the moves end.
+    const auto findLater = [this]() -> std::size_t {
+        for (std::size_t p = 0; p < mExtraNodes.size(); ++p) {
+            const Node* node = mExtraNodes[p]->mNode.Get();
+            for (std::size_t q = p + 1; node && q < mExtraNodes.size(); ++q) {
+                const Node* later = mExtraNodes[q]->mNode.Get();
+                if (later && later != node && later->ContainsInBranch(node)) return q;
+            }
+        }
+        return mExtraNodes.size();
+    };
+    for (std::size_t q = findLater(); q < mExtraNodes.size(); q = findLater()) {
+        const auto later = mExtraNodes.begin() + std::ptrdiff_t(q);
+        std::rotate(mExtraNodes.begin(), later, later + 1);
+    }
 }
 
 void SkeletonInstance::SetSkeleton(const Handle<Skeleton>& handle) {

@@ -60,6 +60,12 @@ public:
     [[nodiscard]] SklNodeData* FindNodeData(Symbol name);
     [[nodiscard]] const SklNodeData* FindNodeData(Symbol name) const;
     SklNodeData* FindOrAddExtraNode(Symbol name, bool create);
+    // Orders the extra nodes so that each comes after every extra node above it or before it among its
+    // parent's children.
+    void SortExtraNodes();
+    [[nodiscard]] const std::vector<std::unique_ptr<SklNodeData>>& GetExtraNodes() const {
+        return mExtraNodes;
+    }
     void ResetHomogenousInfo(const Handle<Skeleton>& skeleton);
     // When the skeleton loads: the instance takes it, and its bones of the same names take its rest data.
     void SetSkeleton(const Handle<Skeleton>& skeleton);

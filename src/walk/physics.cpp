@@ -281,6 +281,8 @@ CallbackList& GetDoneMovingCallbacks() {
 void Initialize() {
     Globals& globals = GetGlobals();
     if (!globals.mpManager) globals.mpManager = std::make_unique<Manager>();
+    // The moves end with the scenes, quietly.
+    Scene::AddRemoveAllHook([] { StopAllMovingAgents(false); });
 }
 
 void Shutdown() {

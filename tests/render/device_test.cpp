@@ -3,6 +3,7 @@
 #include "platform/presented_frame.h"
 #include "platform/window.h"
 #include "render/shaders.h"
+#include "support/render_assets.h"
 #include "support/temp_folder.h"
 
 namespace kestrune {
@@ -104,6 +105,29 @@ TEST_F(Device, TheBarsAreClearedToBlackAndTheFrameClearReachesEverything) {
     EXPECT_EQ(PixelAt(image, 5, 96)[0], 255);
     EXPECT_EQ(PixelAt(image, 5, 671)[0], 255) << "Between the box and the bottom bar.";
     EXPECT_EQ(PixelAt(image, 5, 672)[0], 0);
+}
+
+TEST_F(Device, ATextureCopiedToTheBackBufferGivesEachPixelItsTexelWhateverTheTargetAndViewport) {
+    // Alpha below one, so that blending would show.
+    const auto texel = [](int x, int y) {
+        return Texel{std::uint8_t(x), std::uint8_t(y), std::uint8_t(x ^ y), 100};
+    };
+    K3Texture picture = MakeTexture(kWidth, kHeight, texel);
+    K3Texture target;
+    ASSERT_TRUE(target.CreateRenderTarget(64, 64, true));
+    RenderDevice::SetRenderTarget(&target, true, true, {0, 0, 1, 1});
+    RenderDevice::GetDevice()->SetViewport({10, 10, 20, 20});
+    RenderDevice::CopyTextureToBackBuffer(&picture);
+    EXPECT_EQ(RenderDevice::GetDevice()->GetBoundRenderTarget(), RenderDevice::GetDeviceTexture(&target));
+    EXPECT_EQ(RenderDevice::GetDevice()->GetViewport(), (platform::Viewport{10, 10, 20, 20}));
+    const platform::Image image = RenderDevice::GetDevice()->ReadBackBuffer();
+    for (const auto& [x, y] :
+         {std::pair{0, 0}, {1, 0}, {0, 1}, {255, 3}, {256, 200}, {799, 449}, {400, 225}}) {
+        const Texel expected = texel(x, y);
+        EXPECT_EQ(PixelAt(image, x, y),
+                  (Texel{expected[0], expected[1], expected[2], PixelAt(image, x, y)[3]}))
+            << x << "," << y;
+    }
 }
 
 TEST_F(Device, ScreenshotsAreOpaqueAndNamedByTheirExtension) {

@@ -91,8 +91,12 @@ TEST_F(Meshes, ASetOutsideItsBuffersIsKeptButNeverDrawnOrMeasured) {
         cube->mBoundingBox = {};
         test.mDamage(*cube);
         const Bytes file = WriteStreamFile(RefTo(*cube));
+        mConsole.Clear();
         const std::unique_ptr<D3DMesh> readBack = ReadMesh(file);
         ASSERT_TRUE(readBack) << test.mName;
+        EXPECT_EQ(Logged("names bone 1 of a palette of 1, so the set is not drawn."),
+                  std::string_view(test.mName) == "bone")
+            << test.mName;
         const Set& set = readBack->mTriangleSets[0];
         EXPECT_FALSE(set.IsDrawable()) << test.mName;
         EXPECT_FALSE(set.DrawsInPass(0, false));

@@ -52,6 +52,26 @@ TEST_F(RenderSettings, TheClosestDisplayModeIsChosenByWidthThenHeight) {
     EXPECT_EQ(height, 700);
 }
 
+TEST_F(RenderSettings, FullScreenTakesTheClosestSizeOfTheDisplay) {
+    const Vector2 wanted = RenderDevice::GetFullscreenSize();
+    DCArray<Vector2> modes;
+    RenderDevice::FitFullscreenSize(modes);
+    EXPECT_EQ(RenderDevice::GetFullscreenSize(), wanted) << "a display that lists no modes";
+    for (const Vector2& mode : {Vector2{640, 480}, Vector2{1280, 720}, Vector2{1920, 1080}})
+        modes.Append(mode);
+    RenderDevice::SetFullscreenSize({1280, 720});
+    RenderDevice::FitFullscreenSize(modes);
+    EXPECT_EQ(RenderDevice::GetFullscreenSize(), (Vector2{1280, 720}));
+    EXPECT_FALSE(Logged("in fullscreen"));
+
+    RenderDevice::SetFullscreenSize({1300, 700});
+    RenderDevice::FitFullscreenSize(modes);
+    EXPECT_EQ(RenderDevice::GetFullscreenSize(), (Vector2{1280, 720}));
+    EXPECT_TRUE(Logged("Display does not support 1300x700 in fullscreen."));
+    EXPECT_TRUE(Logged("Switching to 1280x720."));
+    RenderDevice::SetFullscreenSize(wanted);
+}
+
 TEST_F(RenderSettings, AutomaticAntiAliasingFollowsTheShaderVersions) {
     RenderDevice::SetAntiAliasingQuality(-5);
     ShaderCaps caps;

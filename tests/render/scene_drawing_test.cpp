@@ -153,5 +153,64 @@ TEST_F(SceneDrawing, AnimatedTextureValuesDriveTheTextureInstance) {
     EXPECT_FLOAT_EQ(instance.mXlateU, 0.125f);
 }
 
+// A toon set draws the silhouette of its mesh in the edges' colour, also when its texture is hidden.
+TEST_F(SceneDrawing, AToonSetDrawsItsSilhouetteEdgesAsLinesOfTheirWidth) {
+    // The rows that hold the outline's green, and how many pixels of it there are.
+    const auto GreenRows = [](const platform::Image& image, int& pixels) {
+        int top = kHeight, bottom = -1;
+        pixels = 0;
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                const Texel texel = PixelAt(image, x, y);
+                if (texel[1] > 200 && texel[0] < 50 && texel[2] < 50) {
+                    ++pixels;
+                    top = std::min(top, y), bottom = std::max(bottom, y);
+                }
+            }
+        }
+        return std::pair{top, bottom};
+    };
+    const Handle<D3DMesh> handle = MakeQuadMesh("toon.d3dmesh");
+    D3DMesh& mesh = *handle.GetObject();
+    // The top edge, between a face towards the camera and one away from it.
+    Edge& edge = mesh.GetEdges().Append();
+    edge.vert1ID = 0;
+    edge.vert2ID = 1;
+    edge.faceNorm1 = {0, 0, -1};
+    edge.faceNorm2 = {0, 0, 1};
+    edge.edgeColor = {0, 1, 0, 1};
+    edge.edgeThikness = 4.0f;
+    Agent* quad = AddMesh("toon", handle, {0, 0, 5});
+    Draw();
+    int pixels = 0;
+    (void)GreenRows(RenderDevice::GetDevice()->ReadBackBuffer(), pixels);
+    EXPECT_EQ(pixels, 0) << "no set asks for an outline";
+    // The first row of the quad, which the outline straddles.
+    int edgeRow = 0;
+    while (edgeRow < kHeight && ReadPixel(400, edgeRow) == Texel{}) ++edgeRow;
+
+    D3DMesh::TriangleSet& set = mesh.mTriangleSets[0];
+    set.mNeedComputeOutline = set.mNeedRenderOutline = true;
+    Draw();
+    EXPECT_EQ(mesh.GetSilhouetteEdges(), std::vector<int>{0});
+    const auto [top, bottom] = GreenRows(RenderDevice::GetDevice()->ReadBackBuffer(), pixels);
+    EXPECT_GT(pixels, 100);
+    EXPECT_LT(top, edgeRow);
+    EXPECT_GT(bottom, edgeRow);
+    EXPECT_LT(bottom - top, 20) << "a line, not the quad";
+    EXPECT_TRUE(IsRed(400, 200));
+    EXPECT_EQ(RenderDevice::GetQueuedLineCount(), 0u);
+
+    // With nothing of the mesh drawn, the device still has the placement of whatever was drawn before.
+    quad->GetNode()->GetObject<RenderObject_Mesh>()->GetBuiltTextureInstances()[0].bHide = true;
+    RenderDevice::SetWorldTransform({3, 0, 8}, {}, 1.0f);
+    Draw();
+    const auto [hiddenTop, hiddenBottom] = GreenRows(RenderDevice::GetDevice()->ReadBackBuffer(), pixels);
+    EXPECT_FALSE(IsRed(400, 200)) << "hidden";
+    EXPECT_GT(pixels, 100);
+    EXPECT_EQ(hiddenTop, top);
+    EXPECT_EQ(hiddenBottom, bottom);
+}
+
 }  // namespace
 }  // namespace kestrune

@@ -193,5 +193,31 @@ TEST_F(AnimationTest, TheMoverPlacesAbsolutelyAndMovesRelativelyInTheAgentsFrame
     EXPECT_THAT(mpBox->GetWorldPosition(), IsNear({5, 0, 0}));
 }
 
+// Each extra node comes after the extra nodes above it.
+TEST_F(AnimationTest, ExtraNodesSortAfterTheExtraNodesAboveThem) {
+    SkeletonInstance& instance = *mpHero->GetNode()->GetObject<SkeletonInstance>();
+    const auto add = [&](const char* name, Node* parent) {
+        Node* node = instance.FindOrAddExtraNode(Symbol(name), true)->mNode.Get();
+        node->AttachTo(parent, false);
+        return node;
+    };
+    const auto order = [&] {
+        std::vector<Symbol> names;
+        for (const auto& extra : instance.GetExtraNodes()) names.push_back(extra->mNode->mName);
+        return names;
+    };
+    Node* aim = add("aim", instance.GetRootNode());
+    add("eye", aim);
+    add("lid", aim->GetFirstChild());
+    instance.SortExtraNodes();
+    EXPECT_EQ(order(), (std::vector<Symbol>{Symbol("aim"), Symbol("eye"), Symbol("lid")}))
+        << "in order already";
+
+    // A parent added after its children.
+    aim->AttachTo(add("head", instance.GetRootNode()), false);
+    instance.SortExtraNodes();
+    EXPECT_EQ(order(), (std::vector<Symbol>{Symbol("head"), Symbol("aim"), Symbol("eye"), Symbol("lid")}));
+}
+
 }  // namespace
 }  // namespace kestrune

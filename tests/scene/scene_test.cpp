@@ -23,6 +23,10 @@ TEST_F(SceneTest, ActiveScenesStandInPriorityOrderAndAreFoundIgnoringCase) {
     EXPECT_EQ(Scene::FindScene("FIRST.SCENE"), &first);
     zero.SetHidden(true);
     EXPECT_EQ(Scene::GetBottomScene(), &first);
+    EXPECT_EQ(Scene::GetBottomSceneName(), "first.scene");
+    for (Scene* scene : {&first, &second}) scene->SetHidden(true);
+    EXPECT_EQ(Scene::GetBottomScene(), nullptr);
+    EXPECT_EQ(Scene::GetBottomSceneName(), "");
 }
 
 TEST_F(SceneTest, AgentsOfOneNameInTwoScenesHandTheNameOverAndDestroysAreSafe) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "core/console.h"
 #include "render/assets/buffer_locks.h"
@@ -92,7 +93,8 @@ void D3DMesh::CheckTriangleSets() {
     K3VertexBuffer* blendIndices = mVertexBuffers[eBlendIndices].get();
     const BufferLocks locks(mpIndexBuffer.get(), blendIndices);
 
-    for (TriangleSet& set : mTriangleSets) {
+    for (int index = 0; index < mTriangleSets.GetSize(); ++index) {
+        TriangleSet& set = mTriangleSets[index];
         set.mbDrawable = false;
         const std::int64_t listCount = std::int64_t{set.mNumPrimitives} * 3;
         const std::int64_t count =
@@ -114,8 +116,15 @@ void D3DMesh::CheckTriangleSets() {
             inside = vertex >= 0 && vertex < vertexCount;
             if (!inside || paletteSize < 0 || !blendIndices) continue;
             const std::span<const std::uint8_t> bones = blendIndices->GetVertex(vertex);
-            for (std::size_t k = 0; k < std::min<std::size_t>(bones.size(), 3); ++k)
-                inside &= bones[k] / 4 < paletteSize;
+            for (std::size_t k = 0; k < std::min<std::size_t>(bones.size(), 3) && inside; ++k) {
+                inside = bones[k] / 4 < paletteSize;
+                // The author's slip that hides a whole character, so it is named.
+                if (!inside && !std::exchange(mbBadBoneReported, true))
+                    Log("D3DMesh \"{}\": vertex {} of triangle set {} names bone {} of a palette of {}, so "
+                        "the "
+                        "set is not drawn.\n",
+                        mName, vertex, index, bones[k] / 4, paletteSize);
+            }
         }
         set.mbDrawable = inside;
     }

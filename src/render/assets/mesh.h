@@ -314,6 +314,8 @@ private:
     bool mbNewRenderingSystem = true;
     int mRenderID;
     bool mbBonePalettesResolved = false;
+    // The sets are checked again with each change; a bone past a palette is told once.
+    bool mbBadBoneReported = false;
 };
 
 // The image file as a texture, or else a blank one of 512 x 512 whose bytes are all 0xFF; its alpha prepared
