@@ -222,7 +222,8 @@ public:
 
     // What a stream does after the members and buffers: the name lists, the checks, the shader choice.
     void UpdateDerivedState(bool afterReading);
-    // Marks each triangle set as drawable when it stays inside the buffers.
+    // Marks each triangle set as drawable when it stays inside the buffers. A bone index past the set's
+    // palette is made to name the palette's first bone, with one line for the mesh.
     void CheckTriangleSets();
     void FixBoundingVolumes();
 
