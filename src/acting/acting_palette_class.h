@@ -111,5 +111,6 @@ private:
 
 KESTRUNE_REFLECT(class, ActingPaletteGroup);
 KESTRUNE_REFLECT(class, ActingPaletteClass);
+KESTRUNE_TYPE_NAME(class, ActingPaletteClass::PaletteClassStatus);
 
 }  // namespace kestrune

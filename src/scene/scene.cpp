@@ -18,15 +18,10 @@ namespace {
 void (*gSceneOpened)() = nullptr;
 void (*gRemoveAll)() = nullptr;
 
-struct AddSceneInfo {
-    String mSceneName;
-    String mStartText;
-};
-
 struct SceneRequests {
     String mPendingName;
     String mPendingStartText;
-    std::vector<AddSceneInfo> mAdds;
+    std::vector<Scene::AddSceneInfo> mAdds;
     std::vector<String> mRemovals;
 };
 

@@ -29,6 +29,7 @@ constexpr std::string_view kTypes[] = {
     "EnumBase",
     "ActingPalette::EnumActiveDuring",
     "ActingPalette::EnumEndRelativeTo",
+    "Chore::EnumExtentsMode",
     "DialogItem::EnumPlaybackMode",
     "DlgNodeCriteria::EnumDefaultResultT",
     "DlgNodeCriteria::EnumTestT",
@@ -84,6 +85,9 @@ constexpr std::string_view kTypes[] = {
     "Camera",
     "CameraFacingTypes",
     "Chore",
+    "Chore::ActingCommandSequence",
+    "Chore::ActingCommandSequence::Context",
+    "Chore::LookAtRecord",
     "ChoreAgent",
     "ChoreAgent::Attachment",
     "ChoreAgentInst",
@@ -102,8 +106,11 @@ constexpr std::string_view kTypes[] = {
     "DialogBranch",
     "DialogDialog",
     "DialogExchange",
+    "DialogInstance::InstanceID",
     "DialogItem",
+    "DialogItemInstance",
     "DialogLine",
+    "DialogManager::Pending",
     "DialogResource",
     "DialogText",
     "Dlg",
@@ -126,10 +133,12 @@ constexpr std::string_view kTypes[] = {
     "DlgObjID",
     "DlgObjIDOwner",
     "Edge",
+    "FileSysBase::ThreadData",
     "Font",
     "Font::GlyphInfo",
     "FootSteps",
     "FootSteps::FootStepMonitor",
+    "FunctionBase",
     "HandleBase",
     "HandleObjectInfo",
     "InputMapper",
@@ -138,6 +147,7 @@ constexpr std::string_view kTypes[] = {
     "K3IndexBuffer",
     "K3Texture",
     "K3VertexBuffer",
+    "KSArchive::FileInfo",
     "LanguageDatabase",
     "LanguageDB",
     "LanguageResource",
@@ -145,10 +155,12 @@ constexpr std::string_view kTypes[] = {
     "LanguageResProxy",
     "LightInstance",
     "LightType",
+    "LipSync",
     "LocalizationRegistry",
     "LocalizeInfo",
     "LogicGroup",
     "LogicGroup::LogicItem",
+    "MetaStream::MetaVersionInfo",
     "Mover",
     "MovieCaptureInfo",
     "MoviePlayer",
@@ -163,6 +175,8 @@ constexpr std::string_view kTypes[] = {
     "PerfCounter::ChildCallInfo",
     "PhonemeKey",
     "PhonemeTable",
+    "Physics::State",
+    "PlatformInputMapper::EventMapping",
     "PlaybackController",
     "Polar",
     "Procedural_LookAt",
@@ -183,14 +197,18 @@ constexpr std::string_view kTypes[] = {
     "SaveGame",
     "SaveGame::AgentInfo",
     "Scene",
+    "Scene::AddSceneInfo",
     "Scene::AgentInfo",
     "SceneInstData",
     "ScriptEnum",
     "Selectable",
+    "SerializedVersionInfo",
+    "SerializedVersionInfo::MemberDesc",
     "Skeleton",
     "Skeleton::Entry",
     "SkeletonInstance",
     "SkeletonInstance::SklNodeData",
+    "Sound",
     "SoundData",
     "Sphere",
     "Style",
@@ -217,6 +235,7 @@ constexpr std::string_view kTypes[] = {
     "HandleLock<Skeleton>",
     "Ptr<ActingPalette>",
     "Ptr<ActingPaletteClass>",
+    "Ptr<ActingPaletteClass::PaletteClassStatus>",
     "Ptr<ActingPaletteGroup>",
     "Ptr<ActingResource>",
     "Ptr<Agent>",
@@ -228,6 +247,7 @@ constexpr std::string_view kTypes[] = {
     "Ptr<ChoreResource>",
     "Ptr<D3DShader>",
     "Ptr<DialogBranch>",
+    "Ptr<DialogBranchInstance>",
     "Ptr<DialogDialog>",
     "Ptr<DialogExchange>",
     "Ptr<DialogItem>",
@@ -239,6 +259,8 @@ constexpr std::string_view kTypes[] = {
     "Ptr<KSGContact>",
     "Ptr<LanguageResource>",
     "Ptr<LightInstance>",
+    "Ptr<LipSync::PhonemeEntry>",
+    "Ptr<LipSync::TableEntry>",
     "Ptr<Node>",
     "Ptr<Note>",
     "Ptr<Note::Entry>",
@@ -250,6 +272,7 @@ constexpr std::string_view kTypes[] = {
     "DCArray<ActingPaletteClass>",
     "DCArray<bool>",
     "DCArray<ChoreResource::Block>",
+    "DCArray<Chore::LookAtRecord>",
     "DCArray<Color>",
     "DCArray<D3DMesh::PaletteEntry>",
     "DCArray<D3DMesh::TriangleSet>",
@@ -277,6 +300,7 @@ constexpr std::string_view kTypes[] = {
     "DCArray<Procedural_LookAt::Constraint>",
     "DCArray<Ptr<ActingPalette> >",
     "DCArray<Ptr<ActingPaletteClass> >",
+    "DCArray<Ptr<ActingPaletteClass::PaletteClassStatus> >",
     "DCArray<Ptr<ActingPaletteGroup> >",
     "DCArray<Ptr<ActingResource> >",
     "DCArray<Ptr<AnimationValueInterfaceBase> >",
@@ -311,15 +335,18 @@ constexpr std::string_view kTypes[] = {
     "Map<String,float,less<String> >",
     "Map<String,int,less<String> >",
     "Map<String,LogicGroup::LogicItem,less<String> >",
+    "Map<String,Rule *,less<String> >",
     "Map<String,String,less<String> >",
     "Map<String,StyleGuideRef,less<String> >",
     "Map<Symbol,bool,less<Symbol> >",
     "Map<Symbol,PropertySet::KeyInfo *,less<Symbol> >",
     "Map<unsigned long,LanguageRes,less<unsigned long> >",
+    "Map<unsigned long,SerializedVersionInfo,less<unsigned long> >",
     "Set<int,less<int> >",
     "Set<Ptr<PlaybackController>,less<Ptr<PlaybackController> > >",
     "Set<String,less<String> >",
     "DArray<bool>",
+    "DArray<InputMapper *>",
     "DArray<int>",
     "SArray<float,3>",
     "SArray<int,3>",
@@ -332,6 +359,41 @@ constexpr std::string_view kTypes[] = {
     "LinkedList<AnimationMixer<Vector3,1>::ValueInfo,0>",
     "TRange<float>",
     "TRect<float>",
+    "DFA<String>::State<String>",
+};
+
+// Names that stored data may carry but that no class of the engine answers to, each with the reason. A type
+// that gains a class moves to the list above.
+constexpr std::string_view kTypesWithoutClass[] = {
+    // Both kinds of packed keys share one sample record, which no stream or property names.
+    "CompressedQuaternionKeys::Sample",
+    "CompressedVector3Keys::Sample",
+    // The instances of dialogs, branches and items are classes of their own, without a common template.
+    "DialogBaseInstance<DialogBranch>",
+    "DialogBaseInstance<DialogDialog>",
+    "DialogBaseInstance<DialogItem>",
+    // An exchange holds the ids of its lines; nothing describes an element or a line record beyond its name.
+    "DialogExchange::ExchangeElem",
+    "DialogExchange::LineInfo",
+    "DArray<DialogExchange::ExchangeElem>",
+    // No class of the dialog runtime keeps a background chore's state.
+    "DialogInstance::BGChoreState",
+    // The zip directory keeps the platform reader's entries.
+    "DirectoryZip::zipFileInfo",
+    // Neither the register's file nor its contents are described anywhere.
+    "LanguageRegister",
+    "LanguageResourceProxy::ModRes",
+    // A stream keeps its open blocks as positions and its missing-member callbacks as functions.
+    "MetaStream::BlockInfo",
+    "MetaStream::MissingMemberCallbackInfo",
+    // The octree that packs vertex positions works on the positions themselves.
+    "OctreePoint",
+    // Lights light meshes from their light instances, without a render object of their own; the console
+    // keeps no ring of lines.
+    "RenderObject_Light",
+    "TextBuffer::Line",
+    // Subtitles time the text of lines; no class of timed text stands beside them.
+    "Ptr<TimedText>",
 };
 
 // Each animated value type V comes with these forms of it.
@@ -415,6 +477,8 @@ TEST_F(Catalogue, EveryTypeThatTheEngineBuildsIsRegisteredUnderItsName) {
             EXPECT_NE(MetaClassDescription::FindBySymbol(Symbol(name)), nullptr) << name;
         }
     }
+    for (const std::string_view name : kTypesWithoutClass)
+        EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol(name)), nullptr) << name;
     EXPECT_EQ(AnimatedForm("Ptr<AnimatedValueInterface<$> >", "Handle<Font>"),
               "Ptr<AnimatedValueInterface<Handle<Font> > >");
 }

@@ -1,5 +1,6 @@
 #include "meta/registry/core_types.h"
 
+#include "meta/callback.h"
 #include "meta/describe.h"
 
 namespace kestrune {
@@ -159,6 +160,9 @@ void RegisterCoreTypes() {
     RegisterTypes<Map<String, bool>, Map<String, int>, Map<String, float>, Map<String, String>,
                   Map<Symbol, bool>>();
     RegisterTypes<Map<int, int>, Map<int, float>, Map<int, String>, Set<int>, Set<String>>();
+
+    RegisterTypes<MetaStream::MetaVersionInfo, SerializedVersionInfo, SerializedVersionInfo::MemberDesc,
+                  StoredVersions, FunctionBase, FileSysBase::ThreadData, ArchiveHeader::FileInfo>();
 }
 
 }  // namespace kestrune
