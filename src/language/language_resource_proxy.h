@@ -37,7 +37,7 @@ struct DialogInstanceId {
     int mID = -1;
 };
 void Describe(TypeBuilder<DialogInstanceId>& type);
-// Named for the conversation that it stands for.
+// Stored data names it as the id of a dialog instance.
 constexpr std::string_view TypeName(TypeTag<DialogInstanceId>) {
     return "class DialogInstance::InstanceID";
 }

@@ -1,5 +1,7 @@
 #include "meta/registry/core_types.h"
 
+#include "files/archive_format.h"
+#include "files/file_system.h"
 #include "meta/callback.h"
 #include "meta/describe.h"
 
@@ -144,6 +146,14 @@ void Describe(TypeBuilder<DateStamp>& type) {
         .Member("mWday", &DateStamp::mWday)
         .Member("mYday", &DateStamp::mYday)
         .Member("mIsdst", &DateStamp::mIsdst);
+}
+
+// Described so that a holder can make and delete them; nothing stores them. Only this file registers them.
+KESTRUNE_REFLECT_OPAQUE(struct, FileSysBase::ThreadData);
+// An archive's entry record, under its name in the archive class.
+void Describe(TypeBuilder<ArchiveHeader::FileInfo>&) {}
+constexpr std::string_view TypeName(TypeTag<ArchiveHeader::FileInfo>) {
+    return "class KSArchive::FileInfo";
 }
 
 void RegisterCoreTypes() {

@@ -12,8 +12,6 @@
 #include "core/range.h"
 #include "core/symbol.h"
 #include "core/uid.h"
-#include "files/archive_format.h"
-#include "files/file_system.h"
 #include "meta/declare.h"
 
 namespace kestrune {
@@ -70,13 +68,5 @@ KESTRUNE_REFLECT(class, UID::Owner);
 KESTRUNE_REFLECT(class, DateStamp);
 KESTRUNE_REFLECT_OPAQUE(class, PerfCounter);
 KESTRUNE_REFLECT_OPAQUE(struct, PerfCounter::ChildCallInfo);
-
-// Described so that a holder can make and delete them; nothing stores them.
-KESTRUNE_REFLECT_OPAQUE(struct, FileSysBase::ThreadData);
-// An archive's entry record, under its name in the archive class.
-[[maybe_unused]] inline void Describe(TypeBuilder<ArchiveHeader::FileInfo>&) {}
-constexpr std::string_view TypeName(TypeTag<ArchiveHeader::FileInfo>) {
-    return "class KSArchive::FileInfo";
-}
 
 }  // namespace kestrune
