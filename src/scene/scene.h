@@ -238,7 +238,7 @@ private:
 };
 
 KESTRUNE_REFLECT(class, Scene);
-KESTRUNE_REFLECT(struct, Scene::AgentInfo);
+KESTRUNE_REFLECT(class, Scene::AgentInfo);
 KESTRUNE_REFLECT_OPAQUE(struct, Scene::AddSceneInfo);
 
 // The keys of an agent record.

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/game_engine.h"
 #include "meta/class_description.h"
+#include "meta/type_names.h"
 #include "meta/type_registry.h"
 #include "support/resource_fixture.h"
 
@@ -447,6 +450,57 @@ constexpr std::string_view kAnimatedValueForms[] = {
     "Ptr<AnimatedValueInterface<$> >",
 };
 
+// The classes whose full names begin with "struct " rather than "class ", besides the mixers' value records
+// and temporary values.
+constexpr std::string_view kStructs[] = {
+    "ActingPalette::EnumActiveDuring",
+    "ActingPalette::EnumEndRelativeTo",
+    "Chore::ActingCommandSequence::Context",
+    "Chore::EnumExtentsMode",
+    "Chore::LookAtRecord",
+    "CompressedQuaternionKeys::Sample",
+    "CompressedVector3Keys::Sample",
+    "D3DMesh::PaletteEntry",
+    "DialogExchange::ExchangeElem",
+    "DialogExchange::LineInfo",
+    "DialogItem::EnumPlaybackMode",
+    "DialogManager::Pending",
+    "DirectoryZip::zipFileInfo",
+    "DlgNodeCriteria::EnumDefaultResultT",
+    "DlgNodeCriteria::EnumTestT",
+    "DlgNodeCriteria::EnumThresholdT",
+    "DlgNodeExchange::Entry",
+    "DlgNodeInstanceSequencer::ElemInstanceData",
+    "EnumBase",
+    "FileSysBase::ThreadData",
+    "Font::GlyphInfo",
+    "LanguageResourceProxy::ModRes",
+    "LipSync::PhonemeEntry",
+    "LipSync::TableEntry",
+    "MetaStream::BlockInfo",
+    "MetaStream::MetaVersionInfo",
+    "MetaStream::MissingMemberCallbackInfo",
+    "MovieCaptureInfo::EnumCompressorType",
+    "NavCam::EnumMode",
+    "PerfCounter::ChildCallInfo",
+    "PhonemeKey",
+    "Procedural_LookAt::Constraint",
+    "PropertySetPostLoadQueue",
+    "RenderObject_Mesh::TriangleSetInstance",
+    "Scene::AddSceneInfo",
+    "ScriptEnum",
+    "SerializedVersionInfo::MemberDesc",
+    "SkeletonInstance::SklNodeData",
+    "TextBuffer::Line",
+};
+
+// The keyword stands once, before the whole qualified name, and is that of the outermost class.
+bool IsStruct(std::string_view typeName) {
+    const bool mixerRecord = typeName.starts_with("AnimMixerTempValue<") ||
+                             (typeName.starts_with("AnimationMixer<") && typeName.ends_with(">::ValueInfo"));
+    return mixerRecord || std::ranges::find(kStructs, typeName) != std::end(kStructs);
+}
+
 // The form with V in place of '$'; two closing brackets take a blank between them, as in every type name.
 std::string AnimatedForm(std::string_view form, std::string_view value) {
     std::string name;
@@ -479,6 +533,13 @@ TEST_F(Catalogue, EveryTypeThatTheEngineBuildsIsRegisteredUnderItsName) {
     }
     for (const std::string_view name : kTypesWithoutClass)
         EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol(name)), nullptr) << name;
+    for (const MetaClassDescription* type : MetaClassDescription::GetAll()) {
+        const String& fullName = type->GetFullName();
+        if (!fullName.starts_with("class ") && !fullName.starts_with("struct ")) continue;
+        EXPECT_EQ(fullName.starts_with("struct "), IsStruct(Meta::RemoveTypeKeywords(fullName))) << fullName;
+    }
+    EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol("KeyframedValue<PhonemeKey>::Sample"))->GetFullName(),
+              "class KeyframedValue<struct PhonemeKey>::Sample");
     EXPECT_EQ(AnimatedForm("Ptr<AnimatedValueInterface<$> >", "Handle<Font>"),
               "Ptr<AnimatedValueInterface<Handle<Font> > >");
 }

@@ -333,6 +333,6 @@ KESTRUNE_TYPE_NAME(class, K3PixelShader);
 KESTRUNE_REFLECT(class, Edge);
 KESTRUNE_REFLECT(class, D3DMesh);
 KESTRUNE_REFLECT(class, D3DMesh::TriangleSet);
-KESTRUNE_REFLECT(class, D3DMesh::PaletteEntry);
+KESTRUNE_REFLECT(struct, D3DMesh::PaletteEntry);
 
 }  // namespace kestrune
