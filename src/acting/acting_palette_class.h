@@ -111,6 +111,7 @@ private:
 
 KESTRUNE_REFLECT(class, ActingPaletteGroup);
 KESTRUNE_REFLECT(class, ActingPaletteClass);
+KESTRUNE_TYPE_NAME(class, ActingPaletteClass::PaletteClassStatus);
 
 // The agent's idle while it talks: the walk animator plays it, a palette class's group sets it.
 inline constexpr Symbol kTalkingIdle{"Talking Idle"};

@@ -80,7 +80,7 @@ private:
     std::unique_ptr<PropertySet> mpOverridableValues;
 };
 
-KESTRUNE_REFLECT(struct, ResourceGroups);
+KESTRUNE_REFLECT(class, ResourceGroups);
 KESTRUNE_REFLECT(class, ActingOverridablePropOwner);
 
 }  // namespace kestrune

@@ -47,7 +47,8 @@ void RegisterActingTypes() {
                   ActingPaletteClass, StyleGuide, DCArray<Ptr<ActingResource>>, DCArray<Ptr<ActingPalette>>,
                   DCArray<Ptr<ActingPaletteGroup>>, DCArray<Ptr<ActingPaletteClass>>, Style, ActorAgentMapper,
                   StyleGuideMapper, Procedural_LookAt, Procedural_LookAt_Value,
-                  DCArray<Procedural_LookAt::Constraint>, ProceduralEyes, Procedural_Eyes_Value>();
+                  DCArray<Procedural_LookAt::Constraint>, ProceduralEyes, Procedural_Eyes_Value,
+                  DCArray<Ptr<ActingPaletteClass::PaletteClassStatus>>>();
     AgentModules::SetSetup(AgentModules::kStyle, Style::SetupAgent);
     AgentModules::SetDefaults(AgentModules::kStyle, Style::FillDefaults);
     AnimationManager::SetStyleHooks({

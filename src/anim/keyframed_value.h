@@ -184,7 +184,7 @@ String TypeName(TypeTag<KeyframedValue<T>>) {
 
 template <class T>
 String TypeName(TypeTag<KeyframedSample<T>>) {
-    return "struct " + Meta::TemplateName("KeyframedValue", {Meta::NameOf<T>()}) + "::Sample";
+    return "class " + Meta::TemplateName("KeyframedValue", {Meta::NameOf<T>()}) + "::Sample";
 }
 
 // Defined, and instantiated for every value type, in the animation layer.

@@ -57,6 +57,6 @@ private:
 };
 
 KESTRUNE_REFLECT(class, Skeleton);
-KESTRUNE_REFLECT(struct, Skeleton::Entry);
+KESTRUNE_REFLECT(class, Skeleton::Entry);
 
 }  // namespace kestrune

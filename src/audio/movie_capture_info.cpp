@@ -2,6 +2,7 @@
 
 #include "audio/audio_data.h"
 #include "audio/movie_player.h"
+#include "audio/sound.h"
 #include "audio/sound_data.h"
 #include "audio/voice_data.h"
 #include "meta/describe.h"
@@ -26,7 +27,7 @@ void Describe(TypeBuilder<MovieCaptureInfo>& type) {
 }
 
 void RegisterAudioTypes() {
-    RegisterTypes<SoundData, VoiceData, AudioData, MovieCaptureInfo, MoviePlayer>();
+    RegisterTypes<SoundData, VoiceData, AudioData, MovieCaptureInfo, MoviePlayer, Sound>();
     AgentModules::SetSetup(AgentModules::kMoviePlayer, MoviePlayer::SetupAgent);
     AgentModules::SetDefaults(AgentModules::kMoviePlayer, MoviePlayer::FillDefaults);
 }

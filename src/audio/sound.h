@@ -19,6 +19,7 @@
 #include "core/linked_list.h"
 #include "core/ptr.h"
 #include "meta/callback.h"
+#include "meta/declare.h"
 #include "resource/handle.h"
 
 namespace kestrune {
@@ -82,6 +83,8 @@ private:
     // is not started again while its controller still runs.
     bool mbStarted = false;
 };
+
+KESTRUNE_REFLECT_OPAQUE(class, Sound);
 
 // Plays the sound under a new controller of the sound's length and name, with the volume as its
 // contribution, started at once or faded in over `mFade` seconds. The controller owns the sound: under the

@@ -99,6 +99,8 @@ std::unique_ptr<platform::SoundDecoder> VoiceData::OpenDecoder() const {
 MetaResult SerializeVoice(VoiceData& voice, MetaStream& stream) {
     const std::scoped_lock lock(GetVoiceLock());
     if (stream.IsWriting()) stream.SetPlainForm();
+    // An array that is read adds to what it holds, and these positions must be the file's alone.
+    if (stream.IsReading()) voice.mPacketPositions.ClearElements();
     const MetaResult result = Meta::Serialize.Default(voice, stream);
     if (stream.IsReading()) {
         if (stream.Require(voice.HasValidPositions(), "A voice packet lies outside the packet data.") &&

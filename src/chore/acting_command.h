@@ -6,6 +6,7 @@
 #pragma once
 
 #include "chore/chore.h"
+#include "core/dfa.h"
 #include "meta/containers/map.h"
 
 namespace kestrune {
@@ -61,6 +62,13 @@ struct Chore::ActingCommandSequence {
 
 // Never written: a context lives while a chore is generated.
 KESTRUNE_REFLECT_OPAQUE(struct, Chore::ActingCommandSequence::Context);
+KESTRUNE_REFLECT_OPAQUE(class, Chore::ActingCommandSequence);
+
+// A state of the automaton that parses acting commands, under the name that descriptions give it.
+[[maybe_unused]] inline void Describe(TypeBuilder<DFA<String>::State>&) {}
+constexpr std::string_view TypeName(TypeTag<DFA<String>::State>) {
+    return "class DFA<class String>::State<class String>";
+}
 
 // The length in seconds that the first valid silent-line command of a line's text gives ("{s 2}"), or 0.
 float SilentLineLength(const String& text, const String& actor);

@@ -17,6 +17,7 @@
 #include "chore/style_guide_ref.h"
 #include "core/console.h"
 #include "core/range.h"
+#include "meta/enum.h"
 #include "props/property_set.h"
 
 namespace kestrune {
@@ -45,6 +46,10 @@ public:
         kAttachToChoreAgents = 0x2,  // ... and its agents that this chore has play the resource.
         kReuseResource = 0x8,
     };
+
+    // Named values of a chore's extents, which a property may hold; the engine itself never reads one.
+    enum ExtentsMode : int { eLangRes = 1, eSpillout = 2 };
+    struct EnumExtentsMode : Enum<ExtentsMode> {};
 
     static constexpr float kDefaultBlendTime = 0.25f;
 
@@ -239,6 +244,7 @@ private:
 
 KESTRUNE_REFLECT(class, Chore);
 KESTRUNE_REFLECT_OPAQUE(struct, Chore::LookAtRecord);
+KESTRUNE_REFLECT(struct, Chore::EnumExtentsMode);
 
 // The levels of the chore's console lines, which have no channel; warnings and refusals have the lowest.
 inline constexpr Channel kChoreNotable = Channel::kNone.AtLevel(1);

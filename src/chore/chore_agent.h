@@ -91,8 +91,8 @@ private:
     Ptr<Chore> mpChore;
 };
 
-KESTRUNE_REFLECT(struct, ActorAgentBinding);
-KESTRUNE_REFLECT(struct, ChoreAgent::Attachment);
+KESTRUNE_REFLECT(class, ActorAgentBinding);
+KESTRUNE_REFLECT(class, ChoreAgent::Attachment);
 KESTRUNE_REFLECT(class, ChoreAgent);
 
 }  // namespace kestrune

@@ -292,6 +292,10 @@ void Describe(TypeBuilder<Chore>& type) {
         .On(Meta::CollectTyped, ChoreCollectTyped);
 }
 
+void Describe(TypeBuilder<Chore::EnumExtentsMode>& type) {
+    DescribeEnum(type, {{"eLangRes", Chore::eLangRes}, {"eSpillout", Chore::eSpillout}});
+}
+
 void Describe(TypeBuilder<ChoreInst>&) {}
 
 // An instance is its animation alone, which keeps its name wherever it is stored.
@@ -311,6 +315,8 @@ void RegisterChoreTypes() {
                   Map<String, String>, Map<String, float>, DCArray<int>, StyleGuideRef,
                   Map<String, StyleGuideRef>, DCArray<StyleGuideRef>, Ptr<ChoreResource>, Ptr<ChoreAgent>,
                   Chore::LookAtRecord, Chore::ActingCommandSequence::Context>();
+    RegisterTypes<Chore::EnumExtentsMode, Chore::ActingCommandSequence, DCArray<Chore::LookAtRecord>,
+                  DFA<String>::State, LipSync, Ptr<LipSync::TableEntry>, Ptr<LipSync::PhonemeEntry>>();
     InstallChoreOperations();
     InstallNavCamChoreHooks();
     LipSync::InstallModule();

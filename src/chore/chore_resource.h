@@ -171,7 +171,7 @@ private:
     Ptr<Chore> mpChore;
 };
 
-KESTRUNE_REFLECT(struct, ChoreResource::Block);
+KESTRUNE_REFLECT(class, ChoreResource::Block);
 KESTRUNE_REFLECT(class, ChoreResource);
 
 // A deep copy of an animation through its stored form, in memory. False, with `to` emptied, when it fails.

@@ -31,6 +31,14 @@ Animation* GetPhonemeAnimation(const PhonemeTable& table, const String& phoneme,
     return inst;
 }
 
+// Only what shows in an editor; nothing stores a lip sync.
+void Describe(TypeBuilder<LipSync>& type) {
+    type.Member("mAgent", &LipSync::mpAgent)
+        .Member("mCurrentTable", &LipSync::mpCurrentTable)
+        .Member("mCurrentPhoneme", &LipSync::mCurrentPhoneme)
+        .Member("mTransitionTime", &LipSync::mTransitionTime);
+}
+
 void LipSync::InstallModule() {
     AgentModules::SetSetup(AgentModules::kLipsync, SetupAgent);
 }

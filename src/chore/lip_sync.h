@@ -16,6 +16,7 @@
 #include "anim/playback_controller.h"
 #include "core/weak_ptr.h"
 #include "engine/periodic.h"
+#include "meta/declare.h"
 #include "props/key_bindings.h"
 
 namespace kestrune {
@@ -44,7 +45,7 @@ public:
     [[nodiscard]] float GetContribution(const String& phoneme) const;
     [[nodiscard]] int GetTableCount() const { return static_cast<int>(mTables.size()); }
 
-private:
+    // One phoneme of a table in use, and one table in use.
     struct PhonemeEntry {
         Ptr<PlaybackController> mpController;
         float mElapsed = 0.0f;
@@ -58,6 +59,9 @@ private:
         std::map<String, std::unique_ptr<PhonemeEntry>> mPhonemes;
     };
 
+private:
+    friend void Describe(TypeBuilder<LipSync>& type);
+
     std::unique_ptr<TableEntry> CreateTableEntry(const Handle<PhonemeTable>& table);
     void ApplyTableEntry(TableEntry& entry);
     void DeleteTableEntry(std::unique_ptr<TableEntry> entry);
@@ -67,7 +71,7 @@ private:
 
     WeakPtr<Agent> mpAgent;
     KeyBindings<LipSync> mKeys{this};
-    TableEntry* mpCurrentTable = nullptr;
+    Ptr<TableEntry> mpCurrentTable;
     PhonemeEntry* mpCurrentEntry = nullptr;
     PhonemeEntry* mpEnteringEntry = nullptr;
     PhonemeEntry* mpLeavingEntry = nullptr;
@@ -83,5 +87,9 @@ private:
 // neither for this agent.
 [[nodiscard]] Animation* GetPhonemeAnimation(const PhonemeTable& table, const String& phoneme, Agent& agent,
                                              PlaybackController& controller);
+
+KESTRUNE_REFLECT(class, LipSync);
+KESTRUNE_TYPE_NAME(struct, LipSync::PhonemeEntry);
+KESTRUNE_TYPE_NAME(struct, LipSync::TableEntry);
 
 }  // namespace kestrune

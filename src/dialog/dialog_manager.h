@@ -14,6 +14,7 @@
 #include "engine/periodic.h"
 #include "meta/callback.h"
 #include "meta/containers/map.h"
+#include "meta/declare.h"
 #include "resource/handle.h"
 
 namespace kestrune {
@@ -91,7 +92,7 @@ public:
         BusyScope& operator=(const BusyScope&) = delete;
     };
 
-private:
+    // A start that waits for the next frame.
     struct Pending {
         int mID = -1;
         // Null when a running instance continues.
@@ -100,6 +101,7 @@ private:
         String mBranch;
     };
 
+private:
     void StartPending();
     void UpdateRunning();
     void RemoveFinished();
@@ -165,6 +167,8 @@ private:
     int mTestCallback = 0;
     std::map<int, Ptr<PlaybackController>> mItems;
 };
+
+KESTRUNE_REFLECT_OPAQUE(struct, DialogManager::Pending);
 
 // The dialog types, and the hooks by which scene removal ends every conversation. After RegisterChoreTypes.
 void RegisterDialogTypes();

@@ -431,7 +431,8 @@ void Describe(TypeBuilder<DialogResource>& type) {
 
 void RegisterDialogTypes() {
     RegisterTypes<DialogItem::EnumPlaybackMode, DialogText, DialogLine, DialogExchange, DialogItem,
-                  DialogBranch, DialogDialog, DialogResource>();
+                  DialogBranch, DialogDialog, DialogResource, DialogItemInstance, DialogManager::Pending,
+                  Ptr<DialogBranchInstance>>();
     RenderObject_Text::SetDialogTextHook([](const Handle<DialogResource>& file, const String& name) {
         const HandleLock<DialogResource> held(file);
         DialogResource* resource = held.GetObject();

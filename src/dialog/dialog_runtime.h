@@ -15,6 +15,7 @@
 
 #include "core/symbol.h"
 #include "meta/callback.h"
+#include "meta/declare.h"
 #include "resource/handle.h"
 
 namespace kestrune {
@@ -202,5 +203,8 @@ private:
     std::vector<std::unique_ptr<DialogBranchInstance>> mRetiredBranches;
     std::vector<std::unique_ptr<DialogItemInstance>> mRetiredItems;
 };
+
+KESTRUNE_REFLECT_OPAQUE(class, DialogItemInstance);
+KESTRUNE_TYPE_NAME(class, DialogBranchInstance);
 
 }  // namespace kestrune

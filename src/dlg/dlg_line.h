@@ -42,7 +42,7 @@ public:
     Map<int, DlgLine> mLines;
 };
 
-KESTRUNE_REFLECT(struct, LanguageResProxy);
+KESTRUNE_REFLECT(class, LanguageResProxy);
 KESTRUNE_REFLECT(class, DlgLine);
 KESTRUNE_REFLECT(class, DlgLineCollection);
 

@@ -5,6 +5,7 @@
 #include "engine/game_window.h"
 #include "input/game_pad.h"
 #include "input/input_codes.h"
+#include "input/platform_input_mapper.h"
 #include "meta/describe.h"
 #include "resource/handle_types.h"
 #include "resource/obj_cache_mgr.h"
@@ -120,7 +121,8 @@ void Describe(TypeBuilder<InputMapper>& type) {
 }
 
 void RegisterInputTypes() {
-    RegisterTypes<InputMapper, InputMapper::RawEvent, Handle<InputMapper>>();
+    RegisterTypes<InputMapper, InputMapper::RawEvent, Handle<InputMapper>, PlatformInputMapper::EventMapping,
+                  DArray<InputMapper*>>();
 }
 
 InputMapper::EventMapping::EventMapping(const EventMapping& other)

@@ -2,6 +2,7 @@
 
 #include "input/input_codes.h"
 #include "input/input_mapper.h"
+#include "meta/describe.h"
 
 namespace kestrune {
 namespace {
@@ -20,6 +21,11 @@ constexpr PlatformInputMapper::EventMapping kPadTable[] = {
 };
 
 }  // namespace
+
+void Describe(TypeBuilder<PlatformInputMapper::EventMapping>& type) {
+    type.Member("mPlatformInputCode", &PlatformInputMapper::EventMapping::mPlatformInputCode)
+        .Member("mInputCode", &PlatformInputMapper::EventMapping::mInputCode);
+}
 
 void PlatformInputMapper::Initialize() {
     auto mapper = std::make_unique<PlatformInputMapper>();

@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "meta/declare.h"
+
 namespace kestrune {
 
 class PlatformInputMapper {
@@ -32,6 +34,8 @@ public:
 private:
     std::vector<EventMapping> mMappings;
 };
+
+KESTRUNE_REFLECT(class, PlatformInputMapper::EventMapping);
 
 // Does nothing before start-up.
 void QueuePlatformEvent(int platformCode, int type, float x, float y, std::uint32_t agentId, int controller);

@@ -210,7 +210,7 @@ void Describe(TypeBuilder<LanguageDatabase>& type) {
 
 void RegisterLanguageTypes() {
     RegisterTypes<LanguageDatabase, LanguageResource, LanguageDB, Subtitle, LanguageResourceProxy,
-                  Ptr<LanguageResource>>();
+                  Ptr<LanguageResource>, DialogInstanceId>();
     Scene::SetOpenedHook(Subtitle::ResetSequences);
 }
 

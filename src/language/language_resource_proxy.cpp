@@ -7,14 +7,6 @@
 #include "meta/describe.h"
 
 namespace kestrune {
-namespace {
-
-// What hangs on a controller under kDialogInstance.
-struct DialogInstanceTag {
-    int mID = -1;
-};
-
-}  // namespace
 
 String LanguageResourceProxy::GetText(bool refresh) {
     if (!refresh) return mText;
@@ -34,13 +26,17 @@ void Describe(TypeBuilder<LanguageResourceProxy>& type) {
     type.Member("mLangID", &LanguageResourceProxy::mLangID);
 }
 
+void Describe(TypeBuilder<DialogInstanceId>& type) {
+    type.Member("mID", &DialogInstanceId::mID);
+}
+
 void AttachDialogInstance(PlaybackController& controller, int instanceId) {
-    controller.GetOrCreateObject<DialogInstanceTag>(Symbol(kDialogInstance)).mID = instanceId;
+    controller.GetOrCreateObject<DialogInstanceId>(Symbol(kDialogInstance)).mID = instanceId;
 }
 
 int FindDialogInstance(const PlaybackController& controller) {
     for (const PlaybackController* at = &controller; at; at = at->GetParent()) {
-        if (const auto* tag = at->GetObject<DialogInstanceTag>(Symbol(kDialogInstance))) return tag->mID;
+        if (const auto* tag = at->GetObject<DialogInstanceId>(Symbol(kDialogInstance))) return tag->mID;
     }
     return -1;
 }

@@ -33,6 +33,14 @@ KESTRUNE_REFLECT(class, LanguageResourceProxy);
 // A dialog instance's id hangs on the controller that plays one of its lines, under "dialog_instance", so
 // that the subtitle of the line knows its conversation.
 inline constexpr std::string_view kDialogInstance = "dialog_instance";
+struct DialogInstanceId {
+    int mID = -1;
+};
+void Describe(TypeBuilder<DialogInstanceId>& type);
+// Stored data names it as the id of a dialog instance.
+constexpr std::string_view TypeName(TypeTag<DialogInstanceId>) {
+    return "class DialogInstance::InstanceID";
+}
 void AttachDialogInstance(PlaybackController& controller, int instanceId);
 // The id on the controller or the nearest of its parents; -1 when none holds one.
 [[nodiscard]] int FindDialogInstance(const PlaybackController& controller);

@@ -11,8 +11,11 @@
 namespace kestrune {
 namespace {
 
-// A skin that needs more than this is refused rather than allocated.
-constexpr std::uint64_t kMaxPixelBytes = std::uint64_t{1} << 30;
+// A skin or a file larger than this is refused rather than allocated: 4096 by 4096 pixels.
+constexpr std::uint64_t kMaxPixelBytes = std::uint64_t{64} << 20;
+constexpr std::uint64_t kMaxFileBytes = std::uint64_t{64} << 20;
+// No deflate stream grows more than this: a one-bit length code and a one-bit distance code give 258 bytes.
+constexpr std::uint64_t kMaxInflateRatio = 1032;
 
 constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 
@@ -314,7 +317,7 @@ int PngDecoderGeneric::DecodeFile(std::string_view path) {
     platform::HostFile file;
     if (!file.Open(path, platform::HostFile::Mode::eRead)) return -1;
     const std::int64_t size = file.GetSize();
-    if (size < 0 || static_cast<std::uint64_t>(size) > kMaxPixelBytes) return -1;
+    if (size < 0 || static_cast<std::uint64_t>(size) > kMaxFileBytes) return -1;
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
     if (file.Read(0, bytes) != size) return -1;
     return DecodeBytes(bytes);
@@ -345,6 +348,7 @@ int PngDecoderGeneric::DecodeBytes(std::span<const std::uint8_t> file) {
             break;
         }
     }
+    mImageDataSize = imageData.size();
     if (BeginImage() != 1) return -1;
     const InflateResult inflated = Inflater(*this).Inflate(imageData);
     const bool whole = EndImage() == 1;
@@ -380,8 +384,12 @@ void PngDecoderRaw::FlipVertical() {
 int PngDecoderRaw::BeginImage() {
     const int bits = BitsPerPixel(mHeader.mColourType, mHeader.mBitDepth);
     const std::uint64_t pixelBytes = std::uint64_t{mHeader.mWidth} * mHeader.mHeight * 4;
+    // The rows with their filter bytes, as few as an image of this size can have: data that cannot inflate
+    // to them cannot make the image, however large the header says it is.
+    const std::uint64_t rowBytes = (std::uint64_t{mHeader.mWidth} * bits + 7) / 8;
+    const std::uint64_t leastData = std::uint64_t{mHeader.mHeight} * (1 + rowBytes);
     if (bits == 0 || mHeader.mWidth == 0 || mHeader.mHeight == 0 || mHeader.mInterlaceMethod > 1 ||
-        pixelBytes > kMaxPixelBytes) {
+        pixelBytes > kMaxPixelBytes || leastData > mImageDataSize * kMaxInflateRatio) {
         return 0;
     }
     try {

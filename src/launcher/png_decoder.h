@@ -64,6 +64,8 @@ public:
     PngPalette mPalette;
     int mKeys[3] = {kNoKey, kNoKey, kNoKey};
     int mGamma = 100000;
+    // The compressed image data of the file being decoded, in bytes; set before BeginImage.
+    std::size_t mImageDataSize = 0;
 };
 
 class PngDecoderRaw final : public PngDecoderGeneric {

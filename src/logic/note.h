@@ -72,8 +72,8 @@ public:
 };
 
 KESTRUNE_REFLECT(class, Note);
-KESTRUNE_REFLECT(struct, Note::Entry);
-KESTRUNE_REFLECT(struct, NoteCategory);
+KESTRUNE_REFLECT(class, Note::Entry);
+KESTRUNE_REFLECT(class, NoteCategory);
 KESTRUNE_REFLECT(class, NoteCollection);
 
 void RegisterNoteTypes();

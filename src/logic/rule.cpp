@@ -82,7 +82,7 @@ void Describe(TypeBuilder<Rules>& type) {
 }
 
 void RegisterLogicTypes() {
-    RegisterTypes<Rules, Rule, LogicGroup, Handle<Rules>, Handle<Rule>, Set<String>>();
+    RegisterTypes<Rules, Rule, LogicGroup, Handle<Rules>, Handle<Rule>, Set<String>, Map<String, Rule*>>();
     RegisterNoteTypes();
 }
 

@@ -12,6 +12,7 @@
 #include "core/linked_list.h"
 #include "core/ptr.h"
 #include "meta/class_description.h"
+#include "meta/declare.h"
 
 namespace kestrune {
 
@@ -37,6 +38,8 @@ private:
     int mRunningCount = 0;
     bool mbRemoved = false;
 };
+
+KESTRUNE_REFLECT_OPAQUE(class, FunctionBase);
 
 using CallbackPtr = std::unique_ptr<FunctionBase>;
 

@@ -4,6 +4,7 @@
 
 #include "core/console.h"
 #include "files/file_system.h"
+#include "meta/describe.h"
 #include "meta/stream_cipher.h"
 #include "meta/type_names.h"
 
@@ -330,6 +331,11 @@ bool MetaStream::OfferMissingMember(const SerializedVersionInfo::MemberDesc& mem
     // A copy, because the callback may push another.
     return !mMissingMemberCallbacks.empty() &&
            MissingMemberCallback(mMissingMemberCallbacks.back())(*this, member);
+}
+
+void Describe(TypeBuilder<MetaStream::MetaVersionInfo>& type) {
+    type.MemberAs<UInt64>("mTypeSymbolCrc", &MetaStream::MetaVersionInfo::mTypeSymbol)
+        .MemberAs<ULong>("mVersionCrc", &MetaStream::MetaVersionInfo::mVersionCrc);
 }
 
 }  // namespace kestrune

@@ -217,4 +217,6 @@ private:
     int mFileOffset = 0;
 };
 
+KESTRUNE_REFLECT(struct, MetaStream::MetaVersionInfo);
+
 }  // namespace kestrune

@@ -61,6 +61,16 @@ public:
         return *this;
     }
 
+    // A member whose stored type is R, which M holds and nothing else (as a Symbol holds its CRC).
+    template <class R, class M, class Owner>
+    TypeBuilder& MemberAs(std::string_view name, M Owner::*member, std::uint32_t flags = 0) {
+        static_assert(sizeof(M) == sizeof(R) && std::is_standard_layout_v<M> &&
+                      std::is_trivially_copyable_v<M>);
+        const auto offset = std::bit_cast<std::ptrdiff_t>(static_cast<M T::*>(member));
+        AddMember(name, TypeOf<R>(), offset, flags);
+        return *this;
+    }
+
     // A member that counts in the version CRC although no object holds it and no stream moves it.
     template <class M>
     TypeBuilder& MemberWithoutStorage(std::string_view name, std::uint32_t flags = 0) {

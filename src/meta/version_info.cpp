@@ -5,6 +5,7 @@
 
 #include "core/console.h"
 #include "files/file_system.h"
+#include "meta/describe.h"
 #include "meta/meta_stream.h"
 #include "meta/operations.h"
 #include "meta/type_names.h"
@@ -21,8 +22,8 @@ constexpr int kRecordMarker = -1;
 // A name's length, a size, a bool and a CRC.
 constexpr std::size_t kMinStoredMemberSize = 13;
 
-auto& GetStoredVersions() {
-    static std::map<std::pair<Symbol, std::uint32_t>, SerializedVersionInfo> records;
+std::map<Symbol, StoredVersions>& GetStoredVersions() {
+    static std::map<Symbol, StoredVersions> records;
     return records;
 }
 
@@ -88,6 +89,18 @@ MetaResult Meta::MetaOperation_BuildVersionInfo(ObjectRef self, SerializedVersio
     return MetaResult::eDone;
 }
 
+// A record is reached only through the operations of this file, so its description has no members.
+void Describe(TypeBuilder<SerializedVersionInfo>&) {}
+
+void Describe(TypeBuilder<SerializedVersionInfo::MemberDesc>& type) {
+    using MemberDesc = SerializedVersionInfo::MemberDesc;
+    type.Member("mName", &MemberDesc::mName)
+        .MemberAs<UInt64>("mTypeSymbolCrc", &MemberDesc::mTypeSymbol)
+        .Member("mbBlocked", &MemberDesc::mbBlocked)
+        .Member("mSize", &MemberDesc::mSize)
+        .MemberAs<ULong>("mVersionCrc", &MemberDesc::mVersionCrc);
+}
+
 const SerializedVersionInfo& MetaClassDescription::BuildVersionInfo() const {
     auto record = std::make_shared<SerializedVersionInfo>();
     Meta::BuildVersionInfo(ObjectRef{nullptr, this}, *record);
@@ -108,9 +121,8 @@ String SerializedVersionInfo::GetFileName(Symbol type, std::uint32_t versionCrc,
 
 const SerializedVersionInfo* SerializedVersionInfo::RetrieveStoredVersionInfo(Symbol type,
                                                                               std::uint32_t versionCrc) {
-    const std::pair key(type, versionCrc);
-    if (const auto known = GetStoredVersions().find(key); known != GetStoredVersions().end())
-        return &known->second;
+    StoredVersions& versions = GetStoredVersions()[type];
+    if (const auto known = versions.find(versionCrc); known != versions.end()) return &known->second;
 
     const bool underNormalName =
         FileSysBase::Get() && GetFileSystem().FileExists(GetFileName(type, versionCrc));
@@ -119,7 +131,7 @@ const SerializedVersionInfo* SerializedVersionInfo::RetrieveStoredVersionInfo(Sy
 
     SerializedVersionInfo record{type, versionCrc};
     SerializeRecord(record, stream);
-    return stream.HasFailed() ? nullptr : &(GetStoredVersions()[key] = std::move(record));
+    return stream.HasFailed() ? nullptr : &(versions[versionCrc] = std::move(record));
 }
 
 void SerializedVersionInfo::ForgetStoredVersions() {

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "meta/class_description.h"
+#include "meta/containers/map.h"
+#include "meta/declare.h"
 
 namespace kestrune {
 
@@ -37,5 +39,11 @@ struct SerializedVersionInfo {
     bool mbBlocked = false;
     std::vector<MemberDesc> mMembers;
 };
+
+KESTRUNE_REFLECT(class, SerializedVersionInfo);
+KESTRUNE_REFLECT(struct, SerializedVersionInfo::MemberDesc);
+
+// The records that were read for one type, by version CRC.
+using StoredVersions = Map<ULong, SerializedVersionInfo>;
 
 }  // namespace kestrune

@@ -167,7 +167,7 @@ private:
 };
 
 KESTRUNE_REFLECT(class, RenderObject_Mesh);
-KESTRUNE_REFLECT(struct, RenderObject_Mesh::TextureInstance);
+KESTRUNE_REFLECT(class, RenderObject_Mesh::TextureInstance);
 KESTRUNE_REFLECT_OPAQUE(struct, RenderObject_Mesh::TriangleSetInstance);
 
 // The bone matrices of a palette of the mesh from the skeleton's pose, relative to its owner's node, with the

@@ -76,7 +76,7 @@ public:
 };
 
 KESTRUNE_REFLECT(class, SaveGame);
-KESTRUNE_REFLECT(struct, SaveGame::AgentInfo);
+KESTRUNE_REFLECT(class, SaveGame::AgentInfo);
 
 // The file that a script's save name stands for: what follows the last separator of either kind, with the
 // extension "save".

@@ -25,15 +25,10 @@ std::vector<void (*)()>& RemoveAllHooks() {
     return hooks;
 }
 
-struct AddSceneInfo {
-    String mSceneName;
-    String mStartText;
-};
-
 struct SceneRequests {
     String mPendingName;
     String mPendingStartText;
-    std::vector<AddSceneInfo> mAdds;
+    std::vector<Scene::AddSceneInfo> mAdds;
     std::vector<String> mRemovals;
 };
 

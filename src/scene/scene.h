@@ -37,6 +37,12 @@ public:
         kAll = 0x0FFFFFFF
     };
 
+    // A scene that a script asked to add, which opens at the end of the frame.
+    struct AddSceneInfo {
+        String mSceneName;
+        String mStartText;
+    };
+
     // One agent of the scene. The map of the scene finds it by the lower-cased name.
     struct AgentInfo : ListNode<AgentInfo> {
         Ptr<Agent> mpAgent;
@@ -235,7 +241,8 @@ private:
 };
 
 KESTRUNE_REFLECT(class, Scene);
-KESTRUNE_REFLECT(struct, Scene::AgentInfo);
+KESTRUNE_REFLECT(class, Scene::AgentInfo);
+KESTRUNE_REFLECT_OPAQUE(struct, Scene::AddSceneInfo);
 
 // The keys of an agent record.
 inline constexpr Symbol kSceneStartPosition{"Scene: Start Position"};

@@ -104,7 +104,7 @@ void RegisterSceneTypes() {
     RegisterTypes<Scene, Scene::AgentInfo, Agent, Camera, SceneInstData, SkeletonInstance,
                   SkeletonInstance::SklNodeData, AnimationManager, Mover, NavCam, NavCam::EnumMode,
                   Selectable, Rollover, Trigger, Ptr<Agent>, Ptr<Scene>, Ptr<Node>, Ptr<Camera>,
-                  Ptr<LightInstance>>();
+                  Ptr<LightInstance>, Scene::AddSceneInfo>();
     AgentModules::SetSetup(AgentModules::kScene, SetupSceneModule);
     AgentModules::SetSetup(AgentModules::kLight, LightInstance::SetupAgent);
     AgentModules::SetSetup(AgentModules::kCamera, SetupCameraModule);

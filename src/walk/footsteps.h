@@ -84,6 +84,6 @@ private:
 };
 
 KESTRUNE_REFLECT(class, FootSteps);
-KESTRUNE_REFLECT(struct, FootSteps::FootStepMonitor);
+KESTRUNE_REFLECT(class, FootSteps::FootStepMonitor);
 
 }  // namespace kestrune

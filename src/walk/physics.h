@@ -15,6 +15,7 @@
 #include "core/weak_ptr.h"
 #include "engine/periodic.h"
 #include "meta/callback.h"
+#include "meta/declare.h"
 
 namespace kestrune {
 
@@ -99,4 +100,7 @@ void Initialize();
 void Shutdown();
 
 }  // namespace Physics
+
+KESTRUNE_REFLECT_OPAQUE(class, Physics::State);
+
 }  // namespace kestrune

@@ -12,6 +12,7 @@
 #include "walk/footsteps.h"
 #include "walk/path_mover.h"
 #include "walk/path_to.h"
+#include "walk/physics.h"
 #include "walk/walk_animator.h"
 #include "walk/walk_boxes.h"
 #include "walk/walk_path.h"
@@ -21,7 +22,7 @@ namespace kestrune {
 void RegisterWalkTypes() {
     RegisterTypes<WalkBoxes, Map<int, Map<int, int>>, Map<int, Map<int, float>>, PathTo, PathMover,
                   WalkAnimator, FootSteps, FootSteps::FootStepMonitor, Set<String>, TRange<float>,
-                  DCArray<String>, DCArray<Handle<SoundData>>, Ptr<WalkPath>>();
+                  DCArray<String>, DCArray<Handle<SoundData>>, Ptr<WalkPath>, Physics::State>();
     AgentModules::SetSetup(AgentModules::kPathTo, PathTo::SetupAgent);
     AgentModules::SetDefaults(AgentModules::kPathTo, PathTo::FillDefaults);
     AgentModules::SetSetup(AgentModules::kFootsteps, FootSteps::SetupAgent);

@@ -118,6 +118,17 @@ TEST_F(AudioTest, PacketPositionsOutsideTheDataFailTheRead) {
     }
 }
 
+TEST_F(AudioTest, AVoiceReadOverAnotherHoldsOnlyTheNewPackets) {
+    const std::vector<Bytes> packets = {{5, 6}, {7}};
+    VoiceData older;
+    older.SetPackets({{1, 2, 3}, {4}, {8, 9}});
+    VoiceData newer;
+    newer.SetPackets(packets);
+    ASSERT_TRUE(ReadStreamFile(RefTo(older), WriteStreamFile(RefTo(newer))));
+    EXPECT_EQ(older.GetPacketCount(), 2);
+    EXPECT_EQ(ReadPackets(older), packets);
+}
+
 TEST_F(AudioTest, EverySixtyFourthPacketIsDeciphered) {
     std::vector<Bytes> packets(65, Bytes(20, 0x11));
     for (const int index : {0, 64}) GetEngineCipher().Encrypt(std::span(packets[index]).first(16));

@@ -220,6 +220,18 @@ TEST(PngDecoder, RefusesDamagedAndUnsupportedFiles) {
     EXPECT_THAT(decoder.GetPixels(), ElementsAreArray(expected));
 }
 
+// A header is no reason to allocate: what the data cannot fill is refused before any pixel is made.
+TEST(PngDecoder, AHeaderThatItsDataCannotFillAllocatesNothing) {
+    auto [source, expected] = MakeImage({6, 8}, 9, 9);
+    // 4000 by 4000 pixels, within the limit, from the data of 9 by 9.
+    const Bytes file =
+        WithChunk(source.Encode(), "IHDR", {0, 0, 0x0F, 0xA0, 0, 0, 0x0F, 0xA0, 8, 6, 0, 0, 0});
+    PngDecoderRaw decoder;
+    EXPECT_EQ(decoder.DecodeBytes(file), -1);
+    EXPECT_TRUE(decoder.GetPixels().empty());
+    EXPECT_EQ(decoder.GetWidth(), 0);
+}
+
 TEST(PngDecoder, ReadsFilesAndFlipsRows) {
     TempFolder folder;
     auto [source, expected] = MakeImage({6, 8}, 2, 3);

@@ -69,6 +69,21 @@ protected:
     }
 };
 
+// The records that a stream and a ".vers" file are made of have descriptions too, whose identities are
+// stored as plain 64-bit CRCs.
+TEST_F(Versions, TheRecordsOfVersionsStoreTheirTypesAsCrcs) {
+    const SerializedVersionInfo::MemberDesc member{"mX", Symbol("int"), true, 4, 0x2144DF1C};
+    EXPECT_EQ(WriteBody(RefTo(member)), ByteWriter()
+                                            .Block(ByteWriter().Text("mX"))
+                                            .U64(Symbol("int").mCrc64)
+                                            .Bool(true)
+                                            .I32(4)
+                                            .U32(0x2144DF1C)
+                                            .Get());
+    const MetaStream::MetaVersionInfo entry{Symbol("Crate"), kOldVersion};
+    EXPECT_EQ(WriteBody(RefTo(entry)), ByteWriter().U64(Symbol("Crate").mCrc64).U32(kOldVersion).Get());
+}
+
 TEST_F(Versions, SavedRecord) {
     const SerializedVersionInfo& record = TypeOf<Foo>().GetSerializedVersionInfo();
     GetFileSystem().SetDirectory(DirectoryIndex::eTool, mGame.GetDirectory());

@@ -71,7 +71,6 @@ TEST_F(Meshes, ASetOutsideItsBuffersIsKeptButNeverDrawnOrMeasured) {
         {"range", [](D3DMesh& mesh) { mesh.mTriangleSets[0].mNumPrimitives = 13; }},
         {"start", [](D3DMesh& mesh) { mesh.mTriangleSets[0].mStartIndex = -3; }},
         {"palette", [](D3DMesh& mesh) { mesh.mTriangleSets[0].mBonePaletteIndex = 4; }},
-        {"bone", [](D3DMesh& mesh) { mesh.mBonePalettes[0].RemoveElement(1); }},
         {"strips",
          [](D3DMesh& mesh) {
              Set& set = mesh.mTriangleSets[0];
@@ -91,12 +90,8 @@ TEST_F(Meshes, ASetOutsideItsBuffersIsKeptButNeverDrawnOrMeasured) {
         cube->mBoundingBox = {};
         test.mDamage(*cube);
         const Bytes file = WriteStreamFile(RefTo(*cube));
-        mConsole.Clear();
         const std::unique_ptr<D3DMesh> readBack = ReadMesh(file);
         ASSERT_TRUE(readBack) << test.mName;
-        EXPECT_EQ(Logged("names bone 1 of a palette of 1, so the set is not drawn."),
-                  std::string_view(test.mName) == "bone")
-            << test.mName;
         const Set& set = readBack->mTriangleSets[0];
         EXPECT_FALSE(set.IsDrawable()) << test.mName;
         EXPECT_FALSE(set.DrawsInPass(0, false));
@@ -109,6 +104,27 @@ TEST_F(Meshes, ASetOutsideItsBuffersIsKeptButNeverDrawnOrMeasured) {
         EXPECT_EQ(set.mStartIndex, cube->mTriangleSets[0].mStartIndex);
         EXPECT_TRUE(ReadMesh(WriteStreamFile(RefTo(*readBack)))) << test.mName;
     }
+}
+
+// The cube's top corners follow the palette's second bone, which this palette lacks.
+TEST_F(Meshes, AVertexThatNamesABonePastItsPaletteFollowsTheFirstBone) {
+    std::unique_ptr<D3DMesh> cube = MakeCubeMesh(true);
+    cube->mBonePalettes[0].RemoveElement(1);
+    // What reading and writing check.
+    cube->CheckTriangleSets();
+    const Set& set = cube->mTriangleSets[0];
+    EXPECT_TRUE(set.IsDrawable());
+    EXPECT_TRUE(
+        Logged("\"skinned_cube.d3dmesh\": 4 bone indices past their palettes now name the first bone"));
+    EXPECT_EQ(cube->GetMaxBoneIndex(), 0);
+
+    Matrix4 bones[1];
+    bones[0].m[3][1] = 2.0f;
+    cube->SkinPositions(bones, set);
+    for (const Vector3& position : cube->GetSkinnedPositions()) EXPECT_GE(position.y, 1.0f);
+
+    const std::unique_ptr<D3DMesh> readBack = ReadMesh(WriteStreamFile(RefTo(*cube)));
+    ASSERT_TRUE(readBack && readBack->mTriangleSets[0].IsDrawable());
 }
 
 TEST_F(Meshes, ASetOfStripsIsMeasuredByItsStrips) {

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/game_engine.h"
 #include "meta/class_description.h"
+#include "meta/type_names.h"
 #include "meta/type_registry.h"
 #include "support/resource_fixture.h"
 
@@ -29,6 +32,7 @@ constexpr std::string_view kTypes[] = {
     "EnumBase",
     "ActingPalette::EnumActiveDuring",
     "ActingPalette::EnumEndRelativeTo",
+    "Chore::EnumExtentsMode",
     "DialogItem::EnumPlaybackMode",
     "DlgNodeCriteria::EnumDefaultResultT",
     "DlgNodeCriteria::EnumTestT",
@@ -84,6 +88,9 @@ constexpr std::string_view kTypes[] = {
     "Camera",
     "CameraFacingTypes",
     "Chore",
+    "Chore::ActingCommandSequence",
+    "Chore::ActingCommandSequence::Context",
+    "Chore::LookAtRecord",
     "ChoreAgent",
     "ChoreAgent::Attachment",
     "ChoreAgentInst",
@@ -102,8 +109,11 @@ constexpr std::string_view kTypes[] = {
     "DialogBranch",
     "DialogDialog",
     "DialogExchange",
+    "DialogInstance::InstanceID",
     "DialogItem",
+    "DialogItemInstance",
     "DialogLine",
+    "DialogManager::Pending",
     "DialogResource",
     "DialogText",
     "Dlg",
@@ -128,10 +138,12 @@ constexpr std::string_view kTypes[] = {
     "DlgObjID",
     "DlgObjIDOwner",
     "Edge",
+    "FileSysBase::ThreadData",
     "Font",
     "Font::GlyphInfo",
     "FootSteps",
     "FootSteps::FootStepMonitor",
+    "FunctionBase",
     "HandleBase",
     "HandleObjectInfo",
     "InputMapper",
@@ -140,6 +152,7 @@ constexpr std::string_view kTypes[] = {
     "K3IndexBuffer",
     "K3Texture",
     "K3VertexBuffer",
+    "KSArchive::FileInfo",
     "LanguageDatabase",
     "LanguageDB",
     "LanguageResource",
@@ -147,10 +160,12 @@ constexpr std::string_view kTypes[] = {
     "LanguageResProxy",
     "LightInstance",
     "LightType",
+    "LipSync",
     "LocalizationRegistry",
     "LocalizeInfo",
     "LogicGroup",
     "LogicGroup::LogicItem",
+    "MetaStream::MetaVersionInfo",
     "Mover",
     "MovieCaptureInfo",
     "MoviePlayer",
@@ -165,6 +180,8 @@ constexpr std::string_view kTypes[] = {
     "PerfCounter::ChildCallInfo",
     "PhonemeKey",
     "PhonemeTable",
+    "Physics::State",
+    "PlatformInputMapper::EventMapping",
     "PlaybackController",
     "Polar",
     "Procedural_LookAt",
@@ -185,14 +202,18 @@ constexpr std::string_view kTypes[] = {
     "SaveGame",
     "SaveGame::AgentInfo",
     "Scene",
+    "Scene::AddSceneInfo",
     "Scene::AgentInfo",
     "SceneInstData",
     "ScriptEnum",
     "Selectable",
+    "SerializedVersionInfo",
+    "SerializedVersionInfo::MemberDesc",
     "Skeleton",
     "Skeleton::Entry",
     "SkeletonInstance",
     "SkeletonInstance::SklNodeData",
+    "Sound",
     "SoundData",
     "Sphere",
     "Style",
@@ -219,6 +240,7 @@ constexpr std::string_view kTypes[] = {
     "HandleLock<Skeleton>",
     "Ptr<ActingPalette>",
     "Ptr<ActingPaletteClass>",
+    "Ptr<ActingPaletteClass::PaletteClassStatus>",
     "Ptr<ActingPaletteGroup>",
     "Ptr<ActingResource>",
     "Ptr<Agent>",
@@ -230,6 +252,7 @@ constexpr std::string_view kTypes[] = {
     "Ptr<ChoreResource>",
     "Ptr<D3DShader>",
     "Ptr<DialogBranch>",
+    "Ptr<DialogBranchInstance>",
     "Ptr<DialogDialog>",
     "Ptr<DialogExchange>",
     "Ptr<DialogItem>",
@@ -253,6 +276,8 @@ constexpr std::string_view kTypes[] = {
     "Ptr<KSGContact>",
     "Ptr<LanguageResource>",
     "Ptr<LightInstance>",
+    "Ptr<LipSync::PhonemeEntry>",
+    "Ptr<LipSync::TableEntry>",
     "Ptr<Node>",
     "Ptr<Note>",
     "Ptr<Note::Entry>",
@@ -264,6 +289,7 @@ constexpr std::string_view kTypes[] = {
     "DCArray<ActingPaletteClass>",
     "DCArray<bool>",
     "DCArray<ChoreResource::Block>",
+    "DCArray<Chore::LookAtRecord>",
     "DCArray<Color>",
     "DCArray<D3DMesh::PaletteEntry>",
     "DCArray<D3DMesh::TriangleSet>",
@@ -293,6 +319,7 @@ constexpr std::string_view kTypes[] = {
     "DCArray<Procedural_LookAt::Constraint>",
     "DCArray<Ptr<ActingPalette> >",
     "DCArray<Ptr<ActingPaletteClass> >",
+    "DCArray<Ptr<ActingPaletteClass::PaletteClassStatus> >",
     "DCArray<Ptr<ActingPaletteGroup> >",
     "DCArray<Ptr<ActingResource> >",
     "DCArray<Ptr<AnimationValueInterfaceBase> >",
@@ -328,15 +355,18 @@ constexpr std::string_view kTypes[] = {
     "Map<String,float,less<String> >",
     "Map<String,int,less<String> >",
     "Map<String,LogicGroup::LogicItem,less<String> >",
+    "Map<String,Rule *,less<String> >",
     "Map<String,String,less<String> >",
     "Map<String,StyleGuideRef,less<String> >",
     "Map<Symbol,bool,less<Symbol> >",
     "Map<Symbol,PropertySet::KeyInfo *,less<Symbol> >",
     "Map<unsigned long,LanguageRes,less<unsigned long> >",
+    "Map<unsigned long,SerializedVersionInfo,less<unsigned long> >",
     "Set<int,less<int> >",
     "Set<Ptr<PlaybackController>,less<Ptr<PlaybackController> > >",
     "Set<String,less<String> >",
     "DArray<bool>",
+    "DArray<InputMapper *>",
     "DArray<int>",
     "SArray<float,3>",
     "SArray<int,3>",
@@ -349,6 +379,41 @@ constexpr std::string_view kTypes[] = {
     "LinkedList<AnimationMixer<Vector3,1>::ValueInfo,0>",
     "TRange<float>",
     "TRect<float>",
+    "DFA<String>::State<String>",
+};
+
+// Names that stored data may carry but that no class of the engine answers to, each with the reason. A type
+// that gains a class moves to the list above.
+constexpr std::string_view kTypesWithoutClass[] = {
+    // Both kinds of packed keys share one sample record, which no stream or property names.
+    "CompressedQuaternionKeys::Sample",
+    "CompressedVector3Keys::Sample",
+    // The instances of dialogs, branches and items are classes of their own, without a common template.
+    "DialogBaseInstance<DialogBranch>",
+    "DialogBaseInstance<DialogDialog>",
+    "DialogBaseInstance<DialogItem>",
+    // An exchange holds the ids of its lines; nothing describes an element or a line record beyond its name.
+    "DialogExchange::ExchangeElem",
+    "DialogExchange::LineInfo",
+    "DArray<DialogExchange::ExchangeElem>",
+    // No class of the dialog runtime keeps a background chore's state.
+    "DialogInstance::BGChoreState",
+    // The zip directory keeps the platform reader's entries.
+    "DirectoryZip::zipFileInfo",
+    // Neither the register's file nor its contents are described anywhere.
+    "LanguageRegister",
+    "LanguageResourceProxy::ModRes",
+    // A stream keeps its open blocks as positions and its missing-member callbacks as functions.
+    "MetaStream::BlockInfo",
+    "MetaStream::MissingMemberCallbackInfo",
+    // The octree that packs vertex positions works on the positions themselves.
+    "OctreePoint",
+    // Lights light meshes from their light instances, without a render object of their own; the console
+    // keeps no ring of lines.
+    "RenderObject_Light",
+    "TextBuffer::Line",
+    // Subtitles time the text of lines; no class of timed text stands beside them.
+    "Ptr<TimedText>",
 };
 
 // Each animated value type V comes with these forms of it.
@@ -402,6 +467,57 @@ constexpr std::string_view kAnimatedValueForms[] = {
     "Ptr<AnimatedValueInterface<$> >",
 };
 
+// The classes whose full names begin with "struct " rather than "class ", besides the mixers' value records
+// and temporary values.
+constexpr std::string_view kStructs[] = {
+    "ActingPalette::EnumActiveDuring",
+    "ActingPalette::EnumEndRelativeTo",
+    "Chore::ActingCommandSequence::Context",
+    "Chore::EnumExtentsMode",
+    "Chore::LookAtRecord",
+    "CompressedQuaternionKeys::Sample",
+    "CompressedVector3Keys::Sample",
+    "D3DMesh::PaletteEntry",
+    "DialogExchange::ExchangeElem",
+    "DialogExchange::LineInfo",
+    "DialogItem::EnumPlaybackMode",
+    "DialogManager::Pending",
+    "DirectoryZip::zipFileInfo",
+    "DlgNodeCriteria::EnumDefaultResultT",
+    "DlgNodeCriteria::EnumTestT",
+    "DlgNodeCriteria::EnumThresholdT",
+    "DlgNodeExchange::Entry",
+    "DlgNodeInstanceSequencer::ElemInstanceData",
+    "EnumBase",
+    "FileSysBase::ThreadData",
+    "Font::GlyphInfo",
+    "LanguageResourceProxy::ModRes",
+    "LipSync::PhonemeEntry",
+    "LipSync::TableEntry",
+    "MetaStream::BlockInfo",
+    "MetaStream::MetaVersionInfo",
+    "MetaStream::MissingMemberCallbackInfo",
+    "MovieCaptureInfo::EnumCompressorType",
+    "NavCam::EnumMode",
+    "PerfCounter::ChildCallInfo",
+    "PhonemeKey",
+    "Procedural_LookAt::Constraint",
+    "PropertySetPostLoadQueue",
+    "RenderObject_Mesh::TriangleSetInstance",
+    "Scene::AddSceneInfo",
+    "ScriptEnum",
+    "SerializedVersionInfo::MemberDesc",
+    "SkeletonInstance::SklNodeData",
+    "TextBuffer::Line",
+};
+
+// The keyword stands once, before the whole qualified name, and is that of the outermost class.
+bool IsStruct(std::string_view typeName) {
+    const bool mixerRecord = typeName.starts_with("AnimMixerTempValue<") ||
+                             (typeName.starts_with("AnimationMixer<") && typeName.ends_with(">::ValueInfo"));
+    return mixerRecord || std::ranges::find(kStructs, typeName) != std::end(kStructs);
+}
+
 // The form with V in place of '$'; two closing brackets take a blank between them, as in every type name.
 std::string AnimatedForm(std::string_view form, std::string_view value) {
     std::string name;
@@ -432,6 +548,15 @@ TEST_F(Catalogue, EveryTypeThatTheEngineBuildsIsRegisteredUnderItsName) {
             EXPECT_NE(MetaClassDescription::FindBySymbol(Symbol(name)), nullptr) << name;
         }
     }
+    for (const std::string_view name : kTypesWithoutClass)
+        EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol(name)), nullptr) << name;
+    for (const MetaClassDescription* type : MetaClassDescription::GetAll()) {
+        const String& fullName = type->GetFullName();
+        if (!fullName.starts_with("class ") && !fullName.starts_with("struct ")) continue;
+        EXPECT_EQ(fullName.starts_with("struct "), IsStruct(Meta::RemoveTypeKeywords(fullName))) << fullName;
+    }
+    EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol("KeyframedValue<PhonemeKey>::Sample"))->GetFullName(),
+              "class KeyframedValue<struct PhonemeKey>::Sample");
     EXPECT_EQ(AnimatedForm("Ptr<AnimatedValueInterface<$> >", "Handle<Font>"),
               "Ptr<AnimatedValueInterface<Handle<Font> > >");
 }

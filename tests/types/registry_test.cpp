@@ -3,6 +3,7 @@
 #include "acting/style_guide.h"
 #include "anim/animated_value_types.h"
 #include "anim/animation.h"
+#include "app/game_engine.h"
 #include "audio/sound_data.h"
 #include "chore/chore.h"
 #include "dialog/dialog_manager.h"
@@ -94,24 +95,8 @@ protected:
         RegisterAll();
     }
 
-    static void RegisterAll() {
-        RegisterCoreTypes();
-        RegisterResourceTypes();
-        RegisterPropertyTypes();
-        RegisterAnimationTypes();
-        RegisterSceneTypes();
-        RegisterRenderTypes();
-        RegisterLanguageTypes();
-        RegisterAudioTypes();
-        RegisterActingTypes();
-        RegisterChoreTypes();
-        RegisterInputTypes();
-        RegisterLogicTypes();
-        RegisterWalkTypes();
-        RegisterDialogTypes();
-        RegisterDlgTypes();
-        RegisterSaveTypes();
-    }
+    // As start-up does, so that no layer is left out.
+    static void RegisterAll() { GameEngine::RegisterAllTypes(); }
 
     static std::uint32_t CrcOf(const MetaClassDescription* type) {
         return type->GetSerializedVersionInfo().mVersionCrc;
@@ -142,6 +127,11 @@ TEST_F(Registry, VersionCrcsAndSymbols) {
 // descriptions that make none.
 TEST_F(Registry, TypesOfAnUnpinnedVersionListTheirMembersInOrder) {
     const std::pair<std::string_view, std::vector<std::string_view>> kMembers[] = {
+        // Streams and version records
+        {"MetaStream::MetaVersionInfo", {"mTypeSymbolCrc", "mVersionCrc"}},
+        {"SerializedVersionInfo", {}},
+        {"SerializedVersionInfo::MemberDesc",
+         {"mName", "mTypeSymbolCrc", "mbBlocked", "mSize", "mVersionCrc"}},
         // Animation
         {"AnimationValueInterfaceBase", {"mName", "mFlags"}},
         {"AnimatedValueInterface<float>", {"Baseclass_AnimationValueInterfaceBase 0x10"}},
@@ -156,6 +146,7 @@ TEST_F(Registry, TypesOfAnUnpinnedVersionListTheirMembersInOrder) {
         {"Skeleton", {"mEntries"}},
         {"PhonemeKey", {"mPhoneme", "mTransitionTime"}},
         {"PhonemeTable", {"mName 0x20", "mAnimations"}},
+        {"LipSync", {"mAgent", "mCurrentTable", "mCurrentPhoneme", "mTransitionTime"}},
         // Scenes
         {"AnimationManager", {"mpAgent", "mNumAnimations", "mpControllers"}},
         {"Mover", {"mpAgent"}},
@@ -263,6 +254,7 @@ TEST_F(Registry, TypesOfAnUnpinnedVersionListTheirMembersInOrder) {
         {"ActorAgentBinding", {"mActorName", "mAgentName"}},
         {"Chore::LookAtRecord", {}},
         {"Chore::ActingCommandSequence::Context", {}},
+        {"Chore::EnumExtentsMode", {"mVal 0x40", "Baseclass_EnumBase 0x10"}},
         {"ChoreAgentInst", {"Baseclass_Animation 0x10"}},
         {"StyleGuideRef",
          {"mhStyleGuide", "mPaletteClassUID", "mPaletteClassGroupUID", "mOverridden 0x20",
@@ -300,6 +292,7 @@ TEST_F(Registry, TypesOfAnUnpinnedVersionListTheirMembersInOrder) {
         {"Procedural_Eyes_Value", {"Baseclass_AnimatedValueInterface<Quaternion> 0x10"}},
         // Input and logic
         {"InputMapper", {"mName", "mMappedEvents"}},
+        {"PlatformInputMapper::EventMapping", {"mPlatformInputCode", "mInputCode"}},
         {"Rule", {"mName", "mFlags", "mConditions", "mActions", "mElse", "mAgentCategory"}},
         {"LogicGroup", {"mOperator", "mItems", "mLogicGroups", "mGroupOperator", "mType", "mName"}},
         // Dialog resources
@@ -318,6 +311,7 @@ TEST_F(Registry, TypesOfAnUnpinnedVersionListTheirMembersInOrder) {
         {"DialogLine", {"Baseclass_DialogBase 0x10", "mLangResProxy"}},
         {"DialogText", {"Baseclass_DialogBase 0x10", "mLangResProxy"}},
         {"LanguageResourceProxy", {"mLangID"}},
+        {"DialogInstance::InstanceID", {"mID"}},
         // Node dialogs
         {"DlgObjID", {"mID"}},
         {"DlgObjIDOwner", {"mDlgObjID 0x20"}},

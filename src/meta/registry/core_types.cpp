@@ -1,5 +1,8 @@
 #include "meta/registry/core_types.h"
 
+#include "files/archive_format.h"
+#include "files/file_system.h"
+#include "meta/callback.h"
 #include "meta/describe.h"
 
 namespace kestrune {
@@ -145,6 +148,14 @@ void Describe(TypeBuilder<DateStamp>& type) {
         .Member("mIsdst", &DateStamp::mIsdst);
 }
 
+// Described so that a holder can make and delete them; nothing stores them. Only this file registers them.
+KESTRUNE_REFLECT_OPAQUE(struct, FileSysBase::ThreadData);
+// An archive's entry record, under its name in the archive class.
+void Describe(TypeBuilder<ArchiveHeader::FileInfo>&) {}
+constexpr std::string_view TypeName(TypeTag<ArchiveHeader::FileInfo>) {
+    return "class KSArchive::FileInfo";
+}
+
 void RegisterCoreTypes() {
     RegisterTypes<bool, char, unsigned char, short, unsigned short, int, unsigned, Long, ULong, UInt64, float,
                   double>();
@@ -159,6 +170,9 @@ void RegisterCoreTypes() {
     RegisterTypes<Map<String, bool>, Map<String, int>, Map<String, float>, Map<String, String>,
                   Map<Symbol, bool>>();
     RegisterTypes<Map<int, int>, Map<int, float>, Map<int, String>, Set<int>, Set<String>>();
+
+    RegisterTypes<MetaStream::MetaVersionInfo, SerializedVersionInfo, SerializedVersionInfo::MemberDesc,
+                  StoredVersions, FunctionBase, FileSysBase::ThreadData, ArchiveHeader::FileInfo>();
 }
 
 }  // namespace kestrune

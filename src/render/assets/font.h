@@ -40,6 +40,6 @@ public:
 };
 
 KESTRUNE_REFLECT(class, Font);
-KESTRUNE_REFLECT(class, Font::GlyphInfo);
+KESTRUNE_REFLECT(struct, Font::GlyphInfo);
 
 }  // namespace kestrune

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 
 #include "core/console.h"
 #include "render/assets/buffer_locks.h"
@@ -93,8 +92,8 @@ void D3DMesh::CheckTriangleSets() {
     K3VertexBuffer* blendIndices = mVertexBuffers[eBlendIndices].get();
     const BufferLocks locks(mpIndexBuffer.get(), blendIndices);
 
-    for (int index = 0; index < mTriangleSets.GetSize(); ++index) {
-        TriangleSet& set = mTriangleSets[index];
+    int clamped = 0;
+    for (TriangleSet& set : mTriangleSets) {
         set.mbDrawable = false;
         const std::int64_t listCount = std::int64_t{set.mNumPrimitives} * 3;
         const std::int64_t count =
@@ -115,19 +114,19 @@ void D3DMesh::CheckTriangleSets() {
             const int vertex = mpIndexBuffer->GetIndex(static_cast<int>(i));
             inside = vertex >= 0 && vertex < vertexCount;
             if (!inside || paletteSize < 0 || !blendIndices) continue;
-            const std::span<const std::uint8_t> bones = blendIndices->GetVertex(vertex);
-            for (std::size_t k = 0; k < std::min<std::size_t>(bones.size(), 3) && inside; ++k) {
-                inside = bones[k] / 4 < paletteSize;
-                // The author's slip that hides a whole character, so it is named.
-                if (!inside && !std::exchange(mbBadBoneReported, true))
-                    Log("D3DMesh \"{}\": vertex {} of triangle set {} names bone {} of a palette of {}, so "
-                        "the "
-                        "set is not drawn.\n",
-                        mName, vertex, index, bones[k] / 4, paletteSize);
+            // A bone past the palette would take a matrix that the palette does not have.
+            const std::span<std::uint8_t> bones = blendIndices->GetVertex(vertex);
+            for (std::size_t k = 0; k < std::min<std::size_t>(bones.size(), 3); ++k) {
+                if (bones[k] / 4 < paletteSize) continue;
+                bones[k] = 0;
+                ++clamped;
             }
         }
         set.mbDrawable = inside;
     }
+    if (clamped > 0)
+        Log("\"{}\": {} bone indices past their palettes now name the first bone of the palette.\n", mName,
+            clamped);
     mMaxBoneIndex = -1;
 }
 

@@ -222,7 +222,8 @@ public:
 
     // What a stream does after the members and buffers: the name lists, the checks, the shader choice.
     void UpdateDerivedState(bool afterReading);
-    // Marks each triangle set as drawable when it stays inside the buffers.
+    // Marks each triangle set as drawable when it stays inside the buffers. A bone index past the set's
+    // palette is made to name the palette's first bone, with one line for the mesh.
     void CheckTriangleSets();
     void FixBoundingVolumes();
 
@@ -314,8 +315,6 @@ private:
     bool mbNewRenderingSystem = true;
     int mRenderID;
     bool mbBonePalettesResolved = false;
-    // The sets are checked again with each change; a bone past a palette is told once.
-    bool mbBadBoneReported = false;
 };
 
 // The image file as a texture, or else a blank one of 512 x 512 whose bytes are all 0xFF; its alpha prepared
@@ -334,6 +333,6 @@ KESTRUNE_TYPE_NAME(class, K3PixelShader);
 KESTRUNE_REFLECT(class, Edge);
 KESTRUNE_REFLECT(class, D3DMesh);
 KESTRUNE_REFLECT(class, D3DMesh::TriangleSet);
-KESTRUNE_REFLECT(class, D3DMesh::PaletteEntry);
+KESTRUNE_REFLECT(struct, D3DMesh::PaletteEntry);
 
 }  // namespace kestrune
