@@ -54,6 +54,7 @@
 #include "script/loading_call.h"
 #include "script/script_manager.h"
 #include "walk/physics.h"
+#include "walk/walk_animator.h"
 #include "walk/walk_boxes.h"
 
 namespace kestrune::GameEngine {
@@ -217,6 +218,7 @@ void Shutdown() {
     Style::Shutdown();
     Scene::RemoveAll();
     Physics::Shutdown();
+    WalkAnimator::Shutdown();
     Scene::ClearRequests();
     PlaybackController::CompleteAll();
     Subtitle::DestroyAll();

@@ -405,6 +405,10 @@ void WalkAnimator::UseCurrentPriorities() {
     gPriorityFlags |= kUseCurrentFaceIdlePriority | kUseCurrentEyePriority;
 }
 
+void WalkAnimator::Shutdown() {
+    gPriorityFlags = 0;
+}
+
 void WalkAnimator::SetupAgent(Agent& agent, const Handle<PropertySet>& module) {
     const PropertySet* props = agent.GetProps();
     if (!props || !module.GetObject() || !props->IsMyParent(module) || !agent.GetNode()) return;

@@ -84,6 +84,8 @@ public:
     // Ends every controller, with its end callbacks.
     void EndControllers();
     static void UseCurrentPriorities();
+    // Back to the priorities of the rows, so that a restarted engine begins as a fresh one.
+    static void Shutdown();
 
     // The agent-module step, and the keys of the module's file.
     static void SetupAgent(Agent& agent, const Handle<PropertySet>& module);

@@ -67,7 +67,10 @@ public:
         GetFrameClock().StartFrameClock();
     }
     WalkingModules(const WalkingModules&) = delete;
-    ~WalkingModules() { platform::SetClockStep(std::nullopt); }
+    ~WalkingModules() {
+        platform::SetClockStep(std::nullopt);
+        WalkAnimator::Shutdown();
+    }
 
     // The steps of the engine's frame that move agents, in its order, and with the scripts when asked.
     static void Frame(bool runScripts = false) {
