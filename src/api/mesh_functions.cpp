@@ -81,12 +81,12 @@ int AnswerNothing(ScriptCall& call) {
     return call.Return();
 }
 
-// TextureConvert(image file, destination): writes a texture file, by default of the image's name in the
-// game data's "Textures" folder
+// TextureConvert(image file, destination): writes a mip-mapped, DXT-compressed texture file, by default of
+// the image's name in the game data's "Textures" folder
 int TextureConvert(ScriptCall& call) {
     const String source = call.Text(1);
     K3Texture texture;
-    const bool loaded = texture.Import(source, true, false, false);
+    const bool loaded = texture.Import(source, true, true, false);
     String destination = call.GetArgumentCount() >= 2 ? call.Text(2) : source.FileName();
     destination.SetExtension("d3dtx");
     call.BeginResults();

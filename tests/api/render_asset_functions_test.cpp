@@ -78,14 +78,17 @@ TEST_F(RenderAssetFunctions, TextureFlagsAndFixedPhotoAnswers) {
 }
 
 TEST_F(RenderAssetFunctions, AConvertedImageIsWrittenToTheTexturesFolderAndAnExportAsDds) {
-    PngSource png{.mWidth = 2, .mHeight = 2, .mColourType = 2};
-    png.mSamples = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
+    // A green picture without alpha, which DXT1 keeps exactly.
+    PngSource png{.mWidth = 4, .mHeight = 4, .mColourType = 2};
+    for (int texel = 0; texel < 16; ++texel) png.mSamples.insert(png.mSamples.end(), {0, 255, 0});
     mGame.Write("Art/picture.png", png.Encode());
     Run("TextureConvert([[" + mGame.PathOf("Art\\picture.png") + "]])");
     ASSERT_TRUE(mGame.Has("Textures/picture.d3dtx")) << mConsole.GetText();
     EXPECT_THAT(mConsole.GetText(), HasSubstr("Created \"" + mGame.PathOf("Textures\\picture.d3dtx") + "\""));
     K3Texture converted;
     ASSERT_TRUE(ReadStreamFile(RefTo(converted), mGame.Read("Textures/picture.d3dtx")));
+    EXPECT_EQ(converted.mD3DFormat, int(platform::PixelFormat::eDXT1));
+    EXPECT_EQ(converted.GetLevelCount(), 3u);
     EXPECT_EQ(TexelAt(converted, 1, 0), (Texel{0, 255, 0, 255}));
 
     // A source that does not load writes nothing, even over a good file.
