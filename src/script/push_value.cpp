@@ -146,6 +146,8 @@ void LuaPushPropertyValue(lua_State* state, const PropertySet& set, Symbol key) 
             key.AsString());
         return lua_pushnil(state);
     }
+    // A container that a script holds may change in place, so its key is never dropped as redundant.
+    if (value.mpType->GetFlags().Has(ClassFlag::kContainer)) info->Keep();
     PushValue(state, value);
 }
 
