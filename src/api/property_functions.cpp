@@ -98,10 +98,6 @@ int PropertyGet(ScriptCall& call) {
         call.Push(Nil{});
         return call.GetResultCount();
     }
-    // A container that a script holds may change in place, so its key is never dropped as redundant.
-    if (PropertySet::KeyInfo* info = set->GetKeyInfo(key);
-        info && info->GetType() && info->GetType()->GetFlags().Has(ClassFlag::kContainer))
-        info->Keep();
     LuaPushPropertyValue(call.GetState(), *set, key);
     return call.GetResultCount();
 }

@@ -150,11 +150,13 @@ void SetVirtualCursorHooks(const VirtualCursorHooks& hooks) {
 
 std::pair<int, int> GetCursorPosition() {
     CursorState& state = GetCursorState();
-    if (state.mVirtual.mpSource) {
-        if (const std::optional<Vector2> position = state.mVirtual.mpSource())
-            return {TruncateToInt(position->x), TruncateToInt(position->y)};
-    }
     if (!state.mbEnabled) return state.mStoredPosition;
+    if (state.mVirtual.mpSource) {
+        if (const std::optional<Vector2> position = state.mVirtual.mpSource()) {
+            state.mStoredPosition = {TruncateToInt(position->x), TruncateToInt(position->y)};
+            return state.mStoredPosition;
+        }
+    }
     const auto [x, y] = platform::GetCursorScreenPosition();
     state.mStoredPosition = {x, y};
     GameWindow* window = GameWindow::GetCurrent();

@@ -47,6 +47,35 @@ PropertySet* SetOfTable(lua_State* state) {
     return handle.As<PropertySet>();
 }
 
+// A value that names an animation or a chore. Its class belongs to a higher layer, so it is known here by
+// its name and its two handle members.
+constexpr Symbol kAnimOrChoreName{"AnimOrChore"}, kAnimationName{"Animation"}, kChoreName{"Chore"};
+
+bool IsAnimOrChore(const MetaClassDescription& type) {
+    return type.MatchesTypeSymbol(kAnimOrChoreName);
+}
+
+// The later of the animation and the chore whose object can be had, loading on demand; else an empty handle.
+HandleBase GetNamedResource(ObjectRef value) {
+    HandleBase named;
+    for (const std::string_view name : {"mhAnim", "mhChore"}) {
+        const MetaMemberDescription* member = value.mpType->FindMember(name);
+        if (!member || !member->mpType->GetFlags().Has(ClassFlag::kHandle)) continue;
+        const auto& handle = *static_cast<const HandleBase*>(member->In(value.mpObject).mpObject);
+        if (handle.GetObject()) named = handle;
+    }
+    return named;
+}
+
+// The text goes through the key type's FromString, in the set's own copy of the key.
+void SetFromText(PropertySet& set, Symbol key, const String& text) {
+    if (!set.ExistKey(key, KeyScope::eLocal)) set.MakeLocal(key);
+    PropertySet::KeyInfo* info = set.GetKeyInfo(key, KeyScope::eLocal);
+    if (!info || !info->GetValue().mpObject) return;
+    Meta::FromString(info->GetValue(), text);
+    set.NotifyKeyChanged(key);
+}
+
 // Fields that the table leaves out keep the key's value.
 template <class T>
 void SetConverted(PropertySet& set, Symbol key, lua_State* state, int index,
@@ -134,6 +163,11 @@ void PushValue(lua_State* state, ObjectRef value) {
         if (handle.GetObject() && ScriptManager::PushObject(state, handle)) return;
         return lua_pushnil(state);
     }
+    if (IsAnimOrChore(*type)) {
+        const HandleBase named = GetNamedResource(value);
+        if (!named.IsEmpty() && ScriptManager::PushObject(state, named)) return;
+        return lua_pushnil(state);
+    }
     ScriptManager::GetScriptObject(value.mpObject, type)->PushTable(state, false);
 }
 
@@ -146,6 +180,8 @@ void LuaPushPropertyValue(lua_State* state, const PropertySet& set, Symbol key) 
             key.AsString());
         return lua_pushnil(state);
     }
+    // A container that a script holds may change in place, so its key is never dropped as redundant.
+    if (value.mpType->GetFlags().Has(ClassFlag::kContainer)) info->Keep();
     PushValue(state, value);
 }
 
@@ -182,14 +218,9 @@ void LuaSetPropertyValue(lua_State* state, PropertySet& set, Symbol key, int ind
         // A key of another type keeps its value, inherited or not: a local bool would hide it.
         if (type == FindType<bool>()) set.Set(key, static_cast<bool>(lua_toboolean(state, index)));
         return;
-    case LUA_TSTRING: {
-        if (!set.ExistKey(key, KeyScope::eLocal)) set.MakeLocal(key);
-        PropertySet::KeyInfo* info = set.GetKeyInfo(key, KeyScope::eLocal);
-        if (!info || !info->GetValue().mpObject) return;
-        Meta::FromString(info->GetValue(), String(lua_tostring(state, index)));
-        set.NotifyKeyChanged(key);
+    case LUA_TSTRING:
+        SetFromText(set, key, String(lua_tostring(state, index)));
         return;
-    }
     case LUA_TTABLE:
         break;
     default:
@@ -206,6 +237,13 @@ void LuaSetPropertyValue(lua_State* state, PropertySet& set, Symbol key, int ind
         SetConverted(set, key, state, index, LuaToPolar);
     } else if (type == FindType<TRange<float>>()) {
         SetConverted(set, key, state, index, LuaToRange);
+    } else if (IsAnimOrChore(*type)) {
+        // An animation's or a chore's name says by its extension which of the two it is.
+        const HandleBase resource = LuaToHandleBase(state, index);
+        const MetaClassDescription* resourceType = resource.GetClassDescription();
+        if (resourceType &&
+            (resourceType->MatchesTypeSymbol(kAnimationName) || resourceType->MatchesTypeSymbol(kChoreName)))
+            SetFromText(set, key, resource.GetObjectName());
     } else if (type->GetFlags().Has(ClassFlag::kHandle)) {
         HandleBase handle = LuaToHandleBase(state, index);
         set.SetKeyValue(key, {&handle, type});

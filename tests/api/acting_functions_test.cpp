@@ -2,9 +2,11 @@
 
 #include "acting/style.h"
 #include "acting/style_guide.h"
+#include "anim/anim_or_chore.h"
 #include "anim/animated_value_types.h"
 #include "anim/animation.h"
 #include "api/script_groups.h"
+#include "script/lua.h"
 #include "support/script_fixture.h"
 
 namespace kestrune {
@@ -59,6 +61,23 @@ TEST_F(ActingFunctions, ActorsAndAgentsTranslate) {
     EXPECT_THAT(Run("return ActorToAgent('Guide')"), ElementsAre(""));
     EXPECT_THAT(mConsole.GetText(), HasSubstr("warning: unable to open actor agent map: "));
     EXPECT_THAT(Run("return StyleIdleUsePersistentBehavior(1)"), ElementsAre());
+}
+
+// An idle names an animation or a chore; scripts see it as the table of the resource that it names.
+TEST_F(ActingFunctions, AnIdleKeyReadsAndWritesAsItsResource) {
+    const Handle<PropertySet> props = CacheNew<PropertySet>("hero.prop");
+    props.GetObject()->Set("Talking Idle", AnimOrChore());
+    ScriptManager::PushObject(State(), props);
+    lua_setglobal(State(), "props");
+    ScriptManager::PushObject(State(), Handle<Animation>("stomp.anm"));
+    lua_setglobal(State(), "stomp");
+
+    EXPECT_THAT(Run("props['Talking Idle']"), ElementsAre("nil"));
+    Run("props['Talking Idle'] = stomp");
+    EXPECT_EQ(props.GetObject()->Get<AnimOrChore>("Talking Idle").GetName(), "stomp.anm");
+    EXPECT_THAT(Run("rawequal(props['Talking Idle'], stomp)"), ElementsAre("true"));
+    Run("props['Talking Idle'] = props");
+    EXPECT_EQ(props.GetObject()->Get<AnimOrChore>("Talking Idle").GetName(), "stomp.anm");
 }
 
 }  // namespace

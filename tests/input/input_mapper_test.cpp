@@ -2,6 +2,7 @@
 #include "api/script_groups.h"
 #include "input/game_pad.h"
 #include "input/input_codes.h"
+#include "input/input_system.h"
 #include "input/platform_input_mapper.h"
 #include "input/window_modes.h"
 #include "platform/game_pad.h"
@@ -200,6 +201,23 @@ TEST(GamePadDeadZone, ScalesWhatLiesOutsideIt) {
     GamePad::SetJoystickDeadZones(1.5f, -0.2f);
     EXPECT_EQ(GamePad::GetJoystickDeadZones(), (Vector2{1.0f, 0.0f}));
     GamePad::SetJoystickDeadZones(GamePad::kDefaultDeadZone, GamePad::kDefaultDeadZone);
+}
+
+// While the joystick option is off the pad's cursor is the cursor, yet a disabled cursor stays where it was.
+TEST(GameCursor, ADisabledCursorKeepsItsLastPositionAlsoFromThePad) {
+    InputSystem::Initialize();
+    const bool joystick = GamePad::IsJoystickEnabled();
+    GamePad::SetJoystickEnabled(false);
+    GamePad::SetCursorLimits(0, 0, 100, 100);
+    GamePad::SetVirtualCursor(3, 4);
+    EXPECT_EQ(GetCursorPosition(), std::pair(3, 4));
+    SetCursorEnabled(false);
+    GamePad::SetVirtualCursor(5, 6);
+    EXPECT_EQ(GetCursorPosition(), std::pair(3, 4));
+    SetCursorEnabled(true);
+    EXPECT_EQ(GetCursorPosition(), std::pair(5, 6));
+    GamePad::SetJoystickEnabled(joystick);
+    InputSystem::Shutdown();
 }
 
 TEST_F(Input, APadReportsChangesThroughThePlatformTable) {

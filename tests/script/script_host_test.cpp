@@ -143,6 +143,14 @@ TEST_F(ScriptHost, PropertySetTablesReadAndWriteKeys) {
     EXPECT_THAT(Run("props['Missing']"), ElementsAre("nil"));
     Run("props['Missing'] = 1");
     EXPECT_THAT(mConsole.GetText(), HasSubstr("Key \"UNKNOWN\" not found in property set\n"));
+
+    // A container that a script has read may change in place, so it is never dropped as redundant.
+    using List = DCArray<int>;
+    parent.GetObject()->Set("List", List{1, 2});
+    child.GetObject()->Set("List", List{1, 2});
+    Run("list = props['List']");
+    child.GetObject()->RemoveRedundantKeys();
+    EXPECT_FALSE(child.GetObject()->GetKeyInfo("List", KeyScope::eLocal)->IsRemoved());
 }
 
 TEST_F(ScriptHost, APendingScriptStartsAFreshState) {
