@@ -81,8 +81,8 @@ std::unique_ptr<K3Texture> RenderDevice::CreateFalloffTexture(int size, int ampl
 }
 
 int RenderDevice::GetFalloffKey(float sharpness) {
-    // In single precision: 0.01 times 100 is 1 there.
-    const float clamped = std::clamp(sharpness, 0.01f, 1.0f);
+    // In single precision: 0.01 times 100 is 1 there. Not-a-number is the softest.
+    const float clamped = std::isnan(sharpness) ? 0.01f : std::clamp(sharpness, 0.01f, 1.0f);
     const float key = clamped * 100.0f;
     return int(key);
 }

@@ -1,3 +1,5 @@
+#include <limits>
+
 #include "device_fixture.h"
 #include "platform/clock.h"
 #include "platform/presented_frame.h"
@@ -35,6 +37,7 @@ TEST_F(RenderSettings, AFalloffTextureRisesToItsCentre) {
     EXPECT_EQ(RenderDevice::GetFalloffKey(-2.0f), 1);
     EXPECT_EQ(RenderDevice::GetFalloffKey(0.01f), 1);
     EXPECT_EQ(RenderDevice::GetFalloffKey(2.5f), 100);
+    EXPECT_EQ(RenderDevice::GetFalloffKey(std::numeric_limits<float>::quiet_NaN()), 1);
     EXPECT_EQ(RenderDevice::GetCosineFalloffTexture(0.501f), RenderDevice::GetCosineFalloffTexture(0.505f));
 }
 

@@ -3,6 +3,7 @@
 #include "anim/animation.h"
 #include "scene/animation_manager.h"
 #include "scene_drawing_fixture.h"
+#include "support/math_matchers.h"
 
 namespace kestrune {
 namespace {
@@ -58,6 +59,57 @@ TEST_F(SceneDrawing, TheBackIsCulledUnlessDoubleSidedAndAMirroredQuadStillShows)
         EXPECT_TRUE(IsRed(291, 180)) << "mirrored";
         mScene.QueueAgentDestroy(quad);
         mScene.ProcessAgentDestroys();
+    }
+}
+
+TEST_F(SceneDrawing, ACameraFacingMeshTakesItsTurnFromTheCamera) {
+    const float quarter = 1.5707964f;
+    Agent* quad = AddMesh("quad", MakeQuadMesh("quad.d3dmesh"), {1, 0, 5});
+    quad->GetNode()->SetLocalRotation(Quaternion::FromAxisAngle({0, 1, 0}, quarter));
+    quad->GetProps()->Set(Symbol("Render Axis Scale"), Vector3{2, 1, 1});
+    // Drawn wherever the camera looks.
+    quad->GetProps()->Set(Symbol("Render Cull"), false);
+    Node* camera = Agent::FindAgent("cam")->GetNode();
+    const auto drawnRows = [&](bool facing, int type, const Quaternion& cameraTurn) {
+        quad->GetProps()->Set(Symbol("Camera Facing"), facing);
+        quad->GetProps()->Set(Symbol("Camera Facing Type"), CameraFacingTypes{type});
+        PropertySet::ProcessModifiedList();
+        camera->SetLocalRotation(cameraTurn);
+        Draw();
+        const Matrix4& world = RenderDevice::GetWorldMatrix();
+        std::array<Vector3, 4> rows;
+        for (int row = 0; row < 4; ++row) rows[row] = {world.m[row][0], world.m[row][1], world.m[row][2]};
+        return rows;
+    };
+    const Quaternion level, tilted = Quaternion::FromAxisAngle({1, 0, 0}, 0.5235988f),
+                            rolled = Quaternion::FromAxisAngle({0, 0, 1}, quarter);
+    struct Case {
+        const char* mName;
+        bool mbFacing;
+        int mType;
+        Quaternion mCameraTurn;
+        Vector3 mX, mY, mZ;
+    };
+    const Case cases[] = {
+        // The node's quarter turn takes +X to -Z, scaled by 2 on that axis.
+        {"not facing", false, 0, tilted, {0, 0, -2}, {0, 1, 0}, {1, 0, 0}},
+        // A level camera: the half turn about Y, so +Z points back at the camera.
+        {"full, level", true, 0, level, {-2, 0, 0}, {0, 1, 0}, {0, 0, -1}},
+        {"full, tilted", true, 0, tilted, {-2, 0, 0}, {0, 0.8660254f, 0.5f}, {0, 0.5f, -0.8660254f}},
+        // Upright: the world's up stays, X is the camera's side.
+        {"upright, tilted", true, 1, tilted, {-2, 0, 0}, {0, 1, 0}, {0, 0, -1}},
+        // The side axis is vertical, so the third row has no length.
+        {"upright, rolled", true, 1, rolled, {0, -2, 0}, {0, 1, 0}, {0, 0, 0}},
+        // Other types draw as if the mesh did not face the camera.
+        {"other type", true, 2, tilted, {0, 0, -2}, {0, 1, 0}, {1, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        const std::array<Vector3, 4> rows = drawnRows(c.mbFacing, c.mType, c.mCameraTurn);
+        EXPECT_THAT(rows[0], IsNear(c.mX));
+        EXPECT_THAT(rows[1], IsNear(c.mY));
+        EXPECT_THAT(rows[2], IsNear(c.mZ));
+        EXPECT_THAT(rows[3], IsNear({1, 0, 5}));
     }
 }
 

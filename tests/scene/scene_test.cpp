@@ -120,6 +120,36 @@ TEST_F(SceneTest, CamerasStackOnTheBaseLayerAndMapTheScreen) {
     EXPECT_EQ(scene.GetCamera(), cameraB);
 }
 
+TEST_F(SceneTest, ChoreCameraLayersAreKeptApartByOwnerAndNamedWhole) {
+    Scene& scene = MakeScene("room.scene");
+    scene.Activate();
+    Agent* a = scene.CreateAgent("A", mhCameraClass, {}, {}, true);
+    Agent* b = scene.CreateAgent("B", mhCameraClass, {}, {}, true);
+    Camera* cameraA = a->GetNode()->GetObject<Camera>();
+    Camera* cameraB = b->GetNode()->GetObject<Camera>();
+    ASSERT_TRUE(cameraA && cameraB);
+    scene.PushCamera(cameraB);
+    const int firstOwner = 1, secondOwner = 2;
+    Scene::CameraLayer* first = scene.AddCameraLayer("cut", &firstOwner);
+    Scene::CameraLayer* second = scene.AddCameraLayer("cut", &secondOwner);
+    EXPECT_EQ(scene.GetCamera(), cameraB) << "empty layers let the ones below answer";
+
+    // A value without ':' names the layer and the agent alike, so no layer here matches.
+    scene.SetActiveCamera("A");
+    EXPECT_EQ(scene.GetCamera(), cameraB);
+    scene.SetActiveCamera("cut:A");
+    EXPECT_EQ(scene.GetCamera(), cameraA);
+    first->SetOnlyCamera(cameraB);
+
+    scene.RemoveCameraLayer("cut", &firstOwner);
+    EXPECT_EQ(scene.GetCamera(), cameraA) << "the other owner's layer of that name stays";
+    second->SetOnlyCamera(nullptr);
+    EXPECT_TRUE(second->mCameras.empty());
+    EXPECT_EQ(scene.GetCamera(), cameraB);
+    scene.RemoveCameraLayer("cut", &secondOwner);
+    EXPECT_EQ(scene.GetCamera(), cameraB);
+}
+
 TEST_F(SceneTest, ASceneFileDropsTransientRecordsAndKeepsTheOrder) {
     Scene scene;
     scene.mName = "room.scene";
