@@ -17,6 +17,8 @@ namespace {
 // 16/9 in single precision, and the double reciprocal of that, which loses a line at widths that are
 // multiples of 16. Scripts see screen fractions of this rectangle.
 constexpr float kWideRatio = 16.0f / 9.0f;
+// The largest side of a back buffer that a size of the preferences can ask for.
+constexpr float kLargestBackBufferSide = 16384.0f;
 constexpr double kHeightFactor = 0.5624999958090484;
 
 platform::Window* GetWindow() {
@@ -56,6 +58,11 @@ PropertySet* Preferences() {
 ScreenSettings& GetScreenSettings() {
     static ScreenSettings settings;
     return settings;
+}
+
+int ToPixels(float size) {
+    if (!(size >= 1.0f)) return 1;
+    return int(std::min(size, kLargestBackBufferSide));
 }
 
 std::pair<int, int> RenderDevice::GetBackBufferSize() {
@@ -204,17 +211,18 @@ void RenderDevice::FindClosestDisplayMode(float& width, float& height) {
 }
 
 void RenderDevice::FindClosestDisplayMode(const DCArray<Vector2>& modes, float& width, float& height) {
-    const int requestedWidth = int(width), requestedHeight = int(height);
+    const int requestedWidth = ToPixels(width), requestedHeight = ToPixels(height);
     int bestWidth = requestedWidth, bestHeight = requestedHeight;
     int bestDw = 999999, bestDh = 999999;
     for (const Vector2& mode : modes) {
-        const int dw = std::abs(requestedWidth - int(mode.x)), dh = std::abs(requestedHeight - int(mode.y));
+        const int dw = std::abs(requestedWidth - ToPixels(mode.x)),
+                  dh = std::abs(requestedHeight - ToPixels(mode.y));
         if (dw < bestDw) bestDh = 999999;
         if (dw <= bestDw && dh <= bestDh) {
             bestDw = dw;
             bestDh = dh;
-            bestWidth = int(mode.x);
-            bestHeight = int(mode.y);
+            bestWidth = ToPixels(mode.x);
+            bestHeight = ToPixels(mode.y);
         }
     }
     width = float(bestWidth);
@@ -223,16 +231,16 @@ void RenderDevice::FindClosestDisplayMode(const DCArray<Vector2>& modes, float& 
 
 void RenderDevice::FitFullscreenSize(const DCArray<Vector2>& modes) {
     ScreenSettings& screen = GetScreenSettings();
-    const int width = int(screen.mFullscreenSize.x), height = int(screen.mFullscreenSize.y);
+    const int width = ToPixels(screen.mFullscreenSize.x), height = ToPixels(screen.mFullscreenSize.y);
     const bool listed = std::any_of(modes.begin(), modes.end(), [&](const Vector2& mode) {
-        return int(mode.x) == width && int(mode.y) == height;
+        return ToPixels(mode.x) == width && ToPixels(mode.y) == height;
     });
     if (modes.IsEmpty() || listed) return;
     Log("Display does not support {}x{} in fullscreen.\n", width, height);
     float fitWidth = screen.mFullscreenSize.x, fitHeight = screen.mFullscreenSize.y;
     FindClosestDisplayMode(modes, fitWidth, fitHeight);
     screen.mFullscreenSize = {fitWidth, fitHeight};
-    Log("Switching to {}x{}.\n", int(fitWidth), int(fitHeight));
+    Log("Switching to {}x{}.\n", ToPixels(fitWidth), ToPixels(fitHeight));
     if (PropertySet* preferences = Preferences()) {
         preferences->Set(kWindowSize, Vector2{800, 450});
         preferences->Set(kFullscreenSize, screen.mFullscreenSize);

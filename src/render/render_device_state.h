@@ -75,6 +75,10 @@ struct ScreenSettings {
 
 [[nodiscard]] ScreenSettings& GetScreenSettings();
 
+// A size of the preferences in whole pixels, from 1 to the largest side of a back buffer; a size that is not
+// a number, as a damaged preferences file may hold, is 1.
+[[nodiscard]] int ToPixels(float size);
+
 // Sends the state, the alpha test and the transforms of a draw without a vertex shader to the device.
 void PrepareDraw(Renderer& renderer);
 

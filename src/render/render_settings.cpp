@@ -163,8 +163,8 @@ bool RenderDevice::InitDevice(platform::Window* window, int frameNumber) {
         FitFullscreenSize(modes);
     }
     const Vector2 size = windowed ? screen.mWindowSize : screen.mFullscreenSize;
-    const int width = std::max(int(size.x), 1);
-    const int height = std::max(int(size.y), 1);
+    const int width = ToPixels(size.x);
+    const int height = ToPixels(size.y);
     Log("sBackbufferWidth={},sBackbufferHeight={},\n", width, height);
     screen.mbDeviceSettingsChanged = false;
 

@@ -53,6 +53,11 @@ TEST_F(RenderSettings, TheClosestDisplayModeIsChosenByWidthThenHeight) {
     RenderDevice::FindClosestDisplayMode({}, width, height);
     EXPECT_EQ(width, 1000);
     EXPECT_EQ(height, 700);
+    // What a damaged preferences file may ask for becomes a size of whole pixels.
+    width = std::numeric_limits<float>::quiet_NaN(), height = 1e30f;
+    RenderDevice::FindClosestDisplayMode({}, width, height);
+    EXPECT_EQ(width, 1);
+    EXPECT_EQ(height, 16384);
 }
 
 TEST_F(RenderSettings, FullScreenTakesTheClosestSizeOfTheDisplay) {
