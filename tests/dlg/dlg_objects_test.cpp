@@ -110,6 +110,12 @@ TEST_F(DlgObjects, ChildrenAreFoundRemovedAndSortedByIdentity) {
     EXPECT_EQ(set.GetChild(0).GetID(), Id("c"));
     EXPECT_EQ(set.GetChild(1).GetID(), Id("a"));
     EXPECT_EQ(set.GetChild(2).GetID(), Id("b"));
+    // An identity named more often than there are children moves nothing past the end.
+    const DlgObjID repeated[] = {Id("b"), Id("b"), Id("b"), Id("b")};
+    set.SortChildrenByIDs(repeated);
+    EXPECT_EQ(set.GetChild(0).GetID(), Id("b"));
+    EXPECT_EQ(set.GetChild(1).GetID(), Id("a"));
+    EXPECT_EQ(set.GetChild(2).GetID(), Id("c"));
     EXPECT_TRUE(set.RemoveChild(Id("a")));
     EXPECT_FALSE(set.RemoveChild(Id("a")));
     EXPECT_EQ(set.GetCount(), 2);
