@@ -406,6 +406,19 @@ TEST_F(DlgObjects, ALineListsTheActingCommandsThatFailToParse) {
     EXPECT_EQ(report, "The following acting commands failed to parse:\n\n- Pause 1.5\n- Pause 2\n");
 }
 
+TEST_F(DlgObjects, ANewLineNeverTakesTheIdOfALineInUse) {
+    DlgLineCollection lines;
+    lines.AddLine().mLangResProxy.mID = 7;
+    lines.AddLine().mLangResProxy.mID = 8;
+    ASSERT_TRUE(lines.RemoveLine(2));
+    EXPECT_EQ(lines.AddLine().miUniqueID, 3);
+    // As after a wrap, or as a damaged file may leave it.
+    lines.miNextUniqueID = 1;
+    EXPECT_EQ(lines.AddLine().miUniqueID, 2);
+    EXPECT_EQ(lines.GetLine(1)->mLangResProxy.mID, 7u);
+    EXPECT_EQ(lines.mLines.size(), 3u);
+}
+
 TEST_F(DlgObjects, ChainContextsJudgeChainsAndNodesByCategory) {
     Dlg dlg(true);
     const auto make = [&](int typeID) {
