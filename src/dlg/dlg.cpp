@@ -60,7 +60,8 @@ void DlgFolder::SortChainsByIDs(std::span<const DlgObjID> order) {
     int position = 0;
     for (DlgObjID id : order) {
         int index = -1;
-        if (!FindChainHead(id, &index)) continue;
+        // As with children: a head named twice stays where the first mention put it.
+        if (!FindChainHead(id, &index) || index < position) continue;
         if (index != position) std::swap(mNodeChains[index], mNodeChains[position]);
         ++position;
     }

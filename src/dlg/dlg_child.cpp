@@ -34,7 +34,8 @@ void DlgChildSet::SortChildrenByIDs(std::span<const DlgObjID> order) {
     std::size_t position = 0;
     for (const DlgObjID& id : order) {
         int index = -1;
-        if (!FindChild(id, &index)) continue;
+        // An identity named twice finds its child already placed, which stays.
+        if (!FindChild(id, &index) || static_cast<std::size_t>(index) < position) continue;
         if (static_cast<std::size_t>(index) != position) std::swap(mChildren[index], mChildren[position]);
         ++position;
     }

@@ -51,7 +51,9 @@ bool DlgLine::CheckActingCommands(const String& text, const String& speaker, Str
 }
 
 DlgLine& DlgLineCollection::AddLine() {
-    const int id = GetNextID();
+    // A generator that wrapped, or one read from a damaged file, may hand out an id in use: that line stays.
+    int id = GetNextID();
+    while (mLines.contains(id)) id = GetNextID();
     DlgLine& line = mLines[id];
     line = DlgLine();
     line.miUniqueID = id;

@@ -110,6 +110,12 @@ TEST_F(DlgObjects, ChildrenAreFoundRemovedAndSortedByIdentity) {
     EXPECT_EQ(set.GetChild(0).GetID(), Id("c"));
     EXPECT_EQ(set.GetChild(1).GetID(), Id("a"));
     EXPECT_EQ(set.GetChild(2).GetID(), Id("b"));
+    // An identity named more often than there are children moves nothing past the end.
+    const DlgObjID repeated[] = {Id("b"), Id("b"), Id("b"), Id("b")};
+    set.SortChildrenByIDs(repeated);
+    EXPECT_EQ(set.GetChild(0).GetID(), Id("b"));
+    EXPECT_EQ(set.GetChild(1).GetID(), Id("a"));
+    EXPECT_EQ(set.GetChild(2).GetID(), Id("c"));
     EXPECT_TRUE(set.RemoveChild(Id("a")));
     EXPECT_FALSE(set.RemoveChild(Id("a")));
     EXPECT_EQ(set.GetCount(), 2);
@@ -398,6 +404,19 @@ TEST_F(DlgObjects, ALineListsTheActingCommandsThatFailToParse) {
     EXPECT_EQ(report, "");
     EXPECT_FALSE(DlgLine::CheckActingCommands("{stop} Well. {Pause 1.5} Then {Pause 2}", "guide", report));
     EXPECT_EQ(report, "The following acting commands failed to parse:\n\n- Pause 1.5\n- Pause 2\n");
+}
+
+TEST_F(DlgObjects, ANewLineNeverTakesTheIdOfALineInUse) {
+    DlgLineCollection lines;
+    lines.AddLine().mLangResProxy.mID = 7;
+    lines.AddLine().mLangResProxy.mID = 8;
+    ASSERT_TRUE(lines.RemoveLine(2));
+    EXPECT_EQ(lines.AddLine().miUniqueID, 3);
+    // As after a wrap, or as a damaged file may leave it.
+    lines.miNextUniqueID = 1;
+    EXPECT_EQ(lines.AddLine().miUniqueID, 2);
+    EXPECT_EQ(lines.GetLine(1)->mLangResProxy.mID, 7u);
+    EXPECT_EQ(lines.mLines.size(), 3u);
 }
 
 TEST_F(DlgObjects, ChainContextsJudgeChainsAndNodesByCategory) {

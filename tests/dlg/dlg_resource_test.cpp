@@ -92,6 +92,15 @@ TEST_F(DlgResource, AFolderIsItsIdentityNameAndChainHeads) {
     ASSERT_TRUE(ReadBody(read, body));
     ASSERT_EQ(read.mNodeChains.GetSize(), 1);
     EXPECT_EQ(read.mNodeChains[0].GetLinkID(), Id("n"));
+
+    // Sorted by an order that names one head again and again, past the number of heads.
+    folder.AddChainHead(Id("m"));
+    const DlgObjID second = folder.mNodeChains[1].GetID();
+    const DlgObjID order[] = {second, second, second};
+    folder.SortChainsByIDs(order);
+    ASSERT_EQ(folder.mNodeChains.GetSize(), 2);
+    EXPECT_EQ(folder.mNodeChains[0].GetLinkID(), Id("m"));
+    EXPECT_EQ(folder.mNodeChains[1].GetLinkID(), Id("n"));
 }
 
 TEST_F(DlgResource, EveryKindOfNodeSavesAndLoadsAndASecondSaveIsTheSame) {
