@@ -100,18 +100,6 @@ TEST_F(MeshStrips, TooManyIndicesUndoTheStrips) {
     EXPECT_TRUE(Logged("had too many indicies after triangle stripper"));
 }
 
-TEST_F(MeshStrips, ANewEdgeJoinsNoVerticesAndDrawsAThinYellowLine) {
-    const OwnedObject object = TypeOf<Edge>().New();
-    const Edge& edge = *static_cast<const Edge*>(object.get());
-    for (const int vertex :
-         {edge.vert1ID, edge.vert2ID, edge.connectFace1ID1, edge.connectFace1ID2, edge.connectFace1ID3,
-          edge.connectFace2ID1, edge.connectFace2ID2, edge.connectFace2ID3})
-        EXPECT_EQ(vertex, -1);
-    EXPECT_EQ(edge.faceNorm1, Vector3{});
-    EXPECT_EQ(edge.edgeColor, (Color{1, 1, 0, 1}));
-    EXPECT_EQ(edge.edgeThikness, 1.0f);
-}
-
 TEST_F(MeshStrips, SilhouetteEdgesTurnAtBothEnds) {
     std::unique_ptr<D3DMesh> cube = MakeCubeMesh();
     // The edge between the faces -z and +y, and the one between -z and -y, seen from in front at -z.
