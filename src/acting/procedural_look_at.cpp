@@ -114,7 +114,7 @@ void Procedural_LookAt::FillModuleDefaults(PropertySet& module) {
     module.Set(kHostAgentNodeKey,
                preferences ? preferences->Get<String>(kDefaultHostNodePreference) : String());
     DCArray<Constraint> constraints;
-    constraints.Append(Constraint{.mMaxLeftRight = 30, .mMinLeftRight = -30, .mMaxUp = 35, .mMinUp = -20});
+    constraints.Append();
     module.Set(kConstraintsKey, constraints);
 }
 

@@ -34,10 +34,10 @@ class Procedural_LookAt : public Animation {
 public:
     // Angles in degrees. An axis whose limits are equal takes no part.
     struct Constraint {
-        float mMaxLeftRight = 0.0f;
-        float mMinLeftRight = 0.0f;
-        float mMaxUp = 0.0f;
-        float mMinUp = 0.0f;
+        float mMaxLeftRight = 30.0f;
+        float mMinLeftRight = -30.0f;
+        float mMaxUp = 35.0f;
+        float mMinUp = -20.0f;
         float mLeftRightFixedOffsset = 0.0f;
         float mUpDownFixedOffsset = 0.0f;
     };

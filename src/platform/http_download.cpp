@@ -1,5 +1,6 @@
 #include "platform/http_download.h"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
 #include <netdb.h>
 
@@ -86,8 +87,16 @@ bool DownloadFile(std::string_view address, std::string_view path, const std::fu
     return transfer.mFile.Close();
 }
 
+// A dotted address is looked up in reverse: it has an entry when some name stands for it.
 bool CanResolveHostName(std::string_view host) {
     const std::string name(host);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    if (inet_pton(AF_INET, name.c_str(), &address.sin_addr) == 1) {
+        char found[NI_MAXHOST];
+        return getnameinfo(reinterpret_cast<const sockaddr*>(&address), sizeof address, found, sizeof found,
+                           nullptr, 0, NI_NAMEREQD) == 0;
+    }
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;

@@ -22,8 +22,9 @@ struct TextAlignmentType {
     int mAlignmentType = kNone;
 };
 
+// A depth comparison of the render device; a new one passes nearer or equal depths.
 struct ZTestFunction {
-    int mZTestType = 0;
+    int mZTestType = 3;
 };
 
 struct CameraFacingTypes {

@@ -107,6 +107,16 @@ TEST(LookAtAngles, TheLastConstraintTakenOnEitherAxisAddsItsOffsets) {
     EXPECT_EQ(ChooseLookAtAngles(at(45), {}, -1).mYaw, 0.0f);
 }
 
+// As a script inserts one into the list of a look-at.
+TEST(LookAtAngles, AConstraintAddedWithoutAValueHasTheDefaultLimits) {
+    DCArray<Constraint> constraints;
+    constraints.AddElement(0, nullptr, nullptr);
+    const Vector3 upAndLeft{std::sin(45 * kRadiansPerDegree), 1, std::cos(45 * kRadiansPerDegree)};
+    const LookAtAngles angles = ChooseLookAtAngles(upAndLeft, constraints, -1);
+    EXPECT_NEAR(angles.mYaw, 30, 1e-3f);
+    EXPECT_NEAR(angles.mPitch, 35, 1e-3f);
+}
+
 TEST_F(LookAtTest, TheValueIsNamedForTheHostNodeAndItsPrivateNode) {
     mResourceProps.Set(Procedural_LookAt::kHostAgentNodeKey, String("head"));
     PropertySet::ProcessModifiedList();

@@ -174,6 +174,8 @@ TEST_F(Downloads, OnlyAWholeSuccessfulAnswerReplacesAFile) {
 
 TEST(OnlineCheck, LooksUpNamesAndAddresses) {
     EXPECT_TRUE(platform::CanResolveHostName("127.0.0.1"));
+    // An address that no name stands for, from the range kept for documentation.
+    EXPECT_FALSE(platform::CanResolveHostName("192.0.2.1"));
     EXPECT_TRUE(platform::CanResolveHostName("localhost"));
     EXPECT_FALSE(platform::CanResolveHostName("no such name.invalid"));
 }

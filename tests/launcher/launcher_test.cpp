@@ -135,6 +135,23 @@ TEST_F(LauncherRun, TheCloseButtonAsksThePageFirst) {
     WebBrowserWindow::sbRequestClose = true;
 }
 
+TEST_F(LauncherRun, AnInactiveWindowShowsItsInactiveImageAndAGreyTitle) {
+    mLauncher.Mount({{"success.html", "x"}});
+    mLauncher.mSetUp = [](StandInBrowser& browser) {
+        for (const int active : {0, 1}) {
+            platform::BrowserEvent activation{platform::BrowserEvent::Kind::eActivation};
+            activation.mX = active;
+            browser.mEvents.push_back(activation);
+        }
+        browser.mbEndsWhenIdle = true;
+    };
+    mLauncher.Run(eLauncherStart);
+    const auto& painted = mLauncher.mpBrowser->mPainted;
+    ASSERT_GE(painted.size(), 3u);
+    EXPECT_EQ(painted[painted.size() - 2], std::pair(0x707070u, 0xB4B4B4u));
+    EXPECT_EQ(painted.back(), std::pair(0x101010u, 0xFFFFFFu));
+}
+
 class PageCommands : public LauncherRun {
 protected:
     // Runs the start page, which goes to the addresses and then launches.

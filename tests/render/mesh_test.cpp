@@ -17,6 +17,23 @@ protected:
     }
 };
 
+// What a file or a script makes by type, such as an element inserted without a value.
+TEST_F(Meshes, NewValuesStartFromTheirDefaults) {
+    const OwnedObject object = TypeOf<Edge>().New();
+    const Edge& edge = *static_cast<const Edge*>(object.get());
+    for (const int vertex :
+         {edge.vert1ID, edge.vert2ID, edge.connectFace1ID1, edge.connectFace1ID2, edge.connectFace1ID3,
+          edge.connectFace2ID1, edge.connectFace2ID2, edge.connectFace2ID3})
+        EXPECT_EQ(vertex, -1);
+    EXPECT_EQ(edge.faceNorm1, Vector3{});
+    EXPECT_EQ(edge.edgeColor, (Color{1, 1, 0, 1}));
+    EXPECT_EQ(edge.edgeThikness, 1.0f);
+
+    DCArray<ZTestFunction> depthTests;
+    depthTests.AddElement(0, nullptr, nullptr);
+    EXPECT_EQ(depthTests[0].mZTestType, 3);
+}
+
 TEST_F(Meshes, ACubeReadWithoutBoundsGetsThemAndBecomesDeformable) {
     std::unique_ptr<D3DMesh> cube = MakeCubeMesh(true);
     cube->mbDeformable = false;

@@ -32,6 +32,12 @@ void StandInBrowser::GoTo(std::string_view address, std::string source) {
     mEvents.push_back(event);
 }
 
+void StandInBrowser::Paint(std::span<const std::uint8_t> bgr, std::span<const platform::WindowLabel> labels) {
+    ++mPaints;
+    const std::uint32_t pixel = bgr.size() < 3 ? 0 : std::uint32_t(bgr[2]) << 16 | bgr[1] << 8 | bgr[0];
+    mPainted.emplace_back(pixel, labels.empty() ? 0 : labels.front().mColour);
+}
+
 void StandInBrowser::Click(int x, int y, bool later) {
     for (const auto kind :
          {platform::BrowserEvent::Kind::eMouseDown, platform::BrowserEvent::Kind::eMouseUp}) {

@@ -31,6 +31,8 @@ public:
     int mWidth = 0;
     int mReloads = 0;
     int mPaints = 0;
+    // Of each paint, the first pixel and the colour of the first label.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> mPainted;
     int mMinimised = 0;
     int mMoves = 0;
     bool mbCanCreate = true;
@@ -39,7 +41,7 @@ public:
 
     bool Create(int width, int height, std::span<const platform::Rect> shape,
                 const platform::Rect& area) override;
-    void Paint(std::span<const std::uint8_t>, std::span<const platform::WindowLabel>) override { ++mPaints; }
+    void Paint(std::span<const std::uint8_t> bgr, std::span<const platform::WindowLabel> labels) override;
     void Navigate(std::string_view address) override;
     void RunPageScript(std::string_view script) override;
     void Reload() override { ++mReloads; }

@@ -27,19 +27,20 @@ class K3EffectInstance;
 class Skeleton;
 class K3PixelShader;
 
+// A new edge joins no vertices and draws a thin yellow outline.
 struct Edge {
-    int vert1ID = 0;
-    int vert2ID = 0;
+    int vert1ID = -1;
+    int vert2ID = -1;
     Vector3 faceNorm1;
     Vector3 faceNorm2;
-    int connectFace1ID1 = 0;
-    int connectFace1ID2 = 0;
-    int connectFace1ID3 = 0;
-    int connectFace2ID1 = 0;
-    int connectFace2ID2 = 0;
-    int connectFace2ID3 = 0;
-    Color edgeColor;
-    float edgeThikness = 0.0f;
+    int connectFace1ID1 = -1;
+    int connectFace1ID2 = -1;
+    int connectFace1ID3 = -1;
+    int connectFace2ID1 = -1;
+    int connectFace2ID2 = -1;
+    int connectFace2ID3 = -1;
+    Color edgeColor{1.0f, 1.0f, 0.0f, 1.0f};
+    float edgeThikness = 1.0f;
 };
 
 // Two end points, two colours and a width, for the renderer's outline batch.
