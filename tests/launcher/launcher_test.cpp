@@ -99,7 +99,7 @@ TEST_F(LauncherRun, TheLauncherKeepsItsId) {
     mLauncher.mSetUp = [](StandInBrowser& browser) {
         browser.mPageActions["success.html"] = {"?command=launch"};
     };
-    EXPECT_TRUE(Launcher::MakeId() || true);
+    EXPECT_TRUE(Launcher::MakeId());
     String first, second;
     ASSERT_TRUE(PlatformGlobalData::GetString("Launcher", "id", first));
     EXPECT_THAT(std::string(first), testing::MatchesRegex("[0-9A-F]{32}"));
