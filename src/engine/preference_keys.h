@@ -38,5 +38,14 @@ inline constexpr Symbol kFullscreenSize{"Fullscreen Size"};
 inline constexpr Symbol kGameWindowPosition{"Game Window Position"};
 inline constexpr Symbol kWindowSize{"Window Size"};
 inline constexpr Symbol kGameWindowName{"Game Window Name"};
+// The renderer's.
+inline constexpr Symbol kLightmapsOnly{"Lightmaps only"};
+inline constexpr Symbol kBaseTextureOnly{"Base Texture only"};
+inline constexpr Symbol kLowQualityRender{"Low Quality Render"};
+inline constexpr Symbol kBackgroundColor{"Background Color"};
+inline constexpr Symbol kFullscreenAntiAliasingQuality{"Fullscreen anti-aliasing quality"};
+inline constexpr Symbol kUseNewRenderingSystem{"Use New Rendering System"};
+inline constexpr Symbol kForceSoftwareVertexProcessing{"Force software vertex processing"};
+inline constexpr Symbol kProgressiveMode{"Progressive Mode"};
 
 }  // namespace kestrune

@@ -9,7 +9,6 @@
 #include "engine/preference_keys.h"
 #include "props/property_set.h"
 #include "render/render_device_state.h"
-#include "render/render_preference_keys.h"
 
 namespace kestrune {
 namespace {

@@ -12,7 +12,6 @@
 #include "render/render_caps.h"
 #include "render/render_device.h"
 #include "render/render_device_state.h"
-#include "render/render_preference_keys.h"
 
 namespace kestrune {
 namespace {

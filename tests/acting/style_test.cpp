@@ -56,6 +56,11 @@ protected:
         Props().Set(key, value);
         PropertySet::ProcessModifiedList();
     }
+    void SetBaseIdle(const String& name) {
+        AnimOrChore base;
+        base.SetByName(name);
+        Props().Set(Style::kStyleBaseIdleKey, base);
+    }
     void TurnOn() {
         Props().Set(Style::kStyleIdlesOnKey, true);
         Props().Set(Style::kStyleGuideKey, String("moods"));
@@ -98,11 +103,7 @@ TEST(StyleIdleName, SplitsTheClassFromTheGroupInParentheses) {
 TEST_F(StyleTest, InPersistentModeTheStyleIdleSwitchesClassesAndGroups) {
     Style::UsePersistentBehavior();
     MakeHero();
-    Props().Set(Style::kStyleBaseIdleKey, [] {
-        AnimOrChore base;
-        base.SetByName("base.anm");
-        return base;
-    }());
+    SetBaseIdle("base.anm");
     TurnOn();
     ASSERT_TRUE(HeroStyle().GetBaseIdleController());
     EXPECT_EQ(HeroStyle().GetBaseIdleController()->mPriority, -999);
@@ -165,11 +166,7 @@ TEST_F(StyleTest, TheIdlesOfTheStyleKeysBelongToTheOwnerOfTheMoment) {
 TEST_F(StyleTest, ACopyHoldsTheSameControllersAndChangesNothingWhenItGoes) {
     Style::UsePersistentBehavior();
     MakeHero();
-    Props().Set(Style::kStyleBaseIdleKey, [] {
-        AnimOrChore base;
-        base.SetByName("base.anm");
-        return base;
-    }());
+    SetBaseIdle("base.anm");
     TurnOn();
     PlaybackController* base = HeroStyle().GetBaseIdleController();
     ASSERT_TRUE(base);

@@ -10,7 +10,25 @@
 namespace kestrune {
 namespace {
 
-using SceneTest = SceneFixture;
+class SceneTest : public SceneFixture {
+protected:
+    struct TwoCameras {
+        Scene& mScene;
+        Agent* mpA;
+        Agent* mpB;
+        Camera* mpCameraA;
+        Camera* mpCameraB;
+    };
+
+    // The active "room.scene" with the camera agents A and B.
+    TwoCameras MakeTwoCameras() {
+        Scene& scene = MakeScene("room.scene");
+        scene.Activate();
+        Agent* a = scene.CreateAgent("A", mhCameraClass, {}, {}, true);
+        Agent* b = scene.CreateAgent("B", mhCameraClass, {}, {}, true);
+        return {scene, a, b, a->GetNode()->GetObject<Camera>(), b->GetNode()->GetObject<Camera>()};
+    }
+};
 
 TEST_F(SceneTest, ActiveScenesStandInPriorityOrderAndAreFoundIgnoringCase) {
     Scene& first = MakeScene("first.scene", 5);
@@ -89,12 +107,7 @@ TEST_F(SceneTest, ARemovedSceneKeepsWhatLastsAndDropsWhatIsTransient) {
 }
 
 TEST_F(SceneTest, CamerasStackOnTheBaseLayerAndMapTheScreen) {
-    Scene& scene = MakeScene("room.scene");
-    scene.Activate();
-    Agent* a = scene.CreateAgent("A", mhCameraClass, {}, {}, true);
-    Agent* b = scene.CreateAgent("B", mhCameraClass, {}, {}, true);
-    Camera* cameraA = a->GetNode()->GetObject<Camera>();
-    Camera* cameraB = b->GetNode()->GetObject<Camera>();
+    auto [scene, a, b, cameraA, cameraB] = MakeTwoCameras();
     ASSERT_TRUE(cameraA && cameraB);
     for (Camera* camera : {cameraA, cameraB, cameraA}) scene.PushCamera(camera);
     scene.RemoveCamera(cameraA);
@@ -121,12 +134,7 @@ TEST_F(SceneTest, CamerasStackOnTheBaseLayerAndMapTheScreen) {
 }
 
 TEST_F(SceneTest, ChoreCameraLayersAreKeptApartByOwnerAndNamedWhole) {
-    Scene& scene = MakeScene("room.scene");
-    scene.Activate();
-    Agent* a = scene.CreateAgent("A", mhCameraClass, {}, {}, true);
-    Agent* b = scene.CreateAgent("B", mhCameraClass, {}, {}, true);
-    Camera* cameraA = a->GetNode()->GetObject<Camera>();
-    Camera* cameraB = b->GetNode()->GetObject<Camera>();
+    auto [scene, a, b, cameraA, cameraB] = MakeTwoCameras();
     ASSERT_TRUE(cameraA && cameraB);
     scene.PushCamera(cameraB);
     const int firstOwner = 1, secondOwner = 2;
