@@ -3,6 +3,7 @@
 #include "api/script_groups.h"
 #include "api/typed_object.h"
 #include "core/console.h"
+#include "core/math/scalar.h"
 #include "meta/containers/container_interface.h"
 #include "meta/operations.h"
 #include "script/conversion.h"
@@ -56,7 +57,7 @@ void ModifyContainer(lua_State* state, std::optional<int> elementIndex, int valu
     ObjectRef value;
     const int luaType = lua_type(state, valueIndex);
     if (luaType == LUA_TNUMBER) {
-        number = static_cast<int>(static_cast<float>(lua_tonumber(state, valueIndex)));
+        number = TruncateToInt(static_cast<float>(lua_tonumber(state, valueIndex)));
         value = RegisteredRef(number);
     } else if (luaType == LUA_TSTRING) {
         text = String(lua_tostring(state, valueIndex));

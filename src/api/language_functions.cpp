@@ -68,7 +68,8 @@ int LanguageSetDatabase(ScriptCall& call) {
     return 0;
 }
 
-// LanguageCreateDatabase(name) -> whether an empty database was written. An existing file is never touched.
+// LanguageCreateDatabase(name) -> whether an empty database was written; a bare name goes into the game
+// data's "Language" folder, which is made when it is missing. An existing file is never touched.
 int LanguageCreateDatabase(ScriptCall& call) {
     String name = call.Text(1);
     call.Return();
@@ -80,8 +81,11 @@ int LanguageCreateDatabase(ScriptCall& call) {
         return call.Return(false);
     }
     String path = name;
-    if (path.find_first_of("\\/") == String::npos && FileSysBase::Get())
-        path = GetFileSystem().GetDirectoryName(DirectoryIndex::eGameData) + "Language\\" + name;
+    if (path.find_first_of("\\/") == String::npos && FileSysBase::Get()) {
+        const String folder = GetFileSystem().GetDirectoryName(DirectoryIndex::eGameData) + "Language\\";
+        if (!GetFileSystem().CreateDirectoryTree(folder)) return call.Return(false);
+        path = folder + name;
+    }
     MetaStream stream;
     if (!stream.Open(path, MetaStream::eWrite)) return call.Return(false);
     LanguageDatabase empty;

@@ -101,13 +101,14 @@ int PerfElapsedAndReset(ScriptCall& call) {
     return call.Return(SecondsBetween(old, now));
 }
 
-// RandomInt(low, high) -> an integer from low to high
+// RandomInt(low, high) -> an integer from low to high. The pick is truncated toward zero, so that a negative
+// low comes out only when the generator gives 0.
 int RandomInt(ScriptCall& call) {
     const int low = call.Int(1);
     const int high = call.Int(2);
     const float r = Random::NextFraction();
-    const float spread = static_cast<float>(high + 1) - static_cast<float>(low);
-    const int pick = TruncateToInt(std::floor(static_cast<float>(low) + spread * r));
+    const float spread = static_cast<float>(high) + 1.0f - static_cast<float>(low);
+    const int pick = TruncateToInt(static_cast<float>(low) + spread * r);
     return call.Return(std::min(high, pick));
 }
 

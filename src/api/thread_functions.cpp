@@ -12,7 +12,8 @@ bool IsThread(const ScriptObject* object) {
     return object && object->IsThread();
 }
 
-// ThreadStart(function, ...) -> thread; nothing when the argument is no function
+// ThreadStart(function, ...) -> thread, or nil when its first step fails; nothing when the argument is no
+// function
 int ThreadStart(lua_State* state) {
     if (!lua_isfunction(state, 1)) {
         Log(Channel::kScriptError, "Parameter is not a function!\n");
@@ -21,7 +22,10 @@ int ThreadStart(lua_State* state) {
     }
     ScriptObject* thread = ScriptManager::StartThread(state, 1);
     lua_settop(state, 0);
-    if (!thread) return 0;
+    if (!thread) {
+        lua_pushnil(state);
+        return 1;
+    }
     return thread->PushTable(state);
 }
 

@@ -30,7 +30,7 @@ WalkBoxes* BottomSceneWalkBoxes() {
 // An index argument, toward zero, when it names an element.
 template <class Array>
 std::optional<int> IndexArgument(const ScriptCall& call, int index, const Array& elements) {
-    const int value = static_cast<int>(call.Number(index));
+    const int value = call.Int(index);
     return elements.IsValidIndex(value) ? std::optional<int>(value) : std::nullopt;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/diagnostics.h"
@@ -41,8 +42,9 @@ std::vector<std::string> SplitWords(std::string_view text) {
     return words;
 }
 
-// Runs the program with the arguments and waits; true when it exits with 0.
-bool Spawn(const std::vector<std::string>& arguments) {
+// Starts the program with the arguments and does not wait for it, as a double click does not: true when it
+// started. A thread of its own collects the program's end, so that no finished child is left behind.
+bool Start(const std::vector<std::string>& arguments) {
     std::vector<char*> argv;
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
@@ -52,19 +54,21 @@ bool Spawn(const std::vector<std::string>& arguments) {
         WriteDebugLine("Unable to start " + arguments[0] + ": " + DescribeSystemError(error));
         return false;
     }
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
-    WriteDebugLine(arguments[0] + " could not open " + arguments.back());
-    return false;
+    std::thread([child, name = arguments[0], target = arguments.back()] {
+        int status = 0;
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            WriteDebugLine(name + " could not open " + target);
+    }).detach();
+    return true;
 }
 
 }  // namespace
 
 bool OpenWithDesktop(std::string_view target, std::string_view parameters) {
     if (target.empty()) return false;
-    if (IsAddress(target)) return Spawn({"xdg-open", std::string(target)});
+    if (IsAddress(target)) return Start({"xdg-open", std::string(target)});
 
     // An absolute host path never begins with "-", so the opener cannot read it as an option.
     const std::string path = ToHostPath(target);
@@ -76,9 +80,9 @@ bool OpenWithDesktop(std::string_view target, std::string_view parameters) {
     if (!parameters.empty() && S_ISREG(info.st_mode) && (info.st_mode & S_IXUSR)) {
         std::vector<std::string> arguments{path};
         for (std::string& word : SplitWords(parameters)) arguments.push_back(std::move(word));
-        return Spawn(arguments);
+        return Start(arguments);
     }
-    return Spawn({"xdg-open", path});
+    return Start({"xdg-open", path});
 }
 
 }  // namespace kestrune::platform

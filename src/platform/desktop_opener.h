@@ -9,7 +9,8 @@
 namespace kestrune::platform {
 
 // An engine path or an address ("scheme:..."). With parameters, a file that is a program runs with them, each
-// word one argument. False when the file does not exist, or the opener fails; the reason is in the log.
+// word one argument. The call does not wait for the opener or the program: false when the file does not
+// exist, or the opener cannot be started; the reason is in the log, as is an opener that fails later.
 bool OpenWithDesktop(std::string_view target, std::string_view parameters = {});
 
 }  // namespace kestrune::platform

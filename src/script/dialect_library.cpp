@@ -3,6 +3,7 @@
 // used to.
 
 #include <cmath>
+#include <limits>
 
 #include "core/random.h"
 #include "script/dialect.h"
@@ -31,7 +32,7 @@ int GetN(lua_State* state, int table) {
     lua_pushliteral(state, "n");
     lua_rawget(state, table);
     if (lua_isnumber(state, -1)) {
-        const int n = static_cast<int>(lua_tointeger(state, -1));
+        const int n = LuaToInt(state, -1);
         lua_pop(state, 1);
         return n;
     }
@@ -40,7 +41,7 @@ int GetN(lua_State* state, int table) {
     lua_pushvalue(state, table);
     lua_rawget(state, -2);
     if (lua_isnumber(state, -1)) {
-        const int n = static_cast<int>(lua_tointeger(state, -1));
+        const int n = LuaToInt(state, -1);
         lua_pop(state, 2);
         return n;
     }
@@ -85,7 +86,7 @@ int TableGetN(lua_State* state) {
 
 int TableSetN(lua_State* state) {
     luaL_checktype(state, 1, LUA_TTABLE);
-    SetN(state, 1, static_cast<int>(luaL_checkinteger(state, 2)));
+    SetN(state, 1, LuaCheckInt(state, 2));
     return 0;
 }
 
@@ -94,7 +95,7 @@ int TableInsert(lua_State* state) {
     int n = CheckedN(state) + 1;
     int position = n;
     if (value != 2) {
-        position = static_cast<int>(luaL_checkinteger(state, 2));
+        position = LuaCheckInt(state, 2);
         if (position > n) n = position;
         value = 3;
     }
@@ -110,7 +111,7 @@ int TableInsert(lua_State* state) {
 
 int TableRemove(lua_State* state) {
     const int n = CheckedN(state);
-    int position = static_cast<int>(luaL_optinteger(state, 2, n));
+    int position = LuaOptInt(state, 2, n);
     if (n <= 0) return 0;
     SetN(state, 1, n - 1);
     lua_rawgeti(state, 1, position);
@@ -127,9 +128,8 @@ int TableConcat(lua_State* state) {
     std::size_t separatorLength = 0;
     const char* separator = luaL_optlstring(state, 2, "", &separatorLength);
     luaL_checktype(state, 1, LUA_TTABLE);
-    const int first = static_cast<int>(luaL_optinteger(state, 3, 1));
-    const int last =
-        lua_isnoneornil(state, 4) ? GetN(state, 1) : static_cast<int>(luaL_checkinteger(state, 4));
+    const int first = LuaOptInt(state, 3, 1);
+    const int last = lua_isnoneornil(state, 4) ? GetN(state, 1) : LuaCheckInt(state, 4);
     luaL_Buffer buffer;
     luaL_buffinit(state, &buffer);
     for (int i = first; i <= last; ++i) {
@@ -184,19 +184,20 @@ int TableForeachi(lua_State* state) {
 
 int Unpack(lua_State* state) {
     const int n = CheckedN(state);
-    const int first = static_cast<int>(luaL_optinteger(state, 2, 1));
-    const int last = lua_isnoneornil(state, 3) ? n : static_cast<int>(luaL_checkinteger(state, 3));
+    const int first = LuaOptInt(state, 2, 1);
+    const int last = LuaOptInt(state, 3, n);
     if (first > last) return 0;
-    const int count = last - first + 1;
-    if (count <= 0 || !lua_checkstack(state, count)) return luaL_error(state, "too many results to unpack");
+    const long long count = static_cast<long long>(last) - first + 1;
+    if (count >= std::numeric_limits<int>::max() || !lua_checkstack(state, static_cast<int>(count)))
+        return luaL_error(state, "too many results to unpack");
     for (int i = first; i <= last; ++i) lua_rawgeti(state, 1, i);
-    return count;
+    return static_cast<int>(count);
 }
 
 // The threshold of the host, in kilobytes: it collects when the heap is three quarters full.
 int HostThresholdKilobytes(lua_State* state) {
     lua_getfield(state, LUA_REGISTRYINDEX, "kestrune.threshold");
-    const int threshold = static_cast<int>(lua_tointeger(state, -1));
+    const int threshold = LuaToInt(state, -1);
     lua_pop(state, 1);
     return threshold;
 }
@@ -209,7 +210,7 @@ int CollectGarbage(lua_State* state) {
         lua_call(state, lua_gettop(state) - 1, LUA_MULTRET);
         return lua_gettop(state);
     }
-    const lua_Integer limit = luaL_optinteger(state, 1, 0);
+    const int limit = LuaOptInt(state, 1, 0);
     if (limit <= lua_gc(state, LUA_GCCOUNT, 0)) lua_gc(state, LUA_GCCOLLECT, 0);
     return 0;
 }
@@ -262,16 +263,17 @@ int MathRandom(lua_State* state) {
         lua_pushnumber(state, static_cast<float>(r));
         break;
     case 1: {
-        const lua_Integer high = luaL_checkinteger(state, 1);
+        const int high = LuaCheckInt(state, 1);
         luaL_argcheck(state, 1 <= high, 1, "interval is empty");
         lua_pushnumber(state, std::floor(r * high) + 1);
         break;
     }
     case 2: {
-        const lua_Integer low = luaL_checkinteger(state, 1);
-        const lua_Integer high = luaL_checkinteger(state, 2);
+        const int low = LuaCheckInt(state, 1);
+        const int high = LuaCheckInt(state, 2);
         luaL_argcheck(state, low <= high, 2, "interval is empty");
-        lua_pushnumber(state, std::floor(r * (high - low + 1)) + low);
+        // In floating point, since the widest interval has more numbers than an int.
+        lua_pushnumber(state, std::floor(r * (static_cast<double>(high) - low + 1)) + low);
         break;
     }
     default:
@@ -281,7 +283,7 @@ int MathRandom(lua_State* state) {
 }
 
 int MathRandomSeed(lua_State* state) {
-    Random::Seed(static_cast<std::uint32_t>(luaL_checkinteger(state, 1)));
+    Random::Seed(static_cast<std::uint32_t>(LuaCheckInt(state, 1)));
     return 0;
 }
 

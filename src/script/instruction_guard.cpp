@@ -92,7 +92,7 @@ int SetHook(lua_State* state) {
             if (*c == 'r') user.mMask |= LUA_MASKRET;
             if (*c == 'l') user.mMask |= LUA_MASKLINE;
         }
-        user.mCount = static_cast<int>(luaL_optinteger(state, argument + 2, 0));
+        user.mCount = LuaOptInt(state, argument + 2, 0);
         user.mCounted = 0;
         lua_pushvalue(state, argument);
         lua_setfield(state, LUA_REGISTRYINDEX, kUserHookKey);

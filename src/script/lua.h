@@ -6,3 +6,21 @@
 #include <lauxlib.h>
 #include <lua.h>
 #include <lualib.h>
+
+#include "core/math/scalar.h"
+
+namespace kestrune {
+
+// Whole numbers of the libraries, toward zero, as every number that a script gives: what does not fit in an
+// int, or is no number, gives the lowest int. The check and the option raise the library's own errors.
+inline int LuaToInt(lua_State* state, int index) {
+    return TruncateToInt(lua_tonumber(state, index));
+}
+inline int LuaCheckInt(lua_State* state, int index) {
+    return TruncateToInt(luaL_checknumber(state, index));
+}
+inline int LuaOptInt(lua_State* state, int index, int fallback) {
+    return lua_isnoneornil(state, index) ? fallback : LuaCheckInt(state, index);
+}
+
+}  // namespace kestrune

@@ -215,8 +215,9 @@ void LuaSetPropertyValue(lua_State* state, PropertySet& set, Symbol key, int ind
         return;
     }
     case LUA_TBOOLEAN:
-        // A key of another type keeps its value, inherited or not: a local bool would hide it.
-        if (type == FindType<bool>()) set.Set(key, static_cast<bool>(lua_toboolean(state, index)));
+        // Stored as a bool whatever the key's type: a local key of another type refuses it, and a key that
+        // only a parent holds becomes a local bool.
+        set.Set(key, static_cast<bool>(lua_toboolean(state, index)));
         return;
     case LUA_TSTRING:
         SetFromText(set, key, String(lua_tostring(state, index)));

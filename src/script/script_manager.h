@@ -143,7 +143,8 @@ public:
     static void RunSystemFile();
 
     // Threads
-    // Null only when the first step could not be made.
+    // Runs the function's first step at once. Null when that step could not be made or failed: the thread
+    // is then finished, and its error message stands on the stack in place of the step's results.
     static ScriptObject* StartThread(lua_State* state, int functionIndex);
     static void ResumeThread(ScriptObject& thread);
     // The return value of a function that yields.

@@ -83,13 +83,17 @@ ScriptObject* ScriptManager::StartThread(lua_State* state, int functionIndex) {
     lua_settop(state, functionIndex - 1);
 
     const int status = RunStep(*thread, coroutine, argumentCount);
-    if (status > LUA_YIELD) ReportThreadError(coroutine);
-    const int resultCount = status > LUA_YIELD ? 1 : lua_gettop(coroutine);
+    const bool failed = status > LUA_YIELD;
+    if (failed) {
+        ReportThreadError(coroutine);
+        thread->SetState(ScriptObject::State::eRetired);
+    }
+    const int resultCount = failed ? 1 : lua_gettop(coroutine);
     if (lua_checkstack(state, resultCount)) {
         lua_xmove(coroutine, state, resultCount);
     }
     lua_settop(coroutine, 0);
-    return thread;
+    return failed ? nullptr : thread;
 }
 
 void ScriptManager::ResumeThread(ScriptObject& thread) {

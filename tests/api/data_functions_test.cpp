@@ -100,6 +100,11 @@ TEST_F(DataFunctions, ContainersConvertWhatIsInsertedByTheirTypes) {
                     "ContainerGetNumElements(floats)"),
                 ElementsAre("1", "2", "0"));
     EXPECT_THAT(mConsole.GetText(), HasSubstr("Expected type 'float' but received type 'int'."));
+    // A number beyond an int becomes the lowest int.
+    EXPECT_THAT(Run("ContainerInsertElement(ints, 1e20) ContainerInsertElement(ints, -1e20)"
+                    " return ContainerGetElement(ints, 1), ContainerGetElement(ints, 2)"),
+                ElementsAre("-2147483648", "-2147483648"));
+    Run("ContainerRemoveElement(ints, 2) ContainerRemoveElement(ints, 1)");
     // A map's key is read by its own type.
     EXPECT_THAT(Run("ContainerInsertElement(map, 'seven', '7') ContainerInsertElement(map, 'eleven', '11')"
                     " return ContainerGetNumElements(map), ContainerGetElementName(map, 0), "

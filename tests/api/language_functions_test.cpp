@@ -66,11 +66,10 @@ TEST_F(LanguageFunctions, LinesAreFoundByIdAndByFile) {
     EXPECT_THAT(Run("return LanguageGetCurLanguage()"), ElementsAre("german"));
 }
 
-// A new database is an empty one in the game data's "Language" folder; an existing file is never written
-// over, also one that failed to load.
+// A new database is an empty one in the game data's "Language" folder, which is made when it is missing; an
+// existing file is never written over, also one that failed to load.
 TEST_F(LanguageFunctions, CreateDatabaseWritesOnlyNewFiles) {
-    mGame.MakeFolder("Language");
-    mGame.GetDirectory().ScanSubdirectories();
+    ASSERT_FALSE(mGame.Has("Language"));
     EXPECT_THAT(Run("return LanguageCreateDatabase('french.txt')"), ElementsAre("true"));
     EXPECT_THAT(mConsole.GetText(), HasSubstr("Created \"french.langdb\".\n"));
     ASSERT_TRUE(mGame.Has("Language/french.langdb"));

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <set>
 
@@ -5,6 +7,7 @@
 #include "api/scene_arguments.h"
 #include "api/script_groups.h"
 #include "core/frame_clock.h"
+#include "core/random.h"
 #include "logic/note.h"
 #include "scene/scene.h"
 #include "script/lua.h"
@@ -24,6 +27,16 @@ class MiscFunctions : public ScriptFixture {
 protected:
     MiscFunctions() : ScriptFixture(GetScriptFunctionGroups()) {}
     ~MiscFunctions() override { GetFrameClock().SetTimeScale(1.0f); }
+
+    static constexpr std::array kMostOfTheRange{-2, -1, 0, 1, 2, 3};
+
+    // Seeds the generator so that its next draw is the given one.
+    static void SeedForDraw(int draw) {
+        for (std::uint32_t seed = 0;; ++seed) {
+            Random::Seed(seed);
+            if (Random::Next() == draw) return Random::Seed(seed);
+        }
+    }
 
     // The distinct results of many runs of the command.
     static std::set<int> Outcomes(std::string_view command) {
@@ -70,9 +83,20 @@ TEST_F(MiscFunctions, TheTimeScaleIsClamped) {
     }
 }
 
+// The pick is truncated toward zero, so that a negative low end comes out only when the generator gives 0.
 TEST_F(MiscFunctions, RandomIntegersReachBothEnds) {
-    EXPECT_EQ(Outcomes("RandomInt(-3, 3)"), (std::set{-3, -2, -1, 0, 1, 2, 3}));
     EXPECT_EQ(Outcomes("RandomInt(1.9, 4.9)"), (std::set{1, 2, 3, 4}));
+    const std::set<int> outcomes = Outcomes("RandomInt(-3, 3)");
+    EXPECT_TRUE(
+        std::includes(outcomes.begin(), outcomes.end(), kMostOfTheRange.begin(), kMostOfTheRange.end()));
+    EXPECT_GE(*outcomes.begin(), -3);
+    EXPECT_LE(*outcomes.rbegin(), 3);
+
+    // The generator's two lowest draws: 0 gives the low end, the next one just above it is truncated up.
+    for (const auto& [draw, expected] : {std::pair{0, "-3"}, std::pair{1, "-2"}}) {
+        SeedForDraw(draw);
+        EXPECT_THAT(Run("RandomInt(-3, 3)"), ElementsAre(expected)) << "draw " << draw;
+    }
 }
 
 TEST_F(MiscFunctions, ATextFileIsReadWithoutItsClosingLineEnds) {

@@ -36,6 +36,12 @@ math.randomseed(7)
 local first = math.random(1, 10)
 math.randomseed(7)
 checkEqual(math.random(1, 10), first, "math.random follows the engine's seed")
+-- Numbers beyond an int read as the lowest int, and the widest ranges stay defined.
+checkEqual(table.getn({n = 1e20}), -2147483648, "a size beyond an int")
+checkEqual(math.random(-1e20, 1e20), -2147483648, "an interval beyond an int")
+local wide = math.random(-2147483648, 2147483520)
+check(wide >= -2147483648 and wide <= 2147483520, "the widest interval")
+checkEqual(pcall(unpack, {}, -2147483648, 2147483520), false, "unpack refuses more results than an int counts")
 
 checkEqual(loadstring("\27Lua"), nil, "precompiled chunks are refused")
 local ok, message = pcall(function() while true do end end)

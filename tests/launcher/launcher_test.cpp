@@ -2,11 +2,17 @@
 
 #include <gmock/gmock.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
 #include "engine/platform_data.h"
 #include "platform/path.h"
 #include "support/console_capture.h"
 #include "support/launcher_pages.h"
 #include "support/script_fixture.h"
+#include "support/temp_folder.h"
 
 namespace kestrune {
 namespace {
@@ -224,6 +230,23 @@ TEST_F(PageCommands, NamesMatchExactlyAndCommandValuesInAnyCase) {
     EXPECT_TRUE(mLauncher.Run(eLauncherStart));
     EXPECT_THAT(mLauncher.mpBrowser->mAllowed,
                 ElementsAre(HasSubstr("success.html"), HasSubstr("?Download="), HasSubstr("?lua=")));
+}
+
+// The page goes on while the document that it asked for opens, however long its program runs.
+TEST_F(PageCommands, BrowseOpensWithoutWaiting) {
+    TempFolder tools;
+    tools.Write("xdg-open", "#!/bin/sh\nsleep 3\necho \"$1\" > \"$(dirname \"$0\")/opened\"\n");
+    std::filesystem::permissions(tools.GetHostPath("xdg-open"), std::filesystem::perms::owner_all);
+    const std::string path = std::getenv("PATH");
+    setenv("PATH", (tools.GetHostPath() + ":" + path).c_str(), 1);
+
+    const auto start = std::chrono::steady_clock::now();
+    Scripts({"?browse=https://example.invalid/manual.html"});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    setenv("PATH", path.c_str(), 1);
+    for (int i = 0; i < 100 && !tools.Has("opened"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(tools.ReadText("opened"), "https://example.invalid/manual.html\n");
 }
 
 TEST(PageCommand, TheValueIsEverythingAfterTheFirstEquals) {

@@ -163,7 +163,7 @@ constexpr const char* kPage =
 function luaResult(text) { document.title = 'result ' + text; }
 function requestClose() { location = '?command=disableRequestClose'; document.title = 'asked'; }
 window.onload = function () { location = '?lua=string.upper("a b")'; };
-</script></head><body><div style="background: #ff8000; width: 100%; height: 100%"></div></body></html>)";
+</script></head><body><div style="background: #ff8000; width: 100%; height: 2000px"></div></body></html>)";
 
 class RealBrowser : public ScriptFixture {
 protected:
@@ -176,6 +176,8 @@ TEST_F(RealBrowser, ShowsThePagesInTheSkinAndObeysTheirCommands) {
     VirtualDisplay display;
     KESTRUNE_NEEDS(display.IsOpen(), "running Xvfb");
     setenv("DISPLAY", display.GetName().c_str(), 1);
+    // Scroll bars that always show, as a desktop may ask for, rather than ones that show only while scrolling.
+    setenv("GTK_OVERLAY_SCROLLING", "0", 1);
 
     LauncherGame launcher(mGame);
     launcher.mScale = kScale;
@@ -212,6 +214,7 @@ TEST_F(RealBrowser, ShowsThePagesInTheSkinAndObeysTheirCommands) {
     const bool goOn = launcher.Run(eLauncherStart);
     user.join();
     unsetenv("DISPLAY");
+    unsetenv("GTK_OVERLAY_SCROLLING");
 
     ASSERT_TRUE(reachedEnd) << "the page never answered";
     EXPECT_FALSE(goOn);
@@ -222,6 +225,8 @@ TEST_F(RealBrowser, ShowsThePagesInTheSkinAndObeysTheirCommands) {
     // The skin's normal look around the page, which fills the browser's zone.
     EXPECT_EQ(screenshot[2 * kScale * kWidth + 10 * kScale], 0x101010u);
     EXPECT_EQ(screenshot[20 * kScale * kWidth + 20 * kScale], 0xFF8000u);
+    // The page is longer than the browser, which shows no scroll bar at its right edge.
+    EXPECT_EQ(screenshot[20 * kScale * kWidth + kWidth - 3], 0xFF8000u);
 }
 
 }  // namespace

@@ -170,6 +170,11 @@ TEST_F(PathFunctions, AWalkThroughADisabledTriangleIsBlocked) {
               "4.000 0.000 0.800");
     Run("WalkBoxesSetVertexPos(boxes, 0, {x = -1, y = 0, z = 0})");
     EXPECT_EQ(One("At(AgentGetPos(hero))"), "0.500 0.000 0.500");
+
+    // Numbers beyond an int name no triangle and no vertex.
+    Run("WalkBoxesDisableTri(boxes, 1e10) WalkBoxesDisableTri(boxes, -1e10) WalkBoxesDisableTri(boxes, 0/0)");
+    Run("WalkBoxesSetVertexPos(boxes, 1e10, {x = 5, y = 5, z = 5}) WalkBoxesSetVertexPos(boxes, -1e30, {})");
+    EXPECT_EQ(One("WalkBoxesValidatePosition(boxes, {x = 2.2, y = 0, z = 0.8})"), "true");
 }
 
 // The area of a selectable agent, grown by a margin for disabling only.

@@ -190,8 +190,13 @@ void CreateWindow(const std::vector<std::string>& words) {
     g_signal_connect(view, "decide-policy", G_CALLBACK(DecidePolicy), nullptr);
     g_signal_connect(view, "notify::title", G_CALLBACK(TitleChanged), nullptr);
     g_signal_connect(view, "create", G_CALLBACK(CreateNewView), nullptr);
-    // No context menu.
+    // No context menu, no scroll bars and no border round the page.
     g_signal_connect(view, "context-menu", G_CALLBACK(gtk_true), nullptr);
+    WebKitUserStyleSheet* style = webkit_user_style_sheet_new(
+        "::-webkit-scrollbar { display: none; width: 0; height: 0 } html { border: none }",
+        WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+    webkit_user_content_manager_add_style_sheet(webkit_web_view_get_user_content_manager(view), style);
+    webkit_user_style_sheet_unref(style);
     gtk_widget_set_size_request(GTK_WIDGET(view), std::max(area[2] - area[0], 1),
                                 std::max(area[3] - area[1], 1));
     gtk_fixed_put(GTK_FIXED(fixed), GTK_WIDGET(view), area[0], area[1]);
