@@ -176,7 +176,8 @@ TEST_F(RealBrowser, ShowsThePagesInTheSkinAndObeysTheirCommands) {
     VirtualDisplay display;
     KESTRUNE_NEEDS(display.IsOpen(), "running Xvfb");
     setenv("DISPLAY", display.GetName().c_str(), 1);
-    // Scroll bars that always show, as a desktop may ask for, rather than ones that show only while scrolling.
+    // Scroll bars that always show, as a desktop may ask for, rather than ones that show only while
+    // scrolling.
     setenv("GTK_OVERLAY_SCROLLING", "0", 1);
 
     LauncherGame launcher(mGame);
