@@ -32,7 +32,7 @@ void Describe(TypeBuilder<Procedural_Eyes_Value>& type) {
 
 void Describe(TypeBuilder<ProceduralEyes>& type) {
     type.Base<Animation>();
-    type.On(Meta::Serialize, Meta::DoNothing);
+    type.On(Meta::Serialize, Meta::DoNothing).On(Meta::GetLength, GetAnimationLength);
 }
 
 void Procedural_Eyes_Value::ComputeValue(float) {

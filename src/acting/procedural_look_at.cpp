@@ -74,15 +74,15 @@ void Describe(TypeBuilder<Procedural_LookAt>& type) {
         .Member("mTargetNode", &Procedural_LookAt::mTargetNode)
         .Member("mTargetOffset", &Procedural_LookAt::mTargetOffset)
         .Member("mbUsePrivateNode", &Procedural_LookAt::mbUsePrivateNode);
-    // Only the animation is stored; the rest comes back through the properties when the look-at is bound.
-    type.On(Meta::Serialize, [](Procedural_LookAt& lookAt, MetaStream& stream) {
-        // Embedded in a chore, it keeps its own name rather than that of the file.
-        const Symbol name = lookAt.mName;
-        const MetaResult result = Meta::Serialize(static_cast<Animation&>(lookAt), stream);
-        lookAt.mName = name;
-        if (Procedural_LookAt_Value* value = lookAt.GetValue()) value->mpOwner = &lookAt;
-        return result;
-    });
+    // Only the animation is stored, name and all; the rest comes back through the properties when the
+    // look-at is bound.
+    type.On(Meta::Serialize,
+            [](Procedural_LookAt& lookAt, MetaStream& stream) {
+                const MetaResult result = Meta::Serialize(static_cast<Animation&>(lookAt), stream);
+                if (Procedural_LookAt_Value* value = lookAt.GetValue()) value->mpOwner = &lookAt;
+                return result;
+            })
+        .On(Meta::GetLength, GetAnimationLength);
 }
 
 void Procedural_LookAt_Value::ComputeValue(float) {

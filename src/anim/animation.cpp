@@ -395,7 +395,7 @@ void Describe(TypeBuilder<Animation>& type) {
                                                                          MemberFlag::kNotSerialized);
     type.On(Meta::AddToCache,
             [](Animation& animation, HandleObjectInfo& record) { animation.mpRecord = &record; })
-        .On(Meta::GetLength, [](const Animation& animation, float& length) { length = animation.mLength; })
+        .On(Meta::GetLength, GetAnimationLength)
         .On(Meta::SetObjectName,
             [](Animation& animation, const String& name) { animation.mName = Symbol(name); })
         .On(Meta::PrepareToArchive, Meta::DoNothing)

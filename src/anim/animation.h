@@ -96,6 +96,11 @@ private:
 
 KESTRUNE_REFLECT(class, Animation);
 
+// The length operation of an animation, which the procedural animations share.
+inline void GetAnimationLength(const Animation& animation, float& length) {
+    length = animation.mLength;
+}
+
 // The value's replacement under the compression protocol: the answer of GetCompressed or GetUncompressed
 // takes the value's place, and the old value is deleted, unless the answer is the value itself.
 void ReplaceValue(std::unique_ptr<AnimationValueInterfaceBase>& value, AnimationValueInterfaceBase* answer);

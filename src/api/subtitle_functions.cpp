@@ -65,7 +65,7 @@ int SubtitleGetTextComments(ScriptCall& call) {
     const LanguageResource* line = LineArgument(call);
     String comments;
     if (line) {
-        for (const String::Section& section : line->mText.ExtractBetween("[", "]")) {
+        for (const String::Section& section : line->mText.ExtractBetween(kOpenBracket, kCloseBracket)) {
             if (!comments.empty()) comments += ", ";
             comments += section.mText;
         }

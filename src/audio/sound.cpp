@@ -3,6 +3,7 @@
 #include "anim/playback_controller.h"
 #include "audio/sound_system.h"
 #include "language/language_database.h"
+#include "meta/describe.h"
 
 namespace kestrune {
 namespace {
@@ -13,6 +14,11 @@ LinkedList<Sound>& SoundList() {
 }
 
 }  // namespace
+
+// A sound plays any file that the mixer reads, so its kind of resource names no extension of its own.
+void Describe(TypeBuilder<Sound>& type) {
+    type.Resource("*", "Sound File");
+}
 
 Sound::Sound() {
     SoundList().PushBack(this);

@@ -84,7 +84,7 @@ private:
     bool mbStarted = false;
 };
 
-KESTRUNE_REFLECT_OPAQUE(class, Sound);
+KESTRUNE_REFLECT(class, Sound);
 
 // Plays the sound under a new controller of the sound's length and name, with the volume as its
 // contribution, started at once or faded in over `mFade` seconds. The controller owns the sound: under the

@@ -368,10 +368,10 @@ void Chore::ExtractActingCommands(const std::vector<AgentBlock>& in, ActingComma
             continue;
         }
         String text = line->GetText();
-        text.RemoveBetween("[", "]");
+        text.RemoveBetween(kOpenBracket, kCloseBracket);
         text = Trimmed(text);
         const String actor = line->GetPrefix();
-        const std::vector<String::Section> sections = text.ExtractBetween("{", "}");
+        const std::vector<String::Section> sections = text.ExtractBetween(kOpenBrace, kCloseBrace);
         int hidden = 0;
         for (const String::Section& section : sections) hidden += section.mRange.max - section.mRange.min + 1;
         const int visible = static_cast<int>(text.size()) - hidden;
@@ -395,8 +395,8 @@ void Chore::ExtractActingCommands(const std::vector<AgentBlock>& in, ActingComma
 
 float SilentLineLength(const String& text, const String& actor) {
     String spoken = text;
-    spoken.RemoveBetween("[", "]");
-    for (const String::Section& section : spoken.ExtractBetween("{", "}")) {
+    spoken.RemoveBetween(kOpenBracket, kCloseBracket);
+    for (const String::Section& section : spoken.ExtractBetween(kOpenBrace, kCloseBrace)) {
         const String command = Trimmed(section.mText);
         if (command.empty()) continue;
         const Chore::ActingCommandSequence::Context context(command, actor);

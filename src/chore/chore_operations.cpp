@@ -13,6 +13,7 @@
 #include "resource/obj_cache_mgr.h"
 #include "scene/agent.h"
 #include "scene/animation_manager.h"
+#include "scene/scene.h"
 
 namespace kestrune {
 namespace {
@@ -198,6 +199,8 @@ void InstallChoreOperations() {
     ExtendType<ProceduralEyes>()
         .On(Meta::AddToChore, AddEyesToChore)
         .On(Meta::AddToChoreAgentInst, AddEyesToAgentInst);
+    // A scene in a chore animates nothing, so its resource gets no curves.
+    ExtendType<Scene>().On(Meta::AddToChore, [](Scene&, ChoreResource&) {});
 }
 
 }  // namespace kestrune

@@ -139,7 +139,7 @@ String& String::RemoveBetween(std::string_view opening, std::string_view closing
 }
 
 String& String::StripBracketedText() {
-    return RemoveBetween("[", "]").RemoveBetween("{", "}").Trim();
+    return RemoveBetween(kOpenBracket, kCloseBracket).RemoveBetween(kOpenBrace, kCloseBrace).Trim();
 }
 
 std::vector<String::Section> String::ExtractBetween(std::string_view opening,

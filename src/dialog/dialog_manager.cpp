@@ -30,6 +30,7 @@ DialogManager& DialogManager::Get() {
 }
 
 void DialogManager::Initialize() {
+    Get().mpConflictOptions = std::make_unique<PropertySet>();
     DialogUI::Create();
     (void)GetRuntimeProps();
     Style::SetOwnerKeySource([] { return Get().GetCurrentInstanceID(); });
@@ -63,6 +64,7 @@ void DialogManager::Shutdown() {
     manager.mNextID = 1;
     manager.mChoreAgentRemap.clear();
     manager.mExchangeRepeatedCallback.clear();
+    manager.mpConflictOptions.reset();
     DialogUI::Destroy();
 }
 

@@ -50,6 +50,9 @@ public:
     static void Shutdown();
     // Deletes every instance, without callbacks, and forgets what is pending.
     static void RemoveAllInstances();
+    // The answers to conflicting files that the dialog tools keep (dialog/dialog_tool_keys.h): an empty set
+    // from start-up to shutdown, null outside.
+    [[nodiscard]] static PropertySet* GetConflictOptions() { return Get().mpConflictOptions.get(); }
 
     // -1, with a line on "Dialog System", when the resource does not load or holds no dialog or solo item of
     // the name, or holds both.
@@ -120,6 +123,7 @@ private:
     std::vector<std::unique_ptr<DialogInstance>> mRemoved;
     Map<String, String> mChoreAgentRemap;
     String mExchangeRepeatedCallback;
+    std::unique_ptr<PropertySet> mpConflictOptions;
 };
 
 // The callback lists through which scripts hear of conversations, each called with an instance id, and the

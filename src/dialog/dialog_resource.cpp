@@ -340,7 +340,9 @@ void InitializeDialogSystem() {
 
 // Descriptions
 
+// Only as a part of a dialog's element: its description makes none of its own.
 void Describe(TypeBuilder<DialogBase>& type) {
+    type.Refuse(LifeCycle::kNew | LifeCycle::kConstruct | LifeCycle::kCopy);
     type.Member("mUID", &DialogBase::mUID)
         .Member("mName", &DialogBase::mName)
         .Member("mFlags", &DialogBase::mFlags)

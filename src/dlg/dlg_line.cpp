@@ -41,7 +41,7 @@ bool DlgLine::CheckActingCommands(const String& text, const String& speaker, Str
     report = "The following acting commands failed to parse:\n\n";
     int failed = 0;
     Chore::ActingCommandSequence::Context context;
-    for (const String::Section& command : text.ExtractBetween("{", "}")) {
+    for (const String::Section& command : text.ExtractBetween(kOpenBrace, kCloseBrace)) {
         if (context.Parse(command.mText, speaker)) continue;
         report += "- " + command.mText + "\n";
         ++failed;

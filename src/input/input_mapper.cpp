@@ -117,7 +117,9 @@ void Describe(TypeBuilder<InputMapper>& type) {
             [](InputMapper& mapper, MetaStream& stream) {
                 return Meta::Serialize.Default(mapper, stream) != MetaResult::eFailed;
             })
-        .On(Meta::SetObjectName, [](InputMapper& mapper, const String& name) { mapper.mName = name; });
+        .On(Meta::SetObjectName, [](InputMapper& mapper, const String& name) { mapper.mName = name; })
+        .On(Meta::AddToCache,
+            [](InputMapper& mapper, HandleObjectInfo& record) { mapper.mpCacheRecord = &record; });
 }
 
 void RegisterInputTypes() {
@@ -297,7 +299,9 @@ void InputMapper::SetActive(bool active) {
     mbActive = active;
     InputState& state = GetInputState();
     if (active) {
-        // The mapper's record is found once, when it is first switched on.
+        // The mapper's record is taken once, when it is first switched on: the one that it was loaded into,
+        // else the one that holds it.
+        if (mhRecord.IsEmpty() && mpCacheRecord) mhRecord = HandleBase(mpCacheRecord);
         if (mhRecord.IsEmpty() && ObjCacheMgr::Get())
             mhRecord = ObjCacheMgr::Get()->FindObjectInfoByObject(this);
         mhRecord.ModifyLockCount(+1);

@@ -126,6 +126,8 @@ private:
     bool mbActive = false;
     // The mapper's own record, which holds a lock while it is active.
     HandleBase mhRecord;
+    // The record that the mapper was loaded into, which the cache tells it.
+    HandleObjectInfo* mpCacheRecord = nullptr;
 };
 
 KESTRUNE_REFLECT(class, InputMapper);

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "anim/animation.h"
 #include "core/console.h"
 #include "engine/engine_state.h"
 #include "engine/preference_keys.h"
@@ -193,8 +194,11 @@ void Describe(TypeBuilder<LanguageResource>& type) {
         .Member("mShared", &LanguageResource::mShared)
         .Member("mAllowSharing", &LanguageResource::mAllowSharing)
         .Member("mbNoAnim", &LanguageResource::mbNoAnim)
+        .MemberWithoutStorage<Ptr<Animation>>("mpLipsyncAnimation")
         .Member("mFlags", &LanguageResource::mFlags)
         .Bits(GetLineFlagNames());
+    // A line is made only by its database.
+    type.Refuse(LifeCycle::kNew);
     type.On(Meta::ScriptLock, Meta::DoNothing)
         .On(Meta::ScriptUnlock, Meta::DoNothing)
         .On(Meta::GetLength, [](LanguageResource& line, float& length) { length = line.GetLength(); })

@@ -27,7 +27,9 @@ void Describe(TypeBuilder<LanguageResourceProxy>& type) {
 }
 
 void Describe(TypeBuilder<DialogInstanceId>& type) {
-    type.Member("mID", &DialogInstanceId::mID);
+    // Only the code that plays a line makes one, and hangs it on the line's controller.
+    type.Member("mID", &DialogInstanceId::mID)
+        .Refuse(LifeCycle::kNew | LifeCycle::kConstruct | LifeCycle::kCopy | LifeCycle::kDestroy);
 }
 
 void AttachDialogInstance(PlaybackController& controller, int instanceId) {

@@ -77,7 +77,8 @@ void Describe(TypeBuilder<Rule>& type) {
 void Describe(TypeBuilder<Rules>& type) {
     type.Resource("rules", "Rules File")
         .Member("mFlags", &Rules::mFlags)
-        .Member("mhLogicProps", &Rules::mhLogicProps);
+        .Member("mhLogicProps", &Rules::mhLogicProps)
+        .MemberWithoutStorage<Map<String, Rule*>>("mRuleMap", MemberFlag::kNotSerialized);
     type.On(Meta::Serialize, SerializeRules);
 }
 

@@ -110,17 +110,27 @@ void MetaStream::ReadVersionTable(bool namesTypesByText) {
     }
 }
 
+// A qualified name begins with a drive or a backslash. Any other is written in the game's data, the scripts'
+// home: a bare name there, and one with a folder in that folder of it, unless the folder is known as it
+// stands.
 bool MetaStream::OpenForWriting(std::string_view name) {
     FileSysBase* fileSystem = FileSysBase::Get();
-    String path(name);
-    if (!fileSystem || !fileSystem->SetCurrentDirectory(path.Directory())) {
+    if (!fileSystem) {
+        mbFailed = true;
+        return false;
+    }
+    const String folder = String(name).Directory();
+    const bool qualified = name.size() > 1 && (name[1] == ':' || name[1] == '\\');
+    if (!qualified)
+        Log("MetaStreams open for write should have a qualified path name! Saving to home directory.\n");
+    const String home = fileSystem->GetDirectoryName(DirectoryIndex::eGameData);
+    const bool found = (!folder.empty() && fileSystem->SetCurrentDirectory(folder)) ||
+                       (!qualified && fileSystem->SetCurrentDirectory(home + folder));
+    if (!found) {
         mbFailed = true;
         return false;
     }
     mDirectoryName = fileSystem->GetCurrentDirectoryName();
-    if (!fileSystem->IsQualifiedPathName(path)) {
-        Log("MetaStreams open for write should have a qualified path name! Saving to home directory.\n");
-    }
     mbFileToStore = true;
     return true;
 }

@@ -1,3 +1,5 @@
+#include "acting/procedural_eyes.h"
+#include "acting/procedural_look_at.h"
 #include "chore_fixture.h"
 #include "support/byte_writer.h"
 #include "support/stream_files.h"
@@ -167,6 +169,24 @@ TEST_F(ChoreFileTest, NamedEmbeddedAndAgentResourcesSurviveARoundTrip) {
     const Bytes once = WriteBody(RefTo(read));
     ASSERT_TRUE(ReadStreamFile(RefTo(again), WriteStreamFile(RefTo(read))));
     EXPECT_EQ(WriteBody(RefTo(again)), once);
+}
+
+// A look-at is stored as a plain animation, its name among it; in a chore, it and the eyes are as long as
+// they say.
+TEST_F(ChoreFileTest, ProceduralAnimationsKeepTheirStoredNameAndGiveTheirLength) {
+    ByteWriter stored;
+    stored.I32(1).U32(0).U64(Symbol("gaze").mCrc64).U32(0).F32(2.5f);
+    stored.Block(ByteWriter().I32(0).I32(0));
+    Procedural_LookAt read;
+    ASSERT_TRUE(ReadBody(read, stored));
+    EXPECT_EQ(read.mName, Symbol("gaze"));
+    EXPECT_EQ(read.mLength, 2.5f);
+
+    Chore& chore = MakeChore("gaze.chore", 4.0f);
+    CacheNew<Procedural_LookAt>("gaze.anm").GetObject()->mLength = 2.5f;
+    CacheNew<ProceduralEyes>("eyes.anm").GetObject()->mLength = 3.0f;
+    EXPECT_EQ(chore.GetResource(chore.AddResource("gaze.anm", 0))->mResLength, 2.5f);
+    EXPECT_EQ(chore.GetResource(chore.AddResource("eyes.anm", 0))->mResLength, 3.0f);
 }
 
 // A reference of an older file gives up its index, also when its style guide cannot be had.

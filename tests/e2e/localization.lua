@@ -20,5 +20,6 @@ checkEqual(openPacks(), "bonus", "a disabled pack leaves the list")
 
 checkEqual(LanguageGetCurLanguage(), "", "without a game database there is no language")
 checkEqual(LanguageGetDatabase(), nil, "nor a database")
-checkEqual(LanguageCreateDatabase("french"), false, "a database needs a folder to be written to")
+checkEqual(LanguageCreateDatabase("french"), true, "a new database makes the folder that it is written to")
+checkEqual(LanguageCreateDatabase("french"), false, "and exists once it is written")
 done()

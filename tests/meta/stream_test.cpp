@@ -180,10 +180,29 @@ TEST_F(Stream, AFailedWriteIsReportedAndKeepsTheOldFile) {
     EXPECT_FALSE(mStream.Close());
     ASSERT_TRUE(begin());
     mStream.Discard();
-    EXPECT_FALSE(mStream.Open("a.save", MetaStream::eWrite));
+    EXPECT_FALSE(mStream.Open("z:\\no such folder\\a.save", MetaStream::eWrite));
     EXPECT_FALSE(mStream.Close());
 
     EXPECT_EQ(mGame.ReadText("a.save"), "old");
+}
+
+// A name without a drive is written with a warning: a bare one into the game's data, another where its folder
+// is found.
+TEST_F(Stream, AnUnqualifiedNameIsWrittenWithAWarning) {
+    constexpr std::string_view kWarning =
+        "MetaStreams open for write should have a qualified path name! Saving to home directory.\n";
+    mGame.MakeFolder("Sub");
+    mGame.GetDirectory().ScanSubdirectories();
+    for (const std::string_view name : {"bare.bin", "Sub\\in sub.bin"}) {
+        ASSERT_TRUE(mStream.Open(name, MetaStream::eWrite)) << name;
+        EXPECT_TRUE(mStream.Close());
+        EXPECT_TRUE(mGame.Has(String(name).ReplaceBackslashes())) << name;
+        EXPECT_EQ(mConsole.GetText(), kWarning);
+        mConsole.Clear();
+    }
+    ASSERT_TRUE(mStream.Open(mGame.PathOf("whole.bin"), MetaStream::eWrite));
+    EXPECT_TRUE(mStream.Close());
+    EXPECT_EQ(mConsole.GetText(), "");
 }
 
 }  // namespace

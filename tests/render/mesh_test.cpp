@@ -1,5 +1,7 @@
 #include "render/render_fixture.h"
 
+#include <algorithm>
+
 namespace kestrune {
 namespace {
 
@@ -52,6 +54,13 @@ TEST_F(Meshes, ACubeReadWithoutBoundsGetsThemAndBecomesDeformable) {
     const std::unique_ptr<D3DMesh> fresh = MakeCubeMesh(true);
     (void)WriteBody(RefTo(*fresh));
     EXPECT_EQ(WriteBody(RefTo(*readBack)), WriteBody(RefTo(*fresh)));
+
+    // A set whose names are empty stores them empty, then holds what a reader of it gets.
+    Set unnamed;
+    const Bytes body = WriteBody(RefTo(unnamed));
+    ASSERT_GE(body.size(), 24u);
+    EXPECT_TRUE(std::all_of(body.begin(), body.begin() + 24, [](std::uint8_t byte) { return byte == 0; }));
+    EXPECT_EQ(Shaders(unnamed), std::pair(Symbol(), Symbol("Simple")));
 
     // A copy has buffers of its own.
     const D3DMesh copy(*readBack);

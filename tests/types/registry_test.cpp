@@ -12,6 +12,7 @@
 #include "language/language_database.h"
 #include "logic/note.h"
 #include "logic/rule.h"
+#include "render/assets/mesh.h"
 #include "render/dim_selection.h"
 #include "render/mesh_render_object.h"
 #include "render/render_property_types.h"
@@ -223,6 +224,9 @@ TEST_F(Registry, TypesOfAnUnpinnedVersionListTheirMembersInOrder) {
          {"mpAgent", "mColor", "mIntensity", "mMaxDistance", "mDimmer", "mLightType", "mGroups",
           "mbDynamicOnLightMap"}},
         {"AfterEffect", {"mSelectable"}},
+        {"RenderObject_Text",
+         {"mFlags", "mpAgent", "mhFont", "mbDraw", "mText", "mScale", "mScaleNonProportional", "mColor",
+          "mShadowColor", "mbWorldSpaceZ"}},
         // Chores
         {"ChoreResource",
          {"mpChore",
@@ -294,6 +298,11 @@ TEST_F(Registry, TypesOfAnUnpinnedVersionListTheirMembersInOrder) {
         {"InputMapper", {"mName", "mMappedEvents"}},
         {"PlatformInputMapper::EventMapping", {"mPlatformInputCode", "mInputCode"}},
         {"Rule", {"mName", "mFlags", "mConditions", "mActions", "mElse", "mAgentCategory"}},
+        {"Rules", {"mFlags", "mhLogicProps", "mRuleMap 0x1"}},
+        // Language
+        {"LanguageResource",
+         {"mId", "mPrefix", "mText", "mhAnimation", "mhVoiceData", "mShared", "mAllowSharing", "mbNoAnim",
+          "mpLipsyncAnimation", "mFlags 0x40000"}},
         {"LogicGroup", {"mOperator", "mItems", "mLogicGroups", "mGroupOperator", "mType", "mName"}},
         // Dialog resources
         {"DialogResource",
@@ -360,6 +369,31 @@ TEST_F(Registry, TypesOfAnUnpinnedVersionListTheirMembersInOrder) {
     EXPECT_TRUE(FindType<AfterEffect>()->New());
 }
 
+// Beside their members, registrations install operations, and some make no objects of their own.
+TEST_F(Registry, RegistrationsInstallTheirOperationsAndRefuseWhatTheyMakeNone) {
+    const std::pair<std::string_view, std::vector<int>> kOperations[] = {
+        {"Procedural_LookAt", {2, 3, 11, 20}},
+        {"ProceduralEyes", {2, 3, 11, 20}},
+        {"Scene", {0, 2, 11, 20, 22, 24}},
+        {"InputMapper", {0, 20, 22}},
+    };
+    for (const auto& [name, ids] : kOperations) {
+        const MetaClassDescription* type = MetaClassDescription::FindBySymbol(name);
+        ASSERT_TRUE(type) << name;
+        for (const int id : ids) EXPECT_TRUE(type->GetOperation(id).mpThunk) << name << " " << id;
+    }
+    for (const std::string_view name :
+         {"LanguageResource", "DialogBase", "DialogInstance::InstanceID", "RenderObject_Text"}) {
+        const MetaClassDescription* type = MetaClassDescription::FindBySymbol(name);
+        ASSERT_TRUE(type) << name;
+        EXPECT_FALSE(type->New()) << name;
+    }
+    const MetaClassDescription* sound = MetaClassDescription::FindBySymbol("Sound");
+    ASSERT_TRUE(sound);
+    EXPECT_EQ(sound->GetExtension(), "*");
+    EXPECT_EQ(sound->GetResourceTypeText(), "Sound File");
+}
+
 // The animation layer adds the two that make tracks and mixers.
 TEST_F(Registry, HandlesAndLocksInstallTheirOperations) {
     const std::map<String, std::vector<int>> kInstalled = {
@@ -412,7 +446,11 @@ TEST_F(Registry, EveryCreatableTypeSurvivesItsLifeCycleAndARoundTrip) {
         if (type == FindType<Note>()) continue;
         const Bytes body = WriteBody({object.get(), type});
         EXPECT_TRUE(ReadStreamFile({readBack.get(), type}, WriteStreamFile({object.get(), type})));
-        if (type->GetExtension().empty()) {
+        // A triangle set stores empty shader names as they are and fills them in after; an animation, a
+        // procedural one too, takes the name of its file when it has none.
+        const bool settlesWhenRead =
+            type == FindType<D3DMesh::TriangleSet>() || type->IsDerivedFrom(FindType<Animation>());
+        if (type->GetExtension().empty() && !settlesWhenRead) {
             EXPECT_EQ(WriteBody({readBack.get(), type}), body);
         } else {
             // A resource may take the name of the file that it is read from, which the next write keeps.

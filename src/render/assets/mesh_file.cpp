@@ -28,9 +28,9 @@ public:
         return ToMetaResult(ok);
     }
 
-    // A writer completes the names first, so that what it stores is what a reader will hold.
+    // The names are stored as they are, and completed afterwards in either direction, so that a writer holds
+    // what a reader of its file will.
     static MetaResult SerializeSet(D3DMesh::TriangleSet& set, MetaStream& stream) {
-        if (stream.IsWriting()) CompleteShaderNames(set, String(), String(kDefaultShader));
         bool ok = Succeeded(Meta::Serialize.Default(set, stream));
         String vertexShaderText;
         ok &= Succeeded(Meta::Serialize(vertexShaderText, stream));

@@ -7,8 +7,11 @@
 #include "anim/playback_controller.h"
 #include "core/math/scalar.h"
 #include "engine/game_window.h"
+#include "meta/describe.h"
+#include "meta/typed/pointers.h"
 #include "render/render_device.h"
 #include "render/shaders.h"
+#include "resource/handle_types.h"
 #include "scene/agent.h"
 #include "scene/agent_modules.h"
 #include "scene/camera.h"
@@ -101,6 +104,21 @@ void RenderObject_Text::InstallModule() {
 }
 
 // Life
+
+// The text lives with its agent and is never stored; its description names the settings that it draws with.
+void Describe(TypeBuilder<RenderObject_Text>& type) {
+    using T = RenderObject_Text;
+    type.MemberAs<Flags>("mFlags", &T::mTextFlags)
+        .MemberWithoutStorage<WeakPtr<Agent>>("mpAgent")
+        .Member("mhFont", &T::mhFont)
+        .Member("mbDraw", &T::mbVisible)
+        .Member("mText", &T::mText)
+        .Member("mScale", &T::mScale)
+        .Member("mScaleNonProportional", &T::mNonProportionalScale)
+        .Member("mColor", &T::mTextColor)
+        .Member("mShadowColor", &T::mShadowColor)
+        .Member("mbWorldSpaceZ", &T::mbWorldSpaceZ);
+}
 
 RenderObject_Text::RenderObject_Text(Scene* scene) : RenderObjectInterface(scene) {}
 

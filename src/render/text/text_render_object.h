@@ -223,6 +223,6 @@ private:
     KeyBindings<RenderObject_Text> mKeys{this};
 };
 
-KESTRUNE_REFLECT_OPAQUE(class, RenderObject_Text);
+KESTRUNE_REFLECT(class, RenderObject_Text);
 
 }  // namespace kestrune
