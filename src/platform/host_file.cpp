@@ -1,12 +1,17 @@
 #include "platform/host_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
+#include <mutex>
+#include <set>
+#include <string_view>
 #include <utility>
 
 #include "platform/disk.h"
@@ -19,6 +24,9 @@ namespace fs = std::filesystem;
 
 // Before the user's mask.
 constexpr mode_t kNewFilePermissions = 0666;
+
+// A replacement stands beside its file under a hidden name of this beginning.
+constexpr std::string_view kReplacementPrefix = ".kestrune-";
 
 bool Fail(int error) {
     errno = error;
@@ -45,6 +53,47 @@ void FlushFolder(const fs::path& hostFolder) {
     if (descriptor < 0) return;
     fsync(descriptor);
     close(descriptor);
+}
+
+bool IsSameFile(int descriptor, const std::string& path) {
+    struct stat held {
+    }, named{};
+    return fstat(descriptor, &held) == 0 && stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+           held.st_ino == named.st_ino;
+}
+
+// ".kestrune-<process>-<serial>", and nothing else: a sweep never touches a file of another name.
+bool IsReplacementName(std::string_view name) {
+    if (!name.starts_with(kReplacementPrefix)) return false;
+    name.remove_prefix(kReplacementPrefix.size());
+    const std::size_t dash = name.find('-');
+    const auto digits = [](std::string_view part) {
+        return !part.empty() && std::ranges::all_of(part, [](char c) { return c >= '0' && c <= '9'; });
+    };
+    return dash != std::string_view::npos && digits(name.substr(0, dash)) && digits(name.substr(dash + 1));
+}
+
+// A writer holds a lock on its replacement until the rename, so a replacement that can be locked was left by
+// an engine that stopped while it wrote. Each folder is swept before this process first writes in it: what
+// this process leaves it removes itself.
+void RemoveAbandonedReplacements(const fs::path& folder) {
+    static std::mutex mutex;
+    static std::set<std::string> swept;
+    {
+        const std::lock_guard lock(mutex);
+        if (!swept.insert(folder).second) return;
+    }
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+        if (!IsReplacementName(entry.path().filename().native())) continue;
+        const int descriptor = open(entry.path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (descriptor < 0) continue;
+        struct stat status {};
+        if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) &&
+            flock(descriptor, LOCK_EX | LOCK_NB) == 0)
+            unlink(entry.path().c_str());
+        close(descriptor);
+    }
 }
 
 }  // namespace
@@ -77,16 +126,21 @@ bool HostFile::OpenReplacement(const std::string& hostPath) {
     std::error_code error;
     const fs::path target = fs::weakly_canonical(fs::absolute(hostPath, error), error);
     if (error) return Fail(error.value());
+    RemoveAbandonedReplacements(target.parent_path());
 
     static std::atomic<int> serial = 0;
     std::string path;
-    do {
-        path =
-            target.parent_path() / (".kestrune-" + std::to_string(getpid()) + '-' + std::to_string(++serial));
+    for (;;) {
+        path = target.parent_path() /
+               (std::string(kReplacementPrefix) + std::to_string(getpid()) + '-' + std::to_string(++serial));
         mDescriptor = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kNewFilePermissions);
-    } while (!IsOpen() && errno == EEXIST);
-    if (!IsOpen()) return false;
-
+        if (!IsOpen() && errno == EEXIST) continue;
+        if (!IsOpen()) return false;
+        // The lock says that the file is in use until the rename. Another engine's sweep may have taken the
+        // new file before the lock did; then a fresh name is tried.
+        if (flock(mDescriptor, LOCK_EX | LOCK_NB) == 0 && IsSameFile(mDescriptor, path)) break;
+        close(std::exchange(mDescriptor, -1));
+    }
     mReplacementPath = path;
     mTargetPath = target;
     return true;
@@ -95,7 +149,9 @@ bool HostFile::OpenReplacement(const std::string& hostPath) {
 bool HostFile::Close() {
     if (!IsOpen()) return Fail(EBADF);
     const bool flushed = !mbWriting || (mWriteError != 0 ? Fail(mWriteError) : fsync(mDescriptor) == 0);
-    const bool succeeded = flushed && close(std::exchange(mDescriptor, -1)) == 0 && CommitReplacement();
+    // Renamed while it is still open, so that its lock covers it until it bears its own name.
+    const bool committed = flushed && CommitReplacement();
+    const bool succeeded = close(std::exchange(mDescriptor, -1)) == 0 && committed;
     Discard();
     return succeeded;
 }

@@ -1,5 +1,7 @@
 // An open file on disk, and the one way in which the engine replaces a file: the new one is written beside
-// the old, flushed to disk and renamed. Until Close has answered true, the old file is untouched.
+// the old, flushed to disk and renamed. Until Close has answered true, the old file is untouched. The first
+// replacement in a folder removes the replacements there that engines which were stopped while writing left
+// behind; one that a running engine writes is never touched.
 
 #pragma once
 

@@ -237,6 +237,14 @@ bool Restore(const String& name) {
     return stream.Close() && read;
 }
 
+// The user's folder may have gone while the game ran: it is made again, and the slot is written there or
+// nowhere, never into another folder of the search list.
+bool WriteSlot(FileSys_Directory& user, const String& name, ByteSpan file) {
+    FileSysBase::CreateParentDirectories(user.GetPath());
+    const FilePtr slot = user.OpenFile(name, kFileModeWrite);
+    return slot && slot->Write(file) == std::ssize(file) && slot->Close();
+}
+
 }  // namespace
 
 void Describe(TypeBuilder<SaveGame::AgentInfo>& type) {
@@ -291,7 +299,7 @@ void SaveGame::EnableHardwareExits(bool enable) {
 bool SaveGame::Save(const String& fileName, bool withImage) {
     const HardwareExitsHeld held;
     FileSysBase* files = FileSysBase::Get();
-    const FileSys_Directory* user = files ? files->GetDirectory(DirectoryIndex::eUser) : nullptr;
+    FileSys_Directory* user = files ? files->GetDirectory(DirectoryIndex::eUser) : nullptr;
     const String name = SaveFileName(fileName);
     if (!user || name.empty()) return false;
     const String path = user->GetPath() + name;
@@ -301,7 +309,7 @@ bool SaveGame::Save(const String& fileName, bool withImage) {
     RecordAgents(record);
     RecordRuntimeSets(record);
     const std::optional<Bytes> file = MakeSaveFile(record, withImage);
-    if (!file || !files->WriteFile(path, *file)) {
+    if (!file || !WriteSlot(*user, name, *file)) {
         Log(Channel::kFileSystem, "SaveGame: Unable to write \"{}\"; the slot keeps what it held.\n", path);
         return false;
     }

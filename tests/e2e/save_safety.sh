@@ -21,6 +21,8 @@ cp "$here/save_safety/boot.lua" "$work/source/_boot.lua"
 slot="$work/home/Documents/Kestrune Games/game/Slot.save"
 size=2000000
 status=0
+cut=0
+unfinished() { ls -A "$(dirname "$slot")" | grep -c '^\.kestrune-'; }
 fail() {
     echo "not ok $1"
     status=1
@@ -67,7 +69,10 @@ for delay in 0 0.01 0.03 0.05 0.08 0.11 0.15 0.2; do
     game_pid=
     saved=$(sed -nE 's/^saved ([0-9]+)$/\1/p' "$work/loop" | tail -n 1)
     [[ -n $saved ]] || { fail "the engine saved before it was killed"; continue; }
+    # Each unfinished file beside the slot is a save that the kill cut short.
+    cut=$((cut + $(unfinished)))
     generation=$(restored) || { fail "the slot loads after a kill $delay s after a save"; continue; }
+    (($(unfinished) == 0)) || fail "the next engine removes what a kill $delay s after a save left"
     # The generation that was being written when the kill came may or may not have made it.
     ((generation == saved || generation == saved + 1)) ||
         fail "after a kill $delay s after a save the slot holds $generation, saved $saved"
@@ -75,13 +80,11 @@ for delay in 0 0.01 0.03 0.05 0.08 0.11 0.15 0.2; do
     echo "ok killed $delay s after a save: saved $saved, the slot holds $generation"
 done
 
-# Each unfinished file beside the slot is a save that a kill cut short.
-echo "ok $(ls -A "$(dirname "$slot")" | grep -c '^\.kestrune-') kills came in the middle of a write"
+echo "ok $cut kills came in the middle of a write"
 
 # On a full disk the save answers nil and the slot keeps the last game. The signal of the size limit is
 # ignored, as the engine's test of a full disk does, so that the writes fail as they would on a full disk.
 cp "$slot" "$work/before.save"
-# A killed engine cannot remove its unfinished file, so only what this save leaves counts.
 ls -A "$(dirname "$slot")" >"$work/files_before"
 (ulimit -f 1024 && trap '' XFSZ && play SAVE_MODE=save SAVE_GENERATION=2)
 grep -q '^result nil$' "$work/output" || { tail -n 5 "$work/output"; fail "a save onto a full disk answers nil"; }

@@ -1,15 +1,23 @@
 // Save games written and restored in one process, over a game folder and a user folder of their own.
 
 #include "save/save_game.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include <filesystem>
+#include <fstream>
 #include "api/scene_arguments.h"
 #include "api/script_groups.h"
 #include "logic/rule.h"
+#include "platform/path.h"
 #include "platform/presented_frame.h"
 #include "render/assets/texture.h"
 #include "render/render_device.h"
 #include "render/render_property_types.h"
 #include "scene/agent.h"
 #include "support/full_disk.h"
+
 #include "support/save_fixture.h"
 #include "support/scene_fixture.h"
 #include "support/script_fixture.h"
@@ -288,6 +296,26 @@ TEST_F(SaveGames, ANewGameForgetsTheAgentsOfTheLastLoad) {
     // A later request in the same frame wins; an empty one cancels.
     Run("LoadGame('Slot') NewGame('')");
     EXPECT_FALSE(Frame());
+}
+
+// A user folder that has gone while the game runs is made again; one that cannot be made fails the save, and
+// nothing of it lands in the game's data.
+TEST_F(SaveGames, ASaveGoesIntoTheUserFolderOrNowhere) {
+    // Made again, the folder takes the engine's name of it, in lower case.
+    const std::string folder = mUser.GetHostPath();
+    std::filesystem::remove_all(folder);
+    EXPECT_EQ(Last("SaveGame('Slot')"), "Slot.save");
+    EXPECT_TRUE(platform::PathExists(mUser.GetEnginePath() + "slot.save"));
+
+    std::filesystem::remove_all(platform::ToHostPath(mUser.GetEnginePath()));
+    std::ofstream(folder) << "a file where the folder was";
+    mConsole.Clear();
+    EXPECT_EQ(Last("SaveGame('Slot')"), "nil");
+    EXPECT_FALSE(Logged("Created"));
+    EXPECT_TRUE(Logged("Unable to write"));
+    EXPECT_FALSE(mGame.Has("Slot.save"));
+    std::filesystem::remove(folder);
+    std::filesystem::create_directory(folder);
 }
 
 TEST_F(SaveGames, AFileNameStaysInTheUserFolder) {
