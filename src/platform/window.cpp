@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -190,6 +191,44 @@ bool Window::SetIcon(std::string_view hostPath) {
     return true;
 }
 
+bool Window::EnterFullscreen(int width, int height) {
+    if (!mpWindow || width <= 0 || height <= 0) return false;
+    SDL_Window* window = AsWindow(mpWindow);
+    const int display = std::max(SDL_GetWindowDisplayIndex(window), 0);
+    SDL_DisplayMode mode{};
+    bool listed = false;
+    for (int i = 0, count = SDL_GetNumDisplayModes(display); i < count && !listed; ++i) {
+        listed = SDL_GetDisplayMode(display, i, &mode) == 0 && mode.w == width && mode.h == height;
+    }
+    if (!listed || SDL_SetWindowDisplayMode(window, &mode) != 0) return false;
+    if (IsFullscreen()) return true;
+    int clientWidth = 0, clientHeight = 0;
+    SDL_GetWindowPosition(window, &mWindowedPlace.mLeft, &mWindowedPlace.mTop);
+    SDL_GetWindowSize(window, &clientWidth, &clientHeight);
+    mWindowedPlace.mRight = mWindowedPlace.mLeft + clientWidth;
+    mWindowedPlace.mBottom = mWindowedPlace.mTop + clientHeight;
+    // A window manager places a full-screen window itself; without one, the window's own place and size
+    // are what the display shows.
+    SDL_Rect bounds{0, 0, 0, 0};
+    SDL_GetDisplayBounds(display, &bounds);
+    SDL_SetWindowPosition(window, bounds.x, bounds.y);
+    SDL_SetWindowSize(window, width, height);
+    return SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN) == 0;
+}
+
+void Window::LeaveFullscreen() {
+    if (!IsFullscreen()) return;
+    SDL_Window* window = AsWindow(mpWindow);
+    SDL_SetWindowFullscreen(window, 0);
+    SDL_SetWindowPosition(window, mWindowedPlace.mLeft, mWindowedPlace.mTop);
+    SDL_SetWindowSize(window, mWindowedPlace.mRight - mWindowedPlace.mLeft,
+                      mWindowedPlace.mBottom - mWindowedPlace.mTop);
+}
+
+bool Window::IsFullscreen() const {
+    return mpWindow && (SDL_GetWindowFlags(AsWindow(mpWindow)) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
 WindowRect Window::GetWindowRect() const {
     if (!mpWindow) return {};
     int x = 0, y = 0, width = 0, height = 0, top = 0, left = 0, bottom = 0, right = 0;
@@ -332,7 +371,8 @@ std::vector<std::pair<int, int>> GetDisplayModes() {
     const int count = SDL_GetNumDisplayModes(0);
     for (int i = 0; i < count; ++i) {
         SDL_DisplayMode mode;
-        if (SDL_GetDisplayMode(0, i, &mode) == 0) modes.emplace_back(mode.w, mode.h);
+        if (SDL_GetDisplayMode(0, i, &mode) == 0 && mode.w > 0 && mode.h > 0)
+            modes.emplace_back(mode.w, mode.h);
     }
     return modes;
 }

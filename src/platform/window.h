@@ -67,6 +67,13 @@ public:
     // The window's own icon, from an image file; false when there is none.
     bool SetIcon(std::string_view hostPath);
 
+    // The whole display in its mode of exactly that size; false, with the window as it was, when the display
+    // lists no such mode. Where no window manager answers the request, the window covers the display itself.
+    bool EnterFullscreen(int width, int height);
+    // Back to the place and size that the window had before.
+    void LeaveFullscreen();
+    [[nodiscard]] bool IsFullscreen() const;
+
     [[nodiscard]] WindowRect GetWindowRect() const;
     [[nodiscard]] WindowRect GetClientRect() const;
     void SetPosition(int left, int top);
@@ -86,6 +93,8 @@ public:
 private:
     void* mpWindow = nullptr;
     std::uint32_t mId = 0;
+    // The client area on the desktop before the full screen.
+    WindowRect mWindowedPlace;
 };
 
 // The next event of any window of the process, without waiting.
@@ -99,7 +108,8 @@ void SetCursorScreenPosition(int x, int y);
 void ShowSystemCursor(bool show);
 [[nodiscard]] WindowRect GetDesktopRect();
 
-// The sizes of the display's modes, in the display's order; refresh rates give repeats.
+// The sizes of the display's modes that can be shown, in the display's order; refresh rates give repeats. A
+// mode without a width or a height, as a display without a screen reports, is none.
 [[nodiscard]] std::vector<std::pair<int, int>> GetDisplayModes();
 
 // Queues a press and release of the left button at the cursor, as if the player had clicked there. Only this

@@ -162,8 +162,8 @@ void RenderDevice::DrawDebugBoxOutline(const Color& color, const Vector3& a, con
     const std::uint32_t c = Pack(color);
     const Vector3 corners[8] = {{a.x, a.y, a.z}, {b.x, a.y, a.z}, {b.x, b.y, a.z}, {a.x, b.y, a.z},
                                 {a.x, a.y, b.z}, {b.x, a.y, b.z}, {b.x, b.y, b.z}, {a.x, b.y, b.z}};
-    // Four strips of three edges each cover the twelve edges.
-    constexpr int strips[4][4] = {{0, 1, 2, 6}, {2, 3, 0, 4}, {4, 5, 6, 7}, {7, 3, 1, 5}};
+    // Four strips of three edges each cover the twelve edges, each once.
+    constexpr int strips[4][4] = {{0, 1, 2, 6}, {1, 5, 6, 7}, {2, 3, 7, 4}, {3, 0, 4, 5}};
     for (const auto& strip : strips) {
         std::vector<ColorVertex> vertices;
         for (int index : strip) vertices.push_back(Vertex(corners[index], c));
