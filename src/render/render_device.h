@@ -277,6 +277,9 @@ public:
     static void DrawQueuedLinesThin();
     static void DrawDebugBox(const Color& color, const Vector3& a, const Vector3& b);
     static void DrawDebugBoxOutline(const Color& color, const Vector3& a, const Vector3& b);
+    // The line strips of the outline: four of three edges each.
+    [[nodiscard]] static std::array<std::array<Vector3, 4>, 4> GetBoxOutlineStrips(const Vector3& a,
+                                                                                   const Vector3& b);
     static void DrawDebugSector(const Color& color, float radius, float a, float b);
     // The points of a sector's arc, from the smaller angle to the larger.
     [[nodiscard]] static std::vector<Vector3> GetSectorArc(float radius, float a, float b);
