@@ -170,6 +170,10 @@ void Window::Show() {
     if (mpWindow) SDL_ShowWindow(AsWindow(mpWindow));
 }
 
+void Window::Raise() {
+    if (IsVisible()) SDL_RaiseWindow(AsWindow(mpWindow));
+}
+
 bool Window::IsVisible() const {
     return mpWindow && (SDL_GetWindowFlags(AsWindow(mpWindow)) & SDL_WINDOW_SHOWN) != 0;
 }

@@ -59,6 +59,8 @@ public:
     [[nodiscard]] bool Exists() const { return mpWindow != nullptr; }
 
     void Show();
+    // Above the other windows, with the focus; nothing while hidden.
+    void Raise();
     [[nodiscard]] bool IsVisible() const;
     void SetTitle(std::string_view title);
     void SetTopmost(bool topmost);

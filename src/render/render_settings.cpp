@@ -249,6 +249,7 @@ bool RenderDevice::InitDevice(platform::Window* window, int frameNumber) {
         } else {
             ApplyFullscreenStyle();
         }
+        window->Raise();
     }
     if (FileSysBase* files = FileSysBase::Get()) files->SetCurrentDirectory(DirectoryIndex::eGameData);
     Camera::RefreshAllFrustums();
