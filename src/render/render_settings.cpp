@@ -134,6 +134,17 @@ FrameGate& GetFrameGate() {
     return gate;
 }
 
+// A count of frames rises only; a frame that it covers takes one off.
+void RaiseCount(int& count, int frames) {
+    count = std::max(count, frames);
+}
+
+bool TakeFrame(int& count) {
+    if (count <= 0) return false;
+    --count;
+    return true;
+}
+
 }  // namespace
 
 void RenderDevice::SetRenderingEnabled(bool on) {
@@ -145,7 +156,7 @@ bool RenderDevice::IsRenderingEnabled() {
 }
 
 void RenderDevice::DelayFrames(int frames) {
-    GetFrameGate().mDelayFrames = std::max(GetFrameGate().mDelayFrames, frames);
+    RaiseCount(GetFrameGate().mDelayFrames, frames);
 }
 
 int RenderDevice::GetDelayFrames() {
@@ -153,14 +164,11 @@ int RenderDevice::GetDelayFrames() {
 }
 
 bool RenderDevice::SkipDelayedFrame() {
-    FrameGate& gate = GetFrameGate();
-    if (gate.mDelayFrames <= 0) return false;
-    --gate.mDelayFrames;
-    return true;
+    return TakeFrame(GetFrameGate().mDelayFrames);
 }
 
 void RenderDevice::SkipPresents(int frames) {
-    GetFrameGate().mPresentSkips = std::max(GetFrameGate().mPresentSkips, frames);
+    RaiseCount(GetFrameGate().mPresentSkips, frames);
 }
 
 int RenderDevice::GetPresentSkipCount() {
@@ -168,10 +176,7 @@ int RenderDevice::GetPresentSkipCount() {
 }
 
 bool RenderDevice::TakePresentSkip() {
-    FrameGate& gate = GetFrameGate();
-    if (gate.mPresentSkips <= 0) return false;
-    --gate.mPresentSkips;
-    return true;
+    return TakeFrame(GetFrameGate().mPresentSkips);
 }
 
 void RenderDevice::ClearPresentSkips() {
