@@ -17,9 +17,15 @@ SDL_Window* AsWindow(void* window) {
     return static_cast<SDL_Window*>(window);
 }
 
+bool gbProcessEnding = false;
+
 bool StartVideo() {
     if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
-    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    // Runs before the destructors of what was made before the video started, the engine's window among them.
+    static const bool sbWatched = std::atexit([] { gbProcessEnding = true; }) == 0;
+    (void)sbWatched;
+    return true;
 }
 
 // The engine's virtual-key codes are those of the keyboards that its games were made for: letters and digits
@@ -160,6 +166,11 @@ bool Window::Create(std::string_view title, const WindowRect& rect) {
 
 void Window::Destroy() {
     if (!mpWindow) return;
+    if (IsProcessEnding()) {
+        mpWindow = nullptr;
+        mId = 0;
+        return;
+    }
     if (GraphicsDevice* device = GraphicsDevice::Get()) device->LeaveWindow(*this);
     SDL_DestroyWindow(AsWindow(mpWindow));
     mpWindow = nullptr;
@@ -379,6 +390,10 @@ std::vector<std::pair<int, int>> GetDisplayModes() {
             modes.emplace_back(mode.w, mode.h);
     }
     return modes;
+}
+
+bool IsProcessEnding() {
+    return gbProcessEnding;
 }
 
 void ShutdownVideo() {

@@ -124,6 +124,11 @@ void ClickLeftButton();
 // Whether a person can see windows and answer them: a desktop, and no offscreen or dummy video.
 [[nodiscard]] bool HasInteractiveDisplay();
 
+// Whether the process is exiting with the video system still up, as it does when the display goes away and
+// takes its connection with it: windows and contexts are then left to the system, since a call on the lost
+// connection would never return.
+[[nodiscard]] bool IsProcessEnding();
+
 // Ends the video system, once the renderer has let go of the graphics context.
 void ShutdownVideo();
 

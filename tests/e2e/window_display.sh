@@ -3,7 +3,8 @@
 # under a window manager, as a player meets the window: preferences that ask for the full screen, Alt and
 # Enter out of it and back, another window taking the focus, and a window that the game widens. It passes
 # when the X server shows the window at the size and in the state that each step asks for, the sound that
-# the engine plays falls silent while the game is away, and the widened picture shows an agent at its edge.
+# the engine plays falls silent while the game is away, the widened picture shows an agent at its edge, and a
+# game whose display goes away ends.
 # Skipped where the display tools are missing.
 set -uo pipefail
 
@@ -141,4 +142,24 @@ grep -q '^e2e: done' "$work/output" || { echo "the script did not finish"; faile
 ((code == 0)) || { echo "exit code $code"; failed=1; }
 ((failed == 0)) || cat "$work/output"
 [[ -n ${DISPLAY_PICTURES:-} ]] && cp "$work"/game/Pack/edge*.bmp "$work/output" "$DISPLAY_PICTURES"/ 2>/dev/null
+
+# The display goes away under a game in the full screen: the game ends.
+: >"$work/output"
+(cd "$work/game" && HOME="$work/home" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \
+    exec timeout 60 "$engine" LoadScript window_display.lua) >"$work/output" 2>&1 &
+game_pid=$!
+wait_for fullscreen
+kill "$display_pid"
+display_pid=
+for _ in $(seq 100); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$game_pid" 2>/dev/null; then
+    echo "not ok the game ends with its display"
+    # A game that hangs on the lost display takes no signal but this one.
+    pkill -KILL -P "$game_pid"
+    kill -KILL "$game_pid"
+    failed=1
+else
+    echo "ok the game ends with its display"
+    game_pid=
+fi
 exit $failed
