@@ -98,13 +98,12 @@ int RenderLightmaps(ScriptCall& call) {
     return call.Return();
 }
 
-// RenderGetQualityLevel() -> the samples of each pixel; 0 without a device
+// RenderGetQualityLevel() -> the anti-aliasing level in effect: 2^level samples of each pixel, 0 for none
 int RenderGetQualityLevel(ScriptCall& call) {
-    const platform::GraphicsDevice* device = RenderDevice::GetDevice();
-    return call.Return(device ? device->GetSamples() : 0);
+    return call.Return(RenderDevice::GetAntiAliasingLevel());
 }
 
-// RenderSetQualityLevel(samples): the anti-aliasing of the next device
+// RenderSetQualityLevel(level): the anti-aliasing that the device takes at the next present
 int RenderSetQualityLevel(ScriptCall& call) {
     RenderDevice::SetAntiAliasingQuality(call.Int(1));
     return call.Return();

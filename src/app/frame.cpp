@@ -138,6 +138,7 @@ std::vector<WeakPtr<Scene>> DrawAfterEffectScenes(const std::vector<WeakPtr<Scen
         RenderTargets::EndFrame();
         AfterEffects::ClearQueue();
     }
+    RenderDevice::BeginPlainScenes();
     return plain;
 }
 
@@ -146,7 +147,6 @@ void DrawScenes() {
     GameWindowMode* mode = window ? window->GetMode() : nullptr;
     if (mode) mode->BeforeSceneRender();
     const std::vector<WeakPtr<Scene>> plain = DrawAfterEffectScenes(ShownScenes());
-    RenderDevice::BeginPlainScenes();
     for (const WeakPtr<Scene>& weak : plain) {
         if (Scene* scene = weak.Get(); scene && !scene->mbHidden) DrawScenePlainly(*scene);
     }
@@ -203,16 +203,25 @@ bool Loop() {
 
 bool RenderFrame() {
     if (!RenderDevice::IsRenderingEnabled() || RenderDevice::SkipDelayedFrame()) return false;
-    if (gbRendering || !GameWindow::GetCurrent()) return false;
+    if (RenderDevice::TakePresentSkip() || gbRendering) return false;
+    if (!GameWindow::GetCurrent()) {
+        RenderDevice::ClearPresentSkips();
+        return false;
+    }
     gbRendering = true;
     RenderDevice::ClearFrame();
     LoadingCall::ApplyPendingLoadingCall();
     DrawScenes();
-    RenderDevice::Present();
-    if (GameWindow* window = GameWindow::GetCurrent(); window && window->GetMode())
-        window->GetMode()->AfterPresent();
+    // What the frame's own drawing changed, a camera say, waits for the next frame.
+    const bool present = RenderDevice::GetPresentSkipCount() == 0;
+    if (present) {
+        RenderDevice::Present();
+        if (GameWindow* window = GameWindow::GetCurrent(); window && window->GetMode())
+            window->GetMode()->AfterPresent();
+    }
+    RenderDevice::ClearPresentSkips();
     gbRendering = false;
-    return true;
+    return present;
 }
 
 }  // namespace kestrune::GameEngine

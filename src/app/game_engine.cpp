@@ -50,6 +50,7 @@
 #include "resource/handle_types.h"
 #include "save/save_game.h"
 #include "scene/agent_modules.h"
+#include "scene/camera.h"
 #include "scene/scene.h"
 #include "script/loading_call.h"
 #include "script/script_manager.h"
@@ -197,6 +198,9 @@ bool Initialize(const String& commandLine) {
     state.mObjCacheMgr.SetLoadingProgressHook(LoadingCall::UpdateLoadingProgress);
     InstallAgentHooks();
     RenderDevice::SetFrameRenderer(RenderFrame);
+    GameWindow::SetEventHooks({.mpToggleFullScreen = RenderDevice::ToggleFullScreen,
+                               .mpMuteSound = SoundSystem::SetMasterMute,
+                               .mpResized = Camera::RefreshAllFrustums});
     CreateGameWindow();
     if (!SoundSystem::Initialize()) FatalStartupError(FatalError::eAudio);
     LanguageDatabase::SetGameDatabase(LanguageDatabase::GetGameDatabaseName());

@@ -63,18 +63,21 @@ void GameWindow::HandleEvent(const platform::WindowEvent& event) {
         mbActive = false;
         break;
     case Kind::eAppActive:
-        sbApplicationActive = true;
-        break;
     case Kind::eAppInactive:
-        sbApplicationActive = false;
+        sbApplicationActive = event.mKind == Kind::eAppActive;
+        if (sEventHooks.mpMuteSound) sEventHooks.mpMuteSound(!sbApplicationActive);
         break;
-    case Kind::eMoved:
     case Kind::eResized:
-        OnExitSizeMove();
+        if (sEventHooks.mpResized) sEventHooks.mpResized();
+        [[fallthrough]];
+    case Kind::eMoved:
+        // The full screen is the renderer's, and no place or size of the player's.
+        if (!mWindow.IsFullscreen()) OnExitSizeMove();
         break;
     case Kind::eKeyDown:
-        // Alt and F4 quits; no key pressed with Alt reaches the game.
+        // Alt and Enter switches the full screen, Alt and F4 quits; no key pressed with Alt reaches the game.
         if (event.mbAlt) {
+            if (event.mKey == 13 && sEventHooks.mpToggleFullScreen) sEventHooks.mpToggleFullScreen();
             if (event.mKey == 115) PostQuitMessage(1);
             return;
         }

@@ -30,11 +30,21 @@ public:
     virtual bool HandleEvent(const platform::WindowEvent& event) = 0;
 };
 
+// What the window's events ask of higher layers, which the engine fills in at start-up: Alt and Enter switch
+// between the full screen and a window, the application's focus silences the sound while it is away, and a
+// new size reaches the cameras.
+struct WindowEventHooks {
+    void (*mpToggleFullScreen)() = nullptr;
+    void (*mpMuteSound)(bool mute) = nullptr;
+    void (*mpResized)() = nullptr;
+};
+
 class GameWindow {
 public:
     // Makes the mode of every window that is created from then on; none leaves events unused.
     using ModeFactory = std::unique_ptr<GameWindowMode> (*)();
     static void SetModeFactory(ModeFactory factory) { spModeFactory = factory; }
+    static void SetEventHooks(const WindowEventHooks& hooks) { sEventHooks = hooks; }
 
     static constexpr std::string_view kDefaultTitle = "Kestrune Games";
 
@@ -79,6 +89,7 @@ private:
 
     static inline GameWindow* spCurrent = nullptr;
     static inline ModeFactory spModeFactory = nullptr;
+    static inline WindowEventHooks sEventHooks;
     static inline bool sbApplicationActive = false;
 
     platform::Window mWindow;

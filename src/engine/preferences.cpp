@@ -295,7 +295,10 @@ KSArchive* GetUserArchive() {
 }
 
 PropertySet* FindPropertyFile(std::string_view name) {
-    if (!GetObjectCache().ResourceExists(name) && !FileSystem().FileExists(name)) return nullptr;
+    // Without an engine state there is no file system to search.
+    const EngineState* state = GetState();
+    const bool onDisk = state && state->mpFileSystem && state->mpFileSystem->FileExists(name);
+    if (!GetObjectCache().ResourceExists(name) && !onDisk) return nullptr;
     return Handle<PropertySet>(name).GetObject();
 }
 

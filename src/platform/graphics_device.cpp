@@ -231,11 +231,13 @@ void GraphicsDevice::LeaveWindow(const Window& window) {
 }
 
 GraphicsDevice::~GraphicsDevice() {
+    const bool ending = IsProcessEnding();
     if (gpDevice == this) {
         // What is still to be read of the last frame must be read while the context lives.
-        (void)GetPresentedFrame();
+        if (!ending) (void)GetPresentedFrame();
         gpDevice = nullptr;
     }
+    if (ending) return;
     if (mpContext) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(mpContext));
     if (mpHiddenWindow) SDL_DestroyWindow(static_cast<SDL_Window*>(mpHiddenWindow));
 }

@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -16,9 +17,15 @@ SDL_Window* AsWindow(void* window) {
     return static_cast<SDL_Window*>(window);
 }
 
+bool gbProcessEnding = false;
+
 bool StartVideo() {
     if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
-    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    // Runs before the destructors of what was made before the video started, the engine's window among them.
+    static const bool sbWatched = std::atexit([] { gbProcessEnding = true; }) == 0;
+    (void)sbWatched;
+    return true;
 }
 
 // The engine's virtual-key codes are those of the keyboards that its games were made for: letters and digits
@@ -159,6 +166,11 @@ bool Window::Create(std::string_view title, const WindowRect& rect) {
 
 void Window::Destroy() {
     if (!mpWindow) return;
+    if (IsProcessEnding()) {
+        mpWindow = nullptr;
+        mId = 0;
+        return;
+    }
     if (GraphicsDevice* device = GraphicsDevice::Get()) device->LeaveWindow(*this);
     SDL_DestroyWindow(AsWindow(mpWindow));
     mpWindow = nullptr;
@@ -167,6 +179,10 @@ void Window::Destroy() {
 
 void Window::Show() {
     if (mpWindow) SDL_ShowWindow(AsWindow(mpWindow));
+}
+
+void Window::Raise() {
+    if (IsVisible()) SDL_RaiseWindow(AsWindow(mpWindow));
 }
 
 bool Window::IsVisible() const {
@@ -188,6 +204,44 @@ bool Window::SetIcon(std::string_view hostPath) {
     SDL_SetWindowIcon(AsWindow(mpWindow), icon);
     SDL_FreeSurface(icon);
     return true;
+}
+
+bool Window::EnterFullscreen(int width, int height) {
+    if (!mpWindow || width <= 0 || height <= 0) return false;
+    SDL_Window* window = AsWindow(mpWindow);
+    const int display = std::max(SDL_GetWindowDisplayIndex(window), 0);
+    SDL_DisplayMode mode{};
+    bool listed = false;
+    for (int i = 0, count = SDL_GetNumDisplayModes(display); i < count && !listed; ++i) {
+        listed = SDL_GetDisplayMode(display, i, &mode) == 0 && mode.w == width && mode.h == height;
+    }
+    if (!listed || SDL_SetWindowDisplayMode(window, &mode) != 0) return false;
+    if (IsFullscreen()) return true;
+    int clientWidth = 0, clientHeight = 0;
+    SDL_GetWindowPosition(window, &mWindowedPlace.mLeft, &mWindowedPlace.mTop);
+    SDL_GetWindowSize(window, &clientWidth, &clientHeight);
+    mWindowedPlace.mRight = mWindowedPlace.mLeft + clientWidth;
+    mWindowedPlace.mBottom = mWindowedPlace.mTop + clientHeight;
+    // A window manager places a full-screen window itself; without one, the window's own place and size
+    // are what the display shows.
+    SDL_Rect bounds{0, 0, 0, 0};
+    SDL_GetDisplayBounds(display, &bounds);
+    SDL_SetWindowPosition(window, bounds.x, bounds.y);
+    SDL_SetWindowSize(window, width, height);
+    return SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN) == 0;
+}
+
+void Window::LeaveFullscreen() {
+    if (!IsFullscreen()) return;
+    SDL_Window* window = AsWindow(mpWindow);
+    SDL_SetWindowFullscreen(window, 0);
+    SDL_SetWindowPosition(window, mWindowedPlace.mLeft, mWindowedPlace.mTop);
+    SDL_SetWindowSize(window, mWindowedPlace.mRight - mWindowedPlace.mLeft,
+                      mWindowedPlace.mBottom - mWindowedPlace.mTop);
+}
+
+bool Window::IsFullscreen() const {
+    return mpWindow && (SDL_GetWindowFlags(AsWindow(mpWindow)) & SDL_WINDOW_FULLSCREEN) != 0;
 }
 
 WindowRect Window::GetWindowRect() const {
@@ -332,9 +386,14 @@ std::vector<std::pair<int, int>> GetDisplayModes() {
     const int count = SDL_GetNumDisplayModes(0);
     for (int i = 0; i < count; ++i) {
         SDL_DisplayMode mode;
-        if (SDL_GetDisplayMode(0, i, &mode) == 0) modes.emplace_back(mode.w, mode.h);
+        if (SDL_GetDisplayMode(0, i, &mode) == 0 && mode.w > 0 && mode.h > 0)
+            modes.emplace_back(mode.w, mode.h);
     }
     return modes;
+}
+
+bool IsProcessEnding() {
+    return gbProcessEnding;
 }
 
 void ShutdownVideo() {

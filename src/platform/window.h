@@ -59,6 +59,8 @@ public:
     [[nodiscard]] bool Exists() const { return mpWindow != nullptr; }
 
     void Show();
+    // Above the other windows, with the focus; nothing while hidden.
+    void Raise();
     [[nodiscard]] bool IsVisible() const;
     void SetTitle(std::string_view title);
     void SetTopmost(bool topmost);
@@ -66,6 +68,13 @@ public:
     void SetBordered(bool bordered);
     // The window's own icon, from an image file; false when there is none.
     bool SetIcon(std::string_view hostPath);
+
+    // The whole display in its mode of exactly that size; false, with the window as it was, when the display
+    // lists no such mode. Where no window manager answers the request, the window covers the display itself.
+    bool EnterFullscreen(int width, int height);
+    // Back to the place and size that the window had before.
+    void LeaveFullscreen();
+    [[nodiscard]] bool IsFullscreen() const;
 
     [[nodiscard]] WindowRect GetWindowRect() const;
     [[nodiscard]] WindowRect GetClientRect() const;
@@ -86,6 +95,8 @@ public:
 private:
     void* mpWindow = nullptr;
     std::uint32_t mId = 0;
+    // The client area on the desktop before the full screen.
+    WindowRect mWindowedPlace;
 };
 
 // The next event of any window of the process, without waiting.
@@ -99,7 +110,8 @@ void SetCursorScreenPosition(int x, int y);
 void ShowSystemCursor(bool show);
 [[nodiscard]] WindowRect GetDesktopRect();
 
-// The sizes of the display's modes, in the display's order; refresh rates give repeats.
+// The sizes of the display's modes that can be shown, in the display's order; refresh rates give repeats. A
+// mode without a width or a height, as a display without a screen reports, is none.
 [[nodiscard]] std::vector<std::pair<int, int>> GetDisplayModes();
 
 // Queues a press and release of the left button at the cursor, as if the player had clicked there. Only this
@@ -111,6 +123,11 @@ void ClickLeftButton();
 
 // Whether a person can see windows and answer them: a desktop, and no offscreen or dummy video.
 [[nodiscard]] bool HasInteractiveDisplay();
+
+// Whether the process is exiting with the video system still up, as it does when the display goes away and
+// takes its connection with it: windows and contexts are then left to the system, since a call on the lost
+// connection would never return.
+[[nodiscard]] bool IsProcessEnding();
 
 // Ends the video system, once the renderer has let go of the graphics context.
 void ShutdownVideo();

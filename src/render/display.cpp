@@ -164,7 +164,7 @@ std::optional<RenderDevice::Box> RenderDevice::GetLetterboxBottomBar(unsigned wi
     return Box{0, int(height - *bar), int(width), int(*bar)};
 }
 
-void RenderDevice::BeginPlainScenes() {
+void RenderDevice::ClearLetterboxBars() {
     Renderer* renderer = GetRenderer();
     if (!renderer || !IsLetterbox()) return;
     const auto [width, height] = GetBackBufferSize();
@@ -312,6 +312,10 @@ int RenderDevice::GetAntiAliasingQuality(const ShaderCaps& caps) {
     if (caps.mVertexShaderVersion >= 0xFFFE0101) quality = 1;
     if (caps.mPixelShaderVersion >= 0xFFFF0104 && caps.mMaxSimultaneousTextures >= 8) quality = 2;
     return quality;
+}
+
+int RenderDevice::GetAntiAliasingLevel() {
+    return GetScreenSettings().mAntiAliasingLevel;
 }
 
 bool RenderDevice::HaveDeviceSettingsChanged() {

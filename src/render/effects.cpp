@@ -1,6 +1,5 @@
 #include "render/effects.h"
 
-#include <thread>
 #include <vector>
 
 #include "render/assets/texture.h"
@@ -193,15 +192,23 @@ void K3EffectInstance::Bind() {
 
 namespace {
 
-// The start level is 3 only with four or more processors.
+// Until a device chooses the start level.
 int& QualityLevel() {
-    static int level = std::thread::hardware_concurrency() >= 4 ? 3 : 2;
+    static int level = 2;
     return level;
 }
 
 int gQualitySubLevel = 2;
 
 }  // namespace
+
+std::pair<int, int> ChooseStartQualityLevel(int pixelShaderLevel, bool softwareVertexShaders,
+                                            int processors) {
+    int level = pixelShaderLevel < 2 || softwareVertexShaders ? 1 : 2;
+    if (pixelShaderLevel == 3 && processors >= 4 && !softwareVertexShaders) level = 3;
+    const int subLevel = softwareVertexShaders || processors < 2 ? 2 : processors < 4 ? 1 : 0;
+    return {level, subLevel};
+}
 
 void GetCurQualityLevel(int& level, int& subLevel) {
     level = QualityLevel();

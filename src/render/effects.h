@@ -6,6 +6,7 @@
 
 #include <array>
 #include <span>
+#include <utility>
 
 #include "core/math/matrix.h"
 #include "core/string.h"
@@ -100,6 +101,10 @@ private:
 
 // Quality: a level 1 to 3 and a sub-level 0 to 2, all available; only level 3 brings the after effects.
 void GetCurQualityLevel(int& level, int& subLevel);
+// The level and sub-level that a device starts with: level 3, the after effects, wants pixel shaders 3, four
+// processors and hardware vertex shaders; fewer processors lower the sub-level.
+[[nodiscard]] std::pair<int, int> ChooseStartQualityLevel(int pixelShaderLevel, bool softwareVertexShaders,
+                                                          int processors);
 bool SetCurQualityLevel(int level, int subLevel);
 [[nodiscard]] bool IsQualityLevelAvailable(int level, int subLevel);
 // The quality as one index, level x 3 + sub-level - 3: 1 to 9.

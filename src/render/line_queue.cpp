@@ -63,6 +63,18 @@ ColorVertex Vertex(const Vector3& p, std::uint32_t color) {
     return {p.x, p.y, p.z, color};
 }
 
+// The corners of the box that a and b span: the four at a's depth first, each four in turn around.
+std::array<Vector3, 8> BoxCorners(const Vector3& a, const Vector3& b) {
+    return {{{a.x, a.y, a.z},
+             {b.x, a.y, a.z},
+             {b.x, b.y, a.z},
+             {a.x, b.y, a.z},
+             {a.x, a.y, b.z},
+             {b.x, a.y, b.z},
+             {b.x, b.y, b.z},
+             {a.x, b.y, b.z}}};
+}
+
 }  // namespace
 
 void RenderDevice::QueueLine(const QueuedLine& line) {
@@ -145,8 +157,7 @@ void RenderDevice::DrawQueuedLinesThin() {
 
 void RenderDevice::DrawDebugBox(const Color& color, const Vector3& a, const Vector3& b) {
     const std::uint32_t c = Pack(color);
-    const Vector3 corners[8] = {{a.x, a.y, a.z}, {b.x, a.y, a.z}, {b.x, b.y, a.z}, {a.x, b.y, a.z},
-                                {a.x, a.y, b.z}, {b.x, a.y, b.z}, {b.x, b.y, b.z}, {a.x, b.y, b.z}};
+    const std::array<Vector3, 8> corners = BoxCorners(a, b);
     constexpr int faces[6][4] = {{0, 1, 2, 3}, {5, 4, 7, 6}, {4, 0, 3, 7},
                                  {1, 5, 6, 2}, {3, 2, 6, 7}, {4, 5, 1, 0}};
     std::vector<ColorVertex> vertices;
@@ -158,15 +169,22 @@ void RenderDevice::DrawDebugBox(const Color& color, const Vector3& a, const Vect
     DrawColorVertices(platform::Primitive::eTriangles, 12, vertices);
 }
 
+std::array<std::array<Vector3, 4>, 4> RenderDevice::GetBoxOutlineStrips(const Vector3& a, const Vector3& b) {
+    const std::array<Vector3, 8> corners = BoxCorners(a, b);
+    // Each corner ends one strip and lies inside another, so four strips of three edges cover the twelve.
+    constexpr int strips[4][4] = {{0, 1, 2, 6}, {1, 5, 6, 7}, {2, 3, 7, 4}, {3, 0, 4, 5}};
+    std::array<std::array<Vector3, 4>, 4> points;
+    for (int strip = 0; strip < 4; ++strip) {
+        for (int i = 0; i < 4; ++i) points[strip][i] = corners[strips[strip][i]];
+    }
+    return points;
+}
+
 void RenderDevice::DrawDebugBoxOutline(const Color& color, const Vector3& a, const Vector3& b) {
     const std::uint32_t c = Pack(color);
-    const Vector3 corners[8] = {{a.x, a.y, a.z}, {b.x, a.y, a.z}, {b.x, b.y, a.z}, {a.x, b.y, a.z},
-                                {a.x, a.y, b.z}, {b.x, a.y, b.z}, {b.x, b.y, b.z}, {a.x, b.y, b.z}};
-    // Four strips of three edges each cover the twelve edges.
-    constexpr int strips[4][4] = {{0, 1, 2, 6}, {2, 3, 0, 4}, {4, 5, 6, 7}, {7, 3, 1, 5}};
-    for (const auto& strip : strips) {
+    for (const auto& strip : GetBoxOutlineStrips(a, b)) {
         std::vector<ColorVertex> vertices;
-        for (int index : strip) vertices.push_back(Vertex(corners[index], c));
+        for (const Vector3& point : strip) vertices.push_back(Vertex(point, c));
         DrawColorVertices(platform::Primitive::eLineStrip, 3, vertices);
     }
 }

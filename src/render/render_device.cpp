@@ -33,20 +33,27 @@ std::array<std::array<float, 4>, platform::kAttributeCount> gStreamConstants = [
     return constants;
 }();
 
-std::unique_ptr<K3Texture> MakeSolidTexture(std::uint8_t value, const char* name) {
+// Each texel is the value that the place gives it, as grey; channels of a colour are times 254.
+template <class Value>
+std::unique_ptr<K3Texture> MakeGreyTexture(int size, Value value) {
     auto texture = std::make_unique<K3Texture>();
-    texture->CreatePlain(4, 4, platform::PixelFormat::eA8R8G8B8);
+    texture->CreatePlain(size, size, platform::PixelFormat::eA8R8G8B8);
     int pitch = 0;
     if (std::uint8_t* bits = texture->Lock(pitch)) {
-        for (int row = 0; row < 4; ++row) {
-            for (int column = 0; column < 4; ++column) {
+        for (int row = 0; row < size; ++row) {
+            for (int column = 0; column < size; ++column) {
                 std::uint8_t* texel = bits + row * pitch + column * 4;
-                texel[0] = texel[1] = texel[2] = value;
+                texel[0] = texel[1] = texel[2] = value(column, row);
                 texel[3] = 255;
             }
         }
     }
     texture->Unlock();
+    return texture;
+}
+
+std::unique_ptr<K3Texture> MakeSolidTexture(std::uint8_t value, const char* name) {
+    std::unique_ptr<K3Texture> texture = MakeGreyTexture(4, [value](int, int) { return value; });
     texture->mName = name;
     return texture;
 }
@@ -61,6 +68,9 @@ void FillBuffer(K3VertexBuffer& buffer, int vertexSize, std::span<const float> v
 void InitStaticResources(Renderer& renderer) {
     renderer.mpWhiteTexture = MakeSolidTexture(254, "Static White Texture");
     renderer.mpBlackTexture = MakeSolidTexture(127, "Static Black Texture");
+    renderer.mpPatternTexture = MakeGreyTexture(256, [](int column, int row) {
+        return std::uint8_t(((column / 32 + row / 32) % 2) == 0 ? 254 : 127);
+    });
     constexpr float positions[] = {0, 0, 1, 0, 1, 1, 1, 1, 1, 1, 0, 1};
     constexpr float coordinates[] = {0, 1, 0, 0, 1, 0, 1, 1};
     FillBuffer(renderer.mQuadPositions, 12, positions);

@@ -235,8 +235,10 @@ public:
     [[nodiscard]] static Box GetLetterboxRect(unsigned width, unsigned height);
     [[nodiscard]] static std::optional<Box> GetLetterboxTopBar(unsigned width, unsigned height);
     [[nodiscard]] static std::optional<Box> GetLetterboxBottomBar(unsigned width, unsigned height);
-    // Clears the letterbox's bars to black before the scenes that bring no after effects.
-    static void BeginPlainScenes();
+    // Clears the letterbox's bars to black, when both have a height of two lines or more.
+    static void ClearLetterboxBars();
+    // After the scenes with after effects, the others start with black bars.
+    static void BeginPlainScenes() { ClearLetterboxBars(); }
     static void SetLetterbox(bool on);
     [[nodiscard]] static bool IsLetterbox();
 
@@ -253,6 +255,8 @@ public:
     static void ApplyWindowedStyle();
     static void ApplyFullscreenStyle();
     static void ToggleWindowed();
+    // What Alt and Enter in the game window do.
+    static void ToggleFullScreen() { ToggleWindowed(); }
     static void SetWindowed(bool windowed);
     [[nodiscard]] static bool IsWindowed();
     static void SetWindowSize(const Vector2& size);
@@ -261,6 +265,8 @@ public:
     [[nodiscard]] static const Vector2& GetFullscreenSize();
     static void SetAntiAliasingQuality(int quality);
     [[nodiscard]] static int GetAntiAliasingQuality(const ShaderCaps& caps);
+    // The multisampling level in effect: level k draws 2^k samples a pixel, 0 none.
+    [[nodiscard]] static int GetAntiAliasingLevel();
     [[nodiscard]] static bool HaveDeviceSettingsChanged();
     static void ClearDeviceSettingsChanged();
 
@@ -271,6 +277,9 @@ public:
     static void DrawQueuedLinesThin();
     static void DrawDebugBox(const Color& color, const Vector3& a, const Vector3& b);
     static void DrawDebugBoxOutline(const Color& color, const Vector3& a, const Vector3& b);
+    // The line strips of the outline: four of three edges each.
+    [[nodiscard]] static std::array<std::array<Vector3, 4>, 4> GetBoxOutlineStrips(const Vector3& a,
+                                                                                   const Vector3& b);
     static void DrawDebugSector(const Color& color, float radius, float a, float b);
     // The points of a sector's arc, from the smaller angle to the larger.
     [[nodiscard]] static std::vector<Vector3> GetSectorArc(float radius, float a, float b);
@@ -284,6 +293,8 @@ public:
     [[nodiscard]] static int GetFalloffKey(float sharpness);
     [[nodiscard]] static K3Texture* GetWhiteTexture();
     [[nodiscard]] static K3Texture* GetBlackTexture();
+    // 256 x 256 texels in squares of 32 of white and the grey of the black texture; it has no name.
+    [[nodiscard]] static K3Texture* GetPatternTexture();
     static void SetLowQualityRender(bool on);
     static void SetBaseTextureOnly(bool on);
     [[nodiscard]] static bool IsBaseTextureOnly();
@@ -313,11 +324,18 @@ public:
     // Whether the frame draws: rendering can be switched off, and held back for some frames.
     static void SetRenderingEnabled(bool on);
     [[nodiscard]] static bool IsRenderingEnabled();
-    // Raises the frames to skip to at least the count.
+    // The hold count, which scripts and chores raise: at least that many frames go by undrawn.
     static void DelayFrames(int frames);
     [[nodiscard]] static int GetDelayFrames();
-    // Lowers the count of frames to skip; true when this frame is one of them.
+    // Lowers the hold count; true when this frame is one of those held back.
     static bool SkipDelayedFrame();
+    // The present-skip count, which the scene's camera changes raise: at least that many frames are not
+    // shown, and one raised while a frame draws keeps that frame from the screen. The frame pass lowers it
+    // when it skips a frame, and clears it once it has drawn one.
+    static void SkipPresents(int frames);
+    [[nodiscard]] static int GetPresentSkipCount();
+    static bool TakePresentSkip();
+    static void ClearPresentSkips();
     // The frame pass of the engine, for the script function that draws a frame at once.
     using FrameRenderer = bool (*)();
     static void SetFrameRenderer(FrameRenderer renderer);

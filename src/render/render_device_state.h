@@ -19,6 +19,7 @@ struct Renderer {
 
     std::unique_ptr<K3Texture> mpWhiteTexture;
     std::unique_ptr<K3Texture> mpBlackTexture;
+    std::unique_ptr<K3Texture> mpPatternTexture;
     std::unique_ptr<K3Texture> mpDiffuseEnvMap;
     std::unique_ptr<K3Texture> mpDiffuseBumpLightmapEnvMap;
     std::array<std::unique_ptr<K3Texture>, 6> mToonTextures;
@@ -71,6 +72,8 @@ struct ScreenSettings {
     Vector2 mFullscreenSize{1024, 768};
     Color mBackground{0, 0, 0, 1};
     bool mbDeviceSettingsChanged = false;
+    // The multisampling level that the device was last made with; 0 for none.
+    int mAntiAliasingLevel = 0;
 };
 
 [[nodiscard]] ScreenSettings& GetScreenSettings();

@@ -77,7 +77,7 @@ void RegisterRenderTypes() {
     });
     AgentModules::SetDefaults(AgentModules::kCursor, Cursor::FillModuleDefaults);
     DrawPass::InstallPassHooks();
-    SetFrameSkipHook(RenderDevice::DelayFrames);
+    SetFrameSkipHook(RenderDevice::SkipPresents);
     // Cameras map the screen to the letterboxed picture while there is one, as the renderer draws it.
     Camera::SetScreenAreaHook([]() -> std::optional<Camera::ScreenArea> {
         const std::optional<Camera::ScreenArea> client = Camera::GetClientArea();

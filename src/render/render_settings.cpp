@@ -3,15 +3,20 @@
 // an existing device is a reset, which here is a resize of the back buffer.
 
 #include "core/console.h"
+#include "engine/engine_options.h"
 #include "engine/engine_state.h"
 #include "engine/game_window.h"
 #include "engine/preference_keys.h"
 #include "engine/preferences.h"
+#include "files/file_system.h"
 #include "props/key_bindings.h"
 #include "props/property_set.h"
+#include "render/effects.h"
 #include "render/render_caps.h"
 #include "render/render_device.h"
 #include "render/render_device_state.h"
+#include "scene/agent.h"
+#include "scene/camera.h"
 
 namespace kestrune {
 namespace {
@@ -72,23 +77,72 @@ void FollowPreferences(PropertySet& preferences) {
         });
 }
 
-int SampleCount() {
-    const int quality = RenderDevice::GetAntiAliasingQuality(RenderDevice::GetShaderCaps());
-    if (quality <= 0) return 0;
+// Multisampling on this device is one kind whose quality levels are its sample counts, 2, 4, 8 and so on
+// up to the largest: the bound of the preferences picks the level, and level k takes 2^k samples.
+int ChooseAntiAliasingLevel() {
+    const ShaderCaps caps = RenderDevice::GetShaderCaps();
+    const int bound = RenderDevice::GetAntiAliasingQuality(caps);
     const platform::GraphicsDevice* device = RenderDevice::GetDevice();
     const int largest = device ? device->GetCaps().mMaxSamples : 4;
-    return std::min(1 << quality, std::max(largest, 1));
+    int levels = 0;
+    while ((2 << levels) <= largest) ++levels;
+    if (bound <= 0 || caps.mbSoftwareVertexProcessing || levels == 0) return 0;
+    return std::min(levels, bound);
+}
+
+// Full screen takes a mode that the display lists, the closest to the "Fullscreen Size"; without one, or
+// when the window cannot take it, the game stays in a window.
+bool EnterFullscreen(platform::Window* window) {
+    ScreenSettings& screen = GetScreenSettings();
+    DCArray<Vector2> modes;
+    RenderDevice::GetDisplayModes(modes);
+    if (modes.IsEmpty()) {
+        Log("The display lists no modes, so the game stays in a window.\n");
+    } else {
+        RenderDevice::FitFullscreenSize(modes);
+        const int width = ToPixels(screen.mFullscreenSize.x), height = ToPixels(screen.mFullscreenSize.y);
+        if (!window || window->EnterFullscreen(width, height)) return true;
+        Log("The display cannot show {}x{} in fullscreen, so the game stays in a window.\n", width, height);
+    }
+    screen.mbWindowed = true;
+    return false;
+}
+
+// The window at its stored place, with the client area of the window size, out of the full screen.
+void ShowWindowed(platform::Window& window, int width, int height) {
+    if (window.IsFullscreen()) {
+        window.LeaveFullscreen();
+        RenderDevice::ApplyWindowedStyle();
+    }
+    if (GameWindow* game = GameWindow::GetCurrent()) game->ApplyStoredPosition();
+    const platform::WindowRect client = window.GetClientRect();
+    if (client.mRight - client.mLeft != width || client.mBottom - client.mTop != height)
+        window.SetClientSize(width, height);
 }
 
 struct FrameGate {
     bool mbEnabled = true;
+    // The hold count: frames that go by undrawn.
     int mDelayFrames = 0;
+    // Frames whose present is skipped; one asked for while a frame draws skips that frame's present.
+    int mPresentSkips = 0;
     RenderDevice::FrameRenderer mpRenderer = nullptr;
 };
 
 FrameGate& GetFrameGate() {
     static FrameGate gate;
     return gate;
+}
+
+// A count of frames rises only; a frame that it covers takes one off.
+void RaiseCount(int& count, int frames) {
+    count = std::max(count, frames);
+}
+
+bool TakeFrame(int& count) {
+    if (count <= 0) return false;
+    --count;
+    return true;
 }
 
 }  // namespace
@@ -102,7 +156,7 @@ bool RenderDevice::IsRenderingEnabled() {
 }
 
 void RenderDevice::DelayFrames(int frames) {
-    GetFrameGate().mDelayFrames = std::max(GetFrameGate().mDelayFrames, frames);
+    RaiseCount(GetFrameGate().mDelayFrames, frames);
 }
 
 int RenderDevice::GetDelayFrames() {
@@ -110,10 +164,23 @@ int RenderDevice::GetDelayFrames() {
 }
 
 bool RenderDevice::SkipDelayedFrame() {
-    FrameGate& gate = GetFrameGate();
-    if (gate.mDelayFrames <= 0) return false;
-    --gate.mDelayFrames;
-    return true;
+    return TakeFrame(GetFrameGate().mDelayFrames);
+}
+
+void RenderDevice::SkipPresents(int frames) {
+    RaiseCount(GetFrameGate().mPresentSkips, frames);
+}
+
+int RenderDevice::GetPresentSkipCount() {
+    return GetFrameGate().mPresentSkips;
+}
+
+bool RenderDevice::TakePresentSkip() {
+    return TakeFrame(GetFrameGate().mPresentSkips);
+}
+
+void RenderDevice::ClearPresentSkips() {
+    GetFrameGate().mPresentSkips = 0;
 }
 
 void RenderDevice::SetFrameRenderer(FrameRenderer renderer) {
@@ -155,32 +222,42 @@ bool RenderDevice::InitDevice(platform::Window* window, int frameNumber) {
     ReadRenderingSystem();
     ScreenSettings& screen = GetScreenSettings();
     // The first frames always run in a window.
-    const bool windowed = screen.mbWindowed || frameNumber <= 2;
-    if (!windowed) {
-        DCArray<Vector2> modes;
-        GetDisplayModes(modes);
-        FitFullscreenSize(modes);
-    }
+    const bool windowed = screen.mbWindowed || frameNumber <= 2 || !EnterFullscreen(window);
     const Vector2 size = windowed ? screen.mWindowSize : screen.mFullscreenSize;
     const int width = ToPixels(size.x);
     const int height = ToPixels(size.y);
     Log("sBackbufferWidth={},sBackbufferHeight={},\n", width, height);
     screen.mbDeviceSettingsChanged = false;
 
-    if (HasDevice()) {
-        SetBackBufferSize(width, height);
-    } else {
+    if (!HasDevice()) {
         if (!Initialize(window, width, height, 0)) return false;
-        const int samples = SampleCount();
-        if (samples > 1) GetDevice()->ResizeBackBuffer(width, height, samples);
         if (preferences) FollowPreferences(*preferences);
+        // The start quality follows the machine, once; later devices keep what the game chose.
+        static bool sbQualityChosen = false;
+        if (!std::exchange(sbQualityChosen, true)) {
+            const auto [level, subLevel] = ChooseStartQualityLevel(3, false, GameEngine::GetProcessorCount());
+            (void)SetCurQualityLevel(level, subLevel);
+        }
     }
-    if (window && windowed) {
-        const platform::WindowRect client = window->GetClientRect();
-        if (client.mRight - client.mLeft != width || client.mBottom - client.mTop != height)
-            window->SetClientSize(width, height);
+    screen.mAntiAliasingLevel = ChooseAntiAliasingLevel();
+    platform::GraphicsDevice& device = *GetDevice();
+    const int samples = screen.mAntiAliasingLevel > 0 ? 1 << screen.mAntiAliasingLevel : 0;
+    if (device.GetWidth() != width || device.GetHeight() != height || device.GetSamples() != samples)
+        device.ResizeBackBuffer(width, height, samples);
+    screen.mBackBufferWidth = device.GetWidth();
+    screen.mBackBufferHeight = device.GetHeight();
+    // Full screen waits for the display's vertical blank; a window shows each frame at once.
+    device.SetSwapInterval(windowed ? 0 : 1);
+    if (window) {
+        if (windowed) {
+            ShowWindowed(*window, width, height);
+        } else {
+            ApplyFullscreenStyle();
+        }
+        window->Raise();
     }
-    if (!windowed) ApplyFullscreenStyle();
+    if (FileSysBase* files = FileSysBase::Get()) files->SetCurrentDirectory(DirectoryIndex::eGameData);
+    Camera::RefreshAllFrustums();
     return true;
 }
 

@@ -1,6 +1,7 @@
 // Screenshots and the present: the frame of a pending screenshot is written to its file instead of shown.
 
 #include "core/console.h"
+#include "files/file_system.h"
 #include "platform/image_file.h"
 #include "render/render_device_state.h"
 
@@ -38,6 +39,8 @@ const String& RenderDevice::GetScreenshotName() {
 void RenderDevice::TakeScreenShot(const String& fileName) {
     Renderer* renderer = GetRenderer();
     if (!renderer) return;
+    // A relative name lies in the game data, whatever a lookup made current before.
+    if (FileSysBase* files = FileSysBase::Get()) files->SetCurrentDirectory(DirectoryIndex::eGameData);
     std::string name(fileName.c_str());
     // A dot in a folder's name starts no extension.
     const std::size_t slash = name.find_last_of("/\\");
@@ -57,7 +60,7 @@ void RenderDevice::TakeScreenShot(const String& fileName) {
     // The clears leave alpha at 0; a picture on disk is opaque.
     platform::ImageLevel& level = image.GetLevel(0);
     for (std::size_t i = 3; i < level.mBytes.size(); i += 4) level.mBytes[i] = 255;
-    // The name is the player's, relative to the working folder; a failed write is not reported.
+    // The name is the player's; a failed write is not reported.
     (void)platform::SaveImageFile(name, image, type);
 }
 

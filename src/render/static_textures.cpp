@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/math/scalar.h"
 #include "render/cursor.h"
 #include "render/render_caps.h"
 #include "render/render_device_state.h"
@@ -93,18 +94,23 @@ K3Texture* RenderDevice::GetCosineFalloffTexture(float sharpness) {
     const int key = GetFalloffKey(sharpness);
     std::unique_ptr<K3Texture>& texture = renderer->mFalloffTextures[key];
     if (!texture) {
-        // The highlight's falloff, cos^n with the exponent of the eccentricity e: 1 / e^2 + 1.
-        const float e = float(key) / 100.0f, exponent = 1.0f / (e * e) + 1.0f;
+        // A highlight that falls off with the distance from the centre as cos^e, where a softer one has the
+        // larger exponent 1 / s^2 + 1; the first sharpness of a key makes its texture.
+        const float s = std::isnan(sharpness) ? 0.01f : std::clamp(sharpness, 0.01f, 1.0f);
+        const float exponent = 1.0f / (s * s) + 1.0f;
+        constexpr int kCentre = kFalloffCacheSize / 2;
         texture = std::make_unique<K3Texture>();
         texture->CreatePlain(kFalloffCacheSize, kFalloffCacheSize, platform::PixelFormat::eA8R8G8B8);
         int pitch = 0;
         if (std::uint8_t* bits = texture->Lock(pitch)) {
             for (int row = 0; row < kFalloffCacheSize; ++row) {
                 for (int column = 0; column < kFalloffCacheSize; ++column) {
-                    const float c = float(column) / float(kFalloffCacheSize - 1);
-                    const auto value = std::uint8_t(std::pow(c, exponent) * 255.0f);
+                    const float d = std::hypot(float(column - kCentre), float(row - kCentre)) / 31.0f;
+                    const float value =
+                        d < 0.984375f ? std::pow(std::max(std::cos(d * kPi / 2.0f), 0.0f), exponent) : 0.0f;
                     std::uint8_t* texel = bits + row * pitch + column * 4;
-                    texel[0] = texel[1] = texel[2] = texel[3] = value;
+                    texel[0] = texel[1] = texel[2] = std::uint8_t(std::clamp(int(value * 255.0f), 0, 255));
+                    texel[3] = 255;
                 }
             }
         }
@@ -119,6 +125,10 @@ K3Texture* RenderDevice::GetWhiteTexture() {
 
 K3Texture* RenderDevice::GetBlackTexture() {
     return GetRenderer() ? GetRenderer()->mpBlackTexture.get() : nullptr;
+}
+
+K3Texture* RenderDevice::GetPatternTexture() {
+    return GetRenderer() ? GetRenderer()->mpPatternTexture.get() : nullptr;
 }
 
 void RenderDevice::SetLowQualityRender(bool on) {
@@ -200,6 +210,7 @@ void RenderDevice::ReleaseStaticResources() {
     if (!renderer) return;
     renderer->mpWhiteTexture.reset();
     renderer->mpBlackTexture.reset();
+    renderer->mpPatternTexture.reset();
     renderer->mpDiffuseEnvMap.reset();
     renderer->mpDiffuseBumpLightmapEnvMap.reset();
     renderer->mpDefaultPixelShader = nullptr;

@@ -39,5 +39,13 @@ ThreadStart(function()
     for i = 1, 8 do Yield() end
     checkEqual(RenderIsRendering(), true, "the delay has run out")
     checkEqual(FileExists("shot.bmp"), true, "the screenshot was written")
+
+    -- A new anti-aliasing level rebuilds the back buffer at the next present.
+    RenderSetQualityLevel(1)
+    frames(2)
+    checkEqual(RenderGetQualityLevel(), 1, "two samples a pixel")
+    RenderSetQualityLevel(0)
+    frames(2)
+    checkEqual(RenderGetQualityLevel(), 0, "and none again")
     done()
 end)

@@ -1,8 +1,10 @@
 #include "device_fixture.h"
+#include "platform/disk.h"
 #include "platform/image_file.h"
 #include "platform/presented_frame.h"
 #include "platform/window.h"
 #include "render/shaders.h"
+#include "support/game_folder.h"
 #include "support/render_assets.h"
 #include "support/temp_folder.h"
 
@@ -155,6 +157,21 @@ TEST_F(Device, ScreenshotsAreOpaqueAndNamedByTheirExtension) {
     const auto png = platform::LoadImageFile(folder.GetHostPath("a.b.png"), platform::ImageFileType::ePng);
     ASSERT_TRUE(png);
     EXPECT_EQ(PixelAt(png->mImage, 3, 3)[3], 255) << "A PNG is written opaque.";
+}
+
+// A lookup in another folder makes that folder current; a screenshot still lands in the game data.
+TEST_F(Device, AScreenshotGoesToTheGameDataWhateverLookupRanLast) {
+    const std::string working = platform::GetWorkingFolder();
+    GameFolder game;
+    const TempFolder modules;
+    DirectoryWin32 other(modules.GetEnginePath(), false);
+    FileSysBase::Get()->AddDirectory(other);
+    ASSERT_TRUE(FileSysBase::Get()->SetCurrentDirectory(&other));
+    RenderDevice::TakeScreenShot("shot.png");
+    EXPECT_TRUE(game.Has("shot.png"));
+    EXPECT_FALSE(modules.Has("shot.png"));
+    FileSysBase::Get()->RemoveDirectoryA(other);
+    (void)platform::SetWorkingFolder(working);
 }
 
 TEST_F(Device, CullingGoesByTheWindingOnTheScreenAndMirroringSwapsIt) {

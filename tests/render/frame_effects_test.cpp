@@ -139,6 +139,67 @@ TEST_F(FrameEffects, TheDimmingQuadNeedsTheFlagBothExtentsAndABoxInFrontOfTheCam
     RenderDevice::EndScene();
 }
 
+// The letterbox's bars of a plain frame are its clear in the background colour; after the scenes of the
+// effects, the plain scenes start with black bars.
+TEST_F(SceneDrawing, OnlyTheFrameOfTheEffectsClearsTheBarsBlack) {
+    RenderDevice::SetBackBufferSize(800, 600);
+    RenderDevice::SetLetterbox(true);
+    RenderDevice::SetBackgroundColor({1, 1, 1, 1});
+    ASSERT_TRUE(SetQualityIndex(6));
+    EXPECT_TRUE(GameEngine::RenderFrame());
+    EXPECT_EQ(ReadPixel(5, 5), (Texel{255, 255, 255, 0}));
+    EXPECT_EQ(ReadPixel(5, 594), (Texel{255, 255, 255, 0}));
+
+    UseEffects(true);
+    ASSERT_TRUE(SetQualityIndex(9));
+    EXPECT_TRUE(GameEngine::RenderFrame());
+    EXPECT_EQ(ReadPixel(5, 5), (Texel{0, 0, 0, 0}));
+    EXPECT_EQ(ReadPixel(5, 594), (Texel{0, 0, 0, 0}));
+    EXPECT_EQ(ReadPixel(5, 300), (Texel{255, 255, 255, 0})) << "inside the box";
+    UseEffects(false);
+    (void)SetQualityIndex(1);
+    RenderDevice::SetBackBufferSize(kWidth, kHeight);
+}
+
+// What asks for a skip while the frame draws: a camera that changes in a script, say.
+bool gbSkipWhileDrawing = false;
+
+class SkippingMode : public GameWindowMode {
+public:
+    void EnterMode() override {}
+    void LeaveMode() override {}
+    void RenderOverlay() override {}
+    void BeforeSceneRender() override {
+        if (gbSkipWhileDrawing) RaiseFrameSkipCount(1);
+    }
+    bool HandleEvent(const platform::WindowEvent&) override { return false; }
+};
+
+TEST_F(SceneDrawing, ASkipAskedForWhileAFrameDrawsKeepsThatFrameFromTheScreen) {
+    mWindow.Destroy();
+    GameWindow::SetModeFactory(
+        []() -> std::unique_ptr<GameWindowMode> { return std::make_unique<SkippingMode>(); });
+    ASSERT_TRUE(mWindow.Create("Test", Rect{.left = 0, .right = kWidth, .top = 0, .bottom = kHeight}));
+    GameWindow::SetModeFactory(nullptr);
+
+    gbSkipWhileDrawing = true;
+    EXPECT_FALSE(GameEngine::RenderFrame()) << "drawn, but not shown";
+    EXPECT_EQ(RenderDevice::GetPresentSkipCount(), 0) << "the pass starts the count afresh";
+    gbSkipWhileDrawing = false;
+    EXPECT_TRUE(GameEngine::RenderFrame());
+
+    // A skip asked for before the frame skips it and is used up; held frames leave the skips alone.
+    RenderDevice::SkipPresents(1);
+    RenderDevice::DelayFrames(2);
+    EXPECT_FALSE(GameEngine::RenderFrame());
+    EXPECT_FALSE(GameEngine::RenderFrame());
+    EXPECT_EQ(RenderDevice::GetDelayFrames(), 0);
+    EXPECT_EQ(RenderDevice::GetPresentSkipCount(), 1);
+    EXPECT_FALSE(GameEngine::RenderFrame());
+    EXPECT_EQ(RenderDevice::GetPresentSkipCount(), 0);
+    EXPECT_TRUE(GameEngine::RenderFrame());
+}
+
 TEST(DimSelectionRect, CoversTheProjectedFractionsOfTheView) {
     const RenderDevice::Rect view1280{0, 0, 1280, 720}, letterbox{0, 96, 1024, 671};
     EXPECT_EQ(DimSelectionRect(view1280, {0.25f, 0.5f}, {0.5f, 0.75f}),

@@ -1,4 +1,5 @@
 #include <limits>
+#include <set>
 
 #include "device_fixture.h"
 #include "platform/clock.h"
@@ -39,6 +40,80 @@ TEST_F(RenderSettings, AFalloffTextureRisesToItsCentre) {
     EXPECT_EQ(RenderDevice::GetFalloffKey(2.5f), 100);
     EXPECT_EQ(RenderDevice::GetFalloffKey(std::numeric_limits<float>::quiet_NaN()), 1);
     EXPECT_EQ(RenderDevice::GetCosineFalloffTexture(0.501f), RenderDevice::GetCosineFalloffTexture(0.505f));
+}
+
+// The falloff is cos^e of the distance from the centre in units of 31 texels, with e = 1 / s^2 + 1.
+TEST_F(RenderSettings, TheCosineFalloffFallsOffFromItsCentreAndThePatternTextureIsThere) {
+    struct Case {
+        float mSharpness;
+        int mX, mY;
+        int mValue;
+    };
+    const Case cases[] = {
+        {1.0f, 32, 32, 255}, {1.0f, 48, 32, 121}, {1.0f, 32, 48, 121}, {1.0f, 40, 38, 194},
+        {1.0f, 62, 32, 0},   {1.0f, 0, 0, 0},     {0.5f, 48, 32, 39},  {0.5f, 40, 38, 130},
+    };
+    for (const Case& c : cases) {
+        const K3Texture* texture = RenderDevice::GetCosineFalloffTexture(c.mSharpness);
+        ASSERT_TRUE(texture);
+        EXPECT_EQ(TexelAt(*texture, c.mX, c.mY),
+                  (Texel{std::uint8_t(c.mValue), std::uint8_t(c.mValue), std::uint8_t(c.mValue), 255}))
+            << c.mSharpness << " at " << c.mX << "," << c.mY;
+    }
+    const K3Texture* pattern = RenderDevice::GetPatternTexture();
+    ASSERT_TRUE(pattern && pattern->GetImage());
+    EXPECT_EQ(pattern->GetImage()->GetWidth(), 256);
+    EXPECT_EQ(pattern->GetImage()->GetHeight(), 256);
+    EXPECT_TRUE(pattern->mName.empty());
+}
+
+TEST_F(RenderSettings, TheBoxOutlineIsItsTwelveEdges) {
+    const Vector3 a{-1, 0, 2}, b{3, 1, 5};
+    std::set<std::pair<std::array<float, 3>, std::array<float, 3>>> edges;
+    for (const auto& strip : RenderDevice::GetBoxOutlineStrips(a, b)) {
+        for (int i = 0; i < 3; ++i) {
+            std::array<float, 3> from{strip[i].x, strip[i].y, strip[i].z};
+            std::array<float, 3> to{strip[i + 1].x, strip[i + 1].y, strip[i + 1].z};
+            const int differing = (from[0] != to[0]) + (from[1] != to[1]) + (from[2] != to[2]);
+            EXPECT_EQ(differing, 1) << "an edge runs along one axis";
+            for (int axis = 0; axis < 3; ++axis) {
+                EXPECT_TRUE(from[axis] == (&a.x)[axis] || from[axis] == (&b.x)[axis]);
+            }
+            edges.insert(std::minmax(from, to));
+        }
+    }
+    EXPECT_EQ(edges.size(), 12u);
+}
+
+// The quality index of a level and sub-level is 3 (level - 1) + 3 - sub-level.
+TEST_F(RenderSettings, TheStartQualityFollowsTheProcessors) {
+    const std::pair<int, int> indexes[] = {{1, 4}, {2, 5}, {3, 5}, {4, 9}, {8, 9}};
+    for (const auto& [processors, index] : indexes) {
+        const auto [level, subLevel] = ChooseStartQualityLevel(3, false, processors);
+        EXPECT_EQ(3 * (level - 1) + 3 - subLevel, index) << processors << " processors";
+    }
+    EXPECT_EQ(ChooseStartQualityLevel(3, true, 8), std::pair(1, 2)) << "software vertex shaders";
+    EXPECT_EQ(ChooseStartQualityLevel(1, false, 8), std::pair(1, 0));
+    EXPECT_EQ(ChooseStartQualityLevel(2, false, 8), std::pair(2, 0)) << "level 3 wants pixel shaders 3";
+}
+
+// The offscreen driver lists one mode of no size, which no screen can show.
+TEST_F(RenderSettings, ADisplayWithoutModesKeepsTheGameInAWindow) {
+    DCArray<Vector2> modes;
+    RenderDevice::GetDisplayModes(modes);
+    EXPECT_TRUE(modes.IsEmpty());
+    EXPECT_FALSE(RenderDevice::HasDisplayMode(0, 0));
+    const Vector2 wanted = RenderDevice::GetFullscreenSize();
+    RenderDevice::SetWindowed(false);
+    ASSERT_TRUE(RenderDevice::InitDevice(nullptr, 3));
+    EXPECT_TRUE(RenderDevice::IsWindowed());
+    EXPECT_EQ(RenderDevice::GetBackBufferSize(), std::pair(800, 450));
+    EXPECT_EQ(RenderDevice::GetFullscreenSize(), wanted);
+    EXPECT_EQ(
+        std::ranges::count(mConsole.GetLines(), "The display lists no modes, so the game stays in a window.",
+                           &ConsoleLine::mText),
+        1);
+    EXPECT_FALSE(Logged("Switching to"));
 }
 
 TEST_F(RenderSettings, TheClosestDisplayModeIsChosenByWidthThenHeight) {

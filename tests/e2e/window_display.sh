@@ -1,0 +1,165 @@
+#!/usr/bin/env bash
+# window_display.sh ENGINE PACK SAMPLE_SOURCE: plays the sample's inn on a virtual X display of 1024 x 768
+# under a window manager, as a player meets the window: preferences that ask for the full screen, Alt and
+# Enter out of it and back, another window taking the focus, and a window that the game widens. It passes
+# when the X server shows the window at the size and in the state that each step asks for, the sound that
+# the engine plays falls silent while the game is away, the widened picture shows an agent at its edge, and a
+# game whose display goes away ends.
+# Skipped where the display tools are missing.
+set -uo pipefail
+
+engine=$1 pack=$2 sample=$3
+source "$(dirname "$0")/window/display.sh"
+if ! command -v openbox >/dev/null || ! command -v xwininfo >/dev/null; then
+    echo "openbox or xwininfo is missing"
+    [[ -n ${CI:-} ]] && exit 1
+    exit 77
+fi
+source "$here/support/sample_game.sh"
+make_sample_game "$here/window_display/window_display.lua" || exit 1
+
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+wm_pid=$!
+trap 'kill "$wm_pid" 2>/dev/null; cleanup' EXIT
+sleep 1
+
+# The sound goes to a file, written at the pace of playing.
+audio=$work/audio.raw
+(cd "$work/game" && HOME="$work/home" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$audio" \
+    exec timeout 120 "$engine" LoadScript window_display.lua) >"$work/output" 2>&1 &
+game_pid=$!
+
+failed=0
+fail() {
+    echo "not ok $1"
+    failed=1
+}
+# Waits for the script's line "display: WHAT".
+wait_for() {
+    for _ in $(seq 300); do
+        grep -q "^display: $1\$" "$work/output" && return 0
+        kill -0 "$game_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    echo "the game never said \"display: $1\""
+    cat "$work/output"
+    exit 1
+}
+# The window's geometry as the X server has it: width, height, left, top; and its state.
+geometry() {
+    xwininfo -id "$window" | awk '/Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF}
+        /Width:/ {w = $NF} /Height:/ {h = $NF} END {print w "x" h "+" x "+" y}'
+}
+state() {
+    xprop -id "$window" _NET_WM_STATE
+}
+expect_window() {
+    local what=$1 size=$2 full=$3 seen
+    seen=$(geometry)
+    if [[ $full == yes ]]; then
+        [[ $seen == "$size+0+0" ]] && state | grep -q _NET_WM_STATE_FULLSCREEN && echo "ok $what ($seen)" ||
+            fail "$what ($seen, $(state))"
+    else
+        [[ $seen == "$size"+* ]] && ! state | grep -q _NET_WM_STATE_FULLSCREEN && echo "ok $what ($seen)" ||
+            fail "$what ($seen, $(state))"
+    fi
+}
+
+wait_for fullscreen
+window=$(xdotool search --onlyvisible --name "Kestrune" | head -n1)
+[[ -n $window ]] || { echo "no game window"; cat "$work/output"; exit 1; }
+sleep 0.5
+expect_window "the full screen covers the display" 1024x768 yes
+xdotool windowactivate --sync "$window" key alt+Return
+
+wait_for windowed
+sleep 0.5
+expect_window "the window is back at its size" 800x450 no
+
+# Another window takes the focus: the game's sound falls silent until it has the focus again.
+sleep 1
+before=$(stat -c %s "$audio")
+xmessage -name other "another program" &
+other_pid=$!
+other=$(xdotool search --sync --name "^other\$" | head -n1)
+xdotool windowactivate "$other"
+sleep 2
+away=$(stat -c %s "$audio")
+xdotool windowactivate "$window"
+sleep 2
+back=$(stat -c %s "$audio")
+kill "$other_pid"
+python3 - "$audio" "$before" "$away" "$back" <<'PYTHON' || failed=1
+import sys
+data = open(sys.argv[1], "rb").read()
+before, away, back = (int(v) for v in sys.argv[2:])
+def loud(start, end):
+    # The middle of the stretch, clear of the time that a buffer takes to change.
+    span = end - start
+    part = data[start + span // 4 : end - span // 4]
+    return sum(1 for b in part if b) / max(len(part), 1)
+print("ok the sound plays before" if loud(0, before) > 0.1 else "not ok the sound plays before")
+print("ok it is silent while another window has the focus" if loud(before, away) == 0
+      else "not ok it is silent while another window has the focus")
+print("ok it plays again with the focus" if loud(away, back) > 0.1 else "not ok it plays again with the focus")
+PYTHON
+xdotool windowactivate --sync "$window" key alt+Return
+
+wait_for "fullscreen again"
+sleep 0.5
+expect_window "Alt and Enter give the full screen again" 1024x768 yes
+xdotool windowactivate --sync "$window" key alt+Return
+
+wait_for narrow
+sleep 0.5
+expect_window "the game asked for a narrow window" 600x450 no
+
+wait_for letterbox
+expect_window "and then for a wider one" 800x600 no
+wait "$game_pid"
+code=$?
+game_pid=
+grep -aE '^(ok|not ok|e2e)' "$work/output"
+# The ball at the right edge of the widened picture is drawn: hiding it changes that part of the picture.
+python3 - "$work/game/Pack/edge.bmp" "$work/game/Pack/edge_hidden.bmp" <<'PYTHON' || failed=1
+import struct, sys
+def pixels(path):
+    data = open(path, "rb").read()
+    offset, = struct.unpack_from("<I", data, 10)
+    width, height, _, bits = struct.unpack_from("<iiHH", data, 18)
+    return data[offset:], width, abs(height), bits // 8
+shown, width, height, size = pixels(sys.argv[1])
+hidden = pixels(sys.argv[2])[0]
+pitch = (width * size + 3) // 4 * 4
+changed = sum(1 for y in range(height) for x in range(width * 4 // 5, width)
+              if shown[y * pitch + x * size : y * pitch + x * size + 3]
+              != hidden[y * pitch + x * size : y * pitch + x * size + 3])
+print(f"{'ok' if changed > 50 else 'not ok'} the ball at the edge is drawn ({width}x{height}, {changed} pixels)")
+sys.exit(0 if changed > 50 and width == 800 else 1)
+PYTHON
+grep -q '^not ok' "$work/output" && failed=1
+grep -q '^e2e: done' "$work/output" || { echo "the script did not finish"; failed=1; }
+((code == 0)) || { echo "exit code $code"; failed=1; }
+((failed == 0)) || cat "$work/output"
+[[ -n ${DISPLAY_PICTURES:-} ]] && cp "$work"/game/Pack/edge*.bmp "$work/output" "$DISPLAY_PICTURES"/ 2>/dev/null
+
+# The display goes away under a game in the full screen: the game ends.
+: >"$work/output"
+(cd "$work/game" && HOME="$work/home" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \
+    exec timeout 60 "$engine" LoadScript window_display.lua) >"$work/output" 2>&1 &
+game_pid=$!
+wait_for fullscreen
+kill "$display_pid"
+display_pid=
+for _ in $(seq 100); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$game_pid" 2>/dev/null; then
+    echo "not ok the game ends with its display"
+    # A game that hangs on the lost display takes no signal but this one.
+    pkill -KILL -P "$game_pid"
+    kill -KILL "$game_pid"
+    failed=1
+else
+    echo "ok the game ends with its display"
+    game_pid=
+fi
+exit $failed
