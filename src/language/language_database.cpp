@@ -212,6 +212,7 @@ void RegisterLanguageTypes() {
     RegisterTypes<LanguageDatabase, LanguageResource, LanguageDB, Subtitle, LanguageResourceProxy,
                   Ptr<LanguageResource>, DialogInstanceId>();
     Scene::SetOpenedHook(Subtitle::ResetSequences);
+    GameEngine::SetGameDatabaseSetter(&LanguageDatabase::SetGameDatabase);
 }
 
 }  // namespace kestrune
