@@ -10,6 +10,7 @@
 #include "meta/describe.h"
 #include "meta/typed/pointers.h"
 #include "resource/handle_types.h"
+#include "script/script_manager.h"
 
 namespace kestrune {
 namespace {
@@ -98,6 +99,7 @@ void InstallScriptEnumValueOperations(const MetaClassDescription& type) {
 void RegisterAnimationTypes() {
     RegisterTypes<PlaybackController, DCArray<Ptr<HandleObjectInfo>>, PhonemeKey, AnimOrChore>();
     RegisterTypes<Animation, Skeleton, PhonemeTable, Ptr<Animation>>();
+    ScriptManager::GetShutdownHooks().mDeleteUnreferencedControllers = &PlaybackController::DeleteUnreferenced;
     detail::RegisterKeyframedValueTypes();
     detail::RegisterKeyframedHandleTypes();
     detail::RegisterMixerTypes();

@@ -15,6 +15,7 @@
 #include "resource/handle_types.h"
 #include "resource/obj_cache_mgr.h"
 #include "scene/scene.h"
+#include "script/script_manager.h"
 
 namespace kestrune {
 namespace {
@@ -213,6 +214,7 @@ void RegisterLanguageTypes() {
                   Ptr<LanguageResource>, DialogInstanceId>();
     Scene::SetOpenedHook(Subtitle::ResetSequences);
     GameEngine::SetGameDatabaseSetter(&LanguageDatabase::SetGameDatabase);
+    ScriptManager::GetShutdownHooks().mDeleteSubtitleCallbacks = &Subtitle::ClearCallbacks;
 }
 
 }  // namespace kestrune

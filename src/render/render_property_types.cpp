@@ -16,6 +16,7 @@
 #include "scene/camera.h"
 #include "scene/rollover.h"
 #include "scene/scene.h"
+#include "script/script_manager.h"
 
 namespace kestrune {
 namespace {
@@ -77,6 +78,10 @@ void RegisterRenderTypes() {
     });
     AgentModules::SetDefaults(AgentModules::kCursor, Cursor::FillModuleDefaults);
     DrawPass::InstallPassHooks();
+    ScriptManager::GetShutdownHooks().mClearRolloverCallbacks = [] {
+        RenderDevice::SetRolledOnCallback(String());
+        RenderDevice::SetRolledOffCallback(String());
+    };
     SetFrameSkipHook(RenderDevice::DelayFrames);
     // Cameras map the screen to the letterboxed picture while there is one, as the renderer draws it.
     Camera::SetScreenAreaHook([]() -> std::optional<Camera::ScreenArea> {
