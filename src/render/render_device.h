@@ -316,6 +316,8 @@ public:
     // Raises the frames to skip to at least the count.
     static void DelayFrames(int frames);
     [[nodiscard]] static int GetDelayFrames();
+    // Sets the count, lower or higher.
+    static void SetDelayFrames(int frames);
     // Lowers the count of frames to skip; true when this frame is one of them.
     static bool SkipDelayedFrame();
     // The frame pass of the engine, for the script function that draws a frame at once.

@@ -16,6 +16,7 @@
 #include "scene/camera.h"
 #include "scene/rollover.h"
 #include "scene/scene.h"
+#include "script/loading_call.h"
 #include "script/script_manager.h"
 
 namespace kestrune {
@@ -83,6 +84,7 @@ void RegisterRenderTypes() {
         RenderDevice::SetRolledOffCallback(String());
     };
     SetFrameSkipHook(RenderDevice::DelayFrames);
+    LoadingCall::SetRenderHold({&RenderDevice::GetDelayFrames, &RenderDevice::SetDelayFrames});
     // Cameras map the screen to the letterboxed picture while there is one, as the renderer draws it.
     Camera::SetScreenAreaHook([]() -> std::optional<Camera::ScreenArea> {
         const std::optional<Camera::ScreenArea> client = Camera::GetClientArea();

@@ -109,6 +109,10 @@ int RenderDevice::GetDelayFrames() {
     return GetFrameGate().mDelayFrames;
 }
 
+void RenderDevice::SetDelayFrames(int frames) {
+    GetFrameGate().mDelayFrames = frames;
+}
+
 bool RenderDevice::SkipDelayedFrame() {
     FrameGate& gate = GetFrameGate();
     if (gate.mDelayFrames <= 0) return false;

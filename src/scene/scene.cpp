@@ -10,6 +10,7 @@
 #include "meta/typed/pointers.h"
 #include "props/post_load_queue.h"
 #include "resource/handle_types.h"
+#include "resource/obj_cache_mgr.h"
 #include "scene/agent_modules.h"
 #include "scene/camera.h"
 #include "scene/trigger.h"
@@ -439,6 +440,7 @@ Scene::AgentInfo* Scene::AddAgentInfo(const String& name, const Handle<PropertyS
 
 Agent* Scene::CreateAgent(const String& name, const Handle<PropertySet>& properties, const Vector3& position,
                           const Quaternion& rotation, bool transient) {
+    ObjCacheMgr::UpdateLoadingProgress();
     AgentInfo* info = AddAgentInfo(name, properties, position, rotation, transient);
     if (info->mpAgent) {
         Log("An agent named \"{}\" already exists!\n", name);

@@ -64,6 +64,25 @@ TEST_F(SceneTest, AgentsOfOneNameInTwoScenesHandTheNameOverAndDestroysAreSafe) {
     EXPECT_EQ(b.FindAgentInfo("hero"), nullptr);
 }
 
+int gProgressUpdates = 0;
+
+void CountProgressUpdate(int) {
+    ++gProgressUpdates;
+}
+
+// A loading display gets its chance before each agent that a scene creates.
+TEST_F(SceneTest, CreatingAnAgentUpdatesTheLoadingProgress) {
+    Scene& scene = MakeScene("room.scene");
+    scene.Activate();
+    mCache.GetProgressListeners().Add(MakeCallback(&CountProgressUpdate));
+    gProgressUpdates = 0;
+    scene.CreateAgent("Hero", mhPlain, {}, {}, true);
+    EXPECT_GE(gProgressUpdates, 1);
+    const int before = gProgressUpdates;
+    scene.CreateAgent("Hero", mhPlain, {}, {}, true);
+    EXPECT_EQ(gProgressUpdates, before + 1);
+}
+
 TEST_F(SceneTest, DestroyingAParentLeavesTheChildInPlaceAndRenamesKeepRecordsApart) {
     Scene& scene = MakeScene("room.scene");
     scene.Activate();
