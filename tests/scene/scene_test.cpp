@@ -125,6 +125,32 @@ TEST_F(SceneTest, ARemovedSceneKeepsWhatLastsAndDropsWhatIsTransient) {
     EXPECT_EQ(Agent::FindAgent("Ghost"), nullptr);
 }
 
+// The runtime sets of transient agents leave the cache with their scene, so that it does not grow with every
+// name, while the set of a lasting record that holds a value stays. An active scene has the default light
+// group, and a removed one none.
+TEST_F(SceneTest, ARemovedSceneLeavesNeitherEmptyRuntimeSetsNorLightGroups) {
+    Scene& scene = MakeScene("room.scene");
+    scene.AddAgent("Chair", mhPlain);
+    scene.Activate();
+    ASSERT_TRUE(scene.GetLightGroup(String(Scene::kDefaultLightGroup)));
+    for (int i = 0; i < 100; ++i) scene.CreateAgent("Ghost" + std::to_string(i), mhPlain, {}, {}, true);
+    Agent::FindAgent("Chair")->mhProps.GetObject()->Set("Seats", 2);
+    const auto runtimeSet = [](std::string_view agent) {
+        return "\"" + std::string(agent) + ":room.scene\" Runtime Properties";
+    };
+    ASSERT_TRUE(mCache.ResourceExists(runtimeSet("Ghost99")));
+
+    Scene::RemoveAll();
+    mCache.FlushAll();
+    EXPECT_TRUE(scene.GetLightGroups().IsEmpty());
+    for (int i = 0; i < 100; ++i) EXPECT_FALSE(mCache.ResourceExists(runtimeSet("Ghost" + std::to_string(i))));
+    ASSERT_TRUE(mCache.ResourceExists(runtimeSet("Chair")));
+
+    scene.Activate();
+    EXPECT_EQ(Agent::FindAgent("Chair")->mhProps.GetObject()->Get<int>("Seats"), 2);
+    EXPECT_TRUE(scene.GetLightGroup(String(Scene::kDefaultLightGroup)));
+}
+
 TEST_F(SceneTest, CamerasStackOnTheBaseLayerAndMapTheScreen) {
     auto [scene, a, b, cameraA, cameraB] = MakeTwoCameras();
     ASSERT_TRUE(cameraA && cameraB);
