@@ -10,7 +10,8 @@ namespace kestrune {
 
 class Periodic : public ListNode<Periodic> {
 public:
-    enum class Order { eInOrder, eLast };
+    // eFirst joins at the head of those that run in order, eInOrder at their tail; eLast runs after them all.
+    enum class Order { eFirst, eInOrder, eLast };
 
     explicit Periodic(Order order = Order::eInOrder);
     virtual ~Periodic() = default;
