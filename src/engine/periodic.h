@@ -1,6 +1,7 @@
 // The base of every object that wants a call once a frame. The frame calls them in the order in which they
-// were constructed, and then those that asked to run last, so that a manager made at start-up still sees
-// what the objects made after it did in the same frame.
+// were constructed, but for those that asked to run first, which go ahead of all that were there, and then
+// those that asked to run last, so that a manager made at start-up still sees what the objects made after it
+// did in the same frame.
 
 #pragma once
 
