@@ -70,8 +70,8 @@ TEST_F(Animations, PropertyKeysFindTheirTracksByTheValueTypeOfTheirFactory) {
     EXPECT_EQ(animation.mValues.at(1)->GetKind(), AnimationValueInterfaceBase::kProperty);
     EXPECT_TRUE(animation.mValues.at(1)->HasFlags(AnimationValueInterfaceBase::kPropertyValue));
 
+    // Described after the animation types, it is keyframed all the same.
     RegisterTypes<EnumFuel>();
-    InstallEnumValueOperations(TypeOf<EnumFuel>());
     String fuel = "Fuel";
     EXPECT_TRUE(animation.AddPropertyKey(fuel, "EnumFuel", 0.0f, "eOil", 0));
     EXPECT_TRUE(animation.AddPropertyKey(fuel, "EnumFuel", 1.0f, "eWax", 0));
@@ -91,8 +91,8 @@ TEST_F(Animations, PropertyKeysFindTheirTracksByTheValueTypeOfTheirFactory) {
 }
 
 TEST_F(Animations, AnEnumerationTrackStartsWithTheValueItWasMadeFrom) {
+    // Described after the animation types, it is keyframed all the same.
     RegisterTypes<EnumFuel>();
-    InstallEnumValueOperations(TypeOf<EnumFuel>());
     const EnumFuel wax{eWax};
     auto track = CreateKeyframedValue(TypeOf<EnumFuel>(), &wax);
     auto& numbers = dynamic_cast<KeyframedValue<int>&>(*track);
