@@ -77,7 +77,6 @@ std::unique_ptr<AnimationValueInterfaceBase> CreateMixer(const MetaClassDescript
     return std::unique_ptr<AnimationValueInterfaceBase>(made);
 }
 
-
 void InstallScriptEnumValueOperations(const MetaClassDescription& type) {
     auto& own = MetaClassDescription_Typed<ScriptEnum>::GetMetaClassDescription();
     TypeBuilder<ScriptEnum>(own).AddFlags(ClassFlag::kScriptEnum);
@@ -101,7 +100,8 @@ void InstallScriptEnumValueOperations(const MetaClassDescription& type) {
 void RegisterAnimationTypes() {
     RegisterTypes<PlaybackController, DCArray<Ptr<HandleObjectInfo>>, PhonemeKey, AnimOrChore>();
     RegisterTypes<Animation, Skeleton, PhonemeTable, Ptr<Animation>>();
-    ScriptManager::GetShutdownHooks().mDeleteUnreferencedControllers = &PlaybackController::DeleteUnreferenced;
+    ScriptManager::GetShutdownHooks().mDeleteUnreferencedControllers =
+        &PlaybackController::DeleteUnreferenced;
     detail::RegisterKeyframedValueTypes();
     detail::RegisterKeyframedHandleTypes();
     detail::RegisterMixerTypes();

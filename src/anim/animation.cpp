@@ -272,9 +272,9 @@ bool Animation::AddPropertyKey(String& keyName, const String& typeName, float ti
 }
 
 // The length runs from the earliest key to the latest, or to time 0 when that comes later. Values without
-// keys answer times beyond every key, and compressed tracks keep their times to themselves, so neither counts.
-// The keys move so that the earliest comes to 0; without any, nothing moves, so that no compressed track is
-// thrown that far.
+// keys answer times beyond every key, and compressed tracks keep their times to themselves, so neither
+// counts. The keys move so that the earliest comes to 0; without any, nothing moves, so that no compressed
+// track is thrown that far.
 void Animation::Finalize() {
     float start = kFinalizeStart, end = 0.0f;
     for (const auto& value : mValues) {

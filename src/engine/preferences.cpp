@@ -185,7 +185,8 @@ void LoadPreferences() {
     PropertySet* preferences = GetPreferenceSet();
     if (!preferences) return;
     AttachKeyCallbacks(*preferences);
-    if (preferences->ExistKey(kGameLanguageDatabase)) SetGameDatabase(preferences->Get<String>(kGameLanguageDatabase));
+    if (preferences->ExistKey(kGameLanguageDatabase))
+        SetGameDatabase(preferences->Get<String>(kGameLanguageDatabase));
     ChooseLanguageDatabase();
 
     ObjCacheMgr& cache = GetState()->mObjCacheMgr;

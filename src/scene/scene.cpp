@@ -317,7 +317,8 @@ void Scene::TidyRecordOnRemove(AgentInfo& info) {
 // that the cache does not grow with every agent name.
 void Scene::ReleaseEmptyRuntimeSet(AgentInfo& info) {
     const PropertySet* runtime = info.mhRuntimeProps.GetObject();
-    if (!runtime || runtime->CountOwnKeys() != 0 || info.mhRuntimeProps.GetRecord()->GetHandleCount() != 2) return;
+    if (!runtime || runtime->CountOwnKeys() != 0 || info.mhRuntimeProps.GetRecord()->GetHandleCount() != 2)
+        return;
     info.mhRuntimeProps.SetNonPurgable(false);
     GetObjectCache().FlushHandle(info.mhRuntimeProps);
 }

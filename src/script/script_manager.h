@@ -31,8 +31,8 @@ struct ScriptThreadWait {
     std::uint64_t mSerial = 0;
 };
 
-// What the layers above keep of the scripts, which every shutdown of the host makes them forget, so that a new
-// script, a load or a new game starts without the old one's. Each layer fills its slot at start-up.
+// What the layers above keep of the scripts, which every shutdown of the host makes them forget, so that a
+// new script, a load or a new game starts without the old one's. Each layer fills its slot at start-up.
 struct ScriptShutdownHooks {
     // The dialog system's callbacks, forgotten without release before anything of the scripts runs again.
     void (*mForgetDialogCallbacks)() = nullptr;

@@ -282,8 +282,10 @@ TEST_F(DialogFunctions, ANewScriptStartsWithoutTheOldOnesCallbacks) {
         "SubtitleSetBeginSequenceCallback('OnItem') SubtitleSetEndSequenceCallback('OnItem') "
         "RolloverSetRolledOnCallback('OnItem') RolloverSetRolledOffCallback('OnItem')");
     CallbackList* const lists[] = {
-        &Subtitle::GetCreateCallbacks(),         &Subtitle::GetDestroyCallbacks(),
-        &Subtitle::GetBeginSequenceCallbacks(),  &Subtitle::GetEndSequenceCallbacks(),
+        &Subtitle::GetCreateCallbacks(),
+        &Subtitle::GetDestroyCallbacks(),
+        &Subtitle::GetBeginSequenceCallbacks(),
+        &Subtitle::GetEndSequenceCallbacks(),
         &DialogUI::Get()->GetCallbacks(DialogUI::eDialogBegin),
         &DialogUI::Get()->GetCallbacks(DialogUI::eDialogEnd),
     };

@@ -46,7 +46,8 @@ TEST_F(DlgClipboardTest, AFolderAndANodeChainGiveTwoGroups) {
 // written and read back.
 TEST_F(DlgClipboardTest, ACopiedExchangeHoldsItsLinesAndNotesOnceOnEveryRoad) {
     Dlg& source = *mhSource.GetObject();
-    auto& exchange = static_cast<DlgNodeExchange&>(*source.CreateNode(Factory(4), true, DlgObjID::kNull, true));
+    auto& exchange =
+        static_cast<DlgNodeExchange&>(*source.CreateNode(Factory(4), true, DlgObjID::kNull, true));
     exchange.AddNewLine().mLangResProxy.mID = 7;
     exchange.AddNewNote();
     const DlgObjID id = exchange.GetID();

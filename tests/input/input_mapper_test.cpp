@@ -229,7 +229,8 @@ TEST_F(Input, APadReportsChangesThroughThePlatformTable) {
     ASSERT_TRUE(window.Create("Pad", Rect{.left = 0, .right = 64, .top = 0, .bottom = 48}));
     window.mbActive = true;
     SetPickHooks({.mpAgentAt = [](int, int, bool) -> std::uint32_t { return 7; }});
-    InputMapper::SetAgentHooks({.mpGetName = [](std::uint32_t id) { return id == 7 ? String("Hero") : String(); }});
+    InputMapper::SetAgentHooks(
+        {.mpGetName = [](std::uint32_t id) { return id == 7 ? String("Hero") : String(); }});
     platform::VirtualGamePad pad;
     KESTRUNE_NEEDS(pad.IsAttached(), "virtual game controller");
     Handle<InputMapper> mapper =

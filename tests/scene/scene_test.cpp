@@ -143,7 +143,8 @@ TEST_F(SceneTest, ARemovedSceneLeavesNeitherEmptyRuntimeSetsNorLightGroups) {
     Scene::RemoveAll();
     mCache.FlushAll();
     EXPECT_TRUE(scene.GetLightGroups().IsEmpty());
-    for (int i = 0; i < 100; ++i) EXPECT_FALSE(mCache.ResourceExists(runtimeSet("Ghost" + std::to_string(i))));
+    for (int i = 0; i < 100; ++i)
+        EXPECT_FALSE(mCache.ResourceExists(runtimeSet("Ghost" + std::to_string(i))));
     ASSERT_TRUE(mCache.ResourceExists(runtimeSet("Chair")));
 
     scene.Activate();

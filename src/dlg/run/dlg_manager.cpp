@@ -110,7 +110,8 @@ void DlgManager::Destroy() {
 void DlgManager::PeriodicCall() {
     for (const std::shared_ptr<DlgInstance>& instance : std::vector(GetInstances()))
         DlgNodeInstanceChoices::UpdateChoices(*instance);
-    for (const std::shared_ptr<DlgInstance>& instance : std::vector(GetInstances())) instance->ProcessRequests();
+    for (const std::shared_ptr<DlgInstance>& instance : std::vector(GetInstances()))
+        instance->ProcessRequests();
     UpdateInstances();
 }
 
