@@ -152,7 +152,9 @@ def render(groups):
         "fresh script state registers them. scripts/script_functions.py writes this page from the comments "
         "beside the functions in src/api/; edit those, not this page.",
         "",
-        "A call reads `Name(arguments)` → answer; an argument written `name = value` may be left out.",
+        "A call reads `Name(arguments)` → answer; an argument written `name = value` may be left out. A function "
+        "that takes no arguments, `Name()`, answers those that it is given ahead of its own answer, unless it says that it drops them; `Yield`, "
+        "which suspends its thread, answers nothing.",
         "",
     ]
     for name in names:

@@ -122,10 +122,6 @@ public:
     [[nodiscard]] virtual float GetMaxTime() const {
         return kNoMaxTime;
     }
-    // The times of the first and the last key, in whatever form the value holds them. False without keys.
-    virtual bool GetKeyTimeSpan(float& first, float& last) const {
-        return false;
-    }
     virtual void OffsetKeyTimes(float delta) {}
 
     // Mixers. The value must be of the mixer's type; one of another type is refused.

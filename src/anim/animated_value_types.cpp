@@ -8,8 +8,10 @@
 #include "anim/registration.h"
 #include "anim/skeleton.h"
 #include "meta/describe.h"
+#include "meta/typed/enumerations.h"
 #include "meta/typed/pointers.h"
 #include "resource/handle_types.h"
+#include "script/script_manager.h"
 
 namespace kestrune {
 namespace {
@@ -48,6 +50,17 @@ const int* GetEnumNumber(ObjectRef value) {
     return number ? static_cast<const int*>(number->In(value.mpObject).mpObject) : nullptr;
 }
 
+void InstallEnumValueOperations(const MetaClassDescription& type) {
+    TypeBuilder<EnumBase> builder(const_cast<MetaClassDescription&>(type));
+    builder.On(Meta::CreateKeyFramedValue, [](ObjectRef value, AnimationValueInterfaceBase*& made) {
+        auto* track = new KeyframedValue<int>;
+        if (const int* number = GetEnumNumber(value)) track->SetValue(0.0f, *number, eTangentKnot);
+        made = track;
+    });
+    builder.On(Meta::CreateAnimMixer,
+               [](ObjectRef, AnimationValueInterfaceBase*& made) { made = new AnimationMixer<int>; });
+}
+
 }  // namespace
 
 std::unique_ptr<AnimationValueInterfaceBase> CreateKeyframedValue(const MetaClassDescription& type,
@@ -62,17 +75,6 @@ std::unique_ptr<AnimationValueInterfaceBase> CreateMixer(const MetaClassDescript
     AnimationValueInterfaceBase* made = nullptr;
     if (!Succeeded(Meta::CreateAnimMixer(ObjectRef{nullptr, &type}, made))) return nullptr;
     return std::unique_ptr<AnimationValueInterfaceBase>(made);
-}
-
-void InstallEnumValueOperations(const MetaClassDescription& type) {
-    TypeBuilder<EnumBase> builder(const_cast<MetaClassDescription&>(type));
-    builder.On(Meta::CreateKeyFramedValue, [](ObjectRef value, AnimationValueInterfaceBase*& made) {
-        auto* track = new KeyframedValue<int>;
-        if (const int* number = GetEnumNumber(value)) track->SetValue(0.0f, *number, eTangentKnot);
-        made = track;
-    });
-    builder.On(Meta::CreateAnimMixer,
-               [](ObjectRef, AnimationValueInterfaceBase*& made) { made = new AnimationMixer<int>; });
 }
 
 void InstallScriptEnumValueOperations(const MetaClassDescription& type) {
@@ -98,6 +100,8 @@ void InstallScriptEnumValueOperations(const MetaClassDescription& type) {
 void RegisterAnimationTypes() {
     RegisterTypes<PlaybackController, DCArray<Ptr<HandleObjectInfo>>, PhonemeKey, AnimOrChore>();
     RegisterTypes<Animation, Skeleton, PhonemeTable, Ptr<Animation>>();
+    ScriptManager::GetShutdownHooks().mDeleteUnreferencedControllers =
+        &PlaybackController::DeleteUnreferenced;
     detail::RegisterKeyframedValueTypes();
     detail::RegisterKeyframedHandleTypes();
     detail::RegisterMixerTypes();
@@ -113,9 +117,11 @@ void RegisterAnimationTypes() {
     InstallFactories<AnimOrChore>();
     InstallFactories<PhonemeKey>();
     ForEachResourceClass([]<class R>(TypeTag<R>) { InstallFactories<Handle<R>>(); });
+    // Those described so far, and those of the layers above as they are described.
     for (const MetaClassDescription* type : MetaClassDescription::GetAll()) {
         if (type->GetFlags().Has(ClassFlag::kEnum)) InstallEnumValueOperations(*type);
     }
+    Meta::SetEnumOperationsInstaller(&InstallEnumValueOperations);
 }
 
 }  // namespace kestrune

@@ -28,11 +28,9 @@ inline constexpr MetaOperation<AnimationValueInterfaceBase*&> CreateAnimMixer{
 // Null when the type cannot be mixed.
 [[nodiscard]] std::unique_ptr<AnimationValueInterfaceBase> CreateMixer(const MetaClassDescription& type);
 
-// After RegisterPropertyTypes. Also gives the enumerations registered so far their tracks and mixers.
+// After RegisterPropertyTypes. Also gives every enumeration its tracks and mixers: those described so far,
+// and those that higher layers describe later.
 void RegisterAnimationTypes();
-
-// For the enumerations that higher layers register.
-void InstallEnumValueOperations(const MetaClassDescription& type);
 
 // For a type that a script defines: its values are ScriptEnum values, compared, converted, keyframed and
 // mixed as texts. It gives ScriptEnum itself the same operations.

@@ -271,16 +271,17 @@ bool Animation::AddPropertyKey(String& keyName, const String& typeName, float ti
     return true;
 }
 
+// The length runs from the earliest key to the latest, or to time 0 when that comes later. Values without
+// keys answer times beyond every key, and compressed tracks keep their times to themselves, so neither
+// counts. The keys move so that the earliest comes to 0; without any, nothing moves, so that no compressed
+// track is thrown that far.
 void Animation::Finalize() {
-    float start = 0.0f, end = 0.0f;
-    bool anyKeys = false;
+    float start = kFinalizeStart, end = 0.0f;
     for (const auto& value : mValues) {
-        float first, last;
-        if (!value->GetKeyTimeSpan(first, last)) continue;
-        start = anyKeys ? Min(start, first) : first;
-        end = anyKeys ? Max(end, last) : last;
-        anyKeys = true;
+        start = Min(start, value->GetMinTime());
+        end = Max(end, value->GetMaxTime());
     }
+    const bool anyKeys = start <= end;
     if (anyKeys) {
         ForEachValue(*this, [&](AnimationValueInterfaceBase& value) { value.OffsetKeyTimes(-start); });
     }

@@ -49,9 +49,11 @@ public:
     bool AddPropertyKey(String& keyName, const String& typeName, float time, const String& valueText,
                         int tangentMode);
 
-    // Moves the earliest key to time 0 and sets the length to the span of the keys; removes node motion that
-    // stays at the origin; turns "relativeNode" positions into velocities, each time it is called.
+    // Moves the earliest key to time 0 and sets the length to the span of the keyframed values' keys; removes
+    // node motion that stays at the origin; turns "relativeNode" positions into velocities, each time it is
+    // called.
     void Finalize();
+    static constexpr float kFinalizeStart = 100000.0f;
     // True when any value was converted.
     bool Homogenize(const Handle<Skeleton>& skeleton);
     // Puts a keyframed copy in the place of every packed track.

@@ -69,13 +69,6 @@ float CompressedKeys::GetSampleTime(int index) const {
     return mMinTime + fraction * (mMaxTime - mMinTime);
 }
 
-bool CompressedKeys::GetKeyTimeSpan(float& first, float& last) const {
-    if (mSamples.empty()) return false;
-    first = mMinTime;
-    last = mMaxTime;
-    return true;
-}
-
 void CompressedKeys::OffsetKeyTimes(float delta) {
     mMinTime += delta;
     mMaxTime += delta;

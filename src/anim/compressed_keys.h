@@ -29,8 +29,8 @@ public:
     static constexpr int kTimeBits = 14;
 
     [[nodiscard]] float GetContribution(float) const override { return 1.0f; }
-    // The span, for whoever finalises an animation; GetMinTime and GetMaxTime keep the base's answers.
-    bool GetKeyTimeSpan(float& first, float& last) const override;
+    // GetMinTime and GetMaxTime keep the base's answers, so an animation's length leaves the track out; yet
+    // it moves with the other keys of its animation.
     void OffsetKeyTimes(float delta) override;
 
     [[nodiscard]] int GetNumSamples() const { return static_cast<int>(mSamples.size()); }

@@ -111,7 +111,6 @@ public:
     void SetValue(const void* value, const MetaClassDescription* type, float time, int tangentMode) override;
     [[nodiscard]] float GetMinTime() const override;
     [[nodiscard]] float GetMaxTime() const override;
-    bool GetKeyTimeSpan(float& first, float& last) const override;
     void OffsetKeyTimes(float delta) override;
     void SelectKeys(float from, float to, bool selected) override;
     void ClampSelectedKeyMove(float& timeDelta, const DCArray<float>& ranges, void* valueDelta,

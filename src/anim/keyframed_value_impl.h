@@ -179,14 +179,6 @@ float KeyframedValue<T>::GetMaxTime() const {
 }
 
 template <class T>
-bool KeyframedValue<T>::GetKeyTimeSpan(float& first, float& last) const {
-    if (mSamples.IsEmpty()) return false;
-    first = GetMinTime();
-    last = GetMaxTime();
-    return true;
-}
-
-template <class T>
 void KeyframedValue<T>::OffsetKeyTimes(float delta) {
     for (Sample& sample : mSamples) sample.mTime += delta;
 }

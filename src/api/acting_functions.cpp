@@ -23,7 +23,7 @@ int AgentToActor(ScriptCall& call) {
     return call.Return();
 }
 
-// StyleIdleUsePersistentBehavior()
+// StyleIdleUsePersistentBehavior(): what it is given is dropped
 int StyleIdleUsePersistentBehavior(ScriptCall& call) {
     Style::UsePersistentBehavior();
     return call.Return();

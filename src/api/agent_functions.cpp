@@ -713,6 +713,7 @@ std::optional<Vector3> AgentScreenToWorld(const Agent& agent, int x, int y, floa
 
 // AgentAtCursorPos() -> the game-selectable agent under the cursor, or nil
 int AgentAtCursorPos(ScriptCall& call) {
+    call.KeepArguments();
     Agent* agent = AgentOfId(GetAgentAtCursor(true));
     call.BeginResults();
     PushAgent(call, agent);

@@ -112,6 +112,8 @@ int AnimationHomogenize(ScriptCall& call) {
     Animation* animation = AnimationArgument(call, 1);
     const Handle<Skeleton> skeleton(call.Resource(2, FindTypeOrBlank<Skeleton>(), kDefaultExtensionMarker));
     if (!animation || !skeleton.GetObject()) return call.Return(false);
+    // A skeleton that no agent has used yet has no homogenizing rotations.
+    skeleton.GetObject()->ComputeRestPose();
     animation->Homogenize(skeleton);
     return call.Return(true);
 }

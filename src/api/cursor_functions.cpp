@@ -22,6 +22,7 @@ namespace {
 
 // CursorReset() reads the look again from the current cursor set
 int CursorReset(ScriptCall& call) {
+    call.KeepArguments();
     Cursor::LoadProperties();
     return call.Return();
 }
@@ -42,6 +43,7 @@ int CursorSetTexture(ScriptCall& call) {
 
 // CursorGetTexture() -> the cursor's texture
 int CursorGetTexture(ScriptCall& call) {
+    call.KeepArguments();
     const Handle<K3Texture> texture = RenderDevice::GetCursorTexture();
     call.BeginResults();
     if (ScriptManager::PushObject(call.GetState(), texture) == 0) call.Push(Nil{});
@@ -74,6 +76,7 @@ int CursorHide(ScriptCall& call) {
 
 // CursorHidden() -> whether it is hidden
 int CursorHidden(ScriptCall& call) {
+    call.KeepArguments();
     return call.Return(!Cursor::IsVisible());
 }
 
@@ -85,11 +88,13 @@ int CursorEnable(ScriptCall& call) {
 
 // CursorIsEnabled() -> whether it follows the mouse
 int CursorIsEnabled(ScriptCall& call) {
+    call.KeepArguments();
     return call.Return(IsCursorEnabled());
 }
 
 // CursorGetPos() -> the cursor as fractions of the client area
 int CursorGetPos(ScriptCall& call) {
+    call.KeepArguments();
     return call.Return(GetNormalizedCursorPosition());
 }
 
@@ -102,6 +107,7 @@ int CursorSetPos(ScriptCall& call) {
 
 // CursorSetAtScreenCenter() puts the cursor in the middle of the view
 int CursorSetAtScreenCenter(ScriptCall& call) {
+    call.KeepArguments();
     if (GameWindow::GetCurrent()) {
         const auto [x, y] = ViewToClient(ViewFractionToPixels(Vector2{0.5f, 0.5f}));
         SetCursorPosition(x, y);
@@ -163,6 +169,7 @@ int CursorGet3DDirection(ScriptCall& call) {
 
 // CursorGetAgent() -> the game-selectable agent under the cursor, or nil
 int CursorGetAgent(ScriptCall& call) {
+    call.KeepArguments();
     const std::uint32_t id = GetAgentAtCursor(true);
     call.BeginResults();
     PushAgent(call, id ? static_cast<Agent*>(Agent::GetSlotTable().Resolve(id)) : nullptr);

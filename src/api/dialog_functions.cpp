@@ -118,9 +118,10 @@ int DialogStop(ScriptCall& call) {
 
 // DialogStopAll(): every running dialog ends now
 int DialogStopAll(ScriptCall& call) {
-    call.Return();
+    call.KeepArguments();
+    const int results = call.Return();
     Manager().StopAll();
-    return 0;
+    return results;
 }
 
 // DialogIsRunning(id) -> bool; with no id, whether anything runs or waits to start
@@ -463,7 +464,8 @@ int DialogClearRuntimeState(ScriptCall& call) {
     return call.Return();
 }
 
-// DialogSanityCheck(): checks nothing, since a dialog resource that loads is whole
+// DialogSanityCheck(): checks nothing, since a dialog resource that loads is whole; what it is given is
+// dropped
 int DialogSanityCheck(ScriptCall& call) {
     call.Return();
     return 0;

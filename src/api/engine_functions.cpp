@@ -11,6 +11,7 @@ namespace {
 
 // EngineGetFrameNumber() -> the number of the frame, counted from the start of the program
 int EngineGetFrameNumber(ScriptCall& call) {
+    call.KeepArguments();
     return call.Return(static_cast<float>(GetFrameClock().GetFrameNumber()));
 }
 

@@ -26,22 +26,26 @@ bool MatchesPattern(std::string_view name, std::string_view pattern) {
 
 // FileGetUserDirectory() -> the name of the folder of the user's files
 int FileGetUserDirectory(ScriptCall& call) {
+    call.KeepArguments();
     const UserStorageAccess counted;
     return call.Return(DirectoryName(DirectoryIndex::eUser));
 }
 
 // FileGetProjectDirectory() -> the name of the project's folder
 int FileGetProjectDirectory(ScriptCall& call) {
+    call.KeepArguments();
     return call.Return(DirectoryName(DirectoryIndex::eProject));
 }
 
 // FileGetHomeDirectory() -> the name of the folder of the game's data
 int FileGetHomeDirectory(ScriptCall& call) {
+    call.KeepArguments();
     return call.Return(DirectoryName(DirectoryIndex::eGameData));
 }
 
 // FileGetWorkingDirectory() -> the name of the directory that file names start from
 int FileGetWorkingDirectory(ScriptCall& call) {
+    call.KeepArguments();
     FileSysBase* files = FileSysBase::Get();
     return call.Return(files ? files->GetCurrentDirectoryName() : String());
 }
@@ -161,11 +165,13 @@ int FileSetCWD(ScriptCall& call) {
 
 // FileIsLastErrorCorruptSaveFile() -> false: a damaged save fails to load with a line of its own instead
 int FileIsLastErrorCorruptSaveFile(ScriptCall& call) {
+    call.KeepArguments();
     return call.Return(false);
 }
 
 // FileClearLastErrorCorruptSaveFile()
 int FileClearLastErrorCorruptSaveFile(ScriptCall& call) {
+    call.KeepArguments();
     return call.Return();
 }
 

@@ -13,6 +13,7 @@ namespace {
 
 // GameLogicClear(): empties the runtime game-logic set
 int GameLogicClear(ScriptCall& call) {
+    call.KeepArguments();
     RuntimeGameLogic::Clear();
     return call.Return();
 }
@@ -32,6 +33,7 @@ int GameLogicSet(ScriptCall& call) {
 
 // GameLogicGet() -> the runtime game-logic set, or nil
 int GameLogicGet(ScriptCall& call) {
+    call.KeepArguments();
     call.BeginResults();
     const Handle<PropertySet>& logic = RuntimeGameLogic::GetProps();
     if (logic.GetObject()) {

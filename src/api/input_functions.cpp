@@ -34,6 +34,7 @@ int InputMapperDeactivate(ScriptCall& call) {
 
 // InputMapperDeactivateAll(): every active mapper goes off; those activated in this frame stay on.
 int InputMapperDeactivateAll(ScriptCall& call) {
+    call.KeepArguments();
     InputMapper::DeactivateAllActive();
     return call.Return();
 }
@@ -46,6 +47,7 @@ int InputMapperIsActive(ScriptCall& call) {
 
 // InputMapperGetActiveMapperNames() -> the names of the active mappers, in dispatch order
 int InputMapperGetActiveMapperNames(ScriptCall& call) {
+    call.KeepArguments();
     call.BeginResults();
     lua_State* state = call.GetState();
     lua_newtable(state);

@@ -41,6 +41,7 @@ LanguageResource* LineOfFile(ScriptCall& call) {
 
 // LanguageGetCurLanguage() -> the game database's name without its extension
 int LanguageGetCurLanguage(ScriptCall& call) {
+    call.KeepArguments();
     const Handle<LanguageDatabase> database = LanguageDatabase::GetGameDatabase();
     if (!database.GetObject()) return call.Return("");
     String name = database.GetObjectName();
@@ -49,6 +50,7 @@ int LanguageGetCurLanguage(ScriptCall& call) {
 
 // LanguageGetDatabase() -> the game's language database, or nil
 int LanguageGetDatabase(ScriptCall& call) {
+    call.KeepArguments();
     const Handle<LanguageDatabase> database = LanguageDatabase::GetGameDatabase();
     if (!database.GetObject()) return call.Return(Nil{});
     call.BeginResults();

@@ -42,6 +42,7 @@ int LocalizationSetEnabled(ScriptCall& call) {
 
 // LocalizationClearAll(): closes every localization, also in the preferences
 int LocalizationClearAll(ScriptCall& call) {
+    call.KeepArguments();
     if (PropertySet* preferences = GameEngine::GetPreferenceSet())
         preferences->Set(kOpenLocalizations, Set<String>());
     GameEngine::EnableLocalization({});

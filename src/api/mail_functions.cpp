@@ -75,16 +75,19 @@ int MailInit(ScriptCall& call) {
 
 // MailBeginSession() -> whether a session with the mail service began
 int MailBeginSession(ScriptCall& call) {
+    call.KeepArguments();
     return call.Return(Mail().BeginSession());
 }
 
 // MailEndSession() -> whether the session ended
 int MailEndSession(ScriptCall& call) {
+    call.KeepArguments();
     return call.Return(Mail().EndSession());
 }
 
 // MailSendAllEmails() -> whether every authored e-mail went
 int MailSendAllEmails(ScriptCall& call) {
+    call.KeepArguments();
     return call.Return(Mail().SendAllEmails());
 }
 
@@ -207,6 +210,7 @@ int MailGetContactProps(ScriptCall& call) {
 
 // MailGetAllContactIDs() -> the ids of all contacts, in order
 int MailGetAllContactIDs(ScriptCall& call) {
+    call.KeepArguments();
     std::set<int> ids;
     Mail().GetAllContactIDs(ids);
     PushNumbers(call, ids);

@@ -62,21 +62,25 @@ int SetTimeScale(ScriptCall& call) {
 
 // GetFrameNumber() -> the number of the frame, counted from the start of the program
 int GetFrameNumber(ScriptCall& call) {
+    call.KeepArguments();
     return call.Return(GetFrameClock().GetFrameNumber());
 }
 
 // GetFrameTime() -> the seconds of game time that this frame moved on
 int GetFrameTime(ScriptCall& call) {
+    call.KeepArguments();
     return call.Return(GetFrameClock().GetFrameTime());
 }
 
 // GetAverageFrameTime() -> the seconds of a frame, averaged over the last ones
 int GetAverageFrameTime(ScriptCall& call) {
+    call.KeepArguments();
     return call.Return(GetFrameClock().GetAverageFrameTime());
 }
 
 // GetTotalTime() -> the seconds of game time since the start
 int GetTotalTime(ScriptCall& call) {
+    call.KeepArguments();
     return call.Return(GetFrameClock().GetTotalTime());
 }
 
@@ -159,6 +163,7 @@ int Print(ScriptCall& call) {
 
 // DeveloperKeyPressed() -> whether Shift, Control and D are held down together
 int DeveloperKeyPressed(ScriptCall& call) {
+    call.KeepArguments();
     return call.Return(platform::IsKeyDown(16) && platform::IsKeyDown(17) && platform::IsKeyDown('D'));
 }
 
@@ -221,6 +226,7 @@ int ValidateK3Object(ScriptCall& call) {
 
 // GetPreferences() -> the preferences' property set, which outlives a restart
 int GetPreferences(ScriptCall& call) {
+    call.KeepArguments();
     call.BeginResults();
     ScriptManager::PushObject(call.GetState(), GameEngine::GetPreferences());
     return call.GetResultCount();
@@ -258,6 +264,7 @@ int EngineQuit(ScriptCall& call) {
 // ResetSystemHardware(): the engine restarts after this frame, in the same process, keeping the preferences
 // and the user bits of the reset word
 int ResetSystemHardware(ScriptCall& call) {
+    call.KeepArguments();
     GameEngine::SetResetCode(GameEngine::kResetCodeReset);
     GameEngine::GetHardwareExit(GameEngine::HardwareExit::Kind::eReset).Trigger();
     return call.Return();
@@ -265,6 +272,7 @@ int ResetSystemHardware(ScriptCall& call) {
 
 // GetResetCode() -> 2 in an engine that restarted, else 1
 int GetResetCode(ScriptCall& call) {
+    call.KeepArguments();
     return call.Return((GameEngine::GetOptionWord() & GameEngine::kResetCodeReset) ? 2 : 1);
 }
 
@@ -414,6 +422,7 @@ constexpr std::string_view kTestAgentName = "Test Agent";
 // Test(): a debugging aid that swaps the mesh and the skeleton of the agent "Test Agent" between two pairs
 // of the game's data at each call.
 int Test(ScriptCall& call) {
+    call.KeepArguments();
     static bool sbSecond = false;
     Agent* agent = Agent::FindAgent(kTestAgentName);
     Node* node = agent ? agent->GetNode() : nullptr;
@@ -435,11 +444,13 @@ int Test(ScriptCall& call) {
 
 // GetProjectName() -> the name of the game's project
 int GetProjectName(ScriptCall& call) {
+    call.KeepArguments();
     return call.Return(GameEngine::GetProjectName());
 }
 
 // GameGetName() -> the game's name
 int GameGetName(ScriptCall& call) {
+    call.KeepArguments();
     return call.Return(GameEngine::GetGameName());
 }
 
@@ -451,6 +462,7 @@ int GameSetName(ScriptCall& call) {
 
 // GameGetFriendlyName() -> the game's name as the user reads it
 int GameGetFriendlyName(ScriptCall& call) {
+    call.KeepArguments();
     return call.Return(GameEngine::GetFriendlyGameName());
 }
 
@@ -478,6 +490,7 @@ int FullScreen(ScriptCall& call) {
 
 // IsFullScreen() -> whether the preferences ask for the full screen
 int IsFullScreen(ScriptCall& call) {
+    call.KeepArguments();
     const PropertySet* preferences = GameEngine::GetPreferenceSet();
     return call.Return(!(preferences ? preferences->Get<bool>(kWindowed, GameEngine::GetDefaultWindowed())
                                      : GameEngine::GetDefaultWindowed()));
@@ -485,6 +498,7 @@ int IsFullScreen(ScriptCall& call) {
 
 // GetUserSystemLanguage() -> the name of the user's language, or nil
 int GetUserSystemLanguage(ScriptCall& call) {
+    call.KeepArguments();
     const std::optional<std::string> language = platform::GetUserLanguageName();
     return language ? call.Return(String(*language)) : call.Return(Nil{});
 }
@@ -529,16 +543,19 @@ NetworkStatus& GetNetworkStatus() {
 
 // NetworkErrorOccurred() -> whether a network call failed since the last reset
 int NetworkErrorOccurred(ScriptCall& call) {
+    call.KeepArguments();
     return call.Return(GetNetworkStatus().mbError);
 }
 
 // NetworkGetLastErrorText() -> what the failed network call said
 int NetworkGetLastErrorText(ScriptCall& call) {
+    call.KeepArguments();
     return call.Return(GetNetworkStatus().mText);
 }
 
 // NetworkResetErrorStatus()
 int NetworkResetErrorStatus(ScriptCall& call) {
+    call.KeepArguments();
     GetNetworkStatus() = {};
     return call.Return();
 }

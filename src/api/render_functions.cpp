@@ -39,12 +39,14 @@ int QualityIndex(int level, int subLevel) {
 
 // Render(): draws a frame now, in the middle of the script
 int Render(ScriptCall& call) {
+    call.KeepArguments();
     (void)RenderDevice::RenderFrameNow();
     return call.Return();
 }
 
 // RenderReset(): the device forgets the state that it has bound
 int RenderReset(ScriptCall& call) {
+    call.KeepArguments();
     RenderDevice::EvictManagedResources();
     return call.Return();
 }
@@ -85,6 +87,7 @@ int RenderDelay(ScriptCall& call) {
 
 // RenderIsRendering() -> whether this frame is drawn
 int RenderIsRendering(ScriptCall& call) {
+    call.KeepArguments();
     return call.Return(RenderDevice::IsRenderingEnabled() && RenderDevice::GetDelayFrames() <= 0);
 }
 
@@ -100,6 +103,7 @@ int RenderLightmaps(ScriptCall& call) {
 
 // RenderGetQualityLevel() -> the anti-aliasing level in effect: 2^level samples of each pixel, 0 for none
 int RenderGetQualityLevel(ScriptCall& call) {
+    call.KeepArguments();
     return call.Return(RenderDevice::GetAntiAliasingLevel());
 }
 
@@ -133,6 +137,7 @@ int TestResolution(ScriptCall& call) {
 
 // RenderGetDisplayResolutions() -> a table of {x, y} sizes, each once; nothing when there are none
 int RenderGetDisplayResolutions(ScriptCall& call) {
+    call.KeepArguments();
     DCArray<Vector2> modes;
     RenderDevice::GetDisplayModes(modes);
     std::vector<Vector2> unique;
@@ -152,6 +157,7 @@ int RenderGetDisplayResolutions(ScriptCall& call) {
 
 // RenderGetQualityLevels() -> the quality indexes that the device offers, t[k] = k
 int RenderGetQualityLevels(ScriptCall& call) {
+    call.KeepArguments();
     call.BeginResults();
     lua_State* state = call.GetState();
     lua_newtable(state);
@@ -165,6 +171,7 @@ int RenderGetQualityLevels(ScriptCall& call) {
 
 // RenderGetCurQualityLevel() -> the quality, from 1 to 9
 int RenderGetCurQualityLevel(ScriptCall& call) {
+    call.KeepArguments();
     int level = 0, subLevel = 0;
     GetCurQualityLevel(level, subLevel);
     return call.Return(QualityIndex(level, subLevel));

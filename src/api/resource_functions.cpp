@@ -130,6 +130,7 @@ int PreLoad(ScriptCall& call) {
 
 // UnloadAll(): unloads every resource that can go
 int UnloadAll(ScriptCall& call) {
+    call.KeepArguments();
     if (ObjCacheMgr* cache = ObjCacheMgr::Get()) cache->FlushAll();
     return call.Return();
 }
@@ -169,6 +170,7 @@ int Save(ScriptCall& call) {
 
 // SavePrefs(): writes the preferences
 int SavePrefs(ScriptCall& call) {
+    call.KeepArguments();
     GameEngine::SavePreferences();
     return call.Return();
 }

@@ -34,6 +34,7 @@ int RolloverSetRolledOffCallback(ScriptCall& call) {
 
 // RolloverResetStatus(): the agent under the cursor counts as new at the next frame, without a roll-off
 int RolloverResetStatus(ScriptCall& call) {
+    call.KeepArguments();
     Cursor::ResetRollover();
     InputMapper::ResetRollover();
     return call.Return();

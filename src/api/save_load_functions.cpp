@@ -127,6 +127,7 @@ int SaveLoadClearRuntimeProperties(ScriptCall& call) {
 
 // SaveLoadRemoveUserFiles(): deletes every file of the user directory
 int SaveLoadRemoveUserFiles(ScriptCall& call) {
+    call.KeepArguments();
     const UserStorageAccess counted;
     FileSysBase* files = FileSysBase::Get();
     FileSys_Directory* user = files ? files->GetDirectory(DirectoryIndex::eUser) : nullptr;

@@ -71,9 +71,10 @@ int SceneRemove(ScriptCall& call) {
 
 // SceneRemoveAll(): every scene goes at once, and the conversations with them
 int SceneRemoveAll(ScriptCall& call) {
-    call.Return();
+    call.KeepArguments();
+    const int results = call.Return();
     Scene::RemoveAll();
-    return 0;
+    return results;
 }
 
 // ScenePrepareToRender(name): the scene's shown render objects prepare now, once per scene.
@@ -137,6 +138,7 @@ int SceneFind(ScriptCall& call) {
 
 // SceneGetBottomScene() -> the first active scene that is not hidden, or nil
 int SceneGetBottomScene(ScriptCall& call) {
+    call.KeepArguments();
     call.BeginResults();
     PushSceneHandle(call, Scene::GetBottomScene());
     return call.GetResultCount();
@@ -144,6 +146,7 @@ int SceneGetBottomScene(ScriptCall& call) {
 
 // SceneGetActiveSceneNames() -> the name of each active scene, in list order
 int SceneGetActiveSceneNames(ScriptCall& call) {
+    call.KeepArguments();
     call.BeginResults();
     lua_State* state = call.GetState();
     lua_newtable(state);

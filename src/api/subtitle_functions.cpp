@@ -101,7 +101,8 @@ int SubtitleAdvanceToEnd(ScriptCall& call) {
     return 0;
 }
 
-// AdvanceActiveSubtitles(): of the subtitles on show, the one nearest to its end finishes at its next update
+// AdvanceActiveSubtitles(): of the subtitles on show, the one nearest to its end finishes at its next update;
+// what it is given is dropped
 int AdvanceActiveSubtitles(ScriptCall& call) {
     call.Return();
     Subtitle::AdvanceActive();

@@ -19,6 +19,7 @@ constexpr int kMinimumContentSize = 2097152;
 
 // GetConnectionStatus() -> "Unknown", since there is no console service to ask
 int GetConnectionStatus(ScriptCall& call) {
+    call.KeepArguments();
     return call.Return("Unknown");
 }
 

@@ -229,12 +229,9 @@ void Shutdown() {
     Subtitle::ClearCallbacks();
     DialogManager::RemoveAllInstances();
     PropertySet::ProcessModifiedList();
-    if (DialogUI* ui = DialogUI::Get()) ui->ForgetScriptCallbacks();
     DlgSystemShutdown();
+    // It makes the dialogs and the rollovers forget the scripts' callbacks.
     ScriptManager::Shutdown();
-    // The rollover functions were the scripts'.
-    RenderDevice::SetRolledOnCallback(String());
-    RenderDevice::SetRolledOffCallback(String());
     AgentModules::Shutdown();
     SaveGame::Shutdown();
     if (DialogUI* ui = DialogUI::Get()) ui->ClearItems();

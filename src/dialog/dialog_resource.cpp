@@ -14,6 +14,7 @@
 #include "resource/handle_types.h"
 #include "resource/obj_cache_mgr.h"
 #include "scene/scene.h"
+#include "script/script_manager.h"
 
 namespace kestrune {
 namespace {
@@ -448,6 +449,9 @@ void RegisterDialogTypes() {
         if (DialogUI* ui = DialogUI::Get()) ui->ClearItems();
         DialogManager::RemoveAllInstances();
     });
+    ScriptManager::GetShutdownHooks().mForgetDialogCallbacks = [] {
+        if (DialogUI* ui = DialogUI::Get()) ui->ForgetScriptCallbacks();
+    };
 }
 
 }  // namespace kestrune

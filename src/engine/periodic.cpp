@@ -11,7 +11,11 @@ LinkedList<Periodic>& GetList(Periodic::Order order) {
 }  // namespace
 
 Periodic::Periodic(Order order) {
-    GetList(order).PushBack(this);
+    if (order == Order::eFirst) {
+        GetList(Order::eInOrder).PushFront(this);
+    } else {
+        GetList(order).PushBack(this);
+    }
 }
 
 void Periodic::CallAll() {

@@ -1,6 +1,7 @@
 // The base of every object that wants a call once a frame. The frame calls them in the order in which they
-// were constructed, and then those that asked to run last, so that a manager made at start-up still sees
-// what the objects made after it did in the same frame.
+// were constructed, but for those that asked to run first, which go ahead of all that were there, and then
+// those that asked to run last, so that a manager made at start-up still sees what the objects made after it
+// did in the same frame.
 
 #pragma once
 
@@ -10,7 +11,8 @@ namespace kestrune {
 
 class Periodic : public ListNode<Periodic> {
 public:
-    enum class Order { eInOrder, eLast };
+    // eFirst joins at the head of those that run in order, eInOrder at their tail; eLast runs after them all.
+    enum class Order { eFirst, eInOrder, eLast };
 
     explicit Periodic(Order order = Order::eInOrder);
     virtual ~Periodic() = default;

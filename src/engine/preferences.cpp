@@ -43,6 +43,12 @@ void SetBoolOption(bool value) {
     GetOptions().*Option = value;
 }
 
+GameDatabaseSetter gGameDatabaseSetter = nullptr;
+
+void SetGameDatabase(const String& name) {
+    if (gGameDatabaseSetter) gGameDatabaseSetter(name);
+}
+
 void OnOpenLocalizations(const Set<String>& names) {
     EnableLocalization({names.begin(), names.end()});
 }
@@ -56,6 +62,7 @@ void AttachKeyCallbacks(PropertySet& preferences) {
     preferences.AddKeyCallback(kVolumeAmbient, &SetFloatOption<&EngineOptions::mAmbientVolume>);
     preferences.AddKeyCallback(kCompressAnimations, &SetBoolOption<&EngineOptions::mbCompressAnimations>);
     preferences.AddKeyCallback(kEncryptMetaStreams, &SetBoolOption<&EngineOptions::mbEncryptMetaStreams>);
+    preferences.AddKeyCallback(kGameLanguageDatabase, &SetGameDatabase);
     preferences.AddKeyCallback(kChoreAgentGroupFilterIncludesNonskeleton, &SetEngineState);
     preferences.AddKeyCallback(kOpenLocalizations, &OnOpenLocalizations);
     preferences.AddKeyCallback(kQuantizeFPS, &SetFloatOption<&EngineOptions::mQuantizeFramesPerSecond>);
@@ -116,6 +123,10 @@ void CloseAllPacks(FileSys_Directory& localized) {
 
 }  // namespace
 
+void SetGameDatabaseSetter(GameDatabaseSetter setter) {
+    gGameDatabaseSetter = setter;
+}
+
 bool AddWorkingDirectory(std::string_view basePath) {
     FileSys_Directory& directory = MakeDirectory(basePath, false, {});
     FileSystem().AddDirectory(directory);
@@ -174,6 +185,8 @@ void LoadPreferences() {
     PropertySet* preferences = GetPreferenceSet();
     if (!preferences) return;
     AttachKeyCallbacks(*preferences);
+    if (preferences->ExistKey(kGameLanguageDatabase))
+        SetGameDatabase(preferences->Get<String>(kGameLanguageDatabase));
     ChooseLanguageDatabase();
 
     ObjCacheMgr& cache = GetState()->mObjCacheMgr;
@@ -214,6 +227,7 @@ void ChooseLanguageDatabase() {
         return;
     }
     Log("Enabling language database \"{}\" to match system language setting \"{}\".\n", candidate, *language);
+    SetGameDatabase(candidate);
     preferences->Set(kGameLanguageDatabase, candidate);
     FindLanguageDatabases();
 }

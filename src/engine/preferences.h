@@ -24,6 +24,11 @@ bool SetupUserDirectory(std::string_view projectPath);
 // no "Pack" folder.
 [[nodiscard]] bool SetupDataDirectories(std::string_view projectPath);
 
+// Makes the named language database the game's. The language layer installs it at start-up, and a change of
+// the preference "Game Language Database" calls it.
+using GameDatabaseSetter = void (*)(std::string_view name);
+void SetGameDatabaseSetter(GameDatabaseSetter setter);
+
 // Ties the engine's options to their keys, and applies the values.
 void LoadPreferences();
 // Writes "game_prefs.prop", with every value that the global preferences see, over the file "prefs.prop"

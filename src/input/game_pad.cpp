@@ -42,9 +42,10 @@ float StickValue(std::uint8_t axis) {
     return (static_cast<float>(axis) / 255.0f - 0.5f) * 2.0f;
 }
 
+// Buttons and the hat name the game-selectable agent under the cursor, as mouse clicks do.
 void QueueAtCursor(int platformCode, int type) {
     const Vector2 cursor = GetNormalizedCursorPosition();
-    QueuePlatformEvent(platformCode, type, cursor.x, cursor.y, 0, -1);
+    QueuePlatformEvent(platformCode, type, cursor.x, cursor.y, GetAgentAtCursor(true), -1);
 }
 
 void UpdateButton(PadState& pad, const GamePadState& state, int button, int platformCode) {
@@ -56,7 +57,7 @@ void UpdateButton(PadState& pad, const GamePadState& state, int button, int plat
         if (pad.mLastAPress >= 0.0f && now - pad.mLastAPress <= kDoubleClickSeconds) {
             const Vector2 cursor = GetNormalizedCursorPosition();
             InputMapper::QueueEvent(InputCode::kMouseDoubleLeftButton, InputMapper::eEnd, cursor.x, cursor.y,
-                                    0, -1, nullptr);
+                                    GetAgentAtCursor(true), -1, nullptr);
             pad.mLastAPress = -1.0f;
             return;
         }

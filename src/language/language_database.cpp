@@ -16,6 +16,7 @@
 #include "resource/handle_types.h"
 #include "resource/obj_cache_mgr.h"
 #include "scene/scene.h"
+#include "script/script_manager.h"
 
 namespace kestrune {
 namespace {
@@ -216,6 +217,8 @@ void RegisterLanguageTypes() {
     RegisterTypes<LanguageDatabase, LanguageResource, LanguageDB, Subtitle, LanguageResourceProxy,
                   Ptr<LanguageResource>, DialogInstanceId>();
     Scene::SetOpenedHook(Subtitle::ResetSequences);
+    GameEngine::SetGameDatabaseSetter(&LanguageDatabase::SetGameDatabase);
+    ScriptManager::GetShutdownHooks().mDeleteSubtitleCallbacks = &Subtitle::ClearCallbacks;
 }
 
 }  // namespace kestrune

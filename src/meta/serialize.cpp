@@ -11,14 +11,10 @@ namespace {
 
 using StoredMember = SerializedVersionInfo::MemberDesc;
 
-// Often enough for a display, and seldom enough to cost nothing.
-constexpr unsigned kObjectsPerProgressCall = 64;
-
 void (*gProgressHook)() = nullptr;
 
 void ReportProgress() {
-    static thread_local unsigned objectCount = 0;
-    if (gProgressHook && ++objectCount % kObjectsPerProgressCall == 0) gProgressHook();
+    if (gProgressHook) gProgressHook();
 }
 
 bool SerializeCurrentLayout(ObjectRef self, MetaStream& stream) {

@@ -485,7 +485,7 @@ void RenderObject_Mesh::SetLightingGroups(const Map<String, String>& groups) {
     if (!mesh || !IsPreparedToDraw()) return;
     const DCArray<String>& names = mesh->GetDiffuseTextureNames();
     for (int i = 0; i < mTextureInstances.GetSize(); ++i) {
-        mTextureInstances[i].mLightingGroup = "default";
+        mTextureInstances[i].mLightingGroup = String(Scene::kDefaultLightGroup);
         if (i >= names.GetSize()) continue;
         const auto found = groups.find(names[i]);
         if (found != groups.end()) mTextureInstances[i].mLightingGroup = found->second;

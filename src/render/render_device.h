@@ -327,6 +327,8 @@ public:
     // The hold count, which scripts and chores raise: at least that many frames go by undrawn.
     static void DelayFrames(int frames);
     [[nodiscard]] static int GetDelayFrames();
+    // Sets the hold count, lower or higher.
+    static void SetDelayFrames(int frames);
     // Lowers the hold count; true when this frame is one of those held back.
     static bool SkipDelayedFrame();
     // The present-skip count, which the scene's camera changes raise: at least that many frames are not

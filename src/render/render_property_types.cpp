@@ -16,6 +16,8 @@
 #include "scene/camera.h"
 #include "scene/rollover.h"
 #include "scene/scene.h"
+#include "script/loading_call.h"
+#include "script/script_manager.h"
 
 namespace kestrune {
 namespace {
@@ -77,7 +79,12 @@ void RegisterRenderTypes() {
     });
     AgentModules::SetDefaults(AgentModules::kCursor, Cursor::FillModuleDefaults);
     DrawPass::InstallPassHooks();
+    ScriptManager::GetShutdownHooks().mClearRolloverCallbacks = [] {
+        RenderDevice::SetRolledOnCallback(String());
+        RenderDevice::SetRolledOffCallback(String());
+    };
     SetFrameSkipHook(RenderDevice::SkipPresents);
+    LoadingCall::SetRenderHold({&RenderDevice::GetDelayFrames, &RenderDevice::SetDelayFrames});
     // Cameras map the screen to the letterboxed picture while there is one, as the renderer draws it.
     Camera::SetScreenAreaHook([]() -> std::optional<Camera::ScreenArea> {
         const std::optional<Camera::ScreenArea> client = Camera::GetClientArea();

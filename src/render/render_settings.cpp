@@ -163,6 +163,10 @@ int RenderDevice::GetDelayFrames() {
     return GetFrameGate().mDelayFrames;
 }
 
+void RenderDevice::SetDelayFrames(int frames) {
+    GetFrameGate().mDelayFrames = frames;
+}
+
 bool RenderDevice::SkipDelayedFrame() {
     return TakeFrame(GetFrameGate().mDelayFrames);
 }

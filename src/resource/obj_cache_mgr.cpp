@@ -230,8 +230,11 @@ void ObjCacheMgr::Update() {
 
 void ObjCacheMgr::UpdateLoadingProgress() {
     if (!spInstance) return;
-    const int progress = 0;
-    spInstance->mProgressListeners.Call({&progress, &FindTypeOrBlank<int>()});
+    // Called at every default serialisation, so the usual case, no listener, costs a test.
+    if (!spInstance->mProgressListeners.IsEmpty()) {
+        const int progress = 0;
+        spInstance->mProgressListeners.Call({&progress, &FindTypeOrBlank<int>()});
+    }
     if (spInstance->mpProgressHook) spInstance->mpProgressHook();
 }
 

@@ -203,7 +203,6 @@ void TearDownGame() {
     Scene::RemoveAll();
     // What the old game asked of scenes must not reach the new one.
     Scene::ClearRequests();
-    if (DialogUI* ui = DialogUI::Get()) ui->ForgetScriptCallbacks();
     ScriptManager::Shutdown();
     SaveGame::ClearRuntimeProperties(false);
     PlaybackController::CompleteAll();

@@ -42,7 +42,7 @@ void LightModuleDefaults(PropertySet& module) {
     module.Set(kLightMaxDistanceKey, 2.0f);
     module.Set(kLightDimmerKey, 1.0f);
     module.Set(kLightTypeKey, LightType{LightType::kPoint});
-    module.Set(kLightGroupsKey, Set<String>{"default"});
+    module.Set(kLightGroupsKey, Set<String>{String(Scene::kDefaultLightGroup)});
     module.Set(kLightTurnedOnKey, true);
     module.Set(kDynamicOnLightMapKey, false);
 }

@@ -10,6 +10,7 @@
 #include "meta/typed/pointers.h"
 #include "props/post_load_queue.h"
 #include "resource/handle_types.h"
+#include "resource/obj_cache_mgr.h"
 #include "scene/agent_modules.h"
 #include "scene/camera.h"
 #include "scene/trigger.h"
@@ -298,6 +299,7 @@ void Scene::Activate() {
     mbActive = true;
     PlaceInActiveList();
     Agent::SetupPendingAgents();
+    if (alive.Get()) (void)GetLightGroup(String(kDefaultLightGroup), true);
 }
 
 // What a record keeps when its scene goes: a runtime set that holds more than what it inherits.
@@ -311,6 +313,16 @@ void Scene::TidyRecordOnRemove(AgentInfo& info) {
     if (!agent->IsHidden() == start.value_or(false)) runtime->RemoveKey(kRuntimeVisible);
 }
 
+// A runtime set that holds nothing, and that nobody but the record and the cache holds, leaves the cache, so
+// that the cache does not grow with every agent name.
+void Scene::ReleaseEmptyRuntimeSet(AgentInfo& info) {
+    const PropertySet* runtime = info.mhRuntimeProps.GetObject();
+    if (!runtime || runtime->CountOwnKeys() != 0 || info.mhRuntimeProps.GetRecord()->GetHandleCount() != 2)
+        return;
+    info.mhRuntimeProps.SetNonPurgable(false);
+    GetObjectCache().FlushHandle(info.mhRuntimeProps);
+}
+
 void Scene::Remove() {
     if (!mbActive || mbRemoving) return;
     mbRemoving = true;
@@ -319,6 +331,7 @@ void Scene::Remove() {
         mpCacheRecord->ModifyLockCount(-1);
         mpCacheRecord->ModifyHandleCount(-1);
     }
+    DeleteLightGroups();
     for (AgentInfo* info : CollectAgentInfos()) {
         if (mAgentList.Contains(info)) TidyRecordOnRemove(*info);
     }
@@ -337,6 +350,7 @@ void Scene::Remove() {
         if (runtime) runtime->ClearParents();
         const bool transient = info->mAgentSceneProps.Get<bool>(kSceneTransient);
         if (transient && runtime) runtime->ClearKeys(true);
+        ReleaseEmptyRuntimeSet(*info);
         if (transient) DestroyAgentInfo(info);
     }
     PropertySet::ProcessModifiedList();
@@ -439,6 +453,7 @@ Scene::AgentInfo* Scene::AddAgentInfo(const String& name, const Handle<PropertyS
 
 Agent* Scene::CreateAgent(const String& name, const Handle<PropertySet>& properties, const Vector3& position,
                           const Quaternion& rotation, bool transient) {
+    ObjCacheMgr::UpdateLoadingProgress();
     AgentInfo* info = AddAgentInfo(name, properties, position, rotation, transient);
     if (info->mpAgent) {
         Log("An agent named \"{}\" already exists!\n", name);

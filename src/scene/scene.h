@@ -183,7 +183,9 @@ public:
     // Draws the scene for one request: the normal passes 0 and 1, or with the after-effect flag the glow
     // source (kind 3), the selection mask (kind 7) or the one pass of the kind.
     void Render(bool afterEffectPass, int kind);
-    // Lights and their groups. A group is made when asked for with create.
+    // Lights and their groups. A group is made when asked for with create; an active scene has the default
+    // one, and a removed scene none.
+    static constexpr std::string_view kDefaultLightGroup = "default";
     void AddLightInstance(LightInstance* light);
     void RemoveLightInstance(LightInstance* light);
     [[nodiscard]] const LinkedList<LightInstance>& GetLightInstances() const { return mLightInstances; }
@@ -216,6 +218,7 @@ private:
     void SetAgentPropertyParents(AgentInfo& info, const Handle<PropertySet>& properties);
     void PlaceInActiveList();
     void TidyRecordOnRemove(AgentInfo& info);
+    void ReleaseEmptyRuntimeSet(AgentInfo& info);
     [[nodiscard]] std::vector<AgentInfo*> CollectAgentInfos() const;
     [[nodiscard]] Scene* GetSourceScene(const AgentInfo& info) const;
     // Weakly, since drawing a selection can run script code.

@@ -22,6 +22,7 @@ struct State {
     std::uint64_t mLastRun = 0;
     float mWarmUp = 0.0f;
     bool mbRunning = false;
+    RenderHold mRenderHold;
 };
 
 State& GetState() {
@@ -34,6 +35,10 @@ double SecondsSince(std::uint64_t tick) {
 }
 
 }  // namespace
+
+void SetRenderHold(const RenderHold& hold) {
+    GetState().mRenderHold = hold;
+}
 
 void SetLoadingCall(std::string_view text) {
     State& state = GetState();
@@ -73,12 +78,16 @@ void UpdateLoadingProgress() {
         state.mbRunning = false;
         return;
     }
+    const RenderHold hold = state.mRenderHold;
+    const int heldFrames = hold.mGet ? hold.mGet() : 0;
+    if (hold.mSet) hold.mSet(0);
     const bool threaded = ScriptManager::IsThreadedCalls();
     ScriptManager::SetThreadedCalls(false);
     const String call = state.mCall;
     ScriptManager::ExecuteCommand(call);
     ScriptManager::SetThreadedCalls(threaded);
     state.mLastRun = Timer::GetTicks();
+    if (hold.mSet) hold.mSet(heldFrames);
     state.mbRunning = false;
 }
 

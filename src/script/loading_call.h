@@ -8,6 +8,14 @@
 
 namespace kestrune::LoadingCall {
 
+// The renderer's count of frames that it holds back, which the layer above installs at start-up. The loading
+// call runs with no frame held back, so that it can draw, and the count is restored after it.
+struct RenderHold {
+    int (*mGet)() = nullptr;
+    void (*mSet)(int frames) = nullptr;
+};
+void SetRenderHold(const RenderHold& hold);
+
 void SetLoadingCall(std::string_view text);
 // The hook of the object cache.
 void UpdateLoadingProgress();

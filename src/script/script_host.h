@@ -37,6 +37,7 @@ struct ScriptHost {
     int mCollectedMetaTable = 0;
     std::vector<int> mAgentSetupCallbacks;
     std::span<const ScriptFunctionGroup* const> mFunctionGroups;
+    ScriptShutdownHooks mShutdownHooks;
 
     // Made once, and kept across restarts.
     std::unique_ptr<std::byte[]> mpHeapMemory;

@@ -299,11 +299,19 @@ void ScriptManager::Update(float frameTime) {
 
 void ScriptManager::Shutdown() {
     ScriptHost& host = GetScriptHost();
+    const ScriptShutdownHooks& hooks = host.mShutdownHooks;
+    const auto run = [](void (*hook)()) {
+        if (hook) hook();
+    };
+    run(hooks.mForgetDialogCallbacks);
     // The mappers let go of their functions while the state is still there.
     if (host.mpMainState && IsGlobalFunction("InputMapperDeactivateAll"))
         ExecuteCommand("InputMapperDeactivateAll()");
     LUAFunction::ResetAll();
+    run(hooks.mDeleteSubtitleCallbacks);
+    run(hooks.mClearRolloverCallbacks);
     ReleaseAllScriptObjects();
+    run(hooks.mDeleteUnreferencedControllers);
     if (lua_State* state = host.mpMainState) {
         ReleaseHostReferences();
         lua_close(state);
@@ -313,6 +321,11 @@ void ScriptManager::Shutdown() {
     host.mpCurrentThread = nullptr;
     host.mExecuting.clear();
     while (ScriptObject* object = host.mCollectedObjects.GetHead()) ReleaseScriptObject(object);
+    run(hooks.mDeleteUnreferencedControllers);
+}
+
+ScriptShutdownHooks& ScriptManager::GetShutdownHooks() {
+    return GetScriptHost().mShutdownHooks;
 }
 
 void ScriptManager::SetPendingScript(std::string_view name) {

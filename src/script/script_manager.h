@@ -31,6 +31,19 @@ struct ScriptThreadWait {
     std::uint64_t mSerial = 0;
 };
 
+// What the layers above keep of the scripts, which every shutdown of the host makes them forget, so that a
+// new script, a load or a new game starts without the old one's. Each layer fills its slot at start-up.
+struct ScriptShutdownHooks {
+    // The dialog system's callbacks, forgotten without release before anything of the scripts runs again.
+    void (*mForgetDialogCallbacks)() = nullptr;
+    // The four subtitle callback lists, deleted once the Lua functions are reset.
+    void (*mDeleteSubtitleCallbacks)() = nullptr;
+    // The rolled-on and rolled-off function names.
+    void (*mClearRolloverCallbacks)() = nullptr;
+    // Deletes the playback controllers that nothing holds any longer, once the script objects are gone.
+    void (*mDeleteUnreferencedControllers)() = nullptr;
+};
+
 class ScriptManager {
 public:
     // The heap of the interpreter. The host collects at its safe points once three quarters are used.
@@ -68,6 +81,7 @@ public:
     // The script step of a frame: the pending script, then one step of every thread.
     static void Update(float frameTime);
     static void Shutdown();
+    [[nodiscard]] static ScriptShutdownHooks& GetShutdownHooks();
     static void SetPendingScript(std::string_view name);
     [[nodiscard]] static const String& GetPendingScript();
     // Runs the preference "Project Script" at once, when there is one.

@@ -70,8 +70,8 @@ TEST_F(Animations, PropertyKeysFindTheirTracksByTheValueTypeOfTheirFactory) {
     EXPECT_EQ(animation.mValues.at(1)->GetKind(), AnimationValueInterfaceBase::kProperty);
     EXPECT_TRUE(animation.mValues.at(1)->HasFlags(AnimationValueInterfaceBase::kPropertyValue));
 
+    // Described after the animation types, it is keyframed all the same.
     RegisterTypes<EnumFuel>();
-    InstallEnumValueOperations(TypeOf<EnumFuel>());
     String fuel = "Fuel";
     EXPECT_TRUE(animation.AddPropertyKey(fuel, "EnumFuel", 0.0f, "eOil", 0));
     EXPECT_TRUE(animation.AddPropertyKey(fuel, "EnumFuel", 1.0f, "eWax", 0));
@@ -91,8 +91,8 @@ TEST_F(Animations, PropertyKeysFindTheirTracksByTheValueTypeOfTheirFactory) {
 }
 
 TEST_F(Animations, AnEnumerationTrackStartsWithTheValueItWasMadeFrom) {
+    // Described after the animation types, it is keyframed all the same.
     RegisterTypes<EnumFuel>();
-    InstallEnumValueOperations(TypeOf<EnumFuel>());
     const EnumFuel wax{eWax};
     auto track = CreateKeyframedValue(TypeOf<EnumFuel>(), &wax);
     auto& numbers = dynamic_cast<KeyframedValue<int>&>(*track);
@@ -100,7 +100,9 @@ TEST_F(Animations, AnEnumerationTrackStartsWithTheValueItWasMadeFrom) {
     EXPECT_EQ(numbers.mSamples[0].mValue, eWax);
 }
 
-TEST_F(Animations, FinalizeStartsAtZeroAndSpansEveryKey) {
+// The length runs from the earliest keyframed key to the latest, or to time 0 when that comes later; a
+// compressed track moves with the keys but leaves the length alone.
+TEST_F(Animations, FinalizeStartsAtZeroAndSpansTheKeyframedKeys) {
     Animation animation;
     String bone = "bone", other = "other";
     animation.AddPositionKey(bone, {}, -3.0f, 0);
@@ -112,11 +114,27 @@ TEST_F(Animations, FinalizeStartsAtZeroAndSpansEveryKey) {
     animation.AddValue(std::unique_ptr<AnimationValueInterfaceBase>(rotations.GetCompressed()));
     animation.AddValue(std::make_unique<KeyframedValue<float>>()).mName = Symbol(other);
     animation.Finalize();
-    EXPECT_FLOAT_EQ(animation.mLength, 2.5f);
+    EXPECT_FLOAT_EQ(animation.mLength, 3.0f);
     EXPECT_EQ(TrackOf<Vector3>(animation, 0).mSamples[0].mTime, 0.0f);
     auto& packed = dynamic_cast<CompressedQuaternionKeys&>(*animation.mValues[1]);
     EXPECT_FLOAT_EQ(packed.mMinTime, 1.0f);
     EXPECT_FLOAT_EQ(packed.mMaxTime, 2.5f);
+
+    Animation later;
+    later.AddPositionKey(bone, {}, 1.0f, 0);
+    later.AddPositionKey(bone, {}, 2.0f, 0);
+    rotations.SetValue(6.0f, {});
+    later.AddValue(std::unique_ptr<AnimationValueInterfaceBase>(rotations.GetCompressed()));
+    later.Finalize();
+    EXPECT_FLOAT_EQ(later.mLength, 1.0f);
+    EXPECT_FLOAT_EQ(dynamic_cast<CompressedQuaternionKeys&>(*later.mValues[1]).mMaxTime, 5.0f);
+
+    // Packed tracks alone have no keys to count, and stay where they are.
+    Animation packedOnly;
+    packedOnly.AddValue(std::unique_ptr<AnimationValueInterfaceBase>(rotations.GetCompressed()));
+    packedOnly.Finalize();
+    EXPECT_EQ(packedOnly.mLength, 0.0f);
+    EXPECT_FLOAT_EQ(dynamic_cast<CompressedQuaternionKeys&>(*packedOnly.mValues[0]).mMaxTime, 6.0f);
 
     Animation empty;
     empty.mLength = 4.0f;

@@ -169,6 +169,23 @@ TEST_F(Controllers, FadeInReachesItsTargetUnderAWeakParent) {
     EXPECT_FALSE(child->mFlags.Has(Flag::kFadeActive | Flag::kFadingIn));
 }
 
+// A fade steps the controller's own contribution, so that under a weak parent it takes its whole time: were
+// it to step the weight that the parent scales, it would end early going down, and never going up.
+TEST_F(Controllers, FadeOutUnderAWeakParentTakesItsWholeTime) {
+    const Ptr<PlaybackController> parent = MakeController(10.0f), child = MakeController(10.0f);
+    parent->mContribution = 0.5f;
+    child->SetParent(parent);
+    Start(*child);
+    Start(*parent);
+    child->FadeOut(1.0f);
+    for (int frame = 0; frame < 3; ++frame) PlaybackController::UpdateAll(0.25f, 0.25f);
+    EXPECT_FLOAT_EQ(child->mContribution, 0.125f);
+    EXPECT_TRUE(child->mFlags.Has(Flag::kFadingOut));
+    PlaybackController::UpdateAll(0.25f, 0.25f);
+    EXPECT_EQ(child->mContribution, 0.0f);
+    EXPECT_TRUE(child->mFlags.Has(Flag::kEndReached));
+}
+
 TEST_F(Controllers, AFadeBeyondOneEndsAtTheClamp) {
     const Ptr<PlaybackController> controller = MakeController(10.0f);
     Start(*controller);

@@ -1,5 +1,8 @@
 #include "anim/animated_value_types.h"
+#include "anim/animation.h"
+#include "anim/keyframed_value.h"
 #include "anim/playback_controller.h"
+#include "anim/skeleton.h"
 #include "api/script_groups.h"
 #include "script/lua.h"
 #include "support/script_fixture.h"
@@ -59,6 +62,34 @@ TEST_F(ControllerFunctions, ReadAndWriteTheControllersState) {
     Run("ControllerSetLooping(c, true) ControllerSetMusic(c, 1) ControllerSetTime(c, 1)");
     EXPECT_TRUE(c->mFlags.Has(PlaybackController::kLooping | PlaybackController::kMusic));
     EXPECT_TRUE(c->mFlags.Has(PlaybackController::kTimeSetExplicitly));
+}
+
+// A skeleton that no agent has used gets its rest pose first, so that the keys turn by the bone's rotation.
+TEST_F(ControllerFunctions, AnimationHomogenizeComputesTheRestPoseFirst) {
+    Skeleton::Entry bone;
+    bone.mJointName = "arm";
+    bone.mLocalPos = {1, 1, 0};
+    bone.mAnimTranslationScale = {2, 1, 1};
+    auto skeleton = std::make_unique<Skeleton>();
+    skeleton->mEntries.Append(bone);
+    Skeleton rest = *skeleton;
+    rest.ComputeRestPose();
+    ASSERT_NE(rest.mEntries[0].mHomogenizeQuat, Quaternion{});
+    const Handle<Skeleton> hSkeleton = mCache.CacheObject("body.skl", std::move(skeleton));
+    auto animation = std::make_unique<Animation>();
+    auto arm = std::make_unique<KeyframedValue<Vector3>>();
+    arm->mName = "arm";
+    arm->SetValue(0.0f, {1, 1, 0});
+    auto& keys = static_cast<KeyframedValue<Vector3>&>(animation->AddValue(std::move(arm)));
+    const Handle<Animation> hAnimation = mCache.CacheObject("wave.anm", std::move(animation));
+
+    EXPECT_THAT(Run("return AnimationHomogenize('wave.anm', 'body.skl')"), ElementsAre("true"));
+    EXPECT_TRUE(hSkeleton.GetObject()->IsRestPoseComputed());
+    const Vector3 expected = rest.mEntries[0].mHomogenizeQuat.Conjugate() * Vector3{1, 1, 0}.Normalized();
+    const Vector3 key = keys.mSamples[0].mValue;
+    EXPECT_NEAR(key.x, expected.x, 1e-5f);
+    EXPECT_NEAR(key.y, expected.y, 1e-5f);
+    EXPECT_NEAR(key.z, expected.z, 1e-5f);
 }
 
 TEST_F(ControllerFunctions, FadeToEndsAtOnceWithoutTime) {

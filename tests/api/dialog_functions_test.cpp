@@ -11,6 +11,8 @@
 #include "language/language_database.h"
 #include "language/subtitle.h"
 #include "logic/note.h"
+#include "render/render_device.h"
+#include "render/render_property_types.h"
 #include "scene/agent.h"
 #include "support/language_lines.h"
 #include "support/script_fixture.h"
@@ -270,6 +272,36 @@ TEST_F(DialogFunctions, BadNamesAndIdsGiveTheDefaults) {
     EXPECT_EQ(DialogManager::Get().GetChoreAgentRemap().size(), 2u);
     Run("DialogSetChoreAgentRemap('a', 'b', 'c')");
     EXPECT_TRUE(DialogManager::Get().GetChoreAgentRemap().empty());
+}
+
+// A new script, as LoadScript starts it, begins without the old one's callbacks: the dialog UI's, the four
+// subtitle lists and the rollover functions.
+TEST_F(DialogFunctions, ANewScriptStartsWithoutTheOldOnesCallbacks) {
+    RegisterRenderTypes();
+    Run("SubtitleSetCreateCallback('OnItem') SubtitleSetDestroyCallback('OnItem') "
+        "SubtitleSetBeginSequenceCallback('OnItem') SubtitleSetEndSequenceCallback('OnItem') "
+        "RolloverSetRolledOnCallback('OnItem') RolloverSetRolledOffCallback('OnItem')");
+    CallbackList* const lists[] = {
+        &Subtitle::GetCreateCallbacks(),
+        &Subtitle::GetDestroyCallbacks(),
+        &Subtitle::GetBeginSequenceCallbacks(),
+        &Subtitle::GetEndSequenceCallbacks(),
+        &DialogUI::Get()->GetCallbacks(DialogUI::eDialogBegin),
+        &DialogUI::Get()->GetCallbacks(DialogUI::eDialogEnd),
+    };
+    for (const CallbackList* list : lists) ASSERT_FALSE(list->IsEmpty());
+
+    WriteScript("next.lua", "heard = {}");
+    Run("LoadScript('next.lua')");
+    Frame();
+    ASSERT_THAT(Run("return heard ~= nil"), ElementsAre("true"));
+    for (const CallbackList* list : lists) EXPECT_TRUE(list->IsEmpty());
+    EXPECT_EQ(RenderDevice::GetRolledOnCallback(), "");
+    EXPECT_EQ(RenderDevice::GetRolledOffCallback(), "");
+    Run("DialogRun('talk', 'greeting')");
+    Frames(3);
+    EXPECT_TRUE(DialogManager::Get().IsAnyRunning());
+    EXPECT_THAT(Heard(), ElementsAre(""));
 }
 
 TEST_F(DialogFunctions, CallbackSettersReplaceOrAddAndBindTheFunctionOfTheMoment) {

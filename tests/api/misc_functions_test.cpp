@@ -48,8 +48,8 @@ protected:
 
 TEST_F(MiscFunctions, AnswerExactlyTheirResults) {
     const std::pair<const char*, std::vector<String>> cases[] = {
-        // Functions without arguments that do not say so clear them.
-        {"select('#', GetFrameNumber(5, 6))", {"1"}},
+        // Functions without arguments answer those that they are given ahead of their own.
+        {"select('#', GetFrameNumber(5, 6))", {"3"}},
         {"PerfReset(7)", {"7"}},
         {"select('#', PerfElapsed(1, 2))", {"3"}},
         {"GarbageCollect(1)", {"1"}},

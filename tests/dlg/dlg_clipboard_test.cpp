@@ -1,6 +1,8 @@
 #include "dlg/dlg_clipboard.h"
 #include "dlg/nodes/dlg_node_choices.h"
+#include "dlg/nodes/dlg_node_exchange.h"
 #include "dlg_fixture.h"
+#include "support/stream_files.h"
 
 namespace kestrune {
 namespace {
@@ -38,6 +40,46 @@ TEST_F(DlgClipboardTest, AFolderAndANodeChainGiveTwoGroups) {
     EXPECT_EQ(nodes.mIDs, (std::set<DlgObjID>{mStart, mChoices, mChoice}));
     EXPECT_EQ(clipboard.GetNodes().size(), 2u);
     EXPECT_THAT(mConsole.GetText(), HasSubstr("\nDialog Clipboard Contents\n"));
+}
+
+// A copied exchange holds its lines and notes once, whichever road the copy takes, also once the copy is
+// written and read back.
+TEST_F(DlgClipboardTest, ACopiedExchangeHoldsItsLinesAndNotesOnceOnEveryRoad) {
+    Dlg& source = *mhSource.GetObject();
+    auto& exchange =
+        static_cast<DlgNodeExchange&>(*source.CreateNode(Factory(4), true, DlgObjID::kNull, true));
+    exchange.AddNewLine().mLangResProxy.mID = 7;
+    exchange.AddNewNote();
+    const DlgObjID id = exchange.GetID();
+    const auto holdsOnce = [](DlgNode* node) {
+        auto* copy = dynamic_cast<DlgNodeExchange*>(node);
+        ASSERT_TRUE(copy);
+        ASSERT_EQ(copy->mEntries.GetSize(), 2);
+        EXPECT_EQ(copy->mEntries[0].mType, DlgNodeExchange::eLine);
+        EXPECT_EQ(copy->mEntries[1].mType, DlgNodeExchange::eNote);
+        ASSERT_EQ(copy->GetLines().mLines.size(), 1u);
+        EXPECT_EQ(copy->GetLines().GetLine(copy->mEntries[0].mID)->mLangResProxy.mID, 7u);
+        EXPECT_EQ(copy->GetNotes().mNotes.size(), 1u);
+        EXPECT_TRUE(copy->GetNotes().FindNote(copy->mEntries[1].mID));
+    };
+
+    Dlg whole;
+    whole.CopyFrom(source);
+    holdsOnce(whole.FindNode(id));
+    Dlg read;
+    ASSERT_TRUE(ReadStreamFile(RefTo(read), WriteStreamFile(RefTo(whole))));
+    holdsOnce(read.FindNode(id));
+
+    DlgClipboard& clipboard = DlgClipboard::Get();
+    clipboard.Copy(mhSource, {id});
+    holdsOnce(clipboard.FindNode(id));
+
+    Dlg chains;
+    DlgNode* chain = chains.CopyChain(mhSource, id, {}, true);
+    ASSERT_TRUE(chain);
+    EXPECT_NE(chain->GetID(), id);
+    holdsOnce(chain);
+    EXPECT_EQ(chains.GetNodes().size(), 1u);
 }
 
 TEST_F(DlgClipboardTest, AChildWithoutItsNodeStartsAGroupOfItsOwnClass) {

@@ -271,6 +271,36 @@ TEST_F(DlgRun, AChooserThatNestsItselfEndsTheRun) {
     EXPECT_TRUE(Manager().GetInstances().empty());
 }
 
+// Runs of one context keep apart: a second run that reaches the Chooser that the first one is inside runs its
+// option too.
+TEST_F(DlgRun, EveryRunOfAContextRunsAChooserThatAnotherIsInside) {
+    auto& chooser = Then<DlgNodeChooser>(2);
+    auto& wait = static_cast<DlgNodeWait&>(*TheDlg().CreateNode(Factory(12), false, DlgObjID::kNull, true));
+    auto time = std::make_unique<DlgConditionTime>();
+    time->mSeconds = 10.0f;
+    wait.AddCondition(std::move(time));
+    chooser.mOptions.AddNewChild(true).SetLinkID(wait.GetID());
+    const DlgContext context(mhDlg, DlgContext::eModeRun);
+    for (int run = 0; run < 2; ++run)
+        ASSERT_NE(Manager().StartInstance(context, mStart->GetID(), true), UID::InvalidID);
+    Frame();
+    ASSERT_EQ(Manager().GetInstances().size(), 2u);
+    for (const auto& run : Manager().GetInstances()) {
+        EXPECT_EQ(run->GetCurrentNodeInstance()->GetNode(), &chooser);
+        EXPECT_EQ(run->GetCurrentNodeInstance()->GetState(), DlgNodeInstance::eStateRunning);
+    }
+}
+
+// The manager runs before every other periodic object, also those made before it.
+TEST_F(DlgRun, TheManagerIsTheFirstPeriodicObject) {
+    struct Earlier final : Periodic {
+        void PeriodicCall() override {}
+    } earlier;
+    DlgManager::Destroy();
+    DlgManager::Create();
+    EXPECT_EQ(Periodic::GetAll().GetHead(), DlgManager::Get());
+}
+
 TEST_F(DlgRun, AContextWarnsWhenItsLastingStateStaysOutOfSaveGames) {
     GetOrCreatePropertySet(DlgContext::kAllDlgStateProp)
         .GetObject()

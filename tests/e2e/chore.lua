@@ -25,6 +25,8 @@ function play()
     checkEqual(ChoreAddPropertyKey("wave", "A", "Mood", "float", 0, "0", 1), true, "a knot key at 0")
     checkEqual(ChoreAddPropertyKey("wave", "A", "Mood", "float", 2, "10", 1), true, "a knot key at 2")
     checkEqual(ChoreSetLength("wave", 2), true, "the length")
+    checkEqual(ChoreAddPropertyValueAnim("wave", "A", "NavCam - Mode", "NavCam::EnumMode"), true,
+        "an enumeration of a higher layer is keyframed")
     checkEqual(Save("wave.chore"), true, "saved")
     Unload("wave.chore")
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # sample_lines.sh ENGINE PACK SAMPLE_SOURCE: plays the sample's inn with no display, and passes when its
-# greeting shows in both languages and a click on a thing sounds.
+# greeting shows in both languages, the language preference chooses the database, and a click on a thing
+# sounds.
 set -uo pipefail
 
 engine=$1 pack=$2 sample=$3

@@ -88,6 +88,8 @@ function play()
         {x = 0, y = 0, z = 0, w = 1}), true, "both keys added")
     checkEqual(AnimationAddPropertyKey("slide.anm", "Mood", "float", 0, "0.5"), true, "a property key")
     AnimationAddPropertyKey("slide.anm", "Mood", "float", 1, "0.5")
+    checkEqual(AnimationAddPropertyKey("slide.anm", "NavCam - Mode", "NavCam::EnumMode", 0, "eOrbit"), true,
+        "a key of an enumeration")
     AnimationFinalize("slide.anm")
     checkEqual(AnimationGetLength("slide.anm"), 1, "the length spans the keys")
     local controller = PlayAnimationLooping(hero, "slide.anm")

@@ -37,6 +37,7 @@ CallbackPtr OnEvent(Function function) {
 struct Seen {
     std::string mWho;
     int mKey, mType;
+    std::uint32_t mAgentId;
 };
 
 class Input : public ResourceFixture {
@@ -59,7 +60,7 @@ protected:
         for (const auto& [code, type] : events) {
             mapper.GetObject()->AddEventCallback(
                 code, type, OnEvent([this, who = std::string(name)](const InputMapper::RawEvent& event) {
-                    mSeen.push_back({who, event.mKey, event.mType});
+                    mSeen.push_back({who, event.mKey, event.mType, event.mAgentId});
                 }));
         }
         return mapper;
@@ -221,6 +222,15 @@ TEST(GameCursor, ADisabledCursorKeepsItsLastPositionAlsoFromThePad) {
 }
 
 TEST_F(Input, APadReportsChangesThroughThePlatformTable) {
+    // Buttons and the hat name the agent under the cursor, as mouse clicks do. The window never has the
+    // focus here, yet the pad must be heard.
+    setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
+    GameWindow window;
+    ASSERT_TRUE(window.Create("Pad", Rect{.left = 0, .right = 64, .top = 0, .bottom = 48}));
+    window.mbActive = true;
+    SetPickHooks({.mpAgentAt = [](int, int, bool) -> std::uint32_t { return 7; }});
+    InputMapper::SetAgentHooks(
+        {.mpGetName = [](std::uint32_t id) { return id == 7 ? String("Hero") : String(); }});
     platform::VirtualGamePad pad;
     KESTRUNE_NEEDS(pad.IsAttached(), "virtual game controller");
     Handle<InputMapper> mapper =
@@ -244,6 +254,7 @@ TEST_F(Input, APadReportsChangesThroughThePlatformTable) {
     EXPECT_THAT(SeenText(),
                 ElementsAre("pad.imap 512 1", "pad.imap 768 1", "pad.imap 512 0", "pad.imap 768 0",
                             "pad.imap 512 1", "pad.imap 768 1", "pad.imap 772 1"));
+    EXPECT_EQ(std::ranges::count(mSeen, 7u, &Seen::mAgentId), 7);
 
     mSeen.clear();
     pad.SetDirections(true, false, false, false);
@@ -251,12 +262,16 @@ TEST_F(Input, APadReportsChangesThroughThePlatformTable) {
     pad.SetDirections(true, false, false, true);
     InputMapper::UpdateAll();
     EXPECT_THAT(SeenText(), ElementsAre("pad.imap 524 0", "pad.imap 526 0"));
+    EXPECT_EQ(std::ranges::count(mSeen, 7u, &Seen::mAgentId), 2);
 
     mSeen.clear();
     pad.SetAxis(platform::GamePadState::eLeftY, -32768);
     InputMapper::UpdateAll();
     EXPECT_THAT(SeenText(), ElementsAre("pad.imap 1024 0"));
+    EXPECT_EQ(mSeen.front().mAgentId, 0u);
     GamePad::Shutdown();
+    SetPickHooks({});
+    InputMapper::SetAgentHooks({});
 }
 
 // Functions of the agent's name are looked up for each event.

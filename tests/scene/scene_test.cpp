@@ -64,6 +64,25 @@ TEST_F(SceneTest, AgentsOfOneNameInTwoScenesHandTheNameOverAndDestroysAreSafe) {
     EXPECT_EQ(b.FindAgentInfo("hero"), nullptr);
 }
 
+int gProgressUpdates = 0;
+
+void CountProgressUpdate(int) {
+    ++gProgressUpdates;
+}
+
+// A loading display gets its chance before each agent that a scene creates.
+TEST_F(SceneTest, CreatingAnAgentUpdatesTheLoadingProgress) {
+    Scene& scene = MakeScene("room.scene");
+    scene.Activate();
+    mCache.GetProgressListeners().Add(MakeCallback(&CountProgressUpdate));
+    gProgressUpdates = 0;
+    scene.CreateAgent("Hero", mhPlain, {}, {}, true);
+    EXPECT_GE(gProgressUpdates, 1);
+    const int before = gProgressUpdates;
+    scene.CreateAgent("Hero", mhPlain, {}, {}, true);
+    EXPECT_EQ(gProgressUpdates, before + 1);
+}
+
 TEST_F(SceneTest, DestroyingAParentLeavesTheChildInPlaceAndRenamesKeepRecordsApart) {
     Scene& scene = MakeScene("room.scene");
     scene.Activate();
@@ -104,6 +123,33 @@ TEST_F(SceneTest, ARemovedSceneKeepsWhatLastsAndDropsWhatIsTransient) {
     EXPECT_TRUE(lamp->IsHidden());
     EXPECT_THAT(lamp->GetWorldPosition(), IsNear({}));
     EXPECT_EQ(Agent::FindAgent("Ghost"), nullptr);
+}
+
+// The runtime sets of transient agents leave the cache with their scene, so that it does not grow with every
+// name, while the set of a lasting record that holds a value stays. An active scene has the default light
+// group, and a removed one none.
+TEST_F(SceneTest, ARemovedSceneLeavesNeitherEmptyRuntimeSetsNorLightGroups) {
+    Scene& scene = MakeScene("room.scene");
+    scene.AddAgent("Chair", mhPlain);
+    scene.Activate();
+    ASSERT_TRUE(scene.GetLightGroup(String(Scene::kDefaultLightGroup)));
+    for (int i = 0; i < 100; ++i) scene.CreateAgent("Ghost" + std::to_string(i), mhPlain, {}, {}, true);
+    Agent::FindAgent("Chair")->mhProps.GetObject()->Set("Seats", 2);
+    const auto runtimeSet = [](std::string_view agent) {
+        return "\"" + std::string(agent) + ":room.scene\" Runtime Properties";
+    };
+    ASSERT_TRUE(mCache.ResourceExists(runtimeSet("Ghost99")));
+
+    Scene::RemoveAll();
+    mCache.FlushAll();
+    EXPECT_TRUE(scene.GetLightGroups().IsEmpty());
+    for (int i = 0; i < 100; ++i)
+        EXPECT_FALSE(mCache.ResourceExists(runtimeSet("Ghost" + std::to_string(i))));
+    ASSERT_TRUE(mCache.ResourceExists(runtimeSet("Chair")));
+
+    scene.Activate();
+    EXPECT_EQ(Agent::FindAgent("Chair")->mhProps.GetObject()->Get<int>("Seats"), 2);
+    EXPECT_TRUE(scene.GetLightGroup(String(Scene::kDefaultLightGroup)));
 }
 
 TEST_F(SceneTest, CamerasStackOnTheBaseLayerAndMapTheScreen) {

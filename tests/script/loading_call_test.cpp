@@ -17,7 +17,23 @@ int LoadingProgress(ScriptCall& call) {
     return call.Return();
 }
 
-ScriptFunctionEntry gProgressFunctions[] = {{"LoadingProgress", Bind<LoadingProgress>}};
+// The renderer's count of frames held back, as the loading call sees it.
+int gHeldFrames = 0;
+
+// HeldFrames() -> the frames held back now
+int HeldFrames(ScriptCall& call) {
+    return call.Return(gHeldFrames);
+}
+
+// HoldFrames(count) holds back that many frames
+int HoldFrames(ScriptCall& call) {
+    gHeldFrames = call.Int(1);
+    return call.Return();
+}
+
+ScriptFunctionEntry gProgressFunctions[] = {{"LoadingProgress", Bind<LoadingProgress>},
+                                            {"HeldFrames", Bind<HeldFrames>},
+                                            {"HoldFrames", Bind<HoldFrames>}};
 ScriptFunctionGroup gProgressGroup{"LuaProgress", gProgressFunctions};
 const ScriptFunctionGroup* const gProgressGroups[] = {&gProgressGroup};
 
@@ -74,6 +90,18 @@ TEST_F(LoadingCallTest, NeitherRunsInsideItselfNorWhileScratchIsInUse) {
     }
     Update(1000);
     EXPECT_THAT(Run("nested"), ElementsAre("2"));
+}
+
+// The call may draw: no frame is held back while it runs, and afterwards the count is what it was before,
+// whatever the call held.
+TEST_F(LoadingCallTest, TheCallRunsWithNoFrameHeldBack) {
+    LoadingCall::SetRenderHold({[] { return gHeldFrames; }, [](int frames) { gHeldFrames = frames; }});
+    gHeldFrames = 5;
+    LoadingCall::SetLoadingCall("during = HeldFrames() HoldFrames(9)");
+    for (int i = 0; i < 12; ++i) Update(100);
+    LoadingCall::SetRenderHold({});
+    EXPECT_THAT(Run("during"), ElementsAre("0"));
+    EXPECT_EQ(gHeldFrames, 5);
 }
 
 TEST_F(LoadingCallTest, AClearTakesEffectOnTheThirdRenderedFrame) {

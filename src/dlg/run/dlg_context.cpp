@@ -32,8 +32,7 @@ DlgContext::DlgContext(const Handle<Dlg>& dlg, Mode mode, UID::Generator* genera
                         DlgNodeInstanceChoices::DeleteChoiceLists(*props);
                         delete props;
                     }),
-      mpRequests(std::make_shared<DlgContextRequestList>()),
-      mpOrganizers(std::make_shared<std::vector<DlgObjID>>()) {
+      mpRequests(std::make_shared<DlgContextRequestList>()) {
     UID::Generator* ids = generator ? generator : DlgManager::Get();
     miUniqueID = ids ? ids->GetNextID() : UID::InvalidID;
     const PropertySet* props = mhInstanceProps.GetObject();

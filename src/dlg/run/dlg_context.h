@@ -68,8 +68,9 @@ public:
     [[nodiscard]] PropertySet& GetSharedProps() const { return *mpSharedProps; }
     [[nodiscard]] DlgContextRequestList& GetRequests() const { return *mpRequests; }
     [[nodiscard]] Dlg* GetDlg() const { return mhDlg.GetObject(); }
-    // The Chooser and Sequencer nodes whose chains the run is inside of, outermost first.
-    [[nodiscard]] std::vector<DlgObjID>& GetOrganizers() const { return *mpOrganizers; }
+    // The Chooser and Sequencer nodes whose sub-dialogs this context lies inside of, outermost first. Each
+    // copy has its own, so that other runs of one context never see them.
+    [[nodiscard]] const std::vector<DlgObjID>& GetOrganizers() const { return mOrganizers; }
 
     // The new visitor goes with every copy of the context made from now on.
     std::shared_ptr<DlgContextVisitor> AddVisitor(const DlgContextVisitorFactory& factory);
@@ -89,11 +90,11 @@ private:
     Handle<PropertySet> mhInstanceProps;
     std::shared_ptr<PropertySet> mpSharedProps;
     std::shared_ptr<DlgContextRequestList> mpRequests;
-    std::shared_ptr<std::vector<DlgObjID>> mpOrganizers;
     // In the order of their adding.
     std::vector<std::shared_ptr<DlgContextVisitor>> mVisitors;
 
 protected:
+    std::vector<DlgObjID> mOrganizers;
     // A copy of a context has not been visited yet.
     bool mbVisitorsApplied = false;
 };

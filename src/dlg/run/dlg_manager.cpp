@@ -105,12 +105,13 @@ void DlgManager::Destroy() {
     TheManager().reset();
 }
 
+// The choices of every run first, then the requests of every run, then the sweep. Each step walks a copy of
+// the runs that the step before left, since a run may start or stop others.
 void DlgManager::PeriodicCall() {
-    const std::vector<std::shared_ptr<DlgInstance>> all = GetInstances();
-    for (const auto& instance : all) {
+    for (const std::shared_ptr<DlgInstance>& instance : std::vector(GetInstances()))
         DlgNodeInstanceChoices::UpdateChoices(*instance);
+    for (const std::shared_ptr<DlgInstance>& instance : std::vector(GetInstances()))
         instance->ProcessRequests();
-    }
     UpdateInstances();
 }
 

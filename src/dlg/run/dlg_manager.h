@@ -52,6 +52,9 @@ private:
 class DlgManager final : public DlgExecutor, public UID::Generator, public Periodic {
 public:
     // From the node-dialog start-up to its shutdown; null outside.
+    // At the head of the periodic objects.
+    DlgManager() : Periodic(Order::eFirst) {}
+
     [[nodiscard]] static DlgManager* Get();
     static void Create();
     static void Destroy();

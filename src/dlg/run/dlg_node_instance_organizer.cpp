@@ -14,27 +14,22 @@ std::unique_ptr<DlgNodeInstance> DlgNodeChooser::CreateInstance(const DlgContext
 
 DlgNodeInstanceOrganizer::~DlgNodeInstanceOrganizer() {
     mExecutor.StopAllInstances();
-    if (mOrganizerID.IsNull()) return;
-    std::vector<DlgObjID>& organizers = GetOrganizers();
-    if (const auto found = std::ranges::find(organizers, mOrganizerID); found != organizers.end())
-        organizers.erase(found);
 }
 
 DlgNodeInstance::State DlgNodeInstanceOrganizer::UpdateOrganizer() {
     bool startedNow = false;
     if (mState == eStateStart) {
         const DlgNode* node = GetNode();
-        std::vector<DlgObjID>& organizers = GetOrganizers();
-        if (node && std::ranges::find(organizers, node->GetID()) != organizers.end()) {
-            // Inside its own sub-dialog: the run ends here.
+        if (node && std::ranges::find(mOrganizers, node->GetID()) != mOrganizers.end()) {
+            // Inside its own sub-dialog, which would start itself again without end: the run ends here.
             return mState = eStateStopped;
         }
         const DlgObjID first = GetNextElement(mMode);
         if (first.IsNull() || !node) {
             mState = eStateDone;
         } else {
-            mOrganizerID = node->GetID();
-            organizers.push_back(mOrganizerID);
+            // The sub-dialog, a copy of this context, knows that it lies inside this node.
+            mOrganizers.push_back(node->GetID());
             (void)mExecutor.StartInstance(*this, first, true);
             startedNow = true;
             mState = eStateRunning;

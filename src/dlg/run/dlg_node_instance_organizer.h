@@ -1,6 +1,6 @@
 // The Chooser and Sequencer visits run one of their children's chains as a sub-dialog in an executor of their
-// own, and are done when it has ended. A run that reaches an organizer node again inside that node's own
-// sub-dialog ends, so that nesting cannot go on without end.
+// own, and are done when it has ended, whatever other runs of the same context do. A run that reaches an
+// organizer node again inside that node's own sub-dialog ends, so that nesting cannot go on without end.
 
 #pragma once
 
@@ -22,8 +22,6 @@ protected:
 
 private:
     DlgExecutor mExecutor;
-    // Set while the node is on the run's list of organizers.
-    DlgObjID mOrganizerID;
 };
 
 // An option's conditions, which count from the visit's start.

@@ -19,7 +19,17 @@ String GetShortName(ObjectRef self) {
     return self.mpType->GetTypeName().RemoveQualifiers();
 }
 
+Meta::EnumOperationsInstaller gEnumOperationsInstaller = nullptr;
+
 }  // namespace
+
+void Meta::SetEnumOperationsInstaller(EnumOperationsInstaller installer) {
+    gEnumOperationsInstaller = installer;
+}
+
+void Meta::InstallEnumOperations(const MetaClassDescription& type) {
+    if (gEnumOperationsInstaller) gEnumOperationsInstaller(type);
+}
 
 MetaResult Meta::EnumConvertFrom(ObjectRef self, ValueRef source) {
     const int* number = source.As<int>();

@@ -14,6 +14,12 @@ MetaResult EnumConvertFrom(ObjectRef self, ValueRef source);
 bool EnumFromString(ObjectRef self, const String& text);
 bool EnumToString(ObjectRef self, String& text);
 
+// What a higher layer installs on every enumeration wrapper, also on those that layers above it describe
+// later: the animation layer's keyframed values and mixers.
+using EnumOperationsInstaller = void (*)(const MetaClassDescription& type);
+void SetEnumOperationsInstaller(EnumOperationsInstaller installer);
+void InstallEnumOperations(const MetaClassDescription& type);
+
 }  // namespace Meta
 
 template <class T>
@@ -23,6 +29,7 @@ void DescribeEnum(TypeBuilder<T>& type, std::vector<MetaNamedValue> values) {
     type.On(Meta::ConvertFrom, Meta::EnumConvertFrom)
         .On(Meta::FromString, Meta::EnumFromString)
         .On(Meta::ToString, Meta::EnumToString);
+    Meta::InstallEnumOperations(type.GetDescription());
 }
 
 }  // namespace kestrune

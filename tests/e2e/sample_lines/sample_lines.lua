@@ -31,6 +31,12 @@ ThreadStart(function()
                "and the greeting shows in German")
     SampleSwitchLanguage()
     checkEqual(LanguageGetCurLanguage(), "english", "and back")
+    PropertySet(GetPreferences(), "Game Language Database", "german.langdb")
+    Yield()
+    checkEqual(LanguageGetCurLanguage(), "german", "the preference chooses the game's database")
+    PropertySet(GetPreferences(), "Game Language Database", "english.langdb")
+    Yield()
+    checkEqual(LanguageGetCurLanguage(), "english", "and chooses it again")
 
     SampleClicked({ agent = AgentFind("crate"), agentName = "crate" })
     check(SampleClick ~= nil and math.abs(ControllerGetLength(SampleClick) - 0.06) < 0.01,
