@@ -109,7 +109,8 @@ void Baseline(benchmark::State& state) {
     std::map<std::pair<int, int>, std::vector<unsigned short>> byEdge;
     for (std::size_t t = 0; t < floor.mTris.size(); ++t) {
         for (int k = 0; k < 3; ++k)
-            byEdge[edgeKey(floor.mTris[t][k], floor.mTris[t][(k + 1) % 3])].push_back(static_cast<unsigned short>(t));
+            byEdge[edgeKey(floor.mTris[t][k], floor.mTris[t][(k + 1) % 3])].push_back(
+                static_cast<unsigned short>(t));
     }
     std::vector<unsigned short> polys;
     for (std::size_t t = 0; t < floor.mTris.size(); ++t) {

@@ -202,8 +202,8 @@ private:
             const WalkBoxes::Edge& edge = mBoxes.mTris[next].mEdgeInfo[k];
             // The stamps first: they are at hand, the triangle's flags further away.
             const int dest = edge.mEdgeDest;
-            if (!edge.mFlags.Has(WalkBoxes::kEdgeShared) || !mBoxes.mTris.IsValidIndex(dest) || IsClosed(dest) ||
-                !IsUsable(dest))
+            if (!edge.mFlags.Has(WalkBoxes::kEdgeShared) || !mBoxes.mTris.IsValidIndex(dest) ||
+                IsClosed(dest) || !IsUsable(dest))
                 continue;
             const Vector3 crossing = mBoxes.GetEdgeCrossing(next, k, mRadius, element.mPos, mEnd);
             Open({next, edge.mEdgeDest, k, element.mCost + Distance(element.mPos, crossing),

@@ -55,7 +55,8 @@ bool IsLevel(const TriGrid::Shape& shape) {
 
 }  // namespace
 
-TriGrid::TriGrid(std::span<const Shape> shapes, float tolerance) : mTriCount(static_cast<int>(shapes.size())) {
+TriGrid::TriGrid(std::span<const Shape> shapes, float tolerance)
+    : mTriCount(static_cast<int>(shapes.size())) {
     // The floor's extent, the magnitudes of its coordinates and the band of heights.
     std::array<double, 3> low{HUGE_VAL, HUGE_VAL, HUGE_VAL}, high{-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
     bool anyTilted = false;
@@ -126,8 +127,8 @@ TriGrid::TriGrid(std::span<const Shape> shapes, float tolerance) : mTriCount(sta
         if (const std::optional<Box>& box = footprints[tri]) {
             cells = CellBox{{CellIndex(0, box->mMin[0]), CellIndex(1, box->mMin[1])},
                             {CellIndex(0, box->mMax[0]), CellIndex(1, box->mMax[1])}};
-            const long covered = long(cells->mLast[0] - cells->mFirst[0] + 1) *
-                                 long(cells->mLast[1] - cells->mFirst[1] + 1);
+            const long covered =
+                long(cells->mLast[0] - cells->mFirst[0] + 1) * long(cells->mLast[1] - cells->mFirst[1] + 1);
             if (covered > kMaxCellsPerTri) cells.reset();
         }
         if (!cells && shapes[tri].mNormal) mAlways.push_back(tri);
@@ -135,7 +136,8 @@ TriGrid::TriGrid(std::span<const Shape> shapes, float tolerance) : mTriCount(sta
     }
     const auto forEachCell = [&](const CellBox& cells, auto&& visit) {
         for (int z = cells.mFirst[1]; z <= cells.mLast[1]; ++z) {
-            for (int x = cells.mFirst[0]; x <= cells.mLast[0]; ++x) visit(std::size_t(z) * mCellCounts[0] + x);
+            for (int x = cells.mFirst[0]; x <= cells.mLast[0]; ++x)
+                visit(std::size_t(z) * mCellCounts[0] + x);
         }
     };
     for (const std::optional<CellBox>& cells : cellBoxes) {
@@ -145,7 +147,8 @@ TriGrid::TriGrid(std::span<const Shape> shapes, float tolerance) : mTriCount(sta
     mCellTris.resize(mCellStarts[cellCount]);
     std::vector<int> filled(mCellStarts.begin(), mCellStarts.end() - 1);
     for (int tri = 0; tri < mTriCount; ++tri) {
-        if (cellBoxes[tri]) forEachCell(*cellBoxes[tri], [&](std::size_t cell) { mCellTris[filled[cell]++] = tri; });
+        if (cellBoxes[tri])
+            forEachCell(*cellBoxes[tri], [&](std::size_t cell) { mCellTris[filled[cell]++] = tri; });
     }
 }
 
@@ -196,7 +199,8 @@ int TriGrid::CellIndex(int axis, double coordinate) const {
 
 std::span<const int> TriGrid::GetCell(const Vector3& point) const {
     const double x = point.x, z = point.z;
-    if (mCellCounts[0] == 0 || !(x >= mOrigin[0] && x <= mBoundsMax[0] && z >= mOrigin[1] && z <= mBoundsMax[1]))
+    if (mCellCounts[0] == 0 ||
+        !(x >= mOrigin[0] && x <= mBoundsMax[0] && z >= mOrigin[1] && z <= mBoundsMax[1]))
         return {};
     const std::size_t cell = std::size_t(CellIndex(1, z)) * mCellCounts[0] + CellIndex(0, x);
     return std::span(mCellTris).subspan(mCellStarts[cell], mCellStarts[cell + 1] - mCellStarts[cell]);

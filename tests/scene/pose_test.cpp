@@ -83,8 +83,8 @@ Transform ReferencePose(const SkeletonInstance::SklNodeData& data, const Vector3
     Transform local = current;
     const Blend<Vector3> position = ReferenceBlend(data.mPosMixer);
     if (position.mbAny && position.mContribution > 0.0f) {
-        local.mTrans = current.mTrans + (MultiplyComponents(position.mValue, scale) - current.mTrans) *
-                                            position.mContribution;
+        local.mTrans = current.mTrans +
+                       (MultiplyComponents(position.mValue, scale) - current.mTrans) * position.mContribution;
     }
     const Blend<Quaternion> rotation = ReferenceBlend(data.mRotMixer);
     const Quaternion mixed = rotation.mbAny ? rotation.mValue : data.mRotMixer.mValue;
@@ -116,7 +116,8 @@ protected:
         poser.GetObject()->Set(kSkeletonFileSymbol, mhSkeleton);
         Scene& scene = MakeScene("stage.scene");
         scene.Activate();
-        mpInstance = scene.CreateAgent("Poser", poser, {}, {}, true)->GetNode()->GetObject<SkeletonInstance>();
+        mpInstance =
+            scene.CreateAgent("Poser", poser, {}, {}, true)->GetNode()->GetObject<SkeletonInstance>();
     }
 
     // A controller of a priority, playing, with tracks of random keys on the given bones.
@@ -131,9 +132,12 @@ protected:
             auto position = std::make_unique<KeyframedValue<Vector3>>();
             rotation->mName = position->mName = name;
             for (const float time : {0.0f, 0.4f, 0.9f, 1.5f, 2.0f}) {
-                const Vector3 axis = Vector3{Random::NextFraction(), Random::NextFraction(), 0.5f}.Normalized();
-                rotation->SetValue(time, Quaternion::FromAxisAngle(axis, 3.0f * Random::NextFraction()), tangents);
-                position->SetValue(time, Vector3{Random::NextFraction(), Random::NextFraction(), -0.2f}, tangents);
+                const Vector3 axis =
+                    Vector3{Random::NextFraction(), Random::NextFraction(), 0.5f}.Normalized();
+                rotation->SetValue(time, Quaternion::FromAxisAngle(axis, 3.0f * Random::NextFraction()),
+                                   tangents);
+                position->SetValue(time, Vector3{Random::NextFraction(), Random::NextFraction(), -0.2f},
+                                   tangents);
             }
             EXPECT_TRUE(mpInstance->AddAnimatedValue(*controller, rotation.get()));
             EXPECT_TRUE(mpInstance->AddAnimatedValue(*controller, position.get()));
@@ -166,14 +170,29 @@ TEST_F(Pose, BonesTakeTheBlendOfTheMixingRulesBitForBit) {
     int compared = 0;
     for (int frame = 0; frame < 60; ++frame) {
         switch (frame) {
-            case 10: top.mContribution = 0.7f; break;
-            case 20: second.Pause(); break;
-            case 25: top.mContribution = 1.0f; break;
-            case 30: layer.FadeOut(0.5f); break;
-            case 40: base.Pause(); break;
-            case 45: base.Play(); break;
-            case 50: top.Stop(); break;
-            default: break;
+        case 10:
+            top.mContribution = 0.7f;
+            break;
+        case 20:
+            second.Pause();
+            break;
+        case 25:
+            top.mContribution = 1.0f;
+            break;
+        case 30:
+            layer.FadeOut(0.5f);
+            break;
+        case 40:
+            base.Pause();
+            break;
+        case 45:
+            base.Play();
+            break;
+        case 50:
+            top.Stop();
+            break;
+        default:
+            break;
         }
         PlaybackController::UpdateAll(0.07f, 0.07f);
         GetFrameClock().UpdateFrameTimer();
@@ -186,9 +205,11 @@ TEST_F(Pose, BonesTakeTheBlendOfTheMixingRulesBitForBit) {
         mpInstance->Update();
         for (int bone = 0; bone < kBoneCount; ++bone) {
             Node& node = *mpInstance->GetNodes()[bone].mNode;
-            ASSERT_TRUE(SameBits(node.mLocalTransform, expected[bone])) << "frame " << frame << ", bone " << bone;
-            const Transform parent = kParents[bone] < 0 ? mpInstance->GetRootNode()->GetGlobalTransform()
-                                                        : mpInstance->GetNodes()[kParents[bone]].mNode->GetGlobalTransform();
+            ASSERT_TRUE(SameBits(node.mLocalTransform, expected[bone]))
+                << "frame " << frame << ", bone " << bone;
+            const Transform parent = kParents[bone] < 0
+                                         ? mpInstance->GetRootNode()->GetGlobalTransform()
+                                         : mpInstance->GetNodes()[kParents[bone]].mNode->GetGlobalTransform();
             ASSERT_TRUE(SameBits(node.GetGlobalTransform(), parent * expected[bone]));
             ++compared;
         }

@@ -33,7 +33,8 @@ void PrintTo(const Route& route, std::ostream* out) {
     *out << (route.mbFound ? "found" : "none");
     for (const Segment& segment : route.mSegments) {
         *out << fmt::format(" [{} ({:a} {:a} {:a}) ({:a} {:a} {:a})]", segment.mTri, segment.mStart.x,
-                            segment.mStart.y, segment.mStart.z, segment.mEnd.x, segment.mEnd.y, segment.mEnd.z);
+                            segment.mStart.y, segment.mStart.z, segment.mEnd.x, segment.mEnd.y,
+                            segment.mEnd.z);
     }
 }
 
@@ -96,8 +97,8 @@ public:
                 route.mSegments.push_back({element.mPos, e, endTri});
                 for (int at = taken; at >= 0; at = mElements[at].mParent) {
                     const int parent = mElements[at].mParent;
-                    route.mSegments.push_back({parent >= 0 ? mElements[parent].mPos : s, mElements[at].mPos,
-                                               mElements[at].mTri});
+                    route.mSegments.push_back(
+                        {parent >= 0 ? mElements[parent].mPos : s, mElements[at].mPos, mElements[at].mTri});
                 }
                 std::ranges::reverse(route.mSegments);
                 return route;
@@ -109,8 +110,8 @@ public:
                     visited.contains(edge.mEdgeDest))
                     continue;
                 const Vector3 at = mBoxes.GetEdgeCrossing(next, k, mRadius, element.mPos, e);
-                open({next, edge.mEdgeDest, k, element.mCost + Distance(element.mPos, at), Distance(at, e), taken,
-                      at});
+                open({next, edge.mEdgeDest, k, element.mCost + Distance(element.mPos, at), Distance(at, e),
+                      taken, at});
             }
         }
         if (bestTri < 0 || !allowRepath) return {};
@@ -193,7 +194,8 @@ TEST(TriangleLookUp, FindsWhatAScanFinds) {
             points.push_back(a + Vector3{0, (i % 2 ? 50.0f : -50.0f), 0});
         }
         for (const Vector3& point : points) {
-            ASSERT_EQ(boxes.FindTri(point), scanning.FindTri(point)) << point.x << " " << point.y << " " << point.z;
+            ASSERT_EQ(boxes.FindTri(point), scanning.FindTri(point))
+                << point.x << " " << point.y << " " << point.z;
             ASSERT_EQ(boxes.FindTriPreferringEnabled(point), scanning.FindTriPreferringEnabled(point));
         }
     }
