@@ -161,9 +161,10 @@ std::optional<TriGrid::Box> TriGrid::FootprintOf(const Shape& shape, float toler
     const Vec normal = ToVec(*shape.mNormal);
     const double doubleArea = Dot(normal, Cross(v[1] - v[0], v[2] - v[0]));
     const double longestEdge = std::max({Length(v[1] - v[0]), Length(v[2] - v[1]), Length(v[0] - v[2])});
+    if (!(doubleArea > 0.0)) return std::nullopt;
     const double slack = tolerance + kTestRounding * Length(normal) * longestEdge * scale;
     const double share = slack / doubleArea;
-    if (!(doubleArea > 0.0) || !std::isfinite(share)) return std::nullopt;
+    if (!std::isfinite(share)) return std::nullopt;
 
     std::array<Vec, 3> grown;
     for (int c = 0; c < 3; ++c) {
