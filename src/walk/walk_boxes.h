@@ -5,8 +5,8 @@
 // order is stored, so the build's order is part of the file format.
 //
 // The build also files the triangles in a grid, so that finding the triangle under a point tests only those
-// near it; a change of the mesh that adds or removes triangles or vertices goes back to testing all of them
-// until the next build. Everything runs on the main thread.
+// near it; a change of the mesh that adds or removes triangles or vertices, or SetVertPos, goes back to
+// testing all of them until the next build. Everything runs on the main thread.
 
 #pragma once
 
@@ -102,6 +102,9 @@ public:
     // snapping, and to nothing when the move would turn a triangle over. Moves nothing.
     void AdjustDragOffset(Vector3& offset, bool snap) const;
     void MoveSelectedVerts(const Vector3& offset);
+    // Moves the vertex and nothing else: nothing is built again, and the look-ups test every triangle until
+    // the next build.
+    void SetVertPos(int vert, const Vector3& position);
 
     // Position queries. A radius shrinks every triangle by the space that an agent of that radius needs.
 
