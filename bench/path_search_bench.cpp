@@ -1,12 +1,14 @@
 // Routes between fixed random points on a floor of 500 triangles with obstacles, finding the end triangles
-// included. The baseline asks a navigation-mesh library for the nearest polygons, the polygon path and the
-// straight path over the same triangles.
+// included; PathSearchLarge does the same on a floor four times as wide and as deep, whose walls are four
+// times as long, about 8,500 triangles. The baseline asks a navigation-mesh library for the nearest polygons,
+// the polygon path and the straight path over the same triangles.
 
 #include <DetourNavMesh.h>
 #include <DetourNavMeshBuilder.h>
 #include <DetourNavMeshQuery.h>
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -17,61 +19,66 @@
 namespace kestrune {
 namespace {
 
-constexpr int kWidth = 17;
-constexpr int kDepth = 16;
 constexpr int kRouteCount = 200;
 
-// Squares left out of the floor: a few walls that routes must go around.
-bool IsObstacle(int x, int z) {
-    return (x == 5 && z >= 2 && z < 12) || (x == 11 && z >= 5 && z < 15) || (z == 8 && x >= 15);
-}
-
+// A floor of squares, kScale times 17 wide and 16 deep.
+template <int kScale>
 struct Floor {
+    static constexpr int kWidth = 17 * kScale;
+    static constexpr int kDepth = 16 * kScale;
+    static constexpr int kTriCount = kScale == 1 ? 500 : 8528;
+
+    // Squares left out: a few walls, a square thick, that routes must go around.
+    static bool IsObstacle(int x, int z) {
+        constexpr int s = kScale;
+        return (x == 5 * s && z >= 2 * s && z < 12 * s) || (x == 11 * s && z >= 5 * s && z < 15 * s) ||
+               (z == 8 * s && x >= 15 * s);
+    }
+
+    // Each square is split along its rising diagonal.
+    Floor() {
+        const auto vert = [&](int x, int z) { return z * (kWidth + 1) + x; };
+        for (int z = 0; z <= kDepth; ++z) {
+            for (int x = 0; x <= kWidth; ++x) mVerts.push_back({float(x), 0.0f, float(z)});
+        }
+        for (int z = 0; z < kDepth; ++z) {
+            for (int x = 0; x < kWidth; ++x) {
+                if (IsObstacle(x, z)) continue;
+                mTris.push_back({vert(x, z), vert(x + 1, z), vert(x + 1, z + 1)});
+                mTris.push_back({vert(x, z), vert(x + 1, z + 1), vert(x, z + 1)});
+            }
+        }
+    }
+
+    // Points on the floor, away from the obstacles.
+    [[nodiscard]] std::vector<std::pair<Vector3, Vector3>> MakeRoutes() const {
+        Random::Seed(7);
+        const auto point = [&] {
+            for (;;) {
+                const float x = Random::NextFraction() * kWidth * 0.999f;
+                const float z = Random::NextFraction() * kDepth * 0.999f;
+                if (!IsObstacle(int(x), int(z))) return Vector3{x, 0.0f, z};
+            }
+        };
+        std::vector<std::pair<Vector3, Vector3>> routes;
+        for (int i = 0; i < kRouteCount; ++i) routes.emplace_back(point(), point());
+        return routes;
+    }
+
     std::vector<Vector3> mVerts;
     std::vector<std::array<int, 3>> mTris;
 };
 
-// Each square is split along its rising diagonal; 500 triangles in all.
-Floor MakeFloor() {
-    Floor floor;
-    const auto vert = [&](int x, int z) { return z * (kWidth + 1) + x; };
-    for (int z = 0; z <= kDepth; ++z) {
-        for (int x = 0; x <= kWidth; ++x) floor.mVerts.push_back({float(x), 0.0f, float(z)});
-    }
-    for (int z = 0; z < kDepth; ++z) {
-        for (int x = 0; x < kWidth; ++x) {
-            if (IsObstacle(x, z)) continue;
-            floor.mTris.push_back({vert(x, z), vert(x + 1, z), vert(x + 1, z + 1)});
-            floor.mTris.push_back({vert(x, z), vert(x + 1, z + 1), vert(x, z + 1)});
-        }
-    }
-    return floor;
-}
-
-// Points on the floor, away from the obstacles.
-std::vector<std::pair<Vector3, Vector3>> MakeRoutes() {
-    Random::Seed(7);
-    const auto point = [&] {
-        for (;;) {
-            const float x = Random::NextFraction() * kWidth * 0.999f;
-            const float z = Random::NextFraction() * kDepth * 0.999f;
-            if (!IsObstacle(int(x), int(z))) return Vector3{x, 0.0f, z};
-        }
-    };
-    std::vector<std::pair<Vector3, Vector3>> routes;
-    for (int i = 0; i < kRouteCount; ++i) routes.emplace_back(point(), point());
-    return routes;
-}
-
+template <int kScale>
 void Engine(benchmark::State& state) {
-    const Floor floor = MakeFloor();
+    const Floor<kScale> floor;
     WalkBoxes boxes;
     for (const Vector3& position : floor.mVerts) boxes.AddVert(position, true);
     for (const auto& corners : floor.mTris) boxes.mTris.Append().mVerts = corners;
     boxes.Build();
-    if (boxes.mTris.GetSize() != 500) state.SkipWithError("not 500 triangles");
+    if (boxes.mTris.GetSize() != floor.kTriCount) state.SkipWithError("not the expected triangles");
 
-    const auto routes = MakeRoutes();
+    const auto routes = floor.MakeRoutes();
     WalkPath path;
     int found = 0;
     for (auto _ : state) {
@@ -87,8 +94,9 @@ struct NavMeshDeleter {
     void operator()(dtNavMeshQuery* query) const { dtFreeNavMeshQuery(query); }
 };
 
+template <int kScale>
 void Baseline(benchmark::State& state) {
-    const Floor floor = MakeFloor();
+    const Floor<kScale> floor;
     constexpr float kCell = 0.25f;
     std::vector<unsigned short> verts;
     for (const Vector3& v : floor.mVerts) {
@@ -97,17 +105,21 @@ void Baseline(benchmark::State& state) {
     }
     // Three corners and the three neighbours of each triangle, wound the other way round for the library.
     constexpr unsigned short kNone = 0xffff;
+    const auto edgeKey = [](int a, int b) { return std::pair(std::min(a, b), std::max(a, b)); };
+    std::map<std::pair<int, int>, std::vector<unsigned short>> byEdge;
+    for (std::size_t t = 0; t < floor.mTris.size(); ++t) {
+        for (int k = 0; k < 3; ++k)
+            byEdge[edgeKey(floor.mTris[t][k], floor.mTris[t][(k + 1) % 3])].push_back(
+                static_cast<unsigned short>(t));
+    }
     std::vector<unsigned short> polys;
     for (std::size_t t = 0; t < floor.mTris.size(); ++t) {
         const std::array<int, 3> corners{floor.mTris[t][0], floor.mTris[t][2], floor.mTris[t][1]};
         for (const int corner : corners) polys.push_back(static_cast<unsigned short>(corner));
         for (int k = 0; k < 3; ++k) {
             unsigned short neighbour = kNone;
-            for (std::size_t u = 0; u < floor.mTris.size() && neighbour == kNone; ++u) {
-                const auto& other = floor.mTris[u];
-                const bool a = std::ranges::find(other, corners[k]) != other.end();
-                const bool b = std::ranges::find(other, corners[(k + 1) % 3]) != other.end();
-                if (u != t && a && b) neighbour = static_cast<unsigned short>(u);
+            for (const unsigned short u : byEdge[edgeKey(corners[k], corners[(k + 1) % 3])]) {
+                if (u != t) neighbour = u;
             }
             polys.push_back(neighbour);
         }
@@ -127,9 +139,9 @@ void Baseline(benchmark::State& state) {
     params.walkableRadius = 0.0f;
     params.walkableClimb = 0.5f;
     params.bmin[0] = params.bmin[1] = params.bmin[2] = 0.0f;
-    params.bmax[0] = kWidth;
+    params.bmax[0] = floor.kWidth;
     params.bmax[1] = 1.0f;
-    params.bmax[2] = kDepth;
+    params.bmax[2] = floor.kDepth;
     params.cs = kCell;
     params.ch = kCell;
     params.buildBvTree = true;
@@ -139,16 +151,18 @@ void Baseline(benchmark::State& state) {
     const std::unique_ptr<dtNavMeshQuery, NavMeshDeleter> query(dtAllocNavMeshQuery());
     if (!dtCreateNavMeshData(&params, &data, &size) ||
         dtStatusFailed(mesh->init(data, size, DT_TILE_FREE_DATA)) ||
-        dtStatusFailed(query->init(mesh.get(), 4096))) {
+        dtStatusFailed(query->init(mesh.get(), params.polyCount))) {
         state.SkipWithError("no navigation mesh");
         return;
     }
 
-    const auto routes = MakeRoutes();
+    // A search visits each polygon at most once, so it needs no more nodes, and no route more corners, than
+    // there are polygons.
+    const auto routes = floor.MakeRoutes();
     const dtQueryFilter filter;
     const float extents[3] = {1.0f, 1.0f, 1.0f};
-    std::array<dtPolyRef, 512> corridor;
-    std::array<float, 3 * 512> straight;
+    std::vector<dtPolyRef> corridor(floor.mTris.size());
+    std::vector<float> straight(3 * floor.mTris.size());
     int found = 0;
     for (auto _ : state) {
         found = 0;
@@ -161,9 +175,9 @@ void Baseline(benchmark::State& state) {
             query->findNearestPoly(to, extents, &filter, &endRef, onEnd);
             int corridorSize = 0, straightSize = 0;
             query->findPath(startRef, endRef, onStart, onEnd, &filter, corridor.data(), &corridorSize,
-                            corridor.size());
+                            static_cast<int>(corridor.size()));
             query->findStraightPath(onStart, onEnd, corridor.data(), corridorSize, straight.data(), nullptr,
-                                    nullptr, &straightSize, corridor.size());
+                                    nullptr, &straightSize, static_cast<int>(corridor.size()));
             found += straightSize > 0;
             benchmark::DoNotOptimize(straight[0]);
         }
@@ -171,8 +185,10 @@ void Baseline(benchmark::State& state) {
     state.counters["found"] = found;
 }
 
-BENCHMARK(Engine)->Name("PathSearch/engine");
-BENCHMARK(Baseline)->Name("PathSearch/baseline");
+BENCHMARK(Engine<1>)->Name("PathSearch/engine");
+BENCHMARK(Baseline<1>)->Name("PathSearch/baseline");
+BENCHMARK(Engine<4>)->Name("PathSearchLarge/engine");
+BENCHMARK(Baseline<4>)->Name("PathSearchLarge/baseline");
 
 }  // namespace
 }  // namespace kestrune

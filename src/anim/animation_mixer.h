@@ -10,6 +10,7 @@
 #pragma once
 
 #include "anim/animated_value.h"
+#include "anim/controller_state.h"
 #include "anim/keyframed_value.h"
 #include "anim/playback_controller.h"
 
@@ -51,6 +52,8 @@ public:
 
     // The time is not used: each entry plays at its own controller's time.
     void ComputeValue(float time) override;
+    // The same, with the controllers' states from the cache.
+    void ComputeValue(ControllerStateCache& controllers);
     // A value of another type is refused.
     void AddValue(PlaybackController& controller, AnimationValueInterfaceBase* value, float contributionScale,
                   TransitionRemapper* remapper) override;
@@ -64,7 +67,10 @@ public:
     LinkedList<ValueInfo> mMixedValues;
 
 private:
-    void ComputeSingleValue();
+    template <class Controllers>
+    void Blend(Controllers& controllers);
+    template <class Controllers>
+    void BlendSingleValue(Controllers& controllers);
     [[nodiscard]] bool IsSortedByPriority() const;
 };
 

@@ -83,16 +83,28 @@ void AnimationMixer<T, N>::SortValuesByPriority() {
     }
 }
 
-// The whole list is put in order first, so that the result is always the blend of the sorted list.
 template <class T, int N>
 void AnimationMixer<T, N>::ComputeValue(float) {
+    LiveControllerStates controllers;
+    Blend(controllers);
+}
+
+template <class T, int N>
+void AnimationMixer<T, N>::ComputeValue(ControllerStateCache& controllers) {
+    Blend(controllers);
+}
+
+// The whole list is put in order first, so that the result is always the blend of the sorted list.
+template <class T, int N>
+template <class Controllers>
+void AnimationMixer<T, N>::Blend(Controllers& controllers) {
     using Traits = ValueTraits<T>;
     if (mMixedValues.IsEmpty()) {
         this->mContribution = 0.0f;
         return;
     }
     if (!IsSortedByPriority()) SortValuesByPriority();
-    if (mMixedValues.GetSize() == 1) return ComputeSingleValue();
+    if (mMixedValues.GetSize() == 1) return BlendSingleValue(controllers);
 
     auto& entries = detail::MixScratch<T, N>::Entries();
     auto& layers = detail::MixScratch<T, N>::Layers();
@@ -104,19 +116,17 @@ void AnimationMixer<T, N>::ComputeValue(float) {
         const int priority = info->mpController->mPriority;
         float sum = 0.0f;
         for (; info && info->mpController->mPriority == priority; info = mMixedValues.GetNext(info)) {
-            PlaybackController& controller = *info->mpController;
             AnimationValueInterfaceBase* value = info->mpAnimatedValue.Get();
-            if (!value || value->HasFlags(AnimationValueInterfaceBase::kDisabled) ||
-                !controller.IsRootPlaying()) {
-                continue;
-            }
+            if (!value || value->HasFlags(AnimationValueInterfaceBase::kDisabled)) continue;
+            const ControllerState controller = controllers.Get(*info->mpController);
+            if (!controller.mbRootPlaying) continue;
             if constexpr (N == 1) {
-                if (controller.IsRootPaused()) continue;
+                if (controller.mbRootPaused) continue;
             }
-            const float scale = info->GetContribution();
+            const float scale = info->mContributionScale * controller.mContribution;
             if (scale < kEpsilon) continue;
-            value->ComputeValue(controller.GetTime());
-            const float weight = value->GetContribution(controller.GetContribution()) * scale;
+            value->ComputeValue(controller.mTime);
+            const float weight = value->GetContribution(controller.mContribution) * scale;
             const void* current = value->GetValuePtr();
             if (weight > kEpsilon && current) {
                 sum += weight;
@@ -151,21 +161,22 @@ void AnimationMixer<T, N>::ComputeValue(float) {
 // What the loop above gives for one entry, without its scratch lists: the one layer holds the value at a
 // share of exactly 1.
 template <class T, int N>
-void AnimationMixer<T, N>::ComputeSingleValue() {
+template <class Controllers>
+void AnimationMixer<T, N>::BlendSingleValue(Controllers& controllers) {
     using Traits = ValueTraits<T>;
     this->mContribution = 0.0f;
     ValueInfo& info = *mMixedValues.GetHead();
-    PlaybackController& controller = *info.mpController;
     AnimationValueInterfaceBase* value = info.mpAnimatedValue.Get();
-    if (!value || value->HasFlags(AnimationValueInterfaceBase::kDisabled) || !controller.IsRootPlaying())
-        return;
+    if (!value || value->HasFlags(AnimationValueInterfaceBase::kDisabled)) return;
+    const ControllerState controller = controllers.Get(*info.mpController);
+    if (!controller.mbRootPlaying) return;
     if constexpr (N == 1) {
-        if (controller.IsRootPaused()) return;
+        if (controller.mbRootPaused) return;
     }
-    const float scale = info.GetContribution();
+    const float scale = info.mContributionScale * controller.mContribution;
     if (scale < kEpsilon) return;
-    value->ComputeValue(controller.GetTime());
-    const float weight = value->GetContribution(controller.GetContribution()) * scale;
+    value->ComputeValue(controller.mTime);
+    const float weight = value->GetContribution(controller.mContribution) * scale;
     const void* current = value->GetValuePtr();
     if (weight <= kEpsilon || !current) return;
     T mixed = Traits::Zero();

@@ -143,7 +143,7 @@ int WalkBoxesSetVertexPos(ScriptCall& call) {
     WalkBoxes* boxes = WalkBoxesArgument(call, 1);
     const std::optional<int> vert = boxes ? IndexArgument(call, 2, boxes->mVerts) : std::nullopt;
     const Vector3 position = call.Vector(3);
-    if (vert) boxes->mVerts[*vert].mPos = position;
+    if (vert) boxes->SetVertPos(*vert, position);
     return call.Return();
 }
 

@@ -44,7 +44,7 @@ ObjCacheMgr::~ObjCacheMgr() {
 }
 
 HandleBase ObjCacheMgr::FindObjectInfo(std::string_view name) const {
-    const auto found = mEntries.find(String(name).ToLower());
+    const auto found = mEntries.find(name);
     return found != mEntries.end() ? found->second : mhNull;
 }
 

@@ -86,8 +86,8 @@ private:
 
     static inline ObjCacheMgr* spInstance = nullptr;
 
-    // A key is a view of its record's name.
-    std::unordered_map<std::string_view, HandleBase> mEntries;
+    // A key is a view of its record's name, which is in lower case; a look-up folds the case of its own.
+    std::unordered_map<std::string_view, HandleBase, NoCaseHash, NoCaseEqual> mEntries;
     HandleBase mhNull;
     // The names that GetNextObjectInfo has yet to answer, the next one last.
     std::vector<String> mCursor;

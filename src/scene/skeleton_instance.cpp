@@ -16,11 +16,10 @@ namespace {
 constexpr float kFullContribution = 0.999999f;
 
 // A stop-motion scene holds its bones until the first frame with time, except those that always animate.
-bool IsHeldByStopMotion(const SkeletonInstance& instance, std::uint32_t flags) {
+bool IsHeldByStopMotion(const SkeletonInstance& instance) {
     const Agent* agent = instance.GetAgent();
     const Scene* scene = agent ? agent->GetScene() : nullptr;
-    return scene && scene->GetFlags().Has(Scene::kStopMotion) &&
-           !(flags & SkeletonInstance::kAnimateAlways) && GetFrameClock().IsFirstFrame();
+    return scene && scene->GetFlags().Has(Scene::kStopMotion) && GetFrameClock().IsFirstFrame();
 }
 
 }  // namespace
@@ -115,25 +114,29 @@ void SkeletonInstance::Update() {
     if (Agent* parentAgent = parent ? parent->GetAgent() : nullptr) {
         if (SkeletonInstance* other = parentAgent->GetNode()->GetObject<SkeletonInstance>()) other->Update();
     }
+    // Neither the hold nor any controller changes while the bones are posed, so each is looked at once.
+    const bool held = IsHeldByStopMotion(*this);
+    ControllerStateCache controllers;
     const Skeleton* skeleton = mhSkeleton.GetObject();
     for (int i = 0; i < mNodes.GetSize(); ++i) {
         const Vector3 scale = skeleton && i < skeleton->mEntries.GetSize()
                                   ? skeleton->mEntries[i].mAnimTranslationScale
                                   : Vector3{1.0f, 1.0f, 1.0f};
-        mNodes[i].ApplyMixers(*this, scale);
+        mNodes[i].ApplyMixers(scale, held, controllers);
     }
-    for (const auto& extra : mExtraNodes) extra->ApplyMixers(*this, {1.0f, 1.0f, 1.0f});
+    for (const auto& extra : mExtraNodes) extra->ApplyMixers({1.0f, 1.0f, 1.0f}, held, controllers);
 }
 
-void SkeletonInstance::SklNodeData::ApplyMixers(const SkeletonInstance& instance, const Vector3& animScale) {
+void SkeletonInstance::SklNodeData::ApplyMixers(const Vector3& animScale, bool held,
+                                                ControllerStateCache& controllers) {
     Node* node = mNode.Get();
-    if (!node || IsHeldByStopMotion(instance, mSklFlags)) return;
+    if (!node || (held && !(mSklFlags & kAnimateAlways))) return;
     const bool fromCurrent = mSklFlags & kBlendFromCurrent;
     const Vector3 basePosition = fromCurrent ? node->mLocalTransform.mTrans : Vector3();
     const Quaternion baseRotation = fromCurrent ? node->mLocalTransform.mRot : Quaternion();
 
     Transform local = node->mLocalTransform;
-    mPosMixer.ComputeValue(0.0f);
+    mPosMixer.ComputeValue(controllers);
     const float positionWeight = mPosMixer.GetContribution(1.0f);
     if (positionWeight > 0.0f) {
         Vector3 position = *static_cast<const Vector3*>(mPosMixer.GetValuePtr());
@@ -144,7 +147,7 @@ void SkeletonInstance::SklNodeData::ApplyMixers(const SkeletonInstance& instance
         }
         local.mTrans = basePosition + (position - basePosition) * positionWeight;
     }
-    mRotMixer.ComputeValue(0.0f);
+    mRotMixer.ComputeValue(controllers);
     const float rotationWeight = mRotMixer.GetContribution(1.0f);
     const Quaternion mixed = *static_cast<const Quaternion*>(mRotMixer.GetValuePtr());
     local.mRot = rotationWeight > kFullContribution ? mixed : baseRotation.Slerp(mixed, rotationWeight);

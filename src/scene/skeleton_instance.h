@@ -39,7 +39,8 @@ public:
         AnimationMixer<Quaternion, 0> mRotMixer;
         std::uint32_t mSklFlags = 0;
 
-        void ApplyMixers(const SkeletonInstance& instance, const Vector3& animScale);
+        // Held by a stop-motion scene, unless it always animates.
+        void ApplyMixers(const Vector3& animScale, bool held, ControllerStateCache& controllers);
     };
 
     // Builds the bones below the node; with an agent, the instance is attached to the node and owned there.

@@ -6,10 +6,12 @@
 // open waits aside, and the waiting ones are expanded, oldest first, once the open list is empty: so a
 // reachable end is found even when the element that won the tie led into a dead end.
 //
-// The open list is short, so a sorted array beats a tree; it runs from the largest sum down, so that the
-// smallest is taken from its end.
+// The open list is a binary heap, smallest sum first. A triangle is closed when it bears the search's stamp,
+// so no search clears the marks of the one before, and all searches share their buffers.
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <vector>
 
 #include "walk/walk_boxes.h"
@@ -20,7 +22,6 @@ namespace kestrune {
 namespace {
 
 constexpr float kNoEstimate = 100000000.0f;
-constexpr std::size_t kFirstElementCount = 256;
 
 struct SearchElement {
     int mTri;    // The triangle being left.
@@ -32,18 +33,66 @@ struct SearchElement {
     Vector3 mPos;
 };
 
+// An element in the open heap, by the sum of its cost and estimate and then by its age: the sum's bits in an
+// order that integers keep, in the high half, and the element's index in the low. A sum that is not a number
+// comes after every other and ties with none. The heap also holds the elements that wait aside, until the
+// one that they tie with is taken: they come right behind it.
+using OpenKey = std::uint64_t;
+
+constexpr std::uint32_t kNotANumber = 0xFFFFFFFFu;
+
+OpenKey KeyOf(float sum, int element) {
+    std::uint32_t order = kNotANumber;
+    if (!std::isnan(sum)) {
+        const std::uint32_t bits = std::bit_cast<std::uint32_t>(sum == 0.0f ? 0.0f : sum);
+        order = bits & 0x80000000u ? ~bits : bits | 0x80000000u;
+    }
+    return OpenKey(order) << 32 | static_cast<std::uint32_t>(element);
+}
+
+std::uint32_t SumOf(OpenKey key) {
+    return static_cast<std::uint32_t>(key >> 32);
+}
+
+int ElementOf(OpenKey key) {
+    return static_cast<int>(key & 0xFFFFFFFFu);
+}
+
+// What every search reuses. Searches never overlap, and a repath begins only once its search is over.
+struct SearchBuffers {
+    std::vector<SearchElement> mElements;
+    std::vector<OpenKey> mOpen;          // A heap, the smallest first.
+    std::vector<int> mTied;              // A heap of element indices, the oldest first.
+    std::vector<std::uint32_t> mClosed;  // By triangle: the stamp of the search that closed it.
+    std::vector<PathSegment> mBackwards;
+    std::uint32_t mStamp = 0;
+
+    static SearchBuffers& Get() {
+        static SearchBuffers buffers;
+        return buffers;
+    }
+
+    void Begin(int triCount) {
+        mElements.clear();
+        mOpen.clear();
+        mTied.clear();
+        if (++mStamp == 0) {
+            std::ranges::fill(mClosed, 0u);
+            mStamp = 1;
+        }
+        if (mClosed.size() < static_cast<std::size_t>(triCount)) mClosed.resize(triCount, 0u);
+    }
+};
+
 class PathSearch {
 public:
-    PathSearch(WalkBoxes& boxes, float radius) : mBoxes(boxes), mRadius(radius) {
-        mElements.reserve(kFirstElementCount);
-        mOpen.reserve(kFirstElementCount);
-    }
+    PathSearch(WalkBoxes& boxes, float radius) : mBoxes(boxes), mRadius(radius) {}
 
     // The moved flags say that a point was placed onto the walk boxes, so that it may lie on an edge.
     bool Find(const Vector3& start, const Vector3& end, WalkPath& path, bool allowRepath, bool startMoved,
               bool endMoved) {
         path.Clear();
-        for (WalkBoxes::Tri& tri : mBoxes.mTris) tri.mFlags.Clear(WalkBoxes::kTriVisited);
+        mBuffers.Begin(mBoxes.mTris.GetSize());
         path.mRequestedStart = start;
         path.mRequestedEnd = end;
 
@@ -84,45 +133,57 @@ private:
         return mBoxes.FindTriPreferringEnabled(point);
     }
 
-    [[nodiscard]] bool IsOpenTo(int tri, std::uint32_t closedFlags) const {
-        return mBoxes.mTris.IsValidIndex(tri) && !mBoxes.mTris[tri].mFlags.Has(closedFlags);
+    [[nodiscard]] bool IsUsable(int tri) const {
+        return mBoxes.mTris.IsValidIndex(tri) &&
+               !mBoxes.mTris[tri].mFlags.Has(WalkBoxes::kTriDisabled | WalkBoxes::kTriBad);
     }
+
+    [[nodiscard]] bool IsClosed(int tri) const { return mBuffers.mClosed[tri] == mBuffers.mStamp; }
 
     void OpenFirstElements(int startTri, const Vector3& s) {
         for (int k = 0; k < 3; ++k) {
             const WalkBoxes::Edge& edge = mBoxes.mTris[startTri].mEdgeInfo[k];
-            if (!edge.mFlags.Has(WalkBoxes::kEdgeShared) ||
-                !IsOpenTo(edge.mEdgeDest, WalkBoxes::kTriDisabled | WalkBoxes::kTriBad))
-                continue;
+            if (!edge.mFlags.Has(WalkBoxes::kEdgeShared) || !IsUsable(edge.mEdgeDest)) continue;
             const Vector3 crossing = mBoxes.GetEdgeCrossing(startTri, k, mRadius, s, mEnd);
             Open({startTri, startTri, k, Distance(s, crossing), Distance(crossing, mEnd), -1, crossing});
         }
     }
 
     void Open(const SearchElement& element) {
-        mElements.push_back(element);
-        const int index = static_cast<int>(mElements.size()) - 1;
-        const float sum = element.mCost + element.mEstimate;
-        const auto at = std::ranges::lower_bound(mOpen, sum, std::greater<>(), &OpenEntry::mSum);
-        if (at != mOpen.end() && at->mSum == sum) {
-            mTied.push_back(index);
-        } else {
-            mOpen.insert(at, {sum, index});
-        }
+        const int index = static_cast<int>(mBuffers.mElements.size());
+        mBuffers.mElements.push_back(element);
+        mBuffers.mOpen.push_back(KeyOf(element.mCost + element.mEstimate, index));
+        std::ranges::push_heap(mBuffers.mOpen, std::greater<>());
     }
 
+    [[nodiscard]] OpenKey PopOpen() {
+        std::ranges::pop_heap(mBuffers.mOpen, std::greater<>());
+        const OpenKey key = mBuffers.mOpen.back();
+        mBuffers.mOpen.pop_back();
+        return key;
+    }
+
+    // The open element of the smallest sum; those that tie with it move aside. Else the oldest of those.
     std::optional<int> TakeNext() {
+        std::vector<OpenKey>& open = mBuffers.mOpen;
+        std::vector<int>& tied = mBuffers.mTied;
         int taken;
-        if (!mOpen.empty()) {
-            taken = mOpen.back().mElement;
-            mOpen.pop_back();
-        } else if (mNextTied < mTied.size()) {
-            taken = mTied[mNextTied++];
+        if (!open.empty()) {
+            const std::uint32_t sum = SumOf(open.front());
+            taken = ElementOf(PopOpen());
+            while (sum != kNotANumber && !open.empty() && SumOf(open.front()) == sum) {
+                tied.push_back(ElementOf(PopOpen()));
+                std::ranges::push_heap(tied, std::greater<>());
+            }
+        } else if (!tied.empty()) {
+            std::ranges::pop_heap(tied, std::greater<>());
+            taken = tied.back();
+            tied.pop_back();
         } else {
             return std::nullopt;
         }
-        const SearchElement& element = mElements[taken];
-        mBoxes.mTris[element.mTri].mFlags.Set(WalkBoxes::kTriVisited);
+        const SearchElement& element = mBuffers.mElements[taken];
+        mBuffers.mClosed[element.mTri] = mBuffers.mStamp;
         if (element.mEstimate <= mBestEstimate) {
             mBestEstimate = element.mEstimate;
             mBestTri = element.mToTri;
@@ -132,16 +193,17 @@ private:
 
     // Opens the ways on from the triangle that the element enters. Answers that triangle when it is the end.
     std::optional<int> Expand(int taken) {
-        const SearchElement element = mElements[taken];
+        const SearchElement element = mBuffers.mElements[taken];
         const int next = mBoxes.mTris[element.mTri].mEdgeInfo[element.mEdge].mEdgeDest;
         if (next == mEndTri) return next;
-        if (!IsOpenTo(next, WalkBoxes::kTriDisabled | WalkBoxes::kTriBad)) return std::nullopt;
+        if (!IsUsable(next)) return std::nullopt;
 
         for (int k = 0; k < 3; ++k) {
             const WalkBoxes::Edge& edge = mBoxes.mTris[next].mEdgeInfo[k];
-            if (!edge.mFlags.Has(WalkBoxes::kEdgeShared) ||
-                !IsOpenTo(edge.mEdgeDest,
-                          WalkBoxes::kTriDisabled | WalkBoxes::kTriBad | WalkBoxes::kTriVisited))
+            // The stamps first: they are at hand, the triangle's flags further away.
+            const int dest = edge.mEdgeDest;
+            if (!edge.mFlags.Has(WalkBoxes::kEdgeShared) || !mBoxes.mTris.IsValidIndex(dest) ||
+                IsClosed(dest) || !IsUsable(dest))
                 continue;
             const Vector3 crossing = mBoxes.GetEdgeCrossing(next, k, mRadius, element.mPos, mEnd);
             Open({next, edge.mEdgeDest, k, element.mCost + Distance(element.mPos, crossing),
@@ -152,11 +214,13 @@ private:
 
     // One segment for each triangle passed, from the start through the crossing points to the end.
     void BuildPath(WalkPath& path, int last, const Vector3& s) {
-        std::vector<PathSegment> backwards;
-        backwards.emplace_back(mElements[last].mPos, mEnd, mEndTri);
-        for (int at = last; at >= 0; at = mElements[at].mParent) {
-            const SearchElement& element = mElements[at];
-            const Vector3 from = element.mParent >= 0 ? mElements[element.mParent].mPos : s;
+        const std::vector<SearchElement>& elements = mBuffers.mElements;
+        std::vector<PathSegment>& backwards = mBuffers.mBackwards;
+        backwards.clear();
+        backwards.emplace_back(elements[last].mPos, mEnd, mEndTri);
+        for (int at = last; at >= 0; at = elements[at].mParent) {
+            const SearchElement& element = elements[at];
+            const Vector3 from = element.mParent >= 0 ? elements[element.mParent].mPos : s;
             backwards.emplace_back(from, element.mPos, element.mTri);
         }
         for (auto segment = backwards.rbegin(); segment != backwards.rend(); ++segment) {
@@ -171,17 +235,9 @@ private:
 
     WalkBoxes& mBoxes;
     float mRadius;
+    SearchBuffers& mBuffers = SearchBuffers::Get();
     Vector3 mEnd;
     int mEndTri = -1;
-    struct OpenEntry {
-        float mSum;
-        int mElement;
-    };
-
-    std::vector<SearchElement> mElements;
-    std::vector<OpenEntry> mOpen;
-    std::vector<int> mTied;
-    std::size_t mNextTied = 0;
     float mBestEstimate = kNoEstimate;
     int mBestTri = -1;
 };

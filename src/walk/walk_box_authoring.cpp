@@ -177,6 +177,12 @@ void WalkBoxes::AdjustDragOffset(Vector3& offset, bool snap) const {
     }
 }
 
+void WalkBoxes::SetVertPos(int vert, const Vector3& position) {
+    if (!mVerts.IsValidIndex(vert)) return;
+    mVerts[vert].mPos = position;
+    mGridVertCount = -1;
+}
+
 void WalkBoxes::MoveSelectedVerts(const Vector3& offset) {
     for (Vert& vert : mVerts) {
         if (!vert.mFlags.Has(kVertSelected)) continue;

@@ -289,6 +289,7 @@ void WalkBoxes::Build() {
     BuildCornerInsets(*this, normals);
     BoundaryRefinement(*this, normals).Run();
     for (Tri& tri : mTris) tri.mMaxRadius = kNoMaxRadius;
+    BuildTriGrid();
 }
 
 }  // namespace kestrune

@@ -1,5 +1,6 @@
-// Where points lie on the walk boxes. Every query scans the triangles in index order and the first that
-// qualifies wins, so the answers depend on that order as files store it.
+// Where points lie on the walk boxes. Every query takes the first triangle in index order that qualifies, so
+// the answers depend on that order as files store it; the look-ups of the triangle under a point find it
+// through the grid of the last build, the others scan.
 
 #include "core/math/geometry.h"
 #include "walk/walk_boxes.h"
@@ -78,7 +79,7 @@ namespace {
     return Dot(Cross(normal, to - from), point - from) >= -kEdgeTolerance;
 }
 
-// Every look-up of a point scans the triangles with this, so the tests of a few triangles at a time overlap.
+// Every look-up of a point runs this on the triangles near it.
 [[gnu::always_inline]] inline bool HoldsPoint(const WalkBoxes& boxes, int t, const Vector3& point) {
     const WalkBoxes::Tri& tri = boxes.mTris[t];
     if (tri.mFlags.Has(WalkBoxes::kTriBad) || !boxes.mNormals.IsValidIndex(tri.mNormal)) return false;
@@ -92,28 +93,36 @@ namespace {
 
 }  // namespace
 
-int WalkBoxes::FindTri(const Vector3& position) const {
-    constexpr int kBatch = 4;
-    int t = 0;
-    for (; t + kBatch <= mTris.GetSize(); t += kBatch) {
-        const std::array<bool, kBatch> found{
-            HoldsPoint(*this, t, position), HoldsPoint(*this, t + 1, position),
-            HoldsPoint(*this, t + 2, position), HoldsPoint(*this, t + 3, position)};
-        for (int i = 0; i < kBatch; ++i) {
-            if (found[i]) return t + i;
-        }
+void WalkBoxes::BuildTriGrid() {
+    std::vector<TriGrid::Shape> shapes;
+    shapes.reserve(mTris.GetSize());
+    for (int t = 0; t < mTris.GetSize(); ++t) {
+        const std::optional<Vector3> normal =
+            mNormals.IsValidIndex(mTris[t].mNormal) ? std::optional(GetNormal(t)) : std::nullopt;
+        shapes.push_back({{GetCorner(t, 0), GetCorner(t, 1), GetCorner(t, 2)}, normal});
     }
-    for (; t < mTris.GetSize(); ++t) {
-        if (HoldsPoint(*this, t, position)) return t;
+    mTriGrid = TriGrid(shapes, kEdgeTolerance);
+    mGridVertCount = mVerts.GetSize();
+}
+
+template <class Test>
+int WalkBoxes::FindFirstTri(const Vector3& position, Test&& test) const {
+    if (mTriGrid.GetTriCount() == mTris.GetSize() && mGridVertCount == mVerts.GetSize())
+        return mTriGrid.FindFirst(position, test);
+    for (int t = 0; t < mTris.GetSize(); ++t) {
+        if (test(t)) return t;
     }
     return -1;
 }
 
+int WalkBoxes::FindTri(const Vector3& position) const {
+    return FindFirstTri(position, [&](int t) { return HoldsPoint(*this, t, position); });
+}
+
 int WalkBoxes::FindTriPreferringEnabled(const Vector3& position) const {
-    for (int t = 0; t < mTris.GetSize(); ++t) {
-        if (!mTris[t].mFlags.Has(kTriDisabled) && PointInTri(t, position, 0.0f)) return t;
-    }
-    return FindTri(position);
+    const int enabled = FindFirstTri(
+        position, [&](int t) { return !mTris[t].mFlags.Has(kTriDisabled) && PointInTri(t, position, 0.0f); });
+    return enabled >= 0 ? enabled : FindTri(position);
 }
 
 std::optional<WalkBoxes::Placement> WalkBoxes::GetNearestPos(const Vector3& position, float radius,

@@ -4,8 +4,9 @@
 // for an agent of some radius. All directions are pooled in mNormals and named by index, and the pool's
 // order is stored, so the build's order is part of the file format.
 //
-// A path search writes kTriVisited into the triangles, so searches and queries on one object must not
-// overlap. Everything runs on the main thread.
+// The build also files the triangles in a grid, so that finding the triangle under a point tests only those
+// near it; a change of the mesh that adds or removes triangles or vertices, or SetVertPos, goes back to
+// testing all of them until the next build. Everything runs on the main thread.
 
 #pragma once
 
@@ -16,6 +17,7 @@
 #include "meta/containers/array.h"
 #include "meta/containers/map.h"
 #include "resource/resource_classes.h"
+#include "walk/tri_grid.h"
 
 namespace kestrune {
 
@@ -100,6 +102,9 @@ public:
     // snapping, and to nothing when the move would turn a triangle over. Moves nothing.
     void AdjustDragOffset(Vector3& offset, bool snap) const;
     void MoveSelectedVerts(const Vector3& offset);
+    // Moves the vertex and nothing else: nothing is built again, and the look-ups test every triangle until
+    // the next build.
+    void SetVertPos(int vert, const Vector3& position);
 
     // Position queries. A radius shrinks every triangle by the space that an agent of that radius needs.
 
@@ -155,9 +160,16 @@ public:
 
 private:
     int AppendTri(std::array<int, 3> corners);
+    void BuildTriGrid();
+    // The first triangle, in index order, for which test(index) holds at the point.
+    template <class Test>
+    [[nodiscard]] int FindFirstTri(const Vector3& position, Test&& test) const;
     [[nodiscard]] Vector3 ShrunkCorner(const Tri& tri, int corner, float radius) const;
     [[nodiscard]] Vector3 DropOntoPlane(int tri, const Vector3& position) const;
     [[nodiscard]] bool IsUsable(int tri, bool includeDisabled) const;
+
+    TriGrid mTriGrid;
+    int mGridVertCount = 0;
 };
 
 KESTRUNE_REFLECT(class, WalkBoxes);

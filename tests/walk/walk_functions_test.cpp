@@ -170,6 +170,8 @@ TEST_F(PathFunctions, AWalkThroughADisabledTriangleIsBlocked) {
               "4.000 0.000 0.800");
     Run("WalkBoxesSetVertexPos(boxes, 0, {x = -1, y = 0, z = 0})");
     EXPECT_EQ(One("At(AgentGetPos(hero))"), "0.500 0.000 0.500");
+    // The floor now reaches where the vertex went, before anything is built again.
+    EXPECT_EQ(One("WalkBoxesValidatePosition(boxes, {x = -0.5, y = 0, z = 0.1})"), "true");
 
     // Numbers beyond an int name no triangle and no vertex.
     Run("WalkBoxesDisableTri(boxes, 1e10) WalkBoxesDisableTri(boxes, -1e10) WalkBoxesDisableTri(boxes, 0/0)");

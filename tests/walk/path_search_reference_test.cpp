@@ -1,0 +1,229 @@
+// The search and the look-ups of triangles give what the plain rules give: a scan of every triangle for the
+// one under a point, and a search whose open list is an ordered set of unique sums, with the ties kept aside
+// in the order they came and the visited marks cleared before each search. Both are written out here from
+// the rules, over the public queries, and compared bit for bit on floors of every kind.
+
+#include <map>
+#include <set>
+
+#include <fmt/format.h>
+
+#include "core/random.h"
+#include "support/walk_fixture.h"
+#include "walk/walk_path.h"
+
+namespace kestrune {
+namespace {
+
+struct Segment {
+    Vector3 mStart;
+    Vector3 mEnd;
+    int mTri;
+    bool operator==(const Segment&) const = default;
+};
+
+struct Route {
+    bool mbFound = false;
+    Vector3 mStart, mEnd;
+    std::vector<Segment> mSegments;
+    bool operator==(const Route&) const = default;
+};
+
+void PrintTo(const Route& route, std::ostream* out) {
+    *out << (route.mbFound ? "found" : "none");
+    for (const Segment& segment : route.mSegments) {
+        *out << fmt::format(" [{} ({:a} {:a} {:a}) ({:a} {:a} {:a})]", segment.mTri, segment.mStart.x,
+                            segment.mStart.y, segment.mStart.z, segment.mEnd.x, segment.mEnd.y,
+                            segment.mEnd.z);
+    }
+}
+
+// A copy whose look-ups scan: a vertex more than its last build knew of.
+WalkBoxes Scanning(const WalkBoxes& boxes) {
+    WalkBoxes copy = boxes;
+    copy.AddVert({1e6f, 1e6f, 1e6f}, true);
+    return copy;
+}
+
+class ReferenceSearch {
+public:
+    ReferenceSearch(const WalkBoxes& boxes, float radius) : mBoxes(Scanning(boxes)), mRadius(radius) {}
+
+    Route Find(const Vector3& start, const Vector3& end, bool allowRepath, bool startMoved = false,
+               bool endMoved = false) {
+        Vector3 s = start, e = end;
+        Route route;
+        const int startTri = Place(s, startMoved), endTri = Place(e, endMoved);
+        if (startTri < 0 || endTri < 0) return route;
+        route = {true, s, e, {}};
+        if (startTri == endTri) {
+            route.mSegments.push_back({s, e, startTri});
+            return route;
+        }
+        const auto usable = [&](int tri) {
+            return mBoxes.mTris.IsValidIndex(tri) &&
+                   !mBoxes.mTris[tri].mFlags.Has(WalkBoxes::kTriDisabled | WalkBoxes::kTriBad);
+        };
+        const auto open = [&](const Element& element) {
+            mElements.push_back(element);
+            const int index = static_cast<int>(mElements.size()) - 1;
+            if (!mOpen.emplace(element.mCost + element.mEstimate, index).second) mTied.push_back(index);
+        };
+        for (int k = 0; k < 3; ++k) {
+            const WalkBoxes::Edge& edge = mBoxes.mTris[startTri].mEdgeInfo[k];
+            if (!edge.mFlags.Has(WalkBoxes::kEdgeShared) || !usable(edge.mEdgeDest)) continue;
+            const Vector3 at = mBoxes.GetEdgeCrossing(startTri, k, mRadius, s, e);
+            open({startTri, startTri, k, Distance(s, at), Distance(at, e), -1, at});
+        }
+        std::set<int> visited;
+        float bestEstimate = 100000000.0f;
+        int bestTri = -1;
+        for (std::size_t nextTied = 0; !mOpen.empty() || nextTied < mTied.size();) {
+            int taken;
+            if (!mOpen.empty()) {
+                taken = mOpen.begin()->second;
+                mOpen.erase(mOpen.begin());
+            } else {
+                taken = mTied[nextTied++];
+            }
+            const Element element = mElements[taken];
+            visited.insert(element.mTri);
+            if (element.mEstimate <= bestEstimate) {
+                bestEstimate = element.mEstimate;
+                bestTri = element.mToTri;
+            }
+            const int next = mBoxes.mTris[element.mTri].mEdgeInfo[element.mEdge].mEdgeDest;
+            if (next == endTri) {
+                route.mSegments.push_back({element.mPos, e, endTri});
+                for (int at = taken; at >= 0; at = mElements[at].mParent) {
+                    const int parent = mElements[at].mParent;
+                    route.mSegments.push_back(
+                        {parent >= 0 ? mElements[parent].mPos : s, mElements[at].mPos, mElements[at].mTri});
+                }
+                std::ranges::reverse(route.mSegments);
+                return route;
+            }
+            if (!usable(next)) continue;
+            for (int k = 0; k < 3; ++k) {
+                const WalkBoxes::Edge& edge = mBoxes.mTris[next].mEdgeInfo[k];
+                if (!edge.mFlags.Has(WalkBoxes::kEdgeShared) || !usable(edge.mEdgeDest) ||
+                    visited.contains(edge.mEdgeDest))
+                    continue;
+                const Vector3 at = mBoxes.GetEdgeCrossing(next, k, mRadius, element.mPos, e);
+                open({next, edge.mEdgeDest, k, element.mCost + Distance(element.mPos, at), Distance(at, e),
+                      taken, at});
+            }
+        }
+        if (bestTri < 0 || !allowRepath) return {};
+        const Vector3 substitute = mBoxes.NearestPointInTri(bestTri, e, mRadius).value_or(Vector3{});
+        return ReferenceSearch(mBoxes, mRadius).Find(s, substitute, false, startMoved || s != start, true);
+    }
+
+private:
+    struct Element {
+        int mTri, mToTri, mEdge;
+        float mCost, mEstimate;
+        int mParent;
+        Vector3 mPos;
+    };
+
+    int Place(Vector3& point, bool moved) const {
+        int tri = moved ? mBoxes.FindTriPreferringEnabled(point) : mBoxes.FindTri(point);
+        if (tri >= 0) return tri;
+        if (const auto nearest = mBoxes.GetNearestPos(point, mRadius, false)) point = nearest->mPos;
+        return mBoxes.FindTriPreferringEnabled(point);
+    }
+
+    WalkBoxes mBoxes;
+    float mRadius;
+    std::vector<Element> mElements;
+    std::map<float, int> mOpen;
+    std::vector<int> mTied;
+};
+
+Route Search(WalkBoxes& boxes, const Vector3& start, const Vector3& end, float radius, bool allowRepath) {
+    WalkPath path;
+    Route route;
+    route.mbFound = boxes.FindPath(start, end, radius, path, allowRepath);
+    if (!route.mbFound) return {};
+    route.mStart = path.mStart;
+    route.mEnd = path.mEnd;
+    for (const auto& piece : path.GetSegments()) {
+        const auto& segment = dynamic_cast<const PathSegment&>(*piece);
+        route.mSegments.push_back({segment.mStart, segment.mEnd, segment.mTri});
+    }
+    return route;
+}
+
+// The floor of the benchmark at a quarter of its size, walls included.
+WalkBoxes Hall() {
+    return Grid({".........", ".........", "..#...#..", "..#...#..", "..#...#..", "..#......", "......###",
+                 "......#..", "........."});
+}
+
+// A hall whose vertices are shaken and lifted: ramps and slopes, no two sums alike.
+WalkBoxes Hills(std::uint32_t seed) {
+    WalkBoxes boxes = Hall();
+    Random::Seed(seed);
+    for (WalkBoxes::Vert& vert : boxes.mVerts) {
+        vert.mPos.x += 0.3f * (Random::NextFraction() - 0.5f);
+        vert.mPos.z += 0.3f * (Random::NextFraction() - 0.5f);
+        vert.mPos.y = 0.4f * Random::NextFraction() + 0.1f * vert.mPos.x;
+    }
+    boxes.Build();
+    return boxes;
+}
+
+Vector3 RandomPoint(float width, float depth) {
+    return {Random::NextFraction() * (width + 2.0f) - 1.0f, Random::NextFraction() * 0.6f - 0.2f,
+            Random::NextFraction() * (depth + 2.0f) - 1.0f};
+}
+
+TEST(TriangleLookUp, FindsWhatAScanFinds) {
+    for (const WalkBoxes& boxes : {Hall(), Hills(3), Hills(4)}) {
+        const WalkBoxes scanning = Scanning(boxes);
+        Random::Seed(11);
+        std::vector<Vector3> points;
+        for (const WalkBoxes::Vert& vert : boxes.mVerts) points.push_back(vert.mPos);
+        for (int i = 0; i < 2000; ++i) points.push_back(RandomPoint(9, 9));
+        // Points on the edges, a little high or low, and far above and below.
+        for (int i = 0; i < 500; ++i) {
+            const Vector3 a = boxes.mVerts[i % boxes.mVerts.GetSize()].mPos;
+            const Vector3 b = boxes.mVerts[(i * 7 + 1) % boxes.mVerts.GetSize()].mPos;
+            points.push_back(a + (b - a) * Random::NextFraction() + Vector3{0, 0.01f * (i % 3), 0});
+            points.push_back(a + Vector3{0, (i % 2 ? 50.0f : -50.0f), 0});
+        }
+        for (const Vector3& point : points) {
+            ASSERT_EQ(boxes.FindTri(point), scanning.FindTri(point))
+                << point.x << " " << point.y << " " << point.z;
+            ASSERT_EQ(boxes.FindTriPreferringEnabled(point), scanning.FindTriPreferringEnabled(point));
+        }
+    }
+}
+
+TEST(PathSearchRoutes, AreThoseOfThePlainRules) {
+    WalkBoxes hall = Hall(), hills = Hills(5), closed = Hall();
+    // Disabled triangles across the middle: some routes fail, and repath.
+    for (int t = 40; t < 70; t += 2) closed.mTris[t].mFlags.Set(WalkBoxes::kTriDisabled);
+    closed.SetAreaEnabled(BoundingBox{{4.0f, -1.0f, 0.0f}, {4.5f, 1.0f, 9.0f}}, Transform(), false);
+    Random::Seed(23);
+    int found = 0, total = 0;
+    for (int i = 0; i < 300; ++i) {
+        // Searches on the three floors take turns, so that each finds the marks of others.
+        for (WalkBoxes* boxes : {&hall, &hills, &closed}) {
+            const Vector3 start = RandomPoint(9, 9), end = RandomPoint(9, 9);
+            const float radius = i % 3 == 0 ? 0.0f : 0.15f;
+            const bool repath = i % 2 == 0;
+            const Route expected = ReferenceSearch(*boxes, radius).Find(start, end, repath);
+            ASSERT_EQ(Search(*boxes, start, end, radius, repath), expected) << "route " << i;
+            found += expected.mbFound;
+            ++total;
+        }
+    }
+    // The cases are not all of one kind.
+    EXPECT_GT(found, total / 2);
+    EXPECT_LT(found, total);
+}
+
+}  // namespace
+}  // namespace kestrune
