@@ -58,6 +58,8 @@ fi
 # Killed at any moment of its saves, the engine leaves a slot that loads, with a generation it saved. Each kill
 # comes a little later after the first save of a run, so that they fall on different moments of the writes.
 for delay in 0 0.01 0.03 0.05 0.08 0.11 0.15 0.2; do
+    # Emptied here, since the engine's own redirection may come after the first look for its line.
+    : >"$work/loop"
     (cd "$work/game" && exec env HOME="$work/home" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy SAVE_SIZE=$size \
         SAVE_MODE=loop "$engine") >"$work/loop" 2>&1 &
     game_pid=$!
