@@ -25,6 +25,13 @@ for script in picking.lua picking_letterbox.lua; do
         cat "$work/output"
         exit 1
     fi
+    # The letterbox's window grows to 800 x 600 when its device is reset, which a busy display may show late.
+    size=800x450
+    [[ $script == picking_letterbox.lua ]] && size=800x600
+    for _ in $(seq 50); do
+        xdotool getwindowgeometry "$window" | grep -q "Geometry: $size" && break
+        sleep 0.1
+    done
     xdotool mousemove --window "$window" "$x" "$y"
     sleep 0.5
     xdotool click 1
