@@ -8,6 +8,10 @@
 namespace kestrune {
 namespace {
 
+// The virtual-key codes of the keys that the window itself answers with Alt.
+constexpr int kEnterKey = 13;
+constexpr int kF4Key = 115;
+
 struct CursorState {
     VirtualCursorHooks mVirtual;
     PickHooks mPick;
@@ -77,8 +81,8 @@ void GameWindow::HandleEvent(const platform::WindowEvent& event) {
     case Kind::eKeyDown:
         // Alt and Enter switches the full screen, Alt and F4 quits; no key pressed with Alt reaches the game.
         if (event.mbAlt) {
-            if (event.mKey == 13 && sEventHooks.mpToggleFullScreen) sEventHooks.mpToggleFullScreen();
-            if (event.mKey == 115) PostQuitMessage(1);
+            if (event.mKey == kEnterKey && sEventHooks.mpToggleFullScreen) sEventHooks.mpToggleFullScreen();
+            if (event.mKey == kF4Key) PostQuitMessage(1);
             return;
         }
         break;
