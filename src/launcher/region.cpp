@@ -9,8 +9,6 @@
 namespace kestrune {
 namespace {
 
-constexpr std::uint32_t kCaptionBackground = 0x3C3C3C;
-
 std::uint32_t KeyOf(const std::uint8_t* bgr, KeyByteOrder order) {
     if (order == KeyByteOrder::eColourRef) return std::uint32_t(bgr[0]) << 16 | bgr[1] << 8 | bgr[2];
     return std::uint32_t(bgr[2]) << 16 | bgr[1] << 8 | bgr[0];

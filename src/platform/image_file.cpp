@@ -130,9 +130,13 @@ std::optional<LoadedImage> DecodeWithSdl(std::span<const std::uint8_t> file, Ima
     // data are missing.
     const auto claimed = ClaimedSize(file, type);
     if (claimed && (claimed->first > Image::kMaxSize || claimed->second > Image::kMaxSize)) return {};
+    // Only the decoder of the kind asked for: the image library would otherwise take any of the formats
+    // that it knows, past the size check above.
+    using Decoder = SDL_Surface* (*)(SDL_RWops*);
+    constexpr Decoder kDecoders[] = {IMG_LoadBMP_RW, IMG_LoadPNG_RW, IMG_LoadJPG_RW, IMG_LoadTGA_RW};
     SDL_RWops* source = SDL_RWFromConstMem(file.data(), static_cast<int>(file.size()));
-    const Surface loaded(type == ImageFileType::eTga ? IMG_LoadTyped_RW(source, 1, "TGA")
-                                                     : IMG_Load_RW(source, 1));
+    const Surface loaded(source ? kDecoders[static_cast<int>(type)](source) : nullptr);
+    if (source) SDL_RWclose(source);
     if (!loaded) return {};
     const bool alpha = SDL_ISPIXELFORMAT_ALPHA(loaded->format->format) || SDL_HasColorKey(loaded.get()) ||
                        (loaded->format->palette && loaded->format->Amask);

@@ -1,11 +1,13 @@
 #include <gmock/gmock.h>
 
+#include <cstring>
 #include <set>
 #include <tuple>
 
 #include "platform/dds.h"
 #include "platform/image_file.h"
 #include "platform/strips.h"
+#include "support/allocation_watch.h"
 
 namespace kestrune::platform {
 namespace {
@@ -187,6 +189,26 @@ TEST(Dds, OneLevelOrTheChainComeBackAndDamageIsRefused) {
     EXPECT_FALSE(ReadDdsInfo(odd));
 }
 
+// A head that claims the largest image, and the chain below it, over a file of a few bytes.
+TEST(Dds, AFileThatLacksItsLevelsMakesNoRoomForThem) {
+    for (const int levels : {1, 15}) {
+        Image image = *Image::Create(PixelFormat::eA8R8G8B8, 2, 2, 1);
+        std::vector<std::uint8_t> file = WriteDds(image, true);
+        const auto setWord = [&](int word, std::uint32_t value) { std::memcpy(&file[4 + word * 4], &value, 4); };
+        setWord(2, 16384);  // height
+        setWord(3, 16384);  // width
+        setWord(1, 0x100F | (levels > 1 ? 0x20000 : 0));
+        setWord(6, levels);
+        file.resize(132);
+
+        const AllocationWatch watch;
+        EXPECT_FALSE(ReadDds(file));
+        if (AllocationWatch::IsAvailable()) EXPECT_LT(watch.GetLargest(), std::size_t{1} << 20) << levels;
+        ASSERT_TRUE(ReadDdsInfo(file));
+        EXPECT_EQ(ReadDdsInfo(file)->mLevelCount, levels);
+    }
+}
+
 TEST(ImageFiles, EachKindComesBackWithItsOwnFormat) {
     struct Case {
         ImageFileType mType;
@@ -215,6 +237,12 @@ TEST(ImageFiles, EachKindComesBackWithItsOwnFormat) {
                   test.mError);
     }
     EXPECT_FALSE(DecodeImageFile(std::vector<std::uint8_t>(40, 7), ImageFileType::ePng));
+    // A file of another kind than the one asked for is refused, though the image library could read it.
+    const std::vector<std::uint8_t> png = EncodeImageFile(MakeImage(PixelFormat::eA8R8G8B8, 4, 4), ImageFileType::ePng);
+    EXPECT_FALSE(DecodeImageFile(png, ImageFileType::eBmp));
+    EXPECT_FALSE(DecodeImageFile(png, ImageFileType::eJpeg));
+    constexpr std::string_view kDrawing = R"(<svg xmlns="http://www.w3.org/2000/svg" width="4" height="4"/>)";
+    EXPECT_FALSE(DecodeImageFile(std::vector<std::uint8_t>(kDrawing.begin(), kDrawing.end()), ImageFileType::ePng));
     EXPECT_FALSE(ImageFileTypeOf("tif"));
     EXPECT_EQ(ImageFileTypeOf("JPG"), ImageFileType::eJpeg);
 }
