@@ -98,8 +98,8 @@ bool StartsWith(std::span<const std::uint8_t> file, std::initializer_list<std::u
     return file.size() >= magic.size() && std::equal(magic.begin(), magic.end(), file.begin());
 }
 
-// The size that the file's head claims, before a decoder makes room for it. SDL tells the kinds apart by
-// their contents, but for TGA, which has no magic; nothing when the kind or its size is not found.
+// The size that the file's head claims, before a decoder makes room for it: by the magic of the kind, but
+// for TGA, which has none; nothing when the kind or its size is not found.
 std::optional<std::pair<std::int64_t, std::int64_t>> ClaimedSize(std::span<const std::uint8_t> file,
                                                                  ImageFileType type) {
     if (type == ImageFileType::eTga) return std::pair{LittleEndian16(file, 12), LittleEndian16(file, 14)};
@@ -130,6 +130,10 @@ std::optional<LoadedImage> DecodeWithSdl(std::span<const std::uint8_t> file, Ima
     // data are missing.
     const auto claimed = ClaimedSize(file, type);
     if (claimed && (claimed->first > Image::kMaxSize || claimed->second > Image::kMaxSize)) return {};
+    // Nor can a file give more pixels than its bytes can make. The densest of these kinds is a PNG of one bit
+    // a pixel, whose deflated stream makes at most 1032 bytes of each.
+    constexpr std::int64_t kMostPixelsPerByte = 8 * 1032;
+    if (claimed && claimed->first * claimed->second > std::int64_t(file.size()) * kMostPixelsPerByte) return {};
     // Only the decoder of the kind asked for: the image library would otherwise take any of the formats
     // that it knows, past the size check above.
     using Decoder = SDL_Surface* (*)(SDL_RWops*);

@@ -203,7 +203,9 @@ TEST(Dds, AFileThatLacksItsLevelsMakesNoRoomForThem) {
 
         const AllocationWatch watch;
         EXPECT_FALSE(ReadDds(file));
-        if (AllocationWatch::IsAvailable()) EXPECT_LT(watch.GetLargest(), std::size_t{1} << 20) << levels;
+        if (AllocationWatch::IsAvailable()) {
+            EXPECT_LT(watch.GetLargest(), std::size_t{1} << 20) << levels;
+        }
         ASSERT_TRUE(ReadDdsInfo(file));
         EXPECT_EQ(ReadDdsInfo(file)->mLevelCount, levels);
     }
@@ -249,11 +251,13 @@ TEST(ImageFiles, EachKindComesBackWithItsOwnFormat) {
 
 // A head that claims more than any image may hold is refused before a decoder makes room for it, which the
 // sanitizers would report.
+// So is one within that size whose file is far too small to make it.
 TEST(ImageFiles, ASizeBeyondTheLargestImageIsRefusedUnread) {
     const Image image = MakeImage(PixelFormat::eX8R8G8B8, 16, 8);
+    for (const bool withinTheLargest : {false, true}) {
     // The width and the height that follows it.
-    const auto widen = [](std::vector<std::uint8_t>& file, std::size_t at, int bytes, bool bigEndian) {
-        const std::uint32_t size = bytes == 2 ? 0xFFFF : 0x7FFFFFF0;
+    const auto widen = [&](std::vector<std::uint8_t>& file, std::size_t at, int bytes, bool bigEndian) {
+        const std::uint32_t size = withinTheLargest ? 16000 : bytes == 2 ? 0xFFFF : 0x7FFFFFF0;
         for (const std::size_t field : {at, at + bytes}) {
             for (int i = 0; i < bytes; ++i)
                 file[field + (bigEndian ? bytes - 1 - i : i)] = static_cast<std::uint8_t>(size >> (8 * i));
@@ -273,7 +277,12 @@ TEST(ImageFiles, ASizeBeyondTheLargestImageIsRefusedUnread) {
             ASSERT_NE(at, file.end());
             widen(file, static_cast<std::size_t>(at - file.begin()) + 5, 2, true);
         }
+        const AllocationWatch watch;
         EXPECT_FALSE(DecodeImageFile(file, type));
+        if (AllocationWatch::IsAvailable()) {
+            EXPECT_LT(watch.GetLargest(), std::size_t{1} << 20);
+        }
+    }
     }
 }
 

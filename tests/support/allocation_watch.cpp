@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <new>
 
 namespace kestrune {
 namespace {
@@ -34,40 +33,41 @@ bool AllocationWatch::IsAvailable() {
     return true;
 }
 
-}  // namespace kestrune
+namespace {
 
-// A program that links the watch allocates through these.
-void* operator new(std::size_t size) {
-    if (kestrune::gbWatching) {
-        std::size_t largest = kestrune::gLargest;
-        while (size > largest && !kestrune::gLargest.compare_exchange_weak(largest, size)) {
-        }
+void Note(std::size_t size) {
+    if (!gbWatching) return;
+    std::size_t largest = gLargest;
+    while (size > largest && !gLargest.compare_exchange_weak(largest, size)) {
     }
-    if (void* memory = std::malloc(size ? size : 1)) return memory;
-    throw std::bad_alloc();
 }
 
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-
-void operator delete(void* memory) noexcept {
-    std::free(memory);
-}
-
-void operator delete[](void* memory) noexcept {
-    std::free(memory);
-}
-
-void operator delete(void* memory, std::size_t) noexcept {
-    std::free(memory);
-}
-
-void operator delete[](void* memory, std::size_t) noexcept {
-    std::free(memory);
-}
-
-namespace kestrune {
+}  // namespace
 #endif
 
 }  // namespace kestrune
+
+#ifndef KESTRUNE_SANITIZE
+// A program that links the watch allocates through these, the libraries that it loads too; the C library's
+// own allocator does the work.
+extern "C" {
+void* __libc_malloc(std::size_t size);
+void* __libc_calloc(std::size_t count, std::size_t size);
+void* __libc_realloc(void* memory, std::size_t size);
+
+void* malloc(std::size_t size) {
+    kestrune::Note(size);
+    return __libc_malloc(size);
+}
+
+void* calloc(std::size_t count, std::size_t size) {
+    kestrune::Note(count * size);
+    return __libc_calloc(count, size);
+}
+
+void* realloc(void* memory, std::size_t size) {
+    kestrune::Note(size);
+    return __libc_realloc(memory, size);
+}
+}
+#endif

@@ -1,6 +1,6 @@
-// The largest single request for memory while a watch lives: a reader of a damaged file must not make room
-// for what the file only claims to hold. The sanitizers keep their own allocator, so there a watch sees
-// nothing and IsAvailable() is false.
+// The largest single request for memory while a watch lives, from the engine or a library: a reader of a
+// damaged file must not make room for what the file only claims to hold. The sanitizers keep their own
+// allocator, so there a watch sees nothing and IsAvailable() is false.
 
 #pragma once
 

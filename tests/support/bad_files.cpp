@@ -6,7 +6,13 @@
 #include <map>
 #include <set>
 
+#include "anim/animation.h"
+#include "anim/keyframed_value.h"
+#include "anim/skeleton.h"
 #include "app/game_engine.h"
+#include "chore/chore.h"
+#include "chore/chore_agent.h"
+#include "chore/chore_resource.h"
 #include "audio/voice_data.h"
 #include "files/archive.h"
 #include "files/archive_format.h"
@@ -157,6 +163,42 @@ std::optional<Bytes> BadResourceFiles::RichSample(std::string_view extension) {
         AddLine(database, 1, "Hello.", "HERO");
         AddLine(database, 7, "Goodbye.");
         return WriteObject(database);
+    }
+    if (extension == "skl") {
+        // A chain, a bone whose parent comes after it, and one that names no bone.
+        Skeleton skeleton;
+        for (const auto& [name, parent] : {std::pair{"root", -1}, {"hand", 2}, {"arm", 0}, {"lost", 9}}) {
+            Skeleton::Entry& entry = skeleton.mEntries.Append();
+            entry.mJointName = Symbol(name);
+            entry.mParentIndex = parent;
+            entry.mLocalPos = {1, 0.5f, 0};
+            entry.mResourceGroupMembership["arms"] = 0.5f;
+        }
+        return WriteObject(skeleton);
+    }
+    if (extension == "anm") {
+        Animation animation;
+        animation.mLength = 2.0f;
+        auto& position = static_cast<KeyframedValue<Vector3>&>(
+            animation.AddValue(std::make_unique<KeyframedValue<Vector3>>()));
+        position.mName = Symbol("arm");
+        position.SetValue(0.0f, {0, 1, 0});
+        position.SetValue(2.0f, {1, 0, 0});
+        auto& turn = static_cast<KeyframedValue<Quaternion>&>(
+            animation.AddValue(std::make_unique<KeyframedValue<Quaternion>>()));
+        turn.mName = Symbol("hand");
+        turn.SetValue(1.0f, Quaternion::FromAxisAngle(Vector3::kUnitZ, 1.0f));
+        return WriteObject(animation);
+    }
+    if (extension == "chore") {
+        Chore chore;
+        chore.mName = "sample.chore";
+        const int agent = chore.AddAgent("Hero");
+        const int resource = chore.AddResource("walk.anm", 0);
+        chore.GetResource(resource)->AddBlock(0.0f, 0.5f, 0, 0.0f, 0.0f, 2.0f, false, 1.0f);
+        chore.GetAgent(agent)->mResources.Append(resource);
+        chore.SetLength(0.0f);
+        return WriteObject(chore);
     }
     if (extension == "prop") {
         PropertySet set;
