@@ -133,7 +133,8 @@ std::optional<LoadedImage> DecodeWithSdl(std::span<const std::uint8_t> file, Ima
     // Nor can a file give more pixels than its bytes can make. The densest of these kinds is a PNG of one bit
     // a pixel, whose deflated stream makes at most 1032 bytes of each.
     constexpr std::int64_t kMostPixelsPerByte = 8 * 1032;
-    if (claimed && claimed->first * claimed->second > std::int64_t(file.size()) * kMostPixelsPerByte) return {};
+    if (claimed && claimed->first * claimed->second > std::int64_t(file.size()) * kMostPixelsPerByte)
+        return {};
     // Only the decoder of the kind asked for: the image library would otherwise take any of the formats
     // that it knows, past the size check above.
     using Decoder = SDL_Surface* (*)(SDL_RWops*);

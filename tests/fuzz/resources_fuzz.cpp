@@ -1,5 +1,5 @@
-// Every resource type's file, through the object cache, then used. An input is a sample's name ("sample.wbox")
-// and the file in its plain form; a type that is stored enciphered is loaded enciphered too.
+// Every resource type's file, through the object cache, then used. An input is a sample's name
+// ("sample.wbox") and the file in its plain form; a type that is stored enciphered is loaded enciphered too.
 
 #include "fuzz/fuzz_target.h"
 #include "support/bad_files.h"

@@ -16,7 +16,8 @@ struct Target final : BadScriptFiles {
 
 std::vector<Seed> Seeds() {
     std::vector<Seed> seeds;
-    for (Bytes& text : Target::ScriptSamples()) seeds.push_back({"script" + std::to_string(seeds.size()), text});
+    for (Bytes& text : Target::ScriptSamples())
+        seeds.push_back({"script" + std::to_string(seeds.size()), text});
     return seeds;
 }
 

@@ -8,7 +8,8 @@ namespace kestrune::fuzz {
 std::vector<Seed> Seeds() {
     constexpr std::string_view kKinds[] = {"wav", "aiff", "ogg", "mp3"};
     std::vector<Seed> seeds;
-    for (auto& [kind, file] : SoundFileSamples()) seeds.push_back({std::string(kKinds[int(kind)]), std::move(file)});
+    for (auto& [kind, file] : SoundFileSamples())
+        seeds.push_back({std::string(kKinds[int(kind)]), std::move(file)});
     return seeds;
 }
 

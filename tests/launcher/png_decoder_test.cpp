@@ -149,7 +149,8 @@ TEST(PngDecoder, ColourKeysMakePixelsTransparent) {
                 expected[i + 3] = 0;
             }
         }
-        SCOPED_TRACE(testing::Message() << testCase.mFormat.mColourType << " " << testCase.mTransparency.size());
+        SCOPED_TRACE(testing::Message()
+                     << testCase.mFormat.mColourType << " " << testCase.mTransparency.size());
         PngDecoderRaw decoder;
         const std::vector<std::uint8_t> pixels = Decoded(decoder, source.Encode());
         EXPECT_THAT(pixels, ElementsAreArray(expected));
@@ -159,7 +160,8 @@ TEST(PngDecoder, ColourKeysMakePixelsTransparent) {
         source.mTransparency.clear();
         EXPECT_THAT(Decoded(decoder, source.Encode()), ElementsAreArray(expected));
         decoder.ResetKeys();
-        EXPECT_THAT(Decoded(decoder, source.Encode()), ElementsAreArray(MakeImage(testCase.mFormat, 9, 9).second));
+        EXPECT_THAT(Decoded(decoder, source.Encode()),
+                    ElementsAreArray(MakeImage(testCase.mFormat, 9, 9).second));
     }
 }
 
@@ -199,7 +201,8 @@ constexpr std::string_view kImageData = "IDAT";
 Bytes CutInTheSecondImageChunk(const Bytes& file) {
     const auto idat = std::search(file.begin(), file.end(), kImageData.begin(), kImageData.end());
     const std::size_t start = std::size_t(idat - file.begin()) - 4;
-    const std::uint32_t length = file[start] << 24 | file[start + 1] << 16 | file[start + 2] << 8 | file[start + 3];
+    const std::uint32_t length =
+        file[start] << 24 | file[start + 1] << 16 | file[start + 2] << 8 | file[start + 3];
     const std::uint32_t first = length / 2;
     Bytes cut(file.begin(), file.begin() + start);
     const auto chunk = [&](std::size_t from, std::uint32_t size) {
@@ -225,7 +228,8 @@ TEST(PngDecoder, AFileCutShortGivesWhatItHolds) {
         std::size_t(std::mismatch(pixels.begin(), pixels.end(), expected.begin()).first - pixels.begin());
     EXPECT_GE(same, expected.size() / 2 - 16 * 4 * 2);
     EXPECT_LT(same, expected.size());
-    EXPECT_THAT(std::vector(pixels.begin() + std::ptrdiff_t(same / 64 + 1) * 64, pixels.end()), testing::Each(0));
+    EXPECT_THAT(std::vector(pixels.begin() + std::ptrdiff_t(same / 64 + 1) * 64, pixels.end()),
+                testing::Each(0));
 }
 
 TEST(PngDecoder, OnlyWhatIsNoPngIsRefused) {
@@ -233,9 +237,10 @@ TEST(PngDecoder, OnlyWhatIsNoPngIsRefused) {
     const Bytes good = source.Encode();
     Bytes wrongSignature = good;
     wrongSignature[7] = 0x0B;
-    for (const auto& [name, file] : {std::pair{"a palette of 7 bytes", WithChunk(good, "PLTE", {1, 2, 3, 4, 5, 6, 7})},
-                                     {"a wrong signature", wrongSignature},
-                                     {"a part of the signature", Bytes(good.begin(), good.begin() + 7)}}) {
+    for (const auto& [name, file] :
+         {std::pair{"a palette of 7 bytes", WithChunk(good, "PLTE", {1, 2, 3, 4, 5, 6, 7})},
+          {"a wrong signature", wrongSignature},
+          {"a part of the signature", Bytes(good.begin(), good.begin() + 7)}}) {
         PngDecoderRaw decoder;
         EXPECT_EQ(decoder.DecodeBytes(file), -1) << name;
         EXPECT_TRUE(decoder.GetPixels().empty()) << name;
@@ -248,7 +253,8 @@ TEST(PngDecoder, DataThatGivesNothingIsStillRead) {
     const Bytes good = source.Encode();
     Bytes presetDictionary = good;
     // The first IDAT chunk's zlib flags: set the preset-dictionary bit.
-    const auto idat = std::search(presetDictionary.begin(), presetDictionary.end(), kImageData.begin(), kImageData.end());
+    const auto idat =
+        std::search(presetDictionary.begin(), presetDictionary.end(), kImageData.begin(), kImageData.end());
     idat[5] |= 0x20;
     auto [grey2, unused] = MakeImage({0, 8}, 4, 4);
     const Bytes twoBitGrey = WithChunk(grey2.Encode(), "IHDR", {0, 0, 0, 4, 0, 0, 0, 4, 2, 0, 0, 0, 0});

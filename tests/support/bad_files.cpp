@@ -10,10 +10,10 @@
 #include "anim/keyframed_value.h"
 #include "anim/skeleton.h"
 #include "app/game_engine.h"
+#include "audio/voice_data.h"
 #include "chore/chore.h"
 #include "chore/chore_agent.h"
 #include "chore/chore_resource.h"
-#include "audio/voice_data.h"
 #include "files/archive.h"
 #include "files/archive_format.h"
 #include "files/zip_directory.h"
@@ -27,12 +27,12 @@
 #include "render/assets/texture.h"
 #include "resource/resource_classes.h"
 #include "script/lua.h"
-#include "walk/walk_boxes.h"
-#include "walk/walk_path.h"
 #include "support/language_lines.h"
 #include "support/render_assets.h"
 #include "support/walk_fixture.h"
 #include "support/zip_tool.h"
+#include "walk/walk_boxes.h"
+#include "walk/walk_path.h"
 
 namespace kestrune {
 
@@ -351,8 +351,8 @@ std::vector<std::pair<platform::ImageFileType, Bytes>> ImageFileSamples() {
     using platform::ImageFileType;
     const platform::Image image = SampleImage(1);
     std::vector<std::pair<ImageFileType, Bytes>> samples;
-    for (const ImageFileType type : {ImageFileType::eBmp, ImageFileType::ePng, ImageFileType::eJpeg,
-                                     ImageFileType::eTga}) {
+    for (const ImageFileType type :
+         {ImageFileType::eBmp, ImageFileType::ePng, ImageFileType::eJpeg, ImageFileType::eTga}) {
         samples.emplace_back(type, platform::EncodeImageFile(image, type));
     }
     return samples;
@@ -396,8 +396,8 @@ void UseLauncherBitmap(std::string_view enginePath) {
 std::vector<std::pair<SoundFileKind, Bytes>> SoundFileSamples() {
     const std::vector<float> tone = MakeTone(440.0, 0.05, 8000);
     std::vector<std::pair<SoundFileKind, Bytes>> samples;
-    for (const SoundFileKind kind : {SoundFileKind::eWav, SoundFileKind::eAiff, SoundFileKind::eOgg,
-                                     SoundFileKind::eMp3}) {
+    for (const SoundFileKind kind :
+         {SoundFileKind::eWav, SoundFileKind::eAiff, SoundFileKind::eOgg, SoundFileKind::eMp3}) {
         samples.emplace_back(kind, EncodeSoundFile(tone, 1, 8000, kind));
     }
     return samples;

@@ -112,7 +112,8 @@ TEST_F(WalkBoxesTest, AVertexOfEveryTriangleCostsNoMoreThanAnother) {
             WalkBoxes boxes = fan(pairs);
             const auto start = std::chrono::steady_clock::now();
             boxes.Build();
-            least = std::min(least, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            least = std::min(least,
+                             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
             EXPECT_EQ(boxes.mTris[0].mEdgeInfo[1].mEdgeDest, -1);
             EXPECT_EQ(boxes.mTris[0].mEdgeInfo[2].mEdgeDest, 1);
             EXPECT_EQ(boxes.mTris[2 * pairs - 1].mEdgeInfo[0].mEdgeDest, 2 * pairs - 2);
