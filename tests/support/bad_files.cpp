@@ -29,6 +29,7 @@
 #include "script/lua.h"
 #include "support/language_lines.h"
 #include "support/render_assets.h"
+#include "support/voice_sample.h"
 #include "support/walk_fixture.h"
 #include "support/zip_tool.h"
 #include "walk/walk_boxes.h"
@@ -144,14 +145,8 @@ std::optional<Bytes> BadResourceFiles::RichSample(std::string_view extension) {
         return WriteObject(font);
     }
     if (extension == "vox") {
-        const VoicePackets packets = EncodeVoicePackets(MakeTone(300.0, 0.1, 16000), 1, 1);
-        VoiceData voice;
-        voice.mMode = 1;
-        voice.mSampleRate = 16000;
-        voice.mPacketSamples = packets.mPacketSamples;
-        voice.mLength = 0.1f;
+        VoiceData voice = MakeToneVoice(0.1);
         voice.mbEncrypted = true;
-        voice.SetPackets(packets.mPackets);
         return WriteObject(voice);
     }
     if (extension == "wbox") {
