@@ -113,13 +113,20 @@ std::optional<std::pair<std::int64_t, std::int64_t>> ClaimedSize(std::span<const
     if (StartsWith(file, {0x89, 'P', 'N', 'G'}))
         return std::pair{BigEndian32(file, 16), BigEndian32(file, 20)};
     if (StartsWith(file, {0xFF, 0xD8})) {
-        // The first frame header: a marker of C0 to CF but for C4, C8 and CC.
-        for (std::size_t at = 2; at + 9 <= file.size();) {
-            if (file[at] != 0xFF) return std::nullopt;
+        // The first frame header: a marker of C0 to CF but for C4, C8 and CC. Markers are found as the
+        // decoder finds them, past any bytes between them and any fill bytes before them.
+        for (std::size_t at = 2; at + 1 < file.size();) {
+            if (file[at] != 0xFF || file[at + 1] == 0xFF) {
+                ++at;
+                continue;
+            }
             const std::uint8_t marker = file[at + 1];
             if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
                 return std::pair{BigEndian16(file, at + 7), BigEndian16(file, at + 5)};
-            at += 2 + BigEndian16(file, at + 2);
+            // A scan, or the end, before any frame: the decoder fails there.
+            if (marker == 0xDA || marker == 0xD9) return std::nullopt;
+            const bool standalone = marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8) || marker == 0x00;
+            at += standalone ? 2 : 2 + BigEndian16(file, at + 2);
         }
     }
     return std::nullopt;
@@ -129,12 +136,12 @@ std::optional<LoadedImage> DecodeWithSdl(std::span<const std::uint8_t> file, Ima
     // No image can be larger than this, and the decoders would make room for it before they find that the
     // data are missing.
     const auto claimed = ClaimedSize(file, type);
-    if (claimed && (claimed->first > Image::kMaxSize || claimed->second > Image::kMaxSize)) return {};
+    // A file whose size is not found is not of its kind, or has no frame: its decoder would refuse it.
+    if (!claimed || claimed->first > Image::kMaxSize || claimed->second > Image::kMaxSize) return {};
     // Nor can a file give more pixels than its bytes can make. The densest of these kinds is a PNG of one bit
     // a pixel, whose deflated stream makes at most 1032 bytes of each.
     constexpr std::int64_t kMostPixelsPerByte = 8 * 1032;
-    if (claimed && claimed->first * claimed->second > std::int64_t(file.size()) * kMostPixelsPerByte)
-        return {};
+    if (claimed->first * claimed->second > std::int64_t(file.size()) * kMostPixelsPerByte) return {};
     // Only the decoder of the kind asked for: the image library would otherwise take any of the formats
     // that it knows, past the size check above.
     using Decoder = SDL_Surface* (*)(SDL_RWops*);

@@ -289,6 +289,19 @@ TEST(ImageFiles, ASizeBeyondTheLargestImageIsRefusedUnread) {
             }
         }
     }
+    // Bytes between a JPEG's markers, which its decoder passes over, do not hide the frame from the check:
+    // 16000 by 16000 pixels.
+    std::vector<std::uint8_t> jpeg = EncodeImageFile(image, ImageFileType::eJpeg);
+    jpeg.insert(jpeg.begin() + 2, 20, 0x14);
+    ASSERT_TRUE(DecodeImageFile(jpeg, ImageFileType::eJpeg));
+    const std::array<std::uint8_t, 2> frame = {0xFF, 0xC0};
+    const auto at = std::search(jpeg.begin(), jpeg.end(), frame.begin(), frame.end()) + 5;
+    for (const std::size_t field : {0, 2}) std::copy_n(std::array<std::uint8_t, 2>{0x3E, 0x80}.begin(), 2, at + field);
+    const AllocationWatch watch;
+    EXPECT_FALSE(DecodeImageFile(jpeg, ImageFileType::eJpeg));
+    if (AllocationWatch::IsAvailable()) {
+        EXPECT_LT(watch.GetLargest(), std::size_t{1} << 20);
+    }
 }
 
 // Triangles as rotated so that the smallest index leads, which keeps their winding.
