@@ -296,7 +296,8 @@ TEST(ImageFiles, ASizeBeyondTheLargestImageIsRefusedUnread) {
     ASSERT_TRUE(DecodeImageFile(jpeg, ImageFileType::eJpeg));
     const std::array<std::uint8_t, 2> frame = {0xFF, 0xC0};
     const auto at = std::search(jpeg.begin(), jpeg.end(), frame.begin(), frame.end()) + 5;
-    for (const std::size_t field : {0, 2}) std::copy_n(std::array<std::uint8_t, 2>{0x3E, 0x80}.begin(), 2, at + field);
+    for (const std::size_t field : {0, 2})
+        std::copy_n(std::array<std::uint8_t, 2>{0x3E, 0x80}.begin(), 2, at + field);
     const AllocationWatch watch;
     EXPECT_FALSE(DecodeImageFile(jpeg, ImageFileType::eJpeg));
     if (AllocationWatch::IsAvailable()) {
