@@ -8,7 +8,13 @@ set(CMAKE_RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/bin")
 set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG")
 set(CMAKE_CXX_FLAGS_DEBUG "-g1")
 
-add_compile_options(-Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Woverloaded-virtual -Werror)
+add_compile_options(-Wall -Wextra -Wpedantic -Wnon-virtual-dtor -Woverloaded-virtual -Werror)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options(-Wshadow=local)
+else()
+    # clang's nearest warning: a local that hides another local, where no lambda captures it.
+    add_compile_options(-Wshadow-uncaptured-local)
+endif()
 # Records are initialised by naming the fields that differ from their defaults.
 add_compile_options(-Wno-missing-field-initializers)
 # Packed keys and replayed runs depend on every float operation being rounded as written.
@@ -24,6 +30,14 @@ if(KESTRUNE_SANITIZE)
     add_compile_options(${sanitizers} -fno-omit-frame-pointer)
     add_compile_definitions(KESTRUNE_SANITIZE _GLIBCXX_ASSERTIONS)
     add_link_options(${sanitizers})
+endif()
+
+if(KESTRUNE_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang" OR NOT KESTRUNE_SANITIZE)
+        message(FATAL_ERROR "The fuzz targets are built with clang and the sanitizers: use the preset fuzz.")
+    endif()
+    # Every library is instrumented for coverage; only the fuzz targets link the fuzzer's own main.
+    add_compile_options(-fsanitize=fuzzer-no-link -g1)
 endif()
 
 find_program(CCACHE ccache)

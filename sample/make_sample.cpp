@@ -663,8 +663,8 @@ bool WriteClasses(ObjCacheMgr& cache) {
         set.Set(Symbol("Clip Plane - Far"), 100.0f);
     });
     for (const auto& [name, mesh] : {std::pair{"room_set.prop", "room.d3dmesh"}, {"garden_set.prop", "garden.d3dmesh"}}) {
-        ok &= WriteClass(cache, name, {M::kRenderable}, [&](PropertySet& set) {
-            set.Set(Symbol("D3D Mesh"), Handle<D3DMesh>(std::string_view(mesh)));
+        ok &= WriteClass(cache, name, {M::kRenderable}, [meshName = mesh](PropertySet& set) {
+            set.Set(Symbol("D3D Mesh"), Handle<D3DMesh>(std::string_view(meshName)));
         });
     }
     const auto character = [&](std::string_view name, std::string_view mesh, std::string_view text,

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# test.sh [PRESET...]: builds and runs every test, by default both optimised and under the sanitizers.
+# test.sh [PRESET...]: builds and runs every test, by default optimised, under the sanitizers, and the fuzz
+# targets (built with clang) over their corpora.
 source "$(dirname "$0")/common.sh"
 cd "$root"
 
-(($#)) || set -- release sanitize
+(($#)) || set -- release sanitize fuzz
 
 install_missing_packages
 scripts/check.sh

@@ -29,38 +29,62 @@ int Skeleton::FindEntryIndex(Symbol name) const {
     return -1;
 }
 
-int Skeleton::GetParentIndex(int index) const {
-    const int parent = mEntries[index].mParentIndex;
-    if (parent < 0 || parent >= mEntries.GetSize() || parent == index) return -1;
-    // A chain that comes back to the bone is a cycle.
-    for (int step = 0, at = parent; step < mEntries.GetSize(); ++step) {
-        at = mEntries[at].mParentIndex;
-        if (at < 0 || at >= mEntries.GetSize()) return parent;
-        if (at == index) return -1;
+std::map<Symbol, int> Skeleton::GetEntryIndices() const {
+    std::map<Symbol, int> indices;
+    for (int i = 0; i < mEntries.GetSize(); ++i) indices.emplace(mEntries[i].mJointName, i);
+    return indices;
+}
+
+std::vector<int> Skeleton::GetParentIndices() const {
+    const int count = mEntries.GetSize();
+    // Each chain is walked once: its bones are marked while it is walked, and settled together when it ends
+    // at the root, at a bone already settled, or on itself.
+    enum State : char { eUnknown, eWalking, eHangs, eLoops };
+    std::vector<State> states(std::size_t(count), eUnknown);
+    std::vector<int> chain;
+    for (int start = 0; start < count; ++start) {
+        State end = eHangs;
+        for (int at = start; at >= 0 && at < count; at = mEntries[at].mParentIndex) {
+            if (states[at] != eUnknown) {
+                end = states[at] == eWalking ? eLoops : states[at];
+                break;
+            }
+            states[at] = eWalking;
+            chain.push_back(at);
+        }
+        for (const int bone : chain) states[bone] = end;
+        chain.clear();
     }
-    return -1;
+    std::vector<int> parents(std::size_t(count), -1);
+    for (int i = 0; i < count; ++i) {
+        const int parent = mEntries[i].mParentIndex;
+        if (states[i] == eHangs && parent >= 0 && parent < count) parents[i] = parent;
+    }
+    return parents;
 }
 
 void Skeleton::ComputeRestPose() {
     if (mbRestPoseComputed) return;
     const int count = mEntries.GetSize();
-    // Parents may come after their children, so each transform is computed when first needed.
-    std::vector<char> done(count, 0);
-    const auto global = [&](auto& self, int index) -> const Transform& {
-        Entry& entry = mEntries[index];
-        if (!done[index]) {
-            done[index] = 1;
-            const int parent = GetParentIndex(index);
+    const std::vector<int> parents = GetParentIndices();
+    // Parents may come after their children, so each bone waits for the chain above it, which is walked
+    // without recursion: a file decides how deep it goes.
+    std::vector<char> done(std::size_t(count), 0);
+    std::vector<int> waiting;
+    for (int i = 0; i < count; ++i) {
+        for (int at = i; at >= 0 && !done[at]; at = parents[at]) waiting.push_back(at);
+        for (; !waiting.empty(); waiting.pop_back()) {
+            const int bone = waiting.back();
+            Entry& entry = mEntries[bone];
             const Transform local{entry.mLocalQuat, entry.mLocalPos};
-            entry.mRestXform = parent < 0 ? local : self(self, parent) * local;
+            entry.mRestXform = parents[bone] < 0 ? local : mEntries[parents[bone]].mRestXform * local;
+            done[bone] = 1;
         }
-        return entry.mRestXform;
-    };
+    }
     for (int i = 0; i < count; ++i) {
         Entry& entry = mEntries[i];
-        const Transform& rest = global(global, i);
-        const int parent = GetParentIndex(i);
-        const Transform parentRest = parent < 0 ? Transform{} : global(global, parent);
+        const Transform& rest = entry.mRestXform;
+        const Transform parentRest = parents[i] < 0 ? Transform{} : mEntries[parents[i]].mRestXform;
         entry.mBoneLength = entry.mLocalPos.Length();
         entry.mBoneOffset = entry.mLocalPos;
         const Vector3 offset = parentRest.mRot.Conjugate() * (rest.mTrans - parentRest.mTrans);

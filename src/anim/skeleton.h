@@ -4,6 +4,9 @@
 
 #pragma once
 
+#include <map>
+#include <vector>
+
 #include "core/flags.h"
 #include "core/math/transform.h"
 #include "core/symbol.h"
@@ -42,9 +45,12 @@ public:
 
     // -1 when no bone has the name.
     [[nodiscard]] int FindEntryIndex(Symbol name) const;
+    // FindEntryIndex of every name at once.
+    [[nodiscard]] std::map<Symbol, int> GetEntryIndices() const;
 
-    // The index of the entry's parent, or -1 when it hangs from the root.
-    [[nodiscard]] int GetParentIndex(int index) const;
+    // The parent of each entry, or -1 for one that hangs from the root: its own index names no entry, or its
+    // chain of parents never reaches the root. In time linear in the entries.
+    [[nodiscard]] std::vector<int> GetParentIndices() const;
 
     // Computes each bone's rest transform, length, offset and homogenizing rotation, once per load.
     void ComputeRestPose();

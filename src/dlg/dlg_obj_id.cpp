@@ -9,7 +9,7 @@ namespace kestrune {
 DlgObjID DlgObjID::GenerateNew() {
     // 128 random bits: no other run, and no other dialog, makes the same text.
     for (;;) {
-        const DlgObjID id(Symbol(platform::NewUniqueIdText()));
+        const DlgObjID id(Symbol{platform::NewUniqueIdText()});
         if (!id.IsNull() && !id.mID.IsEmpty()) return id;
     }
 }

@@ -107,11 +107,13 @@ public:
         const std::size_t length = mData[mPosition] | mData[mPosition + 1] << 8;
         const std::size_t complement = mData[mPosition + 2] | mData[mPosition + 3] << 8;
         mPosition += 4;
-        if ((length ^ 0xFFFF) != complement || mData.size() - mPosition < length) return false;
-        for (std::size_t i = 0; i < length; ++i) {
+        if ((length ^ 0xFFFF) != complement) return false;
+        // A block that the data ends in gives what it holds, as the other kinds do.
+        const std::size_t held = std::min(length, mData.size() - mPosition);
+        for (std::size_t i = 0; i < held; ++i) {
             if (!Emit(mData[mPosition++])) return false;
         }
-        return true;
+        return held == length;
     }
 
     [[nodiscard]] bool WasStopped() const { return mbStopped; }
@@ -349,10 +351,13 @@ int PngDecoderGeneric::DecodeBytes(std::span<const std::uint8_t> file) {
         }
     }
     mImageDataSize = imageData.size();
-    if (BeginImage() != 1) return -1;
-    const InflateResult inflated = Inflater(*this).Inflate(imageData);
-    const bool whole = EndImage() == 1;
-    return inflated != InflateResult::eFailed && whole ? 1 : -1;
+    // What the sink makes of the data is its own affair: a file that is cut short, damaged or of a format
+    // that the sink refuses was still read.
+    if (BeginImage() == 1) {
+        (void)Inflater(*this).Inflate(imageData);
+        (void)EndImage();
+    }
+    return 1;
 }
 
 bool PngDecoderGeneric::SetTransparency(std::span<const std::uint8_t> data, int colourType) {
@@ -360,8 +365,9 @@ bool PngDecoderGeneric::SetTransparency(std::span<const std::uint8_t> data, int 
         mKeys[0] = ReadBigEndian16(data.data());
     } else if (colourType == 2 && data.size() >= 6) {
         for (int i = 0; i < 3; ++i) mKeys[i] = ReadBigEndian16(data.data() + 2 * i);
-    } else if (colourType == 3) {
-        mPalette.mAlphas.assign(data.begin(), data.end());
+    } else if (colourType == 3 && !data.empty()) {
+        // Up to three palette indices that are transparent.
+        for (std::size_t i = 0; i < std::min<std::size_t>(data.size(), 3); ++i) mKeys[i] = data[i];
     } else {
         return false;
     }
@@ -393,10 +399,10 @@ int PngDecoderRaw::BeginImage() {
         return 0;
     }
     try {
-        mPixels.assign(static_cast<std::size_t>(pixelBytes), 0);
+        // Made before the old image goes, so that a refusal leaves that one as it was.
+        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(pixelBytes), 0);
+        mPixels = std::move(pixels);
     } catch (const std::bad_alloc&) {
-        mPixels.clear();
-        mOutputWidth = mOutputHeight = 0;
         return 0;
     }
     mOutputWidth = static_cast<int>(mHeader.mWidth);
@@ -510,7 +516,7 @@ void PngDecoderRaw::FinishRow() {
             // An index beyond the palette leaves its pixel unset.
             if (index >= mPalette.GetEntryCount()) continue;
             std::copy_n(&mPalette.mColours[index * 3], 3, pixel);
-            if (index < mPalette.mAlphas.size()) pixel[3] = mPalette.mAlphas[index];
+            if (isKey(static_cast<int>(index))) pixel[3] = 0;
             break;
         }
         case 408:
@@ -529,9 +535,7 @@ void PngDecoderRaw::FinishRow() {
 }
 
 int PngDecoderRaw::EndImage() {
-    if (IsComplete()) return 1;
-    std::fill(mPixels.begin(), mPixels.end(), 0);
-    return 0;
+    return IsComplete() ? 1 : 0;
 }
 
 }  // namespace kestrune

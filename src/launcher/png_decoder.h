@@ -27,8 +27,6 @@ struct PngImageHeader {
 struct PngPalette {
     // R, G, B for each entry.
     std::vector<std::uint8_t> mColours;
-    // The alpha of each entry from the transparency chunk; entries beyond it are opaque.
-    std::vector<std::uint8_t> mAlphas;
 
     [[nodiscard]] std::size_t GetEntryCount() const { return mColours.size() / 3; }
     // False for a length that is no whole number of entries.
@@ -52,12 +50,14 @@ public:
     // 1 when the image is whole.
     virtual int EndImage() { return 1; }
 
-    // An engine path. 1 when the image was decoded whole; -1 when the file cannot be read, is no PNG, has a
-    // malformed chunk, a format that the sink refuses, or image data that is damaged or ends early.
+    // An engine path. -1 when the file cannot be read, is no PNG or has a palette of no whole number of
+    // entries; otherwise 1, once the chunks have been walked: a file cut short gives the sink what it holds,
+    // and a format that the sink refuses gives it nothing.
     int DecodeFile(std::string_view path);
     int DecodeBytes(std::span<const std::uint8_t> file);
 
-    // Takes a transparency chunk for the colour type; false when it does not apply.
+    // Takes a transparency chunk for the colour type: a grey value, an RGB colour, or up to three palette
+    // indices; false when it does not apply.
     bool SetTransparency(std::span<const std::uint8_t> data, int colourType);
 
     PngImageHeader mHeader;
@@ -80,7 +80,8 @@ public:
 
     [[nodiscard]] int GetWidth() const { return mOutputWidth; }
     [[nodiscard]] int GetHeight() const { return mOutputHeight; }
-    // Width × height × 4 bytes; pixels that the data does not set are 0.
+    // Width × height × 4 bytes; pixels that the data does not set are 0. A format that BeginImage refuses
+    // leaves the last image.
     [[nodiscard]] std::span<const std::uint8_t> GetPixels() const { return mPixels; }
 
 private:

@@ -9,8 +9,6 @@
 namespace kestrune {
 namespace {
 
-constexpr std::uint32_t kCaptionBackground = 0x3C3C3C;
-
 std::uint32_t KeyOf(const std::uint8_t* bgr, KeyByteOrder order) {
     if (order == KeyByteOrder::eColourRef) return std::uint32_t(bgr[0]) << 16 | bgr[1] << 8 | bgr[2];
     return std::uint32_t(bgr[2]) << 16 | bgr[1] << 8 | bgr[0];
@@ -94,7 +92,8 @@ bool LoadBitmap(std::string_view path, SkinBitmap& bitmap) {
 bool LoadPng(std::string_view path, SkinBitmap& bitmap) {
     PngDecoderRaw decoder;
     decoder.ResetKeys();
-    if (decoder.DecodeFile(path) != 1) return false;
+    // A file that is read but gives no image, of a format that the decoder refuses, loads nothing either.
+    if (decoder.DecodeFile(path) != 1 || decoder.GetWidth() == 0 || decoder.GetHeight() == 0) return false;
     const int width = (decoder.GetWidth() + 3) / 4 * 4;
     const int height = decoder.GetHeight();
     const std::span<const std::uint8_t> pixels = decoder.GetPixels();

@@ -99,6 +99,14 @@ std::size_t LevelSize(PixelFormat format, int width, int height) {
     return std::size_t(GetPitch(format, width)) * GetRowCount(format, height);
 }
 
+// The bytes of every level that the head declares.
+std::uint64_t StoredSize(const ImageInfo& info) {
+    std::uint64_t size = 0;
+    for (int i = 0; i < info.mLevelCount; ++i)
+        size += LevelSize(info.mFormat, std::max(1, info.mWidth >> i), std::max(1, info.mHeight >> i));
+    return size;
+}
+
 std::optional<PixelFormat> FormatOf(std::span<const std::uint8_t> file) {
     const std::uint32_t flags = ReadWord(file, kPixelFlags);
     if (flags & PixelFlag::kFourCC) {
@@ -183,7 +191,8 @@ std::optional<ImageInfo> ReadDdsInfo(std::span<const std::uint8_t> file) {
 
 std::optional<Image> ReadDds(std::span<const std::uint8_t> file) {
     const std::optional<ImageInfo> info = ReadDdsInfo(file);
-    if (!info) return {};
+    // Every level must be in the file before room is made for them: a head alone may claim a gigabyte.
+    if (!info || file.size() - kFileHeadSize < StoredSize(*info)) return {};
     std::optional<Image> image = Image::Create(info->mFormat, info->mWidth, info->mHeight, info->mLevelCount);
     if (!image) return {};
     // Kept as stored: the 24-bit form is widened.
@@ -193,7 +202,6 @@ std::optional<Image> ReadDds(std::span<const std::uint8_t> file) {
     for (int i = 0; i < image->GetLevelCount(); ++i) {
         ImageLevel& level = image->GetLevel(i);
         const std::size_t size = LevelSize(info->mFormat, level.mWidth, level.mHeight);
-        if (file.size() - at < size) return {};
         if (widen) {
             ImageLevel stored{level.mWidth, level.mHeight, GetPitch(info->mFormat, level.mWidth)};
             stored.mBytes.assign(file.begin() + at, file.begin() + at + size);

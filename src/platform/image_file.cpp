@@ -98,8 +98,8 @@ bool StartsWith(std::span<const std::uint8_t> file, std::initializer_list<std::u
     return file.size() >= magic.size() && std::equal(magic.begin(), magic.end(), file.begin());
 }
 
-// The size that the file's head claims, before a decoder makes room for it. SDL tells the kinds apart by
-// their contents, but for TGA, which has no magic; nothing when the kind or its size is not found.
+// The size that the file's head claims, before a decoder makes room for it: by the magic of the kind, but
+// for TGA, which has none; nothing when the kind or its size is not found.
 std::optional<std::pair<std::int64_t, std::int64_t>> ClaimedSize(std::span<const std::uint8_t> file,
                                                                  ImageFileType type) {
     if (type == ImageFileType::eTga) return std::pair{LittleEndian16(file, 12), LittleEndian16(file, 14)};
@@ -113,13 +113,20 @@ std::optional<std::pair<std::int64_t, std::int64_t>> ClaimedSize(std::span<const
     if (StartsWith(file, {0x89, 'P', 'N', 'G'}))
         return std::pair{BigEndian32(file, 16), BigEndian32(file, 20)};
     if (StartsWith(file, {0xFF, 0xD8})) {
-        // The first frame header: a marker of C0 to CF but for C4, C8 and CC.
-        for (std::size_t at = 2; at + 9 <= file.size();) {
-            if (file[at] != 0xFF) return std::nullopt;
+        // The first frame header: a marker of C0 to CF but for C4, C8 and CC. Markers are found as the
+        // decoder finds them, past any bytes between them and any fill bytes before them.
+        for (std::size_t at = 2; at + 1 < file.size();) {
+            if (file[at] != 0xFF || file[at + 1] == 0xFF) {
+                ++at;
+                continue;
+            }
             const std::uint8_t marker = file[at + 1];
             if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
                 return std::pair{BigEndian16(file, at + 7), BigEndian16(file, at + 5)};
-            at += 2 + BigEndian16(file, at + 2);
+            // A scan, or the end, before any frame: the decoder fails there.
+            if (marker == 0xDA || marker == 0xD9) return std::nullopt;
+            const bool standalone = marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8) || marker == 0x00;
+            at += standalone ? 2 : 2 + BigEndian16(file, at + 2);
         }
     }
     return std::nullopt;
@@ -129,10 +136,19 @@ std::optional<LoadedImage> DecodeWithSdl(std::span<const std::uint8_t> file, Ima
     // No image can be larger than this, and the decoders would make room for it before they find that the
     // data are missing.
     const auto claimed = ClaimedSize(file, type);
-    if (claimed && (claimed->first > Image::kMaxSize || claimed->second > Image::kMaxSize)) return {};
+    // A file whose size is not found is not of its kind, or has no frame: its decoder would refuse it.
+    if (!claimed || claimed->first > Image::kMaxSize || claimed->second > Image::kMaxSize) return {};
+    // Nor can a file give more pixels than its bytes can make. The densest of these kinds is a PNG of one bit
+    // a pixel, whose deflated stream makes at most 1032 bytes of each.
+    constexpr std::int64_t kMostPixelsPerByte = 8 * 1032;
+    if (claimed->first * claimed->second > std::int64_t(file.size()) * kMostPixelsPerByte) return {};
+    // Only the decoder of the kind asked for: the image library would otherwise take any of the formats
+    // that it knows, past the size check above.
+    using Decoder = SDL_Surface* (*)(SDL_RWops*);
+    constexpr Decoder kDecoders[] = {IMG_LoadBMP_RW, IMG_LoadPNG_RW, IMG_LoadJPG_RW, IMG_LoadTGA_RW};
     SDL_RWops* source = SDL_RWFromConstMem(file.data(), static_cast<int>(file.size()));
-    const Surface loaded(type == ImageFileType::eTga ? IMG_LoadTyped_RW(source, 1, "TGA")
-                                                     : IMG_Load_RW(source, 1));
+    const Surface loaded(source ? kDecoders[static_cast<int>(type)](source) : nullptr);
+    if (source) SDL_RWclose(source);
     if (!loaded) return {};
     const bool alpha = SDL_ISPIXELFORMAT_ALPHA(loaded->format->format) || SDL_HasColorKey(loaded.get()) ||
                        (loaded->format->palette && loaded->format->Amask);

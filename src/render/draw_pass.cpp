@@ -52,7 +52,6 @@ DrawList& GetDrawList() {
 }
 
 constexpr int kLessEqual = 3;
-constexpr std::uint32_t kNoState = 0xFFFFFFFF;
 
 void SetCullFromFlags(int flags) {
     if (flags & DrawState::kNoCull) {

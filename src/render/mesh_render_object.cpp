@@ -467,9 +467,10 @@ Vector3 RenderObject_Mesh::GetScale() const {
 void RenderObject_Mesh::SetTextureOverrides(const Map<String, String>& overrides) {
     if (!IsPreparedToDraw()) return;
     for (const auto& [from, to] : overrides) {
-        const auto match = std::find_if(
-            mTextureInstances.begin(), mTextureInstances.end(),
-            [&](const TextureInstance& ti) { return ti.mhTexture.GetObjectName().IsEqualNoCase(from); });
+        const auto match = std::find_if(mTextureInstances.begin(), mTextureInstances.end(),
+                                        [&name = from](const TextureInstance& ti) {
+                                            return ti.mhTexture.GetObjectName().IsEqualNoCase(name);
+                                        });
         if (match == mTextureInstances.end()) continue;
         if (to.empty()) {
             match->bHide = true;

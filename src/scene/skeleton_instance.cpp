@@ -1,6 +1,7 @@
 #include "scene/skeleton_instance.h"
 
 #include <algorithm>
+#include <map>
 
 #include "core/console.h"
 #include "core/frame_clock.h"
@@ -64,6 +65,7 @@ SkeletonInstance* SkeletonInstance::Create(Agent* agent, Node& node, const Handl
         data.mNode->SetAgent(node.GetAgent());
         data.mSklFlags = kBlendFromCurrent | (entry.mFlags.Has(0x1) ? kAnimateAlways : 0u);
     }
+    const std::vector<int> parents = skeleton->GetParentIndices();
     for (int i = 0; i < count; ++i) {
         const Skeleton::Entry& entry = skeleton->mEntries[i];
         SklNodeData& data = instance->mNodes[i];
@@ -75,7 +77,7 @@ SkeletonInstance* SkeletonInstance::Create(Agent* agent, Node& node, const Handl
         data.mBoneLength = entry.mBoneLength;
         data.mBoneOffset = entry.mBoneOffset;
         data.mHomogenizeQuat = entry.mHomogenizeQuat;
-        const int parent = skeleton->GetParentIndex(i);
+        const int parent = parents[i];
         bone.AttachTo(parent >= 0 ? instance->mNodes[parent].mNode.Get() : instance->mpRootNode.Get(), false);
     }
     SkeletonInstance* created = instance.get();
@@ -256,9 +258,15 @@ void SkeletonInstance::ResetHomogenousInfo(const Handle<Skeleton>& handle) {
     Skeleton* skeleton = handle.GetObject();
     if (!skeleton) return;
     skeleton->ComputeRestPose();
+    // The first node of each name, as FindNodeData finds it, in one pass over the nodes.
+    std::map<Symbol, SklNodeData*> nodes;
+    for (SklNodeData& data : mNodes) {
+        if (data.mNode) nodes.emplace(data.mNode->mName, &data);
+    }
     for (const Skeleton::Entry& entry : skeleton->mEntries) {
-        SklNodeData* data = FindNodeData(entry.mJointName);
-        if (!data) continue;
+        const auto found = nodes.find(entry.mJointName);
+        if (found == nodes.end()) continue;
+        SklNodeData* data = found->second;
         data->mRestXform = entry.mRestXform;
         data->mBoneLength = entry.mBoneLength;
         data->mBoneOffset = entry.mBoneOffset;

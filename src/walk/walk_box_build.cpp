@@ -109,9 +109,7 @@ private:
     void Refine(int t, int corner, bool atStart) {
         const WalkTri& tri = mBoxes.mTris[t];
         const int vertex = tri.mVerts[corner];
-        const auto found = mBoundaryEdges.find(vertex);
-        if (found == mBoundaryEdges.end()) return;
-        const std::optional<std::pair<EdgeRef, EdgeRef>> pair = PickPair(found->second);
+        const std::optional<std::pair<EdgeRef, EdgeRef>>& pair = PairAt(vertex);
         if (!pair) return;
 
         Side q = MakeSide(pair->first, vertex);
@@ -121,6 +119,16 @@ private:
         const Vector3 position = mBoxes.mVerts[vertex].mPos;
         mInsets[t][corner] =
             IsStraight(q, r) ? PerpendicularInset(t, q, position) : MeetingInset(q, r, position);
+    }
+
+    // Each vertex's pair is picked once: a vertex may be a corner of every triangle.
+    [[nodiscard]] const std::optional<std::pair<EdgeRef, EdgeRef>>& PairAt(int vertex) {
+        const auto [picked, isNew] = mPairs.try_emplace(vertex);
+        if (isNew) {
+            const auto found = mBoundaryEdges.find(vertex);
+            if (found != mBoundaryEdges.end()) picked->second = PickPair(found->second);
+        }
+        return picked->second;
     }
 
     // The first boundary edge at the vertex, and the one after it that the scan keeps: the first of the last
@@ -218,6 +226,7 @@ private:
     NormalPool& mNormals;
     std::vector<std::array<Inset, 3>> mInsets;
     std::unordered_map<int, std::vector<EdgeRef>> mBoundaryEdges;
+    std::unordered_map<int, std::optional<std::pair<EdgeRef, EdgeRef>>> mPairs;
 };
 
 void BuildFaces(WalkBoxes& boxes, NormalPool& normals) {

@@ -40,6 +40,28 @@ TEST_F(Skeletons, RestPosesFollowTheParentsWhereverTheyStand) {
     EXPECT_THAT(skeleton.mEntries[0].mRestXform.mTrans, IsNear({1, 1, 0}));
 }
 
+// Each bone hangs from the one after it, so every parent is found only further on, in one chain as long
+// as a file of 20 MB can make it.
+TEST_F(Skeletons, ALongChainCostsLinearTimeAndNoDepth) {
+    constexpr int kBones = 200000;
+    Skeleton skeleton;
+    skeleton.mEntries.GrowCapacity(kBones);
+    for (int i = 0; i < kBones; ++i) skeleton.mEntries.Append(MakeEntry("bone", i + 1, {1, 0, 0}));
+    skeleton.mEntries[kBones - 1].mParentIndex = -1;
+    skeleton.mEntries.Append(MakeEntry("self", kBones, {0, 1, 0}));
+    skeleton.mEntries.Append(MakeEntry("into the loop", kBones, {0, 1, 0}));
+
+    const std::vector<int> parents = skeleton.GetParentIndices();
+    EXPECT_EQ(parents[0], 1);
+    EXPECT_EQ(parents[kBones - 1], -1);
+    EXPECT_EQ(parents[kBones], -1);
+    EXPECT_EQ(parents[kBones + 1], -1);
+    skeleton.ComputeRestPose();
+    EXPECT_EQ(skeleton.mEntries[0].mRestXform.mTrans, (Vector3{kBones, 0, 0}));
+    EXPECT_EQ(skeleton.mEntries[kBones / 2].mRestXform.mTrans, (Vector3{kBones / 2, 0, 0}));
+    EXPECT_EQ(skeleton.mEntries[kBones + 1].mRestXform.mTrans, (Vector3{0, 1, 0}));
+}
+
 TEST_F(Skeletons, TheHomogenizingRotationUndoesTheAnimationScale) {
     Skeleton skeleton;
     for (const Vector3 scale : {Vector3{2, 1, 1}, Vector3{1, 1, 1}, Vector3{0, 1, 1}}) {

@@ -9,6 +9,7 @@
 #include "language/language_database.h"
 #include "support/media_files.h"
 #include "support/resource_fixture.h"
+#include "support/voice_sample.h"
 
 namespace kestrune {
 namespace {
@@ -165,14 +166,7 @@ TEST_F(AudioTest, TheSoundLoaderFallsBackThroughTheOtherKinds) {
 
 // Sounds of every kind play on the sound system's mixer; a line lasts as its voice.
 TEST_F(AudioTest, SoundsVoicesAndAudioPlay) {
-    const VoicePackets packets = EncodeVoicePackets(MakeTone(300.0, 0.5, 16000), 1, 1);
-    VoiceData voice;
-    voice.mMode = 1;
-    voice.mSampleRate = 16000;
-    voice.mPacketSamples = packets.mPacketSamples;
-    voice.mLength = 0.5f;
-    voice.SetPackets(packets.mPackets);
-    WriteResource("line.vox", voice);
+    WriteResource("line.vox", MakeToneVoice(0.5));
     mGame.Write("click.ogg", EncodeSoundFile(MakeTone(880.0, 0.25, 44100), 1, 44100, SoundFileKind::eOgg));
     AudioData audio;
     audio.SetSamples({.mFormatTag = 1, .mChannels = 1, .mSamplesPerSec = 8000, .mBitsPerSample = 8},

@@ -2,11 +2,16 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <random>
 
 #include "core/memory/pool.h"
 #include "core/memory/scratch_buffer.h"
 #include "core/memory/tlsf_heap.h"
+
+#ifdef KESTRUNE_SANITIZE
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace kestrune {
 namespace {
@@ -134,6 +139,43 @@ TEST(AllocatorDeathTest, TheSanitizerSeesUseAfterFree) {
     EXPECT_DEATH(block[64] = 1, "use-after-poison");
     heap.Free(block);
     EXPECT_DEATH(block[0] = 1, "use-after-poison");
+}
+
+// What is handed out is open and all else stays poisoned, also what a shrunk block gives back; and an
+// allocation costs no more in a large pool than in a small one, though the free block that it splits is
+// larger.
+TEST_F(Tlsf, OnlyWhatIsHandedOutIsOpen) {
+    const auto isOpen = [](const void* memory, std::size_t size) {
+        return __asan_region_is_poisoned(const_cast<void*>(memory), size) == nullptr;
+    };
+    auto* block = static_cast<std::byte*>(tlsf_allocate(mpPool, 256));
+    auto* aligned = static_cast<std::byte*>(tlsf_allocate_aligned(mpPool, 256, 64));
+    EXPECT_TRUE(isOpen(block, 256));
+    EXPECT_TRUE(isOpen(aligned, 64));
+    EXPECT_TRUE(__asan_address_is_poisoned(block + 256));
+    EXPECT_TRUE(__asan_address_is_poisoned(aligned + 64));
+    EXPECT_TRUE(__asan_address_is_poisoned(aligned - 1));
+    EXPECT_EQ(tlsf_resize(mpPool, block, 64), block);
+    EXPECT_TRUE(isOpen(block, 64));
+    EXPECT_TRUE(__asan_address_is_poisoned(block + 64));
+    EXPECT_TRUE(__asan_address_is_poisoned(block + 255));
+
+    // The least of three rounds of small allocations, against the noise of a shared machine.
+    const auto seconds = [](std::size_t heapSize) {
+        double least = 1e9;
+        for (int round = 0; round < 3; ++round) {
+            ScriptHeap heap(heapSize);
+            std::vector<void*> blocks;
+            const auto start = std::chrono::steady_clock::now();
+            for (int i = 0; i < 4000; ++i) blocks.push_back(heap.Alloc(16));
+            for (void* each : blocks) heap.Free(each);
+            least = std::min(least,
+                             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+        return least;
+    };
+    const double small = seconds(std::size_t{1} << 20);
+    EXPECT_LT(seconds(std::size_t{64} << 20), small * 8);
 }
 #endif
 

@@ -121,7 +121,7 @@ TEST(PngDecoder, DecodesWhatAnotherEncoderWrote) {
     }
 }
 
-TEST(PngDecoder, ColourKeysAndPaletteAlphaMakePixelsTransparent) {
+TEST(PngDecoder, ColourKeysMakePixelsTransparent) {
     struct Case {
         Format mFormat;
         std::vector<std::uint8_t> mTransparency;
@@ -129,27 +129,39 @@ TEST(PngDecoder, ColourKeysAndPaletteAlphaMakePixelsTransparent) {
     const Case cases[] = {
         {{0, 8}, {0, 11}},
         {{2, 8}, {0, 11, 0, 64, 0, 117}},
-        // Byte i is the alpha of entry i: FF FF 00 makes entry 2 transparent, not entry 0.
-        {{3, 8}, {0xFF, 0xFF, 0x00, 0x80}},
+        // The first bytes of an indexed image's chunk, up to three, are the indices that are transparent.
+        {{3, 8}, {0}},
+        {{3, 8}, {5, 10, 15, 20}},
     };
     for (const Case& testCase : cases) {
         auto [source, expected] = MakeImage(testCase.mFormat, 9, 9);
         source.mTransparency = testCase.mTransparency;
+        const std::size_t keys = std::min<std::size_t>(testCase.mTransparency.size(), 3);
+        const auto isKey = [&](int index) {
+            return std::find(testCase.mTransparency.begin(), testCase.mTransparency.begin() + keys, index) !=
+                   testCase.mTransparency.begin() + keys;
+        };
         for (std::size_t i = 0; i < expected.size(); i += 4) {
             if (testCase.mFormat.mColourType == 3) {
-                const std::size_t pixel = i / 4;
-                const std::uint8_t index = source.mSamples[pixel];
-                if (index < 4) expected[i + 3] = testCase.mTransparency[index];
+                if (isKey(source.mSamples[i / 4])) expected[i + 3] = 0;
             } else if (expected[i] == 11 && (testCase.mFormat.mColourType == 0 ||
                                              (expected[i + 1] == 64 && expected[i + 2] == 117))) {
                 expected[i + 3] = 0;
             }
         }
-        SCOPED_TRACE(testCase.mFormat.mColourType);
+        SCOPED_TRACE(testing::Message()
+                     << testCase.mFormat.mColourType << " " << testCase.mTransparency.size());
         PngDecoderRaw decoder;
         const std::vector<std::uint8_t> pixels = Decoded(decoder, source.Encode());
         EXPECT_THAT(pixels, ElementsAreArray(expected));
         EXPECT_NE(std::count(pixels.begin(), pixels.end(), 0), 0);
+
+        // The keys stay for the next file unless they are reset.
+        source.mTransparency.clear();
+        EXPECT_THAT(Decoded(decoder, source.Encode()), ElementsAreArray(expected));
+        decoder.ResetKeys();
+        EXPECT_THAT(Decoded(decoder, source.Encode()),
+                    ElementsAreArray(MakeImage(testCase.mFormat, 9, 9).second));
     }
 }
 
@@ -183,39 +195,93 @@ TEST(PngDecoder, AnIndexBeyondThePaletteLeavesItsPixelClear) {
     EXPECT_THAT(std::vector(pixels.begin() + 4, pixels.end()), testing::Each(0));
 }
 
-TEST(PngDecoder, RefusesDamagedAndUnsupportedFiles) {
+constexpr std::string_view kImageData = "IDAT";
+
+// The image data in two chunks, the second of which the file holds only in part.
+Bytes CutInTheSecondImageChunk(const Bytes& file) {
+    const auto idat = std::search(file.begin(), file.end(), kImageData.begin(), kImageData.end());
+    const std::size_t start = std::size_t(idat - file.begin()) - 4;
+    const std::uint32_t length =
+        file[start] << 24 | file[start + 1] << 16 | file[start + 2] << 8 | file[start + 3];
+    const std::uint32_t first = length / 2;
+    Bytes cut(file.begin(), file.begin() + start);
+    const auto chunk = [&](std::size_t from, std::uint32_t size) {
+        for (int i = 0; i < 4; ++i) cut.push_back(std::uint8_t(size >> (24 - 8 * i)));
+        cut.insert(cut.end(), {'I', 'D', 'A', 'T'});
+        cut.insert(cut.end(), file.begin() + start + 8 + from, file.begin() + start + 8 + from + size);
+        cut.insert(cut.end(), 4, 0);
+    };
+    chunk(0, first);
+    chunk(first, length - first);
+    cut.resize(cut.size() - 10);
+    return cut;
+}
+
+TEST(PngDecoder, AFileCutShortGivesWhatItHolds) {
+    auto [source, expected] = MakeImage({6, 8}, 16, 16);
+    source.mDeflate = PngSource::Deflate::eStored;
+    PngDecoderRaw decoder;
+    const std::vector<std::uint8_t> pixels = Decoded(decoder, CutInTheSecondImageChunk(source.Encode()));
+    ASSERT_EQ(pixels.size(), expected.size());
+    // About half the rows, whole, and nothing after them.
+    const std::size_t same =
+        std::size_t(std::mismatch(pixels.begin(), pixels.end(), expected.begin()).first - pixels.begin());
+    EXPECT_GE(same, expected.size() / 2 - 16 * 4 * 2);
+    EXPECT_LT(same, expected.size());
+    EXPECT_THAT(std::vector(pixels.begin() + std::ptrdiff_t(same / 64 + 1) * 64, pixels.end()),
+                testing::Each(0));
+}
+
+TEST(PngDecoder, OnlyWhatIsNoPngIsRefused) {
     auto [source, expected] = MakeImage({3, 8}, 9, 9);
     const Bytes good = source.Encode();
     Bytes wrongSignature = good;
     wrongSignature[7] = 0x0B;
-    Bytes presetDictionary = good;
-    // The first IDAT chunk's zlib flags: set the preset-dictionary bit.
-    const auto idat = std::search(presetDictionary.begin(), presetDictionary.end(), "IDAT", "IDAT" + 4);
-    idat[5] |= 0x20;
-    auto [grey2, unused] = MakeImage({0, 8}, 4, 4);
-    Bytes twoBitGrey = grey2.Encode();
-    twoBitGrey = WithChunk(twoBitGrey, "IHDR", {0, 0, 0, 4, 0, 0, 0, 4, 2, 0, 0, 0, 0});
-
-    const std::pair<const char*, Bytes> cases[] = {
-        {"a palette of 7 bytes", WithChunk(good, "PLTE", {1, 2, 3, 4, 5, 6, 7})},
-        {"a wrong signature", wrongSignature},
-        {"a cut file", Bytes(good.begin(), good.begin() + good.size() / 2)},
-        {"only the signature", Bytes(good.begin(), good.begin() + 8)},
-        {"a preset dictionary", presetDictionary},
-        {"a 2-bit grey image", twoBitGrey},
-        {"no header", WithChunk(good, "IHDR", {1, 2, 3})},
-        {"a size too large to hold",
-         WithChunk(good, "IHDR", {0x7F, 0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF, 8, 3, 0, 0, 0})},
-    };
-    for (const auto& [name, file] : cases) {
+    for (const auto& [name, file] :
+         {std::pair{"a palette of 7 bytes", WithChunk(good, "PLTE", {1, 2, 3, 4, 5, 6, 7})},
+          {"a wrong signature", wrongSignature},
+          {"a part of the signature", Bytes(good.begin(), good.begin() + 7)}}) {
         PngDecoderRaw decoder;
         EXPECT_EQ(decoder.DecodeBytes(file), -1) << name;
-        EXPECT_THAT(decoder.GetPixels(), testing::Each(0)) << name;
+        EXPECT_TRUE(decoder.GetPixels().empty()) << name;
+    }
+}
+
+// The chunks were walked, so the file is read; but the data gives no pixel, or the format none at all.
+TEST(PngDecoder, DataThatGivesNothingIsStillRead) {
+    auto [source, expected] = MakeImage({3, 8}, 9, 9);
+    const Bytes good = source.Encode();
+    Bytes presetDictionary = good;
+    // The first IDAT chunk's zlib flags: set the preset-dictionary bit.
+    const auto idat =
+        std::search(presetDictionary.begin(), presetDictionary.end(), kImageData.begin(), kImageData.end());
+    idat[5] |= 0x20;
+    auto [grey2, unused] = MakeImage({0, 8}, 4, 4);
+    const Bytes twoBitGrey = WithChunk(grey2.Encode(), "IHDR", {0, 0, 0, 4, 0, 0, 0, 4, 2, 0, 0, 0, 0});
+
+    struct Case {
+        const char* mName;
+        Bytes mFile;
+        int mWidth;
+    };
+    const Case cases[] = {
+        {"a preset dictionary", presetDictionary, 9},
+        {"only the signature", Bytes(good.begin(), good.begin() + 8), 0},
+        {"a 2-bit grey image", twoBitGrey, 0},
+        {"no header", WithChunk(good, "IHDR", {1, 2, 3}), 0},
+        {"a size too large to hold",
+         WithChunk(good, "IHDR", {0x7F, 0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF, 8, 3, 0, 0, 0}), 0},
+    };
+    for (const Case& testCase : cases) {
+        PngDecoderRaw decoder;
+        EXPECT_EQ(decoder.DecodeBytes(testCase.mFile), 1) << testCase.mName;
+        EXPECT_EQ(decoder.GetWidth(), testCase.mWidth) << testCase.mName;
+        EXPECT_THAT(decoder.GetPixels(), testing::Each(0)) << testCase.mName;
     }
     // A refused format keeps what an earlier file gave.
     PngDecoderRaw decoder;
     EXPECT_EQ(decoder.DecodeBytes(good), 1);
-    EXPECT_EQ(decoder.DecodeBytes(twoBitGrey), -1);
+    EXPECT_EQ(decoder.DecodeBytes(twoBitGrey), 1);
     EXPECT_EQ(decoder.GetWidth(), 9);
     EXPECT_THAT(decoder.GetPixels(), ElementsAreArray(expected));
 }
@@ -227,7 +293,7 @@ TEST(PngDecoder, AHeaderThatItsDataCannotFillAllocatesNothing) {
     const Bytes file =
         WithChunk(source.Encode(), "IHDR", {0, 0, 0x0F, 0xA0, 0, 0, 0x0F, 0xA0, 8, 6, 0, 0, 0});
     PngDecoderRaw decoder;
-    EXPECT_EQ(decoder.DecodeBytes(file), -1);
+    EXPECT_EQ(decoder.DecodeBytes(file), 1);
     EXPECT_TRUE(decoder.GetPixels().empty());
     EXPECT_EQ(decoder.GetWidth(), 0);
 }

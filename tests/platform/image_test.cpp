@@ -1,11 +1,13 @@
 #include <gmock/gmock.h>
 
+#include <cstring>
 #include <set>
 #include <tuple>
 
 #include "platform/dds.h"
 #include "platform/image_file.h"
 #include "platform/strips.h"
+#include "support/allocation_watch.h"
 
 namespace kestrune::platform {
 namespace {
@@ -187,6 +189,30 @@ TEST(Dds, OneLevelOrTheChainComeBackAndDamageIsRefused) {
     EXPECT_FALSE(ReadDdsInfo(odd));
 }
 
+// A head that claims the largest image, and the chain below it, over a file of a few bytes.
+TEST(Dds, AFileThatLacksItsLevelsMakesNoRoomForThem) {
+    for (const int levels : {1, 15}) {
+        Image image = *Image::Create(PixelFormat::eA8R8G8B8, 2, 2, 1);
+        std::vector<std::uint8_t> file = WriteDds(image, true);
+        const auto setWord = [&](int word, std::uint32_t value) {
+            std::memcpy(&file[4 + word * 4], &value, 4);
+        };
+        setWord(2, 16384);  // height
+        setWord(3, 16384);  // width
+        setWord(1, 0x100F | (levels > 1 ? 0x20000 : 0));
+        setWord(6, levels);
+        file.resize(132);
+
+        const AllocationWatch watch;
+        EXPECT_FALSE(ReadDds(file));
+        if (AllocationWatch::IsAvailable()) {
+            EXPECT_LT(watch.GetLargest(), std::size_t{1} << 20) << levels;
+        }
+        ASSERT_TRUE(ReadDdsInfo(file));
+        EXPECT_EQ(ReadDdsInfo(file)->mLevelCount, levels);
+    }
+}
+
 TEST(ImageFiles, EachKindComesBackWithItsOwnFormat) {
     struct Case {
         ImageFileType mType;
@@ -215,37 +241,67 @@ TEST(ImageFiles, EachKindComesBackWithItsOwnFormat) {
                   test.mError);
     }
     EXPECT_FALSE(DecodeImageFile(std::vector<std::uint8_t>(40, 7), ImageFileType::ePng));
+    // A file of another kind than the one asked for is refused, though the image library could read it.
+    const std::vector<std::uint8_t> png =
+        EncodeImageFile(MakeImage(PixelFormat::eA8R8G8B8, 4, 4), ImageFileType::ePng);
+    EXPECT_FALSE(DecodeImageFile(png, ImageFileType::eBmp));
+    EXPECT_FALSE(DecodeImageFile(png, ImageFileType::eJpeg));
+    constexpr std::string_view kDrawing = R"(<svg xmlns="http://www.w3.org/2000/svg" width="4" height="4"/>)";
+    EXPECT_FALSE(
+        DecodeImageFile(std::vector<std::uint8_t>(kDrawing.begin(), kDrawing.end()), ImageFileType::ePng));
     EXPECT_FALSE(ImageFileTypeOf("tif"));
     EXPECT_EQ(ImageFileTypeOf("JPG"), ImageFileType::eJpeg);
 }
 
 // A head that claims more than any image may hold is refused before a decoder makes room for it, which the
 // sanitizers would report.
+// So is one within that size whose file is far too small to make it.
 TEST(ImageFiles, ASizeBeyondTheLargestImageIsRefusedUnread) {
     const Image image = MakeImage(PixelFormat::eX8R8G8B8, 16, 8);
-    // The width and the height that follows it.
-    const auto widen = [](std::vector<std::uint8_t>& file, std::size_t at, int bytes, bool bigEndian) {
-        const std::uint32_t size = bytes == 2 ? 0xFFFF : 0x7FFFFFF0;
-        for (const std::size_t field : {at, at + bytes}) {
-            for (int i = 0; i < bytes; ++i)
-                file[field + (bigEndian ? bytes - 1 - i : i)] = static_cast<std::uint8_t>(size >> (8 * i));
+    for (const bool withinTheLargest : {false, true}) {
+        // The width and the height that follows it.
+        const auto widen = [&](std::vector<std::uint8_t>& file, std::size_t at, int bytes, bool bigEndian) {
+            const std::uint32_t size = withinTheLargest ? 16000 : bytes == 2 ? 0xFFFF : 0x7FFFFFF0;
+            for (const std::size_t field : {at, at + bytes}) {
+                for (int i = 0; i < bytes; ++i)
+                    file[field + (bigEndian ? bytes - 1 - i : i)] =
+                        static_cast<std::uint8_t>(size >> (8 * i));
+            }
+        };
+        for (const ImageFileType type :
+             {ImageFileType::eBmp, ImageFileType::ePng, ImageFileType::eTga, ImageFileType::eJpeg}) {
+            SCOPED_TRACE(static_cast<int>(type));
+            std::vector<std::uint8_t> file = EncodeImageFile(image, type);
+            ASSERT_TRUE(DecodeImageFile(file, type));
+            if (type == ImageFileType::eBmp) widen(file, 18, 4, false);
+            if (type == ImageFileType::ePng) widen(file, 16, 4, true);
+            if (type == ImageFileType::eTga) widen(file, 12, 2, false);
+            if (type == ImageFileType::eJpeg) {
+                const std::array<std::uint8_t, 2> frame = {0xFF, 0xC0};
+                const auto at = std::search(file.begin(), file.end(), frame.begin(), frame.end());
+                ASSERT_NE(at, file.end());
+                widen(file, static_cast<std::size_t>(at - file.begin()) + 5, 2, true);
+            }
+            const AllocationWatch watch;
+            EXPECT_FALSE(DecodeImageFile(file, type));
+            if (AllocationWatch::IsAvailable()) {
+                EXPECT_LT(watch.GetLargest(), std::size_t{1} << 20);
+            }
         }
-    };
-    for (const ImageFileType type :
-         {ImageFileType::eBmp, ImageFileType::ePng, ImageFileType::eTga, ImageFileType::eJpeg}) {
-        SCOPED_TRACE(static_cast<int>(type));
-        std::vector<std::uint8_t> file = EncodeImageFile(image, type);
-        ASSERT_TRUE(DecodeImageFile(file, type));
-        if (type == ImageFileType::eBmp) widen(file, 18, 4, false);
-        if (type == ImageFileType::ePng) widen(file, 16, 4, true);
-        if (type == ImageFileType::eTga) widen(file, 12, 2, false);
-        if (type == ImageFileType::eJpeg) {
-            const std::array<std::uint8_t, 2> frame = {0xFF, 0xC0};
-            const auto at = std::search(file.begin(), file.end(), frame.begin(), frame.end());
-            ASSERT_NE(at, file.end());
-            widen(file, static_cast<std::size_t>(at - file.begin()) + 5, 2, true);
-        }
-        EXPECT_FALSE(DecodeImageFile(file, type));
+    }
+    // Bytes between a JPEG's markers, which its decoder passes over, do not hide the frame from the check:
+    // 16000 by 16000 pixels.
+    std::vector<std::uint8_t> jpeg = EncodeImageFile(image, ImageFileType::eJpeg);
+    jpeg.insert(jpeg.begin() + 2, 20, 0x14);
+    ASSERT_TRUE(DecodeImageFile(jpeg, ImageFileType::eJpeg));
+    const std::array<std::uint8_t, 2> frame = {0xFF, 0xC0};
+    const auto at = std::search(jpeg.begin(), jpeg.end(), frame.begin(), frame.end()) + 5;
+    for (const std::size_t field : {0, 2})
+        std::copy_n(std::array<std::uint8_t, 2>{0x3E, 0x80}.begin(), 2, at + field);
+    const AllocationWatch watch;
+    EXPECT_FALSE(DecodeImageFile(jpeg, ImageFileType::eJpeg));
+    if (AllocationWatch::IsAvailable()) {
+        EXPECT_LT(watch.GetLargest(), std::size_t{1} << 20);
     }
 }
 

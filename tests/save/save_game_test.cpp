@@ -181,7 +181,7 @@ TEST_F(SaveGames, TheFileIsAStreamThenThePictureThenItsOffsetAndTag) {
 TEST_F(SaveGames, NothingOfTheGameFolderTakesPartInASave) {
     // A texture of the picture's name, and one of the save's name: neither is written, read or deleted.
     K3Texture stranger;
-    stranger.CreateSolidColor(Color(0, 1, 0, 1));
+    stranger.CreateSolidColor(Color{0, 1, 0, 1});
     WriteResource("saveloadimage.d3dtx", stranger);
     WriteResource("slot.d3dtx", stranger);
     const Bytes texture = mGame.Read("slot.d3dtx");

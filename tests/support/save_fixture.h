@@ -1,5 +1,6 @@
 #pragma once
 
+#include "api/scene_arguments.h"
 #include "api/script_groups.h"
 #include "files/disk_directory.h"
 #include "logic/rule.h"

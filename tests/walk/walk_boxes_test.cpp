@@ -1,3 +1,4 @@
+#include <chrono>
 #include <cmath>
 #include <numbers>
 
@@ -81,6 +82,46 @@ TEST_F(WalkBoxesTest, ACornerOnAStraightBoundaryStepsStraightIn) {
     EXPECT_THAT(boxes.mNormals[boxes.mTris[1].mVertOffsets[0]], IsNear(At(0, 1)));
     EXPECT_TRUE(boxes.PointInTri(1, At(1, 0.21f), 0.2f));
     EXPECT_FALSE(boxes.PointInTri(1, At(1, 0.19f), 0.2f));
+}
+
+// Pairs of triangles around one vertex, each pair sharing an edge and bounded by two more: that vertex has
+// as many boundary edges as there are triangles, and each shared edge refines it. The build looks at its
+// edges once, not once a triangle, so four times the triangles take about four times as long.
+TEST_F(WalkBoxesTest, AVertexOfEveryTriangleCostsNoMoreThanAnother) {
+    const auto fan = [](int pairs) {
+        WalkBoxes boxes;
+        boxes.AddVert(At(0, 0), true);
+        for (int pair = 0; pair < pairs; ++pair) {
+            // Spread over a sphere around the vertex, so that no corner is too sharp to be a triangle.
+            const float height = 1.0f - 2.0f * (float(pair) + 0.5f) / float(pairs);
+            const float around = 2.4f * float(pair);
+            const float across = std::sqrt(1.0f - height * height);
+            const Vector3 direction{across * std::cos(around), height, across * std::sin(around)};
+            const int first = boxes.mVerts.GetSize();
+            for (const Vector3& offset : {Vector3{0.01f, 0, 0}, Vector3{0, 0.01f, 0}, Vector3{0, 0, 0.01f}})
+                boxes.AddVert(direction + offset, true);
+            boxes.mTris.Append().mVerts = std::array{0, first, first + 1};
+            boxes.mTris.Append().mVerts = std::array{0, first + 1, first + 2};
+        }
+        return boxes;
+    };
+    // The least of three builds, against the noise of a shared machine.
+    const auto seconds = [&](int pairs) {
+        double least = 1e9;
+        for (int run = 0; run < 3; ++run) {
+            WalkBoxes boxes = fan(pairs);
+            const auto start = std::chrono::steady_clock::now();
+            boxes.Build();
+            least = std::min(least,
+                             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            EXPECT_EQ(boxes.mTris[0].mEdgeInfo[1].mEdgeDest, -1);
+            EXPECT_EQ(boxes.mTris[0].mEdgeInfo[2].mEdgeDest, 1);
+            EXPECT_EQ(boxes.mTris[2 * pairs - 1].mEdgeInfo[0].mEdgeDest, 2 * pairs - 2);
+        }
+        return least;
+    };
+    const double few = seconds(4000);
+    EXPECT_LT(seconds(16000), few * 9);
 }
 
 TEST_F(WalkBoxesTest, TrianglesWithoutAnAreaAreBad) {

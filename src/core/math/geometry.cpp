@@ -69,9 +69,11 @@ Vector3 ClosestPointOnTriangle(const Vector3& point, const Vector3& a, const Vec
     // A triangle without area would hold every point.
     if (normal != Vector3{} && PointInTriangle(projected, a, b, c)) return projected;
 
-    return std::ranges::min({ClosestPointOnSegment(a, b, projected), ClosestPointOnSegment(b, c, projected),
-                             ClosestPointOnSegment(c, a, projected)},
-                            {}, [&](const Vector3& candidate) { return DistanceSquared(candidate, point); });
+    return std::min({ClosestPointOnSegment(a, b, projected), ClosestPointOnSegment(b, c, projected),
+                     ClosestPointOnSegment(c, a, projected)},
+                    [&](const Vector3& left, const Vector3& right) {
+                        return DistanceSquared(left, point) < DistanceSquared(right, point);
+                    });
 }
 
 std::optional<std::pair<int, int>> CollinearSegmentOverlap(const Vector3& a, const Vector3& b,

@@ -136,9 +136,10 @@ struct TlsfPool {
         return block;
     }
 
-    // Frees a used block and merges it with its free neighbours.
-    void Release(Block* block) {
-        PoisonMemory(block->GetPayload(), block->mSize);
+    // Frees a used block and merges it with its free neighbours; its payload is poisoned, unless the caller
+    // knows that it is already.
+    void Release(Block* block, bool poisoned = false) {
+        if (!poisoned) PoisonMemory(block->GetPayload(), block->mSize);
         if (block->mbPreviousFree) {
             block = block->mpPrevious;
             Unlink(block);
@@ -152,10 +153,12 @@ struct TlsfPool {
         Link(block);
     }
 
-    // Gives back what a used block has beyond the size, and answers its payload.
-    void* HandOut(Block* block, std::size_t size) {
-        PoisonMemory(block->GetPayload(), block->mSize);
-        if (block->CanSplit(size)) Release(block->Split(size));
+    // Gives back what a used block has beyond the size, and answers its payload. A block from the free lists
+    // is poisoned whole already: poisoning it again would cost the size of the largest free block, the
+    // whole pool at first, for every allocation.
+    void* HandOut(Block* block, std::size_t size, bool poisoned) {
+        if (!poisoned) PoisonMemory(block->GetPayload(), block->mSize);
+        if (block->CanSplit(size)) Release(block->Split(size), true);
         UnpoisonMemory(block->GetPayload(), block->mSize);
         return block->GetPayload();
     }
@@ -196,7 +199,7 @@ void tlsf_dispose(TlsfPool* pool) {
 void* tlsf_allocate(TlsfPool* pool, std::size_t size) {
     size = ToBlockSize(size);
     Block* block = pool->Take(size);
-    return block ? pool->HandOut(block, size) : nullptr;
+    return block ? pool->HandOut(block, size, true) : nullptr;
 }
 
 void* tlsf_allocate_aligned(TlsfPool* pool, std::size_t alignment, std::size_t size) {
@@ -212,9 +215,9 @@ void* tlsf_allocate_aligned(TlsfPool* pool, std::size_t alignment, std::size_t s
     if (start % alignment != 0) {
         Block* gap = block;
         block = gap->Split(AlignUp(start + kMinGap, alignment) - start - Block::kOverhead);
-        pool->Release(gap);
+        pool->Release(gap, true);
     }
-    return pool->HandOut(block, size);
+    return pool->HandOut(block, size, true);
 }
 
 void tlsf_release(TlsfPool* pool, void* memory) {
@@ -237,7 +240,7 @@ void* tlsf_resize(TlsfPool* pool, void* memory, std::size_t size) {
         block->AbsorbNext();
         block->SetFree(false);
     }
-    if (size <= block->mSize) return pool->HandOut(block, size);
+    if (size <= block->mSize) return pool->HandOut(block, size, false);
 
     void* moved = tlsf_allocate(pool, size);
     if (moved) {

@@ -84,6 +84,14 @@ template <class T>
 class DCArray final : public ContainerInterface, public DArray<T> {
 public:
     using DArray<T>::DArray;
+    DCArray() = default;
+    DCArray(const DCArray&) = default;
+    DCArray(DCArray&&) noexcept = default;
+    DCArray& operator=(const DCArray&) = default;
+    DCArray& operator=(DCArray&&) noexcept = default;
+    // Defined below the class, so that a type may hold an array of itself: the elements are destroyed only
+    // where the type is complete.
+    ~DCArray() override;
 
     [[nodiscard]] int GetSize() const override { return DArray<T>::GetSize(); }
     void Resize(int count) override { DArray<T>::Resize(count); }
@@ -103,6 +111,9 @@ public:
         if (this->IsValidIndex(index)) (*this)[index] = CopyOrDefault<T>(value);
     }
 };
+
+template <class T>
+DCArray<T>::~DCArray() = default;
 
 // Exactly N elements, stored without a count.
 template <class T, int N>

@@ -158,9 +158,12 @@ int D3DMesh::GetMaxBoneIndex() {
 void D3DMesh::ResolveBonePalettes(const Skeleton& skeleton) {
     if (mbBonePalettesResolved) return;
     mbBonePalettesResolved = true;
+    const std::map<Symbol, int> bones = skeleton.GetEntryIndices();
     for (DCArray<PaletteEntry>& palette : mBonePalettes) {
-        for (PaletteEntry& entry : palette)
-            entry.mSkeletonIndex = skeleton.FindEntryIndex(Symbol(entry.mBoneName));
+        for (PaletteEntry& entry : palette) {
+            const auto bone = bones.find(Symbol(entry.mBoneName));
+            entry.mSkeletonIndex = bone == bones.end() ? -1 : bone->second;
+        }
     }
 }
 

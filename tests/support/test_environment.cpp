@@ -1,0 +1,16 @@
+#include "support/test_environment.h"
+
+#include <cstdlib>
+
+namespace kestrune {
+
+void UseTestEnvironment(const TempFolder& home) {
+    setenv("HOME", home.GetHostPath().c_str(), 1);
+    setenv("TZ", "UTC", 1);
+    for (const char* setting :
+         {"XDG_CONFIG_HOME", "XDG_DOCUMENTS_DIR", "KESTRUNE_CIPHER_KEY", "KESTRUNE_FRAME_MS"}) {
+        unsetenv(setting);
+    }
+}
+
+}  // namespace kestrune

@@ -1,0 +1,12 @@
+// What every test program and fuzz target runs in: the home folder given, the zone UTC, and none of the
+// user's settings.
+
+#pragma once
+
+#include "support/temp_folder.h"
+
+namespace kestrune {
+
+void UseTestEnvironment(const TempFolder& home);
+
+}  // namespace kestrune
