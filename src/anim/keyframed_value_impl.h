@@ -29,9 +29,9 @@ inline float Reciprocal(float from, float to) {
 }
 
 // One segment between keys A and B at the fraction u, with the neighbours for smooth keys. Modes outside 0
-// to 4 act as mode 0.
+// to 4 act as mode 0. Inlined, since it runs for every track of every posed bone.
 template <class T>
-void EvaluateSegment(T& out, int modeA, int modeB, const T& a, const T& b, const T* beforeA, const T* afterB,
+[[gnu::always_inline]] inline void EvaluateSegment(T& out, int modeA, int modeB, const T& a, const T& b, const T* beforeA, const T* afterB,
                      float u) {
     using Traits = ValueTraits<T>;
     using Point = std::conditional_t<Traits::kDiscrete, const T&, T>;
