@@ -31,8 +31,8 @@ inline float Reciprocal(float from, float to) {
 // One segment between keys A and B at the fraction u, with the neighbours for smooth keys. Modes outside 0
 // to 4 act as mode 0. Inlined, since it runs for every track of every posed bone.
 template <class T>
-[[gnu::always_inline]] inline void EvaluateSegment(T& out, int modeA, int modeB, const T& a, const T& b, const T* beforeA, const T* afterB,
-                     float u) {
+[[gnu::always_inline]] inline void EvaluateSegment(T& out, int modeA, int modeB, const T& a, const T& b,
+                                                   const T* beforeA, const T* afterB, float u) {
     using Traits = ValueTraits<T>;
     using Point = std::conditional_t<Traits::kDiscrete, const T&, T>;
     if (modeA == eTangentKnot && modeB == eTangentKnot) {
@@ -101,8 +101,9 @@ void KeyframedValue<T>::DeriveReciprocals() {
 }
 
 // In keys that stand in order, exactly one segment holds a time of their span: the one whose first key is not
-// after the time and whose second key is. The search answers it for any segment to start from, so a remembered
-// segment, or the one after it as time moves on, saves the search. Keys out of order are searched as always.
+// after the time and whose second key is. The search answers it for any segment to start from, so a
+// remembered segment, or the one after it as time moves on, saves the search. Keys out of order are searched
+// as always.
 template <class T>
 int KeyframedValue<T>::FindSegment(float time) {
     const int count = mSamples.GetSize();

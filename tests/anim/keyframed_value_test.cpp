@@ -158,15 +158,19 @@ TEST_F(Keyframed, ARememberedSegmentGivesWhatASearchGives) {
     for (const auto& key : sorted.mSamples) times.push_back(key.mTime);
     for (int i = 0; i < 200; ++i) times.push_back(6.0f * Random::NextFraction());
     times.push_back(std::numeric_limits<float>::quiet_NaN());
-    for (KeyframedValue<float>* track : {&sorted, &unsorted, &reordered}) {
-        for (const float time : times) {
-            if (track == &reordered && time == times[40]) reordered.SetSampleTime(3, 100.0f);
+    KeyframedValue<float>* const tracks[] = {&sorted, &unsorted, &reordered};
+    for (int which = 0; which < 3; ++which) {
+        KeyframedValue<float>& track = *tracks[which];
+        for (std::size_t i = 0; i < times.size(); ++i) {
+            const float time = times[i];
+            // Part of the way through, one key moves behind the last.
+            if (&track == &reordered && i == 40) reordered.SetSampleTime(3, 100.0f);
             // Never derived, so it searches every time.
             KeyframedValue<float> searching;
-            searching.mSamples = track->mSamples;
-            EXPECT_EQ(std::bit_cast<std::uint32_t>(ValueAt(*track, time)),
+            searching.mSamples = track.mSamples;
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(ValueAt(track, time)),
                       std::bit_cast<std::uint32_t>(ValueAt(searching, time)))
-                << "at " << time << " of track " << (track == &sorted ? 0 : track == &unsorted ? 1 : 2);
+                << "at " << time << " of track " << which;
         }
     }
 }
