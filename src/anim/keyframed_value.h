@@ -132,7 +132,8 @@ public:
     [[nodiscard]] bool HasFewerThanTwoKeys() const override { return mSamples.GetSize() < 2; }
     [[nodiscard]] bool IsEmpty() const override { return mSamples.IsEmpty(); }
 
-    // Derives the reciprocals, as after reading: no sort and no settling of modes.
+    // Derives the reciprocals, as after reading: no sort and no settling of modes. Notes too whether the keys
+    // stand in order, which lets the evaluation start its search at the segment it used last.
     void DeriveReciprocals();
     void SortSamples();
 
@@ -145,6 +146,14 @@ private:
     [[nodiscard]] bool IsValueType(const MetaClassDescription* type) const {
         return type && type == FindType<T>();
     }
+    // The segment that ComputeValue finds for a time within the keys' span.
+    [[nodiscard]] int FindSegment(float time);
+
+    // The transaction at which DeriveReciprocals found the keys in order, or -1; a later change may have
+    // reordered them.
+    int mOrderedTransaction = -1;
+    // The first key of the segment used last, where the next search begins while the keys are in order.
+    int mSegmentHint = 0;
 };
 
 // The value types of animated values, keyframed values and mixers.

@@ -29,10 +29,10 @@ inline float Reciprocal(float from, float to) {
 }
 
 // One segment between keys A and B at the fraction u, with the neighbours for smooth keys. Modes outside 0
-// to 4 act as mode 0.
+// to 4 act as mode 0. Inlined, since it runs for every track of every posed bone.
 template <class T>
-void EvaluateSegment(T& out, int modeA, int modeB, const T& a, const T& b, const T* beforeA, const T* afterB,
-                     float u) {
+[[gnu::always_inline]] inline void EvaluateSegment(T& out, int modeA, int modeB, const T& a, const T& b,
+                                                   const T* beforeA, const T* afterB, float u) {
     using Traits = ValueTraits<T>;
     using Point = std::conditional_t<Traits::kDiscrete, const T&, T>;
     if (modeA == eTangentKnot && modeB == eTangentKnot) {
@@ -90,10 +90,31 @@ void KeyframedValue<T>::SortSamples() {
 template <class T>
 void KeyframedValue<T>::DeriveReciprocals() {
     const int count = mSamples.GetSize();
+    bool ordered = true;
     for (int i = 0; i < count; ++i) {
         mSamples[i].mRecipTimeToNextSample =
             i + 1 < count ? detail::Reciprocal(mSamples[i].mTime, mSamples[i + 1].mTime) : 1.0f;
+        // A time that is no number is out of order.
+        if (i + 1 < count && !(mSamples[i].mTime <= mSamples[i + 1].mTime)) ordered = false;
     }
+    mOrderedTransaction = ordered ? mTransaction : -1;
+}
+
+// In keys that stand in order, exactly one segment holds a time of their span: the one whose first key is not
+// after the time and whose second key is. The search answers it for any segment to start from, so a
+// remembered segment, or the one after it as time moves on, saves the search. Keys out of order are searched
+// as always.
+template <class T>
+int KeyframedValue<T>::FindSegment(float time) {
+    const int count = mSamples.GetSize();
+    if (mOrderedTransaction == mTransaction) {
+        const auto holds = [&](int lo) {
+            return lo + 1 < count && mSamples[lo].mTime <= time && time < mSamples[lo + 1].mTime;
+        };
+        if (holds(mSegmentHint)) return mSegmentHint;
+        if (holds(mSegmentHint + 1)) return ++mSegmentHint;
+    }
+    return mSegmentHint = detail::FindSegment(count, time, [&](int i) { return mSamples[i].mTime; });
 }
 
 template <class T>
@@ -159,7 +180,7 @@ void KeyframedValue<T>::ComputeValue(float time) {
         this->mValue = mSamples[count - 1].mValue;
         return;
     }
-    const int lo = detail::FindSegment(count, time, [&](int i) { return mSamples[i].mTime; });
+    const int lo = FindSegment(time);
     const Sample& a = mSamples[lo];
     const Sample& b = mSamples[lo + 1];
     const float u = (time - a.mTime) * a.mRecipTimeToNextSample;

@@ -1,4 +1,8 @@
+#include <bit>
+#include <limits>
+
 #include "anim/keyframed_value.h"
+#include "core/random.h"
 #include "support/anim_fixture.h"
 #include "support/math_matchers.h"
 
@@ -126,6 +130,49 @@ TEST_F(Keyframed, PhonemesSwitchOnlyBetweenKnots) {
     EXPECT_EQ(ValueAt(phonemes, 0.25f).mPhoneme, "Neutral");
     phonemes.mSamples[0].mTangentMode = eTangentStepped;
     EXPECT_EQ(ValueAt(phonemes, 0.75f).mPhoneme, "AA");
+}
+
+// A track remembers the segment that it used last; what it gives at any time, played forwards, backwards or
+// anywhere, is what a search over all its keys gives, also once its keys no longer stand in order.
+TEST_F(Keyframed, ARememberedSegmentGivesWhatASearchGives) {
+    constexpr int kModes[] = {eTangentKnot, eTangentSmooth, eTangentFlat, eTangentStepped};
+    Random::Seed(5);
+    KeyframedValue<float> sorted;
+    for (int key = 0; key < 12; ++key) {
+        // Every third key repeats its time.
+        const float time = key % 3 == 2 ? sorted.mSamples[key - 1].mTime : 0.5f * static_cast<float>(key);
+        sorted.SetValue(time, 10.0f * Random::NextFraction(), kModes[Random::Next() % 4]);
+    }
+    KeyframedValue<float> unsorted;
+    for (const float time : {0.0f, 3.0f, 1.0f, 2.0f, 4.0f, 3.5f, 5.0f}) {
+        auto& key = unsorted.mSamples.Append();
+        key.mTime = time;
+        key.mValue = Random::NextFraction();
+        key.mTangentMode = kModes[Random::Next() % 4];
+    }
+    unsorted.DeriveReciprocals();
+    KeyframedValue<float> reordered = sorted;
+    std::vector<float> times;
+    for (float time = -0.1f; time < 6.0f; time += 1.0f / 30.0f) times.push_back(time);
+    for (float time = 6.0f; time > -0.1f; time -= 0.07f) times.push_back(time);
+    for (const auto& key : sorted.mSamples) times.push_back(key.mTime);
+    for (int i = 0; i < 200; ++i) times.push_back(6.0f * Random::NextFraction());
+    times.push_back(std::numeric_limits<float>::quiet_NaN());
+    KeyframedValue<float>* const tracks[] = {&sorted, &unsorted, &reordered};
+    for (int which = 0; which < 3; ++which) {
+        KeyframedValue<float>& track = *tracks[which];
+        for (std::size_t i = 0; i < times.size(); ++i) {
+            const float time = times[i];
+            // Part of the way through, one key moves behind the last.
+            if (&track == &reordered && i == 40) reordered.SetSampleTime(3, 100.0f);
+            // Never derived, so it searches every time.
+            KeyframedValue<float> searching;
+            searching.mSamples = track.mSamples;
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(ValueAt(track, time)),
+                      std::bit_cast<std::uint32_t>(ValueAt(searching, time)))
+                << "at " << time << " of track " << which;
+        }
+    }
 }
 
 TEST_F(Keyframed, KeysEndInOrderAndSettleTheirModes) {
