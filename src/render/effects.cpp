@@ -109,9 +109,9 @@ int K3EffectInstance::Begin() {
 
 bool K3EffectInstance::Apply(const EffectParameterBundle& bundle, bool depthOnly) {
     const bool changed =
-        mpBundle != &bundle || mAppliedKey != bundle.mSortKey || mbDepthOnly != depthOnly || mKind == eScreen;
+        mpBundle != &bundle || mAppliedSerial != bundle.mSerial || mbDepthOnly != depthOnly || mKind == eScreen;
     mpBundle = &bundle;
-    mAppliedKey = bundle.mSortKey;
+    mAppliedSerial = bundle.mSerial;
     mbDepthOnly = depthOnly;
     return changed;
 }

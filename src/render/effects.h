@@ -38,8 +38,9 @@ struct EffectParameterBundle {
     Color mFocus{0, 0, 0, 0};
     float mDimAmount = 0.0f;
 
-    // Groups draws with equal parameters in a sort; the submitter numbers them.
-    std::uint32_t mSortKey = 0;
+    // Tells the parameters of one submission from those of the next in the same bundle: the submitter numbers
+    // them.
+    std::uint32_t mSerial = 0;
 };
 
 class K3EffectInstance {
@@ -94,7 +95,7 @@ private:
     int mPassCount;
     int mNumber;
     const EffectParameterBundle* mpBundle = nullptr;
-    std::uint32_t mAppliedKey = 0;
+    std::uint32_t mAppliedSerial = 0;
     bool mbDepthOnly = false;
     int mPass = -1;
 };
