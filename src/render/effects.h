@@ -85,7 +85,8 @@ public:
     K3EffectInstance(String name, Kind kind, int features, int mode, int input, int passes, int number);
 
 private:
-    void Bind();
+    // All that the effect sets at the start of a pass, or only what one draw's parameters change.
+    void Bind(bool pass);
 
     String mName;
     Kind mKind;
