@@ -233,7 +233,8 @@ void Baseline(benchmark::State& state) {
     };
     const ShaderLights lights = ChooseShaderLights(&world.mScene, "default", {0, 0, 14});
     std::vector<Matrix4> places(kMeshCount);
-    for (int i = 0; i < kMeshCount; ++i) places[std::size_t(i)] = BuildTransformMatrix(PlaceOf(i), {}, {0.2f, 0.2f, 0.2f});
+    for (int i = 0; i < kMeshCount; ++i)
+        places[std::size_t(i)] = BuildTransformMatrix(PlaceOf(i), {}, {0.2f, 0.2f, 0.2f});
 
     const auto setFrameConstants = [&] {
         matrix(at(P::uView), view);

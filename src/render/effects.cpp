@@ -108,8 +108,8 @@ int K3EffectInstance::Begin() {
 }
 
 bool K3EffectInstance::Apply(const EffectParameterBundle& bundle, bool depthOnly) {
-    const bool changed =
-        mpBundle != &bundle || mAppliedSerial != bundle.mSerial || mbDepthOnly != depthOnly || mKind == eScreen;
+    const bool changed = mpBundle != &bundle || mAppliedSerial != bundle.mSerial ||
+                         mbDepthOnly != depthOnly || mKind == eScreen;
     mpBundle = &bundle;
     mAppliedSerial = bundle.mSerial;
     mbDepthOnly = depthOnly;
