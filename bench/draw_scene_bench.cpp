@@ -1,6 +1,7 @@
 // Whole frames of a scene of 500 small lit meshes with 10 textures in a 320 x 180 view, each frame waited
 // for: the engine's scene drawing with the new rendering system, against a bare OpenGL loop that issues the
-// same draws with the same program, uniforms looked up once.
+// same draws with the same program as a careful hand would: uniforms looked up once, what a frame shares set
+// once, and the draws sorted by mesh.
 
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
@@ -138,14 +139,17 @@ void Engine(benchmark::State& state) {
 }
 
 // The state that the baseline changes behind the engine's back, put back as the engine left it when the
-// baseline ends: the engine binds its vertex array once and keeps the rest as it last sent it.
+// baseline ends: the engine binds its vertex array once and keeps the rest as it last sent it, the values of
+// its programs' uniforms too, which the device is told to forget.
 class KeptState {
 public:
     KeptState() {
         glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &mArray);
         glGetIntegerv(GL_CURRENT_PROGRAM, &mProgram);
         glGetIntegerv(GL_ACTIVE_TEXTURE, &mUnit);
+        glActiveTexture(GL_TEXTURE0 + P::kUnitDiffuse);
         glGetIntegerv(GL_TEXTURE_BINDING_2D, &mTexture);
+        glActiveTexture(GLenum(mUnit));
         glGetIntegerv(GL_DEPTH_FUNC, &mDepthFunc);
         glGetIntegerv(GL_CULL_FACE_MODE, &mCullFace);
         glGetBooleanv(GL_DEPTH_WRITEMASK, &mDepthMask);
@@ -158,8 +162,10 @@ public:
     ~KeptState() {
         glBindVertexArray(GLuint(mArray));
         glUseProgram(GLuint(mProgram));
-        glActiveTexture(GLenum(mUnit));
+        RenderDevice::GetDevice()->ForgetUniforms();
+        glActiveTexture(GL_TEXTURE0 + P::kUnitDiffuse);
         glBindTexture(GL_TEXTURE_2D, GLuint(mTexture));
+        glActiveTexture(GLenum(mUnit));
         glDepthFunc(GLenum(mDepthFunc));
         glCullFace(GLenum(mCullFace));
         glDepthMask(mDepthMask);
@@ -174,8 +180,8 @@ private:
     GLboolean mDepthMask = GL_TRUE, mbDepthTest = GL_FALSE, mbCull = GL_FALSE, mbBlend = GL_FALSE;
 };
 
-// The same draws: the engine's buffers and textures as the device uploaded them, its rigid mesh program, and
-// per draw the uniforms of the lit mode.
+// The same draws: the engine's buffers and textures as the device uploaded them, its rigid mesh program and
+// the uniforms of the lit mode, those of the frame set once, and the draws of each mesh together.
 void Baseline(benchmark::State& state) {
     World& world = GetWorld();
     if (!world.mbReady) {
@@ -226,42 +232,49 @@ void Baseline(benchmark::State& state) {
         glUniformMatrix4fv(location, 1, GL_FALSE, &value.m[0][0]);
     };
     const ShaderLights lights = ChooseShaderLights(&world.mScene, "default", {0, 0, 14});
+    std::vector<Matrix4> places(kMeshCount);
+    for (int i = 0; i < kMeshCount; ++i)
+        places[std::size_t(i)] = BuildTransformMatrix(PlaceOf(i), {}, {0.2f, 0.2f, 0.2f});
 
+    const auto setFrameConstants = [&] {
+        matrix(at(P::uView), view);
+        matrix(at(P::uProjection), projection);
+        matrix(at(P::uTextureMatrix), Matrix4());
+        glUniform3f(at(P::uEyePosition), 0, 0, 0);
+        glUniform1i(at(P::uFeatures), P::kFeatureDiffuse);
+        glUniform1i(at(P::uAlphaTest), 0);
+        glUniform4f(at(P::uSpecularColor), 0, 0, 0, 1);
+        glUniform1f(at(P::uEccentricity), 0);
+        glUniform4f(at(P::uAmbientColor), 0, 0, 0, 1);
+        glUniform1f(at(P::uReflectivity), 0);
+        glUniform1f(at(P::uBumpHeight), 1);
+        glUniform1f(at(P::uGlowIntensity), 0);
+        glUniform1i(at(P::uPointCount), lights.mPointCount);
+        glUniform3f(at(P::uPointPosition), lights.mPoints[0].mPosition.x, lights.mPoints[0].mPosition.y,
+                    lights.mPoints[0].mPosition.z);
+        glUniform3f(at(P::uPointColor), lights.mPoints[0].mColor.r, lights.mPoints[0].mColor.g,
+                    lights.mPoints[0].mColor.b);
+        glUniform1f(at(P::uPointReach), lights.mPoints[0].mReach);
+        glUniform1f(at(P::uPointOnLightMap), 0);
+        glUniform1i(at(P::uHasDirectional), 0);
+        glUniform3f(at(P::uSceneAmbient), 0, 0, 0);
+    };
     const auto drawAll = [&](int mode) {
-        for (int i = 0; i < kMeshCount; ++i) {
-            const Mesh& m = meshes[std::size_t(i % kTextureCount)];
-            const Vector3 place = PlaceOf(i);
-            matrix(at(P::uWorld), BuildTransformMatrix(place, {}, {0.2f, 0.2f, 0.2f}));
-            matrix(at(P::uView), view);
-            matrix(at(P::uProjection), projection);
-            matrix(at(P::uTextureMatrix), Matrix4());
-            glUniform3f(at(P::uEyePosition), 0, 0, 0);
-            glUniform1i(at(P::uMode), mode);
-            glUniform1i(at(P::uFeatures), P::kFeatureDiffuse);
-            glUniform1i(at(P::uAlphaTest), 0);
-            glUniform4f(at(P::uSpecularColor), 0, 0, 0, 1);
-            glUniform1f(at(P::uEccentricity), 0);
-            glUniform4f(at(P::uAmbientColor), 0, 0, 0, 1);
-            glUniform1f(at(P::uReflectivity), 0);
-            glUniform1f(at(P::uBumpHeight), 1);
-            glUniform1f(at(P::uGlowIntensity), 0);
-            glUniform1i(at(P::uPointCount), lights.mPointCount);
-            glUniform3f(at(P::uPointPosition), lights.mPoints[0].mPosition.x, lights.mPoints[0].mPosition.y,
-                        lights.mPoints[0].mPosition.z);
-            glUniform3f(at(P::uPointColor), lights.mPoints[0].mColor.r, lights.mPoints[0].mColor.g,
-                        lights.mPoints[0].mColor.b);
-            glUniform1f(at(P::uPointReach), lights.mPoints[0].mReach);
-            glUniform1f(at(P::uPointOnLightMap), 0);
-            glUniform1i(at(P::uHasDirectional), 0);
-            glUniform3f(at(P::uSceneAmbient), 0, 0, 0);
+        glUniform1i(at(P::uMode), mode);
+        for (int t = 0; t < kTextureCount; ++t) {
+            const Mesh& m = meshes[std::size_t(t)];
             glBindTexture(GL_TEXTURE_2D, m.mTexture);
             glBindVertexArray(m.mArray);
-            glDrawElements(GL_TRIANGLES, m.mIndexCount, GL_UNSIGNED_SHORT, nullptr);
+            for (int i = t; i < kMeshCount; i += kTextureCount) {
+                matrix(at(P::uWorld), places[std::size_t(i)]);
+                glDrawElements(GL_TRIANGLES, m.mIndexCount, GL_UNSIGNED_SHORT, nullptr);
+            }
         }
     };
     const auto frame = [&] {
         RenderDevice::ClearFrame();
         glUseProgram(programs.GetProgram(P::eMeshRigid));
+        setFrameConstants();
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
         glDepthMask(GL_TRUE);

@@ -7,6 +7,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "platform/presented_frame.h"
@@ -632,39 +633,76 @@ ProgramId GraphicsDevice::CreateProgram(std::string_view vertexText, std::string
 
 void GraphicsDevice::DestroyProgram(ProgramId program) {
     if (mProgram == program) UseProgram(0);
+    std::erase_if(mUniformValues, [&](const UniformValues& values) { return values.mProgram == program; });
+    mUniformSlot = -1;
     glDeleteProgram(program);
 }
 
 void GraphicsDevice::UseProgram(ProgramId program) {
-    if (program == mProgram) return;
+    if (program == mProgram && (mUniformSlot >= 0 || program == 0)) return;
     mProgram = program;
     glUseProgram(program);
+    mUniformSlot = -1;
+    if (program == 0) return;
+    const auto known = std::ranges::find(mUniformValues, program, &UniformValues::mProgram);
+    mUniformSlot = int(known - mUniformValues.begin());
+    if (known == mUniformValues.end()) mUniformValues.push_back({.mProgram = program});
 }
 
 int GraphicsDevice::GetUniformLocation(ProgramId program, const char* name) const {
     return glGetUniformLocation(program, name);
 }
 
+void GraphicsDevice::ForgetUniforms() {
+    for (UniformValues& values : mUniformValues) std::ranges::fill(values.mCounts, 0);
+}
+
+bool GraphicsDevice::UniformChanged(int location, std::span<const float> value) {
+    // Locations are small numbers; a driver that hands out others simply gets every value.
+    constexpr int kKeptLocations = 1024;
+    if (mUniformSlot < 0 || location >= kKeptLocations) return true;
+    UniformValues& values = mUniformValues[std::size_t(mUniformSlot)];
+    const auto at = std::size_t(location);
+    if (at >= values.mCounts.size()) {
+        values.mCounts.resize(at + 1, 0);
+        values.mValues.resize(at + 1);
+    }
+    std::array<float, 16>& held = values.mValues[at];
+    if (value.size() > held.size()) {
+        values.mCounts[at] = 0;
+        return true;
+    }
+    // Compared as bytes: -0 and 0 are different values to a program, and a NaN is equal to itself.
+    if (values.mCounts[at] == value.size() && std::memcmp(held.data(), value.data(), value.size_bytes()) == 0)
+        return false;
+    std::ranges::copy(value, held.begin());
+    values.mCounts[at] = std::uint8_t(value.size());
+    return true;
+}
+
 void GraphicsDevice::SetUniform(int location, int value) {
-    if (location >= 0) glUniform1i(location, value);
+    const float bits[] = {std::bit_cast<float>(value)};
+    if (location >= 0 && UniformChanged(location, bits)) glUniform1i(location, value);
 }
 
 void GraphicsDevice::SetUniform(int location, float value) {
-    if (location >= 0) glUniform1f(location, value);
+    const float values[] = {value};
+    if (location >= 0 && UniformChanged(location, values)) glUniform1f(location, value);
 }
 
 void GraphicsDevice::SetUniform(int location, const std::array<float, 2>& value) {
-    if (location >= 0) glUniform2fv(location, 1, value.data());
+    if (location >= 0 && UniformChanged(location, value)) glUniform2fv(location, 1, value.data());
 }
 
 void GraphicsDevice::SetUniform(int location, const std::array<float, 4>& value) {
-    if (location >= 0) glUniform4fv(location, 1, value.data());
+    if (location >= 0 && UniformChanged(location, value)) glUniform4fv(location, 1, value.data());
 }
 
 void GraphicsDevice::SetUniformVectors(int location, int components, std::span<const float> values) {
     if (location < 0 || components < 1 || components > 4) return;
     const auto count = GLsizei(values.size() / std::size_t(components));
     if (count == 0) return;
+    if (!UniformChanged(location, values.first(std::size_t(count * components)))) return;
     switch (components) {
     case 1:
         glUniform1fv(location, count, values.data());
@@ -682,7 +720,8 @@ void GraphicsDevice::SetUniformVectors(int location, int components, std::span<c
 }
 
 void GraphicsDevice::SetUniformMatrix(int location, const float* matrix) {
-    if (location >= 0) glUniformMatrix4fv(location, 1, GL_FALSE, matrix);
+    if (location >= 0 && UniformChanged(location, std::span(matrix, 16)))
+        glUniformMatrix4fv(location, 1, GL_FALSE, matrix);
 }
 
 void GraphicsDevice::SetBonePalette(std::span<const float> matrices) {

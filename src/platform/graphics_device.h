@@ -183,6 +183,9 @@ public:
     void UseProgram(ProgramId program);
     // -1 when the program has no such uniform.
     [[nodiscard]] int GetUniformLocation(ProgramId program, const char* name) const;
+    // Uniforms reach OpenGL only when their value differs from the one that the program holds. Code that
+    // sets a program's uniforms behind the device's back makes it forget what they hold.
+    void ForgetUniforms();
     void SetUniform(int location, int value);
     void SetUniform(int location, float value);
     void SetUniform(int location, const std::array<float, 2>& value);
@@ -212,6 +215,8 @@ private:
     void BindFramebufferForDrawing();
     void ResolveBackBuffer();
     [[nodiscard]] unsigned GetSamplerObject(const Sampler& sampler);
+    // Notes the value of a uniform of the program in use; false when it held that value already.
+    [[nodiscard]] bool UniformChanged(int location, std::span<const float> value);
     void KeepFrame();
     [[nodiscard]] Image ReadFramebuffer(unsigned framebuffer);
 
@@ -255,6 +260,17 @@ private:
     BufferId mIndexBuffer = 0;
     bool mbWideIndices = false;
     ProgramId mProgram = 0;
+
+    // What each program's uniforms hold, by location, as far as the device set them: up to sixteen floats
+    // (an int as its bits); a count of 0 is not known.
+    struct UniformValues {
+        ProgramId mProgram = 0;
+        std::vector<std::array<float, 16>> mValues;
+        std::vector<std::uint8_t> mCounts;
+    };
+    std::vector<UniformValues> mUniformValues;
+    // The entry of mProgram, or -1.
+    int mUniformSlot = -1;
 
     std::vector<std::pair<Sampler, unsigned>> mSamplers;
     std::array<TextureId, kTextureUnits> mBoundTextures{};

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 
 #include "render/dim_selection.h"
 #include "render/effects.h"
@@ -96,6 +97,17 @@ struct Binder {
         return true;
     }
 };
+
+// The place of the item's set among its mesh's sets; -1 without a mesh.
+int SetIndexOf(const DrawItem& item) {
+    const D3DMesh* mesh = MeshOf(item);
+    if (!mesh) return -1;
+    const auto& sets = mesh->mTriangleSets;
+    for (int i = 0; i < sets.GetSize(); ++i) {
+        if (&sets[i] == item.mpTriangleSet) return i;
+    }
+    return -1;
+}
 
 bool TakesPrePass(const DrawItem& item) {
     const int flags = DrawState::Flags(item.mState);
@@ -225,10 +237,11 @@ bool DrawPass::DrawItemLess(const DrawItem& a, const DrawItem& b) {
     if (!a.mpEffect || !b.mpEffect) return a.mpEffect && !b.mpEffect;
     if (a.mpEffect != b.mpEffect) return a.mpEffect->GetNumber() < b.mpEffect->GetNumber();
     if (a.mState != b.mState) return a.mState < b.mState;
-    const std::uint32_t keyA = a.mpParameters ? a.mpParameters->mSortKey : 0;
-    const std::uint32_t keyB = b.mpParameters ? b.mpParameters->mSortKey : 0;
-    if (keyA != keyB) return keyA < keyB;
-    return a.mhMesh.GetObjectName() < b.mhMesh.GetObjectName();
+    // One record is one mesh, whose sets lie in one array: their addresses are in the order of the sets.
+    if (a.mhMesh.GetRecord() == b.mhMesh.GetRecord()) return std::less<>()(a.mpTriangleSet, b.mpTriangleSet);
+    const int names = a.mhMesh.GetObjectName().compare(b.mhMesh.GetObjectName());
+    if (names != 0) return names < 0;
+    return SetIndexOf(a) < SetIndexOf(b);
 }
 
 void DrawPass::FlushDrawList(int pass) {

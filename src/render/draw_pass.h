@@ -60,8 +60,9 @@ public:
     static int ReleaseAll();
     [[nodiscard]] static Statistics GetStatistics();
 
-    // Layers first; within a layer the items with an effect, by effect, state, parameters and mesh name,
-    // then those without one. A strict weak order, used with a stable sort.
+    // Layers first; within a layer the items with an effect, by effect and state, then by what they bind:
+    // the mesh (by name) and the set of the mesh; then those without an effect. A strict weak order, used
+    // with a stable sort, so that items that bind the same keep the order in which they came.
     [[nodiscard]] static bool DrawItemLess(const DrawItem& a, const DrawItem& b);
 
     // The mesh's buffers on the streams; a stream that it lacks reads its constant.

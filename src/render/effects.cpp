@@ -108,21 +108,21 @@ int K3EffectInstance::Begin() {
 }
 
 bool K3EffectInstance::Apply(const EffectParameterBundle& bundle, bool depthOnly) {
-    const bool changed =
-        mpBundle != &bundle || mAppliedKey != bundle.mSortKey || mbDepthOnly != depthOnly || mKind == eScreen;
+    const bool changed = mpBundle != &bundle || mAppliedSerial != bundle.mSerial ||
+                         mbDepthOnly != depthOnly || mKind == eScreen;
     mpBundle = &bundle;
-    mAppliedKey = bundle.mSortKey;
+    mAppliedSerial = bundle.mSerial;
     mbDepthOnly = depthOnly;
     return changed;
 }
 
 void K3EffectInstance::BeginPass(int pass) {
     mPass = pass;
-    Bind();
+    Bind(true);
 }
 
 void K3EffectInstance::CommitChanges() {
-    if (mPass >= 0) Bind();
+    if (mPass >= 0) Bind(false);
 }
 
 void K3EffectInstance::EndPass() {}
@@ -132,7 +132,7 @@ void K3EffectInstance::End() {
     mpBundle = nullptr;
 }
 
-void K3EffectInstance::Bind() {
+void K3EffectInstance::Bind(bool pass) {
     const EffectParameterBundle empty;
     const EffectParameterBundle& bundle = mpBundle ? *mpBundle : empty;
     if (mKind == eScreen) {
@@ -170,13 +170,16 @@ void K3EffectInstance::Bind() {
         return;
     }
     const bool deformable = (mFeatures & P::kFeatureDeformable) != 0;
-    RenderDevice::UseProgram(deformable ? P::eMeshSkinned : P::eMeshRigid);
+    // The program, the camera and the mode stay for the pass: a run's draws follow each other.
+    if (pass) {
+        RenderDevice::UseProgram(deformable ? P::eMeshSkinned : P::eMeshRigid);
+        RenderDevice::SetUniform(P::uView, RenderDevice::GetViewMatrix());
+        RenderDevice::SetUniform(P::uProjection, RenderDevice::GetProjectionMatrix());
+        RenderDevice::SetUniform(P::uEyePosition, RenderDevice::GetEyePosition());
+        RenderDevice::SetUniform(P::uMode, mMode);
+    }
     RenderDevice::SetUniform(P::uWorld, bundle.mWorld);
-    RenderDevice::SetUniform(P::uView, RenderDevice::GetViewMatrix());
-    RenderDevice::SetUniform(P::uProjection, RenderDevice::GetProjectionMatrix());
-    RenderDevice::SetUniform(P::uEyePosition, RenderDevice::GetEyePosition());
     RenderDevice::SetUniform(P::uTextureMatrix, bundle.mTextureMatrix);
-    RenderDevice::SetUniform(P::uMode, mMode);
     if (deformable && !bundle.mBones.empty()) RenderDevice::SetBonePalette(bundle.mBones);
     if (bundle.mpSet && !mbDepthOnly) {
         ApplyMaterial(*bundle.mpSet, mKind == eGlow ? 0 : mFeatures, false);

@@ -38,8 +38,9 @@ struct EffectParameterBundle {
     Color mFocus{0, 0, 0, 0};
     float mDimAmount = 0.0f;
 
-    // Groups draws with equal parameters in a sort; the submitter numbers them.
-    std::uint32_t mSortKey = 0;
+    // Tells the parameters of one submission from those of the next in the same bundle: the submitter numbers
+    // them.
+    std::uint32_t mSerial = 0;
 };
 
 class K3EffectInstance {
@@ -84,7 +85,8 @@ public:
     K3EffectInstance(String name, Kind kind, int features, int mode, int input, int passes, int number);
 
 private:
-    void Bind();
+    // All that the effect sets at the start of a pass, or only what one draw's parameters change.
+    void Bind(bool pass);
 
     String mName;
     Kind mKind;
@@ -94,7 +96,7 @@ private:
     int mPassCount;
     int mNumber;
     const EffectParameterBundle* mpBundle = nullptr;
-    std::uint32_t mAppliedKey = 0;
+    std::uint32_t mAppliedSerial = 0;
     bool mbDepthOnly = false;
     int mPass = -1;
 };

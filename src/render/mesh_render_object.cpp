@@ -103,7 +103,7 @@ constexpr Vector3 Multiplied(const Vector3& a, const Vector3& b) {
     return {a.x * b.x, a.y * b.y, a.z * b.z};
 }
 
-std::uint32_t NextSortKey() {
+std::uint32_t NextParameterSerial() {
     static std::uint32_t key = 0;
     return ++key;
 }
@@ -613,7 +613,7 @@ bool RenderObject_Mesh::SubmitTriangleSet(int pass, D3DMesh& mesh, D3DMesh::Tria
         FillBonePalette(mesh, set.mBonePaletteIndex, shaderScale, FindSkeleton(), instance.mBones);
         parameters.mBones = instance.mBones;
     }
-    parameters.mSortKey = NextSortKey();
+    parameters.mSerial = NextParameterSerial();
 
     DrawItem& item = DrawPass::AllocateDrawItem();
     item.mpOwner = this;

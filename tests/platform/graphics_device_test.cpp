@@ -96,5 +96,60 @@ TEST(GraphicsDevice, AnAnisotropicLookupOnAFaceSeenAlmostEdgeOnFinishes) {
         << "exit code 1: the face does not show; 2: no device; signal 14: the draw never finished";
 }
 
+// Each program keeps its own uniforms, so a value goes to a program unless that program holds it already, and
+// a program made again starts with nothing known.
+TEST(GraphicsDevice, AUniformValueReachesEveryProgramThatDoesNotHoldItYet) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    std::unique_ptr<GraphicsDevice> device = GraphicsDevice::Create(nullptr, 8, 8, 0);
+    if (!device) GTEST_SKIP() << "no device";
+    std::string log;
+    const auto makeProgram = [&] {
+        const ProgramId program = device->CreateProgram(
+            "in vec3 aPosition;\n"
+            "void main() {\n"
+            "    gl_Position = vec4(aPosition, 1.0);\n"
+            "    KESTRUNE_FINISH_POSITION;\n"
+            "}\n",
+            "uniform vec4 uColor;\n"
+            "out vec4 fragColor;\n"
+            "void main() { fragColor = uColor; }\n",
+            {}, log);
+        EXPECT_NE(program, 0u) << log;
+        return program;
+    };
+    const std::vector<float> corners = {-1, -1, 0, 3, -1, 0, -1, 3, 0};
+    const ClientAttribute position{.mIndex = kAttrPosition, .mComponents = 3};
+    // The middle texel of the view drawn over with the program in use: blue, green, red, alpha.
+    const auto drawn = [&] {
+        device->Clear(std::array<std::uint8_t, 4>{0, 0, 0, 0}, 1.0f);
+        device->DrawClient(Primitive::eTriangles, BytesOf(corners), 12, std::span(&position, 1));
+        const Image picture = device->ReadBackBuffer();
+        const std::uint8_t* texel = picture.GetLevel(0).GetRow(4) + 4 * 4;
+        return std::array<std::uint8_t, 4>{texel[0], texel[1], texel[2], texel[3]};
+    };
+    constexpr std::array<float, 4> kRed{1, 0, 0, 1}, kGreen{0, 1, 0, 1};
+    constexpr std::array<std::uint8_t, 4> kRedTexel{0, 0, 255, 255}, kGreenTexel{0, 255, 0, 255};
+    const auto set = [&](ProgramId program, const std::array<float, 4>& color) {
+        device->UseProgram(program);
+        device->SetUniform(device->GetUniformLocation(program, "uColor"), color);
+    };
+
+    const ProgramId first = makeProgram(), second = makeProgram();
+    set(first, kRed);
+    set(second, kRed);
+    EXPECT_EQ(drawn(), kRedTexel);
+    set(first, kGreen);
+    EXPECT_EQ(drawn(), kGreenTexel);
+    set(second, kRed);
+    EXPECT_EQ(drawn(), kRedTexel);
+    set(first, kGreen);
+    EXPECT_EQ(drawn(), kGreenTexel);
+
+    device->DestroyProgram(second);
+    const ProgramId again = makeProgram();
+    set(again, kRed);
+    EXPECT_EQ(drawn(), kRedTexel);
+}
+
 }  // namespace
 }  // namespace kestrune::platform
