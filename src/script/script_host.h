@@ -27,6 +27,8 @@ struct ScriptHost {
     String mCurrentScript;
     bool mbThreadedCalls = true;
     bool mbTextMode = false;
+    // Counts the host's steps over its threads.
+    std::uint64_t mStep = 0;
 
     std::array<int, static_cast<std::size_t>(ScriptManager::Key::eCount)> mKeys{};
     int mCoroutineResume = 0;

@@ -280,7 +280,11 @@ void ScriptManager::Update(float frameTime) {
         Init();
     }
 
+    // A thread that a step moves to the back of the list, by sleeping again once woken say, waits for the
+    // next step: else a thread that sleeps for less than a frame would run for ever within this one.
+    const std::uint64_t step = ++host.mStep;
     host.mThreads.ForEach([&](ScriptObject& thread) {
+        if (std::exchange(thread.mLastStep, step) == step) return;
         if (thread.GetState() == ScriptObject::State::eSleeping &&
             thread.mFlags.Has(ScriptObject::kTimedSleep)) {
             thread.mRemainingTime -= frameTime;

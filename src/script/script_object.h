@@ -81,6 +81,8 @@ public:
     float mRemainingTime = 0.0f;
     // Tells this thread apart from a later one in the same record; 0 until it first waits.
     std::uint64_t mWaitSerial = 0;
+    // The host's last step that came to this thread, which takes no second turn in it.
+    std::uint64_t mLastStep = 0;
     Flags mFlags{kOnPlainList};
 
 private:

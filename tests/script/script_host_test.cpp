@@ -93,6 +93,15 @@ TEST_F(ScriptHost, SleepsCountDownInFloats) {
     }
 }
 
+// A sleep shorter than the frame wakes once a frame, however often the thread sleeps again.
+TEST_F(ScriptHost, AThreadTakesOneTurnAFrame) {
+    Run("naps = 0 ThreadStart(function() while true do Sleep(0.1) naps = naps + 1 end end)");
+    for (int frame = 1; frame <= 3; ++frame) {
+        ScriptManager::Update(0.2f);
+        EXPECT_THAT(Run("naps"), ElementsAre(String(std::to_string(frame)))) << frame;
+    }
+}
+
 TEST_F(ScriptHost, AFailedThreadReportsOnceAndAWakerGoesOn) {
     Run("failing = ThreadStart(function() ThreadSleep(GetCurrentThread()) Yield() error2() end)");
     Run("ThreadStart(function() ThreadWake(failing) Sleep(1) after = true end)");
