@@ -274,10 +274,10 @@ TEST_F(AnyArguments, EveryFunctionTakesAnyArguments) {
         }
     }
     EXPECT_GT(called, 700);
-    // The thread functions yield, which only a thread can do.
+    // The thread functions yield, which only a thread can do; each takes the thread's turn of a frame.
     Run("ThreadStart(function() Yield() Yield({}, 1) Yield(0/0) Sleep() Sleep('x') Sleep(0/0) Sleep(-1e30) "
         "yielded = true end)");
-    for (int i = 0; i < 3; ++i) ScriptManager::Update(0.1f);
+    for (int i = 0; i < 8; ++i) ScriptManager::Update(0.1f);
     EXPECT_THAT(Run("yielded"), ElementsAre("true"));
 }
 
