@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/graphics_device.h"
+#include "support/needs.h"
 
 namespace kestrune::platform {
 namespace {
@@ -101,7 +102,7 @@ TEST(GraphicsDevice, AnAnisotropicLookupOnAFaceSeenAlmostEdgeOnFinishes) {
 TEST(GraphicsDevice, AUniformValueReachesEveryProgramThatDoesNotHoldItYet) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     std::unique_ptr<GraphicsDevice> device = GraphicsDevice::Create(nullptr, 8, 8, 0);
-    if (!device) GTEST_SKIP() << "no device";
+    KESTRUNE_NEEDS(device != nullptr, "a graphics device");
     std::string log;
     const auto makeProgram = [&] {
         const ProgramId program = device->CreateProgram(
