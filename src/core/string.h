@@ -17,20 +17,12 @@ using platform::ToUpper;
 
 [[nodiscard]] bool IsEqualNoCase(std::string_view a, std::string_view b);
 
-// For hashed containers whose keys match whatever their case: the case is folded while hashing and comparing,
-// so a look-up makes no copy of its key. The hash may throw, as far as the standard library knows, so that
-// its tables keep each key's hash and compare the texts only where the hashes agree.
+// A hash of a text whatever its case, which makes no copy of the text; IsEqualNoCase is its comparison.
 struct NoCaseHash {
     [[nodiscard]] std::size_t operator()(std::string_view text) const {
         std::uint64_t hash = 14695981039346656037ull;
         for (const char c : text) hash = (hash ^ static_cast<unsigned char>(ToLower(c))) * 1099511628211ull;
         return static_cast<std::size_t>(hash);
-    }
-};
-
-struct NoCaseEqual {
-    [[nodiscard]] bool operator()(std::string_view a, std::string_view b) const noexcept {
-        return IsEqualNoCase(a, b);
     }
 };
 

@@ -1,6 +1,7 @@
 #include "resource/obj_cache_mgr.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "core/console.h"
 #include "core/memory/heap.h"
@@ -44,8 +45,8 @@ ObjCacheMgr::~ObjCacheMgr() {
 }
 
 HandleBase ObjCacheMgr::FindObjectInfo(std::string_view name) const {
-    const auto found = mEntries.find(name);
-    return found != mEntries.end() ? found->second : mhNull;
+    const HandleBase* entry = mEntries.Find(name);
+    return entry ? *entry : mhNull;
 }
 
 HandleBase ObjCacheMgr::FindObjectInfoByObject(const void* object) const {
@@ -69,8 +70,9 @@ HandleBase ObjCacheMgr::CreateObjectInfo(std::string_view name, OwnedObject obje
 HandleBase ObjCacheMgr::AddObjectInfo(const HandleBase& handle) {
     if (!handle.IsSet() || handle.IsCached()) return handle;
     HandleObjectInfo& record = *handle.GetRecord();
-    const auto [entry, inserted] = mEntries.try_emplace(record.mObjectName.ToLower(), handle);
-    if (!inserted) return entry->second;
+    record.mObjectName.ToLower();
+    const auto [entry, inserted] = mEntries.Insert(handle);
+    if (!inserted) return *entry;
 
     record.mFlags.Set(HandleObjectInfo::kCached);
     if (record.mpObject) {
@@ -83,19 +85,21 @@ HandleBase ObjCacheMgr::AddObjectInfo(const HandleBase& handle) {
 }
 
 std::vector<HandleBase> ObjCacheMgr::GetEntries() const {
-    std::vector<std::pair<std::uint32_t, std::string_view>> order;
-    for (const auto& [name, entry] : mEntries)
-        order.emplace_back(CRC32(0, AsBytes(name)) >> kBucketShift, name);
+    std::vector<std::tuple<std::uint32_t, std::string_view, const HandleBase*>> order;
+    mEntries.ForEach([&](const HandleBase& entry) {
+        const std::string_view name = entry.GetObjectName();
+        order.emplace_back(CRC32(0, AsBytes(name)) >> kBucketShift, name, &entry);
+    });
     std::ranges::sort(order);
 
     std::vector<HandleBase> entries;
-    for (const auto& [bucket, name] : order) entries.push_back(mEntries.at(name));
+    for (const auto& [bucket, name, entry] : order) entries.push_back(*entry);
     return entries;
 }
 
 std::set<String> ObjCacheMgr::GetResourceNames() const {
     std::set<String> names;
-    for (const auto& [name, entry] : mEntries) names.emplace(name);
+    mEntries.ForEach([&](const HandleBase& entry) { names.emplace(entry.GetObjectName()); });
     return names;
 }
 
@@ -118,7 +122,7 @@ HandleBase ObjCacheMgr::GetNextObjectInfo() {
 void ObjCacheMgr::RemoveObjectInfo(const HandleBase& handle) {
     if (!handle.IsCached()) return;
     handle.GetRecord()->mFlags.Clear(HandleObjectInfo::kCached);
-    mEntries.erase(handle.GetObjectName());
+    mEntries.Erase(handle.GetObjectName());
 }
 
 void ObjCacheMgr::FlushCachedObject(const HandleBase& handle) {

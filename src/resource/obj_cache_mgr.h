@@ -5,11 +5,11 @@
 #pragma once
 
 #include <set>
-#include <unordered_map>
 #include <vector>
 
 #include "meta/callback.h"
 #include "resource/handle.h"
+#include "resource/handle_table.h"
 
 namespace kestrune {
 
@@ -43,7 +43,7 @@ public:
     }
 
     // Listing. The order is that of save games: by the top byte of the name's CRC, then by name.
-    [[nodiscard]] int GetEntryCount() const { return static_cast<int>(mEntries.size()); }
+    [[nodiscard]] int GetEntryCount() const { return mEntries.GetCount(); }
     [[nodiscard]] std::vector<HandleBase> GetEntries() const;
     [[nodiscard]] std::set<String> GetResourceNames() const;
     // The same one by one, from the first entry that has not failed to load; the null record ends it.
@@ -86,8 +86,8 @@ private:
 
     static inline ObjCacheMgr* spInstance = nullptr;
 
-    // A key is a view of its record's name, which is in lower case; a look-up folds the case of its own.
-    std::unordered_map<std::string_view, HandleBase, NoCaseHash, NoCaseEqual> mEntries;
+    // An entry's record keeps its name in lower case.
+    HandleTable mEntries;
     HandleBase mhNull;
     // The names that GetNextObjectInfo has yet to answer, the next one last.
     std::vector<String> mCursor;

@@ -1,3 +1,7 @@
+#include <random>
+
+#include <fmt/core.h>
+
 #include "resource/test_resource.h"
 
 namespace kestrune {
@@ -55,6 +59,28 @@ TEST_F(Cache, TheCursorSkipsOnlyALeadingFailure) {
         names.push_back(entry.GetObjectName());
     }
     EXPECT_THAT(names, testing::ElementsAre(sameBucket[1], "b", "a"));
+}
+
+// Entries go in an order of their own while the rest are looked up in another case.
+TEST_F(Cache, EntriesStayFoundWhileOthersGo) {
+    const int before = mCache.GetEntryCount();
+    std::vector<HandleBase> entries;
+    for (int i = 0; i < 3000; ++i)
+        entries.push_back(mCache.FindOrCreateObjectInfo(fmt::format("Wick_{}.candle", i)));
+    std::ranges::shuffle(entries, std::mt19937(7));
+
+    constexpr std::size_t kBatch = 250;
+    for (std::size_t gone = 0;; gone += kBatch) {
+        ASSERT_EQ(mCache.GetEntryCount(), before + static_cast<int>(entries.size() - gone));
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const HandleBase found = mCache.FindObjectInfo(String(entries[i].GetObjectName()).ToUpper());
+            EXPECT_EQ(found.IsSet() ? found.GetRecord() : nullptr,
+                      i < gone ? nullptr : entries[i].GetRecord())
+                << entries[i].GetObjectName();
+        }
+        if (gone == entries.size()) break;
+        for (std::size_t i = gone; i < gone + kBatch; ++i) mCache.RemoveObjectInfo(entries[i]);
+    }
 }
 
 TEST_F(Cache, ReclaimingTakesTheLeastRecentlyUsedOfTheClass) {
