@@ -7,6 +7,7 @@
 #include <span>
 #include <utility>
 
+#include "core/math/scalar.h"
 #include "core/math/vector.h"
 
 namespace kestrune {
@@ -17,13 +18,43 @@ struct Plane {
     float mOffset = 0.0f;
 };
 
-[[nodiscard]] Vector3 ClosestPointOnSegment(const Vector3& a, const Vector3& b, const Vector3& point);
+namespace detail {
+
+// Where a point lies along a direction: 0 at the origin, 1 at origin + direction.
+inline float ProjectOnto(const Vector3& origin, const Vector3& direction, const Vector3& point) {
+    const float lengthSquared = direction.LengthSquared();
+    return lengthSquared > 0.0f ? Dot(point - origin, direction) / lengthSquared : 0.0f;
+}
+
+// Exact at both ends, and beyond them.
+inline Vector3 PointOnSegment(const Vector3& a, const Vector3& b, float t) {
+    return t <= 0.0f ? a : t >= 1.0f ? b : Lerp(a, b, t);
+}
+
+}  // namespace detail
+
+[[nodiscard]] inline Vector3 ClosestPointOnSegment(const Vector3& a, const Vector3& b, const Vector3& point) {
+    return detail::PointOnSegment(a, b, detail::ProjectOnto(a, b - a, point));
+}
 [[nodiscard]] Vector3 ClosestPointOnRay(const Vector3& origin, const Vector3& direction,
                                         const Vector3& point);
 
-// The point on p0-p1 and the point on q0-q1.
-[[nodiscard]] std::pair<Vector3, Vector3> ClosestPointsOnSegments(const Vector3& p0, const Vector3& p1,
-                                                                  const Vector3& q0, const Vector3& q1);
+// The point on p0-p1 and the point on q0-q1. Inline, so that a caller who needs only one of them does not pay
+// for the other: the search for routes asks for the first of each crossing.
+[[nodiscard]] inline std::pair<Vector3, Vector3> ClosestPointsOnSegments(const Vector3& p0, const Vector3& p1,
+                                                                         const Vector3& q0,
+                                                                         const Vector3& q1) {
+    // The closest points of the two lines. For parallel lines both parameters are 0.
+    const Vector3 normal = Cross(p1 - p0, q1 - q0);
+    const float s = detail::ProjectOnto({}, normal, Cross(q0 - p0, q1 - q0));
+    const float t = detail::ProjectOnto({}, normal, Cross(q0 - p0, p1 - p0));
+    const auto isInterior = [](float parameter) { return parameter > 0.0f && parameter < 1.0f; };
+
+    const Vector3 second = detail::PointOnSegment(q0, q1, t);
+    const Vector3 first =
+        isInterior(t) ? detail::PointOnSegment(p0, p1, s) : ClosestPointOnSegment(p0, p1, second);
+    return {first, isInterior(s) ? second : ClosestPointOnSegment(q0, q1, first)};
+}
 
 // To the infinite line through a and b.
 [[nodiscard]] float DistancePointToLine(const Vector3& a, const Vector3& b, const Vector3& point);

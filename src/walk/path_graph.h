@@ -1,0 +1,29 @@
+// What the search for routes reads of each triangle, side by side, so that a search over a large floor stays
+// in the caches: the triangle across each edge that a route may cross, and each edge shortened at both ends
+// by the radius of the agent. The walk boxes make it on the first search after a build, again for another
+// radius, and for every search while a change of the mesh waits for its build. The flags of the triangles are
+// not copied: scripts switch them at any time.
+
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "core/math/vector.h"
+
+namespace kestrune {
+
+struct PathGraph {
+    struct Tri {
+        // -1 where no route crosses: an edge that is not shared, or whose neighbour is no triangle.
+        std::array<int, 3> mAcross{-1, -1, -1};
+        // Edge k, from corner k towards corner k + 1.
+        std::array<std::array<Vector3, 2>, 3> mEdges;
+    };
+
+    std::vector<Tri> mTris;
+    float mRadius = 0.0f;
+    bool mbCurrent = false;  // Made since the last build, from a mesh that has not changed since.
+};
+
+}  // namespace kestrune
