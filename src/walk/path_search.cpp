@@ -214,7 +214,7 @@ private:
 
     // Where the way from p on to the end crosses the edge.
     [[nodiscard]] Vector3 CrossingOf(const std::array<Vector3, 2>& edge, const Vector3& p) const {
-        return ClosestPointsOnSegments(edge[0], edge[1], p, mEnd).first;
+        return ClosestPointOnSegmentTo(edge[0], edge[1], p, mEnd);
     }
 
     void OpenFirstElements(int startTri, const Vector3& s) {

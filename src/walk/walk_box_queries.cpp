@@ -186,7 +186,7 @@ std::array<Vector3, 2> WalkBoxes::ShortenedEdge(int tri, int edge, float radius)
 Vector3 WalkBoxes::GetEdgeCrossing(int tri, int edge, float radius, const Vector3& p,
                                    const Vector3& q) const {
     const auto [a, b] = ShortenedEdge(tri, edge, radius);
-    return ClosestPointsOnSegments(a, b, p, q).first;
+    return ClosestPointOnSegmentTo(a, b, p, q);
 }
 
 void WalkBoxes::EnableAll() {

@@ -5,6 +5,14 @@
 
 namespace kestrune {
 
+std::pair<Vector3, Vector3> ClosestPointsOnSegments(const Vector3& p0, const Vector3& p1, const Vector3& q0,
+                                                    const Vector3& q1) {
+    const auto [s, t] = detail::ClosestLineParameters(p0, p1, q0, q1);
+    const Vector3 first = ClosestPointOnSegmentTo(p0, p1, q0, q1);
+    return {first,
+            detail::IsInterior(s) ? detail::PointOnSegment(q0, q1, t) : ClosestPointOnSegment(q0, q1, first)};
+}
+
 Vector3 ClosestPointOnRay(const Vector3& origin, const Vector3& direction, const Vector3& point) {
     return origin + direction * Max(detail::ProjectOnto(origin, direction, point), 0.0f);
 }

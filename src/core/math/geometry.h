@@ -31,6 +31,23 @@ inline Vector3 PointOnSegment(const Vector3& a, const Vector3& b, float t) {
     return t <= 0.0f ? a : t >= 1.0f ? b : Lerp(a, b, t);
 }
 
+// Where the closest points of the lines through p0-p1 and q0-q1 lie along each; both 0 for parallel lines.
+struct LineParameters {
+    float mAlongP;
+    float mAlongQ;
+};
+
+inline LineParameters ClosestLineParameters(const Vector3& p0, const Vector3& p1, const Vector3& q0,
+                                            const Vector3& q1) {
+    const Vector3 normal = Cross(p1 - p0, q1 - q0);
+    return {ProjectOnto({}, normal, Cross(q0 - p0, q1 - q0)),
+            ProjectOnto({}, normal, Cross(q0 - p0, p1 - p0))};
+}
+
+inline bool IsInterior(float parameter) {
+    return parameter > 0.0f && parameter < 1.0f;
+}
+
 }  // namespace detail
 
 [[nodiscard]] inline Vector3 ClosestPointOnSegment(const Vector3& a, const Vector3& b, const Vector3& point) {
@@ -39,22 +56,18 @@ inline Vector3 PointOnSegment(const Vector3& a, const Vector3& b, float t) {
 [[nodiscard]] Vector3 ClosestPointOnRay(const Vector3& origin, const Vector3& direction,
                                         const Vector3& point);
 
-// The point on p0-p1 and the point on q0-q1. Inline, so that a caller who needs only one of them does not pay
-// for the other: the search for routes asks for the first of each crossing.
-[[nodiscard]] inline std::pair<Vector3, Vector3> ClosestPointsOnSegments(const Vector3& p0, const Vector3& p1,
-                                                                         const Vector3& q0,
-                                                                         const Vector3& q1) {
-    // The closest points of the two lines. For parallel lines both parameters are 0.
-    const Vector3 normal = Cross(p1 - p0, q1 - q0);
-    const float s = detail::ProjectOnto({}, normal, Cross(q0 - p0, q1 - q0));
-    const float t = detail::ProjectOnto({}, normal, Cross(q0 - p0, p1 - p0));
-    const auto isInterior = [](float parameter) { return parameter > 0.0f && parameter < 1.0f; };
-
-    const Vector3 second = detail::PointOnSegment(q0, q1, t);
-    const Vector3 first =
-        isInterior(t) ? detail::PointOnSegment(p0, p1, s) : ClosestPointOnSegment(p0, p1, second);
-    return {first, isInterior(s) ? second : ClosestPointOnSegment(q0, q1, first)};
+// The point on p0-p1 nearest to the segment q0-q1: the first of ClosestPointsOnSegments, for those who need
+// only that one.
+[[nodiscard]] inline Vector3 ClosestPointOnSegmentTo(const Vector3& p0, const Vector3& p1, const Vector3& q0,
+                                                     const Vector3& q1) {
+    const auto [s, t] = detail::ClosestLineParameters(p0, p1, q0, q1);
+    return detail::IsInterior(t) ? detail::PointOnSegment(p0, p1, s)
+                                 : ClosestPointOnSegment(p0, p1, detail::PointOnSegment(q0, q1, t));
 }
+
+// The point on p0-p1 and the point on q0-q1.
+[[nodiscard]] std::pair<Vector3, Vector3> ClosestPointsOnSegments(const Vector3& p0, const Vector3& p1,
+                                                                  const Vector3& q0, const Vector3& q1);
 
 // To the infinite line through a and b.
 [[nodiscard]] float DistancePointToLine(const Vector3& a, const Vector3& b, const Vector3& point);
