@@ -14,14 +14,13 @@
 namespace kestrune {
 
 struct PathGraph {
-    struct Tri {
-        // -1 where no route crosses: an edge that is not shared, or whose neighbour is no triangle.
-        std::array<int, 3> mAcross{-1, -1, -1};
-        // Edge k, from corner k towards corner k + 1.
-        std::array<std::array<Vector3, 2>, 3> mEdges;
-    };
+    using Edge = std::array<Vector3, 2>;
 
-    std::vector<Tri> mTris;
+    // By triangle, per edge: the triangle across it, -1 where no route crosses (an edge that is not shared, or
+    // whose neighbour is no triangle). Apart from the edges, since a search tests far more ways than it takes.
+    std::vector<std::array<int, 3>> mAcross;
+    // By triangle, edge k from corner k towards corner k + 1.
+    std::vector<std::array<Edge, 3>> mEdges;
     float mRadius = 0.0f;
     bool mbCurrent = false;  // Made since the last build, from a mesh that has not changed since.
 };

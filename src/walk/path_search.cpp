@@ -213,15 +213,15 @@ private:
     }
 
     // Where the way from p on to the end crosses the edge.
-    [[nodiscard]] Vector3 CrossingOf(const std::array<Vector3, 2>& edge, const Vector3& p) const {
+    [[nodiscard]] Vector3 CrossingOf(const PathGraph::Edge& edge, const Vector3& p) const {
         return ClosestPointOnSegmentTo(edge[0], edge[1], p, mEnd);
     }
 
     void OpenFirstElements(int startTri, const Vector3& s) {
-        const PathGraph::Tri& tri = mGraph.mTris[startTri];
+        const std::array<int, 3>& across = mGraph.mAcross[startTri];
         for (int k = 0; k < 3; ++k) {
-            if (tri.mAcross[k] < 0 || (MarkOf(tri.mAcross[k]) & kBlocked)) continue;
-            const Vector3 crossing = CrossingOf(tri.mEdges[k], s);
+            if (across[k] < 0 || (MarkOf(across[k]) & kBlocked)) continue;
+            const Vector3 crossing = CrossingOf(mGraph.mEdges[startTri][k], s);
             Open({startTri, startTri, k, Distance(s, crossing), Distance(crossing, mEnd), -1, crossing});
         }
     }
@@ -259,15 +259,16 @@ private:
     // Opens the ways on from the triangle that the element enters. Answers that triangle when it is the end.
     std::optional<int> Expand(int taken) {
         const SearchElement element = mBuffers.mElements[taken];
-        const int next = mGraph.mTris[element.mTri].mAcross[element.mEdge];
+        // The first elements enter from the start triangle, which their mToTri names.
+        const int next = element.mParent >= 0 ? element.mToTri : mGraph.mAcross[element.mTri][element.mEdge];
         if (next == mEndTri) return next;
         if (MarkOf(next) & kBlocked) return std::nullopt;
 
-        const PathGraph::Tri& tri = mGraph.mTris[next];
+        const std::array<int, 3>& across = mGraph.mAcross[next];
         for (int k = 0; k < 3; ++k) {
-            const int dest = tri.mAcross[k];
+            const int dest = across[k];
             if (dest < 0 || (MarkOf(dest) & kMarkBits)) continue;
-            const Vector3 crossing = CrossingOf(tri.mEdges[k], element.mPos);
+            const Vector3 crossing = CrossingOf(mGraph.mEdges[next][k], element.mPos);
             Open({next, dest, k, element.mCost + Distance(element.mPos, crossing), Distance(crossing, mEnd),
                   taken, crossing});
         }
@@ -311,14 +312,14 @@ const PathGraph& WalkBoxes::GetPathGraph(float radius) {
     if (mPathGraph.mbCurrent && IsIndexCurrent() &&
         std::bit_cast<std::uint32_t>(mPathGraph.mRadius) == std::bit_cast<std::uint32_t>(radius))
         return mPathGraph;
-    mPathGraph.mTris.resize(mTris.GetSize());
+    mPathGraph.mAcross.assign(mTris.GetSize(), {-1, -1, -1});
+    mPathGraph.mEdges.resize(mTris.GetSize());
     for (int t = 0; t < mTris.GetSize(); ++t) {
-        PathGraph::Tri& tri = mPathGraph.mTris[t];
         for (int k = 0; k < 3; ++k) {
             const Edge& edge = mTris[t].mEdgeInfo[k];
-            const bool crossable = edge.mFlags.Has(kEdgeShared) && mTris.IsValidIndex(edge.mEdgeDest);
-            tri.mAcross[k] = crossable ? edge.mEdgeDest : -1;
-            if (crossable) tri.mEdges[k] = ShortenedEdge(t, k, radius);
+            if (!edge.mFlags.Has(kEdgeShared) || !mTris.IsValidIndex(edge.mEdgeDest)) continue;
+            mPathGraph.mAcross[t][k] = edge.mEdgeDest;
+            mPathGraph.mEdges[t][k] = ShortenedEdge(t, k, radius);
         }
     }
     mPathGraph.mRadius = radius;
