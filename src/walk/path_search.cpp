@@ -26,14 +26,17 @@ namespace {
 
 constexpr float kNoEstimate = 100000000.0f;
 
+// The way from one triangle into the next, across the point of their edge. The triangle that the search
+// counts as reached is the one entered, but the start triangle itself for the first elements.
 struct SearchElement {
-    int mTri;    // The triangle being left.
-    int mToTri;  // The triangle entered; for the first elements, the start triangle itself.
-    int mEdge;   // Of mTri.
+    int mTri;   // The triangle being left.
+    int mInto;  // The triangle entered.
     float mCost;
     float mEstimate;
     int mParent;  // -1 for the first elements.
     Vector3 mPos;
+
+    [[nodiscard]] int GetReached() const { return mParent >= 0 ? mInto : mTri; }
 };
 
 // An element in the open heap, by the sum of its cost and estimate and then by its age: the sum's bits in an
@@ -222,7 +225,7 @@ private:
         for (int k = 0; k < 3; ++k) {
             if (across[k] < 0 || (MarkOf(across[k]) & kBlocked)) continue;
             const Vector3 crossing = CrossingOf(mGraph.mEdges[startTri][k], s);
-            Open({startTri, startTri, k, Distance(s, crossing), Distance(crossing, mEnd), -1, crossing});
+            Open({startTri, across[k], Distance(s, crossing), Distance(crossing, mEnd), -1, crossing});
         }
     }
 
@@ -251,7 +254,7 @@ private:
         MarkOf(element.mTri) |= kClosed;
         if (element.mEstimate <= mBestEstimate) {
             mBestEstimate = element.mEstimate;
-            mBestTri = element.mToTri;
+            mBestTri = element.GetReached();
         }
         return taken;
     }
@@ -259,8 +262,7 @@ private:
     // Opens the ways on from the triangle that the element enters. Answers that triangle when it is the end.
     std::optional<int> Expand(int taken) {
         const SearchElement element = mBuffers.mElements[taken];
-        // The first elements enter from the start triangle, which their mToTri names.
-        const int next = element.mParent >= 0 ? element.mToTri : mGraph.mAcross[element.mTri][element.mEdge];
+        const int next = element.mInto;
         if (next == mEndTri) return next;
         if (MarkOf(next) & kBlocked) return std::nullopt;
 
@@ -269,7 +271,7 @@ private:
             const int dest = across[k];
             if (dest < 0 || (MarkOf(dest) & kMarkBits)) continue;
             const Vector3 crossing = CrossingOf(mGraph.mEdges[next][k], element.mPos);
-            Open({next, dest, k, element.mCost + Distance(element.mPos, crossing), Distance(crossing, mEnd),
+            Open({next, dest, element.mCost + Distance(element.mPos, crossing), Distance(crossing, mEnd),
                   taken, crossing});
         }
         return std::nullopt;
