@@ -16,8 +16,8 @@ namespace kestrune {
 struct PathGraph {
     using Edge = std::array<Vector3, 2>;
 
-    // By triangle, per edge: the triangle across it, -1 where no route crosses (an edge that is not shared, or
-    // whose neighbour is no triangle). Apart from the edges, since a search tests far more ways than it takes.
+    // By triangle, per edge: the triangle across it, or -1 where no route crosses (an edge not shared, or one
+    // whose neighbour is no triangle). Apart from the edges, which a search reads less often.
     std::vector<std::array<int, 3>> mAcross;
     // By triangle, edge k from corner k towards corner k + 1.
     std::vector<std::array<Edge, 3>> mEdges;

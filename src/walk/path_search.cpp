@@ -6,10 +6,10 @@
 // open waits aside, and the waiting ones are expanded, oldest first, once the open list is empty: so a
 // reachable end is found even when the element that won the tie led into a dead end.
 //
-// The open list is a binary heap, smallest sum first. Each triangle bears a mark with the stamp of the last
-// search that looked at it: so no search clears the marks of the one before, and all searches share their
-// buffers. The mark says whether the triangle is closed, and whether it is disabled or bad, read from its
-// flags the first time the search looks at it.
+// The open list is a heap, smallest sum first. The search reads the walk boxes through their path graph, and
+// each triangle bears a mark with the stamp of the last search that looked at it: so no search clears the
+// marks of the one before, and all searches share their buffers. The mark says whether the triangle is
+// closed, and whether it is disabled or bad, read from its flags the first time the search looks at it.
 
 #include <algorithm>
 #include <bit>
