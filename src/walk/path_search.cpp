@@ -6,14 +6,17 @@
 // open waits aside, and the waiting ones are expanded, oldest first, once the open list is empty: so a
 // reachable end is found even when the element that won the tie led into a dead end.
 //
-// The open list is a binary heap, smallest sum first. A triangle is closed when it bears the search's stamp,
-// so no search clears the marks of the one before, and all searches share their buffers.
+// The open list is a heap, smallest sum first. The search reads the walk boxes through their path graph, and
+// each triangle bears a mark with the stamp of the last search that looked at it: so no search clears the
+// marks of the one before, and all searches share their buffers. The mark says whether the triangle is
+// closed, and whether it is disabled or bad, read from its flags the first time the search looks at it.
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <vector>
 
+#include "core/math/geometry.h"
 #include "walk/walk_boxes.h"
 #include "walk/walk_path.h"
 
@@ -23,14 +26,17 @@ namespace {
 
 constexpr float kNoEstimate = 100000000.0f;
 
+// The way from one triangle into the next, across the point of their edge. The triangle that the search
+// counts as reached is the one entered, but the start triangle itself for the first elements.
 struct SearchElement {
-    int mTri;    // The triangle being left.
-    int mToTri;  // The triangle entered; for the first elements, the start triangle itself.
-    int mEdge;   // Of mTri.
+    int mTri;   // The triangle being left.
+    int mInto;  // The triangle entered.
     float mCost;
     float mEstimate;
     int mParent;  // -1 for the first elements.
     Vector3 mPos;
+
+    [[nodiscard]] int GetReached() const { return mParent >= 0 ? mInto : mTri; }
 };
 
 // An element in the open heap, by the sum of its cost and estimate and then by its age: the sum's bits in an
@@ -58,14 +64,77 @@ int ElementOf(OpenKey key) {
     return static_cast<int>(key & 0xFFFFFFFFu);
 }
 
+// Keys, the smallest first, in a heap of four children to a node: half as deep as a binary heap, with the
+// children of a node side by side. A key taken leaves a hole at the top, which moves down along the smaller
+// children to the bottom, where the last key fills it and rises: that key is seldom small.
+template <class Key>
+class MinHeap {
+public:
+    [[nodiscard]] bool IsEmpty() const { return mKeys.empty(); }
+    [[nodiscard]] Key Top() const { return mKeys.front(); }
+    void Clear() { mKeys.clear(); }
+
+    void Push(Key key) {
+        mKeys.push_back(key);
+        Rise(mKeys.size() - 1);
+    }
+
+    Key Pop() {
+        const Key top = mKeys.front();
+        const Key last = mKeys.back();
+        mKeys.pop_back();
+        const std::size_t count = mKeys.size();
+        if (count == 0) return top;
+        std::size_t hole = 0;
+        for (std::size_t child = 1; child < count; child = hole * kArity + 1) {
+            const std::size_t end = std::min(child + kArity, count);
+            std::size_t smallest = child;
+            Key key = mKeys[child];
+            // Without branches: which child is the smallest is a toss-up.
+            for (std::size_t other = child + 1; other < end; ++other) {
+                const bool less = mKeys[other] < key;
+                key = less ? mKeys[other] : key;
+                smallest = less ? other : smallest;
+            }
+            mKeys[hole] = key;
+            hole = smallest;
+        }
+        mKeys[hole] = last;
+        Rise(hole);
+        return top;
+    }
+
+private:
+    static constexpr std::size_t kArity = 4;
+
+    void Rise(std::size_t at) {
+        const Key key = mKeys[at];
+        while (at > 0) {
+            const std::size_t parent = (at - 1) / kArity;
+            if (!(key < mKeys[parent])) break;
+            mKeys[at] = mKeys[parent];
+            at = parent;
+        }
+        mKeys[at] = key;
+    }
+
+    std::vector<Key> mKeys;
+};
+
+// A triangle's mark: the stamp of the search in the high bits, and what that search knows in the low two.
+constexpr std::uint32_t kBlocked = 0x1;  // Disabled or bad.
+constexpr std::uint32_t kClosed = 0x2;
+constexpr std::uint32_t kMarkBits = kBlocked | kClosed;
+constexpr std::uint32_t kLastStamp = ~kMarkBits;
+
 // What every search reuses. Searches never overlap, and a repath begins only once its search is over.
 struct SearchBuffers {
     std::vector<SearchElement> mElements;
-    std::vector<OpenKey> mOpen;          // A heap, the smallest first.
-    std::vector<int> mTied;              // A heap of element indices, the oldest first.
-    std::vector<std::uint32_t> mClosed;  // By triangle: the stamp of the search that closed it.
+    MinHeap<OpenKey> mOpen;
+    MinHeap<int> mTied;                 // Element indices: the oldest first.
+    std::vector<std::uint32_t> mMarks;  // By triangle.
     std::vector<PathSegment> mBackwards;
-    std::uint32_t mStamp = 0;
+    std::uint32_t mStamp = 0;  // With the mark bits clear.
 
     static SearchBuffers& Get() {
         static SearchBuffers buffers;
@@ -74,19 +143,21 @@ struct SearchBuffers {
 
     void Begin(int triCount) {
         mElements.clear();
-        mOpen.clear();
-        mTied.clear();
-        if (++mStamp == 0) {
-            std::ranges::fill(mClosed, 0u);
-            mStamp = 1;
+        mOpen.Clear();
+        mTied.Clear();
+        if (mStamp == kLastStamp) {
+            std::ranges::fill(mMarks, 0u);
+            mStamp = 0;
         }
-        if (mClosed.size() < static_cast<std::size_t>(triCount)) mClosed.resize(triCount, 0u);
+        mStamp += kMarkBits + 1;
+        if (mMarks.size() < static_cast<std::size_t>(triCount)) mMarks.resize(triCount, 0u);
     }
 };
 
 class PathSearch {
 public:
-    PathSearch(WalkBoxes& boxes, float radius) : mBoxes(boxes), mRadius(radius) {}
+    PathSearch(WalkBoxes& boxes, const PathGraph& graph, float radius)
+        : mBoxes(boxes), mGraph(graph), mRadius(radius) {}
 
     // The moved flags say that a point was placed onto the walk boxes, so that it may lie on an edge.
     bool Find(const Vector3& start, const Vector3& end, WalkPath& path, bool allowRepath, bool startMoved,
@@ -121,7 +192,8 @@ public:
         if (mBestTri < 0 || !allowRepath) return false;
 
         const Vector3 substitute = mBoxes.NearestPointInTri(mBestTri, e, mRadius).value_or(Vector3{});
-        return PathSearch(mBoxes, mRadius).Find(s, substitute, path, false, startMoved || s != start, true);
+        return PathSearch(mBoxes, mGraph, mRadius)
+            .Find(s, substitute, path, false, startMoved || s != start, true);
     }
 
 private:
@@ -133,60 +205,56 @@ private:
         return mBoxes.FindTriPreferringEnabled(point);
     }
 
-    [[nodiscard]] bool IsUsable(int tri) const {
-        return mBoxes.mTris.IsValidIndex(tri) &&
-               !mBoxes.mTris[tri].mFlags.Has(WalkBoxes::kTriDisabled | WalkBoxes::kTriBad);
+    // The mark of a valid triangle, read from its flags when this search has not looked at it yet.
+    std::uint32_t& MarkOf(int tri) {
+        std::uint32_t& mark = mBuffers.mMarks[tri];
+        if ((mark & ~kMarkBits) != mBuffers.mStamp) {
+            const bool blocked = mBoxes.mTris[tri].mFlags.Has(WalkBoxes::kTriDisabled | WalkBoxes::kTriBad);
+            mark = mBuffers.mStamp | (blocked ? kBlocked : 0u);
+        }
+        return mark;
     }
 
-    [[nodiscard]] bool IsClosed(int tri) const { return mBuffers.mClosed[tri] == mBuffers.mStamp; }
+    // Where the way from p on to the end crosses the edge.
+    [[nodiscard]] Vector3 CrossingOf(const PathGraph::Edge& edge, const Vector3& p) const {
+        return ClosestPointOnSegmentTo(edge[0], edge[1], p, mEnd);
+    }
 
     void OpenFirstElements(int startTri, const Vector3& s) {
+        const std::array<int, 3>& across = mGraph.mAcross[startTri];
         for (int k = 0; k < 3; ++k) {
-            const WalkBoxes::Edge& edge = mBoxes.mTris[startTri].mEdgeInfo[k];
-            if (!edge.mFlags.Has(WalkBoxes::kEdgeShared) || !IsUsable(edge.mEdgeDest)) continue;
-            const Vector3 crossing = mBoxes.GetEdgeCrossing(startTri, k, mRadius, s, mEnd);
-            Open({startTri, startTri, k, Distance(s, crossing), Distance(crossing, mEnd), -1, crossing});
+            if (across[k] < 0 || (MarkOf(across[k]) & kBlocked)) continue;
+            const Vector3 crossing = CrossingOf(mGraph.mEdges[startTri][k], s);
+            Open({startTri, across[k], Distance(s, crossing), Distance(crossing, mEnd), -1, crossing});
         }
     }
 
     void Open(const SearchElement& element) {
         const int index = static_cast<int>(mBuffers.mElements.size());
         mBuffers.mElements.push_back(element);
-        mBuffers.mOpen.push_back(KeyOf(element.mCost + element.mEstimate, index));
-        std::ranges::push_heap(mBuffers.mOpen, std::greater<>());
-    }
-
-    [[nodiscard]] OpenKey PopOpen() {
-        std::ranges::pop_heap(mBuffers.mOpen, std::greater<>());
-        const OpenKey key = mBuffers.mOpen.back();
-        mBuffers.mOpen.pop_back();
-        return key;
+        mBuffers.mOpen.Push(KeyOf(element.mCost + element.mEstimate, index));
     }
 
     // The open element of the smallest sum; those that tie with it move aside. Else the oldest of those.
     std::optional<int> TakeNext() {
-        std::vector<OpenKey>& open = mBuffers.mOpen;
-        std::vector<int>& tied = mBuffers.mTied;
+        MinHeap<OpenKey>& open = mBuffers.mOpen;
+        MinHeap<int>& tied = mBuffers.mTied;
         int taken;
-        if (!open.empty()) {
-            const std::uint32_t sum = SumOf(open.front());
-            taken = ElementOf(PopOpen());
-            while (sum != kNotANumber && !open.empty() && SumOf(open.front()) == sum) {
-                tied.push_back(ElementOf(PopOpen()));
-                std::ranges::push_heap(tied, std::greater<>());
-            }
-        } else if (!tied.empty()) {
-            std::ranges::pop_heap(tied, std::greater<>());
-            taken = tied.back();
-            tied.pop_back();
+        if (!open.IsEmpty()) {
+            const std::uint32_t sum = SumOf(open.Top());
+            taken = ElementOf(open.Pop());
+            while (sum != kNotANumber && !open.IsEmpty() && SumOf(open.Top()) == sum)
+                tied.Push(ElementOf(open.Pop()));
+        } else if (!tied.IsEmpty()) {
+            taken = tied.Pop();
         } else {
             return std::nullopt;
         }
         const SearchElement& element = mBuffers.mElements[taken];
-        mBuffers.mClosed[element.mTri] = mBuffers.mStamp;
+        MarkOf(element.mTri) |= kClosed;
         if (element.mEstimate <= mBestEstimate) {
             mBestEstimate = element.mEstimate;
-            mBestTri = element.mToTri;
+            mBestTri = element.GetReached();
         }
         return taken;
     }
@@ -194,20 +262,17 @@ private:
     // Opens the ways on from the triangle that the element enters. Answers that triangle when it is the end.
     std::optional<int> Expand(int taken) {
         const SearchElement element = mBuffers.mElements[taken];
-        const int next = mBoxes.mTris[element.mTri].mEdgeInfo[element.mEdge].mEdgeDest;
+        const int next = element.mInto;
         if (next == mEndTri) return next;
-        if (!IsUsable(next)) return std::nullopt;
+        if (MarkOf(next) & kBlocked) return std::nullopt;
 
+        const std::array<int, 3>& across = mGraph.mAcross[next];
         for (int k = 0; k < 3; ++k) {
-            const WalkBoxes::Edge& edge = mBoxes.mTris[next].mEdgeInfo[k];
-            // The stamps first: they are at hand, the triangle's flags further away.
-            const int dest = edge.mEdgeDest;
-            if (!edge.mFlags.Has(WalkBoxes::kEdgeShared) || !mBoxes.mTris.IsValidIndex(dest) ||
-                IsClosed(dest) || !IsUsable(dest))
-                continue;
-            const Vector3 crossing = mBoxes.GetEdgeCrossing(next, k, mRadius, element.mPos, mEnd);
-            Open({next, edge.mEdgeDest, k, element.mCost + Distance(element.mPos, crossing),
-                  Distance(crossing, mEnd), taken, crossing});
+            const int dest = across[k];
+            if (dest < 0 || (MarkOf(dest) & kMarkBits)) continue;
+            const Vector3 crossing = CrossingOf(mGraph.mEdges[next][k], element.mPos);
+            Open({next, dest, element.mCost + Distance(element.mPos, crossing), Distance(crossing, mEnd),
+                  taken, crossing});
         }
         return std::nullopt;
     }
@@ -234,6 +299,7 @@ private:
     }
 
     WalkBoxes& mBoxes;
+    const PathGraph& mGraph;
     float mRadius;
     SearchBuffers& mBuffers = SearchBuffers::Get();
     Vector3 mEnd;
@@ -244,9 +310,28 @@ private:
 
 }  // namespace
 
+const PathGraph& WalkBoxes::GetPathGraph(float radius) {
+    if (mPathGraph.mbCurrent && IsIndexCurrent() &&
+        std::bit_cast<std::uint32_t>(mPathGraph.mRadius) == std::bit_cast<std::uint32_t>(radius))
+        return mPathGraph;
+    mPathGraph.mAcross.assign(mTris.GetSize(), {-1, -1, -1});
+    mPathGraph.mEdges.resize(mTris.GetSize());
+    for (int t = 0; t < mTris.GetSize(); ++t) {
+        for (int k = 0; k < 3; ++k) {
+            const Edge& edge = mTris[t].mEdgeInfo[k];
+            if (!edge.mFlags.Has(kEdgeShared) || !mTris.IsValidIndex(edge.mEdgeDest)) continue;
+            mPathGraph.mAcross[t][k] = edge.mEdgeDest;
+            mPathGraph.mEdges[t][k] = ShortenedEdge(t, k, radius);
+        }
+    }
+    mPathGraph.mRadius = radius;
+    mPathGraph.mbCurrent = IsIndexCurrent();
+    return mPathGraph;
+}
+
 bool WalkBoxes::FindPath(const Vector3& start, const Vector3& end, float radius, WalkPath& path,
                          bool allowRepath) {
-    return PathSearch(*this, radius).Find(start, end, path, allowRepath, false, false);
+    return PathSearch(*this, GetPathGraph(radius), radius).Find(start, end, path, allowRepath, false, false);
 }
 
 }  // namespace kestrune

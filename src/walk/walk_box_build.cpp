@@ -175,8 +175,8 @@ private:
         const Vector3 s1End = v + (alongEdge - v).Normalized() * kProbeLength;
         const Vector3 s2End = v + (third - v).Normalized() * kProbeLength;
         const Vector3 gEnd = q.mAtOther + (q.mAtVertex - q.mAtOther).Normalized() * kProbeLength;
-        const Vector3 c1 = ClosestPointsOnSegments(v, s1End, q.mAtOther, gEnd).first;
-        const Vector3 c2 = ClosestPointsOnSegments(v, s2End, q.mAtOther, gEnd).first;
+        const Vector3 c1 = ClosestPointOnSegmentTo(v, s1End, q.mAtOther, gEnd);
+        const Vector3 c2 = ClosestPointOnSegmentTo(v, s2End, q.mAtOther, gEnd);
 
         const float c1Near = DistanceSquared(c1, v);
         const float c2Near = DistanceSquared(c2, v);
@@ -200,9 +200,8 @@ private:
     // Where the two boundary lines, each moved inwards by the probe radius, meet.
     [[nodiscard]] Inset MeetingInset(const Side& q, const Side& r, const Vector3& position) {
         const Vector3 meeting =
-            ClosestPointsOnSegments(q.mAtOther, q.mAtOther + (q.mAtVertex - q.mAtOther) * 1000.0f, r.mAtOther,
-                                    r.mAtOther + (r.mAtVertex - r.mAtOther) * 1000.0f)
-                .first;
+            ClosestPointOnSegmentTo(q.mAtOther, q.mAtOther + (q.mAtVertex - q.mAtOther) * 1000.0f, r.mAtOther,
+                                    r.mAtOther + (r.mAtVertex - r.mAtOther) * 1000.0f);
         Vector3 direction = meeting - position;
         float length = direction.Length();
         if (length >= kTinyLength) {

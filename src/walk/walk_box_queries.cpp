@@ -103,12 +103,16 @@ void WalkBoxes::BuildTriGrid() {
     }
     mTriGrid = TriGrid(shapes, kEdgeTolerance);
     mGridVertCount = mVerts.GetSize();
+    mPathGraph.mbCurrent = false;
+}
+
+bool WalkBoxes::IsIndexCurrent() const {
+    return mTriGrid.GetTriCount() == mTris.GetSize() && mGridVertCount == mVerts.GetSize();
 }
 
 template <class Test>
 int WalkBoxes::FindFirstTri(const Vector3& position, Test&& test) const {
-    if (mTriGrid.GetTriCount() == mTris.GetSize() && mGridVertCount == mVerts.GetSize())
-        return mTriGrid.FindFirst(position, test);
+    if (IsIndexCurrent()) return mTriGrid.FindFirst(position, test);
     for (int t = 0; t < mTris.GetSize(); ++t) {
         if (test(t)) return t;
     }
@@ -167,8 +171,7 @@ std::optional<WalkBoxes::Placement> WalkBoxes::IntersectLine(const Vector3& orig
     return best;
 }
 
-Vector3 WalkBoxes::GetEdgeCrossing(int tri, int edge, float radius, const Vector3& p,
-                                   const Vector3& q) const {
+std::array<Vector3, 2> WalkBoxes::ShortenedEdge(int tri, int edge, float radius) const {
     Vector3 a = GetCorner(tri, edge);
     Vector3 b = GetCorner(tri, edge + 1);
     const float length = Distance(a, b);
@@ -177,7 +180,13 @@ Vector3 WalkBoxes::GetEdgeCrossing(int tri, int edge, float radius, const Vector
         a += pull;
         b -= pull;
     }
-    return ClosestPointsOnSegments(a, b, p, q).first;
+    return {a, b};
+}
+
+Vector3 WalkBoxes::GetEdgeCrossing(int tri, int edge, float radius, const Vector3& p,
+                                   const Vector3& q) const {
+    const auto [a, b] = ShortenedEdge(tri, edge, radius);
+    return ClosestPointOnSegmentTo(a, b, p, q);
 }
 
 void WalkBoxes::EnableAll() {

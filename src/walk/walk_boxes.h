@@ -6,7 +6,8 @@
 //
 // The build also files the triangles in a grid, so that finding the triangle under a point tests only those
 // near it; a change of the mesh that adds or removes triangles or vertices, or SetVertPos, goes back to
-// testing all of them until the next build. Everything runs on the main thread.
+// testing all of them until the next build. The search for routes reads a packed copy of the mesh, made again
+// after such a change. Everything runs on the main thread.
 
 #pragma once
 
@@ -17,6 +18,7 @@
 #include "meta/containers/array.h"
 #include "meta/containers/map.h"
 #include "resource/resource_classes.h"
+#include "walk/path_graph.h"
 #include "walk/tri_grid.h"
 
 namespace kestrune {
@@ -161,6 +163,12 @@ public:
 private:
     int AppendTri(std::array<int, 3> corners);
     void BuildTriGrid();
+    // Whether the grid and the path graph may stand for the mesh as it is: nothing added, removed or moved
+    // since the last build.
+    [[nodiscard]] bool IsIndexCurrent() const;
+    [[nodiscard]] const PathGraph& GetPathGraph(float radius);
+    // Edge k of the triangle, shortened at both ends by the radius.
+    [[nodiscard]] std::array<Vector3, 2> ShortenedEdge(int tri, int edge, float radius) const;
     // The first triangle, in index order, for which test(index) holds at the point.
     template <class Test>
     [[nodiscard]] int FindFirstTri(const Vector3& position, Test&& test) const;
@@ -170,6 +178,7 @@ private:
 
     TriGrid mTriGrid;
     int mGridVertCount = 0;
+    PathGraph mPathGraph;
 };
 
 KESTRUNE_REFLECT(class, WalkBoxes);

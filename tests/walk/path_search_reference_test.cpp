@@ -174,6 +174,28 @@ WalkBoxes Hills(std::uint32_t seed) {
     return boxes;
 }
 
+// A floor of the hall's kind but four times as wide and deep, long walls included: deep open lists.
+WalkBoxes LargeHall() {
+    constexpr int kWidth = 34, kDepth = 32;
+    const auto isWall = [](int x, int z) {
+        return (x == 10 && z >= 4 && z < 24) || (x == 22 && z >= 10 && z < 30) || (z == 16 && x >= 30);
+    };
+    WalkBoxes boxes;
+    for (int z = 0; z <= kDepth; ++z) {
+        for (int x = 0; x <= kWidth; ++x) boxes.AddVert({float(x), 0.0f, float(z)}, true);
+    }
+    const auto vert = [&](int x, int z) { return z * (kWidth + 1) + x; };
+    for (int z = 0; z < kDepth; ++z) {
+        for (int x = 0; x < kWidth; ++x) {
+            if (isWall(x, z)) continue;
+            boxes.mTris.Append().mVerts = std::array{vert(x, z), vert(x + 1, z), vert(x + 1, z + 1)};
+            boxes.mTris.Append().mVerts = std::array{vert(x, z), vert(x + 1, z + 1), vert(x, z + 1)};
+        }
+    }
+    boxes.Build();
+    return boxes;
+}
+
 Vector3 RandomPoint(float width, float depth) {
     return {Random::NextFraction() * (width + 2.0f) - 1.0f, Random::NextFraction() * 0.6f - 0.2f,
             Random::NextFraction() * (depth + 2.0f) - 1.0f};
@@ -223,6 +245,54 @@ TEST(PathSearchRoutes, AreThoseOfThePlainRules) {
     // The cases are not all of one kind.
     EXPECT_GT(found, total / 2);
     EXPECT_LT(found, total);
+}
+
+TEST(PathSearchRoutes, AreThoseOfThePlainRulesOnALargeFloor) {
+    WalkBoxes boxes = LargeHall();
+    Random::Seed(29);
+    for (int i = 0; i < 40; ++i) {
+        const Vector3 start = RandomPoint(34, 32), end = RandomPoint(34, 32);
+        const float radius = i % 2 == 0 ? 0.0f : 0.15f;
+        ASSERT_EQ(Search(boxes, start, end, radius, true),
+                  ReferenceSearch(boxes, radius).Find(start, end, true))
+            << "route " << i;
+    }
+}
+
+// Between searches the floor changes without a build: triangles are switched off and on, through their flags
+// and by area, and vertices move; the searches see each change at once, as the plain rules do.
+TEST(PathSearchRoutes, FollowTheFloorAsItChanges) {
+    WalkBoxes boxes = Hills(7);
+    Random::Seed(31);
+    for (int i = 0; i < 300; ++i) {
+        const int tri = static_cast<int>(Random::NextFraction() * boxes.mTris.GetSize());
+        switch (i % 5) {
+        case 0:
+        case 1:
+            boxes.mTris[tri].mFlags.Set(WalkBoxes::kTriDisabled,
+                                        !boxes.mTris[tri].mFlags.Has(WalkBoxes::kTriDisabled));
+            break;
+        case 2: {
+            const Vector3 at = RandomPoint(9, 9);
+            boxes.SetAreaEnabled(BoundingBox{at - Vector3{0.5f, 1.0f, 0.5f}, at + Vector3{0.5f, 1.0f, 0.5f}},
+                                 Transform(), i % 4 != 0);
+            break;
+        }
+        case 3: {
+            const int vert = static_cast<int>(Random::NextFraction() * boxes.mVerts.GetSize());
+            boxes.SetVertPos(vert, boxes.mVerts[vert].mPos + Vector3{0.1f, 0.05f, -0.1f});
+            break;
+        }
+        default:
+            if (i % 50 == 4) boxes.EnableAll();
+            if (i % 20 == 9) boxes.Build();
+        }
+        const Vector3 start = RandomPoint(9, 9), end = RandomPoint(9, 9);
+        const float radius = i % 3 == 0 ? 0.0f : 0.15f;
+        ASSERT_EQ(Search(boxes, start, end, radius, true),
+                  ReferenceSearch(boxes, radius).Find(start, end, true))
+            << "route " << i;
+    }
 }
 
 }  // namespace

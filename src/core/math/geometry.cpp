@@ -4,40 +4,17 @@
 #include <numbers>
 
 namespace kestrune {
-namespace {
-
-// Where a point lies along a direction: 0 at the origin, 1 at origin + direction.
-float ProjectOnto(const Vector3& origin, const Vector3& direction, const Vector3& point) {
-    const float lengthSquared = direction.LengthSquared();
-    return lengthSquared > 0.0f ? Dot(point - origin, direction) / lengthSquared : 0.0f;
-}
-
-// Exact at both ends, and beyond them.
-Vector3 PointOnSegment(const Vector3& a, const Vector3& b, float t) {
-    return t <= 0.0f ? a : t >= 1.0f ? b : Lerp(a, b, t);
-}
-
-}  // namespace
-
-Vector3 ClosestPointOnSegment(const Vector3& a, const Vector3& b, const Vector3& point) {
-    return PointOnSegment(a, b, ProjectOnto(a, b - a, point));
-}
-
-Vector3 ClosestPointOnRay(const Vector3& origin, const Vector3& direction, const Vector3& point) {
-    return origin + direction * Max(ProjectOnto(origin, direction, point), 0.0f);
-}
 
 std::pair<Vector3, Vector3> ClosestPointsOnSegments(const Vector3& p0, const Vector3& p1, const Vector3& q0,
                                                     const Vector3& q1) {
-    // The closest points of the two lines. For parallel lines both parameters are 0.
-    const Vector3 normal = Cross(p1 - p0, q1 - q0);
-    const float s = ProjectOnto({}, normal, Cross(q0 - p0, q1 - q0));
-    const float t = ProjectOnto({}, normal, Cross(q0 - p0, p1 - p0));
-    const auto isInterior = [](float parameter) { return parameter > 0.0f && parameter < 1.0f; };
+    const auto [s, t] = detail::ClosestLineParameters(p0, p1, q0, q1);
+    const Vector3 first = ClosestPointOnSegmentTo(p0, p1, q0, q1);
+    return {first,
+            detail::IsInterior(s) ? detail::PointOnSegment(q0, q1, t) : ClosestPointOnSegment(q0, q1, first)};
+}
 
-    const Vector3 second = PointOnSegment(q0, q1, t);
-    const Vector3 first = isInterior(t) ? PointOnSegment(p0, p1, s) : ClosestPointOnSegment(p0, p1, second);
-    return {first, isInterior(s) ? second : ClosestPointOnSegment(q0, q1, first)};
+Vector3 ClosestPointOnRay(const Vector3& origin, const Vector3& direction, const Vector3& point) {
+    return origin + direction * Max(detail::ProjectOnto(origin, direction, point), 0.0f);
 }
 
 float DistancePointToLine(const Vector3& a, const Vector3& b, const Vector3& point) {
@@ -89,8 +66,8 @@ std::optional<std::pair<int, int>> CollinearSegmentOverlap(const Vector3& a, con
     if (isOffLine(c) || isOffLine(d)) return std::nullopt;
 
     // Where each point lies along the other segment.
-    const float along[] = {ProjectOnto(c, d - c, a), ProjectOnto(c, d - c, b), ProjectOnto(a, b - a, c),
-                           ProjectOnto(a, b - a, d)};
+    const float along[] = {detail::ProjectOnto(c, d - c, a), detail::ProjectOnto(c, d - c, b),
+                           detail::ProjectOnto(a, b - a, c), detail::ProjectOnto(a, b - a, d)};
     if (Min(along[0], along[1]) >= kAlmostOne || Max(along[0], along[1]) <= kAlmostZero) return std::nullopt;
 
     constexpr std::pair<int, int> kCandidates[] = {{0, 1}, {2, 3}, {0, 3}, {2, 1}, {1, 3}, {0, 2}};

@@ -7,6 +7,7 @@
 #include <span>
 #include <utility>
 
+#include "core/math/scalar.h"
 #include "core/math/vector.h"
 
 namespace kestrune {
@@ -17,9 +18,52 @@ struct Plane {
     float mOffset = 0.0f;
 };
 
-[[nodiscard]] Vector3 ClosestPointOnSegment(const Vector3& a, const Vector3& b, const Vector3& point);
+namespace detail {
+
+// Where a point lies along a direction: 0 at the origin, 1 at origin + direction.
+inline float ProjectOnto(const Vector3& origin, const Vector3& direction, const Vector3& point) {
+    const float lengthSquared = direction.LengthSquared();
+    return lengthSquared > 0.0f ? Dot(point - origin, direction) / lengthSquared : 0.0f;
+}
+
+// Exact at both ends, and beyond them.
+inline Vector3 PointOnSegment(const Vector3& a, const Vector3& b, float t) {
+    return t <= 0.0f ? a : t >= 1.0f ? b : Lerp(a, b, t);
+}
+
+// Where the closest points of the lines through p0-p1 and q0-q1 lie along each; both 0 for parallel lines.
+struct LineParameters {
+    float mAlongP;
+    float mAlongQ;
+};
+
+inline LineParameters ClosestLineParameters(const Vector3& p0, const Vector3& p1, const Vector3& q0,
+                                            const Vector3& q1) {
+    const Vector3 normal = Cross(p1 - p0, q1 - q0);
+    return {ProjectOnto({}, normal, Cross(q0 - p0, q1 - q0)),
+            ProjectOnto({}, normal, Cross(q0 - p0, p1 - p0))};
+}
+
+inline bool IsInterior(float parameter) {
+    return parameter > 0.0f && parameter < 1.0f;
+}
+
+}  // namespace detail
+
+[[nodiscard]] inline Vector3 ClosestPointOnSegment(const Vector3& a, const Vector3& b, const Vector3& point) {
+    return detail::PointOnSegment(a, b, detail::ProjectOnto(a, b - a, point));
+}
 [[nodiscard]] Vector3 ClosestPointOnRay(const Vector3& origin, const Vector3& direction,
                                         const Vector3& point);
+
+// The point on p0-p1 nearest to the segment q0-q1: the first of ClosestPointsOnSegments, for those who need
+// only that one.
+[[nodiscard]] inline Vector3 ClosestPointOnSegmentTo(const Vector3& p0, const Vector3& p1, const Vector3& q0,
+                                                     const Vector3& q1) {
+    const auto [s, t] = detail::ClosestLineParameters(p0, p1, q0, q1);
+    return detail::IsInterior(t) ? detail::PointOnSegment(p0, p1, s)
+                                 : ClosestPointOnSegment(p0, p1, detail::PointOnSegment(q0, q1, t));
+}
 
 // The point on p0-p1 and the point on q0-q1.
 [[nodiscard]] std::pair<Vector3, Vector3> ClosestPointsOnSegments(const Vector3& p0, const Vector3& p1,
