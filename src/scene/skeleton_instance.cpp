@@ -119,26 +119,36 @@ void SkeletonInstance::Update() {
     // Neither the hold nor any controller changes while the bones are posed, so each is looked at once.
     const bool held = IsHeldByStopMotion(*this);
     ControllerStateCache controllers;
+    for (SklNodeData& data : mNodes) data.BlendMixers(held, controllers);
+    for (const auto& extra : mExtraNodes) extra->BlendMixers(held, controllers);
     const Skeleton* skeleton = mhSkeleton.GetObject();
     for (int i = 0; i < mNodes.GetSize(); ++i) {
         const Vector3 scale = skeleton && i < skeleton->mEntries.GetSize()
                                   ? skeleton->mEntries[i].mAnimTranslationScale
                                   : Vector3{1.0f, 1.0f, 1.0f};
-        mNodes[i].ApplyMixers(scale, held, controllers);
+        mNodes[i].ApplyMixers(scale, held);
     }
-    for (const auto& extra : mExtraNodes) extra->ApplyMixers({1.0f, 1.0f, 1.0f}, held, controllers);
+    for (const auto& extra : mExtraNodes) extra->ApplyMixers({1.0f, 1.0f, 1.0f}, held);
 }
 
-void SkeletonInstance::SklNodeData::ApplyMixers(const Vector3& animScale, bool held,
-                                                ControllerStateCache& controllers) {
+bool SkeletonInstance::SklNodeData::IsPosed(bool held) const {
+    return mNode && !(held && !(mSklFlags & kAnimateAlways));
+}
+
+void SkeletonInstance::SklNodeData::BlendMixers(bool held, ControllerStateCache& controllers) {
+    if (!IsPosed(held)) return;
+    mPosMixer.ComputeValue(controllers);
+    mRotMixer.ComputeValue(controllers);
+}
+
+void SkeletonInstance::SklNodeData::ApplyMixers(const Vector3& animScale, bool held) {
+    if (!IsPosed(held)) return;
     Node* node = mNode.Get();
-    if (!node || (held && !(mSklFlags & kAnimateAlways))) return;
     const bool fromCurrent = mSklFlags & kBlendFromCurrent;
     const Vector3 basePosition = fromCurrent ? node->mLocalTransform.mTrans : Vector3();
     const Quaternion baseRotation = fromCurrent ? node->mLocalTransform.mRot : Quaternion();
 
     Transform local = node->mLocalTransform;
-    mPosMixer.ComputeValue(controllers);
     const float positionWeight = mPosMixer.GetContribution(1.0f);
     if (positionWeight > 0.0f) {
         Vector3 position = *static_cast<const Vector3*>(mPosMixer.GetValuePtr());
@@ -149,7 +159,6 @@ void SkeletonInstance::SklNodeData::ApplyMixers(const Vector3& animScale, bool h
         }
         local.mTrans = basePosition + (position - basePosition) * positionWeight;
     }
-    mRotMixer.ComputeValue(controllers);
     const float rotationWeight = mRotMixer.GetContribution(1.0f);
     const Quaternion mixed = *static_cast<const Quaternion*>(mRotMixer.GetValuePtr());
     local.mRot = rotationWeight > kFullContribution ? mixed : baseRotation.Slerp(mixed, rotationWeight);

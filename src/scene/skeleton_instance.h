@@ -40,7 +40,9 @@ public:
         std::uint32_t mSklFlags = 0;
 
         // Held by a stop-motion scene, unless it always animates.
-        void ApplyMixers(const Vector3& animScale, bool held, ControllerStateCache& controllers);
+        [[nodiscard]] bool IsPosed(bool held) const;
+        void BlendMixers(bool held, ControllerStateCache& controllers);
+        void ApplyMixers(const Vector3& animScale, bool held);
     };
 
     // Builds the bones below the node; with an agent, the instance is attached to the node and owned there.
