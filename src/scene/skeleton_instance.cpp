@@ -119,6 +119,8 @@ void SkeletonInstance::Update() {
     // Neither the hold nor any controller changes while the bones are posed, so each is looked at once.
     const bool held = IsHeldByStopMotion(*this);
     ControllerStateCache controllers;
+    // Every bone blends before any is placed: a blend reads no node, and the bones' blends, side by side,
+    // overlap in the processor.
     for (SklNodeData& data : mNodes) data.BlendMixers(held, controllers);
     for (const auto& extra : mExtraNodes) extra->BlendMixers(held, controllers);
     const Skeleton* skeleton = mhSkeleton.GetObject();

@@ -39,8 +39,9 @@ public:
         AnimationMixer<Quaternion, 0> mRotMixer;
         std::uint32_t mSklFlags = 0;
 
-        // Held by a stop-motion scene, unless it always animates.
+        // False without a node, or when held by a stop-motion scene, unless the bone always animates.
         [[nodiscard]] bool IsPosed(bool held) const;
+        // Posing in two passes: both mixers blend, and later their results move the node.
         void BlendMixers(bool held, ControllerStateCache& controllers);
         void ApplyMixers(const Vector3& animScale, bool held);
     };
