@@ -64,6 +64,8 @@ public:
     void RemoveValue(const PlaybackController& controller) override;
     // Stable and descending.
     void SortValuesByPriority();
+    // Whether every entry is a keyframed value, which reads nothing but its time.
+    [[nodiscard]] bool HasOnlyKeyframedValues() const;
 
     void SetName(const String& name) { this->mName = Symbol(name); }
 

@@ -60,6 +60,14 @@ void AnimationMixer<T, N>::RemoveValue(const PlaybackController& controller) {
 }
 
 template <class T, int N>
+bool AnimationMixer<T, N>::HasOnlyKeyframedValues() const {
+    for (const ValueInfo& entry : mMixedValues) {
+        if (!entry.mpKeyframed) return false;
+    }
+    return true;
+}
+
+template <class T, int N>
 bool AnimationMixer<T, N>::IsSortedByPriority() const {
     const ValueInfo* previous = nullptr;
     for (const ValueInfo& entry : mMixedValues) {

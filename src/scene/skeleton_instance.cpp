@@ -119,31 +119,35 @@ void SkeletonInstance::Update() {
     // Neither the hold nor any controller changes while the bones are posed, so each is looked at once.
     const bool held = IsHeldByStopMotion(*this);
     ControllerStateCache controllers;
-    // Every bone blends before any is placed: a blend reads no node, and the bones' blends, side by side,
-    // overlap in the processor.
-    for (SklNodeData& data : mNodes) data.BlendMixers(held, controllers);
-    for (const auto& extra : mExtraNodes) extra->BlendMixers(held, controllers);
+    // The bones whose mixers hold keyframed values alone blend before any bone is placed: such values depend
+    // on nothing but their time, and the bones' blends, side by side, overlap in the processor. Any other
+    // value blends as its bone is placed, in bone order, since it may read the bones above (a look-at does).
+    for (SklNodeData& data : mNodes) data.BlendAhead(held, controllers);
+    for (const auto& extra : mExtraNodes) extra->BlendAhead(held, controllers);
     const Skeleton* skeleton = mhSkeleton.GetObject();
     for (int i = 0; i < mNodes.GetSize(); ++i) {
         const Vector3 scale = skeleton && i < skeleton->mEntries.GetSize()
                                   ? skeleton->mEntries[i].mAnimTranslationScale
                                   : Vector3{1.0f, 1.0f, 1.0f};
-        mNodes[i].ApplyMixers(scale, held);
+        mNodes[i].ApplyMixers(scale, held, controllers);
     }
-    for (const auto& extra : mExtraNodes) extra->ApplyMixers({1.0f, 1.0f, 1.0f}, held);
+    for (const auto& extra : mExtraNodes) extra->ApplyMixers({1.0f, 1.0f, 1.0f}, held, controllers);
 }
 
 bool SkeletonInstance::SklNodeData::IsPosed(bool held) const {
     return mNode && !(held && !(mSklFlags & kAnimateAlways));
 }
 
-void SkeletonInstance::SklNodeData::BlendMixers(bool held, ControllerStateCache& controllers) {
-    if (!IsPosed(held)) return;
+void SkeletonInstance::SklNodeData::BlendAhead(bool held, ControllerStateCache& controllers) {
+    mbBlendedAhead =
+        IsPosed(held) && mPosMixer.HasOnlyKeyframedValues() && mRotMixer.HasOnlyKeyframedValues();
+    if (!mbBlendedAhead) return;
     mPosMixer.ComputeValue(controllers);
     mRotMixer.ComputeValue(controllers);
 }
 
-void SkeletonInstance::SklNodeData::ApplyMixers(const Vector3& animScale, bool held) {
+void SkeletonInstance::SklNodeData::ApplyMixers(const Vector3& animScale, bool held,
+                                                ControllerStateCache& controllers) {
     if (!IsPosed(held)) return;
     Node* node = mNode.Get();
     const bool fromCurrent = mSklFlags & kBlendFromCurrent;
@@ -151,6 +155,7 @@ void SkeletonInstance::SklNodeData::ApplyMixers(const Vector3& animScale, bool h
     const Quaternion baseRotation = fromCurrent ? node->mLocalTransform.mRot : Quaternion();
 
     Transform local = node->mLocalTransform;
+    if (!mbBlendedAhead) mPosMixer.ComputeValue(controllers);
     const float positionWeight = mPosMixer.GetContribution(1.0f);
     if (positionWeight > 0.0f) {
         Vector3 position = *static_cast<const Vector3*>(mPosMixer.GetValuePtr());
@@ -161,6 +166,7 @@ void SkeletonInstance::SklNodeData::ApplyMixers(const Vector3& animScale, bool h
         }
         local.mTrans = basePosition + (position - basePosition) * positionWeight;
     }
+    if (!mbBlendedAhead) mRotMixer.ComputeValue(controllers);
     const float rotationWeight = mRotMixer.GetContribution(1.0f);
     const Quaternion mixed = *static_cast<const Quaternion*>(mRotMixer.GetValuePtr());
     local.mRot = rotationWeight > kFullContribution ? mixed : baseRotation.Slerp(mixed, rotationWeight);
