@@ -167,7 +167,8 @@ TEST_F(Pose, AValueThatReadsTheBonesSeesThoseAboveItPosedInTheSameUpdate) {
     Random::Seed(5);
     AddController(0, {0, 1, 2}, eTangentSmooth);
     Node& parent = *mpInstance->GetNodes()[1].mNode;
-    auto& watcher = static_cast<ParentWatcher&>(*mValues.emplace_back(std::make_unique<ParentWatcher>(parent)));
+    auto& watcher =
+        static_cast<ParentWatcher&>(*mValues.emplace_back(std::make_unique<ParentWatcher>(parent)));
     watcher.mName = Symbol("bone2");
     PlaybackController& controller = *mControllers.emplace_back(MakeController(2.0f));
     controller.Play();
