@@ -32,6 +32,9 @@ struct AnimationMixerValueInfo : ListNode<AnimationMixerValueInfo<T, N>> {
 
     Ptr<PlaybackController> mpController;
     AnimatedValueRef mpAnimatedValue;
+    // The same value when it is a keyframed one, which a blend evaluates without virtual calls; read only
+    // while mpAnimatedValue still holds the value.
+    KeyframedValue<T>* mpKeyframed = nullptr;
     // Stored and cleared; nothing reads it.
     Ptr<TransitionRemapper> mpTransitionRemapper;
     float mContributionScale = 1.0f;
@@ -61,6 +64,8 @@ public:
     void RemoveValue(const PlaybackController& controller) override;
     // Stable and descending.
     void SortValuesByPriority();
+    // Whether every entry is a keyframed value, which reads nothing but its time.
+    [[nodiscard]] bool HasOnlyKeyframedValues() const;
 
     void SetName(const String& name) { this->mName = Symbol(name); }
 
@@ -71,6 +76,9 @@ private:
     void Blend(Controllers& controllers);
     template <class Controllers>
     void BlendSingleValue(Controllers& controllers);
+    // The entry's value and weight, evaluated at its controller's time; null when the entry is skipped.
+    template <class Controllers>
+    const T* Collect(ValueInfo& info, Controllers& controllers, float& weight);
     [[nodiscard]] bool IsSortedByPriority() const;
 };
 

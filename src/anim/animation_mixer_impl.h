@@ -39,6 +39,7 @@ void AnimationMixer<T, N>::AddValue(PlaybackController& controller, AnimationVal
     auto* entry = new ValueInfo;
     entry->mpController = &controller;
     entry->mpAnimatedValue.Set(value);
+    entry->mpKeyframed = dynamic_cast<KeyframedValue<T>*>(value);
     entry->mpTransitionRemapper = remapper;
     entry->mContributionScale = contributionScale;
     ValueInfo* before = mMixedValues.GetHead();
@@ -56,6 +57,14 @@ void AnimationMixer<T, N>::RemoveValue(const PlaybackController& controller) {
             return;
         }
     }
+}
+
+template <class T, int N>
+bool AnimationMixer<T, N>::HasOnlyKeyframedValues() const {
+    for (const ValueInfo& entry : mMixedValues) {
+        if (!entry.mpKeyframed) return false;
+    }
+    return true;
 }
 
 template <class T, int N>
@@ -103,8 +112,8 @@ void AnimationMixer<T, N>::Blend(Controllers& controllers) {
         this->mContribution = 0.0f;
         return;
     }
-    if (!IsSortedByPriority()) SortValuesByPriority();
     if (mMixedValues.GetSize() == 1) return BlendSingleValue(controllers);
+    if (!IsSortedByPriority()) SortValuesByPriority();
 
     auto& entries = detail::MixScratch<T, N>::Entries();
     auto& layers = detail::MixScratch<T, N>::Layers();
@@ -116,21 +125,10 @@ void AnimationMixer<T, N>::Blend(Controllers& controllers) {
         const int priority = info->mpController->mPriority;
         float sum = 0.0f;
         for (; info && info->mpController->mPriority == priority; info = mMixedValues.GetNext(info)) {
-            AnimationValueInterfaceBase* value = info->mpAnimatedValue.Get();
-            if (!value || value->HasFlags(AnimationValueInterfaceBase::kDisabled)) continue;
-            const ControllerState controller = controllers.Get(*info->mpController);
-            if (!controller.mbRootPlaying) continue;
-            if constexpr (N == 1) {
-                if (controller.mbRootPaused) continue;
-            }
-            const float scale = info->mContributionScale * controller.mContribution;
-            if (scale < kEpsilon) continue;
-            value->ComputeValue(controller.mTime);
-            const float weight = value->GetContribution(controller.mContribution) * scale;
-            const void* current = value->GetValuePtr();
-            if (weight > kEpsilon && current) {
+            float weight = 0.0f;
+            if (const T* current = Collect(*info, controllers, weight)) {
                 sum += weight;
-                entries.push_back({*static_cast<const T*>(current), weight});
+                entries.push_back({*current, weight});
             }
         }
         if (sum > kEpsilon) {
@@ -165,25 +163,41 @@ template <class Controllers>
 void AnimationMixer<T, N>::BlendSingleValue(Controllers& controllers) {
     using Traits = ValueTraits<T>;
     this->mContribution = 0.0f;
-    ValueInfo& info = *mMixedValues.GetHead();
-    AnimationValueInterfaceBase* value = info.mpAnimatedValue.Get();
-    if (!value || value->HasFlags(AnimationValueInterfaceBase::kDisabled)) return;
-    const ControllerState controller = controllers.Get(*info.mpController);
-    if (!controller.mbRootPlaying) return;
-    if constexpr (N == 1) {
-        if (controller.mbRootPaused) return;
-    }
-    const float scale = info.mContributionScale * controller.mContribution;
-    if (scale < kEpsilon) return;
-    value->ComputeValue(controller.mTime);
-    const float weight = value->GetContribution(controller.mContribution) * scale;
-    const void* current = value->GetValuePtr();
-    if (weight <= kEpsilon || !current) return;
+    float weight = 0.0f;
+    const T* current = Collect(*mMixedValues.GetHead(), controllers, weight);
+    if (!current) return;
     T mixed = Traits::Zero();
-    Traits::AddToLayer(mixed, *static_cast<const T*>(current), weight / weight);
+    Traits::AddToLayer(mixed, *current, weight / weight);
     this->mContribution = weight;
     this->mValue = std::move(mixed);
     Traits::FinishMix(this->mValue);
+}
+
+// An entry is skipped when its value is gone or left out, its controller does not play (or, for N = 1, is
+// paused), or its weight is nothing.
+template <class T, int N>
+template <class Controllers>
+const T* AnimationMixer<T, N>::Collect(ValueInfo& info, Controllers& controllers, float& weight) {
+    AnimationValueInterfaceBase* value = info.mpAnimatedValue.Get();
+    if (!value || value->HasFlags(AnimationValueInterfaceBase::kDisabled)) return nullptr;
+    const ControllerState controller = controllers.Get(*info.mpController);
+    if (!controller.mbRootPlaying) return nullptr;
+    if constexpr (N == 1) {
+        if (controller.mbRootPaused) return nullptr;
+    }
+    const float scale = info.mContributionScale * controller.mContribution;
+    if (scale < kEpsilon) return nullptr;
+    const void* current = nullptr;
+    if (KeyframedValue<T>* keys = info.mpKeyframed) {
+        keys->ComputeValue(controller.mTime);
+        weight = keys->GetContribution(controller.mContribution) * scale;
+        current = &keys->mValue;
+    } else {
+        value->ComputeValue(controller.mTime);
+        weight = value->GetContribution(controller.mContribution) * scale;
+        current = value->GetValuePtr();
+    }
+    return weight > kEpsilon && current ? static_cast<const T*>(current) : nullptr;
 }
 
 template <class T>

@@ -101,11 +101,6 @@ void Node::ComputeGlobalTransform() {
     mFlags |= kGlobalTransformValid;
 }
 
-const Transform& Node::GetGlobalTransform() {
-    if (!(mFlags & kGlobalTransformValid)) ComputeGlobalTransform();
-    return mGlobalTransform;
-}
-
 void Node::UpdateGlobalTransform() {
     if (mpParent && !(mpParent->mFlags & kGlobalTransformValid)) mpParent->UpdateGlobalTransform();
     ComputeGlobalTransform();

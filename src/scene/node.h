@@ -49,7 +49,10 @@ public:
     // Clears the valid bit here and below, stopping at nodes whose bit is already clear.
     void Invalidate();
     // Brought up to date first.
-    [[nodiscard]] const Transform& GetGlobalTransform();
+    [[nodiscard]] const Transform& GetGlobalTransform() {
+        if (!(mFlags & kGlobalTransformValid)) ComputeGlobalTransform();
+        return mGlobalTransform;
+    }
     // Recomputes whatever the valid bit says.
     void UpdateGlobalTransform();
     // Turns the local +Z axis toward a world position, without roll.

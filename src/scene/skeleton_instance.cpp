@@ -119,6 +119,11 @@ void SkeletonInstance::Update() {
     // Neither the hold nor any controller changes while the bones are posed, so each is looked at once.
     const bool held = IsHeldByStopMotion(*this);
     ControllerStateCache controllers;
+    // The bones whose mixers hold keyframed values alone blend before any bone is placed: such values depend
+    // on nothing but their time, and the bones' blends, side by side, overlap in the processor. Any other
+    // value blends as its bone is placed, in bone order, since it may read the bones above (a look-at does).
+    for (SklNodeData& data : mNodes) data.BlendAhead(held, controllers);
+    for (const auto& extra : mExtraNodes) extra->BlendAhead(held, controllers);
     const Skeleton* skeleton = mhSkeleton.GetObject();
     for (int i = 0; i < mNodes.GetSize(); ++i) {
         const Vector3 scale = skeleton && i < skeleton->mEntries.GetSize()
@@ -129,16 +134,28 @@ void SkeletonInstance::Update() {
     for (const auto& extra : mExtraNodes) extra->ApplyMixers({1.0f, 1.0f, 1.0f}, held, controllers);
 }
 
+bool SkeletonInstance::SklNodeData::IsPosed(bool held) const {
+    return mNode && !(held && !(mSklFlags & kAnimateAlways));
+}
+
+void SkeletonInstance::SklNodeData::BlendAhead(bool held, ControllerStateCache& controllers) {
+    mbBlendedAhead =
+        IsPosed(held) && mPosMixer.HasOnlyKeyframedValues() && mRotMixer.HasOnlyKeyframedValues();
+    if (!mbBlendedAhead) return;
+    mPosMixer.ComputeValue(controllers);
+    mRotMixer.ComputeValue(controllers);
+}
+
 void SkeletonInstance::SklNodeData::ApplyMixers(const Vector3& animScale, bool held,
                                                 ControllerStateCache& controllers) {
+    if (!IsPosed(held)) return;
     Node* node = mNode.Get();
-    if (!node || (held && !(mSklFlags & kAnimateAlways))) return;
     const bool fromCurrent = mSklFlags & kBlendFromCurrent;
     const Vector3 basePosition = fromCurrent ? node->mLocalTransform.mTrans : Vector3();
     const Quaternion baseRotation = fromCurrent ? node->mLocalTransform.mRot : Quaternion();
 
     Transform local = node->mLocalTransform;
-    mPosMixer.ComputeValue(controllers);
+    if (!mbBlendedAhead) mPosMixer.ComputeValue(controllers);
     const float positionWeight = mPosMixer.GetContribution(1.0f);
     if (positionWeight > 0.0f) {
         Vector3 position = *static_cast<const Vector3*>(mPosMixer.GetValuePtr());
@@ -149,7 +166,7 @@ void SkeletonInstance::SklNodeData::ApplyMixers(const Vector3& animScale, bool h
         }
         local.mTrans = basePosition + (position - basePosition) * positionWeight;
     }
-    mRotMixer.ComputeValue(controllers);
+    if (!mbBlendedAhead) mRotMixer.ComputeValue(controllers);
     const float rotationWeight = mRotMixer.GetContribution(1.0f);
     const Quaternion mixed = *static_cast<const Quaternion*>(mRotMixer.GetValuePtr());
     local.mRot = rotationWeight > kFullContribution ? mixed : baseRotation.Slerp(mixed, rotationWeight);

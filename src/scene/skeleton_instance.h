@@ -39,8 +39,14 @@ public:
         AnimationMixer<Quaternion, 0> mRotMixer;
         std::uint32_t mSklFlags = 0;
 
-        // Held by a stop-motion scene, unless it always animates.
+        // False without a node, or when held by a stop-motion scene, unless the bone always animates.
+        [[nodiscard]] bool IsPosed(bool held) const;
+        // Posing in two passes: the mixers of keyframed values alone blend ahead, and the bone's placement
+        // then blends what has not been and moves the node.
+        void BlendAhead(bool held, ControllerStateCache& controllers);
         void ApplyMixers(const Vector3& animScale, bool held, ControllerStateCache& controllers);
+
+        bool mbBlendedAhead = false;  // In the update under way.
     };
 
     // Builds the bones below the node; with an agent, the instance is attached to the node and owned there.

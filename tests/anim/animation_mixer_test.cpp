@@ -125,6 +125,17 @@ TEST_F(Mixers, SkippedEntriesAddNothing) {
     mValues.back().reset();
     Add(other, 2.0f, 1, 0.5f);
     EXPECT_EQ(Mix(other), 2.0f);
+
+    // Also a keyframed one, which the mixer evaluates directly, when it is alone.
+    AnimationMixer<float> alone;
+    auto keys = std::make_unique<KeyframedValue<float>>();
+    keys->SetValue(0.0f, 6.0f);
+    alone.AddValue(Controller(1, 1.0f), keys.get(), 1.0f, nullptr);
+    EXPECT_EQ(Mix(alone), 6.0f);
+    EXPECT_EQ(alone.GetContribution(0.0f), 1.0f);
+    keys.reset();
+    EXPECT_EQ(Mix(alone), 6.0f);
+    EXPECT_EQ(alone.GetContribution(0.0f), 0.0f);
 }
 
 TEST_F(Mixers, EachTypeHasItsOwnRule) {

@@ -153,6 +153,35 @@ protected:
     std::vector<std::unique_ptr<AnimationValueInterfaceBase>> mValues;
 };
 
+// A value that, as a look-at does, reads the skeleton while it is evaluated: where its bone's parent stands.
+class ParentWatcher final : public AnimatedValueInterface<Quaternion> {
+public:
+    explicit ParentWatcher(Node& parent) : mParent(parent) { SetKind(kBone); }
+    void ComputeValue(float) override { mSeen = mParent.GetGlobalTransform(); }
+
+    Node& mParent;
+    Transform mSeen;
+};
+
+TEST_F(Pose, AValueThatReadsTheBonesSeesThoseAboveItPosedInTheSameUpdate) {
+    Random::Seed(5);
+    AddController(0, {0, 1, 2}, eTangentSmooth);
+    Node& parent = *mpInstance->GetNodes()[1].mNode;
+    auto& watcher =
+        static_cast<ParentWatcher&>(*mValues.emplace_back(std::make_unique<ParentWatcher>(parent)));
+    watcher.mName = Symbol("bone2");
+    PlaybackController& controller = *mControllers.emplace_back(MakeController(2.0f));
+    controller.Play();
+    ASSERT_TRUE(mpInstance->AddAnimatedValue(controller, &watcher));
+
+    for (int frame = 0; frame < 5; ++frame) {
+        PlaybackController::UpdateAll(0.07f, 0.07f);
+        GetFrameClock().UpdateFrameTimer();
+        mpInstance->Update();
+        EXPECT_TRUE(SameBits(watcher.mSeen, parent.GetGlobalTransform())) << "frame " << frame;
+    }
+}
+
 TEST_F(Pose, BonesTakeTheBlendOfTheMixingRulesBitForBit) {
     Random::Seed(17);
     // Bone 6 has no entries at all; bone 2 one; the others many, of two and three priorities.
