@@ -41,6 +41,11 @@ struct Renderer {
     std::array<platform::Sampler, platform::GraphicsDevice::kTextureUnits> mSamplers{};
     std::array<K3VertexBuffer*, platform::kAttributeCount> mStreams{};
     K3IndexBuffer* mpIndices = nullptr;
+    // Whether the streams, their constants or the indices were set again since the last draw handed them to
+    // the device, and the buffer change that it saw then: a draw that follows one with the same streams, and
+    // no buffer changed between, has nothing of them to send.
+    bool mbStreamsChanged = true;
+    std::uint64_t mSeenBufferChange = 0;
     D3DShader* mpVertexShader = nullptr;
     int mVariant = 9999;
     K3PixelShader* mpDefaultPixelShader = nullptr;
