@@ -5,6 +5,8 @@
 
 #include <map>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "render/assets/texture.h"
 #include "render/assets/vertex_buffer.h"
@@ -58,6 +60,9 @@ struct Renderer {
     Matrix4 mView;
     Matrix4 mProjection;
     Vector3 mEye;
+    // The pose that the view was built from, while it is the view: the camera of a scene sets it again for
+    // each object that it draws.
+    std::optional<std::pair<Vector3, Quaternion>> mViewPose;
     Matrix4 mTextureMatrix;
     int mSavedCull = RenderDevice::kCullNone;
     std::vector<std::pair<platform::TextureId, bool>> mSavedTargets;
