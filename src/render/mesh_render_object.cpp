@@ -634,6 +634,20 @@ bool RenderObject_Mesh::SubmitTriangleSet(int pass, D3DMesh& mesh, D3DMesh::Tria
     return true;
 }
 
+bool RenderObject_Mesh::MayDrawInPass(const D3DMesh& mesh, int pass) const {
+    // Pass 0 also draws the outline.
+    if (pass == 0) return true;
+    const bool alphaBuffer = GetCurrentAlphaBuffer() != nullptr;
+    const bool glowPass = pass == 2 || pass == 4 || pass == 5;
+    for (const D3DMesh::TriangleSet& set : mesh.mTriangleSets) {
+        // The tests of SubmitTriangleSet and of DrawDirect.
+        if (set.DrawsInPass(pass, mbForceAsAlpha || alphaBuffer)) return true;
+        const bool alpha = alphaBuffer || set.GetAlphaMode() == BlendModes::kBlendAlpha || mbForceAsAlpha;
+        if (glowPass ? set.DrawsInPass(pass, alpha) : alpha == (pass == 1)) return true;
+    }
+    return false;
+}
+
 void RenderObject_Mesh::DrawDirect(int pass, D3DMesh& mesh, int index, DrawContext& context) {
     D3DMesh::TriangleSet& set = mesh.mTriangleSets[index];
     context.mbComputeOutline = context.mbComputeOutline || set.mNeedComputeOutline;
@@ -743,7 +757,7 @@ void RenderObject_Mesh::DrawOutline(D3DMesh& mesh, const DrawContext& context) {
 
 void RenderObject_Mesh::Render(int pass) {
     D3DMesh* mesh = mhD3DMesh.GetObject();
-    if (!mesh) return;
+    if (!mesh || !MayDrawInPass(*mesh, pass)) return;
     const HandleLock<D3DMesh> lock(mhD3DMesh);
     Agent* agent = GetAgent();
     Node* node = agent ? agent->GetNode() : nullptr;

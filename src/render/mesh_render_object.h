@@ -149,6 +149,9 @@ private:
     [[nodiscard]] SkeletonInstance* FindSkeleton() const;
     [[nodiscard]] Matrix4 WorldMatrix(const Transform& world, Camera& camera,
                                       const Vector3& shaderScale) const;
+    // Whether a set of the mesh can take part in the pass on either road, so that an object whose sets are
+    // all opaque does no work in the alpha pass, nor one without glow in the glow passes.
+    [[nodiscard]] bool MayDrawInPass(const D3DMesh& mesh, int pass) const;
     void DrawDirect(int pass, D3DMesh& mesh, int index, DrawContext& context);
     void DrawOutline(D3DMesh& mesh, const DrawContext& context);
 
