@@ -594,7 +594,8 @@ bool RenderObject_Mesh::SubmitTriangleSet(int pass, D3DMesh& mesh, D3DMesh::Tria
     K3EffectInstance* effect = set.GetPassEffect(pass, mesh.mbDeformable);
     if (!effect || effect->GetPassCount() == 0) return false;
     const Vector3 scale = GetScale();
-    if (!mesh.mbDeformable && mbCulling && !camera.IsSphereVisible(set.mBoundingSphere, world, scale))
+    if (!mesh.mbDeformable && mbCulling &&
+        !camera.IsSphereVisible(set.mBoundingSphere, world, scale, instance.mCulling))
         return false;
     const Vector3 shaderScale = ti ? ti->mShaderScale : Vector3{1, 1, 1};
     const Vector3 product = Multiplied(shaderScale, scale);
@@ -773,7 +774,7 @@ void RenderObject_Mesh::Render(int pass) {
     context.mpCamera = camera;
     context.mWorld = node->mGlobalTransform;
     if (!mesh->mbDeformable && mbCulling &&
-        !camera->IsBoxVisible(mesh->mBoundingBox, context.mWorld, GetScale()))
+        !camera->IsBoxVisible(mesh->mBoundingBox, context.mWorld, GetScale(), mCulling))
         return;
     if (!mbDraw) return;
     BuildTextureInstances();
