@@ -2,6 +2,7 @@
 
 #include "render/mesh_render_object.h"
 
+#include <bit>
 #include <cmath>
 
 #include "core/console.h"
@@ -166,6 +167,13 @@ struct RenderObject_Mesh::DrawContext {
 // Helpers shared with the script functions and the tests
 
 Matrix4 TextureTransform(const RenderObject_Mesh::TextureInstance& instance) {
+    // Most instances stay at rest, whose transform is the identity, bit for bit.
+    const auto same = [](float value, float rest) {
+        return std::bit_cast<std::uint32_t>(value) == std::bit_cast<std::uint32_t>(rest);
+    };
+    if (same(instance.mXlateU, 0.0f) && same(instance.mXlateV, 0.0f) && same(instance.mScaleU, 1.0f) &&
+        same(instance.mScaleV, 1.0f) && same(instance.mRotate, 0.0f))
+        return Matrix4();
     const float half = instance.mRotate * kDegreesToRadians * 0.5f;
     const Quaternion rotation = Quaternion{0, 0, std::sin(half), std::cos(half)}.Normalized();
     const Matrix4 matrix = BuildTransformMatrix(Vector3{instance.mXlateU, instance.mXlateV, 0}, rotation,
