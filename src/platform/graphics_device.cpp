@@ -390,6 +390,7 @@ void GraphicsDevice::DestroyBuffer(BufferId buffer) {
         if (mAttributes[i].mBuffer == buffer) {
             mAttributes[i].mBuffer = 0;
             mAttributeApplied[i] = false;
+            mbAttributesPending = true;
         }
     }
     if (mIndexBuffer == buffer) mIndexBuffer = 0;
@@ -735,6 +736,13 @@ void GraphicsDevice::SetAttribute(int index, const AttributeSource& source) {
     if (mAttributeApplied[index] && mAttributes[index] == source) return;
     mAttributes[index] = source;
     mAttributeApplied[index] = false;
+    mbAttributesPending = true;
+}
+
+void GraphicsDevice::ApplyAttributes() {
+    if (!mbAttributesPending) return;
+    for (int i = 0; i < kAttributeCount; ++i) ApplyAttribute(i);
+    mbAttributesPending = false;
 }
 
 void GraphicsDevice::ApplyAttribute(int index) {
@@ -772,7 +780,7 @@ void GraphicsDevice::SetIndexBuffer(BufferId buffer, bool wide) {
 
 void GraphicsDevice::DrawIndexed(Primitive primitive, int startIndex, int indexCount) {
     if (!mIndexBuffer || indexCount <= 0 || startIndex < 0) return;
-    for (int i = 0; i < kAttributeCount; ++i) ApplyAttribute(i);
+    ApplyAttributes();
     const std::size_t size = mbWideIndices ? 4 : 2;
     glDrawElements(ToGl(primitive), indexCount, mbWideIndices ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
                    reinterpret_cast<const void*>(std::uintptr_t(startIndex) * size));
@@ -781,7 +789,7 @@ void GraphicsDevice::DrawIndexed(Primitive primitive, int startIndex, int indexC
 
 void GraphicsDevice::DrawArrays(Primitive primitive, int first, int count) {
     if (count <= 0 || first < 0) return;
-    for (int i = 0; i < kAttributeCount; ++i) ApplyAttribute(i);
+    ApplyAttributes();
     glDrawArrays(ToGl(primitive), first, count);
     mbBackBufferResolved = false;
 }
@@ -803,8 +811,9 @@ void GraphicsDevice::DrawClient(Primitive primitive, std::span<const std::uint8_
         source.mType = attribute.mType;
         SetAttribute(attribute.mIndex, source);
         mAttributeApplied[attribute.mIndex] = false;
+        mbAttributesPending = true;
     }
-    for (int i = 0; i < kAttributeCount; ++i) ApplyAttribute(i);
+    ApplyAttributes();
     glDrawArrays(ToGl(primitive), 0, GLsizei(vertices.size() / stride));
     mbBackBufferResolved = false;
 }

@@ -212,6 +212,8 @@ private:
     GraphicsDevice() = default;
     bool Initialize(Window* window, int width, int height, int samples);
     void ApplyAttribute(int index);
+    // Those that changed since the last draw.
+    void ApplyAttributes();
     void BindFramebufferForDrawing();
     void ResolveBackBuffer();
     [[nodiscard]] unsigned GetSamplerObject(const Sampler& sampler);
@@ -257,6 +259,8 @@ private:
     unsigned mBoneBuffer = 0;
     std::array<AttributeSource, kAttributeCount> mAttributes{};
     std::array<bool, kAttributeCount> mAttributeApplied{};
+    // Whether any attribute is not applied.
+    bool mbAttributesPending = true;
     BufferId mIndexBuffer = 0;
     bool mbWideIndices = false;
     ProgramId mProgram = 0;

@@ -1,5 +1,7 @@
 #include "render/effects.h"
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "render/assets/texture.h"
@@ -51,6 +53,20 @@ void BindTarget(int unit, K3Texture* texture) {
     sampler.mbWrapU = sampler.mbWrapV = false;
     RenderDevice::SetSampler(unit, sampler);
     RenderDevice::SetTexture(unit, texture);
+}
+
+// Whether the lights give the programs the same values, bit for bit.
+bool SendSameLights(const ShaderLights& a, const ShaderLights& b) {
+    const auto same = [](const auto& x, const auto& y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+    if (a.mPointCount != b.mPointCount || a.mbHasDirectional != b.mbHasDirectional) return false;
+    for (int i = 0; i < std::clamp(a.mPointCount, 0, 3); ++i) {
+        const ShaderLights::Point &p = a.mPoints[i], &q = b.mPoints[i];
+        if (!same(p.mPosition, q.mPosition) || !same(p.mColor, q.mColor) || !same(p.mReach, q.mReach) ||
+            p.mbOnLightMap != q.mbOnLightMap)
+            return false;
+    }
+    return same(a.mDirection, b.mDirection) && same(a.mDirectionalColor, b.mDirectionalColor) &&
+           same(a.mAmbient, b.mAmbient);
 }
 
 Vector2 TexelStep(K3Texture* texture, bool horizontal) {
@@ -177,20 +193,33 @@ void K3EffectInstance::Bind(bool pass) {
         RenderDevice::SetUniform(P::uProjection, RenderDevice::GetProjectionMatrix());
         RenderDevice::SetUniform(P::uEyePosition, RenderDevice::GetEyePosition());
         RenderDevice::SetUniform(P::uMode, mMode);
+        mpSentMaterial = nullptr;
+        mSentLights.reset();
     }
     RenderDevice::SetUniform(P::uWorld, bundle.mWorld);
     RenderDevice::SetUniform(P::uTextureMatrix, bundle.mTextureMatrix);
     if (deformable && !bundle.mBones.empty()) RenderDevice::SetBonePalette(bundle.mBones);
     if (bundle.mpSet && !mbDepthOnly) {
-        ApplyMaterial(*bundle.mpSet, mKind == eGlow ? 0 : mFeatures, false);
-        if (bundle.mpDiffuse) RenderDevice::SetTexture(P::kUnitDiffuse, bundle.mpDiffuse);
+        if (bundle.mpSet != mpSentMaterial) {
+            ApplyMaterial(*bundle.mpSet, mKind == eGlow ? 0 : mFeatures, false);
+            mpSentMaterial = bundle.mpSet;
+            if (bundle.mpDiffuse) RenderDevice::SetTexture(P::kUnitDiffuse, bundle.mpDiffuse);
+        } else {
+            // The set's material is there; only the diffuse map can differ from draw to draw.
+            RenderDevice::SetTexture(P::kUnitDiffuse,
+                                     bundle.mpDiffuse ? bundle.mpDiffuse : bundle.mpSet->GetDiffuseMap());
+        }
     } else if (bundle.mpSet) {
         // Depth only still needs the diffuse alpha for the alpha test.
         RenderDevice::SetTexture(P::kUnitDiffuse,
                                  bundle.mpDiffuse ? bundle.mpDiffuse : bundle.mpSet->GetDiffuseMap());
         RenderDevice::SetUniform(P::uFeatures, int(P::kFeatureDiffuse));
+        mpSentMaterial = nullptr;
     }
-    ApplyLights(&bundle.mLights);
+    if (!mSentLights || !SendSameLights(*mSentLights, bundle.mLights)) {
+        ApplyLights(&bundle.mLights);
+        mSentLights = bundle.mLights;
+    }
 }
 
 namespace {

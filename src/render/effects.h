@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <span>
 #include <utility>
 
@@ -99,6 +100,10 @@ private:
     std::uint32_t mAppliedSerial = 0;
     bool mbDepthOnly = false;
     int mPass = -1;
+    // What the pass sent last: the material of a set, which the draws of one set in a row share, and the
+    // lights, which neighbours share. Nothing else sets the program's uniforms while a pass runs.
+    const ShaderParams* mpSentMaterial = nullptr;
+    std::optional<ShaderLights> mSentLights;
 };
 
 // Quality: a level 1 to 3 and a sub-level 0 to 2, all available; only level 3 brings the after effects.

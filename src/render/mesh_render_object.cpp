@@ -2,6 +2,7 @@
 
 #include "render/mesh_render_object.h"
 
+#include <bit>
 #include <cmath>
 
 #include "core/console.h"
@@ -166,6 +167,13 @@ struct RenderObject_Mesh::DrawContext {
 // Helpers shared with the script functions and the tests
 
 Matrix4 TextureTransform(const RenderObject_Mesh::TextureInstance& instance) {
+    // Most instances stay at rest, whose transform is the identity, bit for bit.
+    const auto same = [](float value, float rest) {
+        return std::bit_cast<std::uint32_t>(value) == std::bit_cast<std::uint32_t>(rest);
+    };
+    if (same(instance.mXlateU, 0.0f) && same(instance.mXlateV, 0.0f) && same(instance.mScaleU, 1.0f) &&
+        same(instance.mScaleV, 1.0f) && same(instance.mRotate, 0.0f))
+        return Matrix4();
     const float half = instance.mRotate * kDegreesToRadians * 0.5f;
     const Quaternion rotation = Quaternion{0, 0, std::sin(half), std::cos(half)}.Normalized();
     const Matrix4 matrix = BuildTransformMatrix(Vector3{instance.mXlateU, instance.mXlateV, 0}, rotation,
@@ -594,7 +602,8 @@ bool RenderObject_Mesh::SubmitTriangleSet(int pass, D3DMesh& mesh, D3DMesh::Tria
     K3EffectInstance* effect = set.GetPassEffect(pass, mesh.mbDeformable);
     if (!effect || effect->GetPassCount() == 0) return false;
     const Vector3 scale = GetScale();
-    if (!mesh.mbDeformable && mbCulling && !camera.IsSphereVisible(set.mBoundingSphere, world, scale))
+    if (!mesh.mbDeformable && mbCulling &&
+        !camera.IsSphereVisible(set.mBoundingSphere, world, scale, instance.mCulling))
         return false;
     const Vector3 shaderScale = ti ? ti->mShaderScale : Vector3{1, 1, 1};
     const Vector3 product = Multiplied(shaderScale, scale);
@@ -632,6 +641,20 @@ bool RenderObject_Mesh::SubmitTriangleSet(int pass, D3DMesh& mesh, D3DMesh::Tria
     if (set.mbDoubleSided) flags |= DrawState::kNoCull;
     item.mState = DrawState::Make(mZFunc.mZTestType, set.GetAlphaMode(), flags);
     return true;
+}
+
+bool RenderObject_Mesh::MayDrawInPass(const D3DMesh& mesh, int pass) const {
+    // Pass 0 also draws the outline.
+    if (pass == 0) return true;
+    const bool alphaBuffer = GetCurrentAlphaBuffer() != nullptr;
+    const bool glowPass = pass == 2 || pass == 4 || pass == 5;
+    for (const D3DMesh::TriangleSet& set : mesh.mTriangleSets) {
+        // The tests of SubmitTriangleSet and of DrawDirect.
+        if (set.DrawsInPass(pass, mbForceAsAlpha || alphaBuffer)) return true;
+        const bool alpha = alphaBuffer || set.GetAlphaMode() == BlendModes::kBlendAlpha || mbForceAsAlpha;
+        if (glowPass ? set.DrawsInPass(pass, alpha) : alpha == (pass == 1)) return true;
+    }
+    return false;
 }
 
 void RenderObject_Mesh::DrawDirect(int pass, D3DMesh& mesh, int index, DrawContext& context) {
@@ -743,7 +766,7 @@ void RenderObject_Mesh::DrawOutline(D3DMesh& mesh, const DrawContext& context) {
 
 void RenderObject_Mesh::Render(int pass) {
     D3DMesh* mesh = mhD3DMesh.GetObject();
-    if (!mesh) return;
+    if (!mesh || !MayDrawInPass(*mesh, pass)) return;
     const HandleLock<D3DMesh> lock(mhD3DMesh);
     Agent* agent = GetAgent();
     Node* node = agent ? agent->GetNode() : nullptr;
@@ -759,7 +782,7 @@ void RenderObject_Mesh::Render(int pass) {
     context.mpCamera = camera;
     context.mWorld = node->mGlobalTransform;
     if (!mesh->mbDeformable && mbCulling &&
-        !camera->IsBoxVisible(mesh->mBoundingBox, context.mWorld, GetScale()))
+        !camera->IsBoxVisible(mesh->mBoundingBox, context.mWorld, GetScale(), mCulling))
         return;
     if (!mbDraw) return;
     BuildTextureInstances();

@@ -20,12 +20,12 @@
 #include "render/effects.h"
 #include "render/movie_texture.h"
 #include "render/render_property_types.h"
+#include "scene/camera.h"
 #include "scene/render_object.h"
 
 namespace kestrune {
 
 class Agent;
-class Camera;
 class SkeletonInstance;
 
 class RenderObject_Mesh : public RenderObjectInterface, public ListNode<RenderObject_Mesh, 0> {
@@ -62,10 +62,12 @@ public:
         float mRotate = 0.0f;
     };
 
-    // What one triangle set draws with on the effect road, filled at each submission.
+    // What one triangle set draws with on the effect road, filled at each submission, and the last test of
+    // its sphere.
     struct TriangleSetInstance {
         EffectParameterBundle mParameters;
         std::vector<Matrix4> mBones;
+        Camera::CullMemo mCulling;
     };
 
     // The renderable module's set-up, and its slot in the module table.
@@ -149,11 +151,16 @@ private:
     [[nodiscard]] SkeletonInstance* FindSkeleton() const;
     [[nodiscard]] Matrix4 WorldMatrix(const Transform& world, Camera& camera,
                                       const Vector3& shaderScale) const;
+    // Whether a set of the mesh can take part in the pass on either road, so that an object whose sets are
+    // all opaque does no work in the alpha pass, nor one without glow in the glow passes.
+    [[nodiscard]] bool MayDrawInPass(const D3DMesh& mesh, int pass) const;
     void DrawDirect(int pass, D3DMesh& mesh, int index, DrawContext& context);
     void DrawOutline(D3DMesh& mesh, const DrawContext& context);
 
     Handle<D3DMesh> mhD3DMesh;
     D3DMesh* mpD3DMesh = nullptr;
+    // The last test of the mesh's box.
+    Camera::CullMemo mCulling;
     int mRenderMeshID = -1;
     std::vector<TriangleSetInstance> mTriangleSetInstances;
     DCArray<TextureInstance> mTextureInstances;

@@ -362,17 +362,23 @@ bool RenderDevice::IsTextureBound(int stage) {
 }
 
 void RenderDevice::SetStreamSource(int attribute, K3VertexBuffer* buffer) {
-    if (gpRenderer && attribute >= 0 && attribute < platform::kAttributeCount) {
+    if (gpRenderer && attribute >= 0 && attribute < platform::kAttributeCount &&
+        gpRenderer->mStreams[attribute] != buffer) {
         gpRenderer->mStreams[attribute] = buffer;
+        gpRenderer->mbStreamsChanged = true;
     }
 }
 
 void RenderDevice::SetStreamConstant(int attribute, const std::array<float, 4>& value) {
-    if (attribute >= 0 && attribute < platform::kAttributeCount) gStreamConstants[attribute] = value;
+    if (attribute < 0 || attribute >= platform::kAttributeCount) return;
+    gStreamConstants[attribute] = value;
+    if (gpRenderer) gpRenderer->mbStreamsChanged = true;
 }
 
 void RenderDevice::UnbindStreams() {
-    if (gpRenderer) gpRenderer->mStreams.fill(nullptr);
+    if (!gpRenderer) return;
+    gpRenderer->mStreams.fill(nullptr);
+    gpRenderer->mbStreamsChanged = true;
 }
 
 K3VertexBuffer* RenderDevice::GetDefaultAlphaBuffer() {
@@ -380,7 +386,10 @@ K3VertexBuffer* RenderDevice::GetDefaultAlphaBuffer() {
 }
 
 void RenderDevice::SetIndices(K3IndexBuffer* buffer) {
-    if (gpRenderer) gpRenderer->mpIndices = buffer;
+    if (gpRenderer && gpRenderer->mpIndices != buffer) {
+        gpRenderer->mpIndices = buffer;
+        gpRenderer->mbStreamsChanged = true;
+    }
 }
 
 void RenderDevice::SetVertexShader(D3DShader* shader) {
@@ -501,13 +510,18 @@ void PrepareDraw(Renderer& renderer) {
         if (texture->GetLevelCount() <= 1) sampler.mbMip = false;
         device.BindTexture(unit, renderer.mTextureIds[unit], sampler);
     }
-    for (int attribute = 0; attribute < platform::kAttributeCount; ++attribute) {
-        device.SetAttribute(attribute, SourceOf(device, attribute, renderer.mStreams[attribute]));
-    }
-    if (K3IndexBuffer* indices = renderer.mpIndices) {
-        device.SetIndexBuffer(
-            UploadBuffer(device, indices->GetDeviceObject(), indices->GetChange(), indices->GetData()),
-            indices->mIndexByteSize == 4);
+    const std::uint64_t bufferChange = GetLastBufferChange();
+    if (renderer.mbStreamsChanged || renderer.mSeenBufferChange != bufferChange) {
+        for (int attribute = 0; attribute < platform::kAttributeCount; ++attribute) {
+            device.SetAttribute(attribute, SourceOf(device, attribute, renderer.mStreams[attribute]));
+        }
+        if (K3IndexBuffer* indices = renderer.mpIndices) {
+            device.SetIndexBuffer(
+                UploadBuffer(device, indices->GetDeviceObject(), indices->GetChange(), indices->GetData()),
+                indices->mIndexByteSize == 4);
+        }
+        renderer.mbStreamsChanged = false;
+        renderer.mSeenBufferChange = bufferChange;
     }
     RenderDevice::SetUniform(P::uAlphaTest, RenderDevice::GetAlphaTest());
     if (renderer.mProgram == P::eFlat && renderer.mbFixedTransforms) {
@@ -540,10 +554,13 @@ void RenderDevice::DrawPrimitiveUP(platform::Primitive primitive, int primitiveC
     // Client draws read their own attributes; the rest read constants.
     const auto streams = gpRenderer->mStreams;
     gpRenderer->mStreams.fill(nullptr);
+    gpRenderer->mbStreamsChanged = true;
     PrepareDraw(*gpRenderer);
     gpRenderer->mStreams = streams;
     gpRenderer->mpDevice->DrawClient(primitive, vertices.first(count * std::size_t(stride)), stride,
                                      attributes);
+    // The client draw set attributes of its own.
+    gpRenderer->mbStreamsChanged = true;
 }
 
 void RenderDevice::ResetFrameStatistics() {
@@ -589,6 +606,7 @@ void RenderDevice::ResetStateCache() {
     gpRenderer->mbFixedTransforms = true;
     gpRenderer->mStreams.fill(nullptr);
     gpRenderer->mpIndices = nullptr;
+    gpRenderer->mbStreamsChanged = true;
 }
 
 void RenderDevice::EvictManagedResources() {

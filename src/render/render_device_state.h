@@ -5,6 +5,8 @@
 
 #include <map>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "render/assets/texture.h"
 #include "render/assets/vertex_buffer.h"
@@ -41,6 +43,11 @@ struct Renderer {
     std::array<platform::Sampler, platform::GraphicsDevice::kTextureUnits> mSamplers{};
     std::array<K3VertexBuffer*, platform::kAttributeCount> mStreams{};
     K3IndexBuffer* mpIndices = nullptr;
+    // Whether the streams, their constants or the indices were set again since the last draw handed them to
+    // the device, and the buffer change that it saw then: a draw that follows one with the same streams, and
+    // no buffer changed between, has nothing of them to send.
+    bool mbStreamsChanged = true;
+    std::uint64_t mSeenBufferChange = 0;
     D3DShader* mpVertexShader = nullptr;
     int mVariant = 9999;
     K3PixelShader* mpDefaultPixelShader = nullptr;
@@ -53,6 +60,9 @@ struct Renderer {
     Matrix4 mView;
     Matrix4 mProjection;
     Vector3 mEye;
+    // The pose that the view was built from, while it is the view: the camera of a scene sets it again for
+    // each object that it draws.
+    std::optional<std::pair<Vector3, Quaternion>> mViewPose;
     Matrix4 mTextureMatrix;
     int mSavedCull = RenderDevice::kCullNone;
     std::vector<std::pair<platform::TextureId, bool>> mSavedTargets;

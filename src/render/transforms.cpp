@@ -142,9 +142,15 @@ void RenderDevice::SetWorldMatrix(const Matrix4& world) {
 void RenderDevice::SetViewFromPose(const Vector3& position, const Quaternion& rotation) {
     Renderer* renderer = GetRenderer();
     if (!renderer) return;
+    // The same pose, bit for bit, builds the same view.
+    const auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    if (renderer->mViewPose && same(renderer->mViewPose->first, position) &&
+        same(renderer->mViewPose->second, rotation))
+        return;
     const Vector3 forward = rotation * Vector3{0, 0, 1}, up = rotation * Vector3{0, 1, 0};
     renderer->mView = LookAtRH(position, position + forward, up);
     renderer->mEye = position;
+    renderer->mViewPose.emplace(position, rotation);
 }
 
 void RenderDevice::SetPerspective(float nearPlane, float farPlane, float fieldOfView) {
@@ -158,7 +164,10 @@ void RenderDevice::SetPerspective(float nearPlane, float farPlane, float fieldOf
 }
 
 void RenderDevice::SetViewMatrix(const Matrix4& view) {
-    if (Renderer* renderer = GetRenderer()) renderer->mView = view;
+    if (Renderer* renderer = GetRenderer()) {
+        renderer->mView = view;
+        renderer->mViewPose.reset();
+    }
 }
 
 void RenderDevice::SetProjectionMatrix(const Matrix4& projection) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <tuple>
 
 #include "core/frame_clock.h"
 #include "engine/game_window.h"
@@ -37,6 +39,20 @@ std::optional<Camera::ScreenArea> GetWindowArea() {
     if (!window || !window->HasWindow()) return std::nullopt;
     const platform::WindowRect rect = window->GetPlatformWindow().GetClientRect();
     return Camera::ScreenArea{rect.mLeft, rect.mTop, rect.mRight, rect.mBottom, false};
+}
+
+std::uint64_t gViewNumbers = 0;
+
+// The memo's answer when it holds this question in this view, else the test's, which it then holds.
+template <std::size_t N, class Test>
+bool Remembered(std::uint64_t view, const std::array<float, N>& asked, Camera::CullMemo& memo, Test test) {
+    static_assert(N <= std::tuple_size_v<decltype(memo.mAsked)>);
+    if (memo.mView == view && std::memcmp(memo.mAsked.data(), asked.data(), sizeof asked) == 0)
+        return memo.mbVisible;
+    memo.mView = view;
+    std::ranges::copy(asked, memo.mAsked.begin());
+    memo.mbVisible = test();
+    return memo.mbVisible;
 }
 
 Plane Turned(const Plane& plane, const Transform& pose) {
@@ -180,6 +196,7 @@ void Camera::UpdateView() {
     mViewRotation = pose.mRot;
     mViewPosition = pose.mTrans;
     mbViewDirty = false;
+    mViewNumber = ++gViewNumbers;
 }
 
 const Matrix4& Camera::GetViewMatrix() {
@@ -236,6 +253,38 @@ bool Camera::IsBoxVisible(const BoundingBox& box, const Transform& transform, co
             return false;
     }
     return true;
+}
+
+bool Camera::IsSphereVisible(const Sphere& sphere, const Transform& transform, const Vector3& scale,
+                             CullMemo& memo) {
+    UpdateView();
+    const auto& [r, t] = std::tie(transform.mRot, transform.mTrans);
+    const std::array asked{sphere.mCenter.x,
+                           sphere.mCenter.y,
+                           sphere.mCenter.z,
+                           sphere.mRadius,
+                           r.x,
+                           r.y,
+                           r.z,
+                           r.w,
+                           t.x,
+                           t.y,
+                           t.z,
+                           scale.x,
+                           scale.y,
+                           scale.z};
+    return Remembered(mViewNumber, asked, memo, [&] { return IsSphereVisible(sphere, transform, scale); });
+}
+
+bool Camera::IsBoxVisible(const BoundingBox& box, const Transform& transform, const Vector3& scale,
+                          CullMemo& memo) {
+    if (!mbCullObjects) return true;
+    UpdateView();
+    const auto& [r, t] = std::tie(transform.mRot, transform.mTrans);
+    const std::array asked{box.mMin.x, box.mMin.y, box.mMin.z, box.mMax.x, box.mMax.y, box.mMax.z,
+                           r.x,        r.y,        r.z,        r.w,        t.x,        t.y,
+                           t.z,        scale.x,    scale.y,    scale.z};
+    return Remembered(mViewNumber, asked, memo, [&] { return IsBoxVisible(box, transform, scale); });
 }
 
 bool Camera::IsPointInFrustum(const Vector3& point) const {

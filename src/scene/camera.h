@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 
 #include "core/linked_list.h"
@@ -66,6 +67,19 @@ public:
                                        const Vector3& scale);
     // True whatever the box while "Cull Objects" is off.
     [[nodiscard]] bool IsBoxVisible(const BoundingBox& box, const Transform& transform, const Vector3& scale);
+
+    // The last answer of one of the tests and what it was asked, kept by an object that asks each frame.
+    struct CullMemo {
+        std::uint64_t mView = 0;
+        std::array<float, 16> mAsked{};
+        bool mbVisible = false;
+    };
+    // The same tests, answered from the memo when the view and the question are those that it holds, bit
+    // for bit: an object that stays where it is in a view that stays asks again for nothing.
+    [[nodiscard]] bool IsSphereVisible(const Sphere& sphere, const Transform& transform, const Vector3& scale,
+                                       CullMemo& memo);
+    [[nodiscard]] bool IsBoxVisible(const BoundingBox& box, const Transform& transform, const Vector3& scale,
+                                    CullMemo& memo);
     // Of a point in camera space, between the clip distances and inside the sides.
     [[nodiscard]] bool IsPointInFrustum(const Vector3& point) const;
 
@@ -114,6 +128,9 @@ private:
     std::array<Plane, kPlaneCount> mWorldPlanes{};
     bool mbPushed = false;
     bool mbViewDirty = true;
+    // Taken from one count for all cameras whenever the world planes are made, so that no two views share
+    // a number.
+    std::uint64_t mViewNumber = 0;
     Quaternion mViewRotation;
     Vector3 mViewPosition;
     std::optional<int> mProjectionFrame;

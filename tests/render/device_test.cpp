@@ -247,13 +247,14 @@ TEST_F(Device, AVertexBufferIsUploadedAtTheFirstDrawAfterAChange) {
         RenderDevice::SetStreamSource(platform::kAttrPosition, &positions);
         RenderDevice::SetIndices(&indices);
         RenderDevice::DrawIndexedPrimitive(platform::Primitive::eTriangles, 0, 3, 0, 1);
-        RenderDevice::UnbindStreams();
     };
     place(0);
     draw();
     EXPECT_EQ(ReadPixel(10, 10)[0], 255);
+    // The buffer stays bound from one draw to the next: its change alone must reach the device.
     place(500);
     draw();
+    RenderDevice::UnbindStreams();
     EXPECT_EQ(ReadPixel(10, 10)[0], 0);
     EXPECT_EQ(ReadPixel(510, 10)[0], 255);
     EXPECT_EQ(RenderDevice::GetFrameStatistics().mDraws, 2u);

@@ -1,7 +1,10 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
+
 #include "render/draw_pass.h"
 #include "render/effects.h"
+#include "render/render_fixture.h"
 #include "scene/render_object.h"
 
 namespace kestrune {
@@ -46,6 +49,46 @@ TEST(DrawPass, TheSortIsAStrictOrderThatPutsLayersFirstThenEffectsBeforeSelfDraw
         {&firstLowBlended, &firstLow, false},
     };
     for (const Case& test : cases) EXPECT_EQ(DrawPass::DrawItemLess(*test.a, *test.b), test.less);
+}
+
+using DrawPassOrder = RenderFixture;
+
+// Within a run of one effect and state the draws of one mesh follow each other, set by set, whatever order
+// the objects queued them in; draws that bind the same keep that order.
+TEST_F(DrawPassOrder, ItemsOfOneEffectAndStateGoByMeshNameThenSetAndKeepTheirOrderOtherwise) {
+    Recorder first(0), second(0);
+    std::vector<Handle<D3DMesh>> meshes;
+    for (const char* name : {"b.d3dmesh", "a.d3dmesh"}) {
+        std::unique_ptr<D3DMesh> mesh = MakeCubeMesh();
+        mesh->mName = name;
+        mesh->mTriangleSets.Append(D3DMesh::TriangleSet(mesh->mTriangleSets[0]));
+        meshes.push_back(mCache.CacheObject(name, std::move(mesh)));
+    }
+    K3EffectInstance* effect = &K3EffectInstance::GetAll()[0];
+    // Queued as objects come: b's second set, a's first, b's first, a's second, a's first again.
+    const std::pair<int, int> queued[] = {{0, 1}, {1, 0}, {0, 0}, {1, 1}, {1, 0}};
+    std::vector<DrawItem> items(std::size(queued));
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const auto [mesh, set] = queued[i];
+        items[i].mpOwner = i == 4 ? &second : &first;
+        items[i].mpEffect = effect;
+        items[i].mhMesh = meshes[std::size_t(mesh)];
+        items[i].mpTriangleSet = &meshes[std::size_t(mesh)].GetObject()->mTriangleSets[set];
+    }
+    std::vector<const DrawItem*> order;
+    for (const DrawItem& item : items) order.push_back(&item);
+    std::ranges::stable_sort(
+        order, [](const DrawItem* a, const DrawItem* b) { return DrawPass::DrawItemLess(*a, *b); });
+    std::vector<std::pair<std::string, const RenderObjectInterface*>> drawn;
+    for (const DrawItem* item : order) {
+        const D3DMesh& mesh = *item->mhMesh.GetObject();
+        const auto set = item->mpTriangleSet - mesh.mTriangleSets.begin();
+        drawn.emplace_back(std::string(mesh.mName) + "/" + std::to_string(set), item->mpOwner);
+    }
+    using Drawn = std::pair<std::string, const RenderObjectInterface*>;
+    EXPECT_THAT(drawn, testing::ElementsAre(Drawn{"a.d3dmesh/0", &first}, Drawn{"a.d3dmesh/0", &second},
+                                            Drawn{"a.d3dmesh/1", &first}, Drawn{"b.d3dmesh/0", &first},
+                                            Drawn{"b.d3dmesh/1", &first}));
 }
 
 TEST(DrawPass, SelfDrawnItemsDrawInLayerOrderExceptInPassOneAndThePoolGrowsAndIsReused) {

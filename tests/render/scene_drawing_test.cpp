@@ -169,6 +169,49 @@ TEST_F(SceneDrawing, ALightOfTheGroupLightsAStandingMeshUntilItIsOffOrElsewhere)
     }
 }
 
+// Whatever makes an object transparent, its sets draw in the alpha pass, on both roads.
+TEST_F(SceneDrawing, ATransparentObjectDrawsInTheAlphaPass) {
+    enum Way { eConstantAlpha, eForceAsAlpha, eBlendedSet };
+    for (const bool effects : {false, true}) {
+        for (const Way way : {eConstantAlpha, eForceAsAlpha, eBlendedSet}) {
+            SCOPED_TRACE(testing::Message() << (effects ? "effects " : "direct ") << int(way));
+            UseEffects(effects);
+            const Handle<D3DMesh> mesh = MakeQuadMesh("see_through" + std::to_string(int(effects) * 3 + way));
+            if (way == eBlendedSet) mesh.GetObject()->mTriangleSets[0].mAlphaMode = RenderDevice::kBlendAlpha;
+            Agent* quad = AddMesh("quad", mesh, {1, 0, 5});
+            if (way == eConstantAlpha) quad->GetProps()->Set(kRenderConstantAlphaKey, 0.5f);
+            if (way == eForceAsAlpha) quad->GetProps()->Set(Symbol("Render Force As Alpha"), true);
+            PropertySet::ProcessModifiedList();
+            Draw();
+            const Texel texel = ReadPixel(291, 180);
+            EXPECT_GT(texel[2], way == eConstantAlpha ? 100 : 200);
+            EXPECT_LT(texel[0], 10);
+            mScene.QueueAgentDestroy(quad);
+            mScene.ProcessAgentDestroys();
+        }
+    }
+}
+
+// The draws of one mesh follow each other in the draw pass; each still gets the lights of its own group.
+TEST_F(SceneDrawing, ObjectsOfOneMeshDrawnInARowEachGetTheLightsOfTheirGroup) {
+    UseEffects(true);
+    const Handle<D3DMesh> mesh = MakeQuadMesh("shared.d3dmesh");
+    mesh.GetObject()->mTriangleSets[0].mbSelfIlluminated = false;
+    mesh.GetObject()->UpdateDerivedState(false);
+    Agent* lit = AddMesh("lit", mesh, {-1.5f, 0, 5});
+    Agent* unlit = AddMesh("unlit", mesh, {1.5f, 0, 5});
+    unlit->GetProps()->Set(kRenderLightingGroupsKey, Map<String, String>{{"halves.d3dtx", "none"}});
+    Agent* light = mScene.CreateAgent("lamp", mhLightClass, {-1.5f, 0, 3}, {}, true);
+    light->GetProps()->Set(Symbol("Light Max Distance"), 10.0f);
+    PropertySet::ProcessModifiedList();
+    Periodic::CallAll();
+    Draw();
+    EXPECT_GT(ReadPixel(563, 180)[2], 60) << "lit";
+    EXPECT_LT(ReadPixel(237, 180)[2], 10) << "in a group without lights";
+    for (Agent* agent : {lit, unlit, light}) mScene.QueueAgentDestroy(agent);
+    mScene.ProcessAgentDestroys();
+}
+
 // Values named like a texture of the mesh move, scale and hide that texture while their controller plays.
 TEST_F(SceneDrawing, AnimatedTextureValuesDriveTheTextureInstance) {
     Agent* quad = AddMesh("quad", MakeQuadMesh("quad.d3dmesh"), {1, 0, 5});

@@ -152,6 +152,27 @@ TEST_F(SceneTest, ARemovedSceneLeavesNeitherEmptyRuntimeSetsNorLightGroups) {
     EXPECT_TRUE(scene.GetLightGroup(String(Scene::kDefaultLightGroup)));
 }
 
+// A memo answers again only for the view and the question that it holds.
+TEST_F(SceneTest, ACullingMemoFollowsTheObjectItsBoundsAndTheView) {
+    auto [scene, a, b, cameraA, cameraB] = MakeTwoCameras();
+    ASSERT_TRUE(cameraA && cameraB);
+    const BoundingBox box{{-1.0f, -1.0f, 4.0f}, {1.0f, 1.0f, 6.0f}};
+    const Vector3 one{1.0f, 1.0f, 1.0f};
+    Transform behind;
+    behind.mTrans = {0.0f, 0.0f, -10.0f};
+    Camera::CullMemo boxMemo, sphereMemo;
+    EXPECT_TRUE(cameraA->IsBoxVisible(box, {}, one, boxMemo));
+    EXPECT_FALSE(cameraA->IsBoxVisible(box, behind, one, boxMemo)) << "moved behind";
+    EXPECT_FALSE(cameraA->IsBoxVisible({{-1.0f, -1.0f, -6.0f}, {1.0f, 1.0f, -4.0f}}, {}, one, boxMemo))
+        << "bounds behind";
+    EXPECT_TRUE(cameraA->IsBoxVisible(box, {}, one, boxMemo));
+    EXPECT_TRUE(cameraA->IsSphereVisible({{0.0f, 0.0f, 5.0f}, 1.0f}, {}, one, sphereMemo));
+    a->GetNode()->SetLocalRotation(Quaternion::FromAxisAngle({0.0f, 1.0f, 0.0f}, 3.14159265f));
+    EXPECT_FALSE(cameraA->IsBoxVisible(box, {}, one, boxMemo)) << "the camera turned away";
+    EXPECT_FALSE(cameraA->IsSphereVisible({{0.0f, 0.0f, 5.0f}, 1.0f}, {}, one, sphereMemo));
+    EXPECT_TRUE(cameraB->IsBoxVisible(box, {}, one, boxMemo)) << "another camera";
+}
+
 TEST_F(SceneTest, CamerasStackOnTheBaseLayerAndMapTheScreen) {
     auto [scene, a, b, cameraA, cameraB] = MakeTwoCameras();
     ASSERT_TRUE(cameraA && cameraB);

@@ -18,12 +18,17 @@ constexpr int kPaletteEntries = 256;
 constexpr int kPositionSize = 12;
 
 // One count for all buffers, so that a number never returns to a buffer that was refilled.
+std::uint64_t gBufferChanges = 0;
+
 std::uint64_t NextChange() {
-    static std::uint64_t changes = 0;
-    return ++changes;
+    return ++gBufferChanges;
 }
 
 }  // namespace
+
+std::uint64_t GetLastBufferChange() {
+    return gBufferChanges;
+}
 
 void K3VertexBuffer::MarkChanged() {
     mChange = NextChange();

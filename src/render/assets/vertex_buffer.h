@@ -149,4 +149,8 @@ private:
 KESTRUNE_REFLECT(class, K3VertexBuffer);
 KESTRUNE_REFLECT(class, K3IndexBuffer);
 
+// The number of the last change of any vertex or index buffer. It only grows, so that a renderer that saw it
+// last can tell that none of the buffers that it holds changed since.
+[[nodiscard]] std::uint64_t GetLastBufferChange();
+
 }  // namespace kestrune
