@@ -109,17 +109,6 @@ int SetIndexOf(const DrawItem& item) {
     return -1;
 }
 
-// Asks for the parameters of the draw some items ahead while this one draws. Each render object keeps its
-// own, so they lie apart in memory, and a draw reads most of them.
-void FetchAhead(std::span<DrawItem* const> items, std::size_t index) {
-    constexpr std::size_t kAhead = 4;
-    if (index + 2 * kAhead < items.size()) __builtin_prefetch(items[index + 2 * kAhead]);
-    if (index + kAhead >= items.size() || !items[index + kAhead]->mpParameters) return;
-    const auto* bytes = reinterpret_cast<const char*>(items[index + kAhead]->mpParameters);
-    for (std::size_t offset = 0; offset < sizeof(EffectParameterBundle); offset += 64)
-        __builtin_prefetch(bytes + offset);
-}
-
 bool TakesPrePass(const DrawItem& item) {
     const int flags = DrawState::Flags(item.mState);
     return item.mpEffect && DrawState::ZFunction(item.mState) == kLessEqual && (flags & DrawState::kZTest) &&
@@ -136,9 +125,7 @@ void DrawDepthPrePass(std::span<DrawItem* const> items) {
     Binder binder;
     K3EffectInstance* effect = nullptr;
     bool begun = false;
-    for (std::size_t index = 0; index < items.size(); ++index) {
-        FetchAhead(items, index);
-        DrawItem* item = items[index];
+    for (DrawItem* item : items) {
         if (!TakesPrePass(*item)) continue;
         if (item->mpEffect != effect) {
             if (effect) {
@@ -203,7 +190,6 @@ void DrawMainWalk(std::span<DrawItem* const> items, int pass) {
         for (int effectPass = 0; effectPass < passes; ++effectPass) {
             bool begun = false;
             for (std::size_t i = index; i < end; ++i) {
-                FetchAhead(items.first(end), i);
                 DrawItem& item = *items[i];
                 if (!binder.Bind(item)) continue;
                 const bool changed = effect.Apply(item.mpParameters ? *item.mpParameters : none, false);
