@@ -222,6 +222,7 @@ bool SubmitSelf(RenderObjectInterface& object, int) {
 DrawItem& DrawPass::AllocateDrawItem() {
     DrawList& list = GetDrawList();
     DrawItem& item = list.mPool.Allocate();
+    item.mQueued = static_cast<std::uint32_t>(list.mItems.size());
     list.mItems.push_back(&item);
     return item;
 }
@@ -248,8 +249,11 @@ void DrawPass::FlushDrawList(int pass) {
     DrawList& list = GetDrawList();
     if (list.mItems.empty()) return;
     if (pass != 1) {
-        std::stable_sort(list.mItems.begin(), list.mItems.end(),
-                         [](const DrawItem* a, const DrawItem* b) { return DrawItemLess(*a, *b); });
+        // Equals by the order in which they came: a stable sort would take a buffer at every flush.
+        std::ranges::sort(list.mItems, [](const DrawItem* a, const DrawItem* b) {
+            if (DrawItemLess(*a, *b)) return true;
+            return !DrawItemLess(*b, *a) && a->mQueued < b->mQueued;
+        });
     }
     RenderDevice::SetBlendMode(RenderDevice::kBlendNormal);
     if (pass == 0) DrawDepthPrePass(list.mItems);

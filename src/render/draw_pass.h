@@ -40,6 +40,8 @@ struct DrawItem {
     const D3DMesh::TriangleSet* mpTriangleSet = nullptr;
     K3VertexBuffer* mpAlphaBuffer = nullptr;
     std::uint32_t mState = 0;
+    // Its place in the draw list as queued.
+    std::uint32_t mQueued = 0;
 };
 
 class DrawPass {
@@ -61,8 +63,8 @@ public:
     [[nodiscard]] static Statistics GetStatistics();
 
     // Layers first; within a layer the items with an effect, by effect and state, then by what they bind:
-    // the mesh (by name) and the set of the mesh; then those without an effect. A strict weak order, used
-    // with a stable sort, so that items that bind the same keep the order in which they came.
+    // the mesh (by name) and the set of the mesh; then those without an effect. A strict weak order; the
+    // flush keeps items that bind the same in the order in which they came.
     [[nodiscard]] static bool DrawItemLess(const DrawItem& a, const DrawItem& b);
 
     // The mesh's buffers on the streams; a stream that it lacks reads its constant.

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "render/draw_pass.h"
 #include "render/effects.h"
@@ -113,6 +114,30 @@ TEST(DrawPass, SelfDrawnItemsDrawInLayerOrderExceptInPassOneAndThePoolGrowsAndIs
     DrawPass::FlushDrawList(1);
     EXPECT_EQ(DrawPass::GetStatistics().mCapacity, after.mCapacity);
     EXPECT_EQ(DrawPass::GetQueuedCount(), 0u);
+}
+
+// Enough of them that the sort does not just insert them one by one.
+TEST(DrawPass, ItemsThatSortAlikeDrawInTheOrderInWhichTheyCame) {
+    struct Noter : RenderObjectInterface {
+        Noter(int layer, std::vector<const Noter*>& drawn) : RenderObjectInterface(nullptr), mDrawn(drawn) {
+            SetRenderLayer(layer);
+        }
+        void DoRender(int) override { mDrawn.push_back(this); }
+        std::vector<const Noter*>& mDrawn;
+    };
+    std::vector<const Noter*> drawn;
+    std::vector<std::unique_ptr<Noter>> objects;
+    for (int i = 0; i < 200; ++i) objects.push_back(std::make_unique<Noter>(i * 7 % 3, drawn));
+    for (const auto& object : objects) DrawPass::AllocateDrawItem().mpOwner = object.get();
+    DrawPass::FlushDrawList(0);
+
+    std::vector<const Noter*> expected;
+    for (const int layer : {0, 1, 2}) {
+        for (const auto& object : objects) {
+            if (object->GetRenderLayer() == layer) expected.push_back(object.get());
+        }
+    }
+    EXPECT_EQ(drawn, expected);
 }
 
 }  // namespace
