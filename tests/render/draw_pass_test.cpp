@@ -7,6 +7,7 @@
 #include "render/effects.h"
 #include "render/render_fixture.h"
 #include "scene/render_object.h"
+#include "support/allocation_watch.h"
 
 namespace kestrune {
 namespace {
@@ -128,16 +129,25 @@ TEST(DrawPass, ItemsThatSortAlikeDrawInTheOrderInWhichTheyCame) {
     std::vector<const Noter*> drawn;
     std::vector<std::unique_ptr<Noter>> objects;
     for (int i = 0; i < 200; ++i) objects.push_back(std::make_unique<Noter>(i * 7 % 3, drawn));
-    for (const auto& object : objects) DrawPass::AllocateDrawItem().mpOwner = object.get();
-    DrawPass::FlushDrawList(0);
-
     std::vector<const Noter*> expected;
     for (const int layer : {0, 1, 2}) {
         for (const auto& object : objects) {
             if (object->GetRenderLayer() == layer) expected.push_back(object.get());
         }
     }
-    EXPECT_EQ(drawn, expected);
+
+    // The second frame is a steady one, which takes no memory for drawing.
+    drawn.reserve(objects.size());
+    for (int frame = 0; frame < 2; ++frame) {
+        drawn.clear();
+        const AllocationWatch watch;
+        for (const auto& object : objects) DrawPass::AllocateDrawItem().mpOwner = object.get();
+        DrawPass::FlushDrawList(0);
+        EXPECT_EQ(drawn, expected);
+        if (frame == 1 && AllocationWatch::IsAvailable()) {
+            EXPECT_EQ(watch.GetLargest(), 0u);
+        }
+    }
 }
 
 }  // namespace
