@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <deque>
 #include <functional>
+#include <limits>
+#include <tuple>
 
 #include "render/dim_selection.h"
 #include "render/effects.h"
@@ -42,9 +44,14 @@ struct DrawItemPool {
     }
 };
 
+using MeshPlace = std::pair<const HandleObjectInfo*, int>;
+
 struct DrawList {
     DrawItemPool mPool;
     std::vector<DrawItem*> mItems;
+    // The meshes of a flush with the places of their names, by record and by name; kept for the next.
+    std::vector<MeshPlace> mMeshes;
+    std::vector<MeshPlace> mByName;
 };
 
 DrawList& GetDrawList() {
@@ -107,6 +114,50 @@ int SetIndexOf(const DrawItem& item) {
         if (&sets[i] == item.mpTriangleSet) return i;
     }
     return -1;
+}
+
+// The key of an item, the place of its mesh left at 0; without an effect only the layer counts.
+DrawSortKey KeyOf(const DrawItem& item) {
+    DrawSortKey key;
+    key.mLayer = item.mpOwner ? item.mpOwner->GetRenderLayer() : 0;
+    if (!item.mpEffect) {
+        key.mEffect = std::numeric_limits<int>::max();
+        return key;
+    }
+    key.mEffect = item.mpEffect->GetNumber();
+    key.mState = item.mState;
+    key.mSet = SetIndexOf(item);
+    return key;
+}
+
+const String& NameOf(const HandleObjectInfo* record) {
+    return record ? record->GetName() : String::EmptyString;
+}
+
+// Each item's key, with the meshes in the order of their names: one name, one place.
+void MakeSortKeys(std::span<DrawItem* const> items, DrawList& list) {
+    std::vector<MeshPlace>& meshes = list.mMeshes;
+    meshes.clear();
+    for (DrawItem* item : items) {
+        item->mKey = KeyOf(*item);
+        if (item->mpEffect) meshes.emplace_back(item->mhMesh.GetRecord(), 0);
+    }
+    const auto placeOf = [&meshes](const HandleObjectInfo* record) -> int& {
+        return std::ranges::lower_bound(meshes, record, std::less<>(), &MeshPlace::first)->second;
+    };
+    std::ranges::sort(meshes, std::less<>(), &MeshPlace::first);
+    meshes.erase(std::ranges::unique(meshes, {}, &MeshPlace::first).begin(), meshes.end());
+    std::vector<MeshPlace>& byName = list.mByName;
+    byName.assign(meshes.begin(), meshes.end());
+    std::ranges::sort(byName, {}, [](const MeshPlace& mesh) -> const String& { return NameOf(mesh.first); });
+    for (std::size_t i = 1; i < byName.size(); ++i) {
+        const bool same = NameOf(byName[i - 1].first) == NameOf(byName[i].first);
+        byName[i].second = byName[i - 1].second + (same ? 0 : 1);
+        placeOf(byName[i].first) = byName[i].second;
+    }
+    for (DrawItem* item : items) {
+        if (item->mpEffect) item->mKey.mMesh = placeOf(item->mhMesh.GetRecord());
+    }
 }
 
 bool TakesPrePass(const DrawItem& item) {
@@ -232,28 +283,28 @@ std::size_t DrawPass::GetQueuedCount() {
 }
 
 bool DrawPass::DrawItemLess(const DrawItem& a, const DrawItem& b) {
-    const int layerA = a.mpOwner ? a.mpOwner->GetRenderLayer() : 0;
-    const int layerB = b.mpOwner ? b.mpOwner->GetRenderLayer() : 0;
-    if (layerA != layerB) return layerA < layerB;
-    if (!a.mpEffect || !b.mpEffect) return a.mpEffect && !b.mpEffect;
-    if (a.mpEffect != b.mpEffect) return a.mpEffect->GetNumber() < b.mpEffect->GetNumber();
-    if (a.mState != b.mState) return a.mState < b.mState;
-    // One record is one mesh, whose sets lie in one array: their addresses are in the order of the sets.
-    if (a.mhMesh.GetRecord() == b.mhMesh.GetRecord()) return std::less<>()(a.mpTriangleSet, b.mpTriangleSet);
-    const int names = a.mhMesh.GetObjectName().compare(b.mhMesh.GetObjectName());
-    if (names != 0) return names < 0;
-    return SetIndexOf(a) < SetIndexOf(b);
+    const DrawSortKey keyA = KeyOf(a);
+    DrawSortKey keyB = KeyOf(b);
+    if (a.mpEffect && b.mpEffect && a.mhMesh.GetRecord() != b.mhMesh.GetRecord()) {
+        const int names = a.mhMesh.GetObjectName().compare(b.mhMesh.GetObjectName());
+        keyB.mMesh = names < 0 ? 1 : names > 0 ? -1 : 0;
+    }
+    return keyA < keyB;
+}
+
+void DrawPass::SortItems(std::span<DrawItem*> items) {
+    MakeSortKeys(items, GetDrawList());
+    // Equals by the order in which they came: a stable sort would take a buffer at every flush.
+    std::ranges::sort(items, [](const DrawItem* a, const DrawItem* b) {
+        return std::tie(a->mKey, a->mQueued) < std::tie(b->mKey, b->mQueued);
+    });
 }
 
 void DrawPass::FlushDrawList(int pass) {
     DrawList& list = GetDrawList();
     if (list.mItems.empty()) return;
     if (pass != 1) {
-        // Equals by the order in which they came: a stable sort would take a buffer at every flush.
-        std::ranges::sort(list.mItems, [](const DrawItem* a, const DrawItem* b) {
-            if (DrawItemLess(*a, *b)) return true;
-            return !DrawItemLess(*b, *a) && a->mQueued < b->mQueued;
-        });
+        SortItems(list.mItems);
     }
     RenderDevice::SetBlendMode(RenderDevice::kBlendNormal);
     if (pass == 0) DrawDepthPrePass(list.mItems);

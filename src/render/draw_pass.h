@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "render/assets/mesh.h"
@@ -31,6 +32,18 @@ struct DrawState {
     [[nodiscard]] static constexpr int Flags(std::uint32_t word) { return int(word >> 16 & 0xFF); }
 };
 
+// Where an item sorts, as plain numbers: its layer; whether it has an effect, then the effect's number and
+// its state; the place of its mesh's name among those of the flush, and of its set among the mesh's sets.
+struct DrawSortKey {
+    int mLayer = 0;
+    int mEffect = 0;
+    std::uint32_t mState = 0;
+    int mMesh = 0;
+    int mSet = 0;
+
+    friend auto operator<=>(const DrawSortKey&, const DrawSortKey&) = default;
+};
+
 struct DrawItem {
     RenderObjectInterface* mpOwner = nullptr;
     // Null: the owner draws itself.
@@ -42,6 +55,8 @@ struct DrawItem {
     std::uint32_t mState = 0;
     // Its place in the draw list as queued.
     std::uint32_t mQueued = 0;
+    // Made by the flush from the above, so that the sort reads the items alone.
+    DrawSortKey mKey;
 };
 
 class DrawPass {
@@ -66,6 +81,9 @@ public:
     // the mesh (by name) and the set of the mesh; then those without an effect. A strict weak order; the
     // flush keeps items that bind the same in the order in which they came.
     [[nodiscard]] static bool DrawItemLess(const DrawItem& a, const DrawItem& b);
+    // Sorts as the flush does: by that order, and items that sort alike by their places in the list as
+    // queued. Each item's key is made once, so that the sort reads the items alone.
+    static void SortItems(std::span<DrawItem*> items);
 
     // The mesh's buffers on the streams; a stream that it lacks reads its constant.
     static void BindMeshStreams(const D3DMesh& mesh);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "render/assets/texture.h"
@@ -69,6 +70,11 @@ bool SendSameLights(const ShaderLights& a, const ShaderLights& b) {
            same(a.mAmbient, b.mAmbient);
 }
 
+struct NumberedLights {
+    ShaderLights mLights;
+    std::uint32_t mNumber = 0;
+};
+
 Vector2 TexelStep(K3Texture* texture, bool horizontal) {
     if (!texture) return {0, 0};
     const auto [width, height] = texture->GetLevelSize(0);
@@ -77,6 +83,15 @@ Vector2 TexelStep(K3Texture* texture, bool horizontal) {
 }
 
 }  // namespace
+
+std::uint32_t NumberShaderLights(const ShaderLights& lights) {
+    static NumberedLights last;
+    if (last.mNumber == 0 || !SendSameLights(last.mLights, lights)) {
+        last.mLights = lights;
+        last.mNumber = last.mNumber == std::numeric_limits<std::uint32_t>::max() ? 1 : last.mNumber + 1;
+    }
+    return last.mNumber;
+}
 
 K3EffectInstance::K3EffectInstance(String name, Kind kind, int features, int mode, int input, int passes,
                                    int number)
@@ -195,6 +210,7 @@ void K3EffectInstance::Bind(bool pass) {
         RenderDevice::SetUniform(P::uMode, mMode);
         mpSentMaterial = nullptr;
         mSentLights.reset();
+        mSentLightsNumber = 0;
     }
     RenderDevice::SetUniform(P::uWorld, bundle.mWorld);
     RenderDevice::SetUniform(P::uTextureMatrix, bundle.mTextureMatrix);
@@ -216,10 +232,13 @@ void K3EffectInstance::Bind(bool pass) {
         RenderDevice::SetUniform(P::uFeatures, int(P::kFeatureDiffuse));
         mpSentMaterial = nullptr;
     }
-    if (!mSentLights || !SendSameLights(*mSentLights, bundle.mLights)) {
+    // Lights of the number sent last are those sent, and need not be read.
+    const bool sent = bundle.mLightsNumber != 0 && bundle.mLightsNumber == mSentLightsNumber;
+    if (!sent && (!mSentLights || !SendSameLights(*mSentLights, bundle.mLights))) {
         ApplyLights(&bundle.mLights);
         mSentLights = bundle.mLights;
     }
+    mSentLightsNumber = bundle.mLightsNumber;
 }
 
 namespace {

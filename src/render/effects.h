@@ -18,31 +18,37 @@ namespace kestrune {
 
 class K3Texture;
 
-// The parameters of one draw with an effect, filled when it is submitted, as plain values.
+// The parameters of one draw with an effect, filled when it is submitted, as plain values. What every draw
+// reads comes first, so that a draw touches few lines of it.
 struct EffectParameterBundle {
     // The after-effect texture slots: render-target keys 0 to 8, and 10 for the previous pass.
     static constexpr int kSlotCount = 11;
 
-    Matrix4 mWorld;
-    Matrix4 mTextureMatrix;
+    // Tells the parameters of one submission from those of the next in the same bundle: the submitter numbers
+    // them.
+    std::uint32_t mSerial = 0;
+    // The number that NumberShaderLights gave the lights; 0 for none.
+    std::uint32_t mLightsNumber = 0;
     const ShaderParams* mpSet = nullptr;
     // The texture drawn in place of the set's diffuse map, when there is one.
     K3Texture* mpDiffuse = nullptr;
     // The bone palette of a skinned draw.
     std::span<const Matrix4> mBones;
-    ShaderLights mLights;
     float mPixelScale = 1.0f;
+    Matrix4 mWorld;
+    Matrix4 mTextureMatrix;
+    ShaderLights mLights;
 
     std::array<K3Texture*, kSlotCount> mTargets{};
     Vector2 mClipPlanes{0.1f, 1000.0f};
     // Near distance, near ramp, far distance, far ramp.
     Color mFocus{0, 0, 0, 0};
     float mDimAmount = 0.0f;
-
-    // Tells the parameters of one submission from those of the next in the same bundle: the submitter numbers
-    // them.
-    std::uint32_t mSerial = 0;
 };
+
+// A number for the lights, the same as the last one's when they give the programs the same values bit for
+// bit, so that a draw can tell that its lights are those sent before without reading them. Never 0.
+[[nodiscard]] std::uint32_t NumberShaderLights(const ShaderLights& lights);
 
 class K3EffectInstance {
 public:
@@ -104,6 +110,8 @@ private:
     // lights, which neighbours share. Nothing else sets the program's uniforms while a pass runs.
     const ShaderParams* mpSentMaterial = nullptr;
     std::optional<ShaderLights> mSentLights;
+    // The number of the lights sent, when they had one.
+    std::uint32_t mSentLightsNumber = 0;
 };
 
 // Quality: a level 1 to 3 and a sub-level 0 to 2, all available; only level 3 brings the after effects.

@@ -617,6 +617,7 @@ bool RenderObject_Mesh::SubmitTriangleSet(int pass, D3DMesh& mesh, D3DMesh::Tria
     parameters.mpDiffuse = ti ? ti->mhTexture.GetObject() : nullptr;
     const Vector3 centre = parameters.mWorld.TransformPoint(set.mBoundingBox.GetCenter());
     parameters.mLights = ChooseShaderLights(GetScene(), set.mLightingGroup, centre);
+    parameters.mLightsNumber = NumberShaderLights(parameters.mLights);
     parameters.mBones = {};
     if (mesh.mbDeformable) {
         FillBonePalette(mesh, set.mBonePaletteIndex, shaderScale, FindSkeleton(), instance.mBones);

@@ -56,7 +56,8 @@ TEST(DrawPass, TheSortIsAStrictOrderThatPutsLayersFirstThenEffectsBeforeSelfDraw
 using DrawPassOrder = RenderFixture;
 
 // Within a run of one effect and state the draws of one mesh follow each other, set by set, whatever order
-// the objects queued them in; draws that bind the same keep that order.
+// the objects queued them in; draws that bind the same keep that order. The order itself and the flush's
+// sort, which makes each item's key once, agree.
 TEST_F(DrawPassOrder, ItemsOfOneEffectAndStateGoByMeshNameThenSetAndKeepTheirOrderOtherwise) {
     Recorder first(0), second(0);
     std::vector<Handle<D3DMesh>> meshes;
@@ -76,21 +77,30 @@ TEST_F(DrawPassOrder, ItemsOfOneEffectAndStateGoByMeshNameThenSetAndKeepTheirOrd
         items[i].mpEffect = effect;
         items[i].mhMesh = meshes[std::size_t(mesh)];
         items[i].mpTriangleSet = &meshes[std::size_t(mesh)].GetObject()->mTriangleSets[set];
-    }
-    std::vector<const DrawItem*> order;
-    for (const DrawItem& item : items) order.push_back(&item);
-    std::ranges::stable_sort(
-        order, [](const DrawItem* a, const DrawItem* b) { return DrawPass::DrawItemLess(*a, *b); });
-    std::vector<std::pair<std::string, const RenderObjectInterface*>> drawn;
-    for (const DrawItem* item : order) {
-        const D3DMesh& mesh = *item->mhMesh.GetObject();
-        const auto set = item->mpTriangleSet - mesh.mTriangleSets.begin();
-        drawn.emplace_back(std::string(mesh.mName) + "/" + std::to_string(set), item->mpOwner);
+        items[i].mQueued = std::uint32_t(i);
     }
     using Drawn = std::pair<std::string, const RenderObjectInterface*>;
-    EXPECT_THAT(drawn, testing::ElementsAre(Drawn{"a.d3dmesh/0", &first}, Drawn{"a.d3dmesh/0", &second},
-                                            Drawn{"a.d3dmesh/1", &first}, Drawn{"b.d3dmesh/0", &first},
-                                            Drawn{"b.d3dmesh/1", &first}));
+    const auto drawnIn = [](std::span<DrawItem* const> order) {
+        std::vector<Drawn> drawn;
+        for (const DrawItem* item : order) {
+            const D3DMesh& mesh = *item->mhMesh.GetObject();
+            const auto set = item->mpTriangleSet - mesh.mTriangleSets.begin();
+            drawn.emplace_back(std::string(mesh.mName) + "/" + std::to_string(set), item->mpOwner);
+        }
+        return drawn;
+    };
+    std::vector<DrawItem*> order;
+    for (DrawItem& item : items) order.push_back(&item);
+    std::vector<DrawItem*> flushed = order;
+    std::ranges::stable_sort(
+        order, [](const DrawItem* a, const DrawItem* b) { return DrawPass::DrawItemLess(*a, *b); });
+    DrawPass::SortItems(flushed);
+    for (const auto& sorted : {order, flushed}) {
+        EXPECT_THAT(drawnIn(sorted),
+                    testing::ElementsAre(Drawn{"a.d3dmesh/0", &first}, Drawn{"a.d3dmesh/0", &second},
+                                         Drawn{"a.d3dmesh/1", &first}, Drawn{"b.d3dmesh/0", &first},
+                                         Drawn{"b.d3dmesh/1", &first}));
+    }
 }
 
 TEST(DrawPass, SelfDrawnItemsDrawInLayerOrderExceptInPassOneAndThePoolGrowsAndIsReused) {
