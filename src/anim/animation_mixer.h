@@ -65,21 +65,32 @@ public:
     // Stable and descending.
     void SortValuesByPriority();
     // Whether every entry is a keyframed value, which reads nothing but its time.
-    [[nodiscard]] bool HasOnlyKeyframedValues() const;
+    [[nodiscard]] bool HasOnlyKeyframedValues() const {
+        return mMixedValues.GetSize() == 1 ? mMixedValues.GetHead()->mpKeyframed != nullptr
+                                           : AreAllKeyframed();
+    }
 
     void SetName(const String& name) { this->mName = Symbol(name); }
 
     LinkedList<ValueInfo> mMixedValues;
 
 private:
+    // Kept out of line, so that the blend of one entry, a bone's, runs inline without the frame of the whole.
     template <class Controllers>
-    void Blend(Controllers& controllers);
+    [[gnu::noinline]] void Blend(Controllers& controllers);
     template <class Controllers>
-    void BlendSingleValue(Controllers& controllers);
+    [[gnu::always_inline]] void BlendSingleValue(Controllers& controllers);
+    // The one layer of one entry at a share of exactly 1.
+    [[gnu::always_inline]] void Finish(const T& current, float weight);
+    // Whether the entry takes part before its value is evaluated: its controller's state and its scale.
+    template <class Controllers>
+    [[gnu::always_inline]] bool Admits(ValueInfo& info, Controllers& controllers, ControllerState& controller,
+                                       float& scale);
     // The entry's value and weight, evaluated at its controller's time; null when the entry is skipped.
     template <class Controllers>
-    const T* Collect(ValueInfo& info, Controllers& controllers, float& weight);
+    [[gnu::always_inline]] const T* Collect(ValueInfo& info, Controllers& controllers, float& weight);
     [[nodiscard]] bool IsSortedByPriority() const;
+    [[nodiscard]] bool AreAllKeyframed() const;
 };
 
 #define KESTRUNE_DECLARE(type) extern template class AnimationMixer<type, 0>;

@@ -7,6 +7,7 @@
 
 #include "anim/animated_value_impl.h"
 #include "anim/animation_mixer.h"
+#include "anim/keyframed_value_impl.h"
 #include "anim/value_traits.h"
 #include "meta/describe.h"
 #include "resource/handle_types.h"
@@ -60,7 +61,7 @@ void AnimationMixer<T, N>::RemoveValue(const PlaybackController& controller) {
 }
 
 template <class T, int N>
-bool AnimationMixer<T, N>::HasOnlyKeyframedValues() const {
+bool AnimationMixer<T, N>::AreAllKeyframed() const {
     for (const ValueInfo& entry : mMixedValues) {
         if (!entry.mpKeyframed) return false;
     }
@@ -98,8 +99,10 @@ void AnimationMixer<T, N>::ComputeValue(float) {
     Blend(controllers);
 }
 
+// One entry, the common case of a bone, blends inline.
 template <class T, int N>
 void AnimationMixer<T, N>::ComputeValue(ControllerStateCache& controllers) {
+    if (mMixedValues.GetSize() == 1) return BlendSingleValue(controllers);
     Blend(controllers);
 }
 
@@ -160,39 +163,67 @@ void AnimationMixer<T, N>::Blend(Controllers& controllers) {
 // share of exactly 1.
 template <class T, int N>
 template <class Controllers>
-void AnimationMixer<T, N>::BlendSingleValue(Controllers& controllers) {
-    using Traits = ValueTraits<T>;
+inline void AnimationMixer<T, N>::BlendSingleValue(Controllers& controllers) {
     this->mContribution = 0.0f;
-    float weight = 0.0f;
-    const T* current = Collect(*mMixedValues.GetHead(), controllers, weight);
-    if (!current) return;
+    ValueInfo& info = *mMixedValues.GetHead();
+    ControllerState controller;
+    float scale = 0.0f;
+    if (!Admits(info, controllers, controller, scale)) return;
+    if (KeyframedValue<T>* keys = info.mpKeyframed) {
+        const auto& current = keys->Evaluate(controller.mTime);
+        const float weight = keys->GetContribution(controller.mContribution) * scale;
+        if (weight > kEpsilon) Finish(current, weight);
+        return;
+    }
+    AnimationValueInterfaceBase& value = *info.mpAnimatedValue.Get();
+    value.ComputeValue(controller.mTime);
+    const float weight = value.GetContribution(controller.mContribution) * scale;
+    if (const void* current = value.GetValuePtr(); current && weight > kEpsilon)
+        Finish(*static_cast<const T*>(current), weight);
+}
+
+template <class T, int N>
+inline void AnimationMixer<T, N>::Finish(const T& current, float weight) {
+    using Traits = ValueTraits<T>;
     T mixed = Traits::Zero();
-    Traits::AddToLayer(mixed, *current, weight / weight);
-    this->mContribution = weight;
+    Traits::AddToLayer(mixed, current, weight / weight);
+    // The value is put down on its own and finished where it lies, and the weight only then: stored together,
+    // the finish would have to read the value back from two writes at once, which costs the processor a wait.
     this->mValue = std::move(mixed);
     Traits::FinishMix(this->mValue);
+    this->mContribution = weight;
 }
 
 // An entry is skipped when its value is gone or left out, its controller does not play (or, for N = 1, is
 // paused), or its weight is nothing.
 template <class T, int N>
 template <class Controllers>
-const T* AnimationMixer<T, N>::Collect(ValueInfo& info, Controllers& controllers, float& weight) {
+inline bool AnimationMixer<T, N>::Admits(ValueInfo& info, Controllers& controllers,
+                                         ControllerState& controller, float& scale) {
     AnimationValueInterfaceBase* value = info.mpAnimatedValue.Get();
-    if (!value || value->HasFlags(AnimationValueInterfaceBase::kDisabled)) return nullptr;
-    const ControllerState controller = controllers.Get(*info.mpController);
-    if (!controller.mbRootPlaying) return nullptr;
+    if (!value || value->HasFlags(AnimationValueInterfaceBase::kDisabled)) return false;
+    controller = controllers.Get(*info.mpController);
+    if (!controller.mbRootPlaying) return false;
     if constexpr (N == 1) {
-        if (controller.mbRootPaused) return nullptr;
+        if (controller.mbRootPaused) return false;
     }
-    const float scale = info.mContributionScale * controller.mContribution;
-    if (scale < kEpsilon) return nullptr;
+    scale = info.mContributionScale * controller.mContribution;
+    return !(scale < kEpsilon);
+}
+
+template <class T, int N>
+template <class Controllers>
+inline const T* AnimationMixer<T, N>::Collect(ValueInfo& info, Controllers& controllers, float& weight) {
+    ControllerState controller;
+    float scale = 0.0f;
+    if (!Admits(info, controllers, controller, scale)) return nullptr;
     const void* current = nullptr;
     if (KeyframedValue<T>* keys = info.mpKeyframed) {
-        keys->ComputeValue(controller.mTime);
+        keys->Evaluate(controller.mTime);
         weight = keys->GetContribution(controller.mContribution) * scale;
         current = &keys->mValue;
     } else {
+        AnimationValueInterfaceBase* value = info.mpAnimatedValue.Get();
         value->ComputeValue(controller.mTime);
         weight = value->GetContribution(controller.mContribution) * scale;
         current = value->GetValuePtr();

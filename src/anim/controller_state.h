@@ -33,8 +33,14 @@ struct LiveControllerStates {
 // pass in which no controller changes.
 class ControllerStateCache {
 public:
-    [[nodiscard]] ControllerState Get(const PlaybackController& controller) {
+    // The controller asked for last is answered inline; the others by the search.
+    [[nodiscard, gnu::always_inline]] ControllerState Get(const PlaybackController& controller) {
         if (mLast < mCount && mControllers[mLast] == &controller) return mStates[mLast];
+        return Find(controller);
+    }
+
+private:
+    [[nodiscard, gnu::noinline]] ControllerState Find(const PlaybackController& controller) {
         for (std::size_t i = 0; i < mCount; ++i) {
             if (mControllers[i] == &controller) return mStates[mLast = i];
         }
@@ -45,7 +51,6 @@ public:
         return mStates[mCount++];
     }
 
-private:
     static constexpr std::size_t kCapacity = 8;
 
     std::array<const PlaybackController*, kCapacity> mControllers{};

@@ -9,6 +9,8 @@
 
 #pragma once
 
+#include <type_traits>
+
 #include "anim/anim_or_chore.h"
 #include "anim/animated_value.h"
 #include "anim/phoneme_key.h"
@@ -108,6 +110,11 @@ public:
 
     // Animated view
     void ComputeValue(float time) override;
+    // The same without the virtual call; inlined where the body is seen, in the mixers' blends. Answers the
+    // new current value: a copy for the types that copy as bytes, which a blend then takes from registers
+    // rather than from memory just written, and the current value itself for the others.
+    using Evaluated = std::conditional_t<std::is_trivially_copyable_v<T>, T, const T&>;
+    [[gnu::always_inline]] inline Evaluated Evaluate(float time);
     void SetValue(const void* value, const MetaClassDescription* type, float time, int tangentMode) override;
     [[nodiscard]] float GetMinTime() const override;
     [[nodiscard]] float GetMaxTime() const override;
@@ -147,7 +154,7 @@ private:
         return type && type == FindType<T>();
     }
     // The segment that ComputeValue finds for a time within the keys' span.
-    [[nodiscard]] int FindSegment(float time);
+    [[nodiscard, gnu::always_inline]] inline int FindSegment(float time);
 
     // The transaction at which DeriveReciprocals found the keys in order, or -1; a later change may have
     // reordered them.

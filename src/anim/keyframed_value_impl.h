@@ -105,14 +105,15 @@ void KeyframedValue<T>::DeriveReciprocals() {
 // remembered segment, or the one after it as time moves on, saves the search. Keys out of order are searched
 // as always.
 template <class T>
-int KeyframedValue<T>::FindSegment(float time) {
+inline int KeyframedValue<T>::FindSegment(float time) {
     const int count = mSamples.GetSize();
     if (mOrderedTransaction == mTransaction) {
-        const auto holds = [&](int lo) {
-            return lo + 1 < count && mSamples[lo].mTime <= time && time < mSamples[lo + 1].mTime;
-        };
-        if (holds(mSegmentHint)) return mSegmentHint;
-        if (holds(mSegmentHint + 1)) return ++mSegmentHint;
+        const int hint = mSegmentHint;
+        const Sample* samples = mSamples.begin();
+        if (hint + 1 < count && samples[hint].mTime <= time) {
+            if (time < samples[hint + 1].mTime) return hint;
+            if (hint + 2 < count && time < samples[hint + 2].mTime) return mSegmentHint = hint + 1;
+        }
     }
     return mSegmentHint = detail::FindSegment(count, time, [&](int i) { return mSamples[i].mTime; });
 }
@@ -165,28 +166,36 @@ void KeyframedValue<T>::SetValue(const void* value, const MetaClassDescription* 
 
 template <class T>
 void KeyframedValue<T>::ComputeValue(float time) {
+    Evaluate(time);
+}
+
+template <class T>
+inline auto KeyframedValue<T>::Evaluate(float time) -> Evaluated {
     const int count = mSamples.GetSize();
     if (count == 0) {
         this->mContribution = 0.0f;
         this->mValue = ValueTraits<T>::Zero();
-        return;
+        return this->mValue;
     }
     this->mContribution = 1.0f;
-    if (time < mSamples[0].mTime || count == 1) {
-        this->mValue = mSamples[0].mValue;
-        return;
-    }
-    if (time >= mSamples[count - 1].mTime) {
-        this->mValue = mSamples[count - 1].mValue;
-        return;
-    }
+    if (time < mSamples[0].mTime || count == 1) return this->mValue = mSamples[0].mValue;
+    if (time >= mSamples[count - 1].mTime) return this->mValue = mSamples[count - 1].mValue;
     const int lo = FindSegment(time);
     const Sample& a = mSamples[lo];
     const Sample& b = mSamples[lo + 1];
     const float u = (time - a.mTime) * a.mRecipTimeToNextSample;
-    detail::EvaluateSegment(this->mValue, a.mTangentMode, b.mTangentMode, a.mValue, b.mValue,
-                            lo > 0 ? &mSamples[lo - 1].mValue : nullptr,
-                            lo + 2 < count ? &mSamples[lo + 2].mValue : nullptr, u);
+    if constexpr (std::is_trivially_copyable_v<T>) {
+        T value;
+        detail::EvaluateSegment(value, a.mTangentMode, b.mTangentMode, a.mValue, b.mValue,
+                                lo > 0 ? &mSamples[lo - 1].mValue : nullptr,
+                                lo + 2 < count ? &mSamples[lo + 2].mValue : nullptr, u);
+        return this->mValue = value;
+    } else {
+        detail::EvaluateSegment(this->mValue, a.mTangentMode, b.mTangentMode, a.mValue, b.mValue,
+                                lo > 0 ? &mSamples[lo - 1].mValue : nullptr,
+                                lo + 2 < count ? &mSamples[lo + 2].mValue : nullptr, u);
+        return this->mValue;
+    }
 }
 
 template <class T>

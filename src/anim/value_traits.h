@@ -181,8 +181,8 @@ struct ValueTraits<Quaternion> {
         const Quaternion q012 = q01.Slerp(q12, (u + 1.0f) * 0.5f), q123 = q12.Slerp(q23, u * 0.5f);
         return q012.Slerp(q123, u).Normalized();
     }
-    // Summed on one hemisphere.
-    static void AddToLayer(Quaternion& layer, const Quaternion& value, float share) {
+    // Summed on one hemisphere. Inlined, since it runs for every posed bone.
+    [[gnu::always_inline]] static void AddToLayer(Quaternion& layer, const Quaternion& value, float share) {
         const Quaternion q = value * share;
         layer = Dot(q, layer) >= 0.0f ? layer + q : layer + -q;
     }

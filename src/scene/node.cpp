@@ -66,11 +66,6 @@ void Node::SetLocalRotation(const Quaternion& rotation) {
     Invalidate();
 }
 
-void Node::SetLocalTransform(const Transform& local) {
-    mLocalTransform = local;
-    Invalidate();
-}
-
 void Node::SetGlobalTransform(const Transform& world) {
     if (!mpParent) {
         SetLocalPosition(world.mTrans);
@@ -90,8 +85,7 @@ void Node::SetWorldRotation(const Quaternion& rotation) {
     SetLocalRotation(mpParent ? mpParent->GetGlobalTransform().mRot.Conjugate() * rotation : rotation);
 }
 
-void Node::Invalidate() {
-    if (!(mFlags & kGlobalTransformValid)) return;
+void Node::InvalidateBranch() {
     mFlags &= ~kGlobalTransformValid;
     for (Node* child = mpFirstChild; child; child = child->mpNextSibling) child->Invalidate();
 }

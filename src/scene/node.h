@@ -41,13 +41,18 @@ public:
     // Placement
     void SetLocalPosition(const Vector3& position);
     void SetLocalRotation(const Quaternion& rotation);
-    void SetLocalTransform(const Transform& local);
+    void SetLocalTransform(const Transform& local) {
+        mLocalTransform = local;
+        Invalidate();
+    }
     // Places the node so that its world placement becomes this one.
     void SetGlobalTransform(const Transform& world);
     void SetWorldPosition(const Vector3& position);
     void SetWorldRotation(const Quaternion& rotation);
     // Clears the valid bit here and below, stopping at nodes whose bit is already clear.
-    void Invalidate();
+    void Invalidate() {
+        if (mFlags & kGlobalTransformValid) InvalidateBranch();
+    }
     // Brought up to date first.
     [[nodiscard]] const Transform& GetGlobalTransform() {
         if (!(mFlags & kGlobalTransformValid)) ComputeGlobalTransform();
@@ -88,6 +93,7 @@ private:
     Node();
 
     void Unlink();
+    void InvalidateBranch();
     void ComputeGlobalTransform();
 
     int mRefCount = 0;

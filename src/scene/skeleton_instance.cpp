@@ -125,11 +125,12 @@ void SkeletonInstance::Update() {
     for (SklNodeData& data : mNodes) data.BlendAhead(held, controllers);
     for (const auto& extra : mExtraNodes) extra->BlendAhead(held, controllers);
     const Skeleton* skeleton = mhSkeleton.GetObject();
-    for (int i = 0; i < mNodes.GetSize(); ++i) {
-        const Vector3 scale = skeleton && i < skeleton->mEntries.GetSize()
-                                  ? skeleton->mEntries[i].mAnimTranslationScale
-                                  : Vector3{1.0f, 1.0f, 1.0f};
-        mNodes[i].ApplyMixers(scale, held, controllers);
+    const int count = mNodes.GetSize();
+    const int scaled = skeleton ? std::min(count, skeleton->mEntries.GetSize()) : 0;
+    for (int i = 0; i < count; ++i) {
+        mNodes[i].ApplyMixers(
+            i < scaled ? skeleton->mEntries[i].mAnimTranslationScale : Vector3{1.0f, 1.0f, 1.0f}, held,
+            controllers);
     }
     for (const auto& extra : mExtraNodes) extra->ApplyMixers({1.0f, 1.0f, 1.0f}, held, controllers);
 }
@@ -154,7 +155,7 @@ void SkeletonInstance::SklNodeData::ApplyMixers(const Vector3& animScale, bool h
     const Vector3 basePosition = fromCurrent ? node->mLocalTransform.mTrans : Vector3();
     const Quaternion baseRotation = fromCurrent ? node->mLocalTransform.mRot : Quaternion();
 
-    Transform local = node->mLocalTransform;
+    Vector3 translation = node->mLocalTransform.mTrans;
     if (!mbBlendedAhead) mPosMixer.ComputeValue(controllers);
     const float positionWeight = mPosMixer.GetContribution(1.0f);
     if (positionWeight > 0.0f) {
@@ -164,14 +165,17 @@ void SkeletonInstance::SklNodeData::ApplyMixers(const Vector3& animScale, bool h
         } else {
             position = MultiplyComponents(position, animScale);
         }
-        local.mTrans = basePosition + (position - basePosition) * positionWeight;
+        translation = basePosition + (position - basePosition) * positionWeight;
     }
     if (!mbBlendedAhead) mRotMixer.ComputeValue(controllers);
     const float rotationWeight = mRotMixer.GetContribution(1.0f);
     const Quaternion mixed = *static_cast<const Quaternion*>(mRotMixer.GetValuePtr());
-    local.mRot = rotationWeight > kFullContribution ? mixed : baseRotation.Slerp(mixed, rotationWeight);
-    // One write, so that the branch below is invalidated once.
-    node->SetLocalTransform(local);
+    // Written in place, member by member rather than through a whole placement put together first, whose
+    // pieces the processor would have to gather again from memory; then the branch below is invalidated once.
+    node->mLocalTransform.mRot =
+        rotationWeight > kFullContribution ? mixed : baseRotation.Slerp(mixed, rotationWeight);
+    node->mLocalTransform.mTrans = translation;
+    node->Invalidate();
 }
 
 bool SkeletonInstance::AddAnimatedValue(PlaybackController& controller, AnimationValueInterfaceBase* value) {
