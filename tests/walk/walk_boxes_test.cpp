@@ -105,23 +105,23 @@ TEST_F(WalkBoxesTest, AVertexOfEveryTriangleCostsNoMoreThanAnother) {
         }
         return boxes;
     };
-    // The least of three builds, against the noise of a shared machine.
     const auto seconds = [&](int pairs) {
-        double least = 1e9;
-        for (int run = 0; run < 3; ++run) {
-            WalkBoxes boxes = fan(pairs);
-            const auto start = std::chrono::steady_clock::now();
-            boxes.Build();
-            least = std::min(least,
-                             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-            EXPECT_EQ(boxes.mTris[0].mEdgeInfo[1].mEdgeDest, -1);
-            EXPECT_EQ(boxes.mTris[0].mEdgeInfo[2].mEdgeDest, 1);
-            EXPECT_EQ(boxes.mTris[2 * pairs - 1].mEdgeInfo[0].mEdgeDest, 2 * pairs - 2);
-        }
-        return least;
+        WalkBoxes boxes = fan(pairs);
+        const auto start = std::chrono::steady_clock::now();
+        boxes.Build();
+        const double taken = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(boxes.mTris[0].mEdgeInfo[1].mEdgeDest, -1);
+        EXPECT_EQ(boxes.mTris[0].mEdgeInfo[2].mEdgeDest, 1);
+        EXPECT_EQ(boxes.mTris[2 * pairs - 1].mEdgeInfo[0].mEdgeDest, 2 * pairs - 2);
+        return taken;
     };
-    const double few = seconds(4000);
-    EXPECT_LT(seconds(16000), few * 9);
+    // The least of five builds of each size, taken in turns, against the noise of a shared machine.
+    double few = 1e9, many = 1e9;
+    for (int run = 0; run < 5; ++run) {
+        few = std::min(few, seconds(4000));
+        many = std::min(many, seconds(16000));
+    }
+    EXPECT_LT(many, few * 9);
 }
 
 TEST_F(WalkBoxesTest, TrianglesWithoutAnAreaAreBad) {
