@@ -256,14 +256,16 @@ private:
         for (int k = 0; k < 3; ++k) {
             if (across[k] < 0 || (MarkOf(across[k]) & kBlocked)) continue;
             const Vector3 crossing = CrossingOf(startTri, k, s);
-            Open({startTri, across[k], Distance(s, crossing), Distance(crossing, mEnd), -1, crossing});
+            Open(startTri, across[k], Distance(s, crossing), Distance(crossing, mEnd), -1, crossing);
         }
     }
 
-    void Open(const SearchElement& element) {
+    // Inline, so that the element is written straight into its place.
+    [[gnu::always_inline]] void Open(int tri, int into, float cost, float estimate, int parent,
+                                     const Vector3& crossing) {
         const int index = static_cast<int>(mBuffers.mElements.size());
-        mBuffers.mElements.push_back(element);
-        const OpenKey key = KeyOf(element.mCost + element.mEstimate, index);
+        mBuffers.mElements.push_back({tri, into, cost, estimate, parent, crossing});
+        const OpenKey key = KeyOf(cost + estimate, index);
         if (mbTopTaken) {
             mBuffers.mOpen.ReplaceTop(key);
             mbTopTaken = false;
@@ -272,8 +274,8 @@ private:
         }
         // What the element's turn will read, which is seldom in the caches on a large floor: the edges of
         // the triangle that it enters, and the flags of the triangles beyond them.
-        PrefetchRecord(mGraph.mEdges[element.mInto]);
-        for (const int beyond : mGraph.mAcross[element.mInto]) {
+        PrefetchRecord(mGraph.mEdges[into]);
+        for (const int beyond : mGraph.mAcross[into]) {
             if (beyond >= 0) __builtin_prefetch(&mBoxes.mTris[beyond].mFlags);
         }
     }
@@ -313,8 +315,11 @@ private:
 
     // Opens the ways on from the triangle that the element enters. Answers that triangle when it is the end.
     std::optional<int> Expand(int taken) {
-        const SearchElement element = mBuffers.mElements[taken];
+        // Field by field, and before opening moves the elements: the element was often written just now.
+        const SearchElement& element = mBuffers.mElements[taken];
         const int next = element.mInto;
+        const float cost = element.mCost;
+        const Vector3 from{element.mPos.x, element.mPos.y, element.mPos.z};
         if (next == mEndTri) return next;
         if (MarkOf(next) & kBlocked) return std::nullopt;
 
@@ -322,9 +327,8 @@ private:
         for (int k = 0; k < 3; ++k) {
             const int dest = across[k];
             if (dest < 0 || (MarkOf(dest) & kMarkBits)) continue;
-            const Vector3 crossing = CrossingOf(next, k, element.mPos);
-            Open({next, dest, element.mCost + Distance(element.mPos, crossing), Distance(crossing, mEnd),
-                  taken, crossing});
+            const Vector3 crossing = CrossingOf(next, k, from);
+            Open(next, dest, cost + Distance(from, crossing), Distance(crossing, mEnd), taken, crossing);
         }
         return std::nullopt;
     }
