@@ -300,6 +300,8 @@ private:
             const std::uint32_t sum = SumOf(open.Top());
             taken = ElementOf(open.Top());
             const std::optional<OpenKey> second = open.GetSecond();
+            // Unless the turn opens a smaller one, the element after this one.
+            if (second) __builtin_prefetch(&mBuffers.mElements[ElementOf(*second)]);
             if (sum != kNotANumber && second && SumOf(*second) == sum) {
                 open.Pop();
                 while (!open.IsEmpty() && SumOf(open.Top()) == sum) tied.Push(ElementOf(open.Pop()));
