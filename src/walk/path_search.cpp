@@ -260,18 +260,12 @@ private:
         }
     }
 
-    // Inline, and field by field, so that the element is written straight into its place: a copy made
+    // Inline, and made in its place, so that the element is written there straight away: a copy made
     // elsewhere first would be read back before its stores were done.
     [[gnu::always_inline]] void Open(int tri, int into, float cost, float estimate, int parent,
                                      const Vector3& crossing) {
         const int index = static_cast<int>(mBuffers.mElements.size());
-        SearchElement& element = mBuffers.mElements.emplace_back();
-        element.mTri = tri;
-        element.mInto = into;
-        element.mCost = cost;
-        element.mEstimate = estimate;
-        element.mParent = parent;
-        element.mPos = crossing;
+        mBuffers.mElements.emplace_back(tri, into, cost, estimate, parent, crossing);
         const OpenKey key = KeyOf(cost + estimate, index);
         if (mbTopTaken) {
             mBuffers.mOpen.ReplaceTop(key);
