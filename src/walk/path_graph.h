@@ -9,18 +9,17 @@
 #include <array>
 #include <vector>
 
-#include "core/math/vector.h"
+#include "core/math/geometry.h"
 
 namespace kestrune {
 
 struct PathGraph {
-    using Edge = std::array<Vector3, 2>;
-
     // By triangle, per edge: the triangle across it, or -1 where no route crosses (an edge not shared, or one
     // whose neighbour is no triangle). Apart from the edges, which a search reads less often.
     std::vector<std::array<int, 3>> mAcross;
-    // By triangle, edge k from corner k towards corner k + 1.
-    std::vector<std::array<Edge, 3>> mEdges;
+    // By triangle, edge k from corner k towards corner k + 1, with what finding the crossing point needs of
+    // the edge alone.
+    std::vector<std::array<SegmentSpan, 3>> mEdges;
     float mRadius = 0.0f;
     bool mbCurrent = false;  // Made since the last build, from a mesh that has not changed since.
 };

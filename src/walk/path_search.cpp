@@ -10,6 +10,7 @@
 // each triangle bears a mark with the stamp of the last search that looked at it: so no search clears the
 // marks of the one before, and all searches share their buffers. The mark says whether the triangle is
 // closed, and whether it is disabled or bad, read from its flags the first time the search looks at it.
+// Opening an element asks the caches for what its turn will read.
 
 #include <algorithm>
 #include <bit>
@@ -25,6 +26,15 @@ namespace kestrune {
 namespace {
 
 constexpr float kNoEstimate = 100000000.0f;
+
+// Asks the caches for every line of a record that will be read soon.
+template <class T>
+void PrefetchRecord(const T& record) {
+    constexpr std::size_t kLine = 64;
+    const char* bytes = reinterpret_cast<const char*>(&record);
+    for (std::size_t at = 0; at < sizeof(T); at += kLine) __builtin_prefetch(bytes + at);
+    __builtin_prefetch(bytes + sizeof(T) - 1);
+}
 
 // The way from one triangle into the next, across the point of their edge. The triangle that the search
 // counts as reached is the one entered, but the start triangle itself for the first elements.
@@ -66,12 +76,18 @@ int ElementOf(OpenKey key) {
 
 // Keys, the smallest first, in a heap of four children to a node: half as deep as a binary heap, with the
 // children of a node side by side. A key taken leaves a hole at the top, which moves down along the smaller
-// children to the bottom, where the last key fills it and rises: that key is seldom small.
+// children to the bottom, where the last key fills it and rises: that key is seldom small. A key that takes
+// the place of the top moves down only as far as it must, which for the small keys of a search is not far.
 template <class Key>
 class MinHeap {
 public:
     [[nodiscard]] bool IsEmpty() const { return mKeys.empty(); }
     [[nodiscard]] Key Top() const { return mKeys.front(); }
+    // The smallest key after the top, unless the top is alone.
+    [[nodiscard]] std::optional<Key> GetSecond() const {
+        if (mKeys.size() < 2) return std::nullopt;
+        return SmallestChild(0).mKey;
+    }
     void Clear() { mKeys.clear(); }
 
     void Push(Key key) {
@@ -83,29 +99,44 @@ public:
         const Key top = mKeys.front();
         const Key last = mKeys.back();
         mKeys.pop_back();
-        const std::size_t count = mKeys.size();
-        if (count == 0) return top;
+        if (mKeys.empty()) return top;
         std::size_t hole = 0;
-        for (std::size_t child = 1; child < count; child = hole * kArity + 1) {
-            const std::size_t end = std::min(child + kArity, count);
-            std::size_t smallest = child;
-            Key key = mKeys[child];
-            // Without branches: which child is the smallest is a toss-up.
-            for (std::size_t other = child + 1; other < end; ++other) {
-                const bool less = mKeys[other] < key;
-                key = less ? mKeys[other] : key;
-                smallest = less ? other : smallest;
-            }
-            mKeys[hole] = key;
-            hole = smallest;
-        }
+        for (Child child; (child = SmallestChild(hole)).mAt != 0; hole = child.mAt) mKeys[hole] = child.mKey;
         mKeys[hole] = last;
         Rise(hole);
         return top;
     }
 
+    // Pop and then Push, in one pass.
+    void ReplaceTop(Key key) {
+        std::size_t hole = 0;
+        for (Child child; (child = SmallestChild(hole)).mAt != 0 && child.mKey < key; hole = child.mAt)
+            mKeys[hole] = child.mKey;
+        mKeys[hole] = key;
+    }
+
 private:
     static constexpr std::size_t kArity = 4;
+
+    struct Child {
+        std::size_t mAt = 0;  // 0 for none.
+        Key mKey{};
+    };
+
+    [[nodiscard]] Child SmallestChild(std::size_t parent) const {
+        const std::size_t first = parent * kArity + 1;
+        const std::size_t count = mKeys.size();
+        if (first >= count) return {};
+        const std::size_t end = std::min(first + kArity, count);
+        Child smallest{first, mKeys[first]};
+        // Without branches: which child is the smallest is a toss-up.
+        for (std::size_t other = first + 1; other < end; ++other) {
+            const bool less = mKeys[other] < smallest.mKey;
+            smallest.mKey = less ? mKeys[other] : smallest.mKey;
+            smallest.mAt = less ? other : smallest.mAt;
+        }
+        return smallest;
+    }
 
     void Rise(std::size_t at) {
         const Key key = mKeys[at];
@@ -216,23 +247,38 @@ private:
     }
 
     // Where the way from p on to the end crosses the edge.
-    [[nodiscard]] Vector3 CrossingOf(const PathGraph::Edge& edge, const Vector3& p) const {
-        return ClosestPointOnSegmentTo(edge[0], edge[1], p, mEnd);
+    [[nodiscard]] Vector3 CrossingOf(int tri, int k, const Vector3& p) const {
+        return ClosestPointOnSegmentTo(mGraph.mEdges[tri][k], p, mEnd);
     }
 
     void OpenFirstElements(int startTri, const Vector3& s) {
         const std::array<int, 3>& across = mGraph.mAcross[startTri];
         for (int k = 0; k < 3; ++k) {
             if (across[k] < 0 || (MarkOf(across[k]) & kBlocked)) continue;
-            const Vector3 crossing = CrossingOf(mGraph.mEdges[startTri][k], s);
-            Open({startTri, across[k], Distance(s, crossing), Distance(crossing, mEnd), -1, crossing});
+            const Vector3 crossing = CrossingOf(startTri, k, s);
+            Open(startTri, across[k], Distance(s, crossing), Distance(crossing, mEnd), -1, crossing);
         }
     }
 
-    void Open(const SearchElement& element) {
+    // Inline, and made in its place, so that the element is written there straight away: a copy made
+    // elsewhere first would be read back before its stores were done.
+    [[gnu::always_inline]] void Open(int tri, int into, float cost, float estimate, int parent,
+                                     const Vector3& crossing) {
         const int index = static_cast<int>(mBuffers.mElements.size());
-        mBuffers.mElements.push_back(element);
-        mBuffers.mOpen.Push(KeyOf(element.mCost + element.mEstimate, index));
+        mBuffers.mElements.emplace_back(tri, into, cost, estimate, parent, crossing);
+        const OpenKey key = KeyOf(cost + estimate, index);
+        if (mbTopTaken) {
+            mBuffers.mOpen.ReplaceTop(key);
+            mbTopTaken = false;
+        } else {
+            mBuffers.mOpen.Push(key);
+        }
+        // What the element's turn will read, which is seldom in the caches on a large floor: the edges of
+        // the triangle that it enters, and the flags of the triangles beyond them.
+        PrefetchRecord(mGraph.mEdges[into]);
+        for (const int beyond : mGraph.mAcross[into]) {
+            if (beyond >= 0) __builtin_prefetch(&mBoxes.mTris[beyond].mFlags);
+        }
     }
 
     // The open element of the smallest sum; those that tie with it move aside. Else the oldest of those.
@@ -240,11 +286,22 @@ private:
         MinHeap<OpenKey>& open = mBuffers.mOpen;
         MinHeap<int>& tied = mBuffers.mTied;
         int taken;
+        if (mbTopTaken) {
+            open.Pop();  // The last turn opened nothing.
+            mbTopTaken = false;
+        }
         if (!open.IsEmpty()) {
             const std::uint32_t sum = SumOf(open.Top());
-            taken = ElementOf(open.Pop());
-            while (sum != kNotANumber && !open.IsEmpty() && SumOf(open.Top()) == sum)
-                tied.Push(ElementOf(open.Pop()));
+            taken = ElementOf(open.Top());
+            const std::optional<OpenKey> second = open.GetSecond();
+            // Unless the turn opens a smaller one, the element after this one.
+            if (second) __builtin_prefetch(&mBuffers.mElements[ElementOf(*second)]);
+            if (sum != kNotANumber && second && SumOf(*second) == sum) {
+                open.Pop();
+                while (!open.IsEmpty() && SumOf(open.Top()) == sum) tied.Push(ElementOf(open.Pop()));
+            } else {
+                mbTopTaken = true;
+            }
         } else if (!tied.IsEmpty()) {
             taken = tied.Pop();
         } else {
@@ -261,8 +318,11 @@ private:
 
     // Opens the ways on from the triangle that the element enters. Answers that triangle when it is the end.
     std::optional<int> Expand(int taken) {
-        const SearchElement element = mBuffers.mElements[taken];
+        // Field by field, and before opening moves the elements: the element was often written just now.
+        const SearchElement& element = mBuffers.mElements[taken];
         const int next = element.mInto;
+        const float cost = element.mCost;
+        const Vector3 from{element.mPos.x, element.mPos.y, element.mPos.z};
         if (next == mEndTri) return next;
         if (MarkOf(next) & kBlocked) return std::nullopt;
 
@@ -270,9 +330,8 @@ private:
         for (int k = 0; k < 3; ++k) {
             const int dest = across[k];
             if (dest < 0 || (MarkOf(dest) & kMarkBits)) continue;
-            const Vector3 crossing = CrossingOf(mGraph.mEdges[next][k], element.mPos);
-            Open({next, dest, element.mCost + Distance(element.mPos, crossing), Distance(crossing, mEnd),
-                  taken, crossing});
+            const Vector3 crossing = CrossingOf(next, k, from);
+            Open(next, dest, cost + Distance(from, crossing), Distance(crossing, mEnd), taken, crossing);
         }
         return std::nullopt;
     }
@@ -306,6 +365,9 @@ private:
     int mEndTri = -1;
     float mBestEstimate = kNoEstimate;
     int mBestTri = -1;
+    // The top of the open heap is the element taken last, left there for the first element opened from it
+    // to take its place; so that a turn moves keys once, not twice.
+    bool mbTopTaken = false;
 };
 
 }  // namespace
@@ -321,7 +383,8 @@ const PathGraph& WalkBoxes::GetPathGraph(float radius) {
             const Edge& edge = mTris[t].mEdgeInfo[k];
             if (!edge.mFlags.Has(kEdgeShared) || !mTris.IsValidIndex(edge.mEdgeDest)) continue;
             mPathGraph.mAcross[t][k] = edge.mEdgeDest;
-            mPathGraph.mEdges[t][k] = ShortenedEdge(t, k, radius);
+            const auto [start, end] = ShortenedEdge(t, k, radius);
+            mPathGraph.mEdges[t][k] = SegmentSpan(start, end);
         }
     }
     mPathGraph.mRadius = radius;

@@ -18,15 +18,34 @@ struct Plane {
     float mOffset = 0.0f;
 };
 
+// A segment with what the nearest-point queries need of it alone, worked out once for a segment that many
+// queries ask about. The answers are those of the same queries on its two ends, to the bit.
+struct SegmentSpan {
+    SegmentSpan() = default;
+    SegmentSpan(const Vector3& start, const Vector3& end)
+        : mStart(start), mEnd(end), mDirection(end - start), mLengthSquared(mDirection.LengthSquared()) {}
+
+    Vector3 mStart;
+    Vector3 mEnd;
+    Vector3 mDirection;  // From the start to the end.
+    float mLengthSquared = 0.0f;
+};
+
 namespace detail {
 
 // Where a point lies along a direction: 0 at the origin, 1 at origin + direction.
-inline float ProjectOnto(const Vector3& origin, const Vector3& direction, const Vector3& point) {
-    const float lengthSquared = direction.LengthSquared();
+inline float ProjectOnto(const Vector3& origin, const Vector3& direction, float lengthSquared,
+                         const Vector3& point) {
     return lengthSquared > 0.0f ? Dot(point - origin, direction) / lengthSquared : 0.0f;
+}
+inline float ProjectOnto(const Vector3& origin, const Vector3& direction, const Vector3& point) {
+    return ProjectOnto(origin, direction, direction.LengthSquared(), point);
 }
 
 // Exact at both ends, and beyond them.
+inline Vector3 PointOnSegment(const SegmentSpan& segment, float t) {
+    return t <= 0.0f ? segment.mStart : t >= 1.0f ? segment.mEnd : segment.mStart + segment.mDirection * t;
+}
 inline Vector3 PointOnSegment(const Vector3& a, const Vector3& b, float t) {
     return t <= 0.0f ? a : t >= 1.0f ? b : Lerp(a, b, t);
 }
@@ -37,11 +56,14 @@ struct LineParameters {
     float mAlongQ;
 };
 
+inline LineParameters ClosestLineParameters(const SegmentSpan& p, const Vector3& q0, const Vector3& q1) {
+    const Vector3 normal = Cross(p.mDirection, q1 - q0);
+    return {ProjectOnto({}, normal, Cross(q0 - p.mStart, q1 - q0)),
+            ProjectOnto({}, normal, Cross(q0 - p.mStart, p.mDirection))};
+}
 inline LineParameters ClosestLineParameters(const Vector3& p0, const Vector3& p1, const Vector3& q0,
                                             const Vector3& q1) {
-    const Vector3 normal = Cross(p1 - p0, q1 - q0);
-    return {ProjectOnto({}, normal, Cross(q0 - p0, q1 - q0)),
-            ProjectOnto({}, normal, Cross(q0 - p0, p1 - p0))};
+    return ClosestLineParameters(SegmentSpan(p0, p1), q0, q1);
 }
 
 inline bool IsInterior(float parameter) {
@@ -50,19 +72,27 @@ inline bool IsInterior(float parameter) {
 
 }  // namespace detail
 
+[[nodiscard]] inline Vector3 ClosestPointOnSegment(const SegmentSpan& segment, const Vector3& point) {
+    return detail::PointOnSegment(
+        segment, detail::ProjectOnto(segment.mStart, segment.mDirection, segment.mLengthSquared, point));
+}
 [[nodiscard]] inline Vector3 ClosestPointOnSegment(const Vector3& a, const Vector3& b, const Vector3& point) {
-    return detail::PointOnSegment(a, b, detail::ProjectOnto(a, b - a, point));
+    return ClosestPointOnSegment(SegmentSpan(a, b), point);
 }
 [[nodiscard]] Vector3 ClosestPointOnRay(const Vector3& origin, const Vector3& direction,
                                         const Vector3& point);
 
-// The point on p0-p1 nearest to the segment q0-q1: the first of ClosestPointsOnSegments, for those who need
-// only that one.
+// The point of the segment nearest to the segment q0-q1: the first of ClosestPointsOnSegments, for those who
+// need only that one.
+[[nodiscard]] inline Vector3 ClosestPointOnSegmentTo(const SegmentSpan& p, const Vector3& q0,
+                                                     const Vector3& q1) {
+    const auto [s, t] = detail::ClosestLineParameters(p, q0, q1);
+    return detail::IsInterior(t) ? detail::PointOnSegment(p, s)
+                                 : ClosestPointOnSegment(p, detail::PointOnSegment(q0, q1, t));
+}
 [[nodiscard]] inline Vector3 ClosestPointOnSegmentTo(const Vector3& p0, const Vector3& p1, const Vector3& q0,
                                                      const Vector3& q1) {
-    const auto [s, t] = detail::ClosestLineParameters(p0, p1, q0, q1);
-    return detail::IsInterior(t) ? detail::PointOnSegment(p0, p1, s)
-                                 : ClosestPointOnSegment(p0, p1, detail::PointOnSegment(q0, q1, t));
+    return ClosestPointOnSegmentTo(SegmentSpan(p0, p1), q0, q1);
 }
 
 // The point on p0-p1 and the point on q0-q1.
