@@ -676,7 +676,8 @@ bool GraphicsDevice::UniformChanged(int location, std::span<const float> value) 
     // Compared as bytes: -0 and 0 are different values to a program, and a NaN is equal to itself.
     if (values.mCounts[at] == value.size() && std::memcmp(held.data(), value.data(), value.size_bytes()) == 0)
         return false;
-    std::ranges::copy(value, held.begin());
+    // One block copy: the values of a changed matrix are copied for every draw.
+    std::memcpy(held.data(), value.data(), value.size_bytes());
     values.mCounts[at] = std::uint8_t(value.size());
     return true;
 }

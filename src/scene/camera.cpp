@@ -187,7 +187,23 @@ Transform Camera::GetPose() const {
 }
 
 void Camera::UpdateView() {
+    // An up-to-date node without a parent stands where its local placement says: when that is the pose of
+    // the last call, bit for bit, the view stays as that call left it.
+    const Agent* agent = mpAgent.Get();
+    const Node* node = agent ? agent->GetNode() : nullptr;
+    const auto rootPose = [node]() -> const Transform* {
+        const bool root = node && !node->GetParent() && (node->mFlags & Node::kGlobalTransformValid);
+        return root ? &node->mLocalTransform : nullptr;
+    };
+    const auto same = [](const Transform& a, const Transform& b) {
+        return std::memcmp(&a.mRot, &b.mRot, sizeof a.mRot) == 0 &&
+               std::memcmp(&a.mTrans, &b.mTrans, sizeof a.mTrans) == 0;
+    };
+    if (const Transform* local = rootPose(); local && mbRootPose && !mbViewDirty && same(*local, mPose))
+        return;
     const Transform pose = GetPose();
+    mbRootPose = rootPose() != nullptr;
+    mPose = pose;
     const Vector3 moved = pose.mTrans - mViewPosition;
     if (!mbViewDirty && pose.mRot == mViewRotation && Dot(moved, moved) < 1e-8f) return;
     for (int i = 0; i < kPlaneCount; ++i) mWorldPlanes[i] = Turned(mCameraPlanes[i], pose);

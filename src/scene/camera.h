@@ -133,6 +133,9 @@ private:
     std::uint64_t mViewNumber = 0;
     Quaternion mViewRotation;
     Vector3 mViewPosition;
+    // The pose of the last UpdateView, and whether it was that of an up-to-date node without a parent.
+    Transform mPose;
+    bool mbRootPose = false;
     std::optional<int> mProjectionFrame;
     Matrix4 mViewMatrix;
     Matrix4 mProjectionMatrix;

@@ -173,6 +173,31 @@ TEST_F(SceneTest, ACullingMemoFollowsTheObjectItsBoundsAndTheView) {
     EXPECT_TRUE(cameraB->IsBoxVisible(box, {}, one, boxMemo)) << "another camera";
 }
 
+// Asked again, a camera sees from where its node is now: moved by a write to its placement that nobody
+// announced, or through the node it hangs from.
+TEST_F(SceneTest, ACamerasViewFollowsItsNodeHoweverItMoves) {
+    auto [scene, a, b, cameraA, cameraB] = MakeTwoCameras();
+    ASSERT_TRUE(cameraA && cameraB);
+    const BoundingBox box{{-1.0f, -1.0f, 4.0f}, {1.0f, 1.0f, 6.0f}};
+    const Vector3 one{1.0f, 1.0f, 1.0f};
+    Node& node = *a->GetNode();
+    const Quaternion ahead = node.mLocalTransform.mRot;
+    const Matrix4 view = cameraA->GetViewMatrix();
+    ASSERT_TRUE(cameraA->IsBoxVisible(box, {}, one));
+    node.mLocalTransform.mRot = Quaternion::FromAxisAngle({0.0f, 1.0f, 0.0f}, 3.14159265f);
+    EXPECT_FALSE(cameraA->IsBoxVisible(box, {}, one)) << "turned away unannounced";
+    node.mLocalTransform.mRot = ahead;
+    EXPECT_TRUE(cameraA->IsBoxVisible(box, {}, one)) << "turned back";
+    EXPECT_EQ(cameraA->GetViewMatrix(), view);
+
+    Node& holder = *b->GetNode();
+    node.AttachTo(&holder, false);
+    holder.SetLocalPosition({0.0f, 0.0f, 10.0f});
+    EXPECT_FALSE(cameraA->IsBoxVisible(box, {}, one)) << "carried past the box";
+    holder.SetLocalPosition({});
+    EXPECT_TRUE(cameraA->IsBoxVisible(box, {}, one)) << "carried back";
+}
+
 TEST_F(SceneTest, CamerasStackOnTheBaseLayerAndMapTheScreen) {
     auto [scene, a, b, cameraA, cameraB] = MakeTwoCameras();
     ASSERT_TRUE(cameraA && cameraB);
