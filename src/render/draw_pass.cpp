@@ -146,7 +146,8 @@ void MakeSortKeys(std::span<DrawItem* const> items, DrawList& list) {
         return std::ranges::lower_bound(meshes, record, std::less<>(), &MeshPlace::first)->second;
     };
     std::ranges::sort(meshes, std::less<>(), &MeshPlace::first);
-    meshes.erase(std::ranges::unique(meshes, {}, &MeshPlace::first).begin(), meshes.end());
+    const auto sameRecord = [](const MeshPlace& a, const MeshPlace& b) { return a.first == b.first; };
+    meshes.erase(std::unique(meshes.begin(), meshes.end(), sameRecord), meshes.end());
     std::vector<MeshPlace>& byName = list.mByName;
     byName.assign(meshes.begin(), meshes.end());
     std::ranges::sort(byName, {}, [](const MeshPlace& mesh) -> const String& { return NameOf(mesh.first); });

@@ -39,6 +39,9 @@ void PrefetchRecord(const T& record) {
 // The way from one triangle into the next, across the point of their edge. The triangle that the search
 // counts as reached is the one entered, but the start triangle itself for the first elements.
 struct SearchElement {
+    SearchElement(int tri, int into, float cost, float estimate, int parent, const Vector3& pos)
+        : mTri(tri), mInto(into), mCost(cost), mEstimate(estimate), mParent(parent), mPos(pos) {}
+
     int mTri;   // The triangle being left.
     int mInto;  // The triangle entered.
     float mCost;
