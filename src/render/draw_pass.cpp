@@ -10,6 +10,7 @@
 #include <numeric>
 #include <tuple>
 
+#include "core/prefetch.h"
 #include "render/dim_selection.h"
 #include "render/effects.h"
 #include "render/render_device.h"
@@ -31,6 +32,8 @@ struct DrawItemPool {
         if (mFree.empty()) mFree.push_back(&mItems.emplace_back());
         DrawItem* item = mFree.back();
         mFree.pop_back();
+        // The next one is given out by the next submission, which writes it.
+        if (!mFree.empty()) PrefetchRecord(*mFree.back());
         *item = DrawItem();
         ++mOperations;
         mPeak = std::max(mPeak, int(mItems.size() - mFree.size()));
