@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <deque>
 #include <functional>
+#include <iterator>
 #include <limits>
+#include <numeric>
 #include <tuple>
 
+#include "core/prefetch.h"
 #include "render/dim_selection.h"
 #include "render/effects.h"
 #include "render/render_device.h"
@@ -29,6 +32,8 @@ struct DrawItemPool {
         if (mFree.empty()) mFree.push_back(&mItems.emplace_back());
         DrawItem* item = mFree.back();
         mFree.pop_back();
+        // The next one is given out by the next submission, which writes it.
+        if (!mFree.empty()) PrefetchRecord(*mFree.back());
         *item = DrawItem();
         ++mOperations;
         mPeak = std::max(mPeak, int(mItems.size() - mFree.size()));
@@ -46,12 +51,21 @@ struct DrawItemPool {
 
 using MeshPlace = std::pair<const HandleObjectInfo*, int>;
 
+// What a sort was given, item by item, and the places that it took the items from, in sorted order. Items
+// that come with the same keys in the same order, as those of a steady frame do, sort the same.
+struct SortedOrder {
+    std::vector<std::pair<DrawSortKey, std::uint32_t>> mGiven;
+    std::vector<std::uint32_t> mFrom;
+};
+
 struct DrawList {
     DrawItemPool mPool;
     std::vector<DrawItem*> mItems;
     // The meshes of a flush with the places of their names, by record and by name; kept for the next.
     std::vector<MeshPlace> mMeshes;
     std::vector<MeshPlace> mByName;
+    SortedOrder mLastSort;
+    std::vector<DrawItem*> mSorted;
 };
 
 DrawList& GetDrawList() {
@@ -294,11 +308,29 @@ bool DrawPass::DrawItemLess(const DrawItem& a, const DrawItem& b) {
 }
 
 void DrawPass::SortItems(std::span<DrawItem*> items) {
-    MakeSortKeys(items, GetDrawList());
-    // Equals by the order in which they came: a stable sort would take a buffer at every flush.
-    std::ranges::sort(items, [](const DrawItem* a, const DrawItem* b) {
-        return std::tie(a->mKey, a->mQueued) < std::tie(b->mKey, b->mQueued);
-    });
+    DrawList& list = GetDrawList();
+    MakeSortKeys(items, list);
+    SortedOrder& last = list.mLastSort;
+    const auto given = [](const DrawItem* item) { return std::pair(item->mKey, item->mQueued); };
+    const bool same =
+        last.mGiven.size() == items.size() &&
+        std::ranges::equal(items, last.mGiven,
+                           [&](const DrawItem* item, const std::pair<DrawSortKey, std::uint32_t>& key) {
+                               return given(item) == key;
+                           });
+    if (!same) {
+        last.mGiven.clear();
+        std::ranges::transform(items, std::back_inserter(last.mGiven), given);
+        last.mFrom.resize(items.size());
+        std::iota(last.mFrom.begin(), last.mFrom.end(), 0u);
+        // Equals by the order in which they came, then by their places: a stable sort would take a buffer.
+        std::ranges::sort(last.mFrom, [&](std::uint32_t a, std::uint32_t b) {
+            return std::tie(last.mGiven[a], a) < std::tie(last.mGiven[b], b);
+        });
+    }
+    list.mSorted.clear();
+    for (const std::uint32_t from : last.mFrom) list.mSorted.push_back(items[from]);
+    std::ranges::copy(list.mSorted, items.begin());
 }
 
 void DrawPass::FlushDrawList(int pass) {

@@ -2,10 +2,12 @@
 
 #include "render/mesh_render_object.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 
 #include "core/console.h"
+#include "core/prefetch.h"
 #include "engine/game_window.h"
 #include "meta/describe.h"
 #include "render/assets/buffer_locks.h"
@@ -763,6 +765,21 @@ void RenderObject_Mesh::DrawOutline(D3DMesh& mesh, const DrawContext& context) {
         RenderDevice::QueueLine(
             {segment.mStart, segment.mEnd, segment.mStartColor, segment.mEndColor, segment.mWidth});
     RenderDevice::DrawQueuedLines();
+}
+
+void RenderObject_Mesh::Prefetch(int step) const {
+    if (step == 0) {
+        PrefetchRecord(*this);
+        return;
+    }
+    RenderObjectInterface::Prefetch(step);
+    if (step != 1) return;
+    // The first few, which is every one for most meshes.
+    constexpr int kAsked = 4;
+    for (int i = 0; i < std::min(mTextureInstances.GetSize(), kAsked); ++i)
+        PrefetchRecord(mTextureInstances[i]);
+    for (std::size_t i = 0; i < std::min<std::size_t>(mTriangleSetInstances.size(), kAsked); ++i)
+        PrefetchRecord(mTriangleSetInstances[i]);
 }
 
 void RenderObject_Mesh::Render(int pass) {

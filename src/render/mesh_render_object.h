@@ -82,6 +82,8 @@ public:
     bool RenderDimSelection() override;
     void DoRender(int) override {}
     void SetAgent(Agent* agent) override;
+    // The object's record, then also the instances of its textures and sets.
+    void Prefetch(int step) const override;
 
     [[nodiscard]] Handle<D3DMesh> GetD3DMesh() const { return mhD3DMesh; }
     void SetD3DMesh(const Handle<D3DMesh>& mesh);

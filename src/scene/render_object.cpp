@@ -2,6 +2,7 @@
 
 #include "scene/render_object.h"
 
+#include "core/prefetch.h"
 #include "scene/agent.h"
 #include "scene/scene.h"
 
@@ -16,7 +17,29 @@ bool IsShown(const RenderObjectInterface& object) {
     return !agent || !agent->IsHidden();
 }
 
+// Before an object is drawn, the walk asks for the records of the four that follow it, one step further for
+// each object nearer: so a record is asked for one object's drawing before it is read.
+void PrefetchAhead(RenderObjectInterface& object) {
+    using List = LinkedList<RenderObjectInterface, 0>;
+    RenderObjectInterface* next = List::GetNext(&object);
+    for (int step = 2; next && step >= -1; --step, next = List::GetNext(next)) {
+        if (step >= 0) {
+            next->Prefetch(step);
+        } else {
+            __builtin_prefetch(next);
+        }
+    }
+}
+
 }  // namespace
+
+void RenderObjectInterface::Prefetch(int step) const {
+    if (step == 0) PrefetchBytes(this, sizeof(RenderObjectInterface));
+    const Agent* agent = step > 0 ? GetAgent() : nullptr;
+    if (!agent) return;
+    if (step == 1) PrefetchRecord(*agent);
+    if (const Node* node = step == 2 ? agent->GetNode() : nullptr) PrefetchRecord(*node);
+}
 
 void RenderObjectInterface::SetPassHooks(const PassHooks& hooks) {
     gPassHooks = hooks;
@@ -93,6 +116,7 @@ void Scene::Render(bool afterEffectPass, int kind) {
     const auto drawPass = [this](int asked, int flushed) {
         if (gPassHooks.mBeginPass) gPassHooks.mBeginPass(flushed);
         mRenderObjects.ForEach([asked](RenderObjectInterface& object) {
+            PrefetchAhead(object);
             if (IsShown(object)) object.Render(asked);
         });
         if (gPassHooks.mFlush) gPassHooks.mFlush(flushed);

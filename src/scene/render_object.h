@@ -44,6 +44,10 @@ public:
     // Draws the object itself.
     virtual void DoRender(int pass) = 0;
     virtual void SetAgent(Agent* agent);
+    // Asks the caches for what drawing the object will read, so that the scene's walk can ask for the
+    // objects ahead of the one that it draws: step 0 the object's own record, step 1 the records that it
+    // points to, step 2 the records that those point to. A hint only: it changes nothing.
+    virtual void Prefetch(int step) const;
     // Moves the object behind the others of its new layer.
     void SetRenderLayer(int layer);
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/math/geometry.h"
+#include "core/prefetch.h"
 #include "walk/walk_boxes.h"
 #include "walk/walk_path.h"
 
@@ -26,15 +27,6 @@ namespace kestrune {
 namespace {
 
 constexpr float kNoEstimate = 100000000.0f;
-
-// Asks the caches for every line of a record that will be read soon.
-template <class T>
-void PrefetchRecord(const T& record) {
-    constexpr std::size_t kLine = 64;
-    const char* bytes = reinterpret_cast<const char*>(&record);
-    for (std::size_t at = 0; at < sizeof(T); at += kLine) __builtin_prefetch(bytes + at);
-    __builtin_prefetch(bytes + sizeof(T) - 1);
-}
 
 // The way from one triangle into the next, across the point of their edge. The triangle that the search
 // counts as reached is the one entered, but the start triangle itself for the first elements.

@@ -101,6 +101,24 @@ TEST_F(DrawPassOrder, ItemsOfOneEffectAndStateGoByMeshNameThenSetAndKeepTheirOrd
                                          Drawn{"a.d3dmesh/1", &first}, Drawn{"b.d3dmesh/0", &first},
                                          Drawn{"b.d3dmesh/1", &first}));
     }
+
+    // The next flush of the same items in the same order sorts them the same, and one in which an item
+    // binds otherwise sorts anew: the second owner's a/0 becomes b/1, the first owner's a/1 becomes b/0.
+    std::vector<DrawItem*> again;
+    for (DrawItem& item : items) again.push_back(&item);
+    DrawPass::SortItems(again);
+    EXPECT_EQ(again, flushed);
+    items[4].mhMesh = meshes[0];
+    items[4].mpTriangleSet = &meshes[0].GetObject()->mTriangleSets[1];
+    items[3].mhMesh = meshes[0];
+    items[3].mpTriangleSet = &meshes[0].GetObject()->mTriangleSets[0];
+    std::vector<DrawItem*> changed;
+    for (DrawItem& item : items) changed.push_back(&item);
+    DrawPass::SortItems(changed);
+    EXPECT_THAT(drawnIn(changed),
+                testing::ElementsAre(Drawn{"a.d3dmesh/0", &first}, Drawn{"b.d3dmesh/0", &first},
+                                     Drawn{"b.d3dmesh/0", &first}, Drawn{"b.d3dmesh/1", &first},
+                                     Drawn{"b.d3dmesh/1", &second}));
 }
 
 TEST(DrawPass, SelfDrawnItemsDrawInLayerOrderExceptInPassOneAndThePoolGrowsAndIsReused) {
