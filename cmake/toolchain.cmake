@@ -19,6 +19,8 @@ endif()
 add_compile_options(-Wno-missing-field-initializers)
 # Packed keys and replayed runs depend on every float operation being rounded as written.
 add_compile_options(-ffp-contract=off)
+# No code of ours reads errno after maths: a square root is then one instruction, with no check after it.
+add_compile_options(-fno-math-errno)
 
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
     # g++ 12 reports overlapping copies inside std::string that cannot happen (GCC bug 105329).

@@ -78,19 +78,26 @@ class MinHeap {
 public:
     [[nodiscard]] bool IsEmpty() const { return mKeys.empty(); }
     [[nodiscard]] Key Top() const { return mKeys.front(); }
-    // The smallest key after the top, unless the top is alone.
-    [[nodiscard]] std::optional<Key> GetSecond() const {
-        if (mKeys.size() < 2) return std::nullopt;
-        return SmallestChild(0).mKey;
+    // The smallest key after the top, unless the top is alone. The heap remembers where it lies until it
+    // changes, for a ReplaceTop that follows.
+    [[nodiscard]] std::optional<Key> GetSecond() {
+        mSecond = SmallestChild(0);
+        if (mSecond.mAt == 0) return std::nullopt;
+        return mSecond.mKey;
     }
-    void Clear() { mKeys.clear(); }
+    void Clear() {
+        mKeys.clear();
+        mSecond = {};
+    }
 
     void Push(Key key) {
+        mSecond = {};
         mKeys.push_back(key);
         Rise(mKeys.size() - 1);
     }
 
     Key Pop() {
+        mSecond = {};
         const Key top = mKeys.front();
         const Key last = mKeys.back();
         mKeys.pop_back();
@@ -105,8 +112,12 @@ public:
     // Pop and then Push, in one pass.
     void ReplaceTop(Key key) {
         std::size_t hole = 0;
-        for (Child child; (child = SmallestChild(hole)).mAt != 0 && child.mKey < key; hole = child.mAt)
+        Child child = mSecond.mAt != 0 ? mSecond : SmallestChild(0);
+        mSecond = {};
+        for (; child.mAt != 0 && child.mKey < key; child = SmallestChild(hole)) {
             mKeys[hole] = child.mKey;
+            hole = child.mAt;
+        }
         mKeys[hole] = key;
     }
 
@@ -145,6 +156,7 @@ private:
     }
 
     std::vector<Key> mKeys;
+    Child mSecond;  // The top's smallest child, when GetSecond found it and nothing has changed since.
 };
 
 // A triangle's mark: the stamp of the search in the high bits, and what that search knows in the low two.
