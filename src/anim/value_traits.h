@@ -172,7 +172,9 @@ struct ValueTraits<Quaternion> {
     static constexpr bool kDiscrete = false;
 
     static Quaternion Zero() { return {0.0f, 0.0f, 0.0f, 0.0f}; }
-    static Quaternion Lerp(const Quaternion& a, const Quaternion& b, float u) { return a.Slerp(b, u); }
+    [[gnu::always_inline]] static Quaternion Lerp(const Quaternion& a, const Quaternion& b, float u) {
+        return a.Slerp(b, u);
+    }
     // The Catmull-Rom curve as repeated slerps over the knots -1, 0, 1 and 2.
     static Quaternion Cubic(const Quaternion& p0, const Quaternion& p1, const Quaternion& p2,
                             const Quaternion& p3, float u) {
@@ -188,7 +190,7 @@ struct ValueTraits<Quaternion> {
     }
     static Quaternion AddDelta(const Quaternion& key, const Quaternion& delta) { return key + delta; }
     static void LimitDelta(const Quaternion&, Quaternion&, const Quaternion&, const Quaternion&) {}
-    static void FinishMix(Quaternion& value) { value.Normalize(); }
+    [[gnu::always_inline]] static void FinishMix(Quaternion& value) { value.Normalize(); }
 };
 
 // A value delta is appended.

@@ -69,28 +69,6 @@ void Quaternion::SetFromDirection(const Vector3& direction) {
     SetEuler(-SafeAsin(direction.y), std::atan2(direction.x, direction.z), 0.0f);
 }
 
-void Quaternion::Normalize() {
-    *this = Normalized();
-}
-
-Quaternion Quaternion::Normalized() const {
-    const float length = std::sqrt(Dot(*this, *this));
-    return length < kTinyLength ? Quaternion{} : *this * (1.0f / length);
-}
-
-Quaternion Quaternion::Slerp(Quaternion to, float t) const {
-    float cosine = Dot(*this, to);
-    if (cosine < 0.0f) {
-        to = -to;
-        cosine = -cosine;
-    }
-    if (1.0f - cosine <= kEpsilon) return *this * (1.0f - t) + to * t;
-
-    const float angle = std::acos(cosine);
-    const float sine = std::sin(angle);
-    return *this * (std::sin((1.0f - t) * angle) / sine) + to * (std::sin(t * angle) / sine);
-}
-
 bool Quaternion::AxesAgree(const Quaternion& a, const Quaternion& b) {
     return AxesWithinDegrees(a, b, 89.0f);
 }

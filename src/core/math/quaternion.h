@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "core/math/vector.h"
@@ -30,15 +31,15 @@ struct Quaternion {
     void SetFromDirection(const Vector3& direction);
 
     // Nothing at all becomes the identity.
-    void Normalize();
-    [[nodiscard]] Quaternion Normalized() const;
+    [[gnu::always_inline]] void Normalize() { *this = Normalized(); }
+    [[nodiscard, gnu::always_inline]] inline Quaternion Normalized() const;
 
     // The opposite rotation.
     [[nodiscard]] constexpr Quaternion Conjugate() const { return {-x, -y, -z, w}; }
     [[nodiscard]] constexpr Vector3 GetVectorPart() const { return {x, y, z}; }
 
     // The short way round. The result is not normalised.
-    [[nodiscard]] Quaternion Slerp(Quaternion to, float t) const;
+    [[nodiscard, gnu::always_inline]] inline Quaternion Slerp(Quaternion to, float t) const;
 
     // Whether no axis is carried more than 89 degrees apart by the two, or more than 0.015 * limit degrees.
     [[nodiscard]] static bool AxesAgree(const Quaternion& a, const Quaternion& b);
@@ -59,10 +60,10 @@ struct Quaternion {
     }
 
     // Component by component.
-    friend constexpr Quaternion operator+(const Quaternion& a, const Quaternion& b) {
+    [[gnu::always_inline]] friend constexpr Quaternion operator+(const Quaternion& a, const Quaternion& b) {
         return {a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w};
     }
-    friend constexpr Quaternion operator*(const Quaternion& q, float s) {
+    [[gnu::always_inline]] friend constexpr Quaternion operator*(const Quaternion& q, float s) {
         return {q.x * s, q.y * s, q.z * s, q.w * s};
     }
     friend constexpr Quaternion operator-(const Quaternion& q) { return q * -1.0f; }
@@ -74,8 +75,28 @@ struct Quaternion {
     float w = 1.0f;
 };
 
-constexpr float Dot(const Quaternion& a, const Quaternion& b) {
+[[gnu::always_inline]] constexpr float Dot(const Quaternion& a, const Quaternion& b) {
     return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+}
+
+// Defined here, so that a caller takes the result in registers: returned from a call, a rotation comes back
+// in two halves that the caller would join again through memory and then wait for.
+inline Quaternion Quaternion::Normalized() const {
+    const float length = std::sqrt(Dot(*this, *this));
+    return length < kTinyLength ? Quaternion{} : *this * (1.0f / length);
+}
+
+inline Quaternion Quaternion::Slerp(Quaternion to, float t) const {
+    float cosine = Dot(*this, to);
+    if (cosine < 0.0f) {
+        to = -to;
+        cosine = -cosine;
+    }
+    if (1.0f - cosine <= kEpsilon) return *this * (1.0f - t) + to * t;
+
+    const float angle = std::acos(cosine);
+    const float sine = std::sin(angle);
+    return *this * (std::sin((1.0f - t) * angle) / sine) + to * (std::sin(t * angle) / sine);
 }
 
 }  // namespace kestrune
