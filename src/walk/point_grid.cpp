@@ -9,20 +9,28 @@ namespace {
 
 // Beyond this a coordinate gets no cell, so that cell numbers cannot overflow.
 constexpr double kMaxCell = 1e15;
+// How far from a point, in tolerances, another can lie and still be found: beyond the tolerance, so that the
+// rounding of the distance's float sums cannot put one that counts outside it.
+constexpr double kReach = 1.5;
+// The width of a cell in tolerances: more than twice the reach, so that what lies within the reach of a point
+// lies in at most two cells along each axis, eight in all.
+constexpr double kCellWidth = 3.5;
 
 }  // namespace
 
 PointGrid::PointGrid(float toleranceSquared)
-    : mToleranceSquared(toleranceSquared), mCellSize(std::max(std::sqrt(double(toleranceSquared)), 1e-30)) {}
+    : mToleranceSquared(toleranceSquared),
+      mCellSize(std::max(std::sqrt(double(toleranceSquared)) * kCellWidth, 1e-30)),
+      mReach(std::sqrt(double(toleranceSquared)) * kReach) {}
 
 PointGrid::PointGrid(float toleranceSquared, std::span<const Vector3> points) : PointGrid(toleranceSquared) {
     for (const Vector3& point : points) Add(point);
 }
 
-std::optional<std::array<std::int64_t, 3>> PointGrid::CellOf(const Vector3& point) const {
+std::optional<std::array<std::int64_t, 3>> PointGrid::CellOf(const Vector3& point, double offset) const {
     std::array<std::int64_t, 3> cell;
     for (int axis = 0; axis < 3; ++axis) {
-        const double at = std::floor(point[axis] / mCellSize);
+        const double at = std::floor((double(point[axis]) + offset) / mCellSize);
         if (!(std::abs(at) < kMaxCell)) return std::nullopt;
         cell[axis] = static_cast<std::int64_t>(at);
     }
@@ -45,8 +53,8 @@ void PointGrid::Add(const Vector3& point) {
     }
 }
 
-// A point within the tolerance lies in the point's own cell or in one of its neighbours, since a cell is as
-// wide as the tolerance. Keys may collide, so every candidate is measured.
+// A point within the tolerance lies in a cell between those of the point moved back and on by the reach along
+// each axis. Keys may collide, so every candidate is measured.
 int PointGrid::FindFirst(const Vector3& point) const {
     int first = -1;
     const auto consider = [&](int index) {
@@ -55,15 +63,16 @@ int PointGrid::FindFirst(const Vector3& point) const {
         }
     };
     for (const int index : mUnplaced) consider(index);
-    const auto cell = CellOf(point);
-    if (!cell) {
+    const auto low = CellOf(point, -mReach);
+    const auto high = CellOf(point, mReach);
+    if (!low || !high) {
         for (int index = 0; index < static_cast<int>(mPoints.size()); ++index) consider(index);
         return first;
     }
-    for (std::int64_t dx = -1; dx <= 1; ++dx) {
-        for (std::int64_t dy = -1; dy <= 1; ++dy) {
-            for (std::int64_t dz = -1; dz <= 1; ++dz) {
-                const auto found = mCells.find(KeyOf({(*cell)[0] + dx, (*cell)[1] + dy, (*cell)[2] + dz}));
+    for (std::int64_t x = (*low)[0]; x <= (*high)[0]; ++x) {
+        for (std::int64_t y = (*low)[1]; y <= (*high)[1]; ++y) {
+            for (std::int64_t z = (*low)[2]; z <= (*high)[2]; ++z) {
+                const auto found = mCells.find(KeyOf({x, y, z}));
                 if (found == mCells.end()) continue;
                 for (const int index : found->second) consider(index);
             }

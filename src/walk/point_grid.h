@@ -31,11 +31,15 @@ public:
 private:
     using CellKey = std::uint64_t;
 
-    [[nodiscard]] std::optional<std::array<std::int64_t, 3>> CellOf(const Vector3& point) const;
+    // The cell of the point moved by the offset along every axis; none for a coordinate too far out or not a
+    // number.
+    [[nodiscard]] std::optional<std::array<std::int64_t, 3>> CellOf(const Vector3& point,
+                                                                    double offset = 0.0) const;
     [[nodiscard]] static CellKey KeyOf(const std::array<std::int64_t, 3>& cell);
 
     float mToleranceSquared;
     double mCellSize;
+    double mReach;
     std::vector<Vector3> mPoints;
     std::unordered_map<CellKey, std::vector<int>> mCells;
     std::vector<int> mUnplaced;  // Points too far out, or not numbers, for a cell; always compared.
