@@ -22,22 +22,32 @@ run_engine() {
     (cd "$work/game" && HOME="$work/home" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
         timeout 60 "$engine") >"$work/output" 2>&1
 }
-status=0
-for ((run = 1; run <= ${runs:-1}; run++)); do
-    run_engine
-    code=$?
-    # Under load the leak checker's own tracer can crash at exit before it has looked at anything. A script
-    # that runs once is then run again in a fresh home; a leak that the checker finds still fails the test.
-    if ((code != 0 && ${runs:-1} == 1)) && grep -q 'LeakSanitizer has encountered a fatal error' "$work/output"; then
-        cat "$work/output"
-        echo "the leak checker failed; running again"
-        rm -rf "$work/home" && mkdir -p "$work/home"
+# Runs the script's runs in order in a fresh home. Under load the leak checker's own tracer can crash at exit
+# before it has looked at anything: that answers 2, and the runs that follow would start from a home that the
+# crashed run left, so they are not made.
+run_all() {
+    rm -rf "$work/home" && mkdir -p "$work/home"
+    local status=0
+    for ((run = 1; run <= ${runs:-1}; run++)); do
         run_engine
-        code=$?
-    fi
-    cat "$work/output"
-    ((code == 0)) || { echo "run $run: exit code $code"; status=1; }
-done
+        local code=$?
+        cat "$work/output"
+        ((code == 0)) && continue
+        echo "run $run: exit code $code"
+        grep -q 'LeakSanitizer has encountered a fatal error' "$work/output" && return 2
+        status=1
+    done
+    return $status
+}
+run_all
+result=$?
+if ((result == 2)); then
+    # Every run again from the start; a leak that the checker finds still fails the test.
+    echo "the leak checker failed; making every run again in a fresh home"
+    run_all
+    result=$?
+fi
+status=$((result != 0))
 grep -q '^not ok' "$work/output" && status=1
 grep -q '^e2e: done' "$work/output" || { echo "the script did not finish"; status=1; }
 exit $status
