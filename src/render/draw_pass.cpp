@@ -34,7 +34,14 @@ struct DrawItemPool {
         mFree.pop_back();
         // The next one is given out by the next submission, which writes it.
         if (!mFree.empty()) PrefetchRecord(*mFree.back());
-        *item = DrawItem();
+        item->mpOwner = nullptr;
+        item->mpEffect = nullptr;
+        item->mpParameters = nullptr;
+        item->mhMesh.Clear();
+        item->mpTriangleSet = nullptr;
+        item->mpAlphaBuffer = nullptr;
+        item->mState = 0;
+        item->mKey = {};
         ++mOperations;
         mPeak = std::max(mPeak, int(mItems.size() - mFree.size()));
         return *item;
@@ -46,6 +53,13 @@ struct DrawItemPool {
         item.mpEffect = nullptr;
         mFree.push_back(&item);
         ++mOperations;
+    }
+
+    // With every item back, the next are given out in the order in which they are kept.
+    void OrderFree() {
+        if (mFree.size() != mItems.size()) return;
+        std::size_t at = mItems.size();
+        for (DrawItem*& item : mFree) item = &mItems[--at];
     }
 };
 
@@ -352,6 +366,7 @@ void DrawPass::FlushDrawList(int pass) {
 int DrawPass::ReleaseAll() {
     DrawList& list = GetDrawList();
     for (DrawItem* item : list.mItems) list.mPool.Release(*item);
+    list.mPool.OrderFree();
     const int count = int(list.mItems.size());
     list.mItems.clear();
     return count;

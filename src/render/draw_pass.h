@@ -10,14 +10,13 @@
 #include <vector>
 
 #include "render/assets/mesh.h"
+#include "render/effects.h"
 #include "resource/handle.h"
 
 namespace kestrune {
 
-class K3EffectInstance;
 class K3VertexBuffer;
 class RenderObjectInterface;
-struct EffectParameterBundle;
 
 // The render state of a draw item, as one word that sorts by flags, then blend mode, then depth test.
 struct DrawState {
@@ -57,6 +56,10 @@ struct DrawItem {
     std::uint32_t mQueued = 0;
     // Made by the flush from the above, so that the sort reads the items alone.
     DrawSortKey mKey;
+    // Parameters that live as long as the item, for a submitter that keeps none of its own. The pool hands
+    // its items out in the order in which it keeps them, so the parameters of a flush's draws lie together
+    // rather than each with its object. An item given out keeps what they last held.
+    EffectParameterBundle mOwnParameters;
 };
 
 class DrawPass {

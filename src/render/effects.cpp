@@ -164,7 +164,7 @@ void K3EffectInstance::End() {
 }
 
 void K3EffectInstance::Bind(bool pass) {
-    const EffectParameterBundle empty;
+    static const EffectParameterBundle empty;
     const EffectParameterBundle& bundle = mpBundle ? *mpBundle : empty;
     if (mKind == eScreen) {
         RenderDevice::UseProgram(P::ePost);

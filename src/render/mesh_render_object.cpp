@@ -612,7 +612,8 @@ bool RenderObject_Mesh::SubmitTriangleSet(int pass, D3DMesh& mesh, D3DMesh::Tria
     const bool mirrored = product.x * product.y * product.z < 0.0f;
     if (ti) set.mLightingGroup = ti->mLightingGroup;
 
-    EffectParameterBundle& parameters = instance.mParameters;
+    DrawItem& item = DrawPass::AllocateDrawItem();
+    EffectParameterBundle& parameters = item.mOwnParameters;
     parameters.mWorld = WorldMatrix(world, camera, shaderScale);
     parameters.mTextureMatrix = ti ? TextureTransform(*ti) : Matrix4();
     parameters.mpSet = &set;
@@ -627,7 +628,6 @@ bool RenderObject_Mesh::SubmitTriangleSet(int pass, D3DMesh& mesh, D3DMesh::Tria
     }
     parameters.mSerial = NextParameterSerial();
 
-    DrawItem& item = DrawPass::AllocateDrawItem();
     item.mpOwner = this;
     item.mpEffect = effect;
     item.mpParameters = &parameters;

@@ -62,10 +62,9 @@ public:
         float mRotate = 0.0f;
     };
 
-    // What one triangle set draws with on the effect road, filled at each submission, and the last test of
-    // its sphere.
+    // The bone palette that one triangle set draws with on the effect road, filled at each submission, and
+    // the last test of its sphere.
     struct TriangleSetInstance {
-        EffectParameterBundle mParameters;
         std::vector<Matrix4> mBones;
         Camera::CullMemo mCulling;
     };

@@ -3,6 +3,7 @@
 #include "scene/lights.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "meta/describe.h"
@@ -31,6 +32,53 @@ float DistanceTo(const LightInstance& light, const Vector3& position) {
     const Vector3 offset = (agent ? agent->GetWorldPosition() : Vector3()) - position;
     return std::sqrt(Dot(offset, offset));
 }
+
+// The N nearest lights offered so far, in order; strict comparisons keep the earlier of two at one distance
+// in front. What it is given stays where nothing nearer is offered.
+template <int N>
+class Nearest {
+public:
+    explicit Nearest(std::array<const LightInstance*, N>& lights) : mLights(lights) { mBest.fill(kFarthest); }
+
+    void Offer(const LightInstance& light, float distance) {
+        if (distance >= mBest[N - 1]) return;
+        int place = N - 1;
+        while (place > 0 && distance < mBest[place - 1]) {
+            mBest[place] = mBest[place - 1];
+            mLights[place] = mLights[place - 1];
+            --place;
+        }
+        mBest[place] = distance;
+        mLights[place] = &light;
+    }
+
+private:
+    std::array<const LightInstance*, N>& mLights;
+    std::array<float, N> mBest;
+};
+
+// The nearest point bump light, and the nearest directional one, of the lights offered that are on.
+class NearestBump {
+public:
+    void Offer(const LightInstance& light, float distance) {
+        if (!light.mbBumpLight) return;
+        const float squared = distance * distance;
+        if (light.mLightType.mLightType == LightType::kPoint && squared < mPointSquared) {
+            mPointSquared = squared;
+            mpPoint = &light;
+        } else if (light.mLightType.mLightType == LightType::kDirectional && squared < mDirectionalSquared) {
+            mDirectionalSquared = squared;
+            mpDirectional = &light;
+        }
+    }
+    [[nodiscard]] const LightInstance* Get() const { return mpPoint ? mpPoint : mpDirectional; }
+
+private:
+    const LightInstance* mpPoint = nullptr;
+    const LightInstance* mpDirectional = nullptr;
+    float mPointSquared = kFarthestBumpSquared;
+    float mDirectionalSquared = kFarthestBumpSquared;
+};
 
 }  // namespace
 
@@ -175,20 +223,10 @@ void LightGroup::PeriodicCall() {
 template <int N>
 void LightGroup::FindNearest(const Vector3& position, int type,
                              std::array<const LightInstance*, N>& lights) const {
-    std::array<float, N> best;
-    best.fill(kFarthest);
+    Nearest<N> nearest(lights);
     for (const LightInstance* light : mLights) {
-        if (!light->mbTurnedOn || light->mLightType.mLightType != type) continue;
-        const float distance = DistanceTo(*light, position);
-        if (distance >= best[N - 1]) continue;
-        int place = N - 1;
-        while (place > 0 && distance < best[place - 1]) {
-            best[place] = best[place - 1];
-            lights[place] = lights[place - 1];
-            --place;
-        }
-        best[place] = distance;
-        lights[place] = light;
+        if (light->mbTurnedOn && light->mLightType.mLightType == type)
+            nearest.Offer(*light, DistanceTo(*light, position));
     }
 }
 
@@ -222,22 +260,11 @@ void LightGroup::FindNearestAmbient(const Vector3& position, const LightInstance
 }
 
 const LightInstance* LightGroup::FindNearestBumpLight(const Vector3& position) const {
-    const LightInstance* point = nullptr;
-    const LightInstance* directional = nullptr;
-    float bestPoint = kFarthestBumpSquared, bestDirectional = kFarthestBumpSquared;
+    NearestBump nearest;
     for (const LightInstance* light : mLights) {
-        if (!light->mbBumpLight || !light->mbTurnedOn) continue;
-        const float distance = DistanceTo(*light, position);
-        const float squared = distance * distance;
-        if (light->mLightType.mLightType == LightType::kPoint && squared < bestPoint) {
-            bestPoint = squared;
-            point = light;
-        } else if (light->mLightType.mLightType == LightType::kDirectional && squared < bestDirectional) {
-            bestDirectional = squared;
-            directional = light;
-        }
+        if (light->mbBumpLight && light->mbTurnedOn) nearest.Offer(*light, DistanceTo(*light, position));
     }
-    return point ? point : directional;
+    return nearest.Get();
 }
 
 void LightGroup::GetShaderLights(const Vector3& position, const LightInstance*& point0,
@@ -249,13 +276,37 @@ void LightGroup::GetShaderLights(const Vector3& position, const LightInstance*& 
     if (point1 == bump) std::swap(point0, point1);
 }
 
+// One walk that measures each light once chooses as the searches one after another do.
 LightGroup::Choice LightGroup::Choose(const Vector3& position) const {
-    Choice choice;
-    FindThreeNearestPoint(position, choice.mpPoint0, choice.mpPoint1, choice.mpPoint2);
-    FindNearestDirectional(position, choice.mpDirectional);
-    FindNearestAmbient(position, choice.mpAmbient);
-    choice.mpBump = FindNearestBumpLight(position);
-    return choice;
+    std::array<const LightInstance*, 3> points{};
+    std::array<const LightInstance*, 1> directional{}, ambient{};
+    Nearest<3> nearestPoints(points);
+    Nearest<1> nearestDirectional(directional), nearestAmbient(ambient);
+    NearestBump nearestBump;
+    for (const LightInstance* light : mLights) {
+        if (!light->mbTurnedOn) continue;
+        const float distance = DistanceTo(*light, position);
+        switch (light->mLightType.mLightType) {
+        case LightType::kPoint:
+            nearestPoints.Offer(*light, distance);
+            break;
+        case LightType::kDirectional:
+            nearestDirectional.Offer(*light, distance);
+            break;
+        case LightType::kAmbient:
+            nearestAmbient.Offer(*light, distance);
+            break;
+        default:
+            break;
+        }
+        nearestBump.Offer(*light, distance);
+    }
+    return {.mpPoint0 = points[0],
+            .mpPoint1 = points[1],
+            .mpPoint2 = points[2],
+            .mpDirectional = directional[0],
+            .mpAmbient = ambient[0],
+            .mpBump = nearestBump.Get()};
 }
 
 // The scene's lists

@@ -69,6 +69,39 @@ TEST_F(Lights, TheThreeNearestPointLightsAreChosenTheEarlierOfTwoEqualFirst) {
     EXPECT_EQ(group->GetLights().size(), 6u);
 }
 
+// The choice walks the lights once; it must choose as the searches of one kind each do, ties, lights that
+// are off and lights that give no bump light among them.
+TEST_F(Lights, TheChoiceIsThatOfTheSearchesOfOneKindEach) {
+    AddLight("p1", {1, 0, 0});
+    AddLight("p2", {-1, 0, 0});
+    AddLight("p3", {0, 3, 0});
+    AddLight("p4", {0, 0, -2});
+    AddLight("sun", {0, 5, 0}, LightType::kDirectional);
+    AddLight("moon", {0, -5, 0}, LightType::kDirectional);
+    AddLight("sky", {2, 2, 0}, LightType::kAmbient);
+    AddLight("fill", {-2, 2, 0}, LightType::kAmbient);
+    AddLight("off", {0.5f, 0, 0})->GetAgent()->GetProps()->Set(Symbol("Light Turned On"), false);
+    AddLight("flat", {0, 0.5f, 0})->GetAgent()->GetProps()->Set(Symbol("Light Bump Light"), false);
+    PropertySet::ProcessModifiedList();
+    const LightGroup* group = mScene.GetLightGroup("default");
+    ASSERT_TRUE(group);
+    const Vector3 positions[] = {{}, {3, 0, 0}, {-3, 1, 0}, {0, 2, 0}, {0, -4, 1}, {0, 0, 2}, {1e7f, 0, 0}};
+    for (const Vector3& position : positions) {
+        const LightGroup::Choice choice = group->Choose(position);
+        const LightInstance *point0 = nullptr, *point1 = nullptr, *point2 = nullptr;
+        const LightInstance *directional = nullptr, *ambient = nullptr;
+        group->FindThreeNearestPoint(position, point0, point1, point2);
+        group->FindNearestDirectional(position, directional);
+        group->FindNearestAmbient(position, ambient);
+        const std::array<const LightInstance*, 6> expected{
+            point0, point1, point2, directional, ambient, group->FindNearestBumpLight(position)};
+        EXPECT_EQ((std::array{choice.mpPoint0, choice.mpPoint1, choice.mpPoint2, choice.mpDirectional,
+                              choice.mpAmbient, choice.mpBump}),
+                  expected)
+            << position.x << " " << position.y << " " << position.z;
+    }
+}
+
 TEST_F(Lights, GroupsFollowTheKeyAndAGoneLightLeavesThem) {
     LightInstance* light = AddLight("lamp", {});
     PropertySet& props = *light->GetAgent()->GetProps();
