@@ -129,19 +129,30 @@ private:
         Key mKey{};
     };
 
+    // Without branches: which child is the smallest is a toss-up. Four children are compared in pairs, so
+    // that no comparison waits on more than one before it.
     [[nodiscard]] Child SmallestChild(std::size_t parent) const {
+        static_assert(kArity == 4);
         const std::size_t first = parent * kArity + 1;
         const std::size_t count = mKeys.size();
+        if (first + kArity <= count) {
+            return Smaller(Smaller(ChildAt(first), ChildAt(first + 1)),
+                           Smaller(ChildAt(first + 2), ChildAt(first + 3)));
+        }
         if (first >= count) return {};
-        const std::size_t end = std::min(first + kArity, count);
-        Child smallest{first, mKeys[first]};
-        // Without branches: which child is the smallest is a toss-up.
-        for (std::size_t other = first + 1; other < end; ++other) {
-            const bool less = mKeys[other] < smallest.mKey;
-            smallest.mKey = less ? mKeys[other] : smallest.mKey;
-            smallest.mAt = less ? other : smallest.mAt;
+        Child smallest = ChildAt(first);
+        for (std::size_t other = first + 1; other < count; ++other) {
+            smallest = Smaller(smallest, ChildAt(other));
         }
         return smallest;
+    }
+
+    [[nodiscard]] Child ChildAt(std::size_t at) const { return {at, mKeys[at]}; }
+
+    // The first of equals.
+    static Child Smaller(const Child& a, const Child& b) {
+        const bool less = b.mKey < a.mKey;
+        return {less ? b.mAt : a.mAt, less ? b.mKey : a.mKey};
     }
 
     void Rise(std::size_t at) {

@@ -50,21 +50,31 @@ inline Vector3 PointOnSegment(const Vector3& a, const Vector3& b, float t) {
     return t <= 0.0f ? a : t >= 1.0f ? b : Lerp(a, b, t);
 }
 
-// Where the closest points of the lines through p0-p1 and q0-q1 lie along each; both 0 for parallel lines.
-struct LineParameters {
-    float mAlongP;
-    float mAlongQ;
-};
+// Where the closest points of the lines through p and q0-q1 lie along each; both 0 for parallel lines. Each
+// is worked out only when it is asked for.
+class LinePair {
+public:
+    LinePair(const SegmentSpan& p, const Vector3& q0, const Vector3& q1)
+        : mDirectionP(p.mDirection),
+          mDirectionQ(q1 - q0),
+          mOffset(q0 - p.mStart),
+          mNormal(Cross(mDirectionP, mDirectionQ)),
+          mNormalSquared(mNormal.LengthSquared()) {}
 
-inline LineParameters ClosestLineParameters(const SegmentSpan& p, const Vector3& q0, const Vector3& q1) {
-    const Vector3 normal = Cross(p.mDirection, q1 - q0);
-    return {ProjectOnto({}, normal, Cross(q0 - p.mStart, q1 - q0)),
-            ProjectOnto({}, normal, Cross(q0 - p.mStart, p.mDirection))};
-}
-inline LineParameters ClosestLineParameters(const Vector3& p0, const Vector3& p1, const Vector3& q0,
-                                            const Vector3& q1) {
-    return ClosestLineParameters(SegmentSpan(p0, p1), q0, q1);
-}
+    [[nodiscard]] float AlongP() const { return Along(mDirectionQ); }
+    [[nodiscard]] float AlongQ() const { return Along(mDirectionP); }
+
+private:
+    [[nodiscard]] float Along(const Vector3& other) const {
+        return ProjectOnto({}, mNormal, mNormalSquared, Cross(mOffset, other));
+    }
+
+    Vector3 mDirectionP;
+    Vector3 mDirectionQ;
+    Vector3 mOffset;  // From the start of p to q0.
+    Vector3 mNormal;
+    float mNormalSquared;
+};
 
 inline bool IsInterior(float parameter) {
     return parameter > 0.0f && parameter < 1.0f;
@@ -86,8 +96,9 @@ inline bool IsInterior(float parameter) {
 // need only that one.
 [[nodiscard]] inline Vector3 ClosestPointOnSegmentTo(const SegmentSpan& p, const Vector3& q0,
                                                      const Vector3& q1) {
-    const auto [s, t] = detail::ClosestLineParameters(p, q0, q1);
-    return detail::IsInterior(t) ? detail::PointOnSegment(p, s)
+    const detail::LinePair lines(p, q0, q1);
+    const float t = lines.AlongQ();
+    return detail::IsInterior(t) ? detail::PointOnSegment(p, lines.AlongP())
                                  : ClosestPointOnSegment(p, detail::PointOnSegment(q0, q1, t));
 }
 [[nodiscard]] inline Vector3 ClosestPointOnSegmentTo(const Vector3& p0, const Vector3& p1, const Vector3& q0,
