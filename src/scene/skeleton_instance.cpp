@@ -170,20 +170,20 @@ void SkeletonInstance::PoseByPlan() {
     for (std::size_t i = 0; i < mPlanControllers.size(); ++i)
         mPlanStates[i] = ControllerState::Of(*mPlanControllers[i]);
     BlendKeyframedBones(mPlan, mPlanStates);
-    for (SklNodeData& data : mNodes) data.mbBlendedAhead = true;
     ControllerStateCache unused;
     PlaceBones(false, unused, true);
 }
 
-void SkeletonInstance::PlaceBones(bool held, ControllerStateCache& controllers, bool worldToo) {
+void SkeletonInstance::PlaceBones(bool held, ControllerStateCache& controllers, bool byPlan) {
     const Skeleton* skeleton = mhSkeleton.GetObject();
     const int count = mNodes.GetSize();
     const int scaled = skeleton ? std::min(count, skeleton->mEntries.GetSize()) : 0;
     for (int i = 0; i < count; ++i) {
         SklNodeData& data = mNodes[i];
+        if (byPlan) data.mbBlendedAhead = true;
         data.ApplyMixers(i < scaled ? skeleton->mEntries[i].mAnimTranslationScale : Vector3{1.0f, 1.0f, 1.0f},
                          held, controllers);
-        if (worldToo) data.mNode->UpdateGlobalTransform();
+        if (byPlan) data.mNode->UpdateGlobalTransform();
     }
     for (const auto& extra : mExtraNodes) extra->ApplyMixers({1.0f, 1.0f, 1.0f}, held, controllers);
 }

@@ -96,8 +96,9 @@ private:
     [[nodiscard]] bool PlanMix(AnimationMixer<T, 0>& mixer, KeyframedMix<T>& mix);
     // The blend of the plan's mixers, each controller looked at once, and then the bones placed.
     void PoseByPlan();
-    // In bone order, each bone after its parent; with worldToo, also its world placement.
-    void PlaceBones(bool held, ControllerStateCache& controllers, bool worldToo);
+    // In bone order, each bone after its parent. By the plan, every bone has blended ahead, and each is also
+    // placed in the world.
+    void PlaceBones(bool held, ControllerStateCache& controllers, bool byPlan);
 
     WeakPtr<Agent> mpAgent;
     Ptr<Node> mpRootNode;
