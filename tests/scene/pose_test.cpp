@@ -154,6 +154,19 @@ protected:
         return *controller;
     }
 
+    // Moves the controllers on by a frame and answers where the rules then put each bone from where it
+    // stands.
+    std::array<Transform, kBoneCount> NextFrame() {
+        PlaybackController::UpdateAll(0.07f, 0.07f);
+        GetFrameClock().UpdateFrameTimer();
+        std::array<Transform, kBoneCount> expected;
+        for (int bone = 0; bone < kBoneCount; ++bone) {
+            expected[bone] = ReferencePose(mpInstance->GetNodes()[bone],
+                                           mhSkeleton.GetObject()->mEntries[bone].mAnimTranslationScale);
+        }
+        return expected;
+    }
+
     Handle<Skeleton> mhSkeleton;
     SkeletonInstance* mpInstance = nullptr;
     std::vector<Ptr<PlaybackController>> mControllers;
@@ -230,14 +243,7 @@ TEST_F(Pose, BonesTakeTheBlendOfTheMixingRulesBitForBit) {
         default:
             break;
         }
-        PlaybackController::UpdateAll(0.07f, 0.07f);
-        GetFrameClock().UpdateFrameTimer();
-
-        std::array<Transform, kBoneCount> expected;
-        for (int bone = 0; bone < kBoneCount; ++bone) {
-            expected[bone] = ReferencePose(mpInstance->GetNodes()[bone],
-                                           mhSkeleton.GetObject()->mEntries[bone].mAnimTranslationScale);
-        }
+        const std::array<Transform, kBoneCount> expected = NextFrame();
         mpInstance->Update();
         for (int bone = 0; bone < kBoneCount; ++bone) {
             Node& node = *mpInstance->GetNodes()[bone].mNode;
@@ -326,14 +332,7 @@ TEST_P(PoseUnderChanges, BonesTakeTheRulesBlendAndPlacementsFollowTheLocals) {
         const bool after = GetParam().mbAfterUpdate;
         if (frame == 4 && GetParam().mDo && !after) GetParam().mDo(*this);
         if (frame == 9 && GetParam().mUndo) GetParam().mUndo(*this);
-        PlaybackController::UpdateAll(0.07f, 0.07f);
-        GetFrameClock().UpdateFrameTimer();
-
-        std::array<Transform, kBoneCount> expected;
-        for (int bone = 0; bone < kBoneCount; ++bone) {
-            expected[bone] = ReferencePose(mpInstance->GetNodes()[bone],
-                                           mhSkeleton.GetObject()->mEntries[bone].mAnimTranslationScale);
-        }
+        const std::array<Transform, kBoneCount> expected = NextFrame();
         mpInstance->Update();
         if (frame == 4 && GetParam().mDo && after) GetParam().mDo(*this);
         for (int bone = 0; bone < kBoneCount; ++bone) {
