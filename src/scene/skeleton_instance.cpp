@@ -130,7 +130,11 @@ void SkeletonInstance::Update() {
 
 // Extra nodes, which scripts add at any time, and bones without a node pose as before.
 bool SkeletonInstance::HasPlan() {
-    if (!mbPlanMade || mPlanChanges != GetMixerEntryChanges()) MakePlan();
+    // The plan points into the bones' records, so it is also made again when they moved or changed in number.
+    const bool moved =
+        mbPlanned && (std::ssize(mPlan) != mNodes.GetSize() ||
+                      (!mPlan.empty() && mPlan.front().mPosition.mpMixer != &mNodes[0].mPosMixer));
+    if (!mbPlanMade || moved || mPlanChanges != GetMixerEntryChanges()) MakePlan();
     return mbPlanned && mExtraNodes.empty();
 }
 
@@ -183,7 +187,7 @@ void SkeletonInstance::PlaceBones(bool held, ControllerStateCache& controllers, 
         if (byPlan) data.mbBlendedAhead = true;
         data.ApplyMixers(i < scaled ? skeleton->mEntries[i].mAnimTranslationScale : Vector3{1.0f, 1.0f, 1.0f},
                          held, controllers);
-        if (byPlan) data.mNode->UpdateGlobalTransform();
+        if (byPlan && data.mNode) data.mNode->UpdateGlobalTransform();
     }
     for (const auto& extra : mExtraNodes) extra->ApplyMixers({1.0f, 1.0f, 1.0f}, held, controllers);
 }
