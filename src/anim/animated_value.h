@@ -20,6 +20,16 @@ class AnimationValueInterfaceBase;
 class PlaybackController;
 class TransitionRemapper;
 
+namespace detail {
+inline constinit std::uint64_t gMixerEntryChanges = 0;
+}  // namespace detail
+
+// A count of the changes after which whoever remembers what a mixer's entries hold must look at them again:
+// an entry added to, removed from or moved in any mixer, and the end of any value that something points at.
+[[nodiscard]] inline std::uint64_t GetMixerEntryChanges() {
+    return detail::gMixerEntryChanges;
+}
+
 // A pointer to an animated value that becomes null when the value is destroyed.
 class AnimatedValueRef : public ListNode<AnimatedValueRef> {
 public:
@@ -234,6 +244,7 @@ inline void AnimatedValueRef::Set(AnimationValueInterfaceBase* value) {
 }
 
 inline AnimationValueInterfaceBase::~AnimationValueInterfaceBase() {
+    if (!mWatchers.IsEmpty()) ++detail::gMixerEntryChanges;
     while (AnimatedValueRef* watcher = mWatchers.PopFront()) watcher->mpValue = nullptr;
 }
 

@@ -9,6 +9,9 @@
 
 #pragma once
 
+#include <cstdint>
+#include <span>
+
 #include "anim/animated_value.h"
 #include "anim/controller_state.h"
 #include "anim/keyframed_value.h"
@@ -51,7 +54,10 @@ public:
     AnimationMixer() = default;
     AnimationMixer(const AnimationMixer&) = delete;
     AnimationMixer& operator=(const AnimationMixer&) = delete;
-    ~AnimationMixer() override { mMixedValues.DeleteAll(); }
+    ~AnimationMixer() override {
+        if (!mMixedValues.IsEmpty()) ++detail::gMixerEntryChanges;
+        mMixedValues.DeleteAll();
+    }
 
     // The time is not used: each entry plays at its own controller's time.
     void ComputeValue(float time) override;
@@ -72,6 +78,11 @@ public:
 
     void SetName(const String& name) { this->mName = Symbol(name); }
 
+    // What ComputeValue gives when the one entry is this keyframed value, of that scale, and its controller
+    // is in that state; for a pass that has looked the entry up before.
+    [[gnu::always_inline]] void BlendKeyframedEntry(KeyframedValue<T>& keys, float contributionScale,
+                                                    const ControllerState& controller);
+
     LinkedList<ValueInfo> mMixedValues;
 
 private:
@@ -86,12 +97,35 @@ private:
     template <class Controllers>
     [[gnu::always_inline]] bool Admits(ValueInfo& info, Controllers& controllers, ControllerState& controller,
                                        float& scale);
+    [[gnu::always_inline]] static bool AdmitsController(const ControllerState& controller,
+                                                        float contributionScale, float& scale);
     // The entry's value and weight, evaluated at its controller's time; null when the entry is skipped.
     template <class Controllers>
     [[gnu::always_inline]] const T* Collect(ValueInfo& info, Controllers& controllers, float& weight);
     [[nodiscard]] bool IsSortedByPriority() const;
     [[nodiscard]] bool AreAllKeyframed() const;
 };
+
+// A mixer that holds one keyframed entry or none, as a pass over many such mixers remembers it. It stays
+// right for as long as GetMixerEntryChanges() answers what it answered when the mix was made.
+template <class T>
+struct KeyframedMix {
+    AnimationMixer<T, 0>* mpMixer = nullptr;
+    KeyframedValue<T>* mpKeys = nullptr;  // Null for a mixer without entries.
+    float mContributionScale = 1.0f;
+    std::uint32_t mController = 0;  // The index of the entry's controller among the pass's states.
+};
+
+// The two mixers of a bone.
+struct KeyframedBoneMix {
+    KeyframedMix<Vector3> mPosition;
+    KeyframedMix<Quaternion> mRotation;
+};
+
+// Blends each bone's mixers, the position's and then the rotation's, as ComputeValue does, with the states of
+// the entries' controllers given.
+void BlendKeyframedBones(std::span<const KeyframedBoneMix> bones,
+                         std::span<const ControllerState> controllers);
 
 #define KESTRUNE_DECLARE(type) extern template class AnimationMixer<type, 0>;
 KESTRUNE_ANIMATED_PLAIN_TYPES(KESTRUNE_DECLARE)

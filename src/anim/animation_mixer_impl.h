@@ -43,6 +43,7 @@ void AnimationMixer<T, N>::AddValue(PlaybackController& controller, AnimationVal
     entry->mpKeyframed = dynamic_cast<KeyframedValue<T>*>(value);
     entry->mpTransitionRemapper = remapper;
     entry->mContributionScale = contributionScale;
+    ++detail::gMixerEntryChanges;
     ValueInfo* before = mMixedValues.GetHead();
     while (before && before->mpController->mPriority > controller.mPriority)
         before = mMixedValues.GetNext(before);
@@ -55,6 +56,7 @@ void AnimationMixer<T, N>::RemoveValue(const PlaybackController& controller) {
         if (entry.mpController.Get() == &controller) {
             mMixedValues.Remove(&entry);
             delete &entry;
+            ++detail::gMixerEntryChanges;
             return;
         }
     }
@@ -88,7 +90,10 @@ void AnimationMixer<T, N>::SortValuesByPriority() {
         ValueInfo* before = mMixedValues.GetHead();
         while (before != entry && before->mpController->mPriority >= priority)
             before = mMixedValues.GetNext(before);
-        if (before != entry) mMixedValues.Insert(before, entry);
+        if (before != entry) {
+            mMixedValues.Insert(before, entry);
+            ++detail::gMixerEntryChanges;
+        }
         entry = next;
     }
 }
@@ -164,22 +169,31 @@ void AnimationMixer<T, N>::Blend(Controllers& controllers) {
 template <class T, int N>
 template <class Controllers>
 inline void AnimationMixer<T, N>::BlendSingleValue(Controllers& controllers) {
-    this->mContribution = 0.0f;
     ValueInfo& info = *mMixedValues.GetHead();
+    if (KeyframedValue<T>* keys = info.mpKeyframed; keys && info.mpAnimatedValue.Get())
+        return BlendKeyframedEntry(*keys, info.mContributionScale, controllers.Get(*info.mpController));
+    this->mContribution = 0.0f;
     ControllerState controller;
     float scale = 0.0f;
     if (!Admits(info, controllers, controller, scale)) return;
-    if (KeyframedValue<T>* keys = info.mpKeyframed) {
-        const auto& current = keys->Evaluate(controller.mTime);
-        const float weight = keys->GetContribution(controller.mContribution) * scale;
-        if (weight > kEpsilon) Finish(current, weight);
-        return;
-    }
     AnimationValueInterfaceBase& value = *info.mpAnimatedValue.Get();
     value.ComputeValue(controller.mTime);
     const float weight = value.GetContribution(controller.mContribution) * scale;
     if (const void* current = value.GetValuePtr(); current && weight > kEpsilon)
         Finish(*static_cast<const T*>(current), weight);
+}
+
+template <class T, int N>
+inline void AnimationMixer<T, N>::BlendKeyframedEntry(KeyframedValue<T>& keys, float contributionScale,
+                                                      const ControllerState& controller) {
+    this->mContribution = 0.0f;
+    float scale = 0.0f;
+    if (keys.HasFlags(AnimationValueInterfaceBase::kDisabled) ||
+        !AdmitsController(controller, contributionScale, scale))
+        return;
+    const auto& current = keys.Evaluate(controller.mTime);
+    const float weight = keys.GetContribution(controller.mContribution) * scale;
+    if (weight > kEpsilon) Finish(current, weight);
 }
 
 template <class T, int N>
@@ -203,11 +217,17 @@ inline bool AnimationMixer<T, N>::Admits(ValueInfo& info, Controllers& controlle
     AnimationValueInterfaceBase* value = info.mpAnimatedValue.Get();
     if (!value || value->HasFlags(AnimationValueInterfaceBase::kDisabled)) return false;
     controller = controllers.Get(*info.mpController);
+    return AdmitsController(controller, info.mContributionScale, scale);
+}
+
+template <class T, int N>
+inline bool AnimationMixer<T, N>::AdmitsController(const ControllerState& controller, float contributionScale,
+                                                   float& scale) {
     if (!controller.mbRootPlaying) return false;
     if constexpr (N == 1) {
         if (controller.mbRootPaused) return false;
     }
-    scale = info.mContributionScale * controller.mContribution;
+    scale = contributionScale * controller.mContribution;
     return !(scale < kEpsilon);
 }
 

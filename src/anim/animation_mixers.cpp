@@ -21,6 +21,29 @@ KESTRUNE_RESOURCE_CLASSES(KESTRUNE_INSTANTIATE)
 KESTRUNE_INSTANTIATE_MIXER(Vector3, 1)
 #undef KESTRUNE_INSTANTIATE_MIXER
 
+namespace {
+
+template <class T>
+[[gnu::always_inline]] inline void BlendMix(const KeyframedMix<T>& mix,
+                                            std::span<const ControllerState> controllers) {
+    // A mixer without entries contributes nothing and keeps its value.
+    if (!mix.mpKeys) {
+        mix.mpMixer->mContribution = 0.0f;
+        return;
+    }
+    mix.mpMixer->BlendKeyframedEntry(*mix.mpKeys, mix.mContributionScale, controllers[mix.mController]);
+}
+
+}  // namespace
+
+void BlendKeyframedBones(std::span<const KeyframedBoneMix> bones,
+                         std::span<const ControllerState> controllers) {
+    for (const KeyframedBoneMix& bone : bones) {
+        BlendMix(bone.mPosition, controllers);
+        BlendMix(bone.mRotation, controllers);
+    }
+}
+
 void detail::RegisterMixerTypes() {
     ForEachAnimatedValueType([]<class T>(TypeTag<T>) { RegisterTypes<AnimationMixer<T, 0>>(); });
     RegisterTypes<AnimationMixer<Vector3, 1>, Ptr<PlaybackController>, Ptr<TransitionRemapper>>();

@@ -118,19 +118,76 @@ void SkeletonInstance::Update() {
     }
     // Neither the hold nor any controller changes while the bones are posed, so each is looked at once.
     const bool held = IsHeldByStopMotion(*this);
+    if (!held && HasPlan()) return PoseByPlan();
     ControllerStateCache controllers;
     // The bones whose mixers hold keyframed values alone blend before any bone is placed: such values depend
     // on nothing but their time, and the bones' blends, side by side, overlap in the processor. Any other
     // value blends as its bone is placed, in bone order, since it may read the bones above (a look-at does).
     for (SklNodeData& data : mNodes) data.BlendAhead(held, controllers);
     for (const auto& extra : mExtraNodes) extra->BlendAhead(held, controllers);
+    PlaceBones(held, controllers, false);
+}
+
+// Extra nodes, which scripts add at any time, and bones without a node pose as before.
+bool SkeletonInstance::HasPlan() {
+    // The plan points into the bones' records, so it is also made again when they moved or changed in number.
+    const bool moved =
+        mbPlanned && (std::ssize(mPlan) != mNodes.GetSize() ||
+                      (!mPlan.empty() && mPlan.front().mPosition.mpMixer != &mNodes[0].mPosMixer));
+    if (!mbPlanMade || moved || mPlanChanges != GetMixerEntryChanges()) MakePlan();
+    return mbPlanned && mExtraNodes.empty();
+}
+
+void SkeletonInstance::MakePlan() {
+    mbPlanMade = true;
+    mPlanChanges = GetMixerEntryChanges();
+    mPlan.clear();
+    mPlanControllers.clear();
+    mbPlanned = false;
+    for (SklNodeData& data : mNodes) {
+        if (!data.mNode) return;
+        KeyframedBoneMix& bone = mPlan.emplace_back();
+        if (!PlanMix(data.mPosMixer, bone.mPosition) || !PlanMix(data.mRotMixer, bone.mRotation)) return;
+    }
+    mPlanStates.resize(mPlanControllers.size());
+    mbPlanned = true;
+}
+
+template <class T>
+bool SkeletonInstance::PlanMix(AnimationMixer<T, 0>& mixer, KeyframedMix<T>& mix) {
+    mix.mpMixer = &mixer;
+    if (mixer.mMixedValues.IsEmpty()) return true;
+    const auto& entry = *mixer.mMixedValues.GetHead();
+    if (mixer.mMixedValues.GetSize() != 1 || !entry.mpKeyframed || !entry.mpAnimatedValue.Get()) return false;
+    mix.mpKeys = entry.mpKeyframed;
+    mix.mContributionScale = entry.mContributionScale;
+    const auto known = std::find(mPlanControllers.begin(), mPlanControllers.end(), entry.mpController.Get());
+    mix.mController = static_cast<std::uint32_t>(known - mPlanControllers.begin());
+    if (known == mPlanControllers.end()) mPlanControllers.push_back(entry.mpController.Get());
+    return true;
+}
+
+// Every bone blends ahead, as keyframed values alone do; placed in order, each bone's world placement is
+// worked out right away from its parent's, as the first reader would, and the bones' branches below are
+// invalidated as before, so that whatever hangs from a bone follows it lazily.
+void SkeletonInstance::PoseByPlan() {
+    for (std::size_t i = 0; i < mPlanControllers.size(); ++i)
+        mPlanStates[i] = ControllerState::Of(*mPlanControllers[i]);
+    BlendKeyframedBones(mPlan, mPlanStates);
+    ControllerStateCache unused;
+    PlaceBones(false, unused, true);
+}
+
+void SkeletonInstance::PlaceBones(bool held, ControllerStateCache& controllers, bool byPlan) {
     const Skeleton* skeleton = mhSkeleton.GetObject();
     const int count = mNodes.GetSize();
     const int scaled = skeleton ? std::min(count, skeleton->mEntries.GetSize()) : 0;
     for (int i = 0; i < count; ++i) {
-        mNodes[i].ApplyMixers(
-            i < scaled ? skeleton->mEntries[i].mAnimTranslationScale : Vector3{1.0f, 1.0f, 1.0f}, held,
-            controllers);
+        SklNodeData& data = mNodes[i];
+        if (byPlan) data.mbBlendedAhead = true;
+        data.ApplyMixers(i < scaled ? skeleton->mEntries[i].mAnimTranslationScale : Vector3{1.0f, 1.0f, 1.0f},
+                         held, controllers);
+        if (byPlan && data.mNode) data.mNode->UpdateGlobalTransform();
     }
     for (const auto& extra : mExtraNodes) extra->ApplyMixers({1.0f, 1.0f, 1.0f}, held, controllers);
 }

@@ -1,9 +1,11 @@
 // An agent's live copy of a skeleton: a node per bone, below a root node named "Skeleton Instance" that hangs
 // from the agent's node, and per bone two mixers that blend the bone tracks of every playing animation. Once
-// a frame Update writes the blends into the bones' local placements; world placements follow lazily.
+// a frame Update writes the blends into the bones' local placements; world placements follow lazily, except
+// where the instance poses by its plan (below), which places each bone in the world as it goes.
 
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -86,6 +88,18 @@ public:
 private:
     friend void Describe(TypeBuilder<SkeletonInstance>& type);
 
+    // The plan holds, bone by bone, what the mixers hold while each holds one keyframed entry or none, which
+    // is what a bone mostly has. It is made again whenever GetMixerEntryChanges() has moved on.
+    [[nodiscard]] bool HasPlan();
+    void MakePlan();
+    template <class T>
+    [[nodiscard]] bool PlanMix(AnimationMixer<T, 0>& mixer, KeyframedMix<T>& mix);
+    // The blend of the plan's mixers, each controller looked at once, and then the bones placed.
+    void PoseByPlan();
+    // In bone order, each bone after its parent. By the plan, every bone has blended ahead, and each is also
+    // placed in the world.
+    void PlaceBones(bool held, ControllerStateCache& controllers, bool byPlan);
+
     WeakPtr<Agent> mpAgent;
     Ptr<Node> mpRootNode;
     HandleLock<Skeleton> mhSkeleton;
@@ -94,6 +108,12 @@ private:
     std::vector<std::unique_ptr<SklNodeData>> mExtraNodes;
     int mLastUpdateFrame = -1;
     bool mbUpdating = false;
+    std::vector<KeyframedBoneMix> mPlan;
+    std::vector<const PlaybackController*> mPlanControllers;
+    std::vector<ControllerState> mPlanStates;  // Of the controllers, in the update under way.
+    std::uint64_t mPlanChanges = 0;            // What GetMixerEntryChanges() answered when the plan was made.
+    bool mbPlanMade = false;
+    bool mbPlanned = false;  // Whether the mixers allow a plan.
 };
 
 KESTRUNE_REFLECT(class, SkeletonInstance);

@@ -6,6 +6,7 @@
 
 #include <bit>
 #include <cstring>
+#include <functional>
 
 #include "anim/animation_mixer.h"
 #include "anim/keyframed_value.h"
@@ -97,6 +98,12 @@ bool SameBits(const Transform& a, const Transform& b) {
     return std::memcmp(&a, &b, sizeof(Transform)) == 0;
 }
 
+// The world placement that the local placements up the tree give, worked out afresh.
+Transform WorldFromLocals(const Node& node) {
+    return node.GetParent() ? WorldFromLocals(*node.GetParent()) * node.mLocalTransform
+                            : node.mLocalTransform;
+}
+
 constexpr int kBoneCount = 7;
 constexpr int kParents[kBoneCount] = {-1, 0, 1, 1, 0, 4, 5};
 
@@ -145,6 +152,19 @@ protected:
             mValues.push_back(std::move(position));
         }
         return *controller;
+    }
+
+    // Moves the controllers on by a frame and answers where the rules then put each bone from where it
+    // stands.
+    std::array<Transform, kBoneCount> NextFrame() {
+        PlaybackController::UpdateAll(0.07f, 0.07f);
+        GetFrameClock().UpdateFrameTimer();
+        std::array<Transform, kBoneCount> expected;
+        for (int bone = 0; bone < kBoneCount; ++bone) {
+            expected[bone] = ReferencePose(mpInstance->GetNodes()[bone],
+                                           mhSkeleton.GetObject()->mEntries[bone].mAnimTranslationScale);
+        }
+        return expected;
     }
 
     Handle<Skeleton> mhSkeleton;
@@ -223,14 +243,7 @@ TEST_F(Pose, BonesTakeTheBlendOfTheMixingRulesBitForBit) {
         default:
             break;
         }
-        PlaybackController::UpdateAll(0.07f, 0.07f);
-        GetFrameClock().UpdateFrameTimer();
-
-        std::array<Transform, kBoneCount> expected;
-        for (int bone = 0; bone < kBoneCount; ++bone) {
-            expected[bone] = ReferencePose(mpInstance->GetNodes()[bone],
-                                           mhSkeleton.GetObject()->mEntries[bone].mAnimTranslationScale);
-        }
+        const std::array<Transform, kBoneCount> expected = NextFrame();
         mpInstance->Update();
         for (int bone = 0; bone < kBoneCount; ++bone) {
             Node& node = *mpInstance->GetNodes()[bone].mNode;
@@ -245,6 +258,95 @@ TEST_F(Pose, BonesTakeTheBlendOfTheMixingRulesBitForBit) {
     }
     EXPECT_EQ(compared, 60 * kBoneCount);
 }
+
+// Mixers of one keyframed entry each, or none, as a bone mostly has, under changes between frames that may
+// put any of them out of that case and back: the bones take the rules' blend, and their world placements, and
+// those of whatever hangs from them, are what the local placements give, also when the change comes after an
+// update.
+class PoseUnderChanges;
+
+struct PoseChange {
+    const char* mName;
+    std::function<void(PoseUnderChanges&)> mDo;
+    std::function<void(PoseUnderChanges&)> mUndo;
+    bool mbAfterUpdate = false;
+};
+
+void PrintTo(const PoseChange& change, std::ostream* out) {
+    *out << change.mName;
+}
+
+class PoseUnderChanges : public Pose, public testing::WithParamInterface<PoseChange> {
+public:
+    PlaybackController& Controller(int index) { return *mControllers[index]; }
+    // Rotation and position tracks alternate, two for each bone of a controller.
+    AnimationValueInterfaceBase& Track(int index) { return *mValues[index]; }
+    void DeleteTrack(int index) { mValues[index].reset(); }
+    Node& Bone(int bone) { return *mpInstance->GetNodes()[bone].mNode; }
+    SkeletonInstance& Instance() { return *mpInstance; }
+    PlaybackController& AddSecond() { return AddController(3, {1, 4}, eTangentSmooth); }
+};
+
+const PoseChange kPoseChanges[] = {
+    {"Nothing", {}, {}},
+    {"AnEntryComesAndGoes", [](PoseUnderChanges& pose) { pose.AddSecond(); },
+     [](PoseUnderChanges& pose) { pose.Instance().RemoveController(pose.Controller(1)); }},
+    {"TheControllerPauses", [](PoseUnderChanges& pose) { pose.Controller(0).Pause(); },
+     [](PoseUnderChanges& pose) { pose.Controller(0).Play(); }},
+    {"TheControllerStops", [](PoseUnderChanges& pose) { pose.Controller(0).Stop(); },
+     [](PoseUnderChanges& pose) { pose.Controller(0).Play(); }},
+    {"TheControllerFades", [](PoseUnderChanges& pose) { pose.Controller(0).mContribution = 0.4f; },
+     [](PoseUnderChanges& pose) { pose.Controller(0).mContribution = 0.0f; }},
+    {"TheControllerChangesPriority", [](PoseUnderChanges& pose) { pose.Controller(0).SetPriority(7); }, {}},
+    {"AValueIsLeftOut",
+     [](PoseUnderChanges& pose) { pose.Track(2).AddFlags(AnimationValueInterfaceBase::kDisabled); },
+     [](PoseUnderChanges& pose) { pose.Track(2).RemoveFlags(AnimationValueInterfaceBase::kDisabled); }},
+    {"AValueGoes", [](PoseUnderChanges& pose) { pose.DeleteTrack(3); }, {}},
+    {"ABoneHangsFromALaterOne", [](PoseUnderChanges& pose) { pose.Bone(1).AttachTo(&pose.Bone(5), false); },
+     [](PoseUnderChanges& pose) { pose.Bone(1).AttachTo(&pose.Bone(0), false); }},
+    {"ABoneIsPlacedByHand",
+     [](PoseUnderChanges& pose) {
+         pose.Bone(2).SetLocalTransform({Quaternion(), {1.0f, 2.0f, 3.0f}});
+     },
+     {}},
+    {"TheAgentMovesAfterTheUpdate",
+     [](PoseUnderChanges& pose) {
+         pose.Bone(0).GetParent()->GetParent()->SetLocalPosition({4.0f, 0.0f, 1.0f});
+     },
+     {},
+     true},
+    {"AnExtraNodeIsAdded",
+     [](PoseUnderChanges& pose) { pose.Instance().FindOrAddExtraNode(Symbol("extra"), true); },
+     {}},
+};
+
+TEST_P(PoseUnderChanges, BonesTakeTheRulesBlendAndPlacementsFollowTheLocals) {
+    Random::Seed(29);
+    // Bone 6 has no entries.
+    AddController(0, {0, 1, 2, 3, 4, 5}, eTangentKnot);
+    Ptr<Node> hanging = Node::Create();
+    hanging->SetLocalPosition({0.0f, 0.5f, 0.0f});
+    hanging->AttachTo(&Bone(3), false);
+
+    for (int frame = 0; frame < 14; ++frame) {
+        const bool after = GetParam().mbAfterUpdate;
+        if (frame == 4 && GetParam().mDo && !after) GetParam().mDo(*this);
+        if (frame == 9 && GetParam().mUndo) GetParam().mUndo(*this);
+        const std::array<Transform, kBoneCount> expected = NextFrame();
+        mpInstance->Update();
+        if (frame == 4 && GetParam().mDo && after) GetParam().mDo(*this);
+        for (int bone = 0; bone < kBoneCount; ++bone) {
+            ASSERT_TRUE(SameBits(Bone(bone).mLocalTransform, expected[bone]))
+                << "frame " << frame << ", bone " << bone;
+            ASSERT_TRUE(SameBits(Bone(bone).GetGlobalTransform(), WorldFromLocals(Bone(bone))))
+                << "frame " << frame << ", bone " << bone;
+        }
+        ASSERT_TRUE(SameBits(hanging->GetGlobalTransform(), WorldFromLocals(*hanging))) << "frame " << frame;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, PoseUnderChanges, testing::ValuesIn(kPoseChanges),
+                         [](const testing::TestParamInfo<PoseChange>& change) { return change.param.mName; });
 
 }  // namespace
 }  // namespace kestrune
