@@ -1,19 +1,20 @@
 #!/usr/bin/env bash
 # leak_checker_again.sh PROGRAM [ARGS...]: runs a test program built with the sanitizers. Under load the leak
-# checker's own tracer can crash at exit ("Tracer caught signal 11") before it has looked at anything; the
-# program then runs once more. A leak that the checker reports, and every other failure, still fails.
+# checker's own tracer can crash at exit ("Tracer caught signal 11") before it has looked at anything, at times
+# several runs in a row; the program then runs again, up to three times in all. A leak that the checker
+# reports, and every other failure, still fails.
 out=$(mktemp) err=$(mktemp)
 trap 'rm -f "$out" "$err"' EXIT
-"$@" >"$out" 2>"$err"
-code=$?
-if ((code != 0)) && grep -q 'LeakSanitizer has encountered a fatal error' "$err" &&
-    ! grep -q 'ERROR: LeakSanitizer: detected memory leaks' "$err"; then
+for attempt in 1 2 3; do
+    "$@" >"$out" 2>"$err"
+    code=$?
+    ((code != 0)) && grep -q 'LeakSanitizer has encountered a fatal error' "$err" &&
+        ! grep -q 'ERROR: LeakSanitizer: detected memory leaks' "$err" || break
+    ((attempt < 3)) || break
     cat "$out"
     cat "$err" >&2
     echo "the leak checker failed; running again" >&2
-    "$@" >"$out" 2>"$err"
-    code=$?
-fi
+done
 cat "$out"
 cat "$err" >&2
 exit $code
