@@ -3,12 +3,14 @@
 #include <cmath>
 #include <vector>
 
+#include "core/memory/pool.h"
 #include "scene/agent.h"
 
 namespace kestrune {
 namespace {
 
 struct PoolState {
+    GPool<Node, 4096, 4096> mUnits;
     LinkedList<Node> mLive;
     int mPeak = 0;
     std::uint64_t mCreated = 0;
@@ -20,6 +22,14 @@ PoolState& GetPool() {
 }
 
 }  // namespace
+
+void* Node::operator new(std::size_t) {
+    return GetPool().mUnits.Alloc();
+}
+
+void Node::operator delete(void* node) {
+    GetPool().mUnits.Free(node);
+}
 
 Ptr<Node> Node::Create() {
     return Ptr<Node>(new Node);

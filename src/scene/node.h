@@ -8,6 +8,7 @@
 
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/linked_list.h"
@@ -91,6 +92,9 @@ private:
     friend class NodePool;
 
     Node();
+    // Nodes live in the node pool's blocks, side by side in the order of their making.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* node);
 
     void Unlink();
     void InvalidateBranch();
