@@ -10,7 +10,8 @@
 // each triangle bears a mark with the stamp of the last search that looked at it: so no search clears the
 // marks of the one before, and all searches share their buffers. The mark says whether the triangle is
 // closed, and whether it is disabled or bad, read from its flags the first time the search looks at it.
-// Opening an element asks the caches for what its turn will read.
+// Opening an element asks the caches for the edges that its turn will read, and the first look at a triangle
+// for the flags of those around it.
 
 #include <algorithm>
 #include <bit>
@@ -55,8 +56,10 @@ constexpr std::uint32_t kNotANumber = 0xFFFFFFFFu;
 OpenKey KeyOf(float sum, int element) {
     std::uint32_t order = kNotANumber;
     if (!std::isnan(sum)) {
-        const std::uint32_t bits = std::bit_cast<std::uint32_t>(sum == 0.0f ? 0.0f : sum);
-        order = bits & 0x80000000u ? ~bits : bits | 0x80000000u;
+        // Adding zero makes -0 the same as 0 and changes no other number. A negative sum has all its bits
+        // turned over, any other only its sign.
+        const std::uint32_t bits = std::bit_cast<std::uint32_t>(sum + 0.0f);
+        order = bits ^ (static_cast<std::uint32_t>(std::bit_cast<std::int32_t>(bits) >> 31) | 0x80000000u);
     }
     return OpenKey(order) << 32 | static_cast<std::uint32_t>(element);
 }
@@ -254,12 +257,18 @@ private:
         return mBoxes.FindTriPreferringEnabled(point);
     }
 
-    // The mark of a valid triangle, read from its flags when this search has not looked at it yet.
+    // The mark of a valid triangle, read from its flags when this search has not looked at it yet. The
+    // search looks at the triangles around it soon after, and their flags are seldom in the caches on a large
+    // floor: the caches are asked for them.
     std::uint32_t& MarkOf(int tri) {
         std::uint32_t& mark = mBuffers.mMarks[tri];
         if ((mark & ~kMarkBits) != mBuffers.mStamp) {
             const bool blocked = mBoxes.mTris[tri].mFlags.Has(WalkBoxes::kTriDisabled | WalkBoxes::kTriBad);
             mark = mBuffers.mStamp | (blocked ? kBlocked : 0u);
+#pragma GCC unroll 3
+            for (const int beyond : mGraph.mAcross[tri]) {
+                if (beyond >= 0) __builtin_prefetch(&mBoxes.mTris[beyond].mFlags);
+            }
         }
         return mark;
     }
@@ -292,11 +301,8 @@ private:
             mBuffers.mOpen.Push(key);
         }
         // What the element's turn will read, which is seldom in the caches on a large floor: the edges of
-        // the triangle that it enters, and the flags of the triangles beyond them.
+        // the triangle that it enters.
         PrefetchRecord(mGraph.mEdges[into]);
-        for (const int beyond : mGraph.mAcross[into]) {
-            if (beyond >= 0) __builtin_prefetch(&mBoxes.mTris[beyond].mFlags);
-        }
     }
 
     // The open element of the smallest sum; those that tie with it move aside. Else the oldest of those.
@@ -345,6 +351,7 @@ private:
         if (MarkOf(next) & kBlocked) return std::nullopt;
 
         const std::array<int, 3>& across = mGraph.mAcross[next];
+#pragma GCC unroll 3
         for (int k = 0; k < 3; ++k) {
             const int dest = across[k];
             if (dest < 0 || (MarkOf(dest) & kMarkBits)) continue;
