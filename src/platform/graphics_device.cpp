@@ -456,7 +456,9 @@ void GraphicsDevice::BindTexture(int unit, TextureId texture, const Sampler& sam
     mBoundSamplers[unit] = sampler;
     glActiveTexture(GL_TEXTURE0 + unit);
     glBindTexture(GL_TEXTURE_2D, texture);
-    glBindSampler(unit, texture ? GetSamplerObject(sampler) : 0);
+    const unsigned samplerObject = texture ? GetSamplerObject(sampler) : 0;
+    if (samplerObject != mBoundSamplerObjects[unit]) glBindSampler(unit, samplerObject);
+    mBoundSamplerObjects[unit] = samplerObject;
     glActiveTexture(GL_TEXTURE0 + kScratchUnit);
     mBoundTextures[unit] = texture;
 }
@@ -750,11 +752,13 @@ void GraphicsDevice::ApplyAttribute(int index) {
     if (mAttributeApplied[index]) return;
     const AttributeSource& source = mAttributes[index];
     if (source.mBuffer == 0) {
-        glDisableVertexAttribArray(index);
+        if (mAttributeEnabled[index]) glDisableVertexAttribArray(index);
+        mAttributeEnabled[index] = false;
         glVertexAttrib4fv(index, source.mConstant.data());
     } else {
         glBindBuffer(GL_ARRAY_BUFFER, source.mBuffer);
-        glEnableVertexAttribArray(index);
+        if (!mAttributeEnabled[index]) glEnableVertexAttribArray(index);
+        mAttributeEnabled[index] = true;
         const auto* offset = reinterpret_cast<const void*>(std::uintptr_t(source.mOffset));
         switch (source.mType) {
         case AttributeSource::eFloat:

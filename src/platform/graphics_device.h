@@ -259,6 +259,8 @@ private:
     unsigned mBoneBuffer = 0;
     std::array<AttributeSource, kAttributeCount> mAttributes{};
     std::array<bool, kAttributeCount> mAttributeApplied{};
+    // Whether each attribute reads its array in the vertex array, which holds them all.
+    std::array<bool, kAttributeCount> mAttributeEnabled{};
     // Whether any attribute is not applied.
     bool mbAttributesPending = true;
     BufferId mIndexBuffer = 0;
@@ -279,6 +281,8 @@ private:
     std::vector<std::pair<Sampler, unsigned>> mSamplers;
     std::array<TextureId, kTextureUnits> mBoundTextures{};
     std::array<Sampler, kTextureUnits> mBoundSamplers{};
+    // The sampler object of each unit; 0 for none.
+    std::array<unsigned, kTextureUnits> mBoundSamplerObjects{};
 };
 
 }  // namespace kestrune::platform
