@@ -139,8 +139,8 @@ void Engine(benchmark::State& state) {
 }
 
 // The state that the baseline changes behind the engine's back, put back as the engine left it when the
-// baseline ends: the engine binds its vertex array once and keeps the rest as it last sent it, the values of
-// its programs' uniforms too, which the device is told to forget.
+// baseline ends: the engine keeps the vertex array it bound last and the rest as it last sent it, the values
+// of its programs' uniforms too, which the device is told to forget.
 class KeptState {
 public:
     KeptState() {

@@ -188,8 +188,6 @@ bool GraphicsDevice::Initialize(Window* window, int width, int height, int sampl
         glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &mCaps.mMaxAnisotropy);
     }
 
-    glGenVertexArrays(1, &mVertexArray);
-    glBindVertexArray(mVertexArray);
     glGenBuffers(1, &mStreamBuffer);
     glGenBuffers(1, &mBoneBuffer);
     glBindBuffer(GL_UNIFORM_BUFFER, mBoneBuffer);
@@ -393,7 +391,24 @@ void GraphicsDevice::DestroyBuffer(BufferId buffer) {
             mbAttributesPending = true;
         }
     }
-    if (mIndexBuffer == buffer) mIndexBuffer = 0;
+    if (mIndexBuffer == buffer) {
+        mIndexBuffer = 0;
+        mbAttributesPending = true;
+    }
+    // A vertex array would keep reading the buffer's name, which OpenGL may give to another buffer.
+    std::erase_if(mVertexArrays, [&](const auto& entry) {
+        const VertexLayout& layout = entry.first;
+        const bool reads =
+            layout.mIndexBuffer == buffer ||
+            std::ranges::any_of(layout.mArrays, [&](const auto& array) { return array.mBuffer == buffer; });
+        if (!reads) return false;
+        if (entry.second == mBoundVertexArray) {
+            mBoundVertexArray = 0;
+            mbAttributesPending = true;
+        }
+        glDeleteVertexArrays(1, &entry.second);
+        return true;
+    });
     glDeleteBuffers(1, &buffer);
 }
 
@@ -744,43 +759,80 @@ void GraphicsDevice::SetAttribute(int index, const AttributeSource& source) {
 
 void GraphicsDevice::ApplyAttributes() {
     if (!mbAttributesPending) return;
-    for (int i = 0; i < kAttributeCount; ++i) ApplyAttribute(i);
+    BindVertexArray(CurrentLayout());
+    // Constants are the context's, not the vertex array's; an attribute read from an array may leave its
+    // constant undefined, so a constant is applied again whenever its attribute was set to something else.
+    for (int i = 0; i < kAttributeCount; ++i) {
+        if (mAttributeApplied[i]) continue;
+        if (mAttributes[i].mBuffer == 0) glVertexAttrib4fv(i, mAttributes[i].mConstant.data());
+        mAttributeApplied[i] = true;
+    }
     mbAttributesPending = false;
 }
 
-void GraphicsDevice::ApplyAttribute(int index) {
-    if (mAttributeApplied[index]) return;
-    const AttributeSource& source = mAttributes[index];
-    if (source.mBuffer == 0) {
-        if (mAttributeEnabled[index]) glDisableVertexAttribArray(index);
-        mAttributeEnabled[index] = false;
-        glVertexAttrib4fv(index, source.mConstant.data());
-    } else {
-        glBindBuffer(GL_ARRAY_BUFFER, source.mBuffer);
-        if (!mAttributeEnabled[index]) glEnableVertexAttribArray(index);
-        mAttributeEnabled[index] = true;
-        const auto* offset = reinterpret_cast<const void*>(std::uintptr_t(source.mOffset));
-        switch (source.mType) {
+GraphicsDevice::VertexLayout GraphicsDevice::CurrentLayout() const {
+    VertexLayout layout;
+    for (int i = 0; i < kAttributeCount; ++i) {
+        const AttributeSource& source = mAttributes[i];
+        if (source.mBuffer == 0) continue;
+        layout.mArrays[i] = {.mBuffer = source.mBuffer,
+                             .mStride = source.mStride,
+                             .mOffset = source.mOffset,
+                             .mComponents = source.mComponents,
+                             .mType = source.mType};
+    }
+    layout.mIndexBuffer = mIndexBuffer;
+    return layout;
+}
+
+std::size_t GraphicsDevice::VertexLayoutHash::operator()(const VertexLayout& layout) const {
+    std::size_t hash = layout.mIndexBuffer;
+    const auto mix = [&](std::size_t value) { hash = (hash ^ value) * 0x100000001b3ull; };
+    for (const VertexLayout::Array& array : layout.mArrays) {
+        mix(array.mBuffer);
+        mix(std::size_t(array.mStride) << 32 | std::uint32_t(array.mOffset));
+        mix(std::size_t(array.mComponents) << 8 | std::size_t(array.mType));
+    }
+    return hash;
+}
+
+void GraphicsDevice::BindVertexArray(const VertexLayout& layout) {
+    auto [entry, made] = mVertexArrays.try_emplace(layout, 0u);
+    if (!made) {
+        if (entry->second != mBoundVertexArray) glBindVertexArray(entry->second);
+        mBoundVertexArray = entry->second;
+        return;
+    }
+    glGenVertexArrays(1, &entry->second);
+    glBindVertexArray(entry->second);
+    mBoundVertexArray = entry->second;
+    for (int index = 0; index < kAttributeCount; ++index) {
+        const VertexLayout::Array& array = layout.mArrays[index];
+        if (array.mBuffer == 0) continue;
+        glBindBuffer(GL_ARRAY_BUFFER, array.mBuffer);
+        glEnableVertexAttribArray(index);
+        const auto* offset = reinterpret_cast<const void*>(std::uintptr_t(array.mOffset));
+        switch (array.mType) {
         case AttributeSource::eFloat:
-            glVertexAttribPointer(index, source.mComponents, GL_FLOAT, GL_FALSE, source.mStride, offset);
+            glVertexAttribPointer(index, array.mComponents, GL_FLOAT, GL_FALSE, array.mStride, offset);
             break;
         case AttributeSource::eUnsignedBytes:
-            glVertexAttribPointer(index, source.mComponents, GL_UNSIGNED_BYTE, GL_FALSE, source.mStride,
+            glVertexAttribPointer(index, array.mComponents, GL_UNSIGNED_BYTE, GL_FALSE, array.mStride,
                                   offset);
             break;
         case AttributeSource::eColorBytes:
-            glVertexAttribPointer(index, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, source.mStride, offset);
+            glVertexAttribPointer(index, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, array.mStride, offset);
             break;
         }
     }
-    mAttributeApplied[index] = true;
+    if (layout.mIndexBuffer) glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, layout.mIndexBuffer);
 }
 
 void GraphicsDevice::SetIndexBuffer(BufferId buffer, bool wide) {
     mbWideIndices = wide;
     if (buffer == mIndexBuffer) return;
     mIndexBuffer = buffer;
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer);
+    mbAttributesPending = true;
 }
 
 void GraphicsDevice::DrawIndexed(Primitive primitive, int startIndex, int indexCount) {
@@ -815,8 +867,6 @@ void GraphicsDevice::DrawClient(Primitive primitive, std::span<const std::uint8_
         source.mComponents = attribute.mComponents;
         source.mType = attribute.mType;
         SetAttribute(attribute.mIndex, source);
-        mAttributeApplied[attribute.mIndex] = false;
-        mbAttributesPending = true;
     }
     ApplyAttributes();
     glDrawArrays(ToGl(primitive), 0, GLsizei(vertices.size() / stride));

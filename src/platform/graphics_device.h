@@ -18,6 +18,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/image.h"
@@ -207,12 +208,13 @@ public:
     // what they were set to.
     void DrawClient(Primitive primitive, std::span<const std::uint8_t> vertices, int stride,
                     std::span<const ClientAttribute> attributes);
+    // The vertex arrays kept, one for each set of arrays and index buffer drawn whose buffers all live.
+    [[nodiscard]] std::size_t GetVertexArrayCount() const { return mVertexArrays.size(); }
 
 private:
     GraphicsDevice() = default;
     bool Initialize(Window* window, int width, int height, int samples);
-    void ApplyAttribute(int index);
-    // Those that changed since the last draw.
+    // Binds the vertex array of the attributes and index buffer set, and applies the constants that changed.
     void ApplyAttributes();
     void BindFramebufferForDrawing();
     void ResolveBackBuffer();
@@ -253,15 +255,14 @@ private:
     bool mbStateKnown = false;
     Viewport mViewport;
 
-    unsigned mVertexArray = 0;
     unsigned mStreamBuffer = 0;
     std::size_t mStreamCapacity = 0;
     unsigned mBoneBuffer = 0;
     std::array<AttributeSource, kAttributeCount> mAttributes{};
+    // Whether a constant attribute's value has reached OpenGL since the attribute was last set.
     std::array<bool, kAttributeCount> mAttributeApplied{};
-    // Whether each attribute reads its array in the vertex array, which holds them all.
-    std::array<bool, kAttributeCount> mAttributeEnabled{};
-    // Whether any attribute is not applied.
+    // Whether the vertex array bound is not the one of the attributes and index buffer set, or a constant is
+    // not applied.
     bool mbAttributesPending = true;
     BufferId mIndexBuffer = 0;
     bool mbWideIndices = false;
@@ -277,6 +278,30 @@ private:
     std::vector<UniformValues> mUniformValues;
     // The entry of mProgram, or -1.
     int mUniformSlot = -1;
+
+    // What a vertex array holds: each attribute's array, empty for a constant, and the index buffer. Each
+    // layout drawn gets a vertex array of its own, made on its first draw and kept until a buffer it reads
+    // is destroyed, so that a change of mesh binds one array rather than every attribute again.
+    struct VertexLayout {
+        struct Array {
+            BufferId mBuffer = 0;
+            int mStride = 0;
+            int mOffset = 0;
+            int mComponents = 0;
+            AttributeSource::Type mType = AttributeSource::eFloat;
+            friend bool operator==(const Array&, const Array&) = default;
+        };
+        std::array<Array, kAttributeCount> mArrays{};
+        BufferId mIndexBuffer = 0;
+        friend bool operator==(const VertexLayout&, const VertexLayout&) = default;
+    };
+    struct VertexLayoutHash {
+        std::size_t operator()(const VertexLayout& layout) const;
+    };
+    [[nodiscard]] VertexLayout CurrentLayout() const;
+    void BindVertexArray(const VertexLayout& layout);
+    std::unordered_map<VertexLayout, unsigned, VertexLayoutHash> mVertexArrays;
+    unsigned mBoundVertexArray = 0;
 
     std::vector<std::pair<Sampler, unsigned>> mSamplers;
     std::array<TextureId, kTextureUnits> mBoundTextures{};

@@ -152,5 +152,79 @@ TEST(GraphicsDevice, AUniformValueReachesEveryProgramThatDoesNotHoldItYet) {
     EXPECT_EQ(drawn(), kRedTexel);
 }
 
+// Every set of attributes and index buffer drawn keeps a vertex array of its own; a draw reads what was set
+// for it, whichever arrays were drawn before, and nothing of a buffer that is gone.
+TEST(GraphicsDevice, ADrawReadsTheArraysConstantsAndIndicesSetForIt) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    std::unique_ptr<GraphicsDevice> device = GraphicsDevice::Create(nullptr, 8, 8, 0);
+    KESTRUNE_NEEDS(device != nullptr, "a graphics device");
+    std::string log;
+    const ProgramId program = device->CreateProgram(
+        "in vec3 aPosition;\n"
+        "in vec4 aColor;\n"
+        "out vec4 vColor;\n"
+        "void main() {\n"
+        "    vColor = aColor;\n"
+        "    gl_Position = vec4(aPosition, 1.0);\n"
+        "    KESTRUNE_FINISH_POSITION;\n"
+        "}\n",
+        "in vec4 vColor;\n"
+        "out vec4 fragColor;\n"
+        "void main() { fragColor = vColor; }\n",
+        {}, log);
+    ASSERT_NE(program, 0u) << log;
+    device->UseProgram(program);
+
+    // A triangle over the whole view, and one that misses its middle.
+    const std::vector<float> corners = {-1, -1, 0, 3, -1, 0, -1, 3, 0, -1, -1, 0, -0.9f, -1, 0, -1, -0.9f, 0};
+    const BufferId positions = device->CreateBuffer(BytesOf(corners));
+    const BufferId covering = device->CreateBuffer(BytesOf(std::vector<std::uint16_t>{0, 1, 2}));
+    const BufferId corner = device->CreateBuffer(BytesOf(std::vector<std::uint16_t>{3, 4, 5}));
+    const auto colors = [&](float r, float g, float b) {
+        return device->CreateBuffer(BytesOf(
+            std::vector<float>{r, g, b, 1, r, g, b, 1, r, g, b, 1, r, g, b, 1, r, g, b, 1, r, g, b, 1}));
+    };
+    const BufferId red = colors(1, 0, 0), green = colors(0, 1, 0);
+    const AttributeSource blue{.mConstant = {0, 0, 1, 1}};
+    device->SetAttribute(kAttrPosition, {.mBuffer = positions, .mStride = 12, .mComponents = 3});
+    const auto array = [](BufferId buffer) {
+        return AttributeSource{.mBuffer = buffer, .mStride = 16, .mComponents = 4};
+    };
+    // The middle texel: blue, green, red, alpha.
+    const auto drawn = [&](const AttributeSource& color, BufferId indices) {
+        device->SetAttribute(kAttrColor, color);
+        device->SetIndexBuffer(indices, false);
+        device->Clear(std::array<std::uint8_t, 4>{0, 0, 0, 0}, 1.0f);
+        device->DrawIndexed(Primitive::eTriangles, 0, 3);
+        const Image picture = device->ReadBackBuffer();
+        const std::uint8_t* texel = picture.GetLevel(0).GetRow(4) + 4 * 4;
+        return std::array<std::uint8_t, 4>{texel[0], texel[1], texel[2], texel[3]};
+    };
+    constexpr std::array<std::uint8_t, 4> kRed{0, 0, 255, 255}, kGreen{0, 255, 0, 255}, kBlue{255, 0, 0, 255},
+        kYellow{0, 255, 255, 255}, kNothing{0, 0, 0, 0};
+
+    EXPECT_EQ(drawn(array(red), covering), kRed);
+    EXPECT_EQ(drawn(array(green), covering), kGreen);
+    EXPECT_EQ(drawn(array(red), covering), kRed);
+    EXPECT_EQ(drawn(array(red), corner), kNothing);
+    EXPECT_EQ(drawn(array(red), covering), kRed);
+    EXPECT_EQ(drawn(blue, covering), kBlue);
+    EXPECT_EQ(drawn(array(green), covering), kGreen);
+    EXPECT_EQ(drawn(blue, covering), kBlue);
+
+    EXPECT_EQ(device->GetVertexArrayCount(), 4u);
+
+    // The arrays that read a buffer go with it, since a new buffer may take its name.
+    device->DestroyBuffer(red);
+    EXPECT_EQ(device->GetVertexArrayCount(), 2u);
+    const BufferId yellow = colors(1, 1, 0);
+    EXPECT_EQ(drawn(array(yellow), covering), kYellow);
+    device->DestroyBuffer(covering);
+    EXPECT_EQ(device->GetVertexArrayCount(), 0u);
+    EXPECT_EQ(drawn(array(yellow), device->CreateBuffer(BytesOf(std::vector<std::uint16_t>{0, 1, 2}))),
+              kYellow);
+    EXPECT_EQ(device->GetVertexArrayCount(), 1u);
+}
+
 }  // namespace
 }  // namespace kestrune::platform
