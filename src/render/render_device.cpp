@@ -392,6 +392,31 @@ void RenderDevice::SetIndices(K3IndexBuffer* buffer) {
     }
 }
 
+// Only the renderer's pointers: the device's copy goes with the object's device object.
+void RenderDevice::Forget(const K3Texture& texture) {
+    if (!gpRenderer) return;
+    for (int stage = 0; stage < platform::GraphicsDevice::kTextureUnits; ++stage) {
+        if (gpRenderer->mTextures[stage] != &texture) continue;
+        gpRenderer->mTextures[stage] = nullptr;
+        gpRenderer->mTextureIds[stage] = 0;
+    }
+}
+
+void RenderDevice::Forget(const K3VertexBuffer& buffer) {
+    if (!gpRenderer) return;
+    for (K3VertexBuffer*& stream : gpRenderer->mStreams) {
+        if (stream != &buffer) continue;
+        stream = nullptr;
+        gpRenderer->mbStreamsChanged = true;
+    }
+}
+
+void RenderDevice::Forget(const K3IndexBuffer& buffer) {
+    if (!gpRenderer || gpRenderer->mpIndices != &buffer) return;
+    gpRenderer->mpIndices = nullptr;
+    gpRenderer->mbStreamsChanged = true;
+}
+
 void RenderDevice::SetVertexShader(D3DShader* shader) {
     if (!gpRenderer) return;
     gpRenderer->mpVertexShader = shader;

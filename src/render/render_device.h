@@ -125,6 +125,11 @@ public:
     static void SetStreamConstant(int attribute, const std::array<float, 4>& value);
     static void UnbindStreams();
     static void SetIndices(K3IndexBuffer* buffer);
+    // A texture or buffer that goes away leaves the stages, streams and indices that it is bound to, which
+    // then read nothing, as if unbound; its destructor calls these.
+    static void Forget(const K3Texture& texture);
+    static void Forget(const K3VertexBuffer& buffer);
+    static void Forget(const K3IndexBuffer& buffer);
 
     // Shaders.
     static void SetVertexShader(D3DShader* shader);

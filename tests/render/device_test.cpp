@@ -1,3 +1,5 @@
+#include <memory>
+
 #include "device_fixture.h"
 #include "platform/disk.h"
 #include "platform/image_file.h"
@@ -259,6 +261,58 @@ TEST_F(Device, AVertexBufferIsUploadedAtTheFirstDrawAfterAChange) {
     EXPECT_EQ(ReadPixel(510, 10)[0], 255);
     EXPECT_EQ(RenderDevice::GetFrameStatistics().mDraws, 2u);
     EXPECT_EQ(RenderDevice::GetFrameStatistics().mPrimitives, 2u);
+}
+
+// A texture or buffer that goes away while it is bound leaves its bindings, so that no later draw reads it:
+// as a scene that a script removes takes its text's buffers with it, before the cursor draws.
+TEST_F(Device, ATextureOrBufferThatGoesAwayWhileBoundIsNotReadAgain) {
+    const auto triangle = [](K3VertexBuffer& positions, K3IndexBuffer& indices, float x) {
+        positions.Create(3, 12, K3VertexBuffer::ePositions);
+        ASSERT_TRUE(positions.Lock());
+        positions.SetVector3(0, {x, 0, 1});
+        positions.SetVector3(1, {x + 100, 0, 1});
+        positions.SetVector3(2, {x, 450, 1});
+        positions.Unlock();
+        indices.Create(3, K3IndexBuffer::kFormat16);
+        ASSERT_TRUE(indices.Lock());
+        for (int i = 0; i < 3; ++i) indices.SetIndex(i, i);
+        indices.Unlock();
+    };
+    const auto draw = [] {
+        RenderDevice::ClearFrame();
+        RenderDevice::SetBlendMode(RenderDevice::kBlendNormal);
+        SetScreenState(RenderDevice::OrthoOffCenter(0, 800, 450, 0));
+        RenderDevice::SetDefaultPixelShader();
+        RenderDevice::DrawIndexedPrimitive(platform::Primitive::eTriangles, 0, 3, 0, 1);
+    };
+    auto positions = std::make_unique<K3VertexBuffer>();
+    auto indices = std::make_unique<K3IndexBuffer>();
+    triangle(*positions, *indices, 0);
+    auto texture = std::make_unique<K3Texture>(MakeTexture(2, 2, [](int, int) {
+        return Texel{0, 0, 0, 255};
+    }));
+    RenderDevice::UnbindAllTextures();
+    RenderDevice::SetTexture(1, texture.get());
+    RenderDevice::SetStreamSource(platform::kAttrPosition, positions.get());
+    RenderDevice::SetIndices(indices.get());
+    draw();
+    EXPECT_EQ(ReadPixel(10, 10)[0], 255);
+
+    texture.reset();
+    positions.reset();
+    indices.reset();
+    EXPECT_FALSE(RenderDevice::IsTextureBound(1));
+    draw();
+    EXPECT_EQ(ReadPixel(10, 10)[0], 0);
+
+    K3VertexBuffer others;
+    K3IndexBuffer otherIndices;
+    triangle(others, otherIndices, 500);
+    RenderDevice::SetStreamSource(platform::kAttrPosition, &others);
+    RenderDevice::SetIndices(&otherIndices);
+    draw();
+    EXPECT_EQ(ReadPixel(510, 10)[0], 255);
+    RenderDevice::UnbindStreams();
 }
 
 }  // namespace

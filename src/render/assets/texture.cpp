@@ -7,6 +7,7 @@
 #include "core/math/scalar.h"
 #include "platform/image_file.h"
 #include "render/render_caps.h"
+#include "render/render_device.h"
 
 namespace kestrune {
 
@@ -69,6 +70,7 @@ K3Texture& K3Texture::operator=(const K3Texture& other) {
 K3Texture& K3Texture::operator=(K3Texture&& other) noexcept = default;
 
 K3Texture::~K3Texture() {
+    RenderDevice::Forget(*this);
     Free();
 }
 

@@ -10,6 +10,7 @@
 #include "core/math/packing.h"
 #include "core/math/scalar.h"
 #include "render/assets/position_octree.h"
+#include "render/render_device.h"
 
 namespace kestrune {
 namespace {
@@ -36,6 +37,10 @@ void K3VertexBuffer::MarkChanged() {
 
 void K3IndexBuffer::MarkChanged() {
     mChange = NextChange();
+}
+
+K3VertexBuffer::~K3VertexBuffer() {
+    RenderDevice::Forget(*this);
 }
 
 bool K3VertexBuffer::Create(int vertexCount, int vertexSize, int type) {
@@ -284,6 +289,10 @@ bool K3VertexBuffer::CanCompressPositions(int limit, std::string_view meshName) 
 }
 
 // Index buffers
+
+K3IndexBuffer::~K3IndexBuffer() {
+    RenderDevice::Forget(*this);
+}
 
 bool K3IndexBuffer::Create(int indexCount, int format) {
     Release();

@@ -36,6 +36,14 @@ public:
     // Of a texture coordinate stored compressed.
     static constexpr int kTexCoordFractionBits = 11;
 
+    K3VertexBuffer() = default;
+    K3VertexBuffer(const K3VertexBuffer&) = default;
+    K3VertexBuffer(K3VertexBuffer&&) = default;
+    K3VertexBuffer& operator=(const K3VertexBuffer&) = default;
+    K3VertexBuffer& operator=(K3VertexBuffer&&) = default;
+    // No stream of the renderer keeps it.
+    ~K3VertexBuffer();
+
     // A count of 0 or less makes no data.
     bool Create(int vertexCount, int vertexSize, int type);
     // False without data.
@@ -112,6 +120,14 @@ class K3IndexBuffer {
 public:
     static constexpr int kFormat16 = 101;
     static constexpr int kFormat32 = 102;
+
+    K3IndexBuffer() = default;
+    K3IndexBuffer(const K3IndexBuffer&) = default;
+    K3IndexBuffer(K3IndexBuffer&&) = default;
+    K3IndexBuffer& operator=(const K3IndexBuffer&) = default;
+    K3IndexBuffer& operator=(K3IndexBuffer&&) = default;
+    // The renderer does not keep it as its indices.
+    ~K3IndexBuffer();
 
     bool Create(int indexCount, int format);
     bool Lock(bool readOnly = false);
