@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -7,7 +8,8 @@
 
 namespace kestrune {
 
-// Collects the console's lines, of every level, for as long as it lives.
+// Collects the console's lines, of every level, for as long as it lives. At a million lines it lets the older
+// half go, so that a capture that lives through a whole fuzzing run does not grow without end.
 class ConsoleCapture : public ConsoleListener {
 public:
     ConsoleCapture() { GetConsole().AddListener(*this); }
@@ -25,7 +27,12 @@ public:
     void Clear() { mLines.clear(); }
 
 private:
-    void OnLine(const ConsoleLine& line) override { mLines.push_back(line); }
+    static constexpr std::size_t kMaxLines = 1'000'000;
+
+    void OnLine(const ConsoleLine& line) override {
+        if (mLines.size() == kMaxLines) mLines.erase(mLines.begin(), mLines.begin() + kMaxLines / 2);
+        mLines.push_back(line);
+    }
 
     std::vector<ConsoleLine> mLines;
 };
