@@ -171,8 +171,9 @@ void ScriptObject::Clear() {
     mCoroutine = kNoReference;
     SetObject(nullptr, nullptr);
     ReleaseTable();
-    // A table that a script kept now converts to no object.
-    if (mpUserdata) *static_cast<ScriptObject**>(mpUserdata) = nullptr;
+    // A table that a script kept converts to no object from here on, since its userdata is no longer the
+    // record's (FromUserdata). The userdata is not written: Lua may have freed it already, as it frees a
+    // table that went to the collector once more, or every table when the state closes.
     mpUserdata = nullptr;
     mSymbol = {};
 }

@@ -63,7 +63,7 @@ public:
     void ReleaseTable();
     // From here on the table alone keeps the record, which returns to the pool when Lua collects it.
     void GiveToCollector(lua_State* state, bool tableOnTop);
-    // Unbinds everything and disconnects the userdata.
+    // Unbinds everything and lets the userdata go, which converts to no record afterwards.
     void Clear();
 
     // Fills the fields of each new table of an object of that type, with the table on top of the state; a

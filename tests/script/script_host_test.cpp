@@ -4,6 +4,7 @@
 #include "script/lua.h"
 #include "script/script_function.h"
 #include "script/script_manager.h"
+#include "script/script_object.h"
 #include "support/script_fixture.h"
 
 namespace kestrune {
@@ -130,6 +131,22 @@ TEST_F(ScriptHost, OneResourceHasOneTableAndItsLocksGoWithIt) {
     EXPECT_EQ(handle.GetRecord()->GetHandleCount(), handles);
     EXPECT_TRUE(ScriptManager::GetPlainObjects().IsEmpty());
     EXPECT_TRUE(ScriptManager::GetThreads().IsEmpty());
+    EXPECT_TRUE(ScriptManager::GetCollectedObjects().IsEmpty());
+}
+
+// A symbol that went to the collector and is pushed again has a table that only the engine holds; when the
+// state closes, Lua frees it with all the rest, and the record goes without touching what was its userdata.
+TEST_F(ScriptHost, ARecordPushedAgainAfterTheCollectorTookItOutlivesTheState) {
+    lua_State* state = State();
+    ScriptObject* symbol = ScriptManager::CreateScriptObject(nullptr, nullptr);
+    symbol->SetSymbol(Symbol("kept"));
+    symbol->PushTable(state);
+    symbol->GiveToCollector(state, true);
+    symbol->PushTable(state);
+    lua_settop(state, 0);
+    ASSERT_FALSE(ScriptManager::GetCollectedObjects().IsEmpty());
+
+    ScriptManager::Shutdown();
     EXPECT_TRUE(ScriptManager::GetCollectedObjects().IsEmpty());
 }
 
