@@ -166,27 +166,24 @@ bool Window::Create(std::string_view title, const WindowRect& rect) {
 
 void Window::Destroy() {
     if (!mpWindow) return;
-    if (IsProcessEnding()) {
-        mpWindow = nullptr;
-        mId = 0;
-        return;
+    if (!IsProcessEnding()) {
+        if (GraphicsDevice* device = GraphicsDevice::Get()) device->LeaveWindow(*this);
+        SDL_DestroyWindow(AsWindow(mpWindow));
     }
-    if (GraphicsDevice* device = GraphicsDevice::Get()) device->LeaveWindow(*this);
-    SDL_DestroyWindow(AsWindow(mpWindow));
     mpWindow = nullptr;
     mId = 0;
+    mbShown = false;
 }
 
 void Window::Show() {
-    if (mpWindow) SDL_ShowWindow(AsWindow(mpWindow));
+    if (!mpWindow) return;
+    SDL_ShowWindow(AsWindow(mpWindow));
+    mbShown = true;
 }
 
 void Window::Raise() {
-    if (IsVisible()) SDL_RaiseWindow(AsWindow(mpWindow));
-}
-
-bool Window::IsVisible() const {
-    return mpWindow && (SDL_GetWindowFlags(AsWindow(mpWindow)) & SDL_WINDOW_SHOWN) != 0;
+    if (mpWindow && (SDL_GetWindowFlags(AsWindow(mpWindow)) & SDL_WINDOW_SHOWN) != 0)
+        SDL_RaiseWindow(AsWindow(mpWindow));
 }
 
 void Window::SetTitle(std::string_view title) {

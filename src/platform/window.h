@@ -59,9 +59,11 @@ public:
     [[nodiscard]] bool Exists() const { return mpWindow != nullptr; }
 
     void Show();
-    // Above the other windows, with the focus; nothing while hidden.
+    // Above the other windows, with the focus; nothing while hidden, by the desktop too.
     void Raise();
-    [[nodiscard]] bool IsVisible() const;
+    // Shown, and not destroyed since: a window that the desktop has minimised, which some desktops do by
+    // unmapping it, still counts, so that the game stays until it is brought back.
+    [[nodiscard]] bool IsVisible() const { return mpWindow && mbShown; }
     void SetTitle(std::string_view title);
     void SetTopmost(bool topmost);
     // With a border and a title, or without.
@@ -95,6 +97,7 @@ public:
 private:
     void* mpWindow = nullptr;
     std::uint32_t mId = 0;
+    bool mbShown = false;
     // The client area on the desktop before the full screen.
     WindowRect mWindowedPlace;
 };

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # window_display.sh ENGINE PACK SAMPLE_SOURCE: plays the sample's inn on a virtual X display of 1024 x 768
 # under a window manager, as a player meets the window: preferences that ask for the full screen, Alt and
-# Enter out of it and back, another window taking the focus, and a window that the game widens. It passes
-# when the X server shows the window at the size and in the state that each step asks for, the sound that
-# the engine plays falls silent while the game is away, the widened picture shows an agent at its edge, and a
-# game whose display goes away ends.
+# Enter out of it and back, another window taking the focus, the window minimised and brought back, and a
+# window that the game widens. It passes when the X server shows the window at the size and in the state that
+# each step asks for, the sound that the engine plays falls silent while the game is away, the game stays
+# while minimised, the widened picture shows an agent at its edge, and a game whose display goes away ends.
 # Skipped where the display tools are missing.
 set -uo pipefail
 
@@ -103,6 +103,16 @@ print("ok it is silent while another window has the focus" if loud(before, away)
       else "not ok it is silent while another window has the focus")
 print("ok it plays again with the focus" if loud(away, back) > 0.1 else "not ok it plays again with the focus")
 PYTHON
+
+# Minimised, the window leaves the screen, which the window manager does by unmapping it; the game stays and
+# comes back as it was.
+xdotool windowminimize --sync "$window"
+sleep 2
+kill -0 "$game_pid" 2>/dev/null && echo "ok the game stays while its window is minimised" ||
+    fail "the game stays while its window is minimised"
+xdotool windowactivate --sync "$window"
+sleep 0.5
+expect_window "the window comes back at its size" 800x450 no
 xdotool windowactivate --sync "$window" key alt+Return
 
 wait_for "fullscreen again"
