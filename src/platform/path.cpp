@@ -149,7 +149,7 @@ private:
         if (folder.mbExists) spelling = FindSpelling(folder.mHostPath, name);
         if (folder.mbExists && !spelling && plainName != name)
             spelling = FindSpelling(folder.mHostPath, plainName);
-        return {std::move(folder.mHostPath) + spelling.value_or(name), spelling.has_value()};
+        return {std::move(folder.mHostPath) + spelling.value_or(plainName), spelling.has_value()};
     }
 
     std::optional<std::string> FindSpelling(const std::string& hostFolder, const std::string& name) {

@@ -10,8 +10,9 @@
 namespace kestrune::platform {
 
 // Takes either separator. Each component is found without regard to case: the exact spelling first, then the
-// lowest in byte order; one that does not exist keeps its spelling. A relative path starts at the working
-// folder. Empty for what cannot exist here, such as another drive.
+// lowest in byte order; one that does not exist keeps its spelling, with the escapes of ToEngineFolder
+// undone. A relative path starts at the working folder. Empty for what cannot exist here, such as another
+// drive.
 [[nodiscard]] std::string ToHostPath(std::string_view path);
 
 // An absolute host folder as an engine path, with a trailing backslash. Characters that the engine would

@@ -36,6 +36,9 @@ TEST(Path, HostFoldersCarryNoDotIntoTheEngine) {
     const std::string path = ToEngineFolder(folder.GetHostPath(".Local/a\\b;%2e"));
     EXPECT_EQ(path.find_first_of(".;"), path.npos);
     EXPECT_TRUE(PathExists(path + "SAVE"));
+    // A folder that is not there yet, one that a save is about to make say, has its own name on the host.
+    const std::string later = ToEngineFolder(folder.GetHostPath(".later;1"));
+    EXPECT_EQ(ToHostPath(later + "new%2esave"), folder.GetHostPath(".later;1/new.save"));
 }
 
 TEST(Path, ChangesAreSeenAtOnceAndAfterTheIndexHasSettled) {
