@@ -43,10 +43,13 @@ StyleIdleName StyleIdleName::Parse(const String& value) {
     return name;
 }
 
-Style::Style(Agent& agent) : mpAgent(&agent) {}
+Style::Style(Agent& agent) : mpAgent(&agent) {
+    if (PropertySet* props = agent.GetProps()) mpProps = *props;
+}
 
 Style::Style(const Style& other)
     : mpAgent(other.mpAgent),
+      mpProps(other.mpProps),
       mpStyleIdleController(other.mpStyleIdleController),
       mpStyleGuideController(other.mpStyleGuideController),
       mpBaseIdleController(other.mpBaseIdleController),
@@ -96,8 +99,7 @@ void Style::Shutdown() {
 }
 
 PropertySet* Style::GetProps() const {
-    const Agent* agent = mpAgent.Get();
-    return agent ? agent->GetProps() : nullptr;
+    return mpProps;
 }
 
 void Style::SetOwnerKeySource(OwnerKeySource source) {

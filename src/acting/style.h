@@ -77,6 +77,9 @@ private:
     [[nodiscard]] int GetOwnerKey() const;
 
     WeakPtr<Agent> mpAgent;
+    // The agent's set, which the style's key callbacks stand on; it is still there while the agent's objects
+    // end, after the agent has let its weak pointers go.
+    PropertySet::WeakRef mpProps;
     Ptr<PlaybackController> mpStyleIdleController;
     Ptr<PlaybackController> mpStyleGuideController;
     Ptr<PlaybackController> mpBaseIdleController;

@@ -164,12 +164,12 @@ Symbol PlaybackController::MakeAnonymousName() {
 }
 
 void PlaybackController::AddResource(HandleObjectInfo& record) {
-    record.ModifyLockCount(+1);
-    mResources.push_back(&record);
+    mResources.emplace_back(HandleBase(&record));
 }
 
 void PlaybackController::ReleaseResources() {
-    for (HandleObjectInfo* record : std::exchange(mResources, {})) record->ModifyLockCount(-1);
+    // Taken out first, so that the list is empty by the time the locks go.
+    const std::vector<HandleLock<void>> released = std::exchange(mResources, {});
 }
 
 void PlaybackController::Play() {

@@ -20,6 +20,7 @@
 #include "core/weak_ptr.h"
 #include "meta/callback.h"
 #include "meta/obj_owner.h"
+#include "resource/handle.h"
 #include "resource/handle_object_info.h"
 #include "resource/resource_classes.h"
 
@@ -120,7 +121,7 @@ public:
     }
     [[nodiscard]] static Symbol MakeAnonymousName();
 
-    // Keeps one lock on the resource for as long as the controller lives.
+    // Keeps the resource, and one lock on it, for as long as the controller lives.
     void AddResource(HandleObjectInfo& record);
     void ReleaseResources();
 
@@ -190,7 +191,7 @@ private:
     float mPlayRangeEnd = 0.0f;
     float mFadeRate = 0.0f;
     float mFadeTarget = 0.0f;
-    std::vector<HandleObjectInfo*> mResources;
+    std::vector<HandleLock<void>> mResources;
     Ptr<PlaybackController> mpParent;
     WeakPtr<Scene> mScene{};
 };

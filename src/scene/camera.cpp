@@ -111,24 +111,24 @@ Camera::~Camera() {
     Agent* agent = mpAgent.Get();
     if (mbPushed && agent && agent->GetScene()) agent->GetScene()->RemoveCamera(this);
     mbPushed = false;
-    if (PropertySet* props = agent ? agent->GetProps() : nullptr) props->RemoveAllCallbacks(this);
 }
 
 void Camera::AttachToAgent(Agent& agent) {
     mpAgent = &agent;
     PropertySet* props = agent.GetProps();
     if (!props) return;
-    props->AddKeyCallback(kFieldOfViewKey, MakeCallback(this, &Camera::SetFieldOfView));
-    props->AddKeyCallback(kNearClipKey, MakeCallback(this, &Camera::SetNearClip));
-    props->AddKeyCallback(kFarClipKey, MakeCallback(this, &Camera::SetFarClip));
-    props->AddKeyCallback(kCameraPushKey, MakeCallback(this, &Camera::SetPushed));
-    props->AddKeyCallback(kCullObjectsKey, MakeCallback(this, &Camera::SetCullObjects));
-    props->AddKeyCallback(kDOFEnabledKey, MakeCallback(this, &Camera::SetDOFEnabled));
-    props->AddKeyCallback(kDOFNearKey, MakeCallback(this, &Camera::SetDOFNear));
-    props->AddKeyCallback(kDOFFarKey, MakeCallback(this, &Camera::SetDOFFar));
-    props->AddKeyCallback(kDOFNearRampKey, MakeCallback(this, &Camera::SetDOFNearRamp));
-    props->AddKeyCallback(kDOFFarRampKey, MakeCallback(this, &Camera::SetDOFFarRamp));
-    props->CallAllCallbacks(this);
+    mKeys.Attach(*props)
+        .Bind(kFieldOfViewKey, &Camera::SetFieldOfView)
+        .Bind(kNearClipKey, &Camera::SetNearClip)
+        .Bind(kFarClipKey, &Camera::SetFarClip)
+        .Bind(kCameraPushKey, &Camera::SetPushed)
+        .Bind(kCullObjectsKey, &Camera::SetCullObjects)
+        .Bind(kDOFEnabledKey, &Camera::SetDOFEnabled)
+        .Bind(kDOFNearKey, &Camera::SetDOFNear)
+        .Bind(kDOFFarKey, &Camera::SetDOFFar)
+        .Bind(kDOFNearRampKey, &Camera::SetDOFNearRamp)
+        .Bind(kDOFFarRampKey, &Camera::SetDOFFarRamp)
+        .CallAll();
 }
 
 std::optional<std::pair<float, float>> Camera::GetFieldOfView() const {

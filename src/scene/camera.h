@@ -18,6 +18,7 @@
 #include "core/symbol.h"
 #include "core/weak_ptr.h"
 #include "meta/declare.h"
+#include "props/key_bindings.h"
 
 namespace kestrune {
 
@@ -123,6 +124,7 @@ private:
     void SetDOFFarRamp(float value) { mDOFFarRamp = value; }
 
     WeakPtr<Agent> mpAgent;
+    KeyBindings<Camera> mKeys{this};
     bool mbCullObjects = true;
     std::array<Plane, kPlaneCount> mCameraPlanes{};
     std::array<Plane, kPlaneCount> mWorldPlanes{};

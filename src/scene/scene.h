@@ -15,6 +15,7 @@
 #include "core/flags.h"
 #include "core/math/color.h"
 #include "meta/containers/array.h"
+#include "props/key_bindings.h"
 #include "props/property_set.h"
 #include "scene/agent.h"
 
@@ -275,11 +276,9 @@ class SceneInstData {
 public:
     explicit SceneInstData(Agent& agent);
     SceneInstData(const SceneInstData&) = delete;
-    ~SceneInstData();
 
 private:
-    WeakPtr<Agent> mpAgent;
-    WeakPtr<Scene> mpScene;
+    KeyBindings<Scene> mKeys;
 };
 
 KESTRUNE_REFLECT_OPAQUE(class, SceneInstData);

@@ -77,27 +77,21 @@ float SceneTimeScale(const WeakPtr<Scene>& scene) {
 
 }  // namespace
 
-SceneInstData::SceneInstData(Agent& agent) : mpAgent(&agent), mpScene(agent.GetScene()) {
-    Scene* scene = agent.GetScene();
+SceneInstData::SceneInstData(Agent& agent) : mKeys(agent.GetScene()) {
     PropertySet* props = agent.GetProps();
-    if (!scene || !props) return;
-    props->AddKeyCallback(kAmbientColorKey, MakeCallback(scene, &Scene::SetAmbientColor));
-    props->AddKeyCallback(kSceneEnableStopMotionKey, MakeCallback(scene, &Scene::SetStopMotionEnabled));
-    props->AddKeyCallback(kActiveCameraKey, MakeCallback(scene, &Scene::SetActiveCamera));
-    props->AddKeyCallback(kWalkBoxesKey, MakeCallback(scene, &Scene::SetWalkBoxes));
-    props->AddKeyCallback(kSceneRenderPriorityKey, MakeCallback(scene, &Scene::SetRenderPriority));
-    props->AddKeyCallback(kExcludeFromSaveGamesKey, MakeCallback(scene, &Scene::SetExcludeFromSaveGames));
-    props->AddKeyCallback(kSceneTimeScaleKey, MakeCallback(scene, &Scene::SetTimeScale));
-    props->AddKeyCallback(kSceneInputEnabledKey, MakeCallback(scene, &Scene::SetInputEnabled));
-    props->AddKeyCallback(kAfterEffectsEnabledKey, MakeCallback(scene, &Scene::SetAfterEffectsEnabled));
-    props->AddKeyCallback(kGlowClearColorKey, MakeCallback(scene, &Scene::SetGlowClearColor));
-    props->CallAllCallbacks(scene);
-}
-
-SceneInstData::~SceneInstData() {
-    Agent* agent = mpAgent.Get();
-    PropertySet* props = agent ? agent->GetProps() : nullptr;
-    if (props && mpScene.Get()) props->RemoveAllCallbacks(mpScene.Get());
+    if (!agent.GetScene() || !props) return;
+    mKeys.Attach(*props)
+        .Bind(kAmbientColorKey, &Scene::SetAmbientColor)
+        .Bind(kSceneEnableStopMotionKey, &Scene::SetStopMotionEnabled)
+        .Bind(kActiveCameraKey, &Scene::SetActiveCamera)
+        .Bind(kWalkBoxesKey, &Scene::SetWalkBoxes)
+        .Bind(kSceneRenderPriorityKey, &Scene::SetRenderPriority)
+        .Bind(kExcludeFromSaveGamesKey, &Scene::SetExcludeFromSaveGames)
+        .Bind(kSceneTimeScaleKey, &Scene::SetTimeScale)
+        .Bind(kSceneInputEnabledKey, &Scene::SetInputEnabled)
+        .Bind(kAfterEffectsEnabledKey, &Scene::SetAfterEffectsEnabled)
+        .Bind(kGlowClearColorKey, &Scene::SetGlowClearColor)
+        .CallAll();
 }
 
 void RegisterSceneTypes() {

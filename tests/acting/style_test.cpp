@@ -1,4 +1,7 @@
 #include "acting/style.h"
+
+#include <utility>
+
 #include "acting/palette_class_status.h"
 #include "acting/style_guide.h"
 #include "anim/animated_value.h"
@@ -183,6 +186,20 @@ TEST_F(StyleTest, ACopyHoldsTheSameControllersAndChangesNothingWhenItGoes) {
     Set(Style::kStyleIdleKey, "calm");
     ASSERT_TRUE(Current());
     EXPECT_EQ(Current()->mpPaletteClass->mName, "calm");
+}
+
+// The agent's set may outlast the agent, and with it the style that stood on it: a later change of the
+// style keys finds no style.
+TEST_F(StyleTest, TheAgentsSetForgetsTheStyleWhenTheAgentGoes) {
+    Style::UsePersistentBehavior();
+    MakeHero();
+    TurnOn();
+    const Handle<PropertySet> keys = mpHero->mhProps;
+    Agent::Destroy(std::exchange(mpHero, nullptr));
+    keys.GetObject()->Set(Style::kStyleIdleKey, String("calm"));
+    keys.GetObject()->Set(Style::kStyleGuideKey, String("moods"));
+    PropertySet::ProcessModifiedList();
+    EXPECT_FALSE(Current());
 }
 
 TEST_F(StyleTest, OutsidePersistentModeOnlyAChoreThatAnimatesTheValueIsFollowed) {

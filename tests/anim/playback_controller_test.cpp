@@ -54,6 +54,23 @@ TEST_F(Controllers, PlayToTheEndThenCompleteAFrameLaterAndReleaseOnDeletion) {
     EXPECT_EQ(resource.GetRecord()->GetLockCount(), 0);
 }
 
+// A controller keeps what it locks: a resource whose last handle goes while the controller plays stays in
+// the cache, locked, until the controller ends.
+TEST_F(Controllers, AControllerKeepsTheResourcesThatItLocks) {
+    Ptr<PlaybackController> controller = MakeController(1.0f);
+    Handle<PropertySet> named("missing.prop");
+    controller->AddResource(*named.GetRecord());
+    named.Clear();
+    mCache.FlushAll();
+    const HandleBase kept = mCache.FindObjectInfo("missing.prop");
+    ASSERT_TRUE(kept.GetRecord());
+    EXPECT_EQ(kept.GetRecord()->GetLockCount(), 1);
+
+    controller = nullptr;
+    PlaybackController::UpdateAll(0.25f, 0.25f);
+    EXPECT_EQ(kept.GetRecord()->GetLockCount(), 0);
+}
+
 TEST_F(Controllers, PauseAtTheEndRunsOnlyTheEndCallbacks) {
     Recorder recorder;
     const Ptr<PlaybackController> controller = MakeController(0.5f);

@@ -152,6 +152,38 @@ TEST_F(SceneTest, ARemovedSceneLeavesNeitherEmptyRuntimeSetsNorLightGroups) {
     EXPECT_TRUE(scene.GetLightGroup(String(Scene::kDefaultLightGroup)));
 }
 
+// An agent's objects answer its keys for as long as they live, not as long as the agent's set: a set that
+// holds a value outlasts its agent, and a change to it afterwards reaches neither the scene nor the camera
+// that the agent had.
+TEST_F(SceneTest, AnAgentsLastingSetLetsGoOfItsObjectsWhenTheAgentGoes) {
+    const Handle<PropertySet> sceneClass =
+        mCache.CacheObject("room_class.prop", std::make_unique<PropertySet>());
+    sceneClass.GetObject()->AddParent(AgentModules::GetHandle(AgentModules::kScene));
+    Scene& scene = MakeScene("room.scene");
+    scene.AddAgent("room.scene", sceneClass);
+    scene.AddAgent("Cam", mhCameraClass);
+    scene.Activate();
+    const Handle<PropertySet> sceneKeys = Agent::FindAgent("room.scene")->mhProps;
+    const Handle<PropertySet> cameraKeys = Agent::FindAgent("Cam")->mhProps;
+    ASSERT_TRUE(sceneKeys.GetObject() && cameraKeys.GetObject());
+    sceneKeys.GetObject()->Set(kSceneRenderPriorityKey, 3);
+    cameraKeys.GetObject()->Set(kFieldOfViewKey, 50.0f);
+    PropertySet::ProcessModifiedList();
+    ASSERT_EQ(scene.GetRenderPriority(), 3);
+
+    scene.Remove();
+    sceneKeys.GetObject()->Set(kSceneRenderPriorityKey, 7);
+    cameraKeys.GetObject()->Set(kFieldOfViewKey, 30.0f);
+    PropertySet::ProcessModifiedList();
+    EXPECT_EQ(scene.GetRenderPriority(), 3);
+
+    scene.Activate();
+    EXPECT_EQ(scene.GetRenderPriority(), 7);
+    Camera* camera = Agent::FindAgent("Cam")->GetNode()->GetObject<Camera>();
+    ASSERT_TRUE(camera);
+    EXPECT_EQ(camera->GetFieldOfViewDegrees(), 30.0f);
+}
+
 // A memo answers again only for the view and the question that it holds.
 TEST_F(SceneTest, ACullingMemoFollowsTheObjectItsBoundsAndTheView) {
     auto [scene, a, b, cameraA, cameraB] = MakeTwoCameras();
