@@ -153,6 +153,32 @@ TEST(MixerTime, PitchAndRateSetFrequencyAndLength) {
     }
 }
 
+// A pitch that is no number holds the voice, and one beyond every use plays at the highest, whether the sound
+// is whole or streams, loops or not.
+TEST(MixerTime, APitchOutOfRangeKeepsTheVoiceInsideItsSound) {
+    const std::vector<std::uint8_t> file =
+        EncodeSoundFile(MakeTone(300.0, 0.5, kRate), 1, kRate, SoundFileKind::eWav);
+    for (const float pitch : {std::nanf(""), INFINITY, 1e30f}) {
+        for (const bool stream : {false, true}) {
+            SCOPED_TRACE(testing::Message() << pitch << (stream ? " stream" : " whole"));
+            Mixer mixer;
+            const VoiceSettings settings{.mPitch = pitch, .mbLooping = true};
+            const int voice =
+                stream ? mixer.PlayStream(OpenBytes(file), settings) : mixer.Play(Tone(300.0, 0.5), settings);
+            ASSERT_NE(voice, 0);
+            RenderSeconds(mixer, 0.1, true);
+            mixer.SetPitch(voice, pitch);
+            RenderSeconds(mixer, 0.1, true);
+            const double position = mixer.GetPosition(voice);
+            EXPECT_GE(position, 0.0);
+            EXPECT_LE(position, 0.5);
+            if (std::isnan(pitch)) {
+                EXPECT_EQ(position, 0.0);
+            }
+        }
+    }
+}
+
 TEST(MixerTime, LoopingPausingSeekingAndMuting) {
     Mixer mixer;
     const int voice = mixer.Play(Tone(440.0, 0.25), {.mbLooping = true});
