@@ -80,6 +80,7 @@ TEST(SoundFiles, SeekingAndRawSamples) {
     EXPECT_THAT(frames, testing::ElementsAre(FloatNear(0.5f, 1e-4f), FloatNear(-0.5f, 1e-4f),
                                              FloatNear(1.0f, 1e-4f), 0.0f));
     EXPECT_FALSE(OpenRawSamples(std::make_unique<MemorySource>(raw), 2, 22050, 12));
+    EXPECT_FALSE(OpenRawSamples(std::make_unique<MemorySource>(raw), 2, kMaxSampleRate + 1, 16));
 }
 
 TEST(SoundFiles, DamagedDataOpenNothing) {
@@ -300,8 +301,8 @@ TEST(SpeexVoice, ABadPacketIsSilenceAndBadFormatsAreRefused) {
     EXPECT_EQ(RootMeanSquare(bad, 1, 0), 0.0f);
     EXPECT_GT(RootMeanSquare(std::span(sound->mSamples).subspan(12 * 160, 160), 1, 0), 0.1f);
 
-    for (const VoiceFormat format :
-         {VoiceFormat{3, 8000, 160}, VoiceFormat{0, 8000, 100}, VoiceFormat{0, 0, 160}}) {
+    for (const VoiceFormat format : {VoiceFormat{3, 8000, 160}, VoiceFormat{0, 8000, 100},
+                                     VoiceFormat{0, 0, 160}, VoiceFormat{0, kMaxSampleRate + 1, 160}}) {
         EXPECT_FALSE(OpenSpeexVoice(std::make_unique<Packets>(voice), format));
     }
 }
