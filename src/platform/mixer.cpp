@@ -134,14 +134,17 @@ int Mixer::Render(std::span<float> samples) {
     std::ranges::fill(samples, 0.0f);
     const std::lock_guard lock(mMutex);
     for (auto& [id, voice] : mVoices) MixVoice(*voice, samples);
-    for (float& sample : samples) sample = std::clamp(sample, -1.0f, 1.0f);
+    // A sample of a damaged sound that is no number is silence.
+    for (float& sample : samples) sample = std::isnan(sample) ? 0.0f : std::clamp(sample, -1.0f, 1.0f);
     return static_cast<int>(samples.size() / kChannels);
 }
 
 void Mixer::MixVoice(Voice& voice, std::span<float> samples) {
     const VoiceSettings& settings = voice.mSettings;
     if (voice.mbFinished || settings.mbPaused) return;
-    const float level = settings.mVolume * mGroups[static_cast<int>(settings.mGroup)].Gain() * mMaster.Gain();
+    // A volume that is no number is silence, which would otherwise take the whole mix with it.
+    const float volume = std::isnan(settings.mVolume) ? 0.0f : settings.mVolume;
+    const float level = volume * mGroups[static_cast<int>(settings.mGroup)].Gain() * mMaster.Gain();
     const std::array<float, 2> gains = PanGains(settings.mPan);
     const double step = PlayablePitch(settings.mPitch) * voice.mSampleRate / mSampleRate;
     const int right = voice.mChannels > 1 ? 1 : 0;

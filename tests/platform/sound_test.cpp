@@ -131,6 +131,22 @@ TEST(MixerLevels, VoicesAddUpAndAStereoSourceKeepsItsSides) {
     EXPECT_THAT(RootMeanSquare(out, 2, 1), FloatNear(full * 0.5f, 0.005f));
 }
 
+// A volume that is no number silences its voice and leaves the rest of the mix as it is; samples that are no
+// number never reach the device.
+TEST(MixerLevels, NoNumberStaysInItsVoice) {
+    Mixer mixer;
+    mixer.Play(Tone(440.0, 1.0), {});
+    mixer.Play(Tone(440.0, 1.0), {.mVolume = std::nanf("")});
+    const std::vector<float> out = RenderSeconds(mixer, 0.5);
+    EXPECT_THAT(RootMeanSquare(out, 2, 0), FloatNear(0.5f / std::sqrt(2.0f), 0.005f));
+
+    Mixer damaged;
+    auto odd = std::make_shared<DecodedSound>(*Tone(440.0, 1.0));
+    odd->mSamples[100] = std::nanf("");
+    damaged.Play(odd, {});
+    for (const float sample : RenderSeconds(damaged, 0.5)) ASSERT_FALSE(std::isnan(sample));
+}
+
 // Pitch scales the rate: the tone rises and the sound ends sooner. A source at another rate plays true.
 TEST(MixerTime, PitchAndRateSetFrequencyAndLength) {
     struct Case {
