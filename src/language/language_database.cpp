@@ -1,6 +1,7 @@
 #include "language/language_database.h"
 
 #include <charconv>
+#include <unordered_set>
 
 #include "anim/animation.h"
 #include "core/console.h"
@@ -170,16 +171,18 @@ LanguageResource* LanguageDatabase::FindResourceByFile(std::string_view name) {
     return nullptr;
 }
 
+// By address: a file may keep a line under a key other than its id, and the key is what loading finds.
 void LanguageDatabase::ReleaseLineRecords() const {
     ObjCacheMgr* cache = ObjCacheMgr::Get();
     if (!cache || mLanguageResources.empty()) return;
+    std::unordered_set<const LanguageResource*> own;
+    for (const auto& [id, line] : mLanguageResources) own.insert(&line);
     for (const HandleBase& entry : cache->GetEntries()) {
         HandleObjectInfo* record = entry.GetRecord();
         const auto* line = static_cast<const LanguageResource*>(record->PeekObject());
         if (!line || record->OwnsObject() || record->GetClassDescription() != FindType<LanguageResource>())
             continue;
-        const LanguageResource* own = mLanguageResources.Find(line->mId);
-        if (own != line) continue;
+        if (!own.contains(line)) continue;
         record->ForgetObject();
         record->MarkLoadNotAttempted();
     }

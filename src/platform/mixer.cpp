@@ -11,11 +11,19 @@ namespace {
 constexpr std::int64_t kDecodeChunkFrames = 4096;
 constexpr int kStreamBufferSeconds = 2;
 constexpr auto kStreamerPeriod = std::chrono::milliseconds(5);
+// Eight octaves up, far above what a game asks for, and low enough that a cursor moved on by it stays a
+// number that a frame index can hold.
+constexpr float kMaxPitch = 256.0f;
 
 // The balance law of the header: the nearer side keeps the full level.
 std::array<float, 2> PanGains(float pan) {
     pan = std::clamp(pan, -1.0f, 1.0f);
     return {pan > 0.0f ? 1.0f - pan : 1.0f, pan < 0.0f ? 1.0f + pan : 1.0f};
+}
+
+// A pitch that is no number holds the voice where it is, as one of 0 does.
+float PlayablePitch(float pitch) {
+    return pitch > 0.0f ? std::min(pitch, kMaxPitch) : 0.0f;
 }
 
 }  // namespace
@@ -126,16 +134,19 @@ int Mixer::Render(std::span<float> samples) {
     std::ranges::fill(samples, 0.0f);
     const std::lock_guard lock(mMutex);
     for (auto& [id, voice] : mVoices) MixVoice(*voice, samples);
-    for (float& sample : samples) sample = std::clamp(sample, -1.0f, 1.0f);
+    // A sample of a damaged sound that is no number is silence.
+    for (float& sample : samples) sample = std::isnan(sample) ? 0.0f : std::clamp(sample, -1.0f, 1.0f);
     return static_cast<int>(samples.size() / kChannels);
 }
 
 void Mixer::MixVoice(Voice& voice, std::span<float> samples) {
     const VoiceSettings& settings = voice.mSettings;
     if (voice.mbFinished || settings.mbPaused) return;
-    const float level = settings.mVolume * mGroups[static_cast<int>(settings.mGroup)].Gain() * mMaster.Gain();
+    // A volume that is no number is silence, which would otherwise take the whole mix with it.
+    const float volume = std::isnan(settings.mVolume) ? 0.0f : settings.mVolume;
+    const float level = volume * mGroups[static_cast<int>(settings.mGroup)].Gain() * mMaster.Gain();
     const std::array<float, 2> gains = PanGains(settings.mPan);
-    const double step = std::max(settings.mPitch, 0.0f) * voice.mSampleRate / mSampleRate;
+    const double step = PlayablePitch(settings.mPitch) * voice.mSampleRate / mSampleRate;
     const int right = voice.mChannels > 1 ? 1 : 0;
 
     std::unique_lock buffer(voice.mBufferMutex, std::defer_lock);

@@ -3,7 +3,8 @@
 // A voice has a volume, a pan, a pitch, a loop flag and a pause flag, and belongs to one of four groups under
 // a master; its level is its volume times its group's times the master's, and a muted group or master is
 // silent but keeps time. The pan is a balance: at 0 both sides have the full level, at 1 the left is silent.
-// The pitch scales the rate at which the sound is played, so 2 plays it an octave higher in half the time.
+// The pitch scales the rate at which the sound is played, so 2 plays it an octave higher in half the time; it
+// goes up to 256, and one that is no number holds the voice where it is.
 //
 // A short sound is decoded whole before it plays. A long one streams: the streaming thread decodes ahead into
 // a buffer of the voice, and the audio thread only copies from that buffer, so it never waits for a file. A

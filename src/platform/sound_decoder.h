@@ -10,6 +10,10 @@
 
 namespace kestrune::platform {
 
+// The highest rate that a decoder opens, above that of any sound file. The mixer makes room for seconds of a
+// sound by its rate, so a rate that only a damaged file claims must not reach it.
+inline constexpr int kMaxSampleRate = 768000;
+
 struct SoundFormat {
     int mChannels = 0;
     int mSampleRate = 0;

@@ -87,7 +87,8 @@ private:
 
 std::unique_ptr<SoundDecoder> OpenSpeexVoice(std::unique_ptr<PacketSource> packets,
                                              const VoiceFormat& format) {
-    if (!packets || format.mMode < 0 || format.mMode >= SPEEX_NB_MODES || format.mSampleRate <= 0) {
+    if (!packets || format.mMode < 0 || format.mMode >= SPEEX_NB_MODES || format.mSampleRate <= 0 ||
+        format.mSampleRate > kMaxSampleRate) {
         SetSoundError("The voice has no packets, or a mode or rate that the codec does not know.");
         return nullptr;
     }

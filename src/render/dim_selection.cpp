@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 
+#include "core/math/scalar.h"
 #include "engine/game_window.h"
 #include "meta/describe.h"
 #include "render/assets/texture.h"
@@ -73,10 +75,12 @@ void AfterEffect::SetAgent(Agent* agent) {
 std::optional<RenderDevice::Box> DimSelectionRect(const RenderDevice::Rect& view, const Vector2& min,
                                                   const Vector2& max) {
     const float width = float(view.mRight - view.mLeft), height = float(view.mBottom - view.mTop);
-    const int left = int(width * min.x), top = int(height * min.y);
-    const int right = int(width * max.x), bottom = int(height * max.y);
-    if (right - left <= 0 || bottom - top <= 0) return std::nullopt;
-    return RenderDevice::Box{left, top, right - left, bottom - top};
+    const int left = TruncateToInt(width * min.x), top = TruncateToInt(height * min.y);
+    const int right = TruncateToInt(width * max.x), bottom = TruncateToInt(height * max.y);
+    // An edge that no int holds, or that is no number, truncates to the lowest int: such a box is none.
+    const std::int64_t boxWidth = std::int64_t{right} - left, boxHeight = std::int64_t{bottom} - top;
+    if (boxWidth <= 0 || boxHeight <= 0 || boxWidth > INT32_MAX || boxHeight > INT32_MAX) return std::nullopt;
+    return RenderDevice::Box{left, top, int(boxWidth), int(boxHeight)};
 }
 
 bool DrawAgentDimSelection(Agent* agent) {

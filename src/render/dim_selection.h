@@ -47,7 +47,7 @@ private:
 KESTRUNE_REFLECT(class, AfterEffect);
 
 // The rectangle of the view, with its origin at the top left, that covers the projected fractions; none when
-// it is narrower or lower than a pixel.
+// it is narrower or lower than a pixel, or its edges or size lie beyond what an int holds.
 [[nodiscard]] std::optional<RenderDevice::Box> DimSelectionRect(const RenderDevice::Rect& view,
                                                                 const Vector2& min, const Vector2& max);
 

@@ -3,6 +3,7 @@
 #include "render/draw_pass.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <iterator>
@@ -396,7 +397,9 @@ void DrawPass::BindMeshStreams(const D3DMesh& mesh) {
 
 void DrawPass::DrawTriangleSet(const D3DMesh::TriangleSet& set) {
     if (!set.IsDrawable()) return;
-    const int vertices = set.mMaxVertIndex - set.mMinVertIndex + 1;
+    // The range is the file's hint, which only the statistics count, and may name more than an int holds.
+    const int vertices = static_cast<int>(
+        std::clamp<std::int64_t>(std::int64_t{set.mMaxVertIndex} - set.mMinVertIndex + 1, 0, INT32_MAX));
     if (set.mNumPrimitives > 0) {
         RenderDevice::DrawIndexedPrimitive(Primitive::eTriangles, set.mMinVertIndex, vertices,
                                            set.mStartIndex, set.mNumPrimitives);

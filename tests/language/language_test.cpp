@@ -54,19 +54,27 @@ TEST_F(LanguageTest, LinesLoadFromTheGameDatabase) {
                 HasSubstr("Warning, attempting to load non-existent language resource with id: 99"));
 }
 
-// When the game database goes, or another takes its place, its lines' records let go of them.
+// When the game database goes, or another takes its place, its lines' records let go of them, also of a line
+// that a file keeps under a key other than its own id.
 TEST_F(LanguageTest, ReplacingTheGameDatabaseReleasesItsLines) {
-    WriteResource("one.langdb", MakeDatabase({{5, "First"}}));
-    WriteResource("two.langdb", MakeDatabase({{5, "Second"}}));
+    LanguageDatabase one = MakeDatabase({{5, "First"}});
+    AddLine(one, 6, "Misfiled").mId = 60;
+    WriteResource("one.langdb", one);
+    WriteResource("two.langdb", MakeDatabase({{5, "Second"}, {6, "Filed"}}));
     LanguageDatabase::SetGameDatabase("one.langdb");
     const Handle<LanguageResource> line("5.langres");
+    const Handle<LanguageResource> misfiled("6.langres");
     ASSERT_TRUE(line.GetObject());
     EXPECT_EQ(line.GetObject()->GetText(), "First");
+    ASSERT_TRUE(misfiled.GetObject());
 
     LanguageDatabase::SetGameDatabase("two.langdb");
+    EXPECT_FALSE(misfiled.GetRecord()->PeekObject());
     Handle<LanguageDatabase>("one.langdb").Unload();
     ASSERT_TRUE(line.GetObject());
     EXPECT_EQ(line.GetObject()->GetText(), "Second");
+    ASSERT_TRUE(misfiled.GetObject());
+    EXPECT_EQ(misfiled.GetObject()->GetText(), "Filed");
 
     LanguageDatabase::Shutdown();
     EXPECT_FALSE(line.GetRecord()->PeekObject());

@@ -80,6 +80,7 @@ TEST(SoundFiles, SeekingAndRawSamples) {
     EXPECT_THAT(frames, testing::ElementsAre(FloatNear(0.5f, 1e-4f), FloatNear(-0.5f, 1e-4f),
                                              FloatNear(1.0f, 1e-4f), 0.0f));
     EXPECT_FALSE(OpenRawSamples(std::make_unique<MemorySource>(raw), 2, 22050, 12));
+    EXPECT_FALSE(OpenRawSamples(std::make_unique<MemorySource>(raw), 2, kMaxSampleRate + 1, 16));
 }
 
 TEST(SoundFiles, DamagedDataOpenNothing) {
@@ -130,6 +131,22 @@ TEST(MixerLevels, VoicesAddUpAndAStereoSourceKeepsItsSides) {
     EXPECT_THAT(RootMeanSquare(out, 2, 1), FloatNear(full * 0.5f, 0.005f));
 }
 
+// A volume that is no number silences its voice and leaves the rest of the mix as it is; samples that are no
+// number never reach the device.
+TEST(MixerLevels, NoNumberStaysInItsVoice) {
+    Mixer mixer;
+    mixer.Play(Tone(440.0, 1.0), {});
+    mixer.Play(Tone(440.0, 1.0), {.mVolume = std::nanf("")});
+    const std::vector<float> out = RenderSeconds(mixer, 0.5);
+    EXPECT_THAT(RootMeanSquare(out, 2, 0), FloatNear(0.5f / std::sqrt(2.0f), 0.005f));
+
+    Mixer damaged;
+    auto odd = std::make_shared<DecodedSound>(*Tone(440.0, 1.0));
+    odd->mSamples[100] = std::nanf("");
+    damaged.Play(odd, {});
+    for (const float sample : RenderSeconds(damaged, 0.5)) ASSERT_FALSE(std::isnan(sample));
+}
+
 // Pitch scales the rate: the tone rises and the sound ends sooner. A source at another rate plays true.
 TEST(MixerTime, PitchAndRateSetFrequencyAndLength) {
     struct Case {
@@ -150,6 +167,32 @@ TEST(MixerTime, PitchAndRateSetFrequencyAndLength) {
         EXPECT_FALSE(mixer.IsPlaying(voice));
         mixer.ReleaseFinished();
         EXPECT_EQ(mixer.GetVoiceCount(), 0);
+    }
+}
+
+// A pitch that is no number holds the voice, and one beyond every use plays at the highest, whether the sound
+// is whole or streams, loops or not.
+TEST(MixerTime, APitchOutOfRangeKeepsTheVoiceInsideItsSound) {
+    const std::vector<std::uint8_t> file =
+        EncodeSoundFile(MakeTone(300.0, 0.5, kRate), 1, kRate, SoundFileKind::eWav);
+    for (const float pitch : {std::nanf(""), INFINITY, 1e30f}) {
+        for (const bool stream : {false, true}) {
+            SCOPED_TRACE(testing::Message() << pitch << (stream ? " stream" : " whole"));
+            Mixer mixer;
+            const VoiceSettings settings{.mPitch = pitch, .mbLooping = true};
+            const int voice =
+                stream ? mixer.PlayStream(OpenBytes(file), settings) : mixer.Play(Tone(300.0, 0.5), settings);
+            ASSERT_NE(voice, 0);
+            RenderSeconds(mixer, 0.1, true);
+            mixer.SetPitch(voice, pitch);
+            RenderSeconds(mixer, 0.1, true);
+            const double position = mixer.GetPosition(voice);
+            EXPECT_GE(position, 0.0);
+            EXPECT_LE(position, 0.5);
+            if (std::isnan(pitch)) {
+                EXPECT_EQ(position, 0.0);
+            }
+        }
     }
 }
 
@@ -274,8 +317,8 @@ TEST(SpeexVoice, ABadPacketIsSilenceAndBadFormatsAreRefused) {
     EXPECT_EQ(RootMeanSquare(bad, 1, 0), 0.0f);
     EXPECT_GT(RootMeanSquare(std::span(sound->mSamples).subspan(12 * 160, 160), 1, 0), 0.1f);
 
-    for (const VoiceFormat format :
-         {VoiceFormat{3, 8000, 160}, VoiceFormat{0, 8000, 100}, VoiceFormat{0, 0, 160}}) {
+    for (const VoiceFormat format : {VoiceFormat{3, 8000, 160}, VoiceFormat{0, 8000, 100},
+                                     VoiceFormat{0, 0, 160}, VoiceFormat{0, kMaxSampleRate + 1, 160}}) {
         EXPECT_FALSE(OpenSpeexVoice(std::make_unique<Packets>(voice), format));
     }
 }

@@ -5,6 +5,7 @@
 #include "platform/image_file.h"
 #include "platform/presented_frame.h"
 #include "platform/window.h"
+#include "render/draw_pass.h"
 #include "render/shaders.h"
 #include "support/game_folder.h"
 #include "support/render_assets.h"
@@ -261,6 +262,22 @@ TEST_F(Device, AVertexBufferIsUploadedAtTheFirstDrawAfterAChange) {
     EXPECT_EQ(ReadPixel(510, 10)[0], 255);
     EXPECT_EQ(RenderDevice::GetFrameStatistics().mDraws, 2u);
     EXPECT_EQ(RenderDevice::GetFrameStatistics().mPrimitives, 2u);
+}
+
+// A set's vertex range is a hint that only the statistics read: whatever a file holds there, the set draws
+// its triangles.
+TEST_F(Device, ASetDrawsItsTrianglesWhateverVertexRangeItNames) {
+    const std::unique_ptr<D3DMesh> cube = MakeCubeMesh();
+    D3DMesh::TriangleSet& set = cube->mTriangleSets[0];
+    ASSERT_TRUE(set.IsDrawable());
+    for (const auto& [first, last] : {std::pair{0, INT32_MAX}, std::pair{INT32_MIN, 7}, std::pair{5, 2}}) {
+        set.mMinVertIndex = first;
+        set.mMaxVertIndex = last;
+        RenderDevice::ResetFrameStatistics();
+        DrawPass::BindMeshStreams(*cube);
+        DrawPass::DrawTriangleSet(set);
+        EXPECT_EQ(RenderDevice::GetFrameStatistics().mPrimitives, 12u) << first << " to " << last;
+    }
 }
 
 // A texture or buffer that goes away while it is bound leaves its bindings, so that no later draw reads it:

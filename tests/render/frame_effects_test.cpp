@@ -208,6 +208,10 @@ TEST(DimSelectionRect, CoversTheProjectedFractionsOfTheView) {
               (RenderDevice::Box{512, 287, 512, 288}));
     EXPECT_EQ(DimSelectionRect(view1280, {0.5f, 0.5f}, {0.5005f, 0.75f}), std::nullopt) << "under a pixel";
     EXPECT_EQ(DimSelectionRect(view1280, {0.5f, 0.5f}, {0.4f, 0.75f}), std::nullopt);
+    // Edges that no pixel count holds, or that are no number, give none.
+    EXPECT_EQ(DimSelectionRect(view1280, {-1e30f, 0.5f}, {1e30f, 0.75f}), std::nullopt);
+    EXPECT_EQ(DimSelectionRect(view1280, {-2e6f, 0.5f}, {0.5f, 0.75f}), std::nullopt);
+    EXPECT_EQ(DimSelectionRect(view1280, {0.25f, std::nanf("")}, {0.5f, 0.75f}), std::nullopt);
 }
 
 }  // namespace
