@@ -510,7 +510,10 @@ void Scene::ProcessAgentDestroys() {
         const Handle<PropertySet> runtime = info ? info->mhRuntimeProps : Handle<PropertySet>();
         agent->DetachNode();
         Agent::Destroy(agent);
-        if (PropertySet* set = runtime.GetObject()) set->Clear();
+        // A destroy callback may have made an agent of the name again, which took the same runtime set.
+        const AgentInfo* successor = info ? FindAgentInfo(info->mAgentName) : nullptr;
+        PropertySet* set = runtime.GetObject();
+        if (set && !(successor && successor->mhRuntimeProps == runtime)) set->Clear();
         delete info;
     }
     mAgentsToDestroy.clear();
