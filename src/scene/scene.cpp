@@ -134,14 +134,19 @@ void Describe(TypeBuilder<Scene>& type) {
 
 Scene::Scene() = default;
 
-// An agent that a script made in an inactive scene goes with the scene.
+// An agent that a script made in an inactive scene goes with the scene. Its destroy callbacks may change the
+// records, so the search starts again after each.
 Scene::~Scene() {
     Remove();
-    for (AgentInfo& info : mAgentList) {
-        if (Agent* agent = info.mpAgent.Get()) {
-            agent->DetachNode();
-            Agent::Destroy(agent);
+    const auto firstAgent = [this]() -> Agent* {
+        for (AgentInfo& info : mAgentList) {
+            if (Agent* agent = info.mpAgent.Get()) return agent;
         }
+        return nullptr;
+    };
+    while (Agent* agent = firstAgent()) {
+        agent->DetachNode();
+        Agent::Destroy(agent);
     }
     while (AgentInfo* info = mAgentList.GetHead()) DestroyAgentInfo(info);
     mCameraLayers.DeleteAll();
