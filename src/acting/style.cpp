@@ -159,8 +159,10 @@ String Style::ResolveIdleName(const String& value) const {
 
 void Style::ProcessIdleVal(const String& value) {
     const PropertySet* props = GetProps();
-    if (!props || !props->Get<bool>(kStyleIdlesOnKey, false) || mStyleGuideName.empty()) return;
-    const String& agentName = mpAgent->GetName();
+    // The set outlasts the agent, whose objects may hear of its changes while they end.
+    const Agent* agent = mpAgent.Get();
+    if (!agent || !props || !props->Get<bool>(kStyleIdlesOnKey, false) || mStyleGuideName.empty()) return;
+    const String& agentName = agent->GetName();
     const String resolved = ResolveIdleName(value);
     const String extension = resolved.Extension();
     if (extension.IsEqualNoCase("chore") || extension.IsEqualNoCase("anm")) {
@@ -191,10 +193,11 @@ void Style::ProcessIdleVal(const String& value) {
 
 void Style::StartBaseIdle() {
     const PropertySet* props = GetProps();
-    if (mpBaseIdleController || !props) return;
+    const Agent* agent = mpAgent.Get();
+    if (mpBaseIdleController || !props || !agent) return;
     const AnimOrChore* idle = props->GetKeyValuePtr<AnimOrChore>(kStyleBaseIdleKey);
     if (!idle) return;
-    mpBaseIdleController = IdlePlayer::Play(*idle, kBaseIdlePriority, mpAgent->GetName(), {},
+    mpBaseIdleController = IdlePlayer::Play(*idle, kBaseIdlePriority, agent->GetName(), {},
                                             BaseIdleFadeTime(0.5f), "Style::StartBaseIdle");
 }
 

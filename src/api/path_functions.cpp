@@ -2,6 +2,8 @@
 // turn towards points, agents and the camera or take another agent's placement. Every function that needs an
 // agent's path mover makes one when the agent has none. An agent that does not resolve is left alone.
 
+#include <cmath>
+
 #include "anim/playback_controller.h"
 #include "api/controller_script.h"
 #include "api/scene_arguments.h"
@@ -132,11 +134,12 @@ int PathAgentStop(ScriptCall& call) {
     return call.Return();
 }
 
-// PathAgentSetSpeedScale(agent, scale): 0 changes nothing
+// PathAgentSetSpeedScale(agent, scale): 0 changes nothing, and neither does a scale that is no finite number,
+// under which a walk would never end
 int PathAgentSetSpeedScale(ScriptCall& call) {
     PathMover* mover = MoverArgument(call);
     const float scale = call.Number(2);
-    if (mover && scale != 0.0f) mover->mScale = scale;
+    if (mover && scale != 0.0f && std::isfinite(scale)) mover->mScale = scale;
     return call.Return();
 }
 

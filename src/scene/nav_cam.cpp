@@ -570,7 +570,8 @@ float NavCam::FindTrackingTime(const Vector3& aim) {
     float start = 0.0f, end = length, step = 0.1f;
     float bestTime = kNoTime, bestMeasure = kNoTime, bestVisibleTime = kNoTime, bestVisibleMeasure = kNoTime;
     while (true) {
-        for (float t = start; t < end; t += step) {
+        // A time so late that the step no longer moves it ends the pass, which would otherwise never end.
+        for (float t = start, previous = -HUGE_VALF; t < end && t > previous; previous = t, t += step) {
             SeekTo(t);
             const Vector3 position = GetBlendedValue(*mpPositionTrack, Vector3{}, *mpController);
             const Quaternion rotation = GetBlendedValue(*mpRotationTrack, Quaternion{}, *mpController);

@@ -134,14 +134,19 @@ void Describe(TypeBuilder<Scene>& type) {
 
 Scene::Scene() = default;
 
-// An agent that a script made in an inactive scene goes with the scene.
+// An agent that a script made in an inactive scene goes with the scene. Its destroy callbacks may change the
+// records, so the search starts again after each.
 Scene::~Scene() {
     Remove();
-    for (AgentInfo& info : mAgentList) {
-        if (Agent* agent = info.mpAgent.Get()) {
-            agent->DetachNode();
-            Agent::Destroy(agent);
+    const auto firstAgent = [this]() -> Agent* {
+        for (AgentInfo& info : mAgentList) {
+            if (Agent* agent = info.mpAgent.Get()) return agent;
         }
+        return nullptr;
+    };
+    while (Agent* agent = firstAgent()) {
+        agent->DetachNode();
+        Agent::Destroy(agent);
     }
     while (AgentInfo* info = mAgentList.GetHead()) DestroyAgentInfo(info);
     mCameraLayers.DeleteAll();
@@ -510,7 +515,10 @@ void Scene::ProcessAgentDestroys() {
         const Handle<PropertySet> runtime = info ? info->mhRuntimeProps : Handle<PropertySet>();
         agent->DetachNode();
         Agent::Destroy(agent);
-        if (PropertySet* set = runtime.GetObject()) set->Clear();
+        // A destroy callback may have made an agent of the name again, which took the same runtime set.
+        const AgentInfo* successor = info ? FindAgentInfo(info->mAgentName) : nullptr;
+        PropertySet* set = runtime.GetObject();
+        if (set && !(successor && successor->mhRuntimeProps == runtime)) set->Clear();
         delete info;
     }
     mAgentsToDestroy.clear();

@@ -43,12 +43,21 @@ constexpr TRange<float> kIdleVariation{0.85f, 1.15f};
 constexpr int kTalkingIdlePriority = 10000;
 constexpr int kApplyAllButMover = ~AnimationManager::kApplyMover;
 constexpr Vector3 kShadowDefaultOffset{0.0f, 0.001f, 0.0f};
+constexpr std::string_view kShadowSuffix = "_shadow";
 
 std::uint32_t gPriorityFlags = 0;
 
 LinkedList<WalkAnimator>& GetWalkAnimators() {
     static LinkedList<WalkAnimator> animators;
     return animators;
+}
+
+// The shadow of another agent: named after it. A shadow's set may bring a shadow again, even its own class,
+// and a chain of shadows would never end.
+bool IsShadow(const Agent& agent) {
+    const String& name = agent.GetName();
+    return name.ends_with(kShadowSuffix) &&
+           Agent::FindAgent(name.substr(0, name.size() - kShadowSuffix.size()));
 }
 
 // End callbacks, then completion; the holder lets go.
@@ -266,10 +275,11 @@ void WalkAnimator::OnShadowProperties(const Handle<PropertySet>& shadow) {
     Agent* agent = mpAgent.Get();
     const PropertySet* shadowProps = shadow.GetObject();
     Scene* scene = agent ? agent->GetScene() : nullptr;
-    if (!shadowProps || !scene || !agent->GetNode()) return;
+    if (!shadowProps || !scene || !agent->GetNode() || IsShadow(*agent)) return;
     const Vector3 offset = shadowProps->GetKeyValue<Vector3>(kShadowOffset).value_or(kShadowDefaultOffset);
     const WeakPtr<Agent> owner(agent);
-    Agent* shadowAgent = scene->CreateAgent(agent->GetName() + "_shadow", shadow, offset, {}, true);
+    Agent* shadowAgent =
+        scene->CreateAgent(agent->GetName() + String(kShadowSuffix), shadow, offset, {}, true);
     agent = owner.Get();
     if (!shadowAgent || !agent || !agent->GetNode() || !shadowAgent->GetNode()) return;
     shadowAgent->GetNode()->AttachTo(agent->GetNode(), false);
@@ -384,7 +394,7 @@ void WalkAnimator::OverrideForward(bool on) {
 void WalkAnimator::SetHidden(bool hidden) {
     const Agent* agent = mpAgent.Get();
     if (!agent) return;
-    if (Agent* shadow = Agent::FindAgent(agent->GetName() + "_shadow")) shadow->SetHidden(hidden);
+    if (Agent* shadow = Agent::FindAgent(agent->GetName() + String(kShadowSuffix))) shadow->SetHidden(hidden);
     for (Ptr<PlaybackController> WalkAnimator::*idle :
          {&WalkAnimator::mpEyeController, &WalkAnimator::mpIdleController,
           &WalkAnimator::mpFaceIdleController}) {

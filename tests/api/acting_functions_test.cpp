@@ -5,8 +5,11 @@
 #include "anim/anim_or_chore.h"
 #include "anim/animated_value_types.h"
 #include "anim/animation.h"
+#include "api/scene_arguments.h"
 #include "api/script_groups.h"
+#include "scene/scene.h"
 #include "script/lua.h"
+#include "support/scene_fixture.h"
 #include "support/script_fixture.h"
 
 namespace kestrune {
@@ -78,6 +81,35 @@ TEST_F(ActingFunctions, AnIdleKeyReadsAndWritesAsItsResource) {
     EXPECT_THAT(Run("rawequal(props['Talking Idle'], stomp)"), ElementsAre("true"));
     Run("props['Talking Idle'] = props");
     EXPECT_EQ(props.GetObject()->Get<AnimOrChore>("Talking Idle").GetName(), "stomp.anm");
+}
+
+// A script that waits for an animation of a styled agent wakes as the agent goes, while the agent's objects
+// end: the style keys that it changes then, and has processed, start no idle for an agent that is no more.
+TEST_F(ActingFunctions, AStyleWhoseAgentIsGoingStartsNoIdle) {
+    InstallAgentHooks();
+    const SceneModules modules(mCache);
+    Style::FillDefaults(*AgentModules::GetHandle(AgentModules::kStyle).GetObject());
+    const Handle<PropertySet> styled = CacheNew<PropertySet>("styled.prop");
+    styled.GetObject()->AddParent(AgentModules::GetHandle(AgentModules::kStyle));
+    Handle<Animation>("stomp.anm").GetObject()->mLength = 2.0f;
+    const Handle<Scene> room = CacheNew<Scene>("room.scene");
+    room.GetObject()->mName = "room.scene";
+    room.GetObject()->Activate();
+    Run("StyleIdleUsePersistentBehavior() hero = AgentCreate('Hero', 'styled') props = "
+        "AgentGetProperties(hero)");
+    AnimOrChore base;
+    base.SetByName("stomp.anm");
+    Agent::FindAgent("Hero")->GetProps()->Set(Style::kStyleBaseIdleKey, base);
+    Run("props['Style Guide'] = 'moods'");
+    PropertySet::ProcessModifiedList();
+    Run("ThreadStart(function() PlayAnimationAndWait(hero, 'stomp') props['Style Idle'] = 'angry' "
+        "props['Style Idles On'] = true AgentCreate('Prop', 'plain') woke = true end)");
+    Run("AgentDestroy(hero)");
+    room.GetObject()->ProcessAgentDestroys();
+    EXPECT_THAT(Run("return woke"), ElementsAre("true"));
+    ActingPaletteClass::PaletteClassStatus* status = nullptr;
+    EXPECT_FALSE(ActingPaletteClass::GetCurrentStatus("Hero", status));
+    Scene::RemoveAll();
 }
 
 }  // namespace

@@ -103,6 +103,15 @@ TEST_F(SceneFunctions, RecordsRememberAndRestoreWhatWasCaptured) {
                 ElementsAre("Cam", "Ghost", "Hero"));
 }
 
+// A destroyed agent's callback may make an agent of the same name at once: the new one keeps the runtime set
+// that the name gives it, class and all.
+TEST_F(SceneFunctions, AnAgentMadeAgainAsItsNamesakeIsDestroyedKeepsItsClass) {
+    Run("AgentAddOnDestroyCallback(hero, function() again = AgentCreate('Hero', 'plain') end) "
+        "AgentDestroy(hero)");
+    mhRoom.GetObject()->ProcessAgentDestroys();
+    EXPECT_THAT(Run("AgentIsValid(again), AgentGetProperty(again, 'Mood')"), ElementsAre("true", "1"));
+}
+
 TEST_F(SceneFunctions, ChildrenSkipNodesOfNoAgentAndAttachmentsNeverLoop) {
     Run("a = AgentCreate('A', 'plain') b = AgentCreate('B', 'plain')");
     Run("AgentAttach(a, hero) AgentAttach(b, hero)");

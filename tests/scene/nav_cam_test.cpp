@@ -52,8 +52,11 @@ protected:
     Vector3 Position() { return mpCamera->GetWorldPosition(); }
     Vector3 Facing() { return mpCamera->GetWorldTransform().mRot * Vector3::kUnitZ; }
 
+    void FollowDolly(float keysEnd, float targetTime);
+
     Scene& mScene = MakeScene("room.scene");
     Handle<PropertySet> mhNavClass;
+    Handle<Animation> mhDolly;
     Agent* mpCamera = nullptr;
 };
 
@@ -130,29 +133,37 @@ TEST_F(NavCamTest, ASlowFrameTakesTheCameraToItsGoalWithoutOvershooting) {
     EXPECT_FALSE(Nav().IsMoving());
 }
 
-// A dolly "dolly.anm" of 1 s from x = 0 to x = 10, facing +z all the way, and a target at (6, 0, 5): tracking
-// takes the pose that looks straight at it, and an animation of no length answers time 0.
-TEST_F(NavCamTest, TrackingTakesThePoseThatFramesTheTargetBest) {
+// A dolly "dolly.anm" as long as its keys, along x at 10 units a second from x = 0 up to `keysEnd`, facing +z
+// all the way, followed in tracking mode, with the target "target" where the dolly is at `targetTime`, 5
+// ahead.
+void NavCamTest::FollowDolly(float keysEnd, float targetTime) {
     const Handle<Animation> hDolly = CacheNew<Animation>("dolly.anm");
     Animation& dolly = *hDolly.GetObject();
     auto position = std::make_unique<KeyframedValue<Vector3>>();
     position->mName = Symbol("absoluteNode");
     position->SetKind(AnimationValueInterfaceBase::kNode);
     position->SetValue(0.0f, Vector3{}, eTangentKnot);
-    position->SetValue(1.0f, Vector3{10, 0, 0}, eTangentKnot);
+    position->SetValue(keysEnd, Vector3{10.0f * keysEnd, 0, 0}, eTangentKnot);
     dolly.AddValue(std::move(position));
     auto rotation = std::make_unique<SingleValue<Quaternion>>();
     rotation->mName = Symbol("absoluteNode");
     rotation->SetKind(AnimationValueInterfaceBase::kNode);
     dolly.AddValue(std::move(rotation));
-    Agent* target = mScene.CreateAgent("target", mhPlain, {6, 0, 5}, {}, true);
+    dolly.mLength = keysEnd;
+    Agent* target = mScene.CreateAgent("target", mhPlain, {10.0f * targetTime, 0, 5}, {}, true);
     Props().Set(kTarget, target->GetName());
     Props().Set(kTargetOffset, Vector3{});
     Props().Set(kMode, NavCam::EnumMode(NavCam::eAnimation_Track));
+    mhDolly = hDolly;
+}
+
+// Tracking takes the pose that looks straight at the target, and an animation of no length answers time 0.
+TEST_F(NavCamTest, TrackingTakesThePoseThatFramesTheTargetBest) {
+    FollowDolly(1.0f, 0.6f);
     for (const float length : {1.0f, 0.0f}) {
-        dolly.mLength = length;
+        mhDolly.GetObject()->mLength = length;
         AnimOrChore followed;
-        followed.SetAnimation(hDolly);
+        followed.SetAnimation(mhDolly);
         Props().Set(Symbol("NavCam - Animation"), AnimOrChore());
         Frame();
         Props().Set(Symbol("NavCam - Animation"), followed);
@@ -162,6 +173,19 @@ TEST_F(NavCamTest, TrackingTakesThePoseThatFramesTheTargetBest) {
         EXPECT_NEAR(Position().x, length > 0.0f ? 6.0f : 0.0f, 1e-3f) << length;
         EXPECT_THAT(Facing(), IsNear({0, 0, 1}));
     }
+}
+
+// Late in a long animation the finest steps no longer move a time in single precision: the search ends with
+// the finest pose that it can tell apart.
+TEST_F(NavCamTest, TrackingLateInALongAnimationEnds) {
+    FollowDolly(8192.0f, 6000.25f);
+    AnimOrChore followed;
+    followed.SetAnimation(mhDolly);
+    Props().Set(Symbol("NavCam - Animation"), followed);
+    Frame();
+    Nav().Settle(true);
+    Frame();
+    EXPECT_NEAR(Position().x, 60002.5f, 0.05f);
 }
 
 }  // namespace

@@ -125,6 +125,21 @@ TEST_F(SceneTest, ARemovedSceneKeepsWhatLastsAndDropsWhatIsTransient) {
     EXPECT_EQ(Agent::FindAgent("Ghost"), nullptr);
 }
 
+// An inactive scene takes its agents with it when it goes, even those after one whose destroy callback moves
+// its record to the end of the list by renaming it.
+TEST_F(SceneTest, AGoingSceneTakesEveryAgentWithItWhateverItsCallbacksDo) {
+    auto scene = std::make_unique<Scene>();
+    scene->mName = "attic.scene";
+    Agent* box = scene->CreateAgent("Box", mhPlain, {}, {}, true);
+    scene->CreateAgent("Chest", mhPlain, {}, {}, true);
+    ASSERT_TRUE(box && Agent::FindAgent("Chest"));
+    box->mOnDestroyCallbacks.Add(
+        MakeCallback(+[](Agent* going) { going->GetScene()->RenameAgent(going, "Crate"); }));
+    scene.reset();
+    EXPECT_EQ(Agent::FindAgent("Chest"), nullptr);
+    EXPECT_EQ(Agent::FindAgent("Crate"), nullptr);
+}
+
 // The runtime sets of transient agents leave the cache with their scene, so that it does not grow with every
 // name, while the set of a lasting record that holds a value stays. An active scene has the default light
 // group, and a removed one none.

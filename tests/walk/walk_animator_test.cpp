@@ -116,6 +116,19 @@ TEST_F(WalkAnimatorTest, AJumpIsNoWalk) {
     EXPECT_FALSE(Forward().IsRootPlaying());
 }
 
+// A class may name itself as its shadow's: the shadow, an agent of that class, brings no shadow of its own,
+// whether the class brings it at set-up or a change of the key does later.
+TEST_F(WalkAnimatorTest, AShadowBringsNoShadowOfItsOwn) {
+    mWalking.mhWalker.GetObject()->Set(kShadowProperties, mWalking.mhWalker);
+    mScene.CreateAgent("Other", mWalking.mhWalker, {2, 0, 0}, {}, true);
+    Props().Set(kShadowProperties, mWalking.mhWalker);
+    WalkingModules::Frame();
+    for (const char* name : {"Other", "Hero"}) {
+        EXPECT_TRUE(Agent::FindAgent(String(name) + "_shadow")) << name;
+        EXPECT_FALSE(Agent::FindAgent(String(name) + "_shadow_shadow")) << name;
+    }
+}
+
 TEST_F(WalkAnimatorTest, IdlesVaryTheirSpeedAndHidingStopsThemAndTheShadow) {
     Props().Set(kIdleScaleRange, TRange<float>{1.0f, 1.0f});
     Props().Set(kWalkAnimationIdle, Named(mhIdle));

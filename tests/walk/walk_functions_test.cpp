@@ -120,12 +120,16 @@ protected:
     Handle<Scene> mhRoom;
 };
 
+// A speed scale of 0, or of no finite number, leaves the walk at a unit a second.
 TEST_F(PathFunctions, AWaitingThreadWakesWhenTheWalkArrivesOrIsStopped) {
+    Run("PathAgentSetSpeedScale(hero, 0) PathAgentSetSpeedScale(hero, 0/0) PathAgentSetSpeedScale(hero, "
+        "1/0)");
     Run("ThreadStart(function() PathAgentToAndWait(hero, {x = 2.5, y = 0, z = 0.5}) arrived = "
         "AgentGetPos(hero) end)");
     WalkingModules::Frames(2, true);
     EXPECT_EQ(One("PathAgentIsPathing(hero)"), "true");
     EXPECT_EQ(One("arrived"), "nil");
+    EXPECT_EQ(One("AgentGetPos(hero).x > 0.5 and AgentGetPos(hero).x < 1"), "true");
     WalkingModules::Frames(30, true);
     EXPECT_EQ(One("At(arrived)"), "2.500 0.000 0.500");
     EXPECT_EQ(One("PathAgentIsPathing(hero)"), "false");
