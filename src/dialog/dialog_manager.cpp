@@ -82,6 +82,15 @@ void DialogManager::RemoveAllInstances() {
     for (auto& instance : removed) manager.mRemoved.push_back(std::move(instance));
 }
 
+void DialogManager::ForgetResource(const DialogResource& resource) {
+    DialogManager& manager = Get();
+    for (const auto& [id, instance] : manager.mRunning) {
+        if (instance->LetGoOf(resource)) instance->End();
+    }
+    if (manager.mPendingStart && manager.mPendingStart->mpInstance)
+        (void)manager.mPendingStart->mpInstance->LetGoOf(resource);
+}
+
 int DialogManager::TakeID() {
     while (mRunning.contains(mNextID) || (mPendingStart && mPendingStart->mID == mNextID) ||
            mPendingSoloItems.contains(mNextID) || mNextID <= 0) {
