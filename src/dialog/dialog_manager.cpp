@@ -84,11 +84,17 @@ void DialogManager::RemoveAllInstances() {
 
 void DialogManager::ForgetResource(const DialogResource& resource) {
     DialogManager& manager = Get();
+    // The end callbacks may start or remove conversations, so those that end are known before any does.
+    std::vector<int> ending;
     for (const auto& [id, instance] : manager.mRunning) {
-        if (instance->LetGoOf(resource)) instance->End();
+        if (instance->LetGoOf(resource)) ending.push_back(id);
     }
     if (manager.mPendingStart && manager.mPendingStart->mpInstance)
         (void)manager.mPendingStart->mpInstance->LetGoOf(resource);
+    for (const int id : ending) {
+        const auto running = manager.mRunning.find(id);
+        if (running != manager.mRunning.end()) running->second->End();
+    }
 }
 
 int DialogManager::TakeID() {
