@@ -52,7 +52,7 @@ AnimationValueInterfaceBase* FindOrAddMixer(Animation& animation, const Animatio
 
 ChoreAgentInst::~ChoreAgentInst() {
     // An instance that goes before its chore completes leaves no record behind.
-    if (Scene* scene = SceneOfSceneAgent()) scene->RemoveChoreRecord(ChoreName(), this);
+    RemoveChoreRecord();
     ClearControlRecords();
     SetController(nullptr);
     // The mixers go before the resources whose values they point at.
@@ -71,10 +71,19 @@ Symbol ChoreAgentInst::ChoreName() const {
     return chore ? Symbol(chore->mName) : Symbol();
 }
 
+void ChoreAgentInst::RemoveChoreRecord() {
+    if (Scene* scene = mpRecordScene.Get()) scene->RemoveChoreRecord(mRecordedChore, this);
+    mpRecordScene = WeakPtr<Scene>();
+}
+
 void ChoreAgentInst::SetAgents(std::shared_ptr<ChoreAgent> choreAgent, Agent& agent) {
     mpChoreAgent = std::move(choreAgent);
     mpAgent = WeakPtr<Agent>(&agent);
-    if (Scene* scene = SceneOfSceneAgent()) scene->AddChoreRecord(ChoreName(), this);
+    if (Scene* scene = SceneOfSceneAgent()) {
+        mpRecordScene = WeakPtr<Scene>(scene);
+        mRecordedChore = ChoreName();
+        scene->AddChoreRecord(mRecordedChore, this);
+    }
     Node* node = agent.GetNode();
     const SkeletonInstance* skeleton = node ? node->GetObject<SkeletonInstance>() : nullptr;
     if (skeleton) mhSkeleton = skeleton->GetSkeletonHandle();
@@ -219,7 +228,7 @@ void ChoreAgentInst::Attach(bool playing) {
 
 void ChoreAgentInst::OnPlaybackCompleted(PlaybackController&) {
     SetController(nullptr);
-    if (Scene* scene = SceneOfSceneAgent()) scene->RemoveChoreRecord(ChoreName(), this);
+    RemoveChoreRecord();
     mpAgent = WeakPtr<Agent>();
     ClearControlRecords();
 }

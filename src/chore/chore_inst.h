@@ -75,6 +75,7 @@ public:
 private:
     [[nodiscard]] Scene* SceneOfSceneAgent() const;
     [[nodiscard]] Symbol ChoreName() const;
+    void RemoveChoreRecord();
     [[nodiscard]] float GroupWeight(const AnimationValueInterfaceBase& value, bool& add) const;
     void Attach(bool playing);
 
@@ -89,6 +90,10 @@ private:
     // Every resource that put something into this instance, kept for as long as it plays.
     std::vector<std::shared_ptr<ChoreResource>> mKeptResources;
     bool mbRegisteredWithScene = false;
+    // Where this instance is recorded, by the name that its chore had then: the agent, its chore agent or
+    // the chore's name may go before the instance does.
+    WeakPtr<Scene> mpRecordScene;
+    Symbol mRecordedChore;
 };
 
 class ChoreInst : public ListNode<ChoreInst> {

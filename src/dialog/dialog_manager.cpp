@@ -82,6 +82,21 @@ void DialogManager::RemoveAllInstances() {
     for (auto& instance : removed) manager.mRemoved.push_back(std::move(instance));
 }
 
+void DialogManager::ForgetResource(const DialogResource& resource) {
+    DialogManager& manager = Get();
+    // The end callbacks may start or remove conversations, so those that end are known before any does.
+    std::vector<int> ending;
+    for (const auto& [id, instance] : manager.mRunning) {
+        if (instance->LetGoOf(resource)) ending.push_back(id);
+    }
+    if (manager.mPendingStart && manager.mPendingStart->mpInstance)
+        (void)manager.mPendingStart->mpInstance->LetGoOf(resource);
+    for (const int id : ending) {
+        const auto running = manager.mRunning.find(id);
+        if (running != manager.mRunning.end()) running->second->End();
+    }
+}
+
 int DialogManager::TakeID() {
     while (mRunning.contains(mNextID) || (mPendingStart && mPendingStart->mID == mNextID) ||
            mPendingSoloItems.contains(mNextID) || mNextID <= 0) {

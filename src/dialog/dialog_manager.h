@@ -50,6 +50,8 @@ public:
     static void Shutdown();
     // Deletes every instance, without callbacks, and forgets what is pending.
     static void RemoveAllInstances();
+    // For a resource that goes: every instance lets go of its elements, and one that has begun ends.
+    static void ForgetResource(const DialogResource& resource);
     // The answers to conflicting files that the dialog tools keep (dialog/dialog_tool_keys.h): an empty set
     // from start-up to shutdown, null outside.
     [[nodiscard]] static PropertySet* GetConflictOptions() { return Get().mpConflictOptions.get(); }

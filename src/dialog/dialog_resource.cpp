@@ -175,6 +175,10 @@ bool DialogItem::IsPlayable() {
 
 // The resource
 
+DialogResource::~DialogResource() {
+    DialogManager::ForgetResource(*this);
+}
+
 DialogDialog* DialogResource::FindDialog(std::string_view name) const {
     return FirstNamed<DialogDialog>(*this, mDialogs, name);
 }

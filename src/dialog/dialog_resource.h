@@ -120,6 +120,8 @@ public:
     DialogResource() = default;
     DialogResource(const DialogResource&) = delete;
     DialogResource& operator=(const DialogResource&) = delete;
+    // A resource may go while it plays, when a script reads it again: the conversations that play it end.
+    ~DialogResource();
 
     // Lookups by name ignore case and answer the first in id order; null when none.
     [[nodiscard]] DialogDialog* FindDialog(std::string_view name) const;

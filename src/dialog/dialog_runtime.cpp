@@ -404,6 +404,7 @@ DialogInstance::~DialogInstance() {
     mDialogs.clear();
     mRetiredItems.clear();
     mRetiredBranches.clear();
+    mRetiredDialogs.clear();
     // The idles that the conversation started end with it.
     ActingPaletteClass::StopIdlesForOwner(mID);
 }
@@ -435,6 +436,7 @@ bool DialogInstance::RunSoloItem(std::string_view name) {
     DialogItem* item = resource ? resource->FindItem(name) : nullptr;
     if (!item) return false;
     mpSoloItem = std::make_unique<DialogItemInstance>(*item, mID, this);
+    mpPlayed = resource;
     return true;
 }
 
@@ -444,12 +446,14 @@ DialogDialogInstance* DialogInstance::FindOrMakeDialogInstance(std::string_view 
     DialogResource* resource = GetResource();
     DialogDialog* dialog = resource ? resource->FindDialog(name) : nullptr;
     if (!dialog) return nullptr;
+    mpPlayed = resource;
     return (mDialogs[key] = std::make_unique<DialogDialogInstance>(*this, *dialog)).get();
 }
 
 void DialogInstance::Update() {
     mRetiredItems.clear();
     mRetiredBranches.clear();
+    mRetiredDialogs.clear();
     if (mbFinished) return;
     if (mpSoloItem) {
         mpSoloItem->Start();
@@ -539,6 +543,16 @@ void DialogInstance::Retire(std::unique_ptr<DialogBranchInstance> branch) {
 
 void DialogInstance::Retire(std::unique_ptr<DialogItemInstance> item) {
     mRetiredItems.push_back(std::move(item));
+}
+
+bool DialogInstance::LetGoOf(const DialogResource& resource) {
+    if (mpPlayed != &resource) return false;
+    mpPlayed = nullptr;
+    if (mpSoloItem) Retire(std::move(mpSoloItem));
+    for (auto& [name, dialog] : mDialogs) mRetiredDialogs.push_back(std::move(dialog));
+    mDialogs.clear();
+    mActiveDialogName.clear();
+    return true;
 }
 
 }  // namespace kestrune

@@ -187,6 +187,8 @@ public:
     // What a callback replaced lives until the instance's next update.
     void Retire(std::unique_ptr<DialogBranchInstance> branch);
     void Retire(std::unique_ptr<DialogItemInstance> item);
+    // For a resource that goes: when the stages play its elements, they are retired and the answer is true.
+    bool LetGoOf(const DialogResource& resource);
 
     CallbackList mEndCallbacks;
 
@@ -195,6 +197,8 @@ private:
 
     int mID;
     HandleLock<DialogResource> mhResource;
+    // The resource whose elements the stages play; null without stages.
+    const DialogResource* mpPlayed = nullptr;
     std::unique_ptr<DialogItemInstance> mpSoloItem;
     // By the lower-case name of the dialog.
     std::map<String, std::unique_ptr<DialogDialogInstance>> mDialogs;
@@ -202,6 +206,7 @@ private:
     bool mbFinished = false;
     std::vector<std::unique_ptr<DialogBranchInstance>> mRetiredBranches;
     std::vector<std::unique_ptr<DialogItemInstance>> mRetiredItems;
+    std::vector<std::unique_ptr<DialogDialogInstance>> mRetiredDialogs;
 };
 
 KESTRUNE_REFLECT_OPAQUE(class, DialogItemInstance);

@@ -350,5 +350,27 @@ TEST_F(DialogFunctions, ScriptsSteerTheBranchesAndMayEndEverythingFromACallback)
     EXPECT_THAT(Run("return DialogRun('talk', 'greeting')"), ElementsAre("2"));
 }
 
+// A script may read a resource again while it plays, between frames or from a callback: what plays it ends.
+TEST_F(DialogFunctions, ConversationsEndWhenTheResourceThatTheyPlayIsReadAgain) {
+    WriteResource("talk.dlg", *mhTalk.GetObject());
+    Run("DialogRun('talk', 'greeting') DialogRun('talk', 'mutter')");
+    Frame();
+    Run("DialogSelectChoice(1, 1) heard = {}");
+    Frame();
+    EXPECT_THAT(Run("return Revert('talk.dlg'), DialogIsSoloItemCutscene(2), DialogGetChoiceDispText(1, 1)"),
+                ElementsAre("true", "false", ""));
+    Frame();
+    EXPECT_THAT(Run("return DialogIsRunning()"), ElementsAre("false"));
+    EXPECT_THAT(Heard(), ElementsAre("end1 end2"));
+
+    Run("function ReadAgain(id) Revert('talk.dlg') end DialogUISetItemBeginCallback('ReadAgain') heard = {} "
+        "DialogRun('talk', 'greeting')");
+    Frame();
+    Run("DialogSelectChoice(3, 1)");
+    Frame();
+    EXPECT_THAT(Run("return DialogIsRunning()"), ElementsAre("false"));
+    EXPECT_THAT(Heard(), ElementsAre("begin3 choice3 end3"));
+}
+
 }  // namespace
 }  // namespace kestrune

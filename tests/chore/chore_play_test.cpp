@@ -87,10 +87,22 @@ TEST_F(ChorePlayTest, AChoreOnTheSceneAgentIsRecordedByTheScene) {
     Chore& chore = MakeChore("lights.chore", 0.5f);
     KeyMood(chore, "room.scene", 1.0f, 1.0f, 0.5f);
     KeyMood(chore, "A", 1.0f, 1.0f, 0.5f);
-    const Ptr<PlaybackController> controller = Play(chore);
-    EXPECT_TRUE(mScene->HasChoreRecord(Symbol("lights.chore")));
-    for (int i = 0; i < 6; ++i) Frame(0.25f);
-    EXPECT_FALSE(mScene->HasChoreRecord(Symbol("lights.chore")));
+    // The record goes with the chore's end, also when a script removes the chore agent or destroys the
+    // scene's agent while it plays.
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const Ptr<PlaybackController> controller = Play(chore);
+        EXPECT_TRUE(mScene->HasChoreRecord(Symbol("lights.chore")));
+        Frame(0.25f);
+        if (round == 1) chore.RemoveAgent(chore.FindAgentIndex("room.scene"));
+        if (round == 2) {
+            mScene->QueueAgentDestroy(&AgentNamed("room.scene"));
+            mScene->ProcessAgentDestroys();
+        }
+        for (int i = 0; i < 6; ++i) Frame(0.25f);
+        EXPECT_FALSE(mScene->HasChoreRecord(Symbol("lights.chore")));
+        if (round == 1) KeyMood(chore, "room.scene", 1.0f, 1.0f, 0.5f);
+    }
 }
 
 TEST_F(ChorePlayTest, CompletionRaisesTheRenderDelayAndDropsTheAgents) {
