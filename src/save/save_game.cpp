@@ -157,13 +157,26 @@ std::optional<Bytes> MakeSaveFile(SaveGame& record, bool withImage) {
     return file;
 }
 
+// The set that a save's runtime set of that name is read into. Only a set made at run time takes it: a name
+// that the game holds as anything else, a class's set or a resource of another kind, is read and dropped.
+Handle<PropertySet> RuntimeSetToRestore(const String& name) {
+    const MetaClassDescription* type = MetaClassDescription::FindByExtension(name.Extension());
+    Handle<PropertySet> handle =
+        !type || type == FindType<PropertySet>() ? GetOrCreatePropertySet(name) : Handle<PropertySet>();
+    const PropertySet* set = handle.GetObject();
+    if (set && set->mPropertyFlags.Has(PropertySet::kRuntime)) return handle;
+    Log(Channel::kFileSystem,
+        "SaveGame: \"{}\" is no runtime property set; the save's keys for it are left out.\n", name);
+    return {};
+}
+
 // Reads a save's record and sets from the stream: into the live sets when `restore` holds, otherwise into
 // copies that are thrown away, to learn whether the whole save can be read.
 bool ReadSave(MetaStream& stream, SaveGame& record, bool restore) {
     (void)Meta::Serialize(record, stream);
     for (const String& name : record.mRuntimePropNames) {
         if (stream.HasFailed()) break;
-        Handle<PropertySet> handle = restore ? GetOrCreatePropertySet(name) : Handle<PropertySet>();
+        Handle<PropertySet> handle = restore ? RuntimeSetToRestore(name) : Handle<PropertySet>();
         PropertySet copy;
         PropertySet* set = handle.GetObject();
         if (set) {
