@@ -158,11 +158,12 @@ std::optional<Bytes> MakeSaveFile(SaveGame& record, bool withImage) {
 }
 
 // The set that a save's runtime set of that name is read into. Only a set made at run time takes it: a name
-// that the game holds as anything else, a class's set or a resource of another kind, is read and dropped.
+// that the game holds as anything else, a class's set or a file of the game, is read and dropped.
 Handle<PropertySet> RuntimeSetToRestore(const String& name) {
-    const MetaClassDescription* type = MetaClassDescription::FindByExtension(name.Extension());
-    Handle<PropertySet> handle =
-        !type || type == FindType<PropertySet>() ? GetOrCreatePropertySet(name) : Handle<PropertySet>();
+    const ObjCacheMgr* cache = ObjCacheMgr::Get();
+    const FileSysBase* files = FileSysBase::Get();
+    const bool gameFile = cache && !cache->FindObjectInfo(name).IsSet() && files && files->FileExists(name);
+    const Handle<PropertySet> handle = gameFile ? Handle<PropertySet>() : GetOrCreatePropertySet(name);
     const PropertySet* set = handle.GetObject();
     if (set && set->mPropertyFlags.Has(PropertySet::kRuntime)) return handle;
     Log(Channel::kFileSystem,
