@@ -96,7 +96,9 @@ void RecordRuntimeSets(SaveGame& record) {
     std::vector<std::pair<Handle<PropertySet>, PropertySet::WeakRef>> candidates;
     for (const Handle<PropertySet>& handle : LoadedRuntimeSets()) {
         PropertySet* set = handle.GetObject();
-        if (!set || set->mPropertyFlags.Has(PropertySet::kDontSaveInSaveGames)) continue;
+        // A set that may not be stored would leave its place in the stream empty.
+        if (!set || set->mPropertyFlags.Has(PropertySet::kDontSaveInSaveGames | PropertySet::kNotSerialized))
+            continue;
         set->RemoveRedundantKeys();
         candidates.emplace_back(handle, *set);
     }

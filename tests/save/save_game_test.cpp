@@ -401,6 +401,10 @@ TEST_F(SaveGames, OnlyWhatARestoreNeedsIsRecorded) {
     secret.GetObject()->Set(Symbol("Code"), 1);
     Run("PropertyDontSaveInSaveGames('secret.prop')");
     (void)GetOrCreatePropertySet("empty.prop");
+    // One that a file marked as never to be stored.
+    const Handle<PropertySet> sealed = GetOrCreatePropertySet("sealed.prop");
+    sealed.GetObject()->Set(Symbol("Code"), 2);
+    sealed.GetObject()->mPropertyFlags.Set(PropertySet::kNotSerialized);
     mhPlain.GetObject()->Set(Symbol("Mood"), 1.0f);
     const Handle<PropertySet> echo = GetOrCreatePropertySet("echo.prop");
     echo.GetObject()->AddParent(mhPlain);
@@ -418,6 +422,8 @@ TEST_F(SaveGames, OnlyWhatARestoreNeedsIsRecorded) {
     EXPECT_THAT(record.mRuntimePropNames, ElementsAre("start.prop", "visible.prop"));
     EXPECT_FALSE(echo.GetObject()->ExistKey(Symbol("Mood"), KeyScope::eLocal)) << "the repeated key is gone";
     EXPECT_TRUE(echo.GetObject()->IsMyParent(mhPlain, KeyScope::eLocal));
+    Run("LoadGame('Slot')");
+    EXPECT_TRUE(Frame()) << "the save reads back";
 }
 
 TEST_F(SaveGames, ClearingRuntimeSetsFlushesThoseNobodyHolds) {
