@@ -12,6 +12,9 @@
 namespace kestrune::platform {
 namespace {
 
+// Far more than the small texts that are kept here; a larger file is none of ours.
+constexpr std::int64_t kMaxFileSize = std::int64_t{64} << 20;
+
 struct Entry {
     std::string mKey, mName, mValue;
     RegistryValueKind mKind = RegistryValueKind::eText;
@@ -58,7 +61,7 @@ std::optional<std::vector<Entry>> ReadEntries(RegistryRoot root) {
     if (!file.Open(FileOf(root), HostFile::Mode::eRead))
         return errno == ENOENT ? std::optional(entries) : std::nullopt;
     const std::int64_t size = file.GetSize();
-    if (size < 0) return std::nullopt;
+    if (size < 0 || size > kMaxFileSize) return std::nullopt;
     if (size == 0) return entries;
     std::string text(static_cast<std::size_t>(size), '\0');
     if (file.Read(0, {reinterpret_cast<std::uint8_t*>(text.data()), text.size()}) != size)

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "platform/registry.h"
 #include "support/temp_folder.h"
@@ -88,6 +89,13 @@ TEST_F(Registry, AFileThatCannotBeReadIsNeverReplaced) {
         EXPECT_FALSE(platform::ReadRegistryValue(RegistryRoot::eUser, "Game", "Language"));
     }
     EXPECT_EQ(mConfig.ReadText("kestrune/user.reg"), "Game\tLanguage\tgerman\n");
+
+    // Far too large to be one of ours, and to be held in memory.
+    const std::uintmax_t huge = std::uintmax_t{1} << 40;
+    std::filesystem::resize_file(file, huge);
+    EXPECT_FALSE(platform::ReadRegistryValue(RegistryRoot::eUser, "Game", "Language"));
+    EXPECT_FALSE(platform::WriteRegistryValue(RegistryRoot::eUser, "Game", "Windowed", "1"));
+    EXPECT_EQ(std::filesystem::file_size(file), huge);
 }
 
 }  // namespace
