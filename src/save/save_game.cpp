@@ -160,12 +160,14 @@ std::optional<Bytes> MakeSaveFile(SaveGame& record, bool withImage) {
 }
 
 // The set that a save's runtime set of that name is read into. Only a set made at run time takes it: a name
-// that the game holds as anything else, a class's set or a file of the game, is read and dropped.
+// that the game holds as anything else, a class's set or a file of the game, is read and dropped. A file of
+// the game that is not loaded yet is loaded as what its name makes it, never hidden by a new set.
 Handle<PropertySet> RuntimeSetToRestore(const String& name) {
     const ObjCacheMgr* cache = ObjCacheMgr::Get();
     const FileSysBase* files = FileSysBase::Get();
     const bool gameFile = cache && !cache->FindObjectInfo(name).IsSet() && files && files->FileExists(name);
-    const Handle<PropertySet> handle = gameFile ? Handle<PropertySet>() : GetOrCreatePropertySet(name);
+    const Handle<PropertySet> handle =
+        gameFile ? Handle<PropertySet>(HandleBase(std::string_view(name))) : GetOrCreatePropertySet(name);
     const PropertySet* set = handle.GetObject();
     if (set && set->mPropertyFlags.Has(PropertySet::kRuntime)) return handle;
     Log(Channel::kFileSystem,

@@ -285,9 +285,13 @@ TEST_F(SaveGames, OnlySetsMadeAtRunTimeTakeTheRuntimeSetsOfASave) {
     K3Texture texture;
     texture.CreateSolidColor(Color{0, 1, 0, 1});
     WriteResource("wall.d3dtx", texture);
+    PropertySet kept;
+    kept.mPropertyFlags.Set(PropertySet::kRuntime);
+    kept.Set(Symbol("File Key"), 1);
+    WriteResource("kept.prop", kept);
     SaveGame record;
     record.mLuaDoFile = "start.lua";
-    record.mRuntimePropNames = {"plain.prop", "state.prop", "wall.d3dtx"};
+    record.mRuntimePropNames = {"plain.prop", "state.prop", "wall.d3dtx", "kept.prop"};
     PropertySet stored;
     stored.Set(Symbol("Saved"), 2);
     stored.mPropertyFlags.Set(PropertySet::kRuntime);
@@ -301,6 +305,7 @@ TEST_F(SaveGames, OnlySetsMadeAtRunTimeTakeTheRuntimeSetsOfASave) {
     EXPECT_FALSE(plain.mPropertyFlags.Has(PropertySet::kRuntime));
     EXPECT_TRUE(Handle<K3Texture>("wall.d3dtx").GetObject()) << "the texture still loads";
     EXPECT_EQ(Last("PropertyGet('state.prop', 'Saved')"), "2");
+    EXPECT_EQ(Last("PropertyGet('kept.prop', 'Saved')"), "2") << "a stored runtime set, not loaded yet";
 }
 
 TEST_F(SaveGames, ANewGameForgetsTheAgentsOfTheLastLoad) {
