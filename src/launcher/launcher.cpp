@@ -19,13 +19,14 @@ BrowserFactory& GetFactory() {
     return factory;
 }
 
-// An entry stays inside the launcher folder: no drive, no root, no "." or ".." component.
+// An entry stays inside the launcher folder: no drive, no root, no "." or ".." component, also where a dot
+// is written as the escape "%2e" that host paths undo. The entry is in lower case.
 bool IsInsideFolder(std::string_view entry) {
     if (entry.empty() || entry.front() == '\\' || entry.find(':') != std::string_view::npos) return false;
     std::size_t start = 0;
     while (start <= entry.size()) {
         const std::size_t end = std::min(entry.find('\\', start), entry.size());
-        const std::string_view component = entry.substr(start, end - start);
+        const String component = String(entry.substr(start, end - start)).ReplaceAll("%2e", ".");
         if (component.empty() || component == "." || component == "..") return false;
         start = end + 1;
     }

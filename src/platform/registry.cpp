@@ -1,5 +1,6 @@
 #include "platform/registry.h"
 
+#include <cerrno>
 #include <vector>
 
 #include "platform/ascii.h"
@@ -10,6 +11,9 @@
 
 namespace kestrune::platform {
 namespace {
+
+// Far more than the small texts that are kept here; a larger file is none of ours.
+constexpr std::int64_t kMaxFileSize = std::int64_t{64} << 20;
 
 struct Entry {
     std::string mKey, mName, mValue;
@@ -50,14 +54,18 @@ RegistryValueKind ParseKind(std::string_view field) {
     return field == "1" ? RegistryValueKind::eText : RegistryValueKind::eOther;
 }
 
-std::vector<Entry> ReadEntries(RegistryRoot root) {
+// Nothing when the file is there but cannot be read whole, so that no write replaces what it holds.
+std::optional<std::vector<Entry>> ReadEntries(RegistryRoot root) {
     HostFile file;
     std::vector<Entry> entries;
-    if (!file.Open(FileOf(root), HostFile::Mode::eRead)) return entries;
+    if (!file.Open(FileOf(root), HostFile::Mode::eRead))
+        return errno == ENOENT ? std::optional(entries) : std::nullopt;
     const std::int64_t size = file.GetSize();
-    if (size <= 0) return entries;
+    if (size < 0 || size > kMaxFileSize) return std::nullopt;
+    if (size == 0) return entries;
     std::string text(static_cast<std::size_t>(size), '\0');
-    if (file.Read(0, {reinterpret_cast<std::uint8_t*>(text.data()), text.size()}) != size) return entries;
+    if (file.Read(0, {reinterpret_cast<std::uint8_t*>(text.data()), text.size()}) != size)
+        return std::nullopt;
 
     std::size_t start = 0;
     while (start < text.size()) {
@@ -109,7 +117,7 @@ bool WriteRegistryValue(RegistryRoot root, std::string_view key, std::string_vie
 
 std::optional<RegistryValue> ReadRegistryTypedValue(RegistryRoot root, std::string_view key,
                                                     std::string_view name) {
-    for (Entry& entry : ReadEntries(root))
+    for (Entry& entry : ReadEntries(root).value_or(std::vector<Entry>()))
         if (SameName(TrimKey(entry.mKey), TrimKey(key)) && SameName(entry.mName, name))
             return RegistryValue{entry.mKind, std::move(entry.mValue)};
     return std::nullopt;
@@ -117,9 +125,10 @@ std::optional<RegistryValue> ReadRegistryTypedValue(RegistryRoot root, std::stri
 
 bool WriteRegistryTypedValue(RegistryRoot root, std::string_view key, std::string_view name,
                              const RegistryValue& value) {
-    std::vector<Entry> entries = ReadEntries(root);
+    std::optional<std::vector<Entry>> entries = ReadEntries(root);
+    if (!entries) return false;
     bool replaced = false;
-    for (Entry& entry : entries) {
+    for (Entry& entry : *entries) {
         if (SameName(TrimKey(entry.mKey), TrimKey(key)) && SameName(entry.mName, name)) {
             entry.mValue = value.mData;
             entry.mKind = value.mKind;
@@ -127,13 +136,13 @@ bool WriteRegistryTypedValue(RegistryRoot root, std::string_view key, std::strin
         }
     }
     if (!replaced)
-        entries.push_back({std::string(TrimKey(key)), std::string(name), value.mData, value.mKind});
-    return WriteEntries(root, entries);
+        entries->push_back({std::string(TrimKey(key)), std::string(name), value.mData, value.mKind});
+    return WriteEntries(root, *entries);
 }
 
 bool RegistryKeyExists(RegistryRoot root, std::string_view key) {
     const std::string_view wanted = TrimKey(key);
-    for (const Entry& entry : ReadEntries(root)) {
+    for (const Entry& entry : ReadEntries(root).value_or(std::vector<Entry>())) {
         const std::string_view held = TrimKey(entry.mKey);
         if (held.size() >= wanted.size() && SameName(held.substr(0, wanted.size()), wanted) &&
             (held.size() == wanted.size() || held[wanted.size()] == '\\'))

@@ -24,7 +24,7 @@ struct RegistryValue {
 [[nodiscard]] std::optional<std::string> ReadRegistryValue(RegistryRoot root, std::string_view key,
                                                            std::string_view name);
 
-// Creates the key. False when the file cannot be written; it is then unchanged.
+// Creates the key. False when the file cannot be read or written; it is then unchanged.
 bool WriteRegistryValue(RegistryRoot root, std::string_view key, std::string_view name,
                         std::string_view value);
 

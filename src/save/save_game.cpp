@@ -96,7 +96,9 @@ void RecordRuntimeSets(SaveGame& record) {
     std::vector<std::pair<Handle<PropertySet>, PropertySet::WeakRef>> candidates;
     for (const Handle<PropertySet>& handle : LoadedRuntimeSets()) {
         PropertySet* set = handle.GetObject();
-        if (!set || set->mPropertyFlags.Has(PropertySet::kDontSaveInSaveGames)) continue;
+        // A set that may not be stored would leave its place in the stream empty.
+        if (!set || set->mPropertyFlags.Has(PropertySet::kDontSaveInSaveGames | PropertySet::kNotSerialized))
+            continue;
         set->RemoveRedundantKeys();
         candidates.emplace_back(handle, *set);
     }
@@ -157,13 +159,29 @@ std::optional<Bytes> MakeSaveFile(SaveGame& record, bool withImage) {
     return file;
 }
 
+// The set that a save's runtime set of that name is read into. Only a set made at run time takes it: a name
+// that the game holds as anything else, a class's set or a file of the game, is read and dropped. A file of
+// the game that is not loaded yet is loaded as what its name makes it, never hidden by a new set.
+Handle<PropertySet> RuntimeSetToRestore(const String& name) {
+    const ObjCacheMgr* cache = ObjCacheMgr::Get();
+    const FileSysBase* files = FileSysBase::Get();
+    const bool gameFile = cache && !cache->FindObjectInfo(name).IsSet() && files && files->FileExists(name);
+    const Handle<PropertySet> handle =
+        gameFile ? Handle<PropertySet>(HandleBase(std::string_view(name))) : GetOrCreatePropertySet(name);
+    const PropertySet* set = handle.GetObject();
+    if (set && set->mPropertyFlags.Has(PropertySet::kRuntime)) return handle;
+    Log(Channel::kFileSystem,
+        "SaveGame: \"{}\" is no runtime property set; the save's keys for it are left out.\n", name);
+    return {};
+}
+
 // Reads a save's record and sets from the stream: into the live sets when `restore` holds, otherwise into
 // copies that are thrown away, to learn whether the whole save can be read.
 bool ReadSave(MetaStream& stream, SaveGame& record, bool restore) {
     (void)Meta::Serialize(record, stream);
     for (const String& name : record.mRuntimePropNames) {
         if (stream.HasFailed()) break;
-        Handle<PropertySet> handle = restore ? GetOrCreatePropertySet(name) : Handle<PropertySet>();
+        Handle<PropertySet> handle = restore ? RuntimeSetToRestore(name) : Handle<PropertySet>();
         PropertySet copy;
         PropertySet* set = handle.GetObject();
         if (set) {

@@ -1,6 +1,11 @@
 #include <gmock/gmock.h>
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "platform/registry.h"
 #include "support/temp_folder.h"
@@ -26,6 +31,23 @@ protected:
 
     TempFolder mConfig;
     std::string mOld;
+};
+
+// For as long as it lives, this thread reads only what its permissions let it, even as the superuser.
+class WithoutReadingEverything {
+public:
+    WithoutReadingEverything() {
+        syscall(SYS_capget, &mHeader, mSaved);
+        __user_cap_data_struct lowered[2] = {mSaved[0], mSaved[1]};
+        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        syscall(SYS_capset, &mHeader, lowered);
+    }
+    ~WithoutReadingEverything() { syscall(SYS_capset, &mHeader, mSaved); }
+    WithoutReadingEverything(const WithoutReadingEverything&) = delete;
+
+private:
+    __user_cap_header_struct mHeader{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct mSaved[2]{};
 };
 
 TEST_F(Registry, ValuesKeepTheirKindAndTheirBytes) {
@@ -55,6 +77,25 @@ TEST_F(Registry, ValuesKeepTheirKindAndTheirBytes) {
     EXPECT_EQ(platform::ReadRegistryTypedValue(RegistryRoot::eUser, "K", "N")->mKind,
               RegistryValueKind::eOther);
     EXPECT_EQ(platform::ReadRegistryValue(RegistryRoot::eUser, "K", "Old"), "plain");
+}
+
+TEST_F(Registry, AFileThatCannotBeReadIsNeverReplaced) {
+    ASSERT_TRUE(platform::WriteRegistryValue(RegistryRoot::eUser, "Game", "Language", "german"));
+    const std::string file = mConfig.GetHostPath("kestrune/user.reg");
+    ASSERT_EQ(chmod(file.c_str(), S_IWUSR), 0);
+    {
+        const WithoutReadingEverything lowered;
+        EXPECT_FALSE(platform::WriteRegistryValue(RegistryRoot::eUser, "Game", "Windowed", "1"));
+        EXPECT_FALSE(platform::ReadRegistryValue(RegistryRoot::eUser, "Game", "Language"));
+    }
+    EXPECT_EQ(mConfig.ReadText("kestrune/user.reg"), "Game\tLanguage\tgerman\n");
+
+    // Far too large to be one of ours, and to be held in memory.
+    const std::uintmax_t huge = std::uintmax_t{1} << 40;
+    std::filesystem::resize_file(file, huge);
+    EXPECT_FALSE(platform::ReadRegistryValue(RegistryRoot::eUser, "Game", "Language"));
+    EXPECT_FALSE(platform::WriteRegistryValue(RegistryRoot::eUser, "Game", "Windowed", "1"));
+    EXPECT_EQ(std::filesystem::file_size(file), huge);
 }
 
 }  // namespace

@@ -71,6 +71,19 @@ protected:
         return record;
     }
 
+    // A save that names sets of its own choosing: the record, then one copy of `stored` for each set that it
+    // names.
+    void WriteSave(std::string_view file, SaveGame& record, PropertySet& stored) {
+        MetaStream stream;
+        stream.OpenMemoryForWriting();
+        (void)Meta::Serialize(record, stream);
+        for (std::size_t i = 0; i < record.mRuntimePropNames.size() + record.mAdditionalPropNames.size(); ++i)
+            (void)Meta::Serialize(stored, stream);
+        const std::array<std::uint8_t, SaveGame::kReservedBytes> reserved{};
+        stream.WriteData(reserved);
+        mUser.Write(file, stream.CloseToMemory());
+    }
+
     [[nodiscard]] bool Logged(std::string_view text) const {
         return std::ranges::any_of(mConsole.GetLines(), [&](const ConsoleLine& line) {
             return line.mText.find(text) != String::npos;
@@ -255,14 +268,7 @@ TEST_F(SaveGames, FurtherSetsOfASaveAreMergedIntoTheirNamesakes) {
     record.mAdditionalPropNames = {"extra.prop", "gone.prop"};
     PropertySet stored;
     stored.Set(Symbol("Saved"), 2);
-    MetaStream stream;
-    stream.OpenMemoryForWriting();
-    (void)Meta::Serialize(record, stream);
-    (void)Meta::Serialize(stored, stream);
-    (void)Meta::Serialize(stored, stream);
-    const std::array<std::uint8_t, SaveGame::kReservedBytes> reserved{};
-    stream.WriteData(reserved);
-    mUser.Write("Extra.save", stream.CloseToMemory());
+    WriteSave("Extra.save", record, stored);
 
     Run("LoadGame('Extra')");
     EXPECT_TRUE(Frame());
@@ -270,6 +276,36 @@ TEST_F(SaveGames, FurtherSetsOfASaveAreMergedIntoTheirNamesakes) {
     EXPECT_EQ(extra.GetObject()->Get<int>(Symbol("Saved")), 2);
     EXPECT_EQ(extra.GetObject()->Get<int>(Symbol("Own")), 1);
     EXPECT_EQ(Last("starts"), "1");
+}
+
+// A save may name any set as one made at run time. The game's own sets and resources keep what they hold, and
+// only a set of that name that the game made, or none, takes the save's keys.
+TEST_F(SaveGames, OnlySetsMadeAtRunTimeTakeTheRuntimeSetsOfASave) {
+    mhPlain.GetObject()->Set(Symbol("Class Key"), 5);
+    K3Texture texture;
+    texture.CreateSolidColor(Color{0, 1, 0, 1});
+    WriteResource("wall.d3dtx", texture);
+    PropertySet kept;
+    kept.mPropertyFlags.Set(PropertySet::kRuntime);
+    kept.Set(Symbol("File Key"), 1);
+    WriteResource("kept.prop", kept);
+    SaveGame record;
+    record.mLuaDoFile = "start.lua";
+    record.mRuntimePropNames = {"plain.prop", "state.prop", "wall.d3dtx", "kept.prop"};
+    PropertySet stored;
+    stored.Set(Symbol("Saved"), 2);
+    stored.mPropertyFlags.Set(PropertySet::kRuntime);
+    WriteSave("Crafted.save", record, stored);
+
+    Run("LoadGame('Crafted')");
+    EXPECT_TRUE(Frame());
+    const PropertySet& plain = *mhPlain.GetObject();
+    EXPECT_EQ(plain.Get<int>(Symbol("Class Key")), 5);
+    EXPECT_FALSE(plain.ExistKey(Symbol("Saved")));
+    EXPECT_FALSE(plain.mPropertyFlags.Has(PropertySet::kRuntime));
+    EXPECT_TRUE(Handle<K3Texture>("wall.d3dtx").GetObject()) << "the texture still loads";
+    EXPECT_EQ(Last("PropertyGet('state.prop', 'Saved')"), "2");
+    EXPECT_EQ(Last("PropertyGet('kept.prop', 'Saved')"), "2") << "a stored runtime set, not loaded yet";
 }
 
 TEST_F(SaveGames, ANewGameForgetsTheAgentsOfTheLastLoad) {
@@ -370,6 +406,10 @@ TEST_F(SaveGames, OnlyWhatARestoreNeedsIsRecorded) {
     secret.GetObject()->Set(Symbol("Code"), 1);
     Run("PropertyDontSaveInSaveGames('secret.prop')");
     (void)GetOrCreatePropertySet("empty.prop");
+    // One that a file marked as never to be stored.
+    const Handle<PropertySet> sealed = GetOrCreatePropertySet("sealed.prop");
+    sealed.GetObject()->Set(Symbol("Code"), 2);
+    sealed.GetObject()->mPropertyFlags.Set(PropertySet::kNotSerialized);
     mhPlain.GetObject()->Set(Symbol("Mood"), 1.0f);
     const Handle<PropertySet> echo = GetOrCreatePropertySet("echo.prop");
     echo.GetObject()->AddParent(mhPlain);
@@ -387,6 +427,8 @@ TEST_F(SaveGames, OnlyWhatARestoreNeedsIsRecorded) {
     EXPECT_THAT(record.mRuntimePropNames, ElementsAre("start.prop", "visible.prop"));
     EXPECT_FALSE(echo.GetObject()->ExistKey(Symbol("Mood"), KeyScope::eLocal)) << "the repeated key is gone";
     EXPECT_TRUE(echo.GetObject()->IsMyParent(mhPlain, KeyScope::eLocal));
+    Run("LoadGame('Slot')");
+    EXPECT_TRUE(Frame()) << "the save reads back";
 }
 
 TEST_F(SaveGames, ClearingRuntimeSetsFlushesThoseNobodyHolds) {
