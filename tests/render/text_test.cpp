@@ -184,6 +184,18 @@ TEST_F(Texts, TheRevealFollowsTheFractionAndTheSpeed) {
     EXPECT_EQ(mpText->GetRevealCount(), 4);
 }
 
+// A font without pages measures its glyphs as empty; drawn all the same, they have no page to show.
+TEST_F(Texts, AFontWithoutPagesDrawsItsEmptyGlyphsWithoutAPage) {
+    Font bare = MakeFont();
+    bare.mTexturePages.ClearElements();
+    Set(kTextFontKey, mCache.CacheObject("bare.font", std::make_unique<Font>(std::move(bare))));
+    RenderObject_Text::SetRenderEmptyChars(true);
+    Set(kTextStringKey, String("ab"));
+    Draw();
+    EXPECT_THAT(mpText->mGlyphRuns, testing::ElementsAre(testing::Pair(0, 2)));
+    EXPECT_EQ(ReadPixel(400, 225), (Texel{0, 0, 0, 0}));
+}
+
 TEST_F(Texts, TheOrthographicSpaceIsTheReferenceHeightAtTheViewsAspect) {
     EXPECT_THAT(mpText->GetOrthoSize(1280, 720), testing::Eq(Vector2{800, 450}));
     EXPECT_THAT(mpText->GetOrthoSize(1024, 768), testing::Eq(Vector2{600, 450}));
