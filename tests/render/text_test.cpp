@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <limits>
+
 #include "anim/animated_value_types.h"
 #include "anim/playback_controller.h"
 #include "device_fixture.h"
@@ -149,6 +151,10 @@ TEST_F(Texts, LinesMakePagesAndTheControllerChoosesOne) {
 
     Set(kTextMaxLinesKey, 0);
     EXPECT_EQ(mpText->GetNumPages(), 1);
+    // A count of lines below 0, however far, limits them no more than 0 does.
+    Set(kTextMaxLinesKey, std::numeric_limits<int>::min());
+    EXPECT_EQ(mpText->GetNumPages(), 1);
+    EXPECT_FLOAT_EQ(mpText->GetTextHeight(), 32.0f);
 }
 
 // After a wrap at a hyphen the next line is measured from the character after it, and the hyphen is not
@@ -162,6 +168,9 @@ TEST_F(Texts, AWrapAtAHyphenCentresTheNextLineOnItsOwnCharacters) {
     EXPECT_FLOAT_EQ(QuadX(0), -16.0f);
     EXPECT_FLOAT_EQ(QuadX(4), -8.0f);
     EXPECT_EQ(mpText->GetNumLines(), 2);
+    Set(kTextMaxLinesKey, std::numeric_limits<int>::min());
+    mpText->BuildGeometry();
+    EXPECT_THAT(mpText->mGlyphRuns, testing::ElementsAre(testing::Pair(0, 4), testing::Pair(1, 2)));
 }
 
 TEST_F(Texts, TheRevealFollowsTheFractionAndTheSpeed) {
