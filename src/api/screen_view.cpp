@@ -8,8 +8,8 @@ namespace kestrune {
 namespace {
 
 // Pixels this far out are as far off the view as any, and leave room to add its corner and the window's
-// place.
-constexpr float kFarthestPixel = 1 << 30;
+// place, and to take one such pixel from another.
+constexpr float kFarthestPixel = 1 << 29;
 
 int ToPixel(float fraction, int size) {
     return TruncateToInt(Clamp(fraction * static_cast<float>(size), -kFarthestPixel, kFarthestPixel));

@@ -3,6 +3,7 @@
 #include "anim/playback_controller.h"
 #include "api/scene_arguments.h"
 #include "api/script_groups.h"
+#include "engine/game_window.h"
 #include "render/mesh_render_object.h"
 #include "render/render_device.h"
 #include "render/render_property_types.h"
@@ -213,6 +214,16 @@ TEST_F(WorldFunctions, ScreenPositionsFarOutsideTheViewFindNobody) {
                 ElementsAre("nil", "nil"));
     RenderDevice::SetLetterbox(false);
     RenderDevice::SetBackBufferSize(width, height);
+}
+
+// Each corner as far off as it may be, the rectangle's width still fits an int.
+TEST_F(WorldFunctions, TheCursorConfinesToCornersFarOutsideTheView) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    GameWindow window;
+    ASSERT_TRUE(window.Create("Test", Rect{.left = 0, .right = 800, .top = 0, .bottom = 600}));
+    Run("CursorConfine({x = 0/0, y = 0}, {x = 1, y = 1})");
+    Run("CursorConfine({x = -1e30, y = -1e30}, {x = 1e30, y = 1e30})");
+    window.Destroy();
 }
 
 TEST_F(WorldFunctions, TheCursorsFlagsAndRaysWithoutAWindow) {
