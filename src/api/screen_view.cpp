@@ -5,10 +5,21 @@
 
 namespace kestrune {
 
+namespace {
+
+// Pixels this far out are as far off the view as any, and leave room to add its corner and the window's
+// place, and to take one such pixel from another.
+constexpr float kFarthestPixel = 1 << 29;
+
+int ToPixel(float fraction, int size) {
+    return TruncateToInt(Clamp(fraction * static_cast<float>(size), -kFarthestPixel, kFarthestPixel));
+}
+
+}  // namespace
+
 std::pair<int, int> ViewFractionToPixels(const Vector2& fraction) {
     const RenderDevice::Rect view = RenderDevice::GetViewportRect();
-    return {TruncateToInt(fraction.x * static_cast<float>(view.mRight - view.mLeft)),
-            TruncateToInt(fraction.y * static_cast<float>(view.mBottom - view.mTop))};
+    return {ToPixel(fraction.x, view.mRight - view.mLeft), ToPixel(fraction.y, view.mBottom - view.mTop)};
 }
 
 std::pair<int, int> GetViewOrigin() {

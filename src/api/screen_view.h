@@ -9,7 +9,8 @@
 
 namespace kestrune {
 
-// Fractions times the view's size, truncated; the view's corner is not added.
+// Fractions times the view's size, truncated, and held within half a billion pixels of the view, a fraction
+// that is no number at the far left or top; the view's corner is not added.
 [[nodiscard]] std::pair<int, int> ViewFractionToPixels(const Vector2& fraction);
 // The view's top-left corner in client pixels: the letterbox's bar, or the origin.
 [[nodiscard]] std::pair<int, int> GetViewOrigin();

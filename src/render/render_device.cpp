@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/console.h"
+#include "core/math/scalar.h"
 #include "core/perf_counter.h"
 #include "render/after_effects.h"
 #include "render/assets/texture.h"
@@ -141,7 +142,7 @@ Renderer* GetRenderer() {
 
 std::array<std::uint8_t, 4> ToColorBytes(const Color& color, bool withAlpha) {
     const auto byte = [](float value) {
-        return static_cast<std::uint8_t>(static_cast<std::int64_t>(value * 255.0f) & 0xFF);
+        return static_cast<std::uint8_t>(TruncateToInt(value * 255.0f) & 0xFF);
     };
     return {byte(color.b), byte(color.g), byte(color.r), withAlpha ? byte(color.a) : std::uint8_t(0)};
 }

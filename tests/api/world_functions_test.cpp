@@ -3,7 +3,9 @@
 #include "anim/playback_controller.h"
 #include "api/scene_arguments.h"
 #include "api/script_groups.h"
+#include "engine/game_window.h"
 #include "render/mesh_render_object.h"
+#include "render/render_device.h"
 #include "render/render_property_types.h"
 #include "render/text/text_render_object.h"
 #include "scene/selectable.h"
@@ -200,6 +202,28 @@ TEST_F(WorldFunctions, TextKeysAndRolloverColours) {
     Step("box = AgentCreate('Box', 'box') RolloverEnableRolloverMesh(box, true)");
     EXPECT_THAT(Run("AgentHasProperty(box, 'D3D Mesh')"), ElementsAre("false"));
     EXPECT_THAT(Run("TextGetMinWidth(label)"), ElementsAre("0"));
+}
+
+// The letterboxed view of a wide back buffer starts 320 pixels in, and 1118481 views lie just short of the
+// largest int.
+TEST_F(WorldFunctions, ScreenPositionsFarOutsideTheViewFindNobody) {
+    const auto [width, height] = RenderDevice::GetBackBufferSize();
+    RenderDevice::SetBackBufferSize(2560, 1080);
+    RenderDevice::SetLetterbox(true);
+    EXPECT_THAT(Run("AgentAtScreenPos({x = 1118481, y = 0}), AgentAtScreenPos({x = 0/0, y = -1e30})"),
+                ElementsAre("nil", "nil"));
+    RenderDevice::SetLetterbox(false);
+    RenderDevice::SetBackBufferSize(width, height);
+}
+
+// Each corner as far off as it may be, the rectangle's width still fits an int.
+TEST_F(WorldFunctions, TheCursorConfinesToCornersFarOutsideTheView) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    GameWindow window;
+    ASSERT_TRUE(window.Create("Test", Rect{.left = 0, .right = 800, .top = 0, .bottom = 600}));
+    Run("CursorConfine({x = 0/0, y = 0}, {x = 1, y = 1})");
+    Run("CursorConfine({x = -1e30, y = -1e30}, {x = 1e30, y = 1e30})");
+    window.Destroy();
 }
 
 TEST_F(WorldFunctions, TheCursorsFlagsAndRaysWithoutAWindow) {

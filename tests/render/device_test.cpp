@@ -1,3 +1,4 @@
+#include <limits>
 #include <memory>
 
 #include "device_fixture.h"
@@ -110,6 +111,14 @@ TEST_F(Device, TheBarsAreClearedToBlackAndTheFrameClearReachesEverything) {
     EXPECT_EQ(PixelAt(image, 5, 96)[0], 255);
     EXPECT_EQ(PixelAt(image, 5, 671)[0], 255) << "Between the box and the bottom bar.";
     EXPECT_EQ(PixelAt(image, 5, 672)[0], 0);
+}
+
+// Each channel times 255, truncated, low eight bits kept; one that no int holds, or that is no number, is 0.
+TEST_F(Device, AClearColourChannelThatNoIntHoldsIsZero) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    RenderDevice::SetBackgroundColor({nan, 1e30f, 2.0f, 1.0f});
+    RenderDevice::ClearFrame();
+    EXPECT_EQ(ReadPixel(5, 5), (Texel{254, 0, 0, 0}));
 }
 
 TEST_F(Device, ATextureCopiedToTheBackBufferGivesEachPixelItsTexelWhateverTheTargetAndViewport) {

@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <limits>
+
 #include "anim/animated_value_types.h"
 #include "anim/playback_controller.h"
 #include "device_fixture.h"
@@ -149,6 +151,10 @@ TEST_F(Texts, LinesMakePagesAndTheControllerChoosesOne) {
 
     Set(kTextMaxLinesKey, 0);
     EXPECT_EQ(mpText->GetNumPages(), 1);
+    // A count of lines below 0, however far, limits them no more than 0 does.
+    Set(kTextMaxLinesKey, std::numeric_limits<int>::min());
+    EXPECT_EQ(mpText->GetNumPages(), 1);
+    EXPECT_FLOAT_EQ(mpText->GetTextHeight(), 32.0f);
 }
 
 // After a wrap at a hyphen the next line is measured from the character after it, and the hyphen is not
@@ -162,6 +168,9 @@ TEST_F(Texts, AWrapAtAHyphenCentresTheNextLineOnItsOwnCharacters) {
     EXPECT_FLOAT_EQ(QuadX(0), -16.0f);
     EXPECT_FLOAT_EQ(QuadX(4), -8.0f);
     EXPECT_EQ(mpText->GetNumLines(), 2);
+    Set(kTextMaxLinesKey, std::numeric_limits<int>::min());
+    mpText->BuildGeometry();
+    EXPECT_THAT(mpText->mGlyphRuns, testing::ElementsAre(testing::Pair(0, 4), testing::Pair(1, 2)));
 }
 
 TEST_F(Texts, TheRevealFollowsTheFractionAndTheSpeed) {
@@ -182,6 +191,18 @@ TEST_F(Texts, TheRevealFollowsTheFractionAndTheSpeed) {
     controller->SetLength(2.0f);
     controller->SetTime(2.0f);
     EXPECT_EQ(mpText->GetRevealCount(), 4);
+}
+
+// A font without pages measures its glyphs as empty; drawn all the same, they have no page to show.
+TEST_F(Texts, AFontWithoutPagesDrawsItsEmptyGlyphsWithoutAPage) {
+    Font bare = MakeFont();
+    bare.mTexturePages.ClearElements();
+    Set(kTextFontKey, mCache.CacheObject("bare.font", std::make_unique<Font>(std::move(bare))));
+    RenderObject_Text::SetRenderEmptyChars(true);
+    Set(kTextStringKey, String("ab"));
+    Draw();
+    EXPECT_THAT(mpText->mGlyphRuns, testing::ElementsAre(testing::Pair(0, 2)));
+    EXPECT_EQ(ReadPixel(400, 225), (Texel{0, 0, 0, 0}));
 }
 
 TEST_F(Texts, TheOrthographicSpaceIsTheReferenceHeightAtTheViewsAspect) {

@@ -75,7 +75,7 @@ float RenderObject_Text::GetTextHeight() const {
         const bool wraps = wrap && IsBreak(c) && mWrapWidth < width + GetWordWidth(i + 1);
         if (IsLineEnd(c) || wraps) {
             width = 0.0f;
-            if (lineEnds == mMaxLinesToDisplay - 1) break;
+            if (lineEnds + 1 == mMaxLinesToDisplay) break;
             ++lineEnds;
         } else if (wrap) {
             width += Advance(*font, c) * (c == '\t' ? 2.0f : 1.0f);
@@ -301,7 +301,7 @@ struct RenderObject_Text::GlyphBuilder {
     float mMinX = 0, mMaxX = 0, mMinY = 0, mMaxY = 0;
 
     bool OnWrap() {
-        if (mLines == mMaxLines - 1) return false;
+        if (mLines + 1 == mMaxLines) return false;
         ++mLines;
         return true;
     }

@@ -422,11 +422,13 @@ void RenderObject_Text::DrawGlyphs(const Placement& placement, const Vector3& sc
     if (shown <= 0) return;
     const auto drawAt = [&](float x, float y, const Color& color) {
         // Each run of quads with the page of its glyphs.
+        DCArray<K3Texture>& pages = mhFont.GetObject()->mTexturePages;
         int quad = 0, left = shown;
         for (const auto& [page, count] : mGlyphRuns) {
             if (left <= 0) break;
             const int drawn = std::min(count, left);
-            RenderDevice::SetTexture(0, &mhFont.GetObject()->mTexturePages[page]);
+            // A font without pages has none to bind, and its glyphs measure nothing.
+            RenderDevice::SetTexture(0, pages.IsValidIndex(page) ? &pages[page] : nullptr);
             placement.Place(x, y, color);
             RenderDevice::DrawIndexedPrimitive(platform::Primitive::eTriangles, 0, mGlyphVertexCount,
                                                6 * quad, 2 * drawn);
