@@ -5,6 +5,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -16,6 +17,8 @@
 namespace kestrune {
 
 struct ScriptHost {
+    ~ScriptHost();
+
     // The instruction guard counts this many instructions between two looks.
     static constexpr int kGuardStep = 10000;
     static constexpr int kGuardLimit = 100000;
@@ -51,6 +54,8 @@ struct ScriptHost {
     LinkedList<ScriptObject> mThreads;
     LinkedList<ScriptObject> mCollectedObjects;
     std::map<const void*, ScriptObject*> mBoundObjects;
+    // The records bound to containers, which an engine object owns: each push makes one more.
+    std::unordered_multimap<const void*, ScriptObject*> mContainerObjects;
     std::unordered_set<const ScriptObject*> mLiveObjects;
     // The threads whose coroutine runs now, inner ones last.
     std::vector<const ScriptObject*> mExecuting;

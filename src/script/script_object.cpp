@@ -1,5 +1,6 @@
 #include "script/script_object.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "core/console.h"
@@ -19,6 +20,16 @@ bool IsPropertySetRecord(const void* object, const MetaClassDescription* type) {
     if (!object || type != FindType<HandleObjectInfo>()) return false;
     const auto* record = static_cast<const HandleObjectInfo*>(object);
     return record->GetClassDescription() && record->GetClassDescription() == FindType<PropertySet>();
+}
+
+bool IsContainer(const MetaClassDescription* type) {
+    return type && type->GetFlags().Has(ClassFlag::kContainer);
+}
+
+void ForgetContainerRecord(ScriptHost& host, const void* container, const ScriptObject* record) {
+    const auto [first, last] = host.mContainerObjects.equal_range(container);
+    const auto entry = std::find_if(first, last, [&](const auto& bound) { return bound.second == record; });
+    if (entry != last) host.mContainerObjects.erase(entry);
 }
 
 struct TableFillerEntry {
@@ -54,13 +65,29 @@ void ScriptObject::SetObject(void* object, const MetaClassDescription* type) {
         Meta::ScriptUnlock(ObjectRef{mpObject, mpType});
         const auto entry = host.mBoundObjects.find(mpObject);
         if (entry != host.mBoundObjects.end() && entry->second == this) host.mBoundObjects.erase(entry);
+        if (IsContainer(mpType)) ForgetContainerRecord(host, mpObject, this);
     }
     mpObject = object;
     mpType = type;
     if (mpObject) {
         Meta::ScriptLock(ObjectRef{mpObject, mpType});
         host.mBoundObjects[mpObject] = this;
+        if (IsContainer(mpType)) host.mContainerObjects.emplace(mpObject, this);
     }
+}
+
+void ScriptObject::LetGoOfContainer(const void* container) {
+    ScriptHost& host = GetScriptHost();
+    if (host.mContainerObjects.empty()) return;
+    const auto [first, last] = host.mContainerObjects.equal_range(container);
+    for (auto entry = first; entry != last; ++entry) {
+        ScriptObject& record = *entry->second;
+        const auto bound = host.mBoundObjects.find(container);
+        if (bound != host.mBoundObjects.end() && bound->second == &record) host.mBoundObjects.erase(bound);
+        record.mpObject = nullptr;
+        record.mpType = nullptr;
+    }
+    host.mContainerObjects.erase(first, last);
 }
 
 void ScriptObject::SetSymbol(Symbol symbol) {

@@ -71,6 +71,10 @@ public:
     using TableFiller = void (*)(lua_State* state, void* object);
     static void SetTableFiller(const MetaClassDescription* type, TableFiller filler);
 
+    // Unbinds every record of a container that goes, so that a table that a script kept converts to no
+    // object.
+    static void LetGoOfContainer(const void* container);
+
     // Whether the userdata is this live record's own.
     [[nodiscard]] static ScriptObject* FromUserdata(void* userdata);
 

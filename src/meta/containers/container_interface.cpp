@@ -5,11 +5,21 @@
 namespace kestrune {
 namespace {
 
+ContainerInterface::GoneHook gGoneHook = nullptr;
+
 void CollectFromElements(ContainerInterface& container, Meta::CollectTypedInfo& info) {
     for (int i = 0; i < container.GetSize(); ++i) Meta::CollectTyped(container.GetElementRef(i), info);
 }
 
 }  // namespace
+
+void ContainerInterface::SetGoneHook(GoneHook hook) {
+    gGoneHook = hook;
+}
+
+ContainerInterface::~ContainerInterface() {
+    if (gGoneHook) gGoneHook(this);
+}
 
 String ContainerInterface::GetElementName(int index) const {
     if (!IsKeyed()) return String(index);

@@ -12,7 +12,12 @@ namespace kestrune {
 // are passed in have the container's own types, and a null value stands for a default one.
 class ContainerInterface {
 public:
-    virtual ~ContainerInterface() = default;
+    // Runs as each container goes, so that whoever still knows its address lets go of it; a higher layer
+    // installs it at start-up. Null removes it.
+    using GoneHook = void (*)(const void* container);
+    static void SetGoneHook(GoneHook hook);
+
+    virtual ~ContainerInterface();
 
     [[nodiscard]] virtual int GetSize() const = 0;
     [[nodiscard]] virtual const MetaClassDescription& GetContainerDataClassDescription() const = 0;
