@@ -63,7 +63,7 @@ struct ScriptHost {
 
 ScriptHost& GetScriptHost();
 
-// Pushes a value of the main state's globals table on another state.
+// Pushes a referenced value of the main state on another state.
 void PushFromMain(lua_State* state, int reference);
 
 // Loads a chunk from the engine's files for the loader functions of scripts.

@@ -241,11 +241,11 @@ void PushFromMain(lua_State* state, int reference) {
         return;
     }
     if (state == main) {
-        lua_rawgeti(state, LUA_GLOBALSINDEX, reference);
+        lua_rawgeti(state, LUA_REGISTRYINDEX, reference);
         return;
     }
     lua_checkstack(main, 1);
-    lua_rawgeti(main, LUA_GLOBALSINDEX, reference);
+    lua_rawgeti(main, LUA_REGISTRYINDEX, reference);
     lua_xmove(main, state, 1);
 }
 
@@ -454,11 +454,11 @@ int ScriptManager::MakeReference(lua_State* state) {
     }
     lua_State* main = GetLuaState();
     if (state != main) lua_xmove(state, main, 1);
-    return luaL_ref(main, LUA_GLOBALSINDEX);
+    return luaL_ref(main, LUA_REGISTRYINDEX);
 }
 
 void ScriptManager::ReleaseReference(int& reference) {
-    if (reference > 0 && GetLuaState()) luaL_unref(GetLuaState(), LUA_GLOBALSINDEX, reference);
+    if (reference > 0 && GetLuaState()) luaL_unref(GetLuaState(), LUA_REGISTRYINDEX, reference);
     reference = 0;
 }
 
