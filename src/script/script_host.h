@@ -54,8 +54,9 @@ struct ScriptHost {
     LinkedList<ScriptObject> mThreads;
     LinkedList<ScriptObject> mCollectedObjects;
     std::map<const void*, ScriptObject*> mBoundObjects;
-    // The records bound to containers, which an engine object owns: each push makes one more.
-    std::unordered_multimap<const void*, ScriptObject*> mContainerObjects;
+    // Every record that is bound to an object, those handed to the collector too: each push of a container or
+    // of a transient object makes one more.
+    std::unordered_multimap<const void*, ScriptObject*> mRecordsByObject;
     std::unordered_set<const ScriptObject*> mLiveObjects;
     // The threads whose coroutine runs now, inner ones last.
     std::vector<const ScriptObject*> mExecuting;

@@ -2,7 +2,7 @@
 
 #include "core/console.h"
 #include "core/frame_clock.h"
-#include "meta/containers/container_interface.h"
+#include "meta/object_gone.h"
 #include "script/dialect.h"
 #include "script/host_paths.h"
 #include "script/lua_function.h"
@@ -224,9 +224,9 @@ void CallReference(int reference, PushArguments pushArguments) {
 
 }  // namespace
 
-// A container that outlives the host at the exit has nobody to tell.
+// An object that outlives the host at the exit has nobody to tell.
 ScriptHost::~ScriptHost() {
-    ContainerInterface::SetGoneHook(nullptr);
+    Meta::SetObjectGoneHook(nullptr);
 }
 
 ScriptHost& GetScriptHost() {
@@ -266,7 +266,7 @@ void ScriptManager::Init() {
         return;
     }
     host.mpMainState = state;
-    ContainerInterface::SetGoneHook(ScriptObject::LetGoOfContainer);
+    Meta::SetObjectGoneHook(ScriptObject::LetGoOf);
     InstallInstructionGuard(state);
     if (lua_cpcall(state, SetUpState, nullptr) != 0) {
         Log(Channel::kScriptError, "{}\n", lua_isstring(state, -1) ? lua_tostring(state, -1) : "");
@@ -332,7 +332,7 @@ void ScriptManager::Shutdown() {
     host.mpCurrentThread = nullptr;
     host.mExecuting.clear();
     while (ScriptObject* object = host.mCollectedObjects.GetHead()) ReleaseScriptObject(object);
-    ContainerInterface::SetGoneHook(nullptr);
+    Meta::SetObjectGoneHook(nullptr);
     run(hooks.mDeleteUnreferencedControllers);
 }
 

@@ -22,14 +22,10 @@ bool IsPropertySetRecord(const void* object, const MetaClassDescription* type) {
     return record->GetClassDescription() && record->GetClassDescription() == FindType<PropertySet>();
 }
 
-bool IsContainer(const MetaClassDescription* type) {
-    return type && type->GetFlags().Has(ClassFlag::kContainer);
-}
-
-void ForgetContainerRecord(ScriptHost& host, const void* container, const ScriptObject* record) {
-    const auto [first, last] = host.mContainerObjects.equal_range(container);
+void ForgetRecord(ScriptHost& host, const void* object, const ScriptObject* record) {
+    const auto [first, last] = host.mRecordsByObject.equal_range(object);
     const auto entry = std::find_if(first, last, [&](const auto& bound) { return bound.second == record; });
-    if (entry != last) host.mContainerObjects.erase(entry);
+    if (entry != last) host.mRecordsByObject.erase(entry);
 }
 
 struct TableFillerEntry {
@@ -65,29 +61,29 @@ void ScriptObject::SetObject(void* object, const MetaClassDescription* type) {
         Meta::ScriptUnlock(ObjectRef{mpObject, mpType});
         const auto entry = host.mBoundObjects.find(mpObject);
         if (entry != host.mBoundObjects.end() && entry->second == this) host.mBoundObjects.erase(entry);
-        if (IsContainer(mpType)) ForgetContainerRecord(host, mpObject, this);
+        ForgetRecord(host, mpObject, this);
     }
     mpObject = object;
     mpType = type;
     if (mpObject) {
         Meta::ScriptLock(ObjectRef{mpObject, mpType});
         host.mBoundObjects[mpObject] = this;
-        if (IsContainer(mpType)) host.mContainerObjects.emplace(mpObject, this);
+        host.mRecordsByObject.emplace(mpObject, this);
     }
 }
 
-void ScriptObject::LetGoOfContainer(const void* container) {
+void ScriptObject::LetGoOf(const void* object) {
     ScriptHost& host = GetScriptHost();
-    if (host.mContainerObjects.empty()) return;
-    const auto [first, last] = host.mContainerObjects.equal_range(container);
+    if (host.mRecordsByObject.empty()) return;
+    const auto [first, last] = host.mRecordsByObject.equal_range(object);
+    if (first == last) return;
     for (auto entry = first; entry != last; ++entry) {
         ScriptObject& record = *entry->second;
-        const auto bound = host.mBoundObjects.find(container);
-        if (bound != host.mBoundObjects.end() && bound->second == &record) host.mBoundObjects.erase(bound);
         record.mpObject = nullptr;
         record.mpType = nullptr;
     }
-    host.mContainerObjects.erase(first, last);
+    host.mRecordsByObject.erase(first, last);
+    host.mBoundObjects.erase(object);
 }
 
 void ScriptObject::SetSymbol(Symbol symbol) {

@@ -1,11 +1,10 @@
 #include "meta/containers/container_interface.h"
 
 #include "meta/describe.h"
+#include "meta/object_gone.h"
 
 namespace kestrune {
 namespace {
-
-ContainerInterface::GoneHook gGoneHook = nullptr;
 
 void CollectFromElements(ContainerInterface& container, Meta::CollectTypedInfo& info) {
     for (int i = 0; i < container.GetSize(); ++i) Meta::CollectTyped(container.GetElementRef(i), info);
@@ -13,12 +12,8 @@ void CollectFromElements(ContainerInterface& container, Meta::CollectTypedInfo& 
 
 }  // namespace
 
-void ContainerInterface::SetGoneHook(GoneHook hook) {
-    gGoneHook = hook;
-}
-
 ContainerInterface::~ContainerInterface() {
-    if (gGoneHook) gGoneHook(this);
+    Meta::ReportObjectGone(this);
 }
 
 String ContainerInterface::GetElementName(int index) const {

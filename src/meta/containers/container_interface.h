@@ -12,11 +12,7 @@ namespace kestrune {
 // are passed in have the container's own types, and a null value stands for a default one.
 class ContainerInterface {
 public:
-    // Runs as each container goes, so that whoever still knows its address lets go of it; a higher layer
-    // installs it at start-up. Null removes it.
-    using GoneHook = void (*)(const void* container);
-    static void SetGoneHook(GoneHook hook);
-
+    // Reports that the container goes (meta/object_gone.h).
     virtual ~ContainerInterface();
 
     [[nodiscard]] virtual int GetSize() const = 0;
