@@ -2,12 +2,14 @@
 
 #include <algorithm>
 
+#include "meta/object_gone.h"
 #include "meta/type_names.h"
 
 namespace kestrune {
 namespace {
 
 std::size_t gDescriptionCount = 0;
+Meta::ObjectGoneHook gObjectGoneHook = nullptr;
 
 bool IsBaseClass(const MetaMemberDescription& member) {
     return member.mFlags.Has(MemberFlag::kBaseClass);
@@ -65,11 +67,23 @@ bool MetaClassDescription::CopyConstruct(void* memory, const void* source) const
 }
 
 void MetaClassDescription::Destroy(void* object) const {
-    if (object && Allows(LifeCycle::kDestroy)) DestroyObject(object);
+    if (!object || !Allows(LifeCycle::kDestroy)) return;
+    Meta::ReportObjectGone(object);
+    DestroyObject(object);
 }
 
 void MetaClassDescription::Delete(void* object) const {
-    if (object && Allows(LifeCycle::kDelete)) DeleteObject(object);
+    if (!object || !Allows(LifeCycle::kDelete)) return;
+    Meta::ReportObjectGone(object);
+    DeleteObject(object);
+}
+
+void Meta::SetObjectGoneHook(ObjectGoneHook hook) {
+    gObjectGoneHook = hook;
+}
+
+void Meta::ReportObjectGone(const void* object) {
+    if (gObjectGoneHook) gObjectGoneHook(object);
 }
 
 }  // namespace kestrune

@@ -10,20 +10,25 @@ namespace kestrune {
 struct PropertySet::Trail {
     const PropertySet* mpSet;
     const Trail* mpPrevious;
+    std::uint64_t mWalk;
 };
 
-// Visits the set and then, depth first, the parents that can be loaded. Answers whether the visitor stopped
-// it. Files can name each other as parents, and that is found out only when they register, so the walk
-// guards itself against going round.
+// Visits the set and then, depth first, the parents that can be loaded, each once however many ways lead to
+// it. Answers whether the visitor stopped it. Files can name each other as parents, and that is found out
+// only when they register, so the walk guards itself against going round, by its way as well, since a walk
+// inside a load takes the marks over.
 template <class Visitor>
 bool PropertySet::Walk(KeyScope scope, Visitor&& visit, const Trail* trail) const {
+    const std::uint64_t walk = trail ? trail->mWalk : NextMark();
+    if (mLastWalk == walk) return false;
     for (const Trail* step = trail; step; step = step->mpPrevious) {
         if (step->mpSet == this) return false;
     }
+    mLastWalk = walk;
     const Step next = visit(*this);
     if (next != Step::eGoOn || scope == KeyScope::eLocal) return next == Step::eStop;
 
-    const Trail here{this, trail};
+    const Trail here{this, trail, walk};
     for (const Handle<PropertySet>& handle : mParentList) {
         const PropertySet* parent = handle.GetObject();
         if (parent && parent->Walk(scope, visit, &here)) return true;

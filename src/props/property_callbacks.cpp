@@ -130,7 +130,8 @@ bool PropertySet::IsModified() const {
 }
 
 // A mark that is set already says nothing of the children, which may have been processed since.
-void PropertySet::NotifyKeyChanged(const PropertySet& origin, Symbol key) {
+void PropertySet::NotifyKeyChanged(const PropertySet& origin, Symbol key, std::uint64_t notice) {
+    if (std::exchange(mLastNotice, notice) == notice) return;
     if (this != &origin) {
         const KeyInfo* info = GetKeyInfo(key);
         if (!info || &info->GetOwner() != &origin) return;
@@ -141,7 +142,7 @@ void PropertySet::NotifyKeyChanged(const PropertySet& origin, Symbol key) {
     if (entry || !mChangeCallbacks.IsEmpty()) MarkModified(kValueChanged);
 
     // By index, because a child's search may load a set that becomes another child.
-    for (std::size_t i = 0; i < mChildren.size(); ++i) mChildren[i]->NotifyKeyChanged(origin, key);
+    for (std::size_t i = 0; i < mChildren.size(); ++i) mChildren[i]->NotifyKeyChanged(origin, key, notice);
 }
 
 // Answers whether the set still lives.
@@ -160,16 +161,23 @@ bool PropertySet::RunModificationPass() {
 }
 
 void PropertySet::ProcessModified(bool recurseIntoChildren) {
+    if (recurseIntoChildren) return ProcessWithDescendants(NextMark());
     if (std::exchange(mbProcessing, true) || !RunModificationPass()) return;
     mbProcessing = false;
     GetModifiedList().Remove(this);
     mModifiedReasons = 0;
-    if (!recurseIntoChildren) return;
+}
+
+void PropertySet::ProcessWithDescendants(std::uint64_t pass) {
+    if (std::exchange(mLastPass, pass) == pass) return;
+    const WeakRef self(*this);
+    ProcessModified(false);
+    if (!self || mbProcessing) return;
 
     std::vector<WeakRef> children;
     for (PropertySet* child : mChildren) children.emplace_back(*child);
     for (const WeakRef& child : children) {
-        if (child) child->ProcessModified(true);
+        if (child) child->ProcessWithDescendants(pass);
     }
 }
 

@@ -227,7 +227,7 @@ public:
     void MarkModified(std::uint32_t reasons);
     [[nodiscard]] bool IsModified() const;
     // Marks this set, and each descendant that takes the key from it.
-    void NotifyKeyChanged(Symbol key) { NotifyKeyChanged(*this, key); }
+    void NotifyKeyChanged(Symbol key) { NotifyKeyChanged(*this, key, NextMark()); }
     // Does nothing from inside this set's own pass, which takes up what its callbacks change.
     void ProcessModified(bool recurseIntoChildren = false);
     static void ProcessModifiedList();
@@ -245,6 +245,8 @@ private:
 
     template <class Visitor>
     bool Walk(KeyScope scope, Visitor&& visit, const Trail* trail = nullptr) const;
+    // Tells one walk over the sets from the others, so that each set is visited once in it.
+    static std::uint64_t NextMark() { return ++sLastMark; }
 
     [[nodiscard]] KeyInfo* FindLocalKey(Symbol key) const;
     [[nodiscard]] KeyInfo* FindInheritedKey(Symbol key) const;
@@ -261,7 +263,9 @@ private:
 
     [[nodiscard]] KeyCallbackEntry* FindEntry(Symbol key) const;
     void ClearKeyCallbackEntries();
-    void NotifyKeyChanged(const PropertySet& origin, Symbol key);
+    // Each set is told once, however many ways lead to it.
+    void NotifyKeyChanged(const PropertySet& origin, Symbol key, std::uint64_t notice);
+    void ProcessWithDescendants(std::uint64_t pass);
     int RunKeyCallbacks(bool startWithAll, const void* object);
     bool RunEntry(EntryPtr entry, const void* object);
     bool RunModificationPass();
@@ -285,6 +289,12 @@ private:
     Flags mModifiedReasons;
     bool mbProcessing = false;
     std::shared_ptr<PropertySet*> mpWeakSlot;
+
+    static inline std::uint64_t sLastMark = 0;
+    // The marks of the last walk, notice and pass that came here.
+    mutable std::uint64_t mLastWalk = 0;
+    std::uint64_t mLastNotice = 0;
+    std::uint64_t mLastPass = 0;
 };
 
 KESTRUNE_REFLECT(class, PropertySet);

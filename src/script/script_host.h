@@ -5,6 +5,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -16,6 +17,8 @@
 namespace kestrune {
 
 struct ScriptHost {
+    ~ScriptHost();
+
     // The instruction guard counts this many instructions between two looks.
     static constexpr int kGuardStep = 10000;
     static constexpr int kGuardLimit = 100000;
@@ -51,6 +54,9 @@ struct ScriptHost {
     LinkedList<ScriptObject> mThreads;
     LinkedList<ScriptObject> mCollectedObjects;
     std::map<const void*, ScriptObject*> mBoundObjects;
+    // Every record that is bound to an object, those handed to the collector too: each push of a container or
+    // of a transient object makes one more.
+    std::unordered_multimap<const void*, ScriptObject*> mRecordsByObject;
     std::unordered_set<const ScriptObject*> mLiveObjects;
     // The threads whose coroutine runs now, inner ones last.
     std::vector<const ScriptObject*> mExecuting;
@@ -58,7 +64,7 @@ struct ScriptHost {
 
 ScriptHost& GetScriptHost();
 
-// Pushes a value of the main state's globals table on another state.
+// Pushes a referenced value of the main state on another state.
 void PushFromMain(lua_State* state, int reference);
 
 // Loads a chunk from the engine's files for the loader functions of scripts.

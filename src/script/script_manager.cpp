@@ -2,6 +2,7 @@
 
 #include "core/console.h"
 #include "core/frame_clock.h"
+#include "meta/object_gone.h"
 #include "script/dialect.h"
 #include "script/host_paths.h"
 #include "script/lua_function.h"
@@ -223,6 +224,11 @@ void CallReference(int reference, PushArguments pushArguments) {
 
 }  // namespace
 
+// An object that outlives the host at the exit has nobody to tell.
+ScriptHost::~ScriptHost() {
+    Meta::SetObjectGoneHook(nullptr);
+}
+
 ScriptHost& GetScriptHost() {
     static ScriptHost host;
     return host;
@@ -235,11 +241,11 @@ void PushFromMain(lua_State* state, int reference) {
         return;
     }
     if (state == main) {
-        lua_rawgeti(state, LUA_GLOBALSINDEX, reference);
+        lua_rawgeti(state, LUA_REGISTRYINDEX, reference);
         return;
     }
     lua_checkstack(main, 1);
-    lua_rawgeti(main, LUA_GLOBALSINDEX, reference);
+    lua_rawgeti(main, LUA_REGISTRYINDEX, reference);
     lua_xmove(main, state, 1);
 }
 
@@ -260,6 +266,7 @@ void ScriptManager::Init() {
         return;
     }
     host.mpMainState = state;
+    Meta::SetObjectGoneHook(ScriptObject::LetGoOf);
     InstallInstructionGuard(state);
     if (lua_cpcall(state, SetUpState, nullptr) != 0) {
         Log(Channel::kScriptError, "{}\n", lua_isstring(state, -1) ? lua_tostring(state, -1) : "");
@@ -325,6 +332,7 @@ void ScriptManager::Shutdown() {
     host.mpCurrentThread = nullptr;
     host.mExecuting.clear();
     while (ScriptObject* object = host.mCollectedObjects.GetHead()) ReleaseScriptObject(object);
+    Meta::SetObjectGoneHook(nullptr);
     run(hooks.mDeleteUnreferencedControllers);
 }
 
@@ -446,11 +454,11 @@ int ScriptManager::MakeReference(lua_State* state) {
     }
     lua_State* main = GetLuaState();
     if (state != main) lua_xmove(state, main, 1);
-    return luaL_ref(main, LUA_GLOBALSINDEX);
+    return luaL_ref(main, LUA_REGISTRYINDEX);
 }
 
 void ScriptManager::ReleaseReference(int& reference) {
-    if (reference > 0 && GetLuaState()) luaL_unref(GetLuaState(), LUA_GLOBALSINDEX, reference);
+    if (reference > 0 && GetLuaState()) luaL_unref(GetLuaState(), LUA_REGISTRYINDEX, reference);
     reference = 0;
 }
 

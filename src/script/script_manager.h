@@ -3,8 +3,9 @@
 // functions for engine callbacks. Script output goes to "ScriptOutput", script errors to "ScriptError". For
 // the main thread only.
 //
-// Every Lua value that the engine keeps is held by a reference in the globals table of the main state, and a
-// reference of 0 or less is none. Engine callers leave the stack as they found it.
+// Every Lua value that the engine keeps is held by a reference in the registry of the main state, out of the
+// reach of the globals that a script lists or clears, and a reference of 0 or less is none. Engine callers
+// leave the stack as they found it.
 
 #pragma once
 

@@ -1,5 +1,6 @@
 #include "script/script_object.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "core/console.h"
@@ -19,6 +20,12 @@ bool IsPropertySetRecord(const void* object, const MetaClassDescription* type) {
     if (!object || type != FindType<HandleObjectInfo>()) return false;
     const auto* record = static_cast<const HandleObjectInfo*>(object);
     return record->GetClassDescription() && record->GetClassDescription() == FindType<PropertySet>();
+}
+
+void ForgetRecord(ScriptHost& host, const void* object, const ScriptObject* record) {
+    const auto [first, last] = host.mRecordsByObject.equal_range(object);
+    const auto entry = std::find_if(first, last, [&](const auto& bound) { return bound.second == record; });
+    if (entry != last) host.mRecordsByObject.erase(entry);
 }
 
 struct TableFillerEntry {
@@ -54,13 +61,29 @@ void ScriptObject::SetObject(void* object, const MetaClassDescription* type) {
         Meta::ScriptUnlock(ObjectRef{mpObject, mpType});
         const auto entry = host.mBoundObjects.find(mpObject);
         if (entry != host.mBoundObjects.end() && entry->second == this) host.mBoundObjects.erase(entry);
+        ForgetRecord(host, mpObject, this);
     }
     mpObject = object;
     mpType = type;
     if (mpObject) {
         Meta::ScriptLock(ObjectRef{mpObject, mpType});
         host.mBoundObjects[mpObject] = this;
+        host.mRecordsByObject.emplace(mpObject, this);
     }
+}
+
+void ScriptObject::LetGoOf(const void* object) {
+    ScriptHost& host = GetScriptHost();
+    if (host.mRecordsByObject.empty()) return;
+    const auto [first, last] = host.mRecordsByObject.equal_range(object);
+    if (first == last) return;
+    for (auto entry = first; entry != last; ++entry) {
+        ScriptObject& record = *entry->second;
+        record.mpObject = nullptr;
+        record.mpType = nullptr;
+    }
+    host.mRecordsByObject.erase(first, last);
+    host.mBoundObjects.erase(object);
 }
 
 void ScriptObject::SetSymbol(Symbol symbol) {

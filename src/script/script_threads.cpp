@@ -13,7 +13,7 @@ namespace {
 lua_State* CoroutineOf(const ScriptObject& thread) {
     lua_State* main = GetScriptHost().mpMainState;
     if (!main || thread.mCoroutine <= 0) return nullptr;
-    lua_rawgeti(main, LUA_GLOBALSINDEX, thread.mCoroutine);
+    lua_rawgeti(main, LUA_REGISTRYINDEX, thread.mCoroutine);
     lua_State* coroutine = lua_tothread(main, -1);
     lua_pop(main, 1);
     return coroutine;

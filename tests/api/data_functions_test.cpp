@@ -115,5 +115,21 @@ TEST_F(DataFunctions, ContainersConvertWhatIsInsertedByTheirTypes) {
     EXPECT_TRUE(set.GetObject()->mPropertyFlags.Has(PropertySet::kSaveInSaveGames));
 }
 
+TEST_F(DataFunctions, AValueThatAScriptHoldsReadsAsNoneOnceItGoes) {
+    const Handle<PropertySet> set = CacheNew<PropertySet>("holder.prop");
+    set.GetObject()->Set(Symbol("ints"), DCArray<int>{1, 2});
+    set.GetObject()->Set(Symbol("rows"), DCArray<DCArray<String>>{{"a", "b"}, {"c"}});
+    Run("ints = PropertyGet('holder.prop', 'ints') rows = PropertyGet('holder.prop', 'rows')"
+        " row = ContainerGetElement(rows, 0)"
+        " PropertyCreate('holder.prop', 'rule', 'Rule') rule = PropertyGet('holder.prop', 'rule')");
+    EXPECT_THAT(Run("return ContainerGetNumElements(ints), ContainerGetNumElements(row)"),
+                ElementsAre("2", "2"));
+    // A key goes with its value, and the elements of a container that is cleared go with it.
+    Run("PropertyRemove('holder.prop', 'ints') PropertyRemove('holder.prop', 'rule') ContainerClear(rows)");
+    EXPECT_THAT(Run("ContainerInsertElement(ints, 3) ContainerInsertElement(row, 'd') RuleExecute(rule)"
+                    " return ContainerGetNumElements(ints), ContainerGetNumElements(row)"),
+                ElementsAre("0", "0"));
+}
+
 }  // namespace
 }  // namespace kestrune

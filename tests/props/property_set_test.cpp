@@ -115,6 +115,31 @@ TEST_F(Properties, NoParentIsAddedTwiceOrInACircle) {
     EXPECT_THAT(mFirst.GetParentList(), ElementsAre(mRoot.GetHandle()));
 }
 
+// Each set of a rung has both sets of the rung above as parents, so that a walk along every way from the
+// bottom to the top would take two to the power of the rungs.
+TEST_F(Properties, ASetThatReachesAnAncestorOnManyWaysVisitsItOnce) {
+    constexpr int kRungs = 48;
+    std::vector<std::array<PropertySet, 2>> ladder(kRungs);
+    for (int rung = 1; rung < kRungs; ++rung) {
+        for (PropertySet& set : ladder[rung]) {
+            for (PropertySet& parent : ladder[rung - 1]) set.AddParent(parent.GetHandle());
+        }
+    }
+    PropertySet& top = ladder.front()[1];
+    PropertySet& bottom = ladder.back()[0];
+    top.Set("key", 1);
+    PropertySet::ProcessModifiedList();
+    EXPECT_EQ(bottom.Get<int>("key"), 1);
+    EXPECT_FALSE(bottom.ExistKey("missing"));
+    EXPECT_EQ(bottom.GetKeys(KeyScope::eInherited).size(), 1u);
+    static int sCalls = 0;
+    bottom.AddKeyCallback(
+        "key", +[](int) { ++sCalls; });
+    top.Set("key", 2);
+    top.ProcessModified(true);
+    EXPECT_EQ(sCalls, 1);
+}
+
 TEST_F(Properties, RemovingAParentCanTakeItsOverridesAlong) {
     mFirst.Set("first", 1);
     mSecond.Set("second", 1);

@@ -114,6 +114,17 @@ TEST_F(ScriptHost, AFailedThreadReportsOnceAndAWakerGoesOn) {
     EXPECT_EQ(text.find("error2"), text.rfind("error2"));
 }
 
+// The engine's references to tables, threads and functions are none of the globals that a script may list,
+// fill or clear.
+TEST_F(ScriptHost, AScriptThatClearsItsGlobalsLeavesTheEnginesReferencesAlone) {
+    Run("waiting = ThreadStart(function() Yield() done = true end)"
+        " for key in pairs(_G) do if type(key) == 'number' then _G[key] = 0 end end"
+        " table.insert(_G, 'mine')");
+    ScriptManager::Update(0.1f);
+    ScriptManager::Update(0.1f);
+    EXPECT_THAT(Run("done, _G[1], #_G"), ElementsAre("true", "mine", "1"));
+}
+
 TEST_F(ScriptHost, OneResourceHasOneTableAndItsLocksGoWithIt) {
     const Handle<PropertySet> handle = CacheNew<PropertySet>("a.prop");
     lua_State* state = State();

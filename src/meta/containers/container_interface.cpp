@@ -1,6 +1,7 @@
 #include "meta/containers/container_interface.h"
 
 #include "meta/describe.h"
+#include "meta/object_gone.h"
 
 namespace kestrune {
 namespace {
@@ -10,6 +11,10 @@ void CollectFromElements(ContainerInterface& container, Meta::CollectTypedInfo& 
 }
 
 }  // namespace
+
+ContainerInterface::~ContainerInterface() {
+    Meta::ReportObjectGone(this);
+}
 
 String ContainerInterface::GetElementName(int index) const {
     if (!IsKeyed()) return String(index);

@@ -12,7 +12,8 @@ namespace kestrune {
 // are passed in have the container's own types, and a null value stands for a default one.
 class ContainerInterface {
 public:
-    virtual ~ContainerInterface() = default;
+    // Reports that the container goes (meta/object_gone.h).
+    virtual ~ContainerInterface();
 
     [[nodiscard]] virtual int GetSize() const = 0;
     [[nodiscard]] virtual const MetaClassDescription& GetContainerDataClassDescription() const = 0;
