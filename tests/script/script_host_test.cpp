@@ -114,6 +114,23 @@ TEST_F(ScriptHost, AFailedThreadReportsOnceAndAWakerGoesOn) {
     EXPECT_EQ(text.find("error2"), text.rfind("error2"));
 }
 
+// Each step that a thread takes inside another's counts the calls of those outside it, so that a chain of
+// starts fails at the interpreter's depth of calls instead of running out of stack, and a chain of wakes goes
+// on at the next frame.
+TEST_F(ScriptHost, ThreadsThatStartOrWakeEachOtherInsideTheirStepsStopAtTheDepthOfCalls) {
+    EXPECT_THAT(
+        Run("function deeper(n) depth = n ThreadStart(deeper, n + 1) end deeper(0) return depth < 200"),
+        ElementsAre("true"));
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("C stack overflow"));
+
+    Run("chain = {} for i = 1, 1000 do chain[i] = ThreadStart(function()"
+        " ThreadSleep(GetCurrentThread()) Yield() reached = i"
+        " if chain[i + 1] then ThreadWake(chain[i + 1]) end end) end"
+        " ThreadWake(chain[1])");
+    for (int frame = 0; frame < 10; ++frame) ScriptManager::Update(0.1f);
+    EXPECT_THAT(Run("reached"), ElementsAre("1000"));
+}
+
 // The engine's references to tables, threads and functions are none of the globals that a script may list,
 // fill or clear.
 TEST_F(ScriptHost, AScriptThatClearsItsGlobalsLeavesTheEnginesReferencesAlone) {
