@@ -131,6 +131,26 @@ TEST_F(ScriptHost, ThreadsThatStartOrWakeEachOtherInsideTheirStepsStopAtTheDepth
     EXPECT_THAT(Run("reached"), ElementsAre("1000"));
 }
 
+// A call of the engine into the scripts that fails on the way, at a finalizer of the script's as the
+// collector runs or on a full heap, is reported and ends that call alone.
+TEST_F(ScriptHost, AnErrorBetweenTheScriptsStepsEndsTheEnginesCallAndNotTheProgram) {
+    Run("finalized = newproxy(true) getmetatable(finalized).__gc = function() error2() end finalized = nil");
+    ScriptManager::CollectGarbage(true);
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("attempt to call global 'error2'"));
+
+    Run("function heard(text) last = text end"
+        " local function add(i) kept[i] = string.rep('x', 1000) .. i end"
+        " ThreadStart(function() kept = {} local i = 0 while true do i = i + 1 add(i) end end)");
+    ASSERT_GT(ScriptManager::GetScriptHeapUsed(), ScriptManager::kScriptHeapSize - (1u << 20));
+    int heard = ScriptManager::GetFunctionRef("heard");
+    ScriptManager::CallFunctionRefWithString(heard, std::string(100000, 'x'));
+    ScriptManager::ReleaseReference(heard);
+    WriteScript("next.lua", "started = true");
+    ScriptManager::SetPendingScript("next.lua");
+    ScriptManager::Update(0.1f);
+    EXPECT_THAT(Run("started"), ElementsAre("true"));
+}
+
 // The engine's references to tables, threads and functions are none of the globals that a script may list,
 // fill or clear.
 TEST_F(ScriptHost, AScriptThatClearsItsGlobalsLeavesTheEnginesReferencesAlone) {
