@@ -14,8 +14,8 @@ namespace kestrune {
 namespace {
 
 constexpr const char* kKeyNames[] = {
-    "__ScriptObject", "x",    "y",          "z",     "w",         "r",   "g",     "b",   "a",
-    "code",           "type", "controller", "agent", "agentName", "yaw", "pitch", "min", "max"};
+    "__ScriptObject", "x",          "y",     "z",         "w",   "r",     "g",   "b",   "a",      "code",
+    "type",           "controller", "agent", "agentName", "yaw", "pitch", "min", "max", "__index"};
 static_assert(std::size(kKeyNames) == static_cast<std::size_t>(ScriptManager::Key::eCount));
 
 // The built-in chunk names itself by its text, so its first line must say what it is.

@@ -70,6 +70,7 @@ public:
         ePitch,
         eMin,
         eMax,
+        eIndex,
         eCount
     };
 
