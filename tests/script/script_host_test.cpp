@@ -162,6 +162,23 @@ TEST_F(ScriptHost, AScriptThatClearsItsGlobalsLeavesTheEnginesReferencesAlone) {
     EXPECT_THAT(Run("done, _G[1], #_G"), ElementsAre("true", "mine", "1"));
 }
 
+// A script reaches the registry through the debug library. What it puts there in place of the engine's
+// metatables and of the tables of its objects is given no metatable and takes none.
+TEST_F(ScriptHost, AScriptThatOverwritesTheRegistryLeavesTheEngineItsValues) {
+    Run("collected = ThreadStart(function() Yield() end)");
+    Run("local registry = debug.getregistry()"
+        " for key, value in pairs(registry) do if type(value) == 'table' then registry[key] = 5 end end");
+    lua_State* state = State();
+    ScriptObject* symbol = ScriptManager::CreateScriptObject(nullptr, nullptr);
+    symbol->SetSymbol(Symbol("kept"));
+    symbol->PushTable(state);
+    symbol->GiveToCollector(state, true);
+    ScriptManager::PushObject(state, CacheNew<PropertySet>("a.prop"));
+    lua_settop(state, 0);
+    for (int frame = 0; frame < 2; ++frame) ScriptManager::Update(0.1f);
+    EXPECT_THAT(Run("1 + 1"), ElementsAre("2"));
+}
+
 TEST_F(ScriptHost, OneResourceHasOneTableAndItsLocksGoWithIt) {
     const Handle<PropertySet> handle = CacheNew<PropertySet>("a.prop");
     lua_State* state = State();
