@@ -26,13 +26,15 @@ LUAPropertyKeyCallback::LUAPropertyKeyCallback(lua_State* state, int index, Symb
 void LUAPropertyKeyCallback::Call(ValueRef) {
     lua_State* state = ScriptManager::GetLuaState();
     const int reference = mpFunction ? mpFunction->GetReference() : 0;
-    if (!state || reference <= 0 || !lua_checkstack(state, 4)) return;
-    const int top = lua_gettop(state);
-    ScriptManager::PushReference(state, reference);
-    PushValue(state, RegisteredRef(mKey));
-    LuaPushPropertyValue(state, mSet, mKey);
-    ScriptManager::CallWithArguments(state, top + 1);
-    lua_settop(state, top);
+    if (!state || reference <= 0) return;
+    ScriptManager::RunProtected(state, [&](lua_State* inner) {
+        if (!lua_checkstack(inner, 4)) return;
+        const int top = lua_gettop(inner);
+        ScriptManager::PushReference(inner, reference);
+        PushValue(inner, RegisteredRef(mKey));
+        LuaPushPropertyValue(inner, mSet, mKey);
+        ScriptManager::CallWithArguments(inner, top + 1);
+    });
 }
 
 bool LUAPropertyKeyCallback::IsSameCallback(const FunctionBase& other) const {

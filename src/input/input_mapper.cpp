@@ -62,27 +62,29 @@ void SetField(lua_State* state, ScriptManager::Key key, Value value) {
 // The function gets one table: code, type, x, y, controller, agent and agentName.
 void CallEventFunction(int reference, int code, int type, const InputMapper::RawEvent& event,
                        const String& agentName) {
-    lua_State* state = ScriptManager::GetLuaState();
-    if (!state || !lua_checkstack(state, 6)) return;
-    const int top = lua_gettop(state);
-    ScriptManager::PushReference(state, reference);
-    lua_newtable(state);
-    SetField(state, ScriptManager::Key::eCode, code);
-    SetField(state, ScriptManager::Key::eType, type);
-    SetField(state, ScriptManager::Key::eX, event.mX);
-    SetField(state, ScriptManager::Key::eY, event.mY);
-    SetField(state, ScriptManager::Key::eController, event.mController);
-    ScriptManager::PushKey(state, ScriptManager::Key::eAgent);
-    const InputMapper::AgentHooks& hooks = GetInputState().mAgentHooks;
-    if (!agentName.empty() && hooks.mpPushTable) {
-        hooks.mpPushTable(state, event.mAgentId);
-    } else {
-        lua_pushnil(state);
-    }
-    lua_rawset(state, -3);
-    SetField<const String&>(state, ScriptManager::Key::eAgentName, agentName);
-    ScriptManager::CallWithArguments(state, top + 1);
-    lua_settop(state, top);
+    lua_State* main = ScriptManager::GetLuaState();
+    if (!main) return;
+    ScriptManager::RunProtected(main, [&](lua_State* state) {
+        if (!lua_checkstack(state, 6)) return;
+        const int top = lua_gettop(state);
+        ScriptManager::PushReference(state, reference);
+        lua_newtable(state);
+        SetField(state, ScriptManager::Key::eCode, code);
+        SetField(state, ScriptManager::Key::eType, type);
+        SetField(state, ScriptManager::Key::eX, event.mX);
+        SetField(state, ScriptManager::Key::eY, event.mY);
+        SetField(state, ScriptManager::Key::eController, event.mController);
+        ScriptManager::PushKey(state, ScriptManager::Key::eAgent);
+        const InputMapper::AgentHooks& hooks = GetInputState().mAgentHooks;
+        if (!agentName.empty() && hooks.mpPushTable) {
+            hooks.mpPushTable(state, event.mAgentId);
+        } else {
+            lua_pushnil(state);
+        }
+        lua_rawset(state, -3);
+        SetField<const String&>(state, ScriptManager::Key::eAgentName, agentName);
+        ScriptManager::CallWithArguments(state, top + 1);
+    });
 }
 
 // A global that is no function counts as none; the host has said so already.

@@ -19,10 +19,35 @@ void ComplainAboutObject(lua_State* state, int index, std::string_view reason) {
         ScriptManager::GetScriptLocation(state), index, reason);
 }
 
+// As many tables as the interpreter follows from one read.
+constexpr int kIndexChainLimit = 100;
+
+// Pushes the field of the table, nil when it is none. The read follows the "__index" tables of metatables
+// as an ordinary read does, but calls no function there: a script's code run in the middle of a conversion
+// could end what the bound function has already taken from its other arguments.
+void PushField(lua_State* state, int table, Key key) {
+    ScriptManager::PushKey(state, key);
+    lua_pushvalue(state, table);
+    for (int depth = 0; depth < kIndexChainLimit && lua_istable(state, -1); ++depth) {
+        lua_pushvalue(state, -2);
+        lua_rawget(state, -2);
+        if (!lua_isnil(state, -1) || !lua_getmetatable(state, -2)) {
+            lua_replace(state, -3);
+            lua_pop(state, 1);
+            return;
+        }
+        ScriptManager::PushKey(state, Key::eIndex);
+        lua_rawget(state, -2);
+        lua_replace(state, -4);
+        lua_pop(state, 2);
+    }
+    lua_pop(state, 2);
+    lua_pushnil(state);
+}
+
 // A field of the table, as a number; 0 when it is none.
 float Field(lua_State* state, int table, Key key) {
-    ScriptManager::PushKey(state, key);
-    lua_gettable(state, table);
+    PushField(state, table, key);
     const float value = static_cast<float>(lua_tonumber(state, -1));
     lua_pop(state, 1);
     return value;
@@ -70,8 +95,7 @@ ScriptObject* LuaToScriptObject(lua_State* state, int index, bool quiet) {
         return nullptr;
     }
     index = Absolute(state, index);
-    ScriptManager::PushKey(state, Key::eScriptObject);
-    lua_gettable(state, index);
+    PushField(state, index, Key::eScriptObject);
     ScriptObject* object = nullptr;
     if (lua_isuserdata(state, -1)) {
         object = ScriptObject::FromUserdata(lua_touserdata(state, -1));

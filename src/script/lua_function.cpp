@@ -37,18 +37,23 @@ void LUAFunction::SetFunction(std::string_view name) {
     mKey = name.empty() ? 0 : static_cast<int>(String(name).Crc32(true));
     lua_State* state = ScriptManager::GetLuaState();
     if (name.empty() || !state) return;
-    lua_getglobal(state, String(name).c_str());
-    mReference = ScriptManager::MakeReference(state);
+    ScriptManager::RunProtected(state, [&](lua_State* inner) {
+        lua_getglobal(inner, String(name).c_str());
+        mReference = ScriptManager::MakeReference(inner);
+    });
 }
 
 void LUAFunction::Call(ValueRef value) {
     lua_State* state = ScriptManager::GetLuaState();
-    if (!state || mReference <= 0 || !lua_checkstack(state, 4)) return;
-    const int top = lua_gettop(state);
-    ScriptManager::PushReference(state, mReference);
-    PushValue(state, RefTo(value));
-    ScriptManager::CallWithArguments(state, top + 1);
-    lua_settop(state, top);
+    if (!state || mReference <= 0) return;
+    const int reference = mReference;
+    ScriptManager::RunProtected(state, [&](lua_State* inner) {
+        if (!lua_checkstack(inner, 4)) return;
+        const int top = lua_gettop(inner);
+        ScriptManager::PushReference(inner, reference);
+        PushValue(inner, RefTo(value));
+        ScriptManager::CallWithArguments(inner, top + 1);
+    });
 }
 
 bool LUAFunction::IsSameCallback(const FunctionBase& other) const {

@@ -148,23 +148,25 @@ bool ScriptManager::DoLoad(std::string_view name) {
     ScriptHost& host = GetScriptHost();
     lua_State* state = host.mpMainState;
     if (!state) return false;
-    const int top = lua_gettop(state);
-    int status = LoadFile(state, name);
-    if (status == 0) status = lua_pcall(state, 0, LUA_MULTRET, 0);
-    if (status != 0) {
-        lua_getglobal(state, "_ALERT");
-        lua_pushvalue(state, -2);
-        lua_pcall(state, 1, 0, 0);
-    }
-    lua_settop(state, top);
+    int status = LUA_ERRRUN;
+    RunProtected(state, [&](lua_State* inner) {
+        const int top = lua_gettop(inner);
+        status = LoadFile(inner, name);
+        if (status == 0) status = lua_pcall(inner, 0, LUA_MULTRET, 0);
+        if (status != 0) {
+            lua_getglobal(inner, "_ALERT");
+            lua_pushvalue(inner, -2);
+            lua_pcall(inner, 1, 0, 0);
+        }
+        lua_settop(inner, top);
 
-    lua_getglobal(state, "OnSetupAgent");
-    host.mAgentSetupCallbacks.push_back(MakeReference(state));
-    lua_getglobal(state, "ksSetErrorOnGlobalCreation");
-    if (lua_pcall(state, 0, 0, 0) != 0) {
-        Log(Channel::kScriptError, "{}\n", lua_isstring(state, -1) ? lua_tostring(state, -1) : "");
-    }
-    lua_settop(state, top);
+        lua_getglobal(inner, "OnSetupAgent");
+        host.mAgentSetupCallbacks.push_back(MakeReference(inner));
+        lua_getglobal(inner, "ksSetErrorOnGlobalCreation");
+        if (lua_pcall(inner, 0, 0, 0) != 0) {
+            Log(Channel::kScriptError, "{}\n", lua_isstring(inner, -1) ? lua_tostring(inner, -1) : "");
+        }
+    });
 
     if (status != 0) {
         Log(Channel::kScriptOutput, "ScriptManager::DoLoad:\"{}\" failed to load.\n", name);
@@ -180,13 +182,13 @@ void ScriptManager::RunSystemFile() {
     if (!state || !preferences || !FileSysBase::Get()) return;
     const String name = preferences->Get<String>(kLUASystemFile);
     if (name.empty() || !GetFileSystem().FileExists(EncipheredName(name))) return;
-    const int top = lua_gettop(state);
-    lua_getglobal(state, "ksDoSystemFile");
-    lua_pushstring(state, name.c_str());
-    if (lua_pcall(state, 1, 0, 0) != 0) {
-        Log(Channel::kScriptError, "{}\n", lua_isstring(state, -1) ? lua_tostring(state, -1) : "");
-    }
-    lua_settop(state, top);
+    RunProtected(state, [&](lua_State* inner) {
+        lua_getglobal(inner, "ksDoSystemFile");
+        lua_pushstring(inner, name.c_str());
+        if (lua_pcall(inner, 1, 0, 0) != 0) {
+            Log(Channel::kScriptError, "{}\n", lua_isstring(inner, -1) ? lua_tostring(inner, -1) : "");
+        }
+    });
 }
 
 void ScriptManager::StartProjectScript() {

@@ -14,8 +14,8 @@ namespace kestrune {
 namespace {
 
 constexpr const char* kKeyNames[] = {
-    "__ScriptObject", "x",    "y",          "z",     "w",         "r",   "g",     "b",   "a",
-    "code",           "type", "controller", "agent", "agentName", "yaw", "pitch", "min", "max"};
+    "__ScriptObject", "x",          "y",     "z",         "w",   "r",     "g",   "b",   "a",      "code",
+    "type",           "controller", "agent", "agentName", "yaw", "pitch", "min", "max", "__index"};
 static_assert(std::size(kKeyNames) == static_cast<std::size_t>(ScriptManager::Key::eCount));
 
 // The built-in chunk names itself by its text, so its first line must say what it is.
@@ -214,12 +214,14 @@ void CallUnderRule(lua_State* state, int functionIndex) {
 template <class PushArguments>
 void CallReference(int reference, PushArguments pushArguments) {
     lua_State* state = ScriptManager::GetLuaState();
-    if (!state || reference <= 0 || !lua_checkstack(state, 8)) return;
-    const int top = lua_gettop(state);
-    ScriptManager::PushReference(state, reference);
-    pushArguments(state);
-    CallUnderRule(state, top + 1);
-    lua_settop(state, top);
+    if (!state || reference <= 0) return;
+    ScriptManager::RunProtected(state, [&](lua_State* inner) {
+        if (!lua_checkstack(inner, 8)) return;
+        const int top = lua_gettop(inner);
+        ScriptManager::PushReference(inner, reference);
+        pushArguments(inner);
+        CallUnderRule(inner, top + 1);
+    });
 }
 
 }  // namespace
@@ -379,28 +381,29 @@ bool ScriptManager::GetFunctionTrace(std::string_view name) {
 
 std::vector<String> ScriptManager::ExecuteCommand(std::string_view text) {
     ScriptHost& host = GetScriptHost();
-    lua_State* state = host.mpCurrentThreadState ? host.mpCurrentThreadState : host.mpMainState;
-    if (!state || !lua_checkstack(state, 4)) return {};
-    const int top = lua_gettop(state);
-
-    const String command(text);
-    const std::string expression = "return " + command;
-    bool compiled = ScriptDialect::Load(state, expression, expression.c_str()) == 0;
-    if (!compiled) {
-        lua_settop(state, top);
-        compiled = ScriptDialect::Load(state, command, command.c_str()) == 0;
-    }
-    if (!compiled) {
-        lua_settop(state, top);
-        Log("Command \"{}\" failed to compile.\n", command);
-        return {"FAILED"};
-    }
-
-    ScriptObject* thread = StartThread(state, top + 1);
-    std::vector<String> results = ResultsAsText(state, top + 1);
-    if (thread && (!results.empty() || !host.mbThreadedCalls))
-        thread->SetState(ScriptObject::State::eRetired);
-    lua_settop(state, top);
+    lua_State* outer = host.mpCurrentThreadState ? host.mpCurrentThreadState : host.mpMainState;
+    if (!outer) return {};
+    std::vector<String> results;
+    RunProtected(outer, [&](lua_State* state) {
+        if (!lua_checkstack(state, 4)) return;
+        const int top = lua_gettop(state);
+        const String command(text);
+        const std::string expression = "return " + command;
+        bool compiled = ScriptDialect::Load(state, expression, expression.c_str()) == 0;
+        if (!compiled) {
+            lua_settop(state, top);
+            compiled = ScriptDialect::Load(state, command, command.c_str()) == 0;
+        }
+        if (!compiled) {
+            Log("Command \"{}\" failed to compile.\n", command);
+            results = {"FAILED"};
+            return;
+        }
+        ScriptObject* thread = StartThread(state, top + 1);
+        results = ResultsAsText(state, top + 1);
+        if (thread && (!results.empty() || !host.mbThreadedCalls))
+            thread->SetState(ScriptObject::State::eRetired);
+    });
     return results;
 }
 
@@ -431,20 +434,26 @@ bool ScriptManager::PushFunction(lua_State* state, std::string_view name) {
 bool ScriptManager::IsGlobalFunction(std::string_view name) {
     lua_State* state = GetLuaState();
     if (!state || name.empty()) return false;
-    lua_pushlstring(state, name.data(), name.size());
-    lua_rawget(state, LUA_GLOBALSINDEX);
-    const bool function = lua_isfunction(state, -1);
-    lua_pop(state, 1);
+    bool function = false;
+    RunProtected(state, [&](lua_State* inner) {
+        lua_pushlstring(inner, name.data(), name.size());
+        lua_rawget(inner, LUA_GLOBALSINDEX);
+        function = lua_isfunction(inner, -1);
+    });
     return function;
 }
 
 int ScriptManager::GetFunctionRef(std::string_view name) {
     lua_State* state = GetLuaState();
     if (!state || name.empty()) return 0;
-    lua_pushlstring(state, name.data(), name.size());
-    lua_rawget(state, LUA_GLOBALSINDEX);
-    if (!lua_isfunction(state, -1)) Log("Lua Function {} can not be found!\n", name);
-    return MakeReference(state);
+    int reference = 0;
+    RunProtected(state, [&](lua_State* inner) {
+        lua_pushlstring(inner, name.data(), name.size());
+        lua_rawget(inner, LUA_GLOBALSINDEX);
+        if (!lua_isfunction(inner, -1)) Log("Lua Function {} can not be found!\n", name);
+        reference = MakeReference(inner);
+    });
+    return reference;
 }
 
 int ScriptManager::MakeReference(lua_State* state) {
@@ -521,14 +530,15 @@ void ScriptManager::CallAgentSetupCallbacks(const std::function<ScriptObject*()>
         if (reference <= 0) continue;
         ScriptObject* object = agent();
         if (!object) return;
-        const int top = lua_gettop(main);
-        PushReference(main, reference);
-        object->PushTable(main);
-        if (ProtectedCall(main, top + 1) != 0) {
-            const char* message = lua_tostring(main, -1);
-            Log(Channel::kScriptError, "{}\n", message ? message : "");
-        }
-        lua_settop(main, top);
+        RunProtected(main, [&](lua_State* state) {
+            const int top = lua_gettop(state);
+            PushReference(state, reference);
+            object->PushTable(state);
+            if (ProtectedCall(state, top + 1) != 0) {
+                const char* message = lua_tostring(state, -1);
+                Log(Channel::kScriptError, "{}\n", message ? message : "");
+            }
+        });
     }
 }
 
@@ -536,9 +546,24 @@ int ScriptManager::ProtectedCall(lua_State* state, int functionIndex) {
     return lua_pcall(state, lua_gettop(state) - functionIndex, LUA_MULTRET, 0);
 }
 
+void ScriptManager::RunProtected(lua_State* state, const std::function<void(lua_State*)>& work) {
+    const int top = lua_gettop(state);
+    const auto run = [](lua_State* inner) {
+        const auto& protectedWork =
+            *static_cast<const std::function<void(lua_State*)>*>(lua_touserdata(inner, 1));
+        lua_pop(inner, 1);
+        protectedWork(inner);
+        return 0;
+    };
+    if (lua_cpcall(state, run, const_cast<std::function<void(lua_State*)>*>(&work)) != 0)
+        Log(Channel::kScriptError, "{}\n",
+            lua_type(state, -1) == LUA_TSTRING ? lua_tostring(state, -1) : "(error object)");
+    lua_settop(state, top);
+}
+
 void ScriptManager::CollectGarbage(bool full) {
     lua_State* state = GetLuaState();
-    if (state && full) lua_gc(state, LUA_GCCOLLECT, 0);
+    if (state && full) RunProtected(state, [](lua_State* inner) { lua_gc(inner, LUA_GCCOLLECT, 0); });
 }
 
 void ScriptManager::CollectIfFull() {

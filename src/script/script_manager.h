@@ -70,6 +70,7 @@ public:
         ePitch,
         eMin,
         eMax,
+        eIndex,
         eCount
     };
 
@@ -137,6 +138,11 @@ public:
     static void CallAgentSetupCallbacks(const std::function<ScriptObject*()>& agent);
     // The function and its arguments are replaced by all results, or by the error message.
     static int ProtectedCall(lua_State* state, int functionIndex);
+    // Runs the engine's work on the state as a protected call. What the interpreter raises on the way, when
+    // its heap is full or a script's finalizer fails as the collector runs, ends that work alone: it is
+    // reported, and the stack is left as it was. The engine's calls into the scripts go through it, since
+    // outside a script's own step nothing else would catch such an error.
+    static void RunProtected(lua_State* state, const std::function<void(lua_State*)>& work);
 
     // Collecting
     static void CollectGarbage(bool full);

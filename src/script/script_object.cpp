@@ -28,6 +28,17 @@ void ForgetRecord(ScriptHost& host, const void* object, const ScriptObject* reco
     if (entry != last) host.mRecordsByObject.erase(entry);
 }
 
+// Sets the metatable that the reference keeps on the value on top. A script reaches the registry through the
+// debug library and may have put anything there, so a reference that holds no table sets none.
+void SetKeptMetaTable(lua_State* state, int reference) {
+    ScriptManager::PushReference(state, reference);
+    if (lua_istable(state, -1)) {
+        lua_setmetatable(state, -2);
+    } else {
+        lua_pop(state, 1);
+    }
+}
+
 struct TableFillerEntry {
     const MetaClassDescription* mpType;
     ScriptObject::TableFiller mpFiller;
@@ -92,8 +103,7 @@ void ScriptObject::SetSymbol(Symbol symbol) {
     lua_State* main = GetScriptHost().mpMainState;
     if (!main) return;
     PushTable(main);
-    ScriptManager::PushReference(main, GetScriptHost().mSymbolMetaTable);
-    lua_setmetatable(main, -2);
+    if (lua_istable(main, -1)) SetKeptMetaTable(main, GetScriptHost().mSymbolMetaTable);
     lua_pop(main, 1);
 }
 
@@ -141,10 +151,7 @@ void ScriptObject::CreateTable() {
     mpUserdata = lua_newuserdata(main, sizeof(ScriptObject*));
     *static_cast<ScriptObject**>(mpUserdata) = this;
     lua_rawset(main, -3);
-    if (IsPropertySetRecord(mpObject, mpType)) {
-        ScriptManager::PushReference(main, host.mPropertySetMetaTable);
-        lua_setmetatable(main, -2);
-    }
+    if (IsPropertySetRecord(mpObject, mpType)) SetKeptMetaTable(main, host.mPropertySetMetaTable);
     for (const TableFillerEntry& entry : GetTableFillers())
         if (entry.mpType == mpType && mpObject) entry.mpFiller(main, mpObject);
     mTable = ScriptManager::MakeReference(main);
@@ -169,10 +176,13 @@ void ScriptObject::GiveToCollector(lua_State* state, bool tableOnTop) {
     if (mFlags.Has(kGivenToCollector)) return Relink();
     if (mTable > 0 && mpUserdata) {
         if (!tableOnTop) ScriptManager::PushReference(state, mTable);
-        ScriptManager::PushKey(state, ScriptManager::Key::eScriptObject);
-        lua_rawget(state, -2);
-        ScriptManager::PushReference(state, host.mCollectedMetaTable);
-        lua_setmetatable(state, -2);
+        if (lua_istable(state, -1)) {
+            ScriptManager::PushKey(state, ScriptManager::Key::eScriptObject);
+            lua_rawget(state, -2);
+        } else {
+            lua_pushnil(state);
+        }
+        if (lua_touserdata(state, -1) == mpUserdata) SetKeptMetaTable(state, host.mCollectedMetaTable);
         lua_pop(state, tableOnTop ? 1 : 2);
     }
     mFlags.Set(kGivenToCollector);

@@ -32,10 +32,13 @@ bool IsExecuting(const ScriptObject& thread) {
     return std::ranges::find(executing, &thread) != executing.end();
 }
 
-// Runs one step of the thread's coroutine with the arguments on its stack. Answers the status, and leaves the
-// results, or the error message, on the coroutine's stack.
-int RunStep(ScriptObject& thread, lua_State* coroutine, int argumentCount) {
+// Runs one step of the thread's coroutine with the arguments on its stack, from the state that asks for it.
+// Answers the status, and leaves the results, or the error message, on the coroutine's stack. The step
+// counts the nested calls of that state as its own, so that threads that start or wake each other inside
+// their steps fail at the interpreter's depth of calls rather than run out of stack.
+int RunStep(ScriptObject& thread, lua_State* coroutine, int argumentCount, lua_State* caller) {
     ScriptHost& host = GetScriptHost();
+    lua_setlevel(caller, coroutine);
     lua_State* savedState = std::exchange(host.mpCurrentThreadState, coroutine);
     ScriptObject* savedThread = std::exchange(host.mpCurrentThread, &thread);
     host.mExecuting.push_back(&thread);
@@ -82,7 +85,7 @@ ScriptObject* ScriptManager::StartThread(lua_State* state, int functionIndex) {
     lua_xmove(state, coroutine, argumentCount);
     lua_settop(state, functionIndex - 1);
 
-    const int status = RunStep(*thread, coroutine, argumentCount);
+    const int status = RunStep(*thread, coroutine, argumentCount, state);
     const bool failed = status > LUA_YIELD;
     if (failed) {
         ReportThreadError(coroutine);
@@ -103,8 +106,11 @@ void ScriptManager::ResumeThread(ScriptObject& thread) {
         thread.SetState(ScriptObject::State::eRetired);
         return;
     }
-    const int status = RunStep(thread, coroutine, 0);
-    if (status > LUA_YIELD) {
+    ScriptHost& host = GetScriptHost();
+    const int status = RunStep(thread, coroutine, 0,
+                               host.mpCurrentThreadState ? host.mpCurrentThreadState : host.mpMainState);
+    // A step that the depth of calls refused before it began is taken at the next frame's turn.
+    if (status > LUA_YIELD && !IsResumable(coroutine)) {
         ReportThreadError(coroutine);
         thread.SetState(ScriptObject::State::eRetired);
     }

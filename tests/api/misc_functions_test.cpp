@@ -15,6 +15,7 @@
 #include "support/scene_fixture.h"
 #include "support/script_fixture.h"
 #include "support/temp_folder.h"
+#include "walk/walk_boxes.h"
 
 namespace kestrune {
 namespace {
@@ -179,6 +180,18 @@ TEST_F(MiscFunctions, InstallValuesComeFromTheMachinesKeyOfTheGame) {
 
 // Every function over one active scene with the agent Hero, and with objects that are gone: an agent
 // destroyed, a controller completed and deleted, a scene closed.
+// An argument's fields are read through the tables of its metatable, but no function there is called, since a
+// script run in the middle of a conversion could take away what the function has read of its other arguments.
+TEST_F(MiscFunctions, ArgumentsAreReadWithoutCallingTheFunctionsOfTheirMetatables) {
+    const Handle<WalkBoxes> floor = CacheNew<WalkBoxes>("floor.wbox");
+    Run("unloading = setmetatable({}, {__index = function() unloaded = true Unload('floor.wbox') end})");
+    EXPECT_THAT(Run("WalkBoxesValidatePosition('floor.wbox', unloading)"), ElementsAre("false"));
+    EXPECT_THAT(Run("unloaded"), ElementsAre("nil"));
+    EXPECT_TRUE(floor.GetRecord()->GetObject());
+    EXPECT_THAT(Run("VectorNormalize(setmetatable({}, {__index = setmetatable({}, {__index = {x = 3}})})).x"),
+                ElementsAre("1"));
+}
+
 class AnyArguments : public ScriptFixture {
 protected:
     AnyArguments() : ScriptFixture(GetScriptFunctionGroups()) {

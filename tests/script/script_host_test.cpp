@@ -114,6 +114,43 @@ TEST_F(ScriptHost, AFailedThreadReportsOnceAndAWakerGoesOn) {
     EXPECT_EQ(text.find("error2"), text.rfind("error2"));
 }
 
+// Each step that a thread takes inside another's counts the calls of those outside it, so that a chain of
+// starts fails at the interpreter's depth of calls instead of running out of stack, and a chain of wakes goes
+// on at the next frame.
+TEST_F(ScriptHost, ThreadsThatStartOrWakeEachOtherInsideTheirStepsStopAtTheDepthOfCalls) {
+    EXPECT_THAT(
+        Run("function deeper(n) depth = n ThreadStart(deeper, n + 1) end deeper(0) return depth < 200"),
+        ElementsAre("true"));
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("C stack overflow"));
+
+    Run("chain = {} for i = 1, 1000 do chain[i] = ThreadStart(function()"
+        " ThreadSleep(GetCurrentThread()) Yield() reached = i"
+        " if chain[i + 1] then ThreadWake(chain[i + 1]) end end) end"
+        " ThreadWake(chain[1])");
+    for (int frame = 0; frame < 10; ++frame) ScriptManager::Update(0.1f);
+    EXPECT_THAT(Run("reached"), ElementsAre("1000"));
+}
+
+// A call of the engine into the scripts that fails on the way, at a finalizer of the script's as the
+// collector runs or on a full heap, is reported and ends that call alone.
+TEST_F(ScriptHost, AnErrorBetweenTheScriptsStepsEndsTheEnginesCallAndNotTheProgram) {
+    Run("finalized = newproxy(true) getmetatable(finalized).__gc = function() error2() end finalized = nil");
+    ScriptManager::CollectGarbage(true);
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("attempt to call global 'error2'"));
+
+    Run("function heard(text) last = text end"
+        " local function add(i) kept[i] = string.rep('x', 1000) .. i end"
+        " ThreadStart(function() kept = {} local i = 0 while true do i = i + 1 add(i) end end)");
+    ASSERT_GT(ScriptManager::GetScriptHeapUsed(), ScriptManager::kScriptHeapSize - (1u << 20));
+    int heard = ScriptManager::GetFunctionRef("heard");
+    ScriptManager::CallFunctionRefWithString(heard, std::string(100000, 'x'));
+    ScriptManager::ReleaseReference(heard);
+    WriteScript("next.lua", "started = true");
+    ScriptManager::SetPendingScript("next.lua");
+    ScriptManager::Update(0.1f);
+    EXPECT_THAT(Run("started"), ElementsAre("true"));
+}
+
 // The engine's references to tables, threads and functions are none of the globals that a script may list,
 // fill or clear.
 TEST_F(ScriptHost, AScriptThatClearsItsGlobalsLeavesTheEnginesReferencesAlone) {
@@ -123,6 +160,23 @@ TEST_F(ScriptHost, AScriptThatClearsItsGlobalsLeavesTheEnginesReferencesAlone) {
     ScriptManager::Update(0.1f);
     ScriptManager::Update(0.1f);
     EXPECT_THAT(Run("done, _G[1], #_G"), ElementsAre("true", "mine", "1"));
+}
+
+// A script reaches the registry through the debug library. What it puts there in place of the engine's
+// metatables and of the tables of its objects is given no metatable and takes none.
+TEST_F(ScriptHost, AScriptThatOverwritesTheRegistryLeavesTheEngineItsValues) {
+    Run("collected = ThreadStart(function() Yield() end)");
+    Run("local registry = debug.getregistry()"
+        " for key, value in pairs(registry) do if type(value) == 'table' then registry[key] = 5 end end");
+    lua_State* state = State();
+    ScriptObject* symbol = ScriptManager::CreateScriptObject(nullptr, nullptr);
+    symbol->SetSymbol(Symbol("kept"));
+    symbol->PushTable(state);
+    symbol->GiveToCollector(state, true);
+    ScriptManager::PushObject(state, CacheNew<PropertySet>("a.prop"));
+    lua_settop(state, 0);
+    for (int frame = 0; frame < 2; ++frame) ScriptManager::Update(0.1f);
+    EXPECT_THAT(Run("1 + 1"), ElementsAre("2"));
 }
 
 TEST_F(ScriptHost, OneResourceHasOneTableAndItsLocksGoWithIt) {
