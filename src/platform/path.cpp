@@ -194,4 +194,14 @@ bool PathExists(std::string_view path) {
     return Resolve(path).mbExists;
 }
 
+bool LeavesFolder(std::string_view name) {
+    for (std::size_t start = 0; start <= name.size();) {
+        const std::size_t end = std::min(name.find_first_of(kSeparators, start), name.size());
+        const std::string component = Unescaped(name.substr(start, end - start));
+        if (component == "." || component == "..") return true;
+        start = end + 1;
+    }
+    return false;
+}
+
 }  // namespace kestrune::platform
