@@ -195,10 +195,14 @@ bool PathExists(std::string_view path) {
 }
 
 bool LeavesFolder(std::string_view name) {
+    // A longer component cannot stand for "." or "..", so that the name of a file costs no copy.
+    constexpr std::size_t kLongestDots = std::string_view("%2e%2e").size();
     for (std::size_t start = 0; start <= name.size();) {
         const std::size_t end = std::min(name.find_first_of(kSeparators, start), name.size());
-        const std::string component = Unescaped(name.substr(start, end - start));
-        if (component == "." || component == "..") return true;
+        if (end - start <= kLongestDots) {
+            const std::string component = Unescaped(name.substr(start, end - start));
+            if (component == "." || component == "..") return true;
+        }
         start = end + 1;
     }
     return false;
