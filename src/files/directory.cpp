@@ -61,7 +61,14 @@ void FileSys_Directory::MountOwnArchives() {
     for (const String& name : inByteOrder(ListFiles("*.ksarch"))) {
         if (!FindDirectory(mName + name + '\\')) mount(std::make_unique<KSArchive>(), mName + name);
     }
-    for (const String& name : inByteOrder(ListFiles("*.zip"))) mount(std::make_unique<DirectoryZip>(), name);
+    // A zip's directory finds the folders inside it, not itself, so its own children are asked for its path.
+    const auto isMounted = [&](const String& path) {
+        return std::ranges::any_of(mChildren,
+                                   [&](const auto& child) { return child->GetPath().IsEqualNoCase(path); });
+    };
+    for (const String& name : inByteOrder(ListFiles("*.zip"))) {
+        if (!isMounted(name + '\\')) mount(std::make_unique<DirectoryZip>(), name);
+    }
 }
 
 FileSys_Directory* FileSys_Directory::FindDirectory(std::string_view path) {

@@ -36,7 +36,7 @@ bool DirectoryWin32::Activate() {
 }
 
 bool DirectoryWin32::HasFile(std::string_view name) const {
-    if (name.empty() || IsDisabled()) return false;
+    if (name.empty() || IsDisabled() || platform::LeavesFolder(name)) return false;
     const bool isMask = name.find_first_of("*?") != name.npos;
     return isMask ? !FindEntries(PathOf(name)).empty() : platform::PathExists(PathOf(name));
 }
@@ -49,7 +49,7 @@ FilePtr DirectoryWin32::OpenFile(std::string_view name, FileMode mode) {
 
 bool DirectoryWin32::CopyFile(std::string_view source, std::string_view destination) {
     FileWin32 from, to;
-    const bool copied = from.Open(PathOf(source), kFileModeRead) &&
+    const bool copied = !platform::LeavesFolder(destination) && from.Open(PathOf(source), kFileModeRead) &&
                         to.Open(PathOf(destination), kFileModeWrite) && from.CopyTo(to) && to.Close();
     if (!copied) Log(Channel::kFileSystem, "Failed to copy file: {}\n", source);
     return copied;
@@ -108,6 +108,7 @@ void DirectoryWin32::ScanSubdirectories() {
 }
 
 FileSys_Directory* DirectoryWin32::CreateSubdirectory(std::string_view name) {
+    if (platform::LeavesFolder(name)) return nullptr;
     const String path = PathOf(name) + '\\';
     const bool exists = platform::MakeFolder(path);
     if (FileSys_Directory* known = FindDirectory(path)) return known;

@@ -18,7 +18,9 @@ public:
     // Changes the working folder of the process.
     bool Activate() override;
 
-    // The name may be a mask.
+    // The name may be a mask. A name that leaves the folder names nothing in it, so that no file outside is
+    // found, deleted, copied or changed through it; nor is one written or made outside by a copy or a
+    // subfolder of such a name.
     [[nodiscard]] bool HasFile(std::string_view name) const override;
 
     // Ignores any folder part of the name.

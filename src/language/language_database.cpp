@@ -12,6 +12,7 @@
 #include "language/language_resource_proxy.h"
 #include "language/subtitle.h"
 #include "meta/describe.h"
+#include "meta/object_gone.h"
 #include "meta/typed/pointers.h"
 #include "props/property_set.h"
 #include "resource/handle_types.h"
@@ -67,6 +68,10 @@ void LoadLine(ObjectRef, Meta::LoadInfo& info) {
 }
 
 }  // namespace
+
+LanguageResource::~LanguageResource() {
+    Meta::ReportObjectGone(this);
+}
 
 void LanguageResource::SetId(int id) {
     mId = id;

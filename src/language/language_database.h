@@ -19,6 +19,9 @@ public:
     static constexpr std::uint32_t kIdSet = 0x1;
     static constexpr std::uint32_t kModified = 0x2;
 
+    // A script may hold the table of a line, which its database owns, so the line tells the host as it goes.
+    ~LanguageResource();
+
     // Gives the line its resource name, "<id>.langres", and forgets its length.
     void SetId(int id);
     [[nodiscard]] const String& GetName() const { return mName; }

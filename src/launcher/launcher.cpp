@@ -6,6 +6,7 @@
 #include "launcher/web_browser_dialog.h"
 #include "platform/disk.h"
 #include "platform/host_file.h"
+#include "platform/path.h"
 #include "platform/unique_id.h"
 #include "script/script_manager.h"
 
@@ -19,18 +20,12 @@ BrowserFactory& GetFactory() {
     return factory;
 }
 
-// An entry stays inside the launcher folder: no drive, no root, no "." or ".." component, also where a dot
-// is written as the escape "%2e" that host paths undo. The entry is in lower case.
+// An entry stays inside the launcher folder: no drive, no root, no empty component and none that leaves the
+// folder. The entry is in lower case.
 bool IsInsideFolder(std::string_view entry) {
-    if (entry.empty() || entry.front() == '\\' || entry.find(':') != std::string_view::npos) return false;
-    std::size_t start = 0;
-    while (start <= entry.size()) {
-        const std::size_t end = std::min(entry.find('\\', start), entry.size());
-        const String component = String(entry.substr(start, end - start)).ReplaceAll("%2e", ".");
-        if (component.empty() || component == "." || component == "..") return false;
-        start = end + 1;
-    }
-    return true;
+    const bool hasEmptyComponent = entry.empty() || entry.front() == '\\' || entry.back() == '\\' ||
+                                   entry.find("\\\\") != std::string_view::npos;
+    return !hasEmptyComponent && entry.find(':') == std::string_view::npos && !platform::LeavesFolder(entry);
 }
 
 bool ShowPages(LauncherMode mode, const String& temporaryFolder) {

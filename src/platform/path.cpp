@@ -194,4 +194,18 @@ bool PathExists(std::string_view path) {
     return Resolve(path).mbExists;
 }
 
+bool LeavesFolder(std::string_view name) {
+    // A longer component cannot stand for "." or "..", so that the name of a file costs no copy.
+    constexpr std::size_t kLongestDots = std::string_view("%2e%2e").size();
+    for (std::size_t start = 0; start <= name.size();) {
+        const std::size_t end = std::min(name.find_first_of(kSeparators, start), name.size());
+        if (end - start <= kLongestDots) {
+            const std::string component = Unescaped(name.substr(start, end - start));
+            if (component == "." || component == "..") return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
 }  // namespace kestrune::platform

@@ -30,4 +30,8 @@ struct FolderEntry {
 // A file or a folder. The cost does not depend on how many files lie beside it.
 [[nodiscard]] bool PathExists(std::string_view path);
 
+// Whether a name, taken from a folder, can reach outside it: a component of it, between either separator, is
+// "." or "..", also one whose dots are written as the escapes that ToHostPath undoes.
+[[nodiscard]] bool LeavesFolder(std::string_view name);
+
 }  // namespace kestrune::platform

@@ -66,6 +66,18 @@ TEST_F(LanguageFunctions, LinesAreFoundByIdAndByFile) {
     EXPECT_THAT(Run("return LanguageGetCurLanguage()"), ElementsAre("german"));
 }
 
+// The table of a line converts to no object once its database goes, so that a container does not copy it.
+TEST_F(LanguageFunctions, ALineThatAScriptKeptIsNoObjectOnceItsDatabaseGoes) {
+    const Handle<PropertySet> holder = CacheNew<PropertySet>("holder.prop");
+    holder.GetObject()->Set(Symbol("lines"), Map<int, LanguageResource>());
+    Run("line = LanguageGetResource('english', 42) lines = PropertyGet('holder.prop', 'lines')");
+    EXPECT_THAT(Run("ContainerInsertElement(lines, line, 1) return ContainerGetNumElements(lines)"),
+                ElementsAre("1"));
+    Run("Revert('english.langdb')");
+    EXPECT_THAT(Run("ContainerInsertElement(lines, line, 2) return ContainerGetNumElements(lines)"),
+                ElementsAre("1"));
+}
+
 // A new database is an empty one in the game data's "Language" folder, which is made when it is missing; an
 // existing file is never written over, also one that failed to load.
 TEST_F(LanguageFunctions, CreateDatabaseWritesOnlyNewFiles) {

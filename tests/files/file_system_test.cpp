@@ -66,6 +66,33 @@ TEST_F(FileSystem, WritesLandOnlyInRegisteredDirectories) {
     EXPECT_FALSE(mFiles.Fopen("two", "w"));
 }
 
+// A name with a "." or ".." component, spelled plainly or with escaped dots, is held by no folder, and
+// copies and new folders of such names are refused.
+TEST_F(FileSystem, NamesThatLeaveTheirFolderReachNothingOutsideIt) {
+    const TempFolder outside;
+    outside.Write("kept.txt", "kept");
+    mGame.Write("mine.txt", "mine");
+    mGame.MakeFolder("sub");
+    String leaf(outside.GetEnginePath());
+    leaf.pop_back();
+    leaf = leaf.FileName();
+    for (const std::string& up :
+         {"..\\" + leaf, "../" + leaf, "sub\\..\\..\\" + leaf, "%2e%2e\\" + leaf, ".\\..\\" + leaf}) {
+        const std::string kept = up + "\\kept.txt";
+        EXPECT_FALSE(mFiles.DeleteFile(kept)) << up;
+        EXPECT_FALSE(mFiles.SetFileWriteable(kept, false)) << up;
+        EXPECT_FALSE(mFiles.CopyFile(kept, "stolen.txt")) << up;
+        EXPECT_FALSE(mFiles.CopyFile("mine.txt", up + "\\copy.txt")) << up;
+        EXPECT_FALSE(mFiles.CreateDirectoryTree(mGame.PathOf(up + "\\made\\"))) << up;
+    }
+    EXPECT_EQ(outside.ReadText("kept.txt"), "kept");
+    EXPECT_TRUE(platform::IsWritable(outside.GetEnginePath() + "kept.txt"));
+    EXPECT_FALSE(outside.Has("copy.txt") || outside.Has("made") || mGame.Has("stolen.txt"));
+    // Dots inside a name are no component of their own.
+    EXPECT_TRUE(mFiles.CopyFile("mine.txt", "sub\\..mine..txt"));
+    EXPECT_TRUE(mFiles.DeleteFile("sub\\..mine..txt"));
+}
+
 TEST_F(FileSystem, ListingsAreSortedAndIgnoreCase) {
     for (const char* name : {"b.LUA", "A.lua", "README", "Sub/a.lua", "Sub/c.lua"}) mGame.Write(name, "");
     mRoot.ScanSubdirectories();

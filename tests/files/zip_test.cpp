@@ -53,6 +53,18 @@ TEST_F(Zip, EntriesGoByBareNameAndCannotBeWritten) {
     EXPECT_EQ(Read("logic.lua"), "loose");
 }
 
+// Opening a pack of the game again scans its folder again.
+TEST_F(Zip, AFolderScannedAgainMountsEachArchiveOnce) {
+    ArchiveBuilder archive(ArchiveHeader::ePlain, false);
+    archive.Add("b.txt", AsBytes("b"));
+    mGame.Write("b.ksarch", *std::move(archive).Build());
+    mGame.Write("a.zip", MakeZip({{"a.txt", "a"}}));
+    for (int scan = 0; scan < 3; ++scan) mGame.GetDirectory().ScanArchives();
+    EXPECT_TRUE(mGame.GetDirectory().GetChild(1));
+    EXPECT_FALSE(mGame.GetDirectory().GetChild(2));
+    EXPECT_EQ(Read("a.txt") + Read("b.txt"), "ab");
+}
+
 TEST_F(Zip, EightEntriesReadAndSeekIndependently) {
     ZipEntries entries;
     for (int i = 0; i < 8; ++i)
