@@ -412,6 +412,9 @@ Handle<K3Texture> SaveGame::GetImage(const String& saveName) {
     String textureName = GetBareFileName(saveName);
     if (!cache || !files || textureName.empty()) return {};
     textureName.SetExtension("d3dtx");
+    // The picture takes a texture of its own: a texture of the game, or the next save's picture, of that name
+    // keeps what it shows.
+    if (textureName.IsEqualNoCase(kImageName) || files->FileExists(textureName)) return {};
     const Handle<K3Texture> handle = KeptTexture(*cache, textureName);
     K3Texture* texture = handle.GetObject();
     if (!texture) return {};

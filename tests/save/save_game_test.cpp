@@ -183,6 +183,8 @@ TEST_F(SaveGames, TheFileIsAStreamThenThePictureThenItsOffsetAndTag) {
     EXPECT_EQ(image->GetLevelSize(0), std::pair(256, 256));
     EXPECT_EQ(Last("GetSaveGameImage('plain')"), "nil");
     EXPECT_EQ(Last("GetSaveGameImage('missing')"), "nil");
+    EXPECT_EQ(Last("SaveGame('SaveLoadImage')"), "SaveLoadImage.save");
+    EXPECT_EQ(Last("GetSaveGameImage('SaveLoadImage')"), "nil") << "the next save's picture stays as it is";
 
     // The flag counts only as the second of exactly two arguments.
     EXPECT_EQ(Last("SaveGame('flagged', false)"), "flagged.save");
@@ -206,6 +208,11 @@ TEST_F(SaveGames, NothingOfTheGameFolderTakesPartInASave) {
     Run("CacheSaveGameImage()");
     EXPECT_EQ(Last("SaveGame('Slot')"), "Slot.save");
     EXPECT_EQ(mGame.Read("slot.d3dtx"), texture);
+
+    // Nor does the save's picture take the place of the game's texture of its name.
+    const std::pair<int, int> size = Handle<K3Texture>("slot.d3dtx").GetObject()->GetLevelSize(0);
+    EXPECT_EQ(Last("GetSaveGameImage('Slot')"), "nil");
+    EXPECT_EQ(Handle<K3Texture>("slot.d3dtx").GetObject()->GetLevelSize(0), size);
 }
 
 TEST_F(SaveGames, AFailedSaveAnswersNilAndKeepsTheOldOne) {
