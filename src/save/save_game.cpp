@@ -243,6 +243,13 @@ bool Restore(const String& name) {
             Log(Channel::kFileSystem, "SaveGame: \"{}\" cannot be read, and the game goes on.\n", fileName);
             return false;
         }
+        // A save of another version, say, whose script the game does not have would leave nothing running.
+        if (!ScriptManager::HasScript(record.mLuaDoFile)) {
+            Log(Channel::kFileSystem,
+                "SaveGame: \"{}\" runs \"{}\", which the game does not have; the game goes on.\n", fileName,
+                record.mLuaDoFile);
+            return false;
+        }
     }
 
     TearDownGame();

@@ -51,8 +51,8 @@ public:
     // carried out by the next UpdateRestore, and a later request replaces it.
     static void RequestLoad(const String& name);
     [[nodiscard]] static const String& GetPendingLoad();
-    // The frame's step. False when nothing was pending, or the save could not be read; then the running game
-    // goes on as it was.
+    // The frame's step. False when nothing was pending, or the save could not be read or runs a script that
+    // the game does not have; then the running game goes on as it was.
     static bool UpdateRestore();
     // Places each restored agent once, as soon as it exists.
     static void ApplyAgentInfo();

@@ -242,7 +242,11 @@ TEST_F(SaveGames, ASaveThatCannotBeReadLeavesTheGameRunning) {
     const Bytes good = mUser.Read("Good.save");
     Bytes damaged = good;
     for (std::size_t i = 8; i < 40 && i < damaged.size(); ++i) damaged[i] ^= 0x5A;
+    ScriptManager::SetCurrentScript("gone.lua");
+    EXPECT_EQ(Last("SaveGame('Gone')"), "Gone.save");
+    ScriptManager::SetCurrentScript("start.lua");
     const std::pair<const char*, Bytes> cases[] = {
+        {"whose script the game does not have", mUser.Read("Gone.save")},
         {"cut in half", Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2))},
         {"cut in its reserved bytes", Bytes(good.begin(), good.end() - 10)},
         {"damaged", damaged},
