@@ -392,6 +392,11 @@ TEST_F(SaveGames, IncrementalSavesTakeTheNextNumberOfTheirBase) {
     mUser.Write("Old Chapter - 12.save", "x");
     mUser.Write("Chapter.save", "x");
     EXPECT_EQ(Last("SaveGameIncremental('Chapter')"), "Chapter - 13.save");
+    // A number beyond what the count takes names a save that is there, and that save stays.
+    mUser.Write("Chapter - 10000000.save", "kept");
+    const Bytes kept = mUser.Read("Chapter - 10000000.save");
+    EXPECT_EQ(Last("SaveGameIncremental('Chapter')"), "nil");
+    EXPECT_EQ(mUser.Read("Chapter - 10000000.save"), kept);
     // The base is the player's text, not a pattern.
     mUser.Write("abc - 05.save", "x");
     EXPECT_EQ(Last("SaveGameIncremental('a?c')"), "a?c - 01.save");
