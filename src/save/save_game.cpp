@@ -25,6 +25,8 @@ constexpr int kTrailerSize = 8;
 struct SaveState {
     String mPendingLoad;
     SaveGame mRestored;
+    // Set while a load or a new game takes the running game down: what is left of it is no game to save.
+    bool mbTearingDown = false;
 };
 
 SaveState& GetSaveState() {
@@ -217,6 +219,7 @@ Handle<K3Texture> KeptTexture(ObjCacheMgr& cache, std::string_view name) {
 
 // The running game goes, down to every resource that may be unloaded.
 void TearDownGame() {
+    GetSaveState().mbTearingDown = true;
     // Scene::RemoveAll ends the conversations first.
     Scene::RemoveAll();
     // What the old game asked of scenes must not reach the new one.
@@ -226,6 +229,7 @@ void TearDownGame() {
     PlaybackController::CompleteAll();
     PlaybackController::DeleteUnreferenced();
     if (ObjCacheMgr* cache = ObjCacheMgr::Get()) cache->FlushAll();
+    GetSaveState().mbTearingDown = false;
 }
 
 bool Restore(const String& name) {
@@ -327,6 +331,11 @@ bool SaveGame::Save(const String& fileName, bool withImage) {
     const String name = SaveFileName(fileName);
     if (!user || name.empty()) return false;
     const String path = user->GetPath() + name;
+    if (GetSaveState().mbTearingDown) {
+        Log(Channel::kFileSystem, "SaveGame: \"{}\" is not written while a load takes the game down.\n",
+            path);
+        return false;
+    }
 
     SaveGame record;
     record.mLuaDoFile = ScriptManager::GetCurrentScript();

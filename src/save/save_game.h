@@ -44,7 +44,8 @@ public:
     static void Shutdown();
 
     // Writes the running game to the user directory under the file part of the name, with the extension
-    // "save". False, with the slot as it was, when the file cannot be made whole.
+    // "save". False, with the slot as it was, when the file cannot be made whole, or while a load takes the
+    // running game down.
     static bool Save(const String& fileName, bool withImage);
 
     // A name with the exact extension "lua" starts a new game from that script; any other loads a save. It is

@@ -236,6 +236,22 @@ TEST_F(SaveGames, AFailedSaveAnswersNilAndKeepsTheOldOne) {
     EXPECT_EQ(Last("SaveGame('C:\\\\Saves\\\\')"), "nil");
 }
 
+// What a load has not yet taken down of the running game is no game: a script that saves as the load ends its
+// agents leaves the slot as it was.
+TEST_F(SaveGames, NoSaveIsMadeWhileALoadTearsTheGameDown) {
+    CreateAgent("Hero", {1, 2, 3});
+    CreateAgent("Lamp", {4, 5, 6});
+    Frame();
+    EXPECT_EQ(Last("SaveGame('Auto')"), "Auto.save");
+    const Bytes autosave = mUser.Read("Auto.save");
+    EXPECT_EQ(Last("SaveGame('Slot')"), "Slot.save");
+    Run("AgentAddOnDestroyCallback('Lamp', function() SaveGame('Auto') end)");
+    Run("AgentAddOnDestroyCallback('Hero', function() SaveGame('Auto') end)");
+    Run("LoadGame('Slot')");
+    EXPECT_TRUE(Frame());
+    EXPECT_EQ(mUser.Read("Auto.save"), autosave);
+}
+
 TEST_F(SaveGames, ASaveThatCannotBeReadLeavesTheGameRunning) {
     CreateAgent("Hero", {1, 2, 3});
     EXPECT_EQ(Last("SaveGame('Good')"), "Good.save");
