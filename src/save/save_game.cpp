@@ -25,7 +25,7 @@ constexpr int kTrailerSize = 8;
 struct SaveState {
     String mPendingLoad;
     SaveGame mRestored;
-    // Set while a load or a new game takes the running game down: what is left of it is no game to save.
+    // Set while a load, a new game or the engine's shutdown takes the running game down.
     bool mbTearingDown = false;
 };
 
@@ -219,7 +219,7 @@ Handle<K3Texture> KeptTexture(ObjCacheMgr& cache, std::string_view name) {
 
 // The running game goes, down to every resource that may be unloaded.
 void TearDownGame() {
-    GetSaveState().mbTearingDown = true;
+    SaveGame::BeginTearDown();
     // Scene::RemoveAll ends the conversations first.
     Scene::RemoveAll();
     // What the old game asked of scenes must not reach the new one.
@@ -311,6 +311,10 @@ void SaveGame::Initialize() {
     Agent::SetPlacementHook(&SaveGame::ApplyAgentInfo);
 }
 
+void SaveGame::BeginTearDown() {
+    GetSaveState().mbTearingDown = true;
+}
+
 void SaveGame::Shutdown() {
     ClearRuntimeProperties(true);
     Agent::SetPlacementHook(nullptr);
@@ -332,8 +336,7 @@ bool SaveGame::Save(const String& fileName, bool withImage) {
     if (!user || name.empty()) return false;
     const String path = user->GetPath() + name;
     if (GetSaveState().mbTearingDown) {
-        Log(Channel::kFileSystem, "SaveGame: \"{}\" is not written while a load takes the game down.\n",
-            path);
+        Log(Channel::kFileSystem, "SaveGame: \"{}\" is not written while the game is taken down.\n", path);
         return false;
     }
 

@@ -40,12 +40,15 @@ public:
 
     // Nothing to do at start-up but to hand the agents their saved places as they appear.
     static void Initialize();
+    // Saves are refused from here until Shutdown: what is left of a game that is taken down is no game to
+    // save. The engine's shutdown calls it before it removes the scenes, as a load does.
+    static void BeginTearDown();
     // Empties or flushes every runtime property set and lets the cache purge them.
     static void Shutdown();
 
     // Writes the running game to the user directory under the file part of the name, with the extension
-    // "save". False, with the slot as it was, when the file cannot be made whole, or while a load takes the
-    // running game down.
+    // "save". False, with the slot as it was, when the file cannot be made whole, or while a load or the
+    // engine's shutdown takes the running game down.
     static bool Save(const String& fileName, bool withImage);
 
     // A name with the exact extension "lua" starts a new game from that script; any other loads a save. It is
