@@ -232,10 +232,21 @@ void TearDownGame() {
     GetSaveState().mbTearingDown = false;
 }
 
-bool Restore(const String& name) {
+// A save is looked for in the user folder, where saves are written, and only then along the search list, in
+// which the game's data comes before the user folder.
+FilePtr OpenSaveFile(const String& fileName) {
     FileSysBase* files = FileSysBase::Get();
+    FileSys_Directory* user = files ? files->GetDirectory(DirectoryIndex::eUser) : nullptr;
+    if (user && user->HasFile(fileName)) {
+        if (FilePtr file = user->OpenFile(fileName, kFileModeRead)) return file;
+    }
+    return files ? files->OpenFile(fileName, kFileModeRead) : nullptr;
+}
+
+bool Restore(const String& name) {
     const String fileName = GetBareFileName(name);
-    std::optional<Bytes> file = files ? files->ReadFile(fileName) : std::nullopt;
+    const FilePtr saveFile = OpenSaveFile(fileName);
+    std::optional<Bytes> file = saveFile ? saveFile->ReadExactly(saveFile->GetSize()) : std::nullopt;
     if (!file) {
         Log(Channel::kFileSystem, "SaveGame: Unable to open \"{}\".\n", fileName);
         return false;
@@ -439,23 +450,22 @@ Handle<K3Texture> SaveGame::GetImage(const String& saveName) {
     if (!texture) return {};
 
     const String fileName = SaveFileName(saveName);
-    int size = 0;
-    std::uint32_t offset = 0;
-    {
-        const FilePtr file = files->OpenFile(fileName, kFileModeRead);
-        size = file ? file->GetSize() : 0;
-        if (size < kTrailerSize) return {};
-        file->Seek(size - kTrailerSize);
-        const std::optional<Bytes> trailer = file->ReadExactly(kTrailerSize);
-        if (!trailer || LoadBytes<std::uint32_t>(trailer->data() + 4) != kImageMagic) return {};
-        offset = LoadBytes<std::uint32_t>(trailer->data());
-    }
+    const FilePtr file = OpenSaveFile(fileName);
+    const int size = file ? file->GetSize() : 0;
+    if (size < kTrailerSize) return {};
+    file->Seek(size - kTrailerSize);
+    const std::optional<Bytes> trailer = file->ReadExactly(kTrailerSize);
+    if (!trailer || LoadBytes<std::uint32_t>(trailer->data() + 4) != kImageMagic) return {};
+    const std::uint32_t offset = LoadBytes<std::uint32_t>(trailer->data());
     if (offset >= static_cast<std::uint32_t>(size - kTrailerSize)) return {};
+    // The picture ends before the trailer, whose bytes would otherwise complete a cipher block.
+    file->Seek(static_cast<int>(offset));
+    std::optional<Bytes> picture = file->ReadExactly(size - kTrailerSize - static_cast<int>(offset));
+    if (!picture) return {};
 
     texture->Free();
     MetaStream stream;
-    // The stream ends before the trailer, whose bytes would otherwise complete a cipher block.
-    if (!stream.Open(fileName, MetaStream::eRead, static_cast<int>(offset), size - kTrailerSize)) return {};
+    if (!stream.OpenMemory(std::move(*picture), fileName)) return {};
     (void)Meta::Serialize(*texture, stream);
     const bool read = !stream.HasFailed();
     stream.Close();

@@ -3,8 +3,9 @@
 // sets made at run time; a small picture of the screen may follow it.
 //
 // No save is ever lost: the whole file is made in memory and replaces the slot only once it is safely stored,
-// so the slot holds the old game or the new one. A load is read through before the running game is torn
-// down, and a save that cannot be read leaves that game alone. For the main thread only.
+// so the slot holds the old game or the new one. A save is read from the user directory before any other of
+// the search list, and a load is read through before the running game is torn down: a save that cannot be
+// read leaves that game alone. For the main thread only.
 
 #pragma once
 

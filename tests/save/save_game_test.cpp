@@ -381,6 +381,28 @@ TEST_F(SaveGames, ASaveGoesIntoTheUserFolderOrNowhere) {
     std::filesystem::create_directory(folder);
 }
 
+// Where the search list puts the game's data ahead of the user folder, as the engine's does, a save of the
+// game's own is no player's slot of its name.
+TEST_F(SaveGames, ASlotIsReadFromTheUserFolderBeforeTheGamesData) {
+    Run("SaveLoadGetRuntimeProperties('state.prop')");
+    Run("PropertyCreate('state.prop', 'Coins', 'int', 1)");
+    ShowScreen(10);
+    Run("CacheSaveGameImage()");
+    EXPECT_EQ(Last("SaveGame('Slot')"), "Slot.save");
+    TempFolder data;
+    data.Write("Slot.save", mUser.Read("Slot.save"));
+    DirectoryWin32 dataDirectory{data.GetEnginePath(), false};
+    GetFileSystem().AddDirectory(dataDirectory);
+    Run("PropertySet('state.prop', 'Coins', 2)");
+    Run("SaveGame('Slot', false)");
+
+    EXPECT_EQ(Last("GetSaveGameImage('Slot')"), "nil") << "the player's slot has no picture";
+    Run("LoadGame('Slot')");
+    EXPECT_TRUE(Frame());
+    EXPECT_EQ(Last("PropertyGet('state.prop', 'Coins')"), "2");
+    GetFileSystem().RemoveDirectoryA(dataDirectory);
+}
+
 TEST_F(SaveGames, AFileNameStaysInTheUserFolder) {
     const std::pair<const char*, const char*> cases[] = {
         {"C:\\\\Saves\\\\Slot", "Slot.save"},
