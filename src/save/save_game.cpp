@@ -232,15 +232,10 @@ void TearDownGame() {
     GetSaveState().mbTearingDown = false;
 }
 
-// A save is looked for in the user folder, where saves are written, and only then along the search list, in
-// which the game's data comes before the user folder.
+// A save is looked for in the user folder, where saves are written, before the game's data.
 FilePtr OpenSaveFile(const String& fileName) {
     FileSysBase* files = FileSysBase::Get();
-    FileSys_Directory* user = files ? files->GetDirectory(DirectoryIndex::eUser) : nullptr;
-    if (user && user->HasFile(fileName)) {
-        if (FilePtr file = user->OpenFile(fileName, kFileModeRead)) return file;
-    }
-    return files ? files->OpenFile(fileName, kFileModeRead) : nullptr;
+    return files ? files->OpenUserFile(fileName) : nullptr;
 }
 
 bool Restore(const String& name) {
