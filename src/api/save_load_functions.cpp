@@ -53,7 +53,7 @@ int SaveGameNow(ScriptCall& call) {
 }
 
 // SaveGameIncremental(name, image = true) -> the numbered file name written; "" without a name, nil when the
-// write fails
+// write fails or a save of that name is there
 int SaveGameIncremental(ScriptCall& call) {
     const String name = call.Text(1);
     const bool withImage = ImageFlag(call);
@@ -66,12 +66,16 @@ int SaveGameIncremental(ScriptCall& call) {
     if (!user) return call.Return(Nil{});
     // The base is the player's text: it is matched as it stands, in any case, never as a pattern.
     const String lowerBase = String(base).ToLower();
+    const std::vector<String> saves = user->ListFiles("*.save");
     int highest = 0;
-    for (const String& file : user->ListFiles("*.save")) {
+    for (const String& file : saves) {
         if (String(file).ToLower().find(lowerBase) != String::npos)
             highest = std::max(highest, SaveNumber(file));
     }
     const String fileName(fmt::format("{} - {:02d}.save", base, highest + 1));
+    // A number beyond what the count takes may name a save that is there, which is never replaced.
+    if (std::ranges::any_of(saves, [&](const String& file) { return file.IsEqualNoCase(fileName); }))
+        return call.Return(Nil{});
     return SaveGame::Save(fileName, withImage) ? call.Return(fileName) : call.Return(Nil{});
 }
 

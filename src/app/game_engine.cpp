@@ -220,6 +220,7 @@ void Shutdown() {
     PropertySet::ProcessModifiedList();
     ActingPaletteClass::ShutdownStatuses();
     Style::Shutdown();
+    SaveGame::BeginTearDown();
     Scene::RemoveAll();
     Physics::Shutdown();
     WalkAnimator::Shutdown();

@@ -80,19 +80,28 @@ bool WriteSet(const PropertySet& set, std::string_view path) {
     return stream.Close();
 }
 
-std::unique_ptr<PropertySet> ReadSet(std::string_view name) {
+// The stored preferences are the player's: those of the user folder, else the game's own "prefs.prop", whose
+// values are where the player's begin. Either way they are written into the user folder.
+std::unique_ptr<PropertySet> ReadStoredPreferences() {
     auto set = std::make_unique<PropertySet>();
+    const FilePtr file = FileSystem().OpenUserFile("prefs.prop");
+    std::optional<Bytes> bytes = file ? file->ReadExactly(file->GetSize()) : std::nullopt;
     MetaStream stream;
-    if (stream.Open(name, MetaStream::eRead))
+    if (bytes && stream.OpenMemory(std::move(*bytes), "prefs.prop"))
         Meta::Serialize(ObjectRef{set.get(), FindType<PropertySet>()}, stream);
     return set;
+}
+
+bool WriteStoredPreferences(const PropertySet& set) {
+    const String user = FileSystem().GetDirectoryName(DirectoryIndex::eUser);
+    return !user.empty() && WriteSet(set, user + "prefs.prop");
 }
 
 void CreatePreferencesFile() {
     Log("Creating preferences!\n");
     PropertySet preferences;
     preferences.Set(kWindowed, GetDefaultWindowed());
-    WriteSet(preferences, FileSystem().GetDirectoryName(DirectoryIndex::eUser) + "prefs.prop");
+    WriteStoredPreferences(preferences);
 }
 
 // The module files beside "prefs_gamewindow.prop" become parents of the stored preferences.
@@ -170,7 +179,7 @@ bool SetupDataDirectories(std::string_view projectPath) {
 
     CountUserStorageAccess(true);
     if (!FileSystem().FileExists("prefs.prop")) CreatePreferencesFile();
-    std::unique_ptr<PropertySet> stored = ReadSet("prefs.prop");
+    std::unique_ptr<PropertySet> stored = ReadStoredPreferences();
     CountUserStorageAccess(false);
 
     state.mhGamePreferences = Handle<PropertySet>(state.mObjCacheMgr.CreateObjectInfo(
@@ -206,10 +215,7 @@ bool SavePreferences() {
     if (PropertySet* preferences = GetPreferenceSet())
         gamePreferences->ImportKeyValues(*preferences, KeyScope::eInherited, false);
 
-    // The file in the directory that holds it, for a write needs a full path.
-    String path = "prefs.prop";
-    if (!FileSystem().IsQualifiedPathName(path)) return false;
-    return WriteSet(*gamePreferences, path);
+    return FileSystem().FileExists("prefs.prop") && WriteStoredPreferences(*gamePreferences);
 }
 
 void ChooseLanguageDatabase() {

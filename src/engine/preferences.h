@@ -31,8 +31,8 @@ void SetGameDatabaseSetter(GameDatabaseSetter setter);
 
 // Ties the engine's options to their keys, and applies the values.
 void LoadPreferences();
-// Writes "game_prefs.prop", with every value that the global preferences see, over the file "prefs.prop"
-// that the search list finds. False when that cannot be written.
+// Writes "game_prefs.prop", with every value that the global preferences see, as the user folder's
+// "prefs.prop", once the search list holds a "prefs.prop". False when that cannot be written.
 bool SavePreferences();
 // A property file of the game, loaded; null without a complaint when the game has none.
 [[nodiscard]] PropertySet* FindPropertyFile(std::string_view name);

@@ -131,6 +131,15 @@ FilePtr FileSysBase::Fopen(std::string_view name, std::string_view mode) {
     return mode.starts_with("wb") ? OpenFile(name, kFileModeWrite) : nullptr;
 }
 
+FilePtr FileSysBase::OpenUserFile(std::string_view name) {
+    FileSys_Directory* user = GetDirectory(DirectoryIndex::eUser);
+    const String bare = GetBareFileName(name);
+    if (user && user->HasFile(bare)) {
+        if (FilePtr file = user->OpenFile(bare, kFileModeRead)) return file;
+    }
+    return OpenFile(bare, kFileModeRead);
+}
+
 std::optional<Bytes> FileSysBase::ReadFile(std::string_view name) {
     const FilePtr file = OpenFile(name, kFileModeRead);
     return file ? file->ReadExactly(file->GetSize()) : std::nullopt;

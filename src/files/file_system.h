@@ -66,6 +66,10 @@ public:
 
     static bool CloseFile(FilePtr file) { return file && file->Close(); }
 
+    // For the user's own files, which the user directory holds ahead of the game's data of the same name: the
+    // bare name there, else along the search list.
+    [[nodiscard]] FilePtr OpenUserFile(std::string_view name);
+
     // A whole file at once. Writing answers true only when all of it is safely stored.
     [[nodiscard]] std::optional<Bytes> ReadFile(std::string_view name);
     [[nodiscard]] bool WriteFile(std::string_view name, ByteSpan content);

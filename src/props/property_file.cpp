@@ -52,16 +52,20 @@ private:
         mSet.mPropertyFlags.Set(transient);
     }
 
+    // The types that scripts define come last. A start-up reads its files before its scripts define them
+    // again, and a reader loses the group of a type that it does not know and every group after it.
     void WriteKeys() {
-        std::map<Symbol, std::vector<const PropertySet::KeyInfo*>> groups;
+        std::map<std::pair<bool, Symbol>, std::vector<const PropertySet::KeyInfo*>> groups;
         for (const auto& [key, info] : mSet.mKeyMap) {
-            if (info->GetType()) groups[info->GetType()->GetTypeSymbol()].push_back(info.get());
+            const MetaClassDescription* type = info->GetType();
+            if (!type) continue;
+            groups[{type->GetFlags().Has(ClassFlag::kRuntime), type->GetTypeSymbol()}].push_back(info.get());
         }
 
         const MetaStream::Block block(mStream);
         Move(static_cast<int>(groups.size()));
-        for (const auto& [type, keys] : groups) {
-            Move(Symbol(type));
+        for (const auto& [order, keys] : groups) {
+            Move(Symbol(order.second));
             Move(static_cast<int>(keys.size()));
             for (const PropertySet::KeyInfo* info : keys) {
                 Move(info->GetKey());

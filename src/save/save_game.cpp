@@ -25,6 +25,8 @@ constexpr int kTrailerSize = 8;
 struct SaveState {
     String mPendingLoad;
     SaveGame mRestored;
+    // Set while a load, a new game or the engine's shutdown takes the running game down.
+    bool mbTearingDown = false;
 };
 
 SaveState& GetSaveState() {
@@ -217,6 +219,7 @@ Handle<K3Texture> KeptTexture(ObjCacheMgr& cache, std::string_view name) {
 
 // The running game goes, down to every resource that may be unloaded.
 void TearDownGame() {
+    SaveGame::BeginTearDown();
     // Scene::RemoveAll ends the conversations first.
     Scene::RemoveAll();
     // What the old game asked of scenes must not reach the new one.
@@ -226,12 +229,19 @@ void TearDownGame() {
     PlaybackController::CompleteAll();
     PlaybackController::DeleteUnreferenced();
     if (ObjCacheMgr* cache = ObjCacheMgr::Get()) cache->FlushAll();
+    GetSaveState().mbTearingDown = false;
+}
+
+// A save is looked for in the user folder, where saves are written, before the game's data.
+FilePtr OpenSaveFile(const String& fileName) {
+    FileSysBase* files = FileSysBase::Get();
+    return files ? files->OpenUserFile(fileName) : nullptr;
 }
 
 bool Restore(const String& name) {
-    FileSysBase* files = FileSysBase::Get();
     const String fileName = GetBareFileName(name);
-    std::optional<Bytes> file = files ? files->ReadFile(fileName) : std::nullopt;
+    const FilePtr saveFile = OpenSaveFile(fileName);
+    std::optional<Bytes> file = saveFile ? saveFile->ReadExactly(saveFile->GetSize()) : std::nullopt;
     if (!file) {
         Log(Channel::kFileSystem, "SaveGame: Unable to open \"{}\".\n", fileName);
         return false;
@@ -241,6 +251,13 @@ bool Restore(const String& name) {
         SaveGame record;
         if (!probe.OpenMemory(*file, fileName) || !ReadSave(probe, record, false)) {
             Log(Channel::kFileSystem, "SaveGame: \"{}\" cannot be read, and the game goes on.\n", fileName);
+            return false;
+        }
+        // A save of another version, say, whose script the game does not have would leave nothing running.
+        if (!ScriptManager::HasScript(record.mLuaDoFile)) {
+            Log(Channel::kFileSystem,
+                "SaveGame: \"{}\" runs \"{}\", which the game does not have; the game goes on.\n", fileName,
+                record.mLuaDoFile);
             return false;
         }
     }
@@ -300,6 +317,10 @@ void SaveGame::Initialize() {
     Agent::SetPlacementHook(&SaveGame::ApplyAgentInfo);
 }
 
+void SaveGame::BeginTearDown() {
+    GetSaveState().mbTearingDown = true;
+}
+
 void SaveGame::Shutdown() {
     ClearRuntimeProperties(true);
     Agent::SetPlacementHook(nullptr);
@@ -320,6 +341,10 @@ bool SaveGame::Save(const String& fileName, bool withImage) {
     const String name = SaveFileName(fileName);
     if (!user || name.empty()) return false;
     const String path = user->GetPath() + name;
+    if (GetSaveState().mbTearingDown) {
+        Log(Channel::kFileSystem, "SaveGame: \"{}\" is not written while the game is taken down.\n", path);
+        return false;
+    }
 
     SaveGame record;
     record.mLuaDoFile = ScriptManager::GetCurrentScript();
@@ -412,28 +437,30 @@ Handle<K3Texture> SaveGame::GetImage(const String& saveName) {
     String textureName = GetBareFileName(saveName);
     if (!cache || !files || textureName.empty()) return {};
     textureName.SetExtension("d3dtx");
+    // The picture takes a texture of its own: a texture of the game, or the next save's picture, of that name
+    // keeps what it shows.
+    if (textureName.IsEqualNoCase(kImageName) || files->FileExists(textureName)) return {};
     const Handle<K3Texture> handle = KeptTexture(*cache, textureName);
     K3Texture* texture = handle.GetObject();
     if (!texture) return {};
 
     const String fileName = SaveFileName(saveName);
-    int size = 0;
-    std::uint32_t offset = 0;
-    {
-        const FilePtr file = files->OpenFile(fileName, kFileModeRead);
-        size = file ? file->GetSize() : 0;
-        if (size < kTrailerSize) return {};
-        file->Seek(size - kTrailerSize);
-        const std::optional<Bytes> trailer = file->ReadExactly(kTrailerSize);
-        if (!trailer || LoadBytes<std::uint32_t>(trailer->data() + 4) != kImageMagic) return {};
-        offset = LoadBytes<std::uint32_t>(trailer->data());
-    }
+    const FilePtr file = OpenSaveFile(fileName);
+    const int size = file ? file->GetSize() : 0;
+    if (size < kTrailerSize) return {};
+    file->Seek(size - kTrailerSize);
+    const std::optional<Bytes> trailer = file->ReadExactly(kTrailerSize);
+    if (!trailer || LoadBytes<std::uint32_t>(trailer->data() + 4) != kImageMagic) return {};
+    const std::uint32_t offset = LoadBytes<std::uint32_t>(trailer->data());
     if (offset >= static_cast<std::uint32_t>(size - kTrailerSize)) return {};
+    // The picture ends before the trailer, whose bytes would otherwise complete a cipher block.
+    file->Seek(static_cast<int>(offset));
+    std::optional<Bytes> picture = file->ReadExactly(size - kTrailerSize - static_cast<int>(offset));
+    if (!picture) return {};
 
     texture->Free();
     MetaStream stream;
-    // The stream ends before the trailer, whose bytes would otherwise complete a cipher block.
-    if (!stream.Open(fileName, MetaStream::eRead, static_cast<int>(offset), size - kTrailerSize)) return {};
+    if (!stream.OpenMemory(std::move(*picture), fileName)) return {};
     (void)Meta::Serialize(*texture, stream);
     const bool read = !stream.HasFailed();
     stream.Close();

@@ -3,8 +3,9 @@
 // sets made at run time; a small picture of the screen may follow it.
 //
 // No save is ever lost: the whole file is made in memory and replaces the slot only once it is safely stored,
-// so the slot holds the old game or the new one. A load is read through before the running game is torn
-// down, and a save that cannot be read leaves that game alone. For the main thread only.
+// so the slot holds the old game or the new one. A save is read from the user directory before any other of
+// the search list, and a load is read through before the running game is torn down: a save that cannot be
+// read leaves that game alone. For the main thread only.
 
 #pragma once
 
@@ -40,19 +41,23 @@ public:
 
     // Nothing to do at start-up but to hand the agents their saved places as they appear.
     static void Initialize();
+    // Saves are refused from here until Shutdown: what is left of a game that is taken down is no game to
+    // save. The engine's shutdown calls it before it removes the scenes, as a load does.
+    static void BeginTearDown();
     // Empties or flushes every runtime property set and lets the cache purge them.
     static void Shutdown();
 
     // Writes the running game to the user directory under the file part of the name, with the extension
-    // "save". False, with the slot as it was, when the file cannot be made whole.
+    // "save". False, with the slot as it was, when the file cannot be made whole, or while a load or the
+    // engine's shutdown takes the running game down.
     static bool Save(const String& fileName, bool withImage);
 
     // A name with the exact extension "lua" starts a new game from that script; any other loads a save. It is
     // carried out by the next UpdateRestore, and a later request replaces it.
     static void RequestLoad(const String& name);
     [[nodiscard]] static const String& GetPendingLoad();
-    // The frame's step. False when nothing was pending, or the save could not be read; then the running game
-    // goes on as it was.
+    // The frame's step. False when nothing was pending, or the save could not be read or runs a script that
+    // the game does not have; then the running game goes on as it was.
     static bool UpdateRestore();
     // Places each restored agent once, as soon as it exists.
     static void ApplyAgentInfo();

@@ -134,6 +134,10 @@ void InstallLoaderFunctions(lua_State* state) {
     lua_setglobal(state, "_LOADED");
 }
 
+bool ScriptManager::HasScript(std::string_view name) {
+    return !name.empty() && FileSysBase::Get() && GetFileSystem().FileExists(EncipheredName(name));
+}
+
 int ScriptManager::LoadFile(lua_State* state, std::string_view name) {
     const String chunkName = "@" + String(name);
     std::optional<Bytes> script = ReadScript(name);

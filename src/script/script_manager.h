@@ -161,6 +161,8 @@ public:
     // The engine's loader: "lenc" files from the file system, deciphered.
     static int LoadFile(lua_State* state, std::string_view name);
     static bool DoLoad(std::string_view name);
+    // Whether the file system holds the file that DoLoad reads for the name.
+    [[nodiscard]] static bool HasScript(std::string_view name);
     static void RunSystemFile();
 
     // Threads

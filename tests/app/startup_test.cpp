@@ -8,6 +8,8 @@
 #include "dlg/nodes/dlg_node_wait.h"
 #include "dlg/run/dlg_manager.h"
 #include "engine/engine_options.h"
+#include "engine/engine_state.h"
+#include "engine/preference_keys.h"
 #include "engine/preferences.h"
 #include "files/file_system.h"
 #include "logic/runtime_game_logic.h"
@@ -70,6 +72,29 @@ TEST_F(Startup, ALocalizationPackStandsBeforeTheDataOnceItIsOpen) {
     GameEngine::SetLocalizationEnabled("french", false);
     PropertySet::ProcessModifiedList();
     EXPECT_EQ(ReadText("x.txt"), "root");
+}
+
+// The stored preferences are the user's: a "prefs.prop" of the game's data gives the first values, and the
+// player's changes go to the user folder, where the next start finds them.
+TEST_F(Startup, ThePreferencesThatTheGameShipsStayAsTheyAre) {
+    mFolder.MakeFolder("game/Pack");
+    Start();
+    PropertySet shipped;
+    shipped.Set(kVolumeMusic, 0.25f);
+    const Bytes file = WriteStreamFile(RefTo(shipped));
+    GameEngine::Shutdown();
+    ASSERT_TRUE(std::filesystem::remove(mFolder.GetHostPath("home/Documents/Kestrune Games/game/prefs.prop")))
+        << "the first start made the player's own";
+    mFolder.Write("game/Pack/prefs.prop", file);
+
+    Start();
+    EXPECT_EQ(GameEngine::GetPreferenceSet()->Get<float>(kVolumeMusic), 0.25f);
+    GameEngine::GetPreferenceSet()->Set(kVolumeMusic, 0.75f);
+    GameEngine::Shutdown();
+    EXPECT_EQ(mFolder.Read("game/Pack/prefs.prop"), file);
+
+    Start();
+    EXPECT_EQ(GameEngine::GetPreferenceSet()->Get<float>(kVolumeMusic), 0.75f);
 }
 
 TEST_F(Startup, TheLauncherDecidesWhetherTheGameStarts) {

@@ -20,8 +20,9 @@ local function createHero()
     return AgentCreate("Hero", "hero.prop", {x = 0, y = 0, z = 0}, {x = 0, y = 0, z = 0}, "room.scene", false, false)
 end
 
-if PropertyGet(state, "Phase") == "saved" then
+if PropertyGet(state, "Phase") ~= nil then
     ThreadStart(function()
+        checkEqual(PropertyGet(state, "Phase"), "saved", "a save asked for as the engine shuts down is refused")
         check(true, "the saved script runs again after the load")
         checkEqual(PropertyGet(state, "Coins"), 12, "a runtime key is restored")
         makeRoom()
@@ -58,6 +59,11 @@ else
         PropertyCreate(state, "Coins", "int", 12)
         CacheSaveGameImage()
         checkEqual(SaveGame("C:\\Saves\\Slot"), "Slot.save", "a save answers its file name")
+        -- The engine's shutdown takes the hero down with the rest: what is left then is no game to save.
+        AgentAddOnDestroyCallback(hero, function()
+            PropertySet(state, "Phase", "taken down")
+            SaveGame("Slot")
+        end)
         done()
     end)
 end

@@ -21,6 +21,13 @@ protected:
         return ByteWriter().Text(type).I32(1).Text(key).Raw(value.Get());
     }
 
+    // An enumeration that a script defines.
+    static const MetaClassDescription& ScriptEnumType(const String& name) {
+        return DefineRuntimeType<ScriptEnum>(name)
+            .Member("mCurValue", &ScriptEnum::mCurValue)
+            .GetDescription();
+    }
+
     // A set with the parents, whose one key is its own name.
     void WriteSet(const String& name, const std::vector<String>& parents) {
         const ByteWriter keys = ByteWriter().I32(1).Raw(Group("int", name, ByteWriter().I32(1)).Get());
@@ -47,9 +54,7 @@ TEST_F(PropertyFiles, AreExactToTheByte) {
 }
 
 TEST_F(PropertyFiles, CarryEveryKindOfValue) {
-    const auto& voice = DefineRuntimeType<ScriptEnum>("ScriptEnum:Voice Type")
-                            .Member("mCurValue", &ScriptEnum::mCurValue)
-                            .GetDescription();
+    const MetaClassDescription& voice = ScriptEnumType("ScriptEnum:Voice Type");
     const ScriptEnum alto{"alto"};
     PropertySet set, readBack;
     set.mPropertyFlags.Set(PropertySet::kHasEmbeddedSet);
@@ -78,6 +83,27 @@ TEST_F(PropertyFiles, AClashDropsOneValueAndAnUnknownTypeTheRest) {
     EXPECT_EQ(set.GetKeys(KeyScope::eLocal), (std::set<Symbol>{"clash", "renamed"}));
     EXPECT_EQ(set.Get<int>("clash"), 5);
     EXPECT_EQ(set.Get<Handle<K3Texture>>("renamed").GetObjectName(), "a.d3dtx");
+}
+
+// Every start-up reads its files before its scripts define their types again: such a reader loses the keys
+// of a script's type, and the others stay.
+TEST_F(PropertyFiles, LoseOnlyTheKeysOfAScriptsTypeWhileItIsUnknown) {
+    const MetaClassDescription& difficulty = ScriptEnumType("ScriptEnum:Difficulty");
+    const ScriptEnum hard{"hard"};
+    PropertySet set, readBack;
+    set.SetKeyValue("difficulty", {&hard, &difficulty});
+    set.Set("coins", 3);
+    set.Set("volume", 0.5f);
+    set.Set("name", String("Ada"));
+    set.Set("seen", true);
+
+    Bytes body = WriteBody(RefTo(set));
+    const Symbol known("ScriptEnum:Difficulty"), unknown("ScriptEnum:Not Defined Yet");
+    const auto stored = std::ranges::search(body, BytesOf(known.mCrc64));
+    ASSERT_FALSE(stored.empty());
+    std::ranges::copy(BytesOf(unknown.mCrc64), stored.begin());
+    EXPECT_FALSE(ReadBody(readBack, ByteWriter().Raw(body)));
+    EXPECT_EQ(readBack.GetKeys(KeyScope::eLocal), (std::set<Symbol>{"coins", "volume", "name", "seen"}));
 }
 
 TEST_F(PropertyFiles, DamagedOnesDoNotLoad) {

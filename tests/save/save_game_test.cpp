@@ -183,6 +183,8 @@ TEST_F(SaveGames, TheFileIsAStreamThenThePictureThenItsOffsetAndTag) {
     EXPECT_EQ(image->GetLevelSize(0), std::pair(256, 256));
     EXPECT_EQ(Last("GetSaveGameImage('plain')"), "nil");
     EXPECT_EQ(Last("GetSaveGameImage('missing')"), "nil");
+    EXPECT_EQ(Last("SaveGame('SaveLoadImage')"), "SaveLoadImage.save");
+    EXPECT_EQ(Last("GetSaveGameImage('SaveLoadImage')"), "nil") << "the next save's picture stays as it is";
 
     // The flag counts only as the second of exactly two arguments.
     EXPECT_EQ(Last("SaveGame('flagged', false)"), "flagged.save");
@@ -206,6 +208,11 @@ TEST_F(SaveGames, NothingOfTheGameFolderTakesPartInASave) {
     Run("CacheSaveGameImage()");
     EXPECT_EQ(Last("SaveGame('Slot')"), "Slot.save");
     EXPECT_EQ(mGame.Read("slot.d3dtx"), texture);
+
+    // Nor does the save's picture take the place of the game's texture of its name.
+    const std::pair<int, int> size = Handle<K3Texture>("slot.d3dtx").GetObject()->GetLevelSize(0);
+    EXPECT_EQ(Last("GetSaveGameImage('Slot')"), "nil");
+    EXPECT_EQ(Handle<K3Texture>("slot.d3dtx").GetObject()->GetLevelSize(0), size);
 }
 
 TEST_F(SaveGames, AFailedSaveAnswersNilAndKeepsTheOldOne) {
@@ -229,13 +236,33 @@ TEST_F(SaveGames, AFailedSaveAnswersNilAndKeepsTheOldOne) {
     EXPECT_EQ(Last("SaveGame('C:\\\\Saves\\\\')"), "nil");
 }
 
+// What a load has not yet taken down of the running game is no game: a script that saves as the load ends its
+// agents leaves the slot as it was.
+TEST_F(SaveGames, NoSaveIsMadeWhileALoadTearsTheGameDown) {
+    CreateAgent("Hero", {1, 2, 3});
+    CreateAgent("Lamp", {4, 5, 6});
+    Frame();
+    EXPECT_EQ(Last("SaveGame('Auto')"), "Auto.save");
+    const Bytes autosave = mUser.Read("Auto.save");
+    EXPECT_EQ(Last("SaveGame('Slot')"), "Slot.save");
+    Run("AgentAddOnDestroyCallback('Lamp', function() SaveGame('Auto') end)");
+    Run("AgentAddOnDestroyCallback('Hero', function() SaveGame('Auto') end)");
+    Run("LoadGame('Slot')");
+    EXPECT_TRUE(Frame());
+    EXPECT_EQ(mUser.Read("Auto.save"), autosave);
+}
+
 TEST_F(SaveGames, ASaveThatCannotBeReadLeavesTheGameRunning) {
     CreateAgent("Hero", {1, 2, 3});
     EXPECT_EQ(Last("SaveGame('Good')"), "Good.save");
     const Bytes good = mUser.Read("Good.save");
     Bytes damaged = good;
     for (std::size_t i = 8; i < 40 && i < damaged.size(); ++i) damaged[i] ^= 0x5A;
+    ScriptManager::SetCurrentScript("gone.lua");
+    EXPECT_EQ(Last("SaveGame('Gone')"), "Gone.save");
+    ScriptManager::SetCurrentScript("start.lua");
     const std::pair<const char*, Bytes> cases[] = {
+        {"whose script the game does not have", mUser.Read("Gone.save")},
         {"cut in half", Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2))},
         {"cut in its reserved bytes", Bytes(good.begin(), good.end() - 10)},
         {"damaged", damaged},
@@ -354,6 +381,28 @@ TEST_F(SaveGames, ASaveGoesIntoTheUserFolderOrNowhere) {
     std::filesystem::create_directory(folder);
 }
 
+// Where the search list puts the game's data ahead of the user folder, as the engine's does, a save of the
+// game's own is no player's slot of its name.
+TEST_F(SaveGames, ASlotIsReadFromTheUserFolderBeforeTheGamesData) {
+    Run("SaveLoadGetRuntimeProperties('state.prop')");
+    Run("PropertyCreate('state.prop', 'Coins', 'int', 1)");
+    ShowScreen(10);
+    Run("CacheSaveGameImage()");
+    EXPECT_EQ(Last("SaveGame('Slot')"), "Slot.save");
+    TempFolder data;
+    data.Write("Slot.save", mUser.Read("Slot.save"));
+    DirectoryWin32 dataDirectory{data.GetEnginePath(), false};
+    GetFileSystem().AddDirectory(dataDirectory);
+    Run("PropertySet('state.prop', 'Coins', 2)");
+    Run("SaveGame('Slot', false)");
+
+    EXPECT_EQ(Last("GetSaveGameImage('Slot')"), "nil") << "the player's slot has no picture";
+    Run("LoadGame('Slot')");
+    EXPECT_TRUE(Frame());
+    EXPECT_EQ(Last("PropertyGet('state.prop', 'Coins')"), "2");
+    GetFileSystem().RemoveDirectoryA(dataDirectory);
+}
+
 TEST_F(SaveGames, AFileNameStaysInTheUserFolder) {
     const std::pair<const char*, const char*> cases[] = {
         {"C:\\\\Saves\\\\Slot", "Slot.save"},
@@ -381,6 +430,11 @@ TEST_F(SaveGames, IncrementalSavesTakeTheNextNumberOfTheirBase) {
     mUser.Write("Old Chapter - 12.save", "x");
     mUser.Write("Chapter.save", "x");
     EXPECT_EQ(Last("SaveGameIncremental('Chapter')"), "Chapter - 13.save");
+    // A number beyond what the count takes names a save that is there, and that save stays.
+    mUser.Write("Chapter - 10000000.save", "kept");
+    const Bytes kept = mUser.Read("Chapter - 10000000.save");
+    EXPECT_EQ(Last("SaveGameIncremental('Chapter')"), "nil");
+    EXPECT_EQ(mUser.Read("Chapter - 10000000.save"), kept);
     // The base is the player's text, not a pattern.
     mUser.Write("abc - 05.save", "x");
     EXPECT_EQ(Last("SaveGameIncremental('a?c')"), "a?c - 01.save");
