@@ -82,7 +82,8 @@ public:
     int mWaitCount = 0;
     int mWaitedId = -1;
     float mRemainingTime = 0.0f;
-    // Tells this thread apart from a later one in the same record; 0 until it first waits.
+    // Tells this thread's waits apart from those that a wake ended, and from a later thread's in the same
+    // record; 0 while it waits for nothing.
     std::uint64_t mWaitSerial = 0;
     // The host's last step that came to this thread, which takes no second turn in it.
     std::uint64_t mLastStep = 0;
