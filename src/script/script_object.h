@@ -58,7 +58,9 @@ public:
     // Pushes the table, made on demand, and answers the stack top. Unless the engine keeps a reference, an
     // object of a transient type is given to the collector at once.
     int PushTable(lua_State* state, bool keepEngineReference = true);
-    void CreateTable();
+    // Made on the state that asks for it, so that a script heap that is full fails that state's call, which
+    // is protected, and not one of the main state outside any call.
+    void CreateTable(lua_State* state);
     [[nodiscard]] bool HasValidTable() const;
     void ReleaseTable();
     // From here on the table alone keeps the record, which returns to the pool when Lua collects it.
