@@ -84,9 +84,10 @@ int DictionaryMatchSubString(ScriptCall& call) {
     const int minimum = call.Int(2);
     const Dictionary* dictionary = GetDictionary().get();
     if (!dictionary) return call.Return(Nil{});
-    // The whole text is tried even when it is shorter than the minimum.
+    // The whole text is tried even when it is shorter than the minimum. No listed word is longer than
+    // kLongestWord, so a text of any length takes one pass over it for each shorter length.
     for (std::size_t length = text.size(); length >= 1; --length) {
-        for (std::size_t start = 0; start + length <= text.size(); ++start) {
+        for (std::size_t start = 0; length <= kLongestWord && start + length <= text.size(); ++start) {
             if (text[start] == ' ') continue;
             const String candidate(std::string_view(text).substr(start, length));
             if (Contains(*dictionary, candidate)) return call.Return(candidate);

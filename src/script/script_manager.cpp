@@ -461,9 +461,9 @@ int ScriptManager::MakeReference(lua_State* state) {
         lua_pop(state, 1);
         return 0;
     }
-    lua_State* main = GetLuaState();
-    if (state != main) lua_xmove(state, main, 1);
-    return luaL_ref(main, LUA_REGISTRYINDEX);
+    // Every state of the interpreter shares the registry. The calling state takes the reference, so that a
+    // script heap that is full fails its call, which is protected, and not one of the main state.
+    return luaL_ref(state, LUA_REGISTRYINDEX);
 }
 
 void ScriptManager::ReleaseReference(int& reference) {

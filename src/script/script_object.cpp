@@ -133,7 +133,7 @@ void ScriptObject::SetLinkFlag(std::uint32_t flag) {
 }
 
 int ScriptObject::PushTable(lua_State* state, bool keepEngineReference) {
-    if (mTable <= 0) CreateTable();
+    if (mTable <= 0) CreateTable(state);
     ScriptManager::PushReference(state, mTable);
     if (!keepEngineReference && mTable > 0 && mpObject && mpType &&
         mpType->GetFlags().Has(ClassFlag::kScriptTransient))
@@ -141,20 +141,19 @@ int ScriptObject::PushTable(lua_State* state, bool keepEngineReference) {
     return lua_gettop(state);
 }
 
-void ScriptObject::CreateTable() {
+void ScriptObject::CreateTable(lua_State* state) {
     ScriptHost& host = GetScriptHost();
-    lua_State* main = host.mpMainState;
-    if (!main) return;
+    if (!host.mpMainState || !lua_checkstack(state, 4)) return;
     ReleaseTable();
-    lua_createtable(main, 0, 2);
-    ScriptManager::PushKey(main, ScriptManager::Key::eScriptObject);
-    mpUserdata = lua_newuserdata(main, sizeof(ScriptObject*));
+    lua_createtable(state, 0, 2);
+    ScriptManager::PushKey(state, ScriptManager::Key::eScriptObject);
+    mpUserdata = lua_newuserdata(state, sizeof(ScriptObject*));
     *static_cast<ScriptObject**>(mpUserdata) = this;
-    lua_rawset(main, -3);
-    if (IsPropertySetRecord(mpObject, mpType)) SetKeptMetaTable(main, host.mPropertySetMetaTable);
+    lua_rawset(state, -3);
+    if (IsPropertySetRecord(mpObject, mpType)) SetKeptMetaTable(state, host.mPropertySetMetaTable);
     for (const TableFillerEntry& entry : GetTableFillers())
-        if (entry.mpType == mpType && mpObject) entry.mpFiller(main, mpObject);
-    mTable = ScriptManager::MakeReference(main);
+        if (entry.mpType == mpType && mpObject) entry.mpFiller(state, mpObject);
+    mTable = ScriptManager::MakeReference(state);
 }
 
 bool ScriptObject::HasValidTable() const {

@@ -58,7 +58,9 @@ public:
     // Pushes the table, made on demand, and answers the stack top. Unless the engine keeps a reference, an
     // object of a transient type is given to the collector at once.
     int PushTable(lua_State* state, bool keepEngineReference = true);
-    void CreateTable();
+    // Made on the state that asks for it, so that a script heap that is full fails that state's call, which
+    // is protected, and not one of the main state outside any call.
+    void CreateTable(lua_State* state);
     [[nodiscard]] bool HasValidTable() const;
     void ReleaseTable();
     // From here on the table alone keeps the record, which returns to the pool when Lua collects it.
@@ -82,7 +84,8 @@ public:
     int mWaitCount = 0;
     int mWaitedId = -1;
     float mRemainingTime = 0.0f;
-    // Tells this thread apart from a later one in the same record; 0 until it first waits.
+    // Tells this thread's waits apart from those that a wake ended, and from a later thread's in the same
+    // record; 0 while it waits for nothing.
     std::uint64_t mWaitSerial = 0;
     // The host's last step that came to this thread, which takes no second turn in it.
     std::uint64_t mLastStep = 0;

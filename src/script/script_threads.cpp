@@ -159,9 +159,11 @@ void ScriptManager::WakeThread(ScriptObject& thread) {
     if (thread.GetState() != ScriptObject::State::eSleeping) return;
     if (--thread.mWaitCount > 0) return;
     thread.mWaitCount = 0;
-    // A wake that makes the thread ready ends a timed sleep too.
+    // A wake that makes the thread ready ends a timed sleep too, and every wait: what it waited on wakes
+    // it no more.
     thread.mFlags.Clear(ScriptObject::kTimedSleep);
     thread.mWaitedId = -1;
+    thread.mWaitSerial = 0;
     thread.SetState(ScriptObject::State::eRunning);
     // A thread that runs now goes on when it yields.
     if (!IsExecuting(thread)) ResumeThread(thread);

@@ -130,6 +130,21 @@ TEST_F(ControllerFunctions, AWaitingThreadRunsOnOnceTheControllerHasEnded) {
     EXPECT_THAT(Run("ControllerGetLength(killed)"), ElementsAre("nil"));
 }
 
+// A wake ends the thread's waits: a controller that it waited on wakes it no more when it ends, whatever the
+// thread waits for by then.
+TEST_F(ControllerFunctions, AThreadWokenOutOfAWaitIsNotWokenAgainByThatController) {
+    const Ptr<PlaybackController> first = Make("first", 100.0f), second = Make("second", 100.0f);
+    Run("ControllerPlay(first) ControllerPlay(second) step = 0 waiter = ThreadStart(function()"
+        " ControllerWait(first) step = 1 ControllerWait(second) step = 2 Sleep(100) step = 3 end)");
+    Run("ThreadWake(waiter)");
+    Run("ControllerKill(first)");
+    RunFrames(2);
+    EXPECT_THAT(Run("step"), ElementsAre("1"));
+    Run("ControllerKill(second)");
+    RunFrames(2);
+    EXPECT_THAT(Run("step"), ElementsAre("2"));
+}
+
 TEST_F(ControllerFunctions, AWaitOutlivesItsThread) {
     const Ptr<PlaybackController> c = Make("c", 0.3f);
     Run("ControllerPlay(c) ThreadStart(function() ControllerWait(c) end)");

@@ -57,6 +57,10 @@ TEST_F(DataFunctions, TheDictionaryHoldsShortWordsInUpperCase) {
                     "DictionaryMatchSubString('cats', 4), DictionaryMatchSubString('cat', 5),"
                     "DictionaryMatchSubString('', 0), DictionaryMatchSubString('xcatx', -3)"),
                 ElementsAre("CAT", "HORSE", "nil", "CAT", "nil", "CAT"));
+    // A long text is searched in a time that grows with its length.
+    EXPECT_THAT(Run("DictionaryMatchSubString(string.rep('x', 100000) .. 'horse', 3),"
+                    "DictionaryMatchSubString(string.rep('x', 100000) .. 'horse', 6)"),
+                ElementsAre("HORSE", "nil"));
     // A file that is not there leaves no words.
     Run("DictionaryLoad('missing.dat')");
     EXPECT_THAT(Run("DictionaryMatch('CAT')"), ElementsAre("false"));

@@ -151,6 +151,16 @@ TEST_F(ScriptHost, AnErrorBetweenTheScriptsStepsEndsTheEnginesCallAndNotTheProgr
     EXPECT_THAT(Run("started"), ElementsAre("true"));
 }
 
+// An engine object's first table, asked for by a script whose heap is full, fails the script's own call and
+// not the whole program.
+TEST_F(ScriptHost, AFullScriptHeapFailsTheCallThatAsksForMore) {
+    Run("local hog local function fill() while true do hog = {hog} end end"
+        " for i = 1, 20 do pcall(fill) end GetCurrentThread()");
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("not enough memory"));
+    ScriptManager::Update(0.1f);
+    EXPECT_THAT(Run("1 + 1"), ElementsAre("2"));
+}
+
 // The engine's references to tables, threads and functions are none of the globals that a script may list,
 // fill or clear.
 TEST_F(ScriptHost, AScriptThatClearsItsGlobalsLeavesTheEnginesReferencesAlone) {
