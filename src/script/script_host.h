@@ -40,6 +40,8 @@ struct ScriptHost {
     int mPropertySetMetaTable = 0;
     int mSymbolMetaTable = 0;
     int mCollectedMetaTable = 0;
+    // The function that RunProtected calls, made once, so that the engine's work runs when the heap is full.
+    int mProtectedRunner = 0;
     std::vector<int> mAgentSetupCallbacks;
     std::span<const ScriptFunctionGroup* const> mFunctionGroups;
     ScriptShutdownHooks mShutdownHooks;

@@ -143,8 +143,18 @@ int MakeMetaTable(lua_State* state, const char* name, std::initializer_list<luaL
 
 int CollectHandler(lua_State* state);
 
+// The engine's work that RunProtected is given, as a light userdata, the one argument.
+int RunWork(lua_State* state) {
+    const auto& work = *static_cast<const std::function<void(lua_State*)>*>(lua_touserdata(state, 1));
+    lua_pop(state, 1);
+    work(state);
+    return 0;
+}
+
 int SetUpState(lua_State* state) {
     ScriptHost& host = GetScriptHost();
+    lua_pushcfunction(state, RunWork);
+    host.mProtectedRunner = ScriptManager::MakeReference(state);
     OpenStandardLibraries(state);
     RegisterFunctions(state);
     for (std::size_t i = 0; i < host.mKeys.size(); ++i) {
@@ -181,8 +191,9 @@ int CollectHandler(lua_State* state) {
 void ReleaseHostReferences() {
     ScriptHost& host = GetScriptHost();
     for (int& key : host.mKeys) ScriptManager::ReleaseReference(key);
-    for (int* reference : {&host.mCoroutineResume, &host.mCreateCoroutine, &host.mResumeCoroutine,
-                           &host.mPropertySetMetaTable, &host.mSymbolMetaTable, &host.mCollectedMetaTable})
+    for (int* reference :
+         {&host.mCoroutineResume, &host.mCreateCoroutine, &host.mResumeCoroutine, &host.mPropertySetMetaTable,
+          &host.mSymbolMetaTable, &host.mCollectedMetaTable, &host.mProtectedRunner})
         ScriptManager::ReleaseReference(*reference);
     for (int& callback : host.mAgentSetupCallbacks) ScriptManager::ReleaseReference(callback);
     host.mAgentSetupCallbacks.clear();
@@ -548,14 +559,18 @@ int ScriptManager::ProtectedCall(lua_State* state, int functionIndex) {
 
 void ScriptManager::RunProtected(lua_State* state, const std::function<void(lua_State*)>& work) {
     const int top = lua_gettop(state);
-    const auto run = [](lua_State* inner) {
-        const auto& protectedWork =
-            *static_cast<const std::function<void(lua_State*)>*>(lua_touserdata(inner, 1));
-        lua_pop(inner, 1);
-        protectedWork(inner);
-        return 0;
-    };
-    if (lua_cpcall(state, run, const_cast<std::function<void(lua_State*)>*>(&work)) != 0)
+    void* argument = const_cast<std::function<void(lua_State*)>*>(&work);
+    // The runner that the state keeps is called as it stands: a call of a new one would first need room in
+    // the heap, and a heap that is full needs its collection to run above all.
+    int status = 0;
+    if (const int runner = GetScriptHost().mProtectedRunner; runner > 0) {
+        lua_rawgeti(state, LUA_REGISTRYINDEX, runner);
+        lua_pushlightuserdata(state, argument);
+        status = lua_pcall(state, 1, 0, 0);
+    } else {
+        status = lua_cpcall(state, RunWork, argument);
+    }
+    if (status != 0)
         Log(Channel::kScriptError, "{}\n",
             lua_type(state, -1) == LUA_TSTRING ? lua_tostring(state, -1) : "(error object)");
     lua_settop(state, top);
