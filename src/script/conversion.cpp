@@ -22,26 +22,30 @@ void ComplainAboutObject(lua_State* state, int index, std::string_view reason) {
 // As many tables as the interpreter follows from one read.
 constexpr int kIndexChainLimit = 100;
 
-// Pushes the field of the table, nil when it is none. The read follows the "__index" tables of metatables
-// as an ordinary read does, but calls no function there: a script's code run in the middle of a conversion
-// could end what the bound function has already taken from its other arguments.
+// Pushes the field of the table, at an absolute index, nil when it is none. The read follows the "__index"
+// tables of metatables as an ordinary read does, but calls no function there: a script's code run in the
+// middle of a conversion could end what the bound function has already taken from its other arguments.
 void PushField(lua_State* state, int table, Key key) {
     ScriptManager::PushKey(state, key);
-    lua_pushvalue(state, table);
-    for (int depth = 0; depth < kIndexChainLimit && lua_istable(state, -1); ++depth) {
-        lua_pushvalue(state, -2);
-        lua_rawget(state, -2);
-        if (!lua_isnil(state, -1) || !lua_getmetatable(state, -2)) {
-            lua_replace(state, -3);
-            lua_pop(state, 1);
-            return;
-        }
+    lua_rawget(state, table);
+    if (!lua_isnil(state, -1) || !lua_getmetatable(state, table)) return;
+    // Stack: nil, the metatable. Each turn puts the metatable's index table in its place and reads it.
+    lua_replace(state, -2);
+    for (int depth = 1; depth < kIndexChainLimit; ++depth) {
         ScriptManager::PushKey(state, Key::eIndex);
         lua_rawget(state, -2);
-        lua_replace(state, -4);
-        lua_pop(state, 2);
+        lua_replace(state, -2);
+        if (!lua_istable(state, -1)) break;
+        ScriptManager::PushKey(state, key);
+        lua_rawget(state, -2);
+        if (!lua_isnil(state, -1) || !lua_getmetatable(state, -2)) {
+            lua_replace(state, -2);
+            return;
+        }
+        lua_replace(state, -3);
+        lua_pop(state, 1);
     }
-    lua_pop(state, 2);
+    lua_pop(state, 1);
     lua_pushnil(state);
 }
 
