@@ -99,9 +99,10 @@ TEST_F(PropertyFiles, LoseOnlyTheKeysOfAScriptsTypeWhileItIsUnknown) {
 
     Bytes body = WriteBody(RefTo(set));
     const Symbol known("ScriptEnum:Difficulty"), unknown("ScriptEnum:Not Defined Yet");
-    const auto stored = std::ranges::search(body, BytesOf(known.mCrc64));
-    ASSERT_FALSE(stored.empty());
-    std::ranges::copy(BytesOf(unknown.mCrc64), stored.begin());
+    const ByteSpan crc = BytesOf(known.mCrc64), other = BytesOf(unknown.mCrc64);
+    const auto stored = std::search(body.begin(), body.end(), crc.begin(), crc.end());
+    ASSERT_NE(stored, body.end());
+    std::copy(other.begin(), other.end(), stored);
     EXPECT_FALSE(ReadBody(readBack, ByteWriter().Raw(body)));
     EXPECT_EQ(readBack.GetKeys(KeyScope::eLocal), (std::set<Symbol>{"coins", "volume", "name", "seen"}));
 }
