@@ -92,7 +92,10 @@ int TableSetN(lua_State* state) {
 
 int TableInsert(lua_State* state) {
     int value = lua_gettop(state);
-    int n = CheckedN(state) + 1;
+    const int size = CheckedN(state);
+    // A size at the largest index leaves no index to insert at.
+    if (size == std::numeric_limits<int>::max()) return luaL_error(state, "table overflow");
+    int n = size + 1;
     int position = n;
     if (value != 2) {
         position = LuaCheckInt(state, 2);
@@ -100,9 +103,10 @@ int TableInsert(lua_State* state) {
         value = 3;
     }
     SetN(state, 1, n);
-    while (--n >= position) {
-        lua_rawgeti(state, 1, n);
-        lua_rawseti(state, 1, n + 1);
+    // Counted from above, so that no index goes past the smallest one.
+    for (int i = n; i > position; --i) {
+        lua_rawgeti(state, 1, i - 1);
+        lua_rawseti(state, 1, i);
     }
     lua_pushvalue(state, value);
     lua_rawseti(state, 1, position);
@@ -132,12 +136,17 @@ int TableConcat(lua_State* state) {
     const int last = lua_isnoneornil(state, 4) ? GetN(state, 1) : LuaCheckInt(state, 4);
     luaL_Buffer buffer;
     luaL_buffinit(state, &buffer);
-    for (int i = first; i <= last; ++i) {
+    const auto addField = [&](int i) {
         lua_rawgeti(state, 1, i);
         luaL_argcheck(state, lua_isstring(state, -1), 1, "table contains non-strings");
         luaL_addvalue(&buffer);
-        if (i != last) luaL_addlstring(&buffer, separator, separatorLength);
+    };
+    // The last field is added after the loop, so that no index is counted past it, the largest among them.
+    for (int i = first; i < last; ++i) {
+        addField(i);
+        luaL_addlstring(&buffer, separator, separatorLength);
     }
+    if (first <= last) addField(last);
     luaL_pushresult(&buffer);
     return 1;
 }

@@ -54,6 +54,20 @@ TEST(ScriptDialect, KeepsEveryLineWhereItWas) {
     EXPECT_EQ(ScriptDialect::Translate("for i = 1, 2 do end"), "for i = 1, 2 do end");
 }
 
+// The largest index of a table is an index like the others. (Its number is worked out, since the dialect
+// reads a number written in the text at single precision.)
+TEST_F(ScriptHost, TheTableFunctionsReachTheLargestIndexAndNoFurther) {
+    EXPECT_THAT(Run("local last = 2^31 - 1 local t = {[last - 1] = 'a', [last] = 'b'}"
+                    " return table.concat(t, '-', last - 1, last), table.concat(t, '', last, last)"),
+                ElementsAre("a-b", "b"));
+    EXPECT_THAT(Run("local t = {n = 2^31 - 1} local inserted = pcall(table.insert, t, 'x')"
+                    " return inserted, t.n == 2^31 - 1"),
+                ElementsAre("false", "true"));
+    EXPECT_THAT(
+        Run("local t = {'a', 'c'} table.insert(t, 2, 'b') table.insert(t, 1, '<') return table.concat(t)"),
+        ElementsAre("<abc"));
+}
+
 TEST_F(ScriptHost, ResultsAreExactlyThoseListed) {
     EXPECT_THAT(Run("KeepsArguments(1, 2)"), ElementsAre("1", "2", "7"));
     // A callback inside the call leaves nothing of its own behind.
