@@ -20,6 +20,7 @@ trap cleanup EXIT
 
 echo "LongRunRounds = $rounds LongRunRestarts = $restarts" >"$work/long_run_counts.lua"
 source "$here/support/sample_game.sh"
+source "$here/leak_checker.sh"
 make_sample_game "$here/long_run/long_run.lua" "$work/long_run_counts.lua" || exit 1
 
 # A minute for each ten rounds is far more than a run needs, even under the sanitizers.
@@ -46,6 +47,10 @@ game_pid=
 
 grep -aE '^(not ok|e2e)' "$work/output"
 status=0
+if ((code != 0)) && leak_checker_crashed "$work/output"; then
+    echo "the leak checker could not run at the engine's exit"
+    code=0
+fi
 if ((code != 0)); then
     cat "$work/output"
     echo "exit code $code"

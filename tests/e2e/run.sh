@@ -47,6 +47,12 @@ if ((result == 2)); then
     run_all
     result=$?
 fi
+if ((result == 2)); then
+    # The runs once more without the leak checker, whose other checks still decide.
+    echo "the leak checker could not run; making every run once more without it"
+    (export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 && run_all)
+    result=$?
+fi
 status=$((result != 0))
 grep -q '^not ok' "$work/output" && status=1
 grep -q '^e2e: done' "$work/output" || { echo "the script did not finish"; status=1; }

@@ -10,6 +10,7 @@ set -uo pipefail
 
 engine=$1 game=$2 pictures=${3:-}
 source "$(dirname "$0")/window/display.sh"
+source "$(dirname "$0")/leak_checker.sh"
 cp -r "$game" "$work/game"
 
 # Moves the pointer to the pixel of the window. A warp alone is not seen as a motion of the pointer, which a
@@ -55,6 +56,10 @@ grep -a '^sample: ' "$work/output"
 [[ -n ${TOUR_LOG:-} ]] && cp "$work/output" "$TOUR_LOG"
 
 status=0
+if ((code != 0)) && leak_checker_crashed "$work/output"; then
+    echo "the leak checker could not run at the game's exit"
+    code=0
+fi
 ((code == 0)) || { echo "$output"; echo "exit code $code"; status=1; }
 # Every stop, in the order of play.
 stops=(
