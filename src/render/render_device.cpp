@@ -104,6 +104,12 @@ platform::BufferId UploadBuffer(platform::GraphicsDevice& device, platform::Devi
 platform::AttributeSource SourceOf(platform::GraphicsDevice& device, int attribute, K3VertexBuffer* buffer) {
     platform::AttributeSource source;
     source.mConstant = gStreamConstants[attribute];
+    // The default alpha buffer, all ones, goes as the constant that each of its vertices reads as: the same
+    // for the vertices that it holds, and right for a mesh of more, which would read past its end.
+    if (gpRenderer && buffer == &gpRenderer->mOnesBuffer) {
+        source.mConstant = {1, 0, 0, 1};
+        return source;
+    }
     if (!buffer || buffer->mVertSize <= 0) return source;
     source.mBuffer = UploadBuffer(device, buffer->GetDeviceObject(), buffer->GetChange(), buffer->GetData());
     source.mStride = buffer->mVertSize;

@@ -61,6 +61,13 @@ public:
     }
     // Recomputes whatever the valid bit says.
     void UpdateGlobalTransform();
+    // The same for a node whose local placement was just set to this one, which is taken as given rather than
+    // read back from the stores that wrote it: a read across two such stores makes the processor wait.
+    void UpdateGlobalTransform(const Transform& local) {
+        if (mpParent && !(mpParent->mFlags & kGlobalTransformValid)) mpParent->UpdateGlobalTransform();
+        mGlobalTransform = mpParent ? mpParent->mGlobalTransform * local : local;
+        mFlags |= kGlobalTransformValid;
+    }
     // Turns the local +Z axis toward a world position, without roll.
     void LookAt(const Vector3& target);
 

@@ -186,10 +186,9 @@ void SkeletonInstance::PlaceBones(bool held, ControllerStateCache& controllers, 
         SklNodeData& data = mNodes[i];
         if (byPlan) data.mbBlendedAhead = true;
         data.ApplyMixers(i < scaled ? skeleton->mEntries[i].mAnimTranslationScale : Vector3{1.0f, 1.0f, 1.0f},
-                         held, controllers);
-        if (byPlan && data.mNode) data.mNode->UpdateGlobalTransform();
+                         held, controllers, byPlan);
     }
-    for (const auto& extra : mExtraNodes) extra->ApplyMixers({1.0f, 1.0f, 1.0f}, held, controllers);
+    for (const auto& extra : mExtraNodes) extra->ApplyMixers({1.0f, 1.0f, 1.0f}, held, controllers, false);
 }
 
 bool SkeletonInstance::SklNodeData::IsPosed(bool held) const {
@@ -205,7 +204,7 @@ void SkeletonInstance::SklNodeData::BlendAhead(bool held, ControllerStateCache& 
 }
 
 void SkeletonInstance::SklNodeData::ApplyMixers(const Vector3& animScale, bool held,
-                                                ControllerStateCache& controllers) {
+                                                ControllerStateCache& controllers, bool placeNow) {
     if (!IsPosed(held)) return;
     Node* node = mNode.Get();
     const bool fromCurrent = mSklFlags & kBlendFromCurrent;
@@ -229,10 +228,12 @@ void SkeletonInstance::SklNodeData::ApplyMixers(const Vector3& animScale, bool h
     const Quaternion mixed = *static_cast<const Quaternion*>(mRotMixer.GetValuePtr());
     // Written in place, member by member rather than through a whole placement put together first, whose
     // pieces the processor would have to gather again from memory; then the branch below is invalidated once.
-    node->mLocalTransform.mRot =
+    const Quaternion rotation =
         rotationWeight > kFullContribution ? mixed : baseRotation.Slerp(mixed, rotationWeight);
+    node->mLocalTransform.mRot = rotation;
     node->mLocalTransform.mTrans = translation;
     node->Invalidate();
+    if (placeNow) node->UpdateGlobalTransform({rotation, translation});
 }
 
 bool SkeletonInstance::AddAnimatedValue(PlaybackController& controller, AnimationValueInterfaceBase* value) {

@@ -44,9 +44,11 @@ public:
         // False without a node, or when held by a stop-motion scene, unless the bone always animates.
         [[nodiscard]] bool IsPosed(bool held) const;
         // Posing in two passes: the mixers of keyframed values alone blend ahead, and the bone's placement
-        // then blends what has not been and moves the node.
+        // then blends what has not been and moves the node, and with placeNow works out its world placement
+        // at once, its parent's being up to date or brought up to date first.
         void BlendAhead(bool held, ControllerStateCache& controllers);
-        void ApplyMixers(const Vector3& animScale, bool held, ControllerStateCache& controllers);
+        void ApplyMixers(const Vector3& animScale, bool held, ControllerStateCache& controllers,
+                         bool placeNow);
 
         bool mbBlendedAhead = false;  // In the update under way.
     };

@@ -18,23 +18,36 @@ void Fill(K3VertexBuffer& buffer, int type, const std::vector<T>& values) {
     buffer.Unlock();
 }
 
-// A quad of two units facing the camera at the origin, which looks along +Z; v = 0 at its top.
+// The corners after first vertices of nothing, which no index names.
+template <class T>
+std::vector<T> After(int first, std::initializer_list<T> corners) {
+    std::vector<T> values(static_cast<std::size_t>(first));
+    values.insert(values.end(), corners);
+    return values;
+}
+
+// A quad of two units facing the camera at the origin, which looks along +Z; v = 0 at its top. Its corners
+// follow first unused vertices.
 struct Quad {
-    Quad() {
-        Fill<Vector3>(mPositions, K3VertexBuffer::ePositions,
-                      {{-1, 1, 0}, {1, 1, 0}, {1, -1, 0}, {-1, -1, 0}});
-        Fill<Vector2>(mTexCoords, K3VertexBuffer::eTexCoords, {{0, 0}, {1, 0}, {1, 1}, {0, 1}});
-        Fill<Vector3>(mNormals, K3VertexBuffer::eNormals, {{0, 0, -1}, {0, 0, -1}, {0, 0, -1}, {0, 0, -1}});
-        Fill<Vector3>(mWeights, K3VertexBuffer::eWeights, {{1, 0, 0}, {1, 0, 0}, {1, 0, 0}, {1, 0, 0}});
+    explicit Quad(int first = 0) {
+        Fill(mPositions, K3VertexBuffer::ePositions,
+             After<Vector3>(first, {{-1, 1, 0}, {1, 1, 0}, {1, -1, 0}, {-1, -1, 0}}));
+        Fill(mTexCoords, K3VertexBuffer::eTexCoords, After<Vector2>(first, {{0, 0}, {1, 0}, {1, 1}, {0, 1}}));
+        Fill(mNormals, K3VertexBuffer::eNormals,
+             After<Vector3>(first, {{0, 0, -1}, {0, 0, -1}, {0, 0, -1}, {0, 0, -1}}));
+        Fill(mWeights, K3VertexBuffer::eWeights,
+             After<Vector3>(first, {{1, 0, 0}, {1, 0, 0}, {1, 0, 0}, {1, 0, 0}}));
         // Bone 1, named four times over as the blend-index bytes do.
-        Fill<std::array<std::uint8_t, 4>>(mBones, K3VertexBuffer::eRaw,
-                                          {{4, 0, 0, 0}, {4, 0, 0, 0}, {4, 0, 0, 0}, {4, 0, 0, 0}});
-        mIndices.Create(6, K3IndexBuffer::kFormat16);
+        using Bytes = std::array<std::uint8_t, 4>;
+        Fill(mBones, K3VertexBuffer::eRaw,
+             After<Bytes>(first, {{4, 0, 0, 0}, {4, 0, 0, 0}, {4, 0, 0, 0}, {4, 0, 0, 0}}));
+        mIndices.Create(6, first + 4 > 0xFFFF ? K3IndexBuffer::kFormat32 : K3IndexBuffer::kFormat16);
         EXPECT_TRUE(mIndices.Lock());
-        for (int i = 0; const int index : {0, 1, 2, 0, 2, 3}) mIndices.SetIndex(i++, index);
+        for (int i = 0; const int index : {0, 1, 2, 0, 2, 3}) mIndices.SetIndex(i++, first + index);
         mIndices.Unlock();
         mSet.mbSelfIlluminated = true;
         mSet.mAlphaMode = RenderDevice::kBlendNormal;
+        mVertexCount = first + 4;
     }
 
     void Draw(const char* vertexShader, const ShaderLights* lights = nullptr) {
@@ -52,8 +65,9 @@ struct Quad {
         RenderDevice::SetStreamSource(platform::kAttrNormal, &mNormals);
         RenderDevice::SetStreamSource(platform::kAttrWeights, &mWeights);
         RenderDevice::SetStreamSource(platform::kAttrBoneBytes, &mBones);
+        RenderDevice::SetStreamSource(platform::kAttrAlpha, mpAlpha);
         RenderDevice::SetIndices(&mIndices);
-        RenderDevice::DrawIndexedPrimitive(platform::Primitive::eTriangles, 0, 4, 0, 2);
+        RenderDevice::DrawIndexedPrimitive(platform::Primitive::eTriangles, 0, mVertexCount, 0, 2);
         RenderDevice::UnbindStreams();
     }
 
@@ -70,8 +84,10 @@ struct Quad {
 
     K3VertexBuffer mPositions, mTexCoords, mNormals, mWeights, mBones;
     K3IndexBuffer mIndices;
+    int mVertexCount = 0;
     Set mSet;
     K3Texture* mpTexture = nullptr;
+    K3VertexBuffer* mpAlpha = nullptr;  // Without one the alpha is 1.
 };
 
 class MeshDrawing : public DeviceFixture {
@@ -121,6 +137,22 @@ TEST_F(MeshDrawing, WorldPlusXIsOnTheLeftAndTheTexturesFirstRowOnTop) {
     EXPECT_LT(box.mX + box.mWidth / 2, kWidth / 2);
     EXPECT_NEAR(box.mY + box.mHeight / 2, kHeight / 2, 1);
     EXPECT_EQ(topLeft, (Texel{0, 0, 255, 255})) << "Self-illuminated: the texture as it is.";
+}
+
+// The default alpha buffer holds 65535 ones; the vertices of a larger mesh without alpha of its own read 1
+// too, and pass the alpha test.
+TEST_F(MeshDrawing, TheDefaultAlphaIsOneForEveryVertexOfALargeMesh) {
+    RenderDevice::SetWorldTransform({0, 0, 5}, {}, 1.0f);
+    for (const int first : {0, 0x10000}) {
+        SCOPED_TRACE(first);
+        Quad quad(first);
+        quad.mpTexture = &mTexture;
+        quad.mSet.mAlphaMode = RenderDevice::kBlendAlphaTest;
+        quad.mpAlpha = RenderDevice::GetDefaultAlphaBuffer();
+        RenderDevice::ClearFrame();
+        quad.Draw("Simple");
+        EXPECT_GT(Coverage(RenderDevice::GetDevice()->ReadBackBuffer()).first.mWidth, 0);
+    }
 }
 
 TEST_F(MeshDrawing, ASkinnedQuadFollowsItsBoneAndDrawsLikeTheRigidOneAtRest) {
