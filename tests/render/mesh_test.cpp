@@ -1,6 +1,7 @@
 #include "render/render_fixture.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace kestrune {
 namespace {
@@ -320,6 +321,10 @@ TEST_F(Meshes, SkinningWeighsTheBoneMatrices) {
     EXPECT_EQ(cube->GetSkinnedPositions()[2], (Vector3{-1, 3, -1}));
     EXPECT_EQ(cube->GetSkinnedPositions()[1], (Vector3{1, -1, -1}));
     EXPECT_EQ(cube->GetMaxBoneIndex(), 1);
+    // A file's range hint past the buffer's vertices reads the vertices there are, and ends.
+    std::unique_ptr<D3DMesh> hinted = MakeCubeMesh(true);
+    hinted->mTriangleSets[0].mMaxVertIndex = std::numeric_limits<int>::max();
+    EXPECT_EQ(hinted->GetMaxBoneIndex(), 1);
 
     Vector3 normal;
     ASSERT_TRUE(cube->ComputeFaceNormal(0, 2, 3, normal));

@@ -145,7 +145,9 @@ int D3DMesh::GetMaxBoneIndex() {
     const BufferLocks locks(blendIndices);
     for (const TriangleSet& set : mTriangleSets) {
         if (!set.mbDrawable) continue;
-        for (int vertex = std::max(set.mMinVertIndex, 0); vertex <= set.mMaxVertIndex; ++vertex) {
+        // The set's range is the file's hint: only the vertices that the buffer holds are read.
+        const int last = std::min(set.mMaxVertIndex, blendIndices->mNumVerts - 1);
+        for (int vertex = std::max(set.mMinVertIndex, 0); vertex <= last; ++vertex) {
             const std::span<const std::uint8_t> bones = blendIndices->GetVertex(vertex);
             for (std::size_t k = 0; k < std::min<std::size_t>(bones.size(), 3); ++k) {
                 mMaxBoneIndex = std::max(mMaxBoneIndex, bones[k] / 4);
