@@ -1,5 +1,7 @@
 #include "core/weak_ptr.h"
 
+#include <limits>
+
 namespace kestrune {
 
 std::uint32_t WeakPointerSlotTable::Take(void* object) {
@@ -13,8 +15,8 @@ std::uint32_t WeakPointerSlotTable::Take(void* object) {
 
     Slot& slot = mSlots[index];
     slot.mpObject = object;
-    // Serial 0 would give slot 0 the id that means nothing.
-    if (++slot.mSerial == 0) slot.mSerial = 1;
+    // Serials start at 1, so that no id of a slot is 0; a slot retires before its serial would wrap.
+    ++slot.mSerial;
     return std::uint32_t{slot.mSerial} << kIndexBits | index;
 }
 
@@ -22,7 +24,9 @@ void WeakPointerSlotTable::Free(std::uint32_t id) {
     if (!Resolve(id)) return;
     const auto index = static_cast<std::uint16_t>(id & kIndexMask);
     mSlots[index].mpObject = nullptr;
-    mFreeIndices.push_back(index);
+    // A slot whose serial has had every value is not taken again: its next id would be one that an old
+    // reference may still hold, which would then find the new object.
+    if (mSlots[index].mSerial != std::numeric_limits<std::uint16_t>::max()) mFreeIndices.push_back(index);
 }
 
 }  // namespace kestrune

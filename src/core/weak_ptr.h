@@ -16,7 +16,8 @@ class WeakPointerSlotTable {
 public:
     explicit WeakPointerSlotTable(int capacity) : mCapacity(capacity) {}
 
-    // Zero when the table is full. The slot that was freed last is taken first.
+    // Zero when the table is full. The slot that was freed last is taken first; one whose serial has had
+    // all its values is left out, so that an id never stands for a second object.
     [[nodiscard]] std::uint32_t Take(void* object);
     void Free(std::uint32_t id);
 

@@ -51,12 +51,24 @@ TEST(WeakPointerSlotTable, IdsAreIndexAndSerialAndZeroIsNothing) {
     std::uint32_t id = table.Take(&b);
     EXPECT_EQ(id, 0x00020000u);
     EXPECT_EQ(table.Resolve(0x00010000), nullptr);
+}
 
-    for (int i = 0; i < 0x10000; ++i) {
+// A slot whose serial has had every value retires rather than wrap, so that no old id resolves to a newer
+// object; the next object takes another slot.
+TEST(WeakPointerSlotTable, ASlotRetiresBeforeItsSerialWraps) {
+    WeakPointerSlotTable table(2);
+    int a, b;
+    const std::uint32_t first = table.Take(&a);
+    std::uint32_t id = first;
+    for (int serial = 2; serial <= 0xFFFF; ++serial) {
         table.Free(id);
-        id = table.Take(&a);
-        ASSERT_NE(id, 0u);
+        id = table.Take(&b);
+        ASSERT_EQ(id, std::uint32_t(serial) << 16);
     }
+    table.Free(id);
+    EXPECT_EQ(table.Take(&b), 0x00010001u);
+    EXPECT_EQ(table.Resolve(first), nullptr);
+    EXPECT_EQ(table.Take(&b), 0u) << "Both slots are spent or held.";
 }
 
 TEST(WeakPtr, FollowsItsObjectAndNotACopy) {
