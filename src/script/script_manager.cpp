@@ -478,7 +478,11 @@ int ScriptManager::MakeReference(lua_State* state) {
 }
 
 void ScriptManager::ReleaseReference(int& reference) {
-    if (reference > 0 && GetLuaState()) luaL_unref(GetLuaState(), LUA_REGISTRYINDEX, reference);
+    // Protected: the first release puts the list of free references into the registry, which may need room
+    // in a heap that is full. A reference that cannot be released stays taken.
+    if (lua_State* state = GetLuaState(); state && reference > 0) {
+        RunProtected(state, [&](lua_State* inner) { luaL_unref(inner, LUA_REGISTRYINDEX, reference); });
+    }
     reference = 0;
 }
 

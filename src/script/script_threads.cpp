@@ -72,6 +72,14 @@ ScriptObject* ScriptManager::StartThread(lua_State* state, int functionIndex) {
         return nullptr;
     }
     lua_State* coroutine = lua_tothread(state, -1);
+    // The coroutine's room for the arguments is made in a run protected on the coroutine itself: a stack
+    // that cannot grow raises its error there, where nothing else would catch it.
+    bool room = false;
+    RunProtected(coroutine, [&](lua_State* inner) { room = lua_checkstack(inner, argumentCount + 1); });
+    if (!room) {
+        lua_settop(state, functionIndex - 1);
+        return nullptr;
+    }
     ScriptObject* thread = CreateScriptObject(nullptr, nullptr);
     thread->SetState(ScriptObject::State::eRunning);
     lua_pushvalue(state, -1);
@@ -80,7 +88,6 @@ ScriptObject* ScriptManager::StartThread(lua_State* state, int functionIndex) {
 
     // The coroutine takes copies of the arguments; the function and its arguments are replaced by the
     // results.
-    lua_checkstack(coroutine, argumentCount + 1);
     for (int i = 1; i <= argumentCount; ++i) lua_pushvalue(state, functionIndex + i);
     lua_xmove(state, coroutine, argumentCount);
     lua_settop(state, functionIndex - 1);

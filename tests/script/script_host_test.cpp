@@ -175,6 +175,48 @@ TEST_F(ScriptHost, AFullScriptHeapFailsTheCallThatAsksForMore) {
     EXPECT_THAT(Run("1 + 1"), ElementsAre("2"));
 }
 
+// A thread whose arguments find no room on its new coroutine, in a heap that is nearly full, fails to start,
+// and the program goes on.
+TEST_F(ScriptHost, AThreadWhoseArgumentsFindNoRoomFailsToStart) {
+    constexpr int kArguments = 2000;
+    ScriptObject* thread = nullptr;
+    bool started = false;
+    ScriptManager::RunProtected(ScriptManager::GetLuaState(), [&](lua_State* state) {
+        // The caller's own stack has room for the call, and keeps it while the heap fills.
+        ASSERT_TRUE(lua_checkstack(state, 2 * kArguments + 16));
+        const int top = lua_gettop(state);
+        ASSERT_EQ(luaL_dostring(state, "function body() end"), 0);
+        lua_getglobal(state, "body");
+        for (int i = 0; i < kArguments; ++i) lua_pushinteger(state, i);
+        ASSERT_EQ(luaL_dostring(state,
+                                "reserve = string.rep('x', 16000) .. 'y' hog = false"
+                                " local function fill() while true do hog = {hog} end end"
+                                " for i = 1, 20 do pcall(fill) end reserve = nil collectgarbage()"),
+                  0);
+        thread = ScriptManager::StartThread(state, top + 1);
+        started = true;
+        lua_settop(state, top);
+    });
+    EXPECT_TRUE(started);
+    EXPECT_EQ(thread, nullptr);
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("not enough memory"));
+    EXPECT_THAT(Run("hog = nil collectgarbage() return 1 + 1"), ElementsAre("2"));
+}
+
+// The release of the threads that have ended, the first that puts a reference back, with the heap full,
+// leaves them taken rather than end the program.
+TEST_F(ScriptHost, ReferencesReleasedWhenTheHeapIsFullStayTakenAndTheProgramGoesOn) {
+    Run("local function go(...)"
+        "   ThreadStart(function() end, ...)"
+        "   local hog local function fill() while true do hog = {hog} end end"
+        "   for i = 1, 20 do pcall(fill) end"
+        "   ThreadStart(function() end, ...)"
+        " end"
+        " local arguments = {} for i = 1, 2000 do arguments[i] = i end go(unpack(arguments))");
+    ScriptManager::Update(0.1f);
+    EXPECT_THAT(Run("collectgarbage() return 1 + 1"), ElementsAre("2"));
+}
+
 // The engine's references to tables, threads and functions are none of the globals that a script may list,
 // fill or clear.
 TEST_F(ScriptHost, AScriptThatClearsItsGlobalsLeavesTheEnginesReferencesAlone) {
