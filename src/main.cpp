@@ -7,6 +7,15 @@
 #include "engine/engine_options.h"
 #include "platform/user_folders.h"
 
+#ifdef KESTRUNE_SANITIZE
+// The leak checker misreads the bounds of a loaded library's thread-local block that begins 16 bytes into a
+// page, as the graphics driver's code generator can have, and its tracer then crashes at the exit. Without
+// the interception it leaves those blocks out, which can only make it report more.
+extern "C" const char* __asan_default_options() {
+    return "intercept_tls_get_addr=0";
+}
+#endif
+
 int main(int argc, char** argv) {
     using namespace kestrune;
     StartScriptStopwatch();

@@ -203,6 +203,9 @@ void Mixer::Pump() {
     for (const std::shared_ptr<Voice>& voice : streams) {
         SoundDecoder& decoder = *voice->mpDecoder;
         chunk.resize(static_cast<std::size_t>(kDecodeChunkFrames * voice->mChannels));
+        // A loop that gives no frame from its start, as a file cut off in its first page of sound can, plays
+        // once rather than start over for ever.
+        bool rewound = false;
         for (;;) {
             std::int64_t generation = 0;
             std::int64_t room = 0;
@@ -213,6 +216,7 @@ void Mixer::Pump() {
                     voice->mNextFrame = voice->mFirst;
                     voice->mbDecoderEnded = false;
                     voice->mPendingSeek = -1;
+                    rewound = false;
                 }
                 if (voice->mbDecoderEnded) break;
                 generation = voice->mGeneration;
@@ -222,7 +226,11 @@ void Mixer::Pump() {
 
             std::int64_t frames = decoder.Read(chunk);
             bool ended = frames == 0;
-            if (ended && LearnLength(*voice, generation) && decoder.Seek(0)) continue;
+            if (ended && !rewound && LearnLength(*voice, generation) && decoder.Seek(0)) {
+                rewound = true;
+                continue;
+            }
+            rewound = false;
 
             const std::lock_guard buffer(voice->mBufferMutex);
             if (voice->mGeneration != generation) continue;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <string_view>
 #include <thread>
 
 #include "platform/mixer.h"
@@ -252,6 +253,26 @@ TEST(MixerStreams, AStreamThatFallsBehindWaitsAndEndsAtItsEnd) {
     EXPECT_EQ(mixer.GetPosition(voice), 0.0);
     const std::vector<float> out = RenderSeconds(mixer, 1.0, true);
     EXPECT_THAT(static_cast<double>(SoundingFrames(out, 2)) / kRate, DoubleNear(0.5, 0.002));
+    EXPECT_FALSE(mixer.IsPlaying(voice));
+}
+
+// An Ogg file cut off inside its first page of sound opens, of no known length and so as a stream, and gives
+// no frame from its start: looping, it ends as it would once through rather than be read from the start for
+// ever, which would hold the streaming thread and the device's closing with it.
+TEST(MixerStreams, ALoopThatGivesNoFrameEnds) {
+    std::vector<std::uint8_t> ogg =
+        EncodeSoundFile(MakeTone(300.0, 20.0, 8000), 1, 8000, SoundFileKind::eOgg);
+    const std::string_view text(reinterpret_cast<const char*>(ogg.data()), ogg.size());
+    const std::size_t sound = text.find("OggS", text.find("OggS", text.find("OggS") + 1) + 1);
+    ASSERT_LT(sound, ogg.size() - 300);
+    ogg.resize(sound + 300);
+    std::unique_ptr<SoundDecoder> cut = OpenBytes(ogg);
+    ASSERT_TRUE(cut) << GetSoundError();
+    ASSERT_GT(cut->GetSeconds(), 20.0);
+
+    Mixer mixer;
+    const int voice = mixer.PlayStream(std::move(cut), {.mbLooping = true});
+    RenderSeconds(mixer, 0.1, true);
     EXPECT_FALSE(mixer.IsPlaying(voice));
 }
 
