@@ -161,6 +161,8 @@ int SetUpState(lua_State* state) {
         lua_pushstring(state, kKeyNames[i]);
         host.mKeys[i] = ScriptManager::MakeReference(state);
     }
+    lua_pushliteral(state, "C stack overflow");
+    host.mDepthRefusal = ScriptManager::MakeReference(state);
     lua_getglobal(state, "coroutine");
     lua_getfield(state, -1, "resume");
     host.mCoroutineResume = ScriptManager::MakeReference(state);
@@ -193,7 +195,7 @@ void ReleaseHostReferences() {
     for (int& key : host.mKeys) ScriptManager::ReleaseReference(key);
     for (int* reference :
          {&host.mCoroutineResume, &host.mCreateCoroutine, &host.mResumeCoroutine, &host.mPropertySetMetaTable,
-          &host.mSymbolMetaTable, &host.mCollectedMetaTable, &host.mProtectedRunner})
+          &host.mSymbolMetaTable, &host.mCollectedMetaTable, &host.mProtectedRunner, &host.mDepthRefusal})
         ScriptManager::ReleaseReference(*reference);
     for (int& callback : host.mAgentSetupCallbacks) ScriptManager::ReleaseReference(callback);
     host.mAgentSetupCallbacks.clear();

@@ -145,6 +145,23 @@ TEST_F(ScriptHost, ThreadsThatStartOrWakeEachOtherInsideTheirStepsStopAtTheDepth
     EXPECT_THAT(Run("reached"), ElementsAre("1000"));
 }
 
+// The refusal of a step at the depth of calls needs no room: a chain of wakes in a full heap stops there, and
+// goes on at the next frame.
+TEST_F(ScriptHost, AChainOfWakesInAFullHeapStopsAtTheDepthOfCallsAndGoesOnAtTheNextFrame) {
+    Run("chain = {} for i = 1, 300 do chain[i] = ThreadStart(function()"
+        " ThreadSleep(GetCurrentThread()) Yield() reached = i"
+        " if chain[i + 1] then ThreadWake(chain[i + 1]) end end) end");
+    // Tables fill the heap, and short texts the room between them. The call in each turn of the loop that
+    // sizes their list keeps the guard against endless loops from ending it.
+    Run("local texts, count, hog = {}, 0 local function turn() return false end"
+        " for i = 1, 100000 do texts[i] = turn() end"
+        " local function fill() while true do hog = {hog} end end"
+        " local function fillBetween() while true do count = count + 1 texts[count] = tostring(count) end end"
+        " for i = 1, 20 do pcall(fill) end for i = 1, 20 do pcall(fillBetween) end ThreadWake(chain[1])");
+    for (int frame = 0; frame < 3; ++frame) ScriptManager::Update(0.1f);
+    EXPECT_THAT(Run("reached"), ElementsAre("300"));
+}
+
 // A call of the engine into the scripts that fails on the way, at a finalizer of the script's as the
 // collector runs or on a full heap, is reported and ends that call alone.
 TEST_F(ScriptHost, AnErrorBetweenTheScriptsStepsEndsTheEnginesCallAndNotTheProgram) {
