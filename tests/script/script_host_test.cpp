@@ -2,6 +2,7 @@
 #include "script/conversion.h"
 #include "script/dialect.h"
 #include "script/lua.h"
+#include "script/push_value.h"
 #include "script/script_function.h"
 #include "script/script_manager.h"
 #include "script/script_object.h"
@@ -26,6 +27,14 @@ int Twice(ScriptCall& call) {
     return call.Return(Vector3{v.x * 2, v.y * 2, v.z * 2});
 }
 
+// SymbolOf(text) -> the symbol of the text, pushed as the engine pushes a symbol.
+int SymbolOf(ScriptCall& call) {
+    const Symbol symbol(call.Text(1));
+    call.BeginResults();
+    PushValue(call.GetState(), ObjectRef{const_cast<Symbol*>(&symbol), FindType<Symbol>()});
+    return call.GetResultCount();
+}
+
 int KeepsArguments(ScriptCall& call) {
     call.KeepArguments();
     return call.Return(7);
@@ -35,6 +44,7 @@ ScriptFunctionEntry gTestFunctions[] = {
     {"ProbeArgument", Bind<ProbeArgument>},
     {"Twice", Bind<Twice>},
     {"KeepsArguments", Bind<KeepsArguments>},
+    {"SymbolOf", Bind<SymbolOf>},
 };
 ScriptFunctionGroup gTestGroup{"LuaTest", gTestFunctions};
 const ScriptFunctionGroup* const gTestGroups[] = {&gTestGroup, &gLuaThread};
@@ -218,6 +228,25 @@ TEST_F(ScriptHost, AThreadWhoseArgumentsFindNoRoomFailsToStart) {
     EXPECT_EQ(thread, nullptr);
     EXPECT_THAT(mConsole.GetText(), HasSubstr("not enough memory"));
     EXPECT_THAT(Run("hog = nil collectgarbage() return 1 + 1"), ElementsAre("2"));
+}
+
+// A symbol that a thread is given in a full heap, in the frame's step where nothing else is protected, fails
+// that thread's call and leaves no record behind; given once there is room, it is a symbol, equal to another
+// of its name.
+TEST_F(ScriptHost, ASymbolGivenToAThreadInAFullHeapFailsTheThreadAlone) {
+    const int records = ScriptManager::GetPlainObjects().GetSize();
+    Run("ThreadStart(function() Yield()"
+        "   local hog local function fill() while true do hog = {hog} end end"
+        "   for i = 1, 20 do pcall(fill) end"
+        "   for i = 1, 100 do pcall(SymbolOf, 'wave') end"
+        "   SymbolOf('wave')"
+        " end)");
+    ScriptManager::Update(0.1f);
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("not enough memory"));
+    EXPECT_EQ(ScriptManager::GetPlainObjects().GetSize(), records);
+    EXPECT_THAT(
+        Run("collectgarbage() return SymbolOf('wave') == SymbolOf('wave'), SymbolOf('wave') == 'wave'"),
+        ElementsAre("true", "false"));
 }
 
 // The release of the threads that have ended, the first that puts a reference back, with the heap full,
