@@ -330,9 +330,13 @@ void ScriptManager::Shutdown() {
         if (hook) hook();
     };
     run(hooks.mForgetDialogCallbacks);
-    // The mappers let go of their functions while the state is still there.
-    if (host.mpMainState && IsGlobalFunction("InputMapperDeactivateAll"))
-        ExecuteCommand("InputMapperDeactivateAll()");
+    // The mappers let go of their functions while the state is still there. The function is called as it
+    // stands: a command to compile, or a thread to run it, would need room in a heap that may be full.
+    if (host.mpMainState && IsGlobalFunction("InputMapperDeactivateAll")) {
+        RunProtected(host.mpMainState, [](lua_State* state) {
+            if (PushFunction(state, "InputMapperDeactivateAll")) lua_call(state, 0, 0);
+        });
+    }
     LUAFunction::ResetAll();
     run(hooks.mDeleteSubtitleCallbacks);
     run(hooks.mClearRolloverCallbacks);
