@@ -155,21 +155,42 @@ TEST_F(ScriptHost, ThreadsThatStartOrWakeEachOtherInsideTheirStepsStopAtTheDepth
     EXPECT_THAT(Run("reached"), ElementsAre("1000"));
 }
 
-// The refusal of a step at the depth of calls needs no room: a chain of wakes in a full heap stops there, and
-// goes on at the next frame.
+// What the interpreter says as it refuses a step at the depth of calls, or as it ends a step whose error came
+// while it handled another, needs no room: a chain of wakes in a full heap stops at that depth and goes on at
+// the next frame, and so does a chain whose deepest thread fills the heap and then errs in that way.
 TEST_F(ScriptHost, AChainOfWakesInAFullHeapStopsAtTheDepthOfCallsAndGoesOnAtTheNextFrame) {
-    Run("chain = {} for i = 1, 300 do chain[i] = ThreadStart(function()"
-        " ThreadSleep(GetCurrentThread()) Yield() reached = i"
-        " if chain[i + 1] then ThreadWake(chain[i + 1]) end end) end");
     // Tables fill the heap, and short texts the room between them. The call in each turn of the loop that
-    // sizes their list keeps the guard against endless loops from ending it.
-    Run("local texts, count, hog = {}, 0 local function turn() return false end"
-        " for i = 1, 100000 do texts[i] = turn() end"
-        " local function fill() while true do hog = {hog} end end"
-        " local function fillBetween() while true do count = count + 1 texts[count] = tostring(count) end end"
-        " for i = 1, 20 do pcall(fill) end for i = 1, 20 do pcall(fillBetween) end ThreadWake(chain[1])");
-    for (int frame = 0; frame < 3; ++frame) ScriptManager::Update(0.1f);
-    EXPECT_THAT(Run("reached"), ElementsAre("300"));
+    // sizes their list keeps the guard against endless loops from ending it. At the depth of calls, a field
+    // whose index function reads it again ends in an error raised while the interpreter handles one; a deeper
+    // call first gives the thread the room for calls that a full heap could not give it later.
+    const std::string setUp =
+        "texts, count = {}, 0 local function turn() return 0 end for i = 1, 100000 do texts[i] = turn() end"
+        " function fill() while true do hog = {hog} end end"
+        " function fillBetween() while true do count = count + 1 texts[count] = tostring(count) end end"
+        " function fillAll() for i = 1, 20 do pcall(fill) end for i = 1, 20 do pcall(fillBetween) end end"
+        " endless = setmetatable({}, {__index = function(t, k) return t[k] end})"
+        " function deep(n, last) if n > 0 then return deep(n - 1, last) + 1 end return last() end"
+        " chain = {} for i = 1, 300 do chain[i] = ThreadStart(function()"
+        "   ThreadSleep(GetCurrentThread()) Yield() reached = i"
+        "   if chain[i + 1] then ThreadWake(chain[i + 1]) end"
+        "   if reached == i and not deepest then deepest = i DEEPEST end end) end";
+    const std::pair<std::string, std::string> cases[] = {
+        {"fillAll()", ""},
+        {"", "deep(150, turn) deep(40, function() fillAll() return endless.x end)"},
+    };
+    for (const auto& [before, deepest] : cases) {
+        ScriptManager::Init();
+        mConsole.Clear();
+        std::string text = setUp;
+        text.replace(text.find("DEEPEST"), 7, deepest);
+        Run(text);
+        Run(before + " ThreadWake(chain[1])");
+        for (int frame = 0; frame < 3; ++frame) ScriptManager::Update(0.1f);
+        EXPECT_THAT(Run("reached"), ElementsAre("300")) << deepest;
+        if (!deepest.empty()) {
+            EXPECT_THAT(mConsole.GetText(), HasSubstr("error in error handling"));
+        }
+    }
 }
 
 // A call of the engine into the scripts that fails on the way, at a finalizer of the script's as the
