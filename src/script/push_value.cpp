@@ -33,11 +33,21 @@ int PushFields(lua_State* state, const T& value, std::initializer_list<std::pair
     return lua_gettop(state);
 }
 
+// Pushes the table of a record made for this push alone, and gives it to the collector. A heap that has no
+// room for the table raises its error on the way, and the record goes with it: no other push would find it.
+void PushFreshRecord(lua_State* state, ScriptObject* record) {
+    struct ReleaseUnlessPushed {
+        ScriptObject* mpRecord;
+        ~ReleaseUnlessPushed() { ScriptManager::ReleaseScriptObject(mpRecord); }
+    } pending{record};
+    record->PushTable(state);
+    pending.mpRecord = nullptr;
+    record->GiveToCollector(state, true);
+}
+
 // Every push of such a value makes a fresh table.
 void PushTransient(lua_State* state, void* object, const MetaClassDescription* type) {
-    ScriptObject* scriptObject = ScriptManager::CreateScriptObject(object, type);
-    scriptObject->PushTable(state);
-    scriptObject->GiveToCollector(state, true);
+    PushFreshRecord(state, ScriptManager::CreateScriptObject(object, type));
 }
 
 PropertySet* SetOfTable(lua_State* state) {
@@ -148,9 +158,7 @@ void PushValue(lua_State* state, ObjectRef value) {
     if (type == FindType<Symbol>()) {
         ScriptObject* symbol = ScriptManager::CreateScriptObject(nullptr, nullptr);
         symbol->SetSymbol(*static_cast<const Symbol*>(value.mpObject));
-        symbol->PushTable(state);
-        symbol->GiveToCollector(state, true);
-        return;
+        return PushFreshRecord(state, symbol);
     }
     const Flags flags = type->GetFlags();
     if (flags.Has(ClassFlag::kContainer)) return PushTransient(state, value.mpObject, type);

@@ -42,6 +42,9 @@ struct ScriptHost {
     int mCollectedMetaTable = 0;
     // The function that RunProtected calls, made once, so that the engine's work runs when the heap is full.
     int mProtectedRunner = 0;
+    // The messages that the interpreter makes outside any protected call, where a full heap would end the
+    // program: kept, they need no room.
+    std::array<int, 2> mKeptMessages{};
     std::vector<int> mAgentSetupCallbacks;
     std::span<const ScriptFunctionGroup* const> mFunctionGroups;
     ScriptShutdownHooks mShutdownHooks;

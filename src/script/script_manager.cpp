@@ -18,6 +18,11 @@ constexpr const char* kKeyNames[] = {
     "type",           "controller", "agent", "agentName", "yaw", "pitch", "min", "max", "__index"};
 static_assert(std::size(kKeyNames) == static_cast<std::size_t>(ScriptManager::Key::eCount));
 
+// What the interpreter says as it refuses to resume a coroutine at the depth of calls, and as it ends a step
+// whose error came while it handled another.
+constexpr const char* kKeptMessages[] = {"C stack overflow", "error in error handling"};
+static_assert(std::size(kKeptMessages) == std::tuple_size_v<decltype(ScriptHost::mKeptMessages)>);
+
 // The built-in chunk names itself by its text, so its first line must say what it is.
 constexpr std::string_view kHelperChunk =
     "function ksCreateCoroutine(func) return coroutine.create(func) end\n"
@@ -161,6 +166,10 @@ int SetUpState(lua_State* state) {
         lua_pushstring(state, kKeyNames[i]);
         host.mKeys[i] = ScriptManager::MakeReference(state);
     }
+    for (std::size_t i = 0; i < host.mKeptMessages.size(); ++i) {
+        lua_pushstring(state, kKeptMessages[i]);
+        host.mKeptMessages[i] = ScriptManager::MakeReference(state);
+    }
     lua_getglobal(state, "coroutine");
     lua_getfield(state, -1, "resume");
     host.mCoroutineResume = ScriptManager::MakeReference(state);
@@ -195,6 +204,7 @@ void ReleaseHostReferences() {
          {&host.mCoroutineResume, &host.mCreateCoroutine, &host.mResumeCoroutine, &host.mPropertySetMetaTable,
           &host.mSymbolMetaTable, &host.mCollectedMetaTable, &host.mProtectedRunner})
         ScriptManager::ReleaseReference(*reference);
+    for (int& message : host.mKeptMessages) ScriptManager::ReleaseReference(message);
     for (int& callback : host.mAgentSetupCallbacks) ScriptManager::ReleaseReference(callback);
     host.mAgentSetupCallbacks.clear();
 }
@@ -328,9 +338,13 @@ void ScriptManager::Shutdown() {
         if (hook) hook();
     };
     run(hooks.mForgetDialogCallbacks);
-    // The mappers let go of their functions while the state is still there.
-    if (host.mpMainState && IsGlobalFunction("InputMapperDeactivateAll"))
-        ExecuteCommand("InputMapperDeactivateAll()");
+    // The mappers let go of their functions while the state is still there. The function is called as it
+    // stands: a command to compile, or a thread to run it, would need room in a heap that may be full.
+    if (host.mpMainState && IsGlobalFunction("InputMapperDeactivateAll")) {
+        RunProtected(host.mpMainState, [](lua_State* state) {
+            if (PushFunction(state, "InputMapperDeactivateAll")) lua_call(state, 0, 0);
+        });
+    }
     LUAFunction::ResetAll();
     run(hooks.mDeleteSubtitleCallbacks);
     run(hooks.mClearRolloverCallbacks);

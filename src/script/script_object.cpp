@@ -100,8 +100,9 @@ void ScriptObject::LetGoOf(const void* object) {
 void ScriptObject::SetSymbol(Symbol symbol) {
     mState = State::eSymbol;
     mSymbol = symbol;
+    // A table yet to be made takes the metatable as it is made, on the state that asks for it.
     lua_State* main = GetScriptHost().mpMainState;
-    if (!main) return;
+    if (!main || mTable <= 0) return;
     PushTable(main);
     if (lua_istable(main, -1)) SetKeptMetaTable(main, GetScriptHost().mSymbolMetaTable);
     lua_pop(main, 1);
@@ -151,6 +152,7 @@ void ScriptObject::CreateTable(lua_State* state) {
     *static_cast<ScriptObject**>(mpUserdata) = this;
     lua_rawset(state, -3);
     if (IsPropertySetRecord(mpObject, mpType)) SetKeptMetaTable(state, host.mPropertySetMetaTable);
+    if (mState == State::eSymbol) SetKeptMetaTable(state, host.mSymbolMetaTable);
     for (const TableFillerEntry& entry : GetTableFillers())
         if (entry.mpType == mpType && mpObject) entry.mpFiller(state, mpObject);
     mTable = ScriptManager::MakeReference(state);

@@ -135,5 +135,19 @@ TEST_F(DataFunctions, AValueThatAScriptHoldsReadsAsNoneOnceItGoes) {
                 ElementsAre("0", "0"));
 }
 
+// Each read of a container makes a record of the host for its table. A read in a full heap fails, and its
+// record goes with it.
+TEST_F(DataFunctions, AContainerReadInAFullHeapLeavesNoRecordBehind) {
+    const Handle<PropertySet> set = CacheNew<PropertySet>("holder.prop");
+    set.GetObject()->Set(Symbol("ints"), DCArray<int>{1, 2});
+    const int records = ScriptManager::GetPlainObjects().GetSize();
+    Run("local hog local function fill() while true do hog = {hog} end end for i = 1, 20 do pcall(fill) end"
+        " for i = 1, 100 do pcall(PropertyGet, 'holder.prop', 'ints') end");
+    EXPECT_EQ(ScriptManager::GetPlainObjects().GetSize(), records);
+    ScriptManager::Update(0.1f);
+    EXPECT_THAT(Run("collectgarbage() return ContainerGetNumElements(PropertyGet('holder.prop', 'ints'))"),
+                ElementsAre("2"));
+}
+
 }  // namespace
 }  // namespace kestrune

@@ -300,7 +300,14 @@ TEST_F(Input, AnAgentInTheFunctionNameIsLookedUpForEveryEvent) {
     InputMapper::UpdateAll();
     EXPECT_THAT(ScriptManager::ExecuteCommand("calls"), ElementsAre("bob:Bob al key65:0:-1 "));
     InputMapper::SetAgentHooks({});
-    // The host lets the mappers go before its state does.
+    // The host lets the mappers go before its state does, in a full heap too, where no command compiles.
+    ScriptManager::Shutdown();
+    EXPECT_FALSE(mapper.GetObject()->IsActive());
+    ScriptManager::Init();
+    mapper.GetObject()->SetActive(true);
+    InputMapper::UpdateAll();
+    ScriptManager::ExecuteCommand(
+        "local hog local function fill() while true do hog = {hog} end end for i = 1, 20 do pcall(fill) end");
     ScriptManager::Shutdown();
     EXPECT_FALSE(mapper.GetObject()->IsActive());
 }

@@ -2,6 +2,7 @@
 #include "script/conversion.h"
 #include "script/dialect.h"
 #include "script/lua.h"
+#include "script/push_value.h"
 #include "script/script_function.h"
 #include "script/script_manager.h"
 #include "script/script_object.h"
@@ -26,6 +27,14 @@ int Twice(ScriptCall& call) {
     return call.Return(Vector3{v.x * 2, v.y * 2, v.z * 2});
 }
 
+// SymbolOf(text) -> the symbol of the text, pushed as the engine pushes a symbol.
+int SymbolOf(ScriptCall& call) {
+    const Symbol symbol(call.Text(1));
+    call.BeginResults();
+    PushValue(call.GetState(), ObjectRef{const_cast<Symbol*>(&symbol), FindType<Symbol>()});
+    return call.GetResultCount();
+}
+
 int KeepsArguments(ScriptCall& call) {
     call.KeepArguments();
     return call.Return(7);
@@ -35,6 +44,7 @@ ScriptFunctionEntry gTestFunctions[] = {
     {"ProbeArgument", Bind<ProbeArgument>},
     {"Twice", Bind<Twice>},
     {"KeepsArguments", Bind<KeepsArguments>},
+    {"SymbolOf", Bind<SymbolOf>},
 };
 ScriptFunctionGroup gTestGroup{"LuaTest", gTestFunctions};
 const ScriptFunctionGroup* const gTestGroups[] = {&gTestGroup, &gLuaThread};
@@ -145,6 +155,44 @@ TEST_F(ScriptHost, ThreadsThatStartOrWakeEachOtherInsideTheirStepsStopAtTheDepth
     EXPECT_THAT(Run("reached"), ElementsAre("1000"));
 }
 
+// What the interpreter says as it refuses a step at the depth of calls, or as it ends a step whose error came
+// while it handled another, needs no room: a chain of wakes in a full heap stops at that depth and goes on at
+// the next frame, and so does a chain whose deepest thread fills the heap and then errs in that way.
+TEST_F(ScriptHost, AChainOfWakesInAFullHeapStopsAtTheDepthOfCallsAndGoesOnAtTheNextFrame) {
+    // Tables fill the heap, and short texts the room between them. The call in each turn of the loop that
+    // sizes their list keeps the guard against endless loops from ending it. At the depth of calls, a field
+    // whose index function reads it again ends in an error raised while the interpreter handles one; a deeper
+    // call first gives the thread the room for calls that a full heap could not give it later.
+    const std::string setUp =
+        "texts, count = {}, 0 local function turn() return 0 end for i = 1, 100000 do texts[i] = turn() end"
+        " function fill() while true do hog = {hog} end end"
+        " function fillBetween() while true do count = count + 1 texts[count] = tostring(count) end end"
+        " function fillAll() for i = 1, 20 do pcall(fill) end for i = 1, 20 do pcall(fillBetween) end end"
+        " endless = setmetatable({}, {__index = function(t, k) return t[k] end})"
+        " function deep(n, last) if n > 0 then return deep(n - 1, last) + 1 end return last() end"
+        " chain = {} for i = 1, 300 do chain[i] = ThreadStart(function()"
+        "   ThreadSleep(GetCurrentThread()) Yield() reached = i"
+        "   if chain[i + 1] then ThreadWake(chain[i + 1]) end"
+        "   if reached == i and not deepest then deepest = i DEEPEST end end) end";
+    const std::pair<std::string, std::string> cases[] = {
+        {"fillAll()", ""},
+        {"", "deep(150, turn) deep(40, function() fillAll() return endless.x end)"},
+    };
+    for (const auto& [before, deepest] : cases) {
+        ScriptManager::Init();
+        mConsole.Clear();
+        std::string text = setUp;
+        text.replace(text.find("DEEPEST"), 7, deepest);
+        Run(text);
+        Run(before + " ThreadWake(chain[1])");
+        for (int frame = 0; frame < 3; ++frame) ScriptManager::Update(0.1f);
+        EXPECT_THAT(Run("reached"), ElementsAre("300")) << deepest;
+        if (!deepest.empty()) {
+            EXPECT_THAT(mConsole.GetText(), HasSubstr("error in error handling"));
+        }
+    }
+}
+
 // A call of the engine into the scripts that fails on the way, at a finalizer of the script's as the
 // collector runs or on a full heap, is reported and ends that call alone.
 TEST_F(ScriptHost, AnErrorBetweenTheScriptsStepsEndsTheEnginesCallAndNotTheProgram) {
@@ -201,6 +249,25 @@ TEST_F(ScriptHost, AThreadWhoseArgumentsFindNoRoomFailsToStart) {
     EXPECT_EQ(thread, nullptr);
     EXPECT_THAT(mConsole.GetText(), HasSubstr("not enough memory"));
     EXPECT_THAT(Run("hog = nil collectgarbage() return 1 + 1"), ElementsAre("2"));
+}
+
+// A symbol that a thread is given in a full heap, in the frame's step where nothing else is protected, fails
+// that thread's call and leaves no record behind; given once there is room, it is a symbol, equal to another
+// of its name.
+TEST_F(ScriptHost, ASymbolGivenToAThreadInAFullHeapFailsTheThreadAlone) {
+    const int records = ScriptManager::GetPlainObjects().GetSize();
+    Run("ThreadStart(function() Yield()"
+        "   local hog local function fill() while true do hog = {hog} end end"
+        "   for i = 1, 20 do pcall(fill) end"
+        "   for i = 1, 100 do pcall(SymbolOf, 'wave') end"
+        "   SymbolOf('wave')"
+        " end)");
+    ScriptManager::Update(0.1f);
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("not enough memory"));
+    EXPECT_EQ(ScriptManager::GetPlainObjects().GetSize(), records);
+    EXPECT_THAT(
+        Run("collectgarbage() return SymbolOf('wave') == SymbolOf('wave'), SymbolOf('wave') == 'wave'"),
+        ElementsAre("true", "false"));
 }
 
 // The release of the threads that have ended, the first that puts a reference back, with the heap full,
