@@ -95,18 +95,48 @@ void Node::SetWorldRotation(const Quaternion& rotation) {
     SetLocalRotation(mpParent ? mpParent->GetGlobalTransform().mRot.Conjugate() * rotation : rotation);
 }
 
+// The walks below and up follow the tree's own links rather than make a call for each level: a chain of
+// nodes, as a skeleton's bones or attached agents may make, can be deeper than the stack.
+
 void Node::InvalidateBranch() {
     mFlags &= ~kGlobalTransformValid;
-    for (Node* child = mpFirstChild; child; child = child->mpNextSibling) child->Invalidate();
+    // Depth first; a node whose bit is already clear is not entered.
+    Node* node = mpFirstChild;
+    while (node) {
+        if (node->mFlags & kGlobalTransformValid) {
+            node->mFlags &= ~kGlobalTransformValid;
+            if (node->mpFirstChild) {
+                node = node->mpFirstChild;
+                continue;
+            }
+        }
+        // On to the next sibling of the node or of its nearest ancestor below this one that has one.
+        while (node->mpParent != this && !node->mpNextSibling) node = node->mpParent;
+        node = node->mpNextSibling;
+    }
 }
 
 void Node::ComputeGlobalTransform() {
-    mGlobalTransform = mpParent ? mpParent->GetGlobalTransform() * mLocalTransform : mLocalTransform;
+    if (mpParent && !(mpParent->mFlags & kGlobalTransformValid)) UpdateAncestors();
+    mGlobalTransform = mpParent ? mpParent->mGlobalTransform * mLocalTransform : mLocalTransform;
     mFlags |= kGlobalTransformValid;
 }
 
+void Node::UpdateAncestors() {
+    // The ancestors out of date, listed up to the first that is not, then worked out from the highest down.
+    // Nothing that they call can come back here, so one list serves.
+    static std::vector<Node*> pending;
+    for (Node* node = mpParent; node && !(node->mFlags & kGlobalTransformValid); node = node->mpParent)
+        pending.push_back(node);
+    for (; !pending.empty(); pending.pop_back()) {
+        Node& node = *pending.back();
+        node.mGlobalTransform =
+            node.mpParent ? node.mpParent->mGlobalTransform * node.mLocalTransform : node.mLocalTransform;
+        node.mFlags |= kGlobalTransformValid;
+    }
+}
+
 void Node::UpdateGlobalTransform() {
-    if (mpParent && !(mpParent->mFlags & kGlobalTransformValid)) mpParent->UpdateGlobalTransform();
     ComputeGlobalTransform();
 }
 

@@ -64,7 +64,7 @@ public:
     // The same for a node whose local placement was just set to this one, which is taken as given rather than
     // read back from the stores that wrote it: a read across two such stores makes the processor wait.
     void UpdateGlobalTransform(const Transform& local) {
-        if (mpParent && !(mpParent->mFlags & kGlobalTransformValid)) mpParent->UpdateGlobalTransform();
+        if (mpParent && !(mpParent->mFlags & kGlobalTransformValid)) UpdateAncestors();
         mGlobalTransform = mpParent ? mpParent->mGlobalTransform * local : local;
         mFlags |= kGlobalTransformValid;
     }
@@ -105,7 +105,9 @@ private:
 
     void Unlink();
     void InvalidateBranch();
+    // Brings this node's world placement up to date, and first those of its ancestors that are out of date.
     void ComputeGlobalTransform();
+    void UpdateAncestors();
 
     int mRefCount = 0;
     std::uint64_t mCreationOrder;

@@ -79,6 +79,27 @@ TEST(NodeTest, FindsByNameAlongTheBranchAndPastThePoolSize) {
     EXPECT_GE(NodePool::GetLiveCount(), 5004);
 }
 
+// A chain deeper than the stack, as a skeleton file's bones or attached agents may make, is placed,
+// invalidated and placed again, below a branch whose other side keeps its placement.
+TEST(NodeTest, AChainDeeperThanTheStackIsPlacedAndInvalidated) {
+    std::vector<Ptr<Node>> chain(300000);
+    for (Ptr<Node>& node : chain) node = Node::Create();
+    // Attached from the foot up, so that each attach finds a short line of parents above it.
+    for (std::size_t i = chain.size(); i-- > 1;) chain[i]->AttachTo(chain[i - 1], false);
+    Ptr<Node> side = Node::Create();
+    side->AttachTo(chain[0], false);
+    for (const float x : {1.0f, 2.0f}) {
+        chain[0]->SetLocalPosition({x, 0.0f, 0.0f});
+        EXPECT_EQ(chain.back()->GetGlobalTransform().mTrans.x, x);
+        EXPECT_EQ(chain[chain.size() / 2]->GetGlobalTransform().mTrans.x, x);
+    }
+    EXPECT_EQ(side->GetGlobalTransform().mTrans.x, 2.0f);
+    chain[0]->SetLocalPosition({3.0f, 0.0f, 0.0f});
+    chain.back()->UpdateGlobalTransform();
+    EXPECT_EQ(chain.back()->GetGlobalTransform().mTrans.x, 3.0f);
+    EXPECT_EQ(side->GetGlobalTransform().mTrans.x, 3.0f);
+}
+
 TEST(NodeTest, LookAtTurnsPlusZTowardTheTarget) {
     Ptr<Node> node = Node::Create();
     node->LookAt({0.0f, 0.0f, 5.0f});
