@@ -271,6 +271,23 @@ TEST_F(DlgRun, AChooserThatNestsItselfEndsTheRun) {
     EXPECT_TRUE(Manager().GetInstances().empty());
 }
 
+// Each sub-dialog runs inside the one above it, so that Choosers nested in a file deeper than the stack would
+// end the program: the run ends at a depth that no dialog reaches, as at a Chooser that nests itself.
+TEST_F(DlgRun, ChoosersNestedDeeperThanTheStackEndTheRun) {
+    constexpr int kDepth = 50000;
+    DlgNodeChooser* outer = &Then<DlgNodeChooser>(2);
+    for (int i = 1; i < kDepth; ++i) {
+        auto& inner =
+            static_cast<DlgNodeChooser&>(*TheDlg().CreateNode(Factory(2), false, DlgObjID::kNull, true));
+        outer->mOptions.AddNewChild(true).SetLinkID(inner.GetID());
+        outer = &inner;
+    }
+    (void)Start();
+    for (int frame = 0; frame < 1000 && !Manager().GetInstances().empty(); ++frame) Frame();
+    EXPECT_TRUE(Manager().GetInstances().empty());
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("nested too deeply"));
+}
+
 // Runs of one context keep apart: a second run that reaches the Chooser that the first one is inside runs its
 // option too.
 TEST_F(DlgRun, EveryRunOfAContextRunsAChooserThatAnotherIsInside) {
