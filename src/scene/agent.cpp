@@ -1,5 +1,6 @@
 #include "scene/agent.h"
 
+#include <algorithm>
 #include <map>
 
 #include "core/console.h"
@@ -220,18 +221,33 @@ void Agent::SetVisible(bool visible) {
     if (gVisibilityHook) gVisibilityHook(*this, !visible);
 }
 
+// From a list rather than by recursion, since a skeleton file or a scene's attachments decide how deep the
+// nodes go. Each entry is a node and the agent whose own nodes lead to it; the children of a node are pushed
+// last to first, so that they are met in the order of a recursion, and held, since showing an agent may run
+// code that detaches them.
 void Agent::SetHiddenRecursive(bool hidden, Node* start) {
     Node* from = start ? start : mpNode.Get();
     if (!from) return;
-    for (Node* child = from->GetFirstChild(); child; child = child->GetNextSibling()) {
-        Agent* owner = child->GetAgent();
+    std::vector<std::pair<Ptr<Node>, const Agent*>> pending;
+    const auto pushChildren = [&](Node& node, const Agent* walker) {
+        const std::size_t first = pending.size();
+        for (Node* child = node.GetFirstChild(); child; child = child->GetNextSibling())
+            pending.emplace_back(child, walker);
+        std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(first), pending.end());
+    };
+    pushChildren(*from, this);
+    while (!pending.empty()) {
+        const auto [node, walker] = std::move(pending.back());
+        pending.pop_back();
+        Agent* owner = node->GetAgent();
         if (!owner) continue;
-        if (owner == this) {
-            SetHiddenRecursive(hidden, child);
-        } else {
-            owner->SetVisible(!hidden);
-            owner->SetHiddenRecursive(hidden, nullptr);
+        if (owner == walker) {
+            pushChildren(*node, walker);
+            continue;
         }
+        const WeakPtr<Agent> alive(owner);
+        owner->SetVisible(!hidden);
+        if (alive.Get() && owner->mpNode) pushChildren(*owner->mpNode, owner);
     }
 }
 

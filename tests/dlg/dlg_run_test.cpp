@@ -271,6 +271,27 @@ TEST_F(DlgRun, AChooserThatNestsItselfEndsTheRun) {
     EXPECT_TRUE(Manager().GetInstances().empty());
 }
 
+// Each sub-dialog runs inside the one above it, so that Choosers and Sequencers nested in a file deeper
+// than the stack would end the program: the run ends at a depth that no dialog reaches, as at a Chooser
+// that nests itself. The two kinds take turns, and both count.
+TEST_F(DlgRun, ChoosersAndSequencersNestedDeeperThanTheStackEndTheRun) {
+    constexpr int kDepth = 50000;
+    const auto nest = [](DlgNode& node) -> DlgChildSet& {
+        if (auto* chooser = dynamic_cast<DlgNodeChooser*>(&node)) return chooser->mOptions;
+        return static_cast<DlgNodeSequencer&>(node).mElements;
+    };
+    DlgNode* outer = &Then(2);
+    for (int i = 1; i < kDepth; ++i) {
+        DlgNode& inner = *TheDlg().CreateNode(Factory(i % 2 == 0 ? 2 : 9), false, DlgObjID::kNull, true);
+        nest(*outer).AddNewChild(true).SetLinkID(inner.GetID());
+        outer = &inner;
+    }
+    (void)Start();
+    for (int frame = 0; frame < 1000 && !Manager().GetInstances().empty(); ++frame) Frame();
+    EXPECT_TRUE(Manager().GetInstances().empty());
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("\"run.dlog\": Choosers and Sequencers are nested too deeply"));
+}
+
 // Runs of one context keep apart: a second run that reaches the Chooser that the first one is inside runs its
 // option too.
 TEST_F(DlgRun, EveryRunOfAContextRunsAChooserThatAnotherIsInside) {

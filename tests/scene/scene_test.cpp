@@ -104,6 +104,34 @@ TEST_F(SceneTest, DestroyingAParentLeavesTheChildInPlaceAndRenamesKeepRecordsApa
     EXPECT_THAT(child->GetWorldPosition(), IsNear({1.0f, 1.0f, 0.0f}));
 }
 
+// An agent's own nodes, as a skeleton file's bones make them, may form a chain deeper than the stack: hiding
+// the agent with its attachments reaches the agent hung below the chain and the one attached to that.
+TEST_F(SceneTest, HidingWithAttachmentsReachesBelowAChainOfOwnNodesDeeperThanTheStack) {
+    Scene& scene = MakeScene("room.scene");
+    scene.Activate();
+    Agent* holder = scene.CreateAgent("Holder", mhPlain, {}, {}, true);
+    Agent* held = scene.CreateAgent("Held", mhPlain, {}, {}, true);
+    Agent* worn = scene.CreateAgent("Worn", mhPlain, {}, {}, true);
+    Agent* apart = scene.CreateAgent("Apart", mhPlain, {}, {}, true);
+    std::vector<Ptr<Node>> bones(300000);
+    for (Ptr<Node>& bone : bones) {
+        bone = Node::Create();
+        bone->SetAgent(holder);
+    }
+    // Attached from the foot up, so that each attach finds a short line of parents above it.
+    for (std::size_t i = bones.size(); i-- > 1;) bones[i]->AttachTo(bones[i - 1], false);
+    bones.front()->AttachTo(holder->GetNode(), false);
+    held->GetNode()->AttachTo(bones.back(), false);
+    worn->GetNode()->AttachTo(held->GetNode(), false);
+
+    for (const bool hidden : {true, false}) {
+        holder->SetHiddenRecursive(hidden);
+        EXPECT_EQ(held->IsHidden(), hidden);
+        EXPECT_EQ(worn->IsHidden(), hidden);
+        EXPECT_FALSE(holder->IsHidden() || apart->IsHidden());
+    }
+}
+
 TEST_F(SceneTest, ARemovedSceneKeepsWhatLastsAndDropsWhatIsTransient) {
     Scene& scene = MakeScene("room.scene");
     scene.AddAgent("Lamp", mhPlain);

@@ -2,9 +2,17 @@
 
 #include <algorithm>
 
+#include "core/console.h"
 #include "dlg/nodes/dlg_node_chooser.h"
 
 namespace kestrune {
+namespace {
+
+// Each sub-dialog runs inside the one above it, on the stack and with a copy of every context above it, so
+// that a file could nest them past the end of the stack. No dialog nests them anywhere near this deep.
+constexpr std::size_t kMaxNesting = 256;
+
+}  // namespace
 
 std::unique_ptr<DlgNodeInstance> DlgNodeChooser::CreateInstance(const DlgContext& parent) const {
     auto instance = std::make_unique<DlgNodeInstanceChooser>(parent, *this);
@@ -22,6 +30,11 @@ DlgNodeInstance::State DlgNodeInstanceOrganizer::UpdateOrganizer() {
         const DlgNode* node = GetNode();
         if (node && std::ranges::find(mOrganizers, node->GetID()) != mOrganizers.end()) {
             // Inside its own sub-dialog, which would start itself again without end: the run ends here.
+            return mState = eStateStopped;
+        }
+        if (mOrganizers.size() >= kMaxNesting) {
+            Log("\"{}\": Choosers and Sequencers are nested too deeply; the run ends here.\n",
+                mhDlg.GetObjectName());
             return mState = eStateStopped;
         }
         const DlgObjID first = GetNextElement(mMode);
