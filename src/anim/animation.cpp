@@ -133,6 +133,7 @@ bool ReadValues(Animation& animation, MetaStream& stream) {
             !stream.Require(size >= 0 && total <= count, "The value counts of the groups are wrong.")) {
             return false;
         }
+        const int start = stream.GetPosition();
         for (int i = 0; i < size && !stream.HasFailed(); ++i) {
             OwnedObject object = stream.NewObject(*type);
             void* base = object ? type->CastToBase(object.get(), valueBase) : nullptr;
@@ -140,6 +141,8 @@ bool ReadValues(Animation& animation, MetaStream& stream) {
             ok &= Succeeded(Meta::Serialize(ObjectRef{object.get(), type}, stream));
             object.release();
             animation.mValues.emplace_back(static_cast<AnimationValueInterfaceBase*>(base));
+            // Only the first value shows whether its class takes any bytes at all.
+            if (i == 0) stream.CheckCount(size - 1, stream.GetPosition() != start, type->GetSize());
         }
     }
     stream.Require(total == count, "The value counts of the groups are wrong.");

@@ -112,15 +112,19 @@ void MoviePlayer::ShowFrame(const platform::MovieFrame& frame) {
     mFrame.Unlock();
 }
 
-// A frame shows once the movie's time has reached it.
+// A frame shows once the movie's time has reached it. A looping movie starts again at most once a step, so
+// that one whose frames all stand at its start, as a single frame does, waits for the next step.
 void MoviePlayer::PeriodicCall() {
     AttachToTexture();
     if (!mbPlaying || !mpDecoder) return;
     mTime += GetFrameClock().GetFrameTime();
+    bool rewound = false;
     while (true) {
         if (!mNext) {
             const platform::MovieFrame* frame = mpDecoder->NextFrame();
+            if (!frame && mbLooping && rewound) return;
             if (!frame && mbLooping && mpDecoder->Rewind()) {
+                rewound = true;
                 mTime = 0.0;
                 frame = mpDecoder->NextFrame();
             }

@@ -16,19 +16,37 @@
 namespace kestrune {
 namespace {
 
-// Marks a chore as visited for as long as it lives; a chore that is being visited already is skipped.
+// A walk of one kind over nested chores. One that starts inside another of its kind takes part in it.
+struct Walk {
+    std::uint64_t mCurrent = 0;
+    int mDepth = 0;
+};
+
+Walk gLoadingWalk;
+Walk gAudioWalk;
+std::uint64_t gLastWalk = 0;
+
+// Marks a chore as visited for as long as it lives; a chore that is being visited already is skipped, and so
+// is one that the walk has reached along another way.
 class Visit {
 public:
-    explicit Visit(const bool& flag) : mFlag(const_cast<bool&>(flag)), mbEntered(!flag) { mFlag = true; }
+    explicit Visit(bool& flag) : mFlag(flag), mbEntered(!flag) { mFlag = true; }
+    Visit(bool& flag, std::uint64_t& lastWalk, Walk& walk) : mFlag(flag), mpWalk(&walk) {
+        if (walk.mDepth++ == 0) walk.mCurrent = ++gLastWalk;
+        mbEntered = !flag && std::exchange(lastWalk, walk.mCurrent) != walk.mCurrent;
+        if (mbEntered) mFlag = true;
+    }
     ~Visit() {
         if (mbEntered) mFlag = false;
+        if (mpWalk) --mpWalk->mDepth;
     }
     Visit(const Visit&) = delete;
     [[nodiscard]] bool Entered() const { return mbEntered; }
 
 private:
     bool& mFlag;
-    bool mbEntered;
+    Walk* mpWalk = nullptr;
+    bool mbEntered = false;
 };
 
 bool IsChoreFileName(const String& name) {
@@ -258,7 +276,7 @@ void Chore::SetLength(float length) {
 }
 
 void Chore::LoadDependantResources() {
-    const Visit visit(mbVisiting);
+    const Visit visit(mbVisiting, mLastWalk, gLoadingWalk);
     if (!visit.Entered()) return;
     if (mpHandleInfo) mpHandleInfo->ModifyLockCount(+1);
     // The list is copied: loading may run scripts that edit the chore.
@@ -463,7 +481,8 @@ void Chore::GetAgentsWithStyleGuideRefs(std::vector<ChoreAgent*>& out) {
 // Spoken lines
 
 bool Chore::HasNoAudio() const {
-    const Visit visit(mbVisiting);
+    // A chore that the walk has reached already had no audio, or the walk would have ended there.
+    const Visit visit(mbVisiting, mLastWalk, gAudioWalk);
     if (!visit.Entered()) return true;
     return std::all_of(mResources.begin(), mResources.end(),
                        [](const auto& resource) { return resource->HasNoAudio(); });

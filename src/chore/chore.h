@@ -240,6 +240,9 @@ private:
     HandleObjectInfo* mpHandleInfo = nullptr;
     // Set while the chore is being visited, so that a chore that holds itself is visited once.
     mutable bool mbVisiting = false;
+    // The last walk over nested chores that reached this one, so that chores that share a nested chore
+    // lead a walk into it once.
+    mutable std::uint64_t mLastWalk = 0;
 };
 
 KESTRUNE_REFLECT(class, Chore);

@@ -508,7 +508,8 @@ void ChoreResource::RetimeRange(float from, float to, float newLength) {
     }
 }
 
-// A resource without a length cannot loop; it is left as it is.
+// A resource without a length cannot loop; it is left as it is. The loops end where a step of the length no
+// longer moves the time, far out where floats are coarse.
 void ChoreResource::LoopSelectedBlocks() {
     KeyframedValue<float>* time = FindKeyframedControlValue(kTimeName);
     if (!time || !(mResLength > 0.0f)) return;
@@ -517,7 +518,7 @@ void ChoreResource::LoopSelectedBlocks() {
         time->RemoveKeys(block.mStartTime, block.mEndTime);
         time->SetValue(block.mStartTime, 0.0f, eTangentKnot);
         float loopStart = block.mStartTime;
-        for (float t = block.mStartTime + mResLength; t < block.mEndTime; t += mResLength) {
+        for (float t = block.mStartTime + mResLength; t < block.mEndTime && t > loopStart; t += mResLength) {
             time->SetValue(t, 1.0f, eTangentStepped);
             time->SetValue(t + 0.0001f, 0.0f, eTangentKnot);
             loopStart = t;

@@ -12,7 +12,9 @@ namespace kestrune {
 namespace {
 
 constexpr std::uint32_t kMaxVersionCount = 1000;
-constexpr std::int64_t kMaxEmptyElementCount = 1 << 24;
+// As many pointers of no bytes as ever fit, and fewer of what takes more memory.
+constexpr std::int64_t kEmptyElementLeastMemory = 8;
+constexpr std::int64_t kMaxEmptyElementMemory = (std::int64_t{1} << 24) * kEmptyElementLeastMemory;
 constexpr std::size_t kMagicSize = sizeof(std::uint32_t);
 constexpr std::size_t kBlockHeaderSize = sizeof(std::uint32_t);
 constexpr std::uint32_t kPlainMagic = 0x4D545245;  // "ERTM"
@@ -50,7 +52,7 @@ void MetaStream::Reset(std::string_view name, Mode mode) {
     mFileName = GetBareFileName(name);
     mDirectoryName.clear();
     mMode = mode;
-    mEmptyElementCount = 0;
+    mEmptyElementMemory = 0;
     mbFailed = false;
     mbPlainForm = false;
     mFileOffset = 0;
@@ -250,12 +252,13 @@ bool MetaStream::SerializeCount(int& count, std::size_t minElementSize) {
     return false;
 }
 
-bool MetaStream::CheckCount(std::int64_t count, std::size_t minElementSize) {
+bool MetaStream::CheckCount(std::int64_t count, std::size_t minElementSize, std::size_t memorySize) {
     if (IsWriting()) return !mbFailed;
-    const std::int64_t room =
-        minElementSize > 0 ? GetRemaining() / minElementSize : kMaxEmptyElementCount - mEmptyElementCount;
+    const std::int64_t memory = std::max(static_cast<std::int64_t>(memorySize), kEmptyElementLeastMemory);
+    const std::int64_t room = minElementSize > 0 ? GetRemaining() / minElementSize
+                                                 : (kMaxEmptyElementMemory - mEmptyElementMemory) / memory;
     if (!Require(count >= 0 && count <= room, "A count does not fit the data.")) return false;
-    if (minElementSize == 0) mEmptyElementCount += count;
+    if (minElementSize == 0) mEmptyElementMemory += count * memory;
     return true;
 }
 

@@ -148,8 +148,9 @@ public:
     bool SerializeCount(int& count, std::size_t minElementSize = 1);
 
     // The same test for a count that was stored elsewhere. Elements of no bytes, such as pointers, share a
-    // fixed allowance per stream.
-    bool CheckCount(std::int64_t count, std::size_t minElementSize = 1);
+    // fixed allowance of memory per stream, from which each takes its size in memory and at least a
+    // pointer's.
+    bool CheckCount(std::int64_t count, std::size_t minElementSize = 1, std::size_t memorySize = 0);
 
     // An object of a type that the stream has named. Null, with the stream failed, when there can be none.
     [[nodiscard]] OwnedObject NewObject(const MetaClassDescription& type);
@@ -210,7 +211,7 @@ private:
     String mDirectoryName;
     Mode mMode = eRead;
     int mDepth = 0;
-    std::int64_t mEmptyElementCount = 0;
+    std::int64_t mEmptyElementMemory = 0;
     bool mbFileToStore = false;
     bool mbFailed = false;
     bool mbPlainForm = false;

@@ -99,5 +99,18 @@ TEST_F(MoviePlayerTest, ALoopingMovieStartsAgainAndAMissingOneShowsNothing) {
     EXPECT_TRUE(IsRed(291, 180));
 }
 
+// All its frames stand at its start, so each step ends it and starts it again.
+TEST_F(MoviePlayerTest, ALoopingMovieOfOneFrameShowsItOnceAStep) {
+    mGame.Write("tv.mkv", EncodeMovie(16, 16, 10, std::span(kColours).last(1)));
+    Agent& screen = AddScreen();
+    screen.GetProps()->Set(kMovieLooping, true);
+    screen.GetProps()->Set(kMoviePlaying, true);
+    PropertySet::ProcessModifiedList();
+    for (int i = 0; i < 3; ++i) Frame();
+    EXPECT_TRUE(screen.GetNode()->GetObject<MoviePlayer>()->IsPlaying());
+    Draw();
+    ExpectShows(kColours[1]);
+}
+
 }  // namespace
 }  // namespace kestrune

@@ -93,6 +93,16 @@ TEST_F(ChoreEditTest, LoopingRestartsTheTimeCurveEveryLengthOfTheResource) {
     EXPECT_EQ(resource.mBlocks[1].mStartTime, 1.5f + ChoreResource::kBlockGap);
 }
 
+// So far out that a step of the resource's length leaves the time as it is, a block gets no loops.
+TEST_F(ChoreEditTest, ABlockBeyondThePrecisionOfItsLengthGetsNoLoops) {
+    ChoreResource& resource = MakeResource(1.0f);
+    ASSERT_EQ(resource.AddBlock(1e8f, 0.0f, eTangentKnot, 0.0f, 0.0f, 1e8f, true, 1.0f), 0);
+    resource.SetBlockSelected(0, true);
+    resource.LoopSelectedBlocks();
+    EXPECT_THAT(KeysOf(*resource.FindKeyframedControlValue(Symbol("time"))),
+                ElementsAre(std::pair{1e8f, 0.0f}, std::pair{2e8f, 1e8f}));
+}
+
 TEST_F(ChoreEditTest, InsertingTimeMovesBlocksKeysAndGuidesAndLengthensTheChore) {
     ChoreResource& resource = MakeResource(2.0f);
     ASSERT_EQ(resource.AddBlock(1.0f, 0.0f, eTangentKnot, 0.0f, 0.0f, -1.0f, true, 1.0f), 0);

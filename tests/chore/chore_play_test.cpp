@@ -165,6 +165,24 @@ TEST_F(ChorePlayTest, AChoreThatHoldsItselfPlaysWithoutEndlessRecursion) {
     EXPECT_EQ(MoodOf("A"), 3.0f);
 }
 
+// Each chore names the next one twice, so that the last is reached along 2^40 ways.
+TEST_F(ChorePlayTest, ChoresThatShareANestedChoreWalkIntoItOnce) {
+    mGame.Write("beep.wav", EncodeSoundFile(MakeTone(440.0, 0.1, 22050), 1, 22050, SoundFileKind::eWav));
+    constexpr int kLevels = 40;
+    for (const bool sounds : {false, true}) {
+        for (int level = kLevels; level >= 0; --level) {
+            Chore& chore = MakeChore(fmt::format("level{}.chore", level), 1.0f);
+            if (level == kLevels && sounds) chore.AddResource("beep.wav", 0);
+            for (int i = 0; i < 2 && level < kLevels; ++i)
+                chore.AddResource(fmt::format("level{}.chore", level + 1), 0);
+        }
+        Chore& top = *mhChore.GetObject();
+        EXPECT_EQ(top.HasNoAudio(), !sounds);
+        const Ptr<PlaybackController> controller = Play(top);
+        EXPECT_NE(controller->GetObject<ChoreInst>(), nullptr);
+    }
+}
+
 TEST_F(ChorePlayTest, ANestedChorePlaysForTheOuterAgentThroughItsDefaultAgent) {
     Chore& inner = MakeChore("inner.chore", 1.0f);
     KeyMood(inner, "DEFAULT", 0.0f, 6.0f, 1.0f);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <ranges>
 
 #include "core/linked_list.h"
 #include "meta/containers/array.h"
@@ -83,7 +84,9 @@ bool SerializeElements(Container& container, MetaStream& stream) {
     for (int i = 0; i < count && !stream.HasFailed(); ++i) {
         ok &= ReadElement(container, stream);
         // Only the first element shows whether this kind takes any bytes at all.
-        if (i == 0) stream.CheckCount(count - 1, stream.GetPosition() != start);
+        if (i == 0)
+            stream.CheckCount(count - 1, stream.GetPosition() != start,
+                              sizeof(std::ranges::range_value_t<Container>));
     }
     return ok && !stream.HasFailed();
 }
