@@ -222,17 +222,8 @@ TEST_F(Animations, ADamagedValueListFailsTheLoad) {
 // Under a layout of no members a value takes no bytes, so only the memory that such values share in a stream
 // bounds their count.
 TEST_F(Animations, ValuesOfNoBytesAreBoundByTheirMemory) {
-    const MetaClassDescription& floats = TypeOf<KeyframedValue<float>>();
-    const Symbol symbol = floats.GetTypeSymbol();
-    constexpr std::uint32_t kOldVersion = 36;
-    const ByteWriter record =
-        ByteWriter().I32(-1).I32(1).U64(symbol.mCrc64).U32(kOldVersion).I32(0).Bool(true).I32(0);
-    mGame.Write(SerializedVersionInfo::GetFileName(symbol, kOldVersion), MakeStreamFile({}, record.Get()));
-    std::vector<StoredVersion> table;
-    for (const MetaClassDescription* type : MetaClassDescription::GetAll()) {
-        const std::uint32_t version = type->GetSerializedVersionInfo().mVersionCrc;
-        table.push_back({type->GetFullName(), type == &floats ? kOldVersion : version});
-    }
+    const Symbol symbol = TypeOf<KeyframedValue<float>>().GetTypeSymbol();
+    const std::vector<StoredVersion> table = VersionsWithoutMembers(mGame, TypeOf<KeyframedValue<float>>());
     for (const int count : {5, 1 << 20, 1 << 24}) {
         const ByteWriter body = ByteWriter().I32(1).I32(0).U64(0).U32(0).F32(0).Block(
             ByteWriter().I32(count).I32(1).U64(symbol.mCrc64).U32(0).I32(count));

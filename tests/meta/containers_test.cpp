@@ -102,23 +102,7 @@ TEST_F(Containers, ImpossibleCountsFailAtOnce) {
 // Under a layout of no members an element takes no bytes either, and the larger it is in memory, the fewer of
 // it a stream may hold.
 TEST_F(Containers, ElementsOfNoBytesAreBoundByTheirMemory) {
-    const MetaClassDescription& lanterns = TypeOf<Lantern>();
-    constexpr std::uint32_t kOldVersion = 36;
-    const ByteWriter record = ByteWriter()
-                                  .I32(-1)
-                                  .I32(1)
-                                  .U64(lanterns.GetTypeSymbol().mCrc64)
-                                  .U32(kOldVersion)
-                                  .I32(0)
-                                  .Bool(true)
-                                  .I32(0);
-    mGame.Write(SerializedVersionInfo::GetFileName(lanterns.GetTypeSymbol(), kOldVersion),
-                MakeStreamFile({}, record.Get()));
-    std::vector<StoredVersion> table;
-    for (const MetaClassDescription* type : MetaClassDescription::GetAll()) {
-        const std::uint32_t version = type->GetSerializedVersionInfo().mVersionCrc;
-        table.push_back({type->GetFullName(), type == &lanterns ? kOldVersion : version});
-    }
+    const std::vector<StoredVersion> table = VersionsWithoutMembers(mGame, TypeOf<Lantern>());
     for (const int count : {5, 1 << 21, 1 << 24}) {
         DCArray<Lantern> array;
         EXPECT_EQ(ReadStreamFile(RefTo(array), MakeStreamFile(table, ByteWriter().I32(count).Get())),

@@ -42,12 +42,31 @@ Bytes MakeStreamFile(const std::vector<StoredVersion>& table, ByteSpan body, std
     return file;
 }
 
-Bytes MakeCurrentStreamFile(ByteSpan body) {
+std::vector<StoredVersion> CurrentVersions() {
     std::vector<StoredVersion> table;
     for (const MetaClassDescription* type : MetaClassDescription::GetAll()) {
         table.push_back({type->GetFullName(), type->GetSerializedVersionInfo().mVersionCrc});
     }
-    return MakeStreamFile(table, body);
+    return table;
+}
+
+Bytes MakeCurrentStreamFile(ByteSpan body) {
+    return MakeStreamFile(CurrentVersions(), body);
+}
+
+std::vector<StoredVersion> VersionsWithoutMembers(GameFolder& game, const MetaClassDescription& type) {
+    constexpr std::uint32_t kOldVersion = 36;
+    const Symbol symbol = type.GetTypeSymbol();
+    // The record in its current form: the type, the layout's version, a size of no bytes, a block, no
+    // members.
+    const ByteWriter record =
+        ByteWriter().I32(-1).I32(1).U64(symbol.mCrc64).U32(kOldVersion).I32(0).Bool(true).I32(0);
+    game.Write(SerializedVersionInfo::GetFileName(symbol, kOldVersion), MakeStreamFile({}, record.Get()));
+    std::vector<StoredVersion> table = CurrentVersions();
+    for (StoredVersion& entry : table) {
+        if (entry.mTypeName == type.GetFullName()) entry.mVersionCrc = kOldVersion;
+    }
+    return table;
 }
 
 Bytes WriteBody(ValueRef value) {

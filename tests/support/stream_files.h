@@ -7,6 +7,7 @@
 
 #include "meta/describe.h"
 #include "support/byte_writer.h"
+#include "support/game_folder.h"
 
 namespace kestrune {
 
@@ -22,8 +23,16 @@ struct StoredVersion {
 [[nodiscard]] Bytes MakeStreamFile(const std::vector<StoredVersion>& table, ByteSpan body,
                                    std::uint32_t magic = kPlainMagic);
 
+// Every registered type at its current version.
+[[nodiscard]] std::vector<StoredVersion> CurrentVersions();
+
 // A plain file for a hand-made body, whose table gives every registered type its current version.
 [[nodiscard]] Bytes MakeCurrentStreamFile(ByteSpan body);
+
+// Writes into the game the version file of an old layout of the type that has no members, under which the
+// type takes no bytes, and answers the current versions with the type at that layout.
+[[nodiscard]] std::vector<StoredVersion> VersionsWithoutMembers(GameFolder& game,
+                                                                const MetaClassDescription& type);
 
 // What the engine writes for a value: the body alone, or the whole file.
 [[nodiscard]] Bytes WriteBody(ValueRef value);
