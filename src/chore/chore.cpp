@@ -16,17 +16,32 @@
 namespace kestrune {
 namespace {
 
-// Marks a chore as visited for as long as it lives; a chore that is being visited already is skipped.
+// Of chores inside the chores being visited. No game's chores nest nearly as deep, and a chain that a script
+// or a file makes deeper than the stack stops there.
+constexpr int kMaxNestedChores = 100;
+
+// Marks a chore as visited for as long as it lives; a chore that is being visited already, or one nested
+// deeper than kMaxNestedChores, is skipped.
 class Visit {
 public:
-    explicit Visit(const bool& flag) : mFlag(const_cast<bool&>(flag)), mbEntered(!flag) { mFlag = true; }
+    explicit Visit(const bool& flag)
+        : mFlag(const_cast<bool&>(flag)), mbEntered(!flag && sNesting < kMaxNestedChores) {
+        if (!flag && !mbEntered)
+            Log("Chores are nested more than {} deep, the rest is left out.\n", sNesting);
+        if (!mbEntered) return;
+        mFlag = true;
+        ++sNesting;
+    }
     ~Visit() {
-        if (mbEntered) mFlag = false;
+        if (!mbEntered) return;
+        mFlag = false;
+        --sNesting;
     }
     Visit(const Visit&) = delete;
     [[nodiscard]] bool Entered() const { return mbEntered; }
 
 private:
+    static inline int sNesting = 0;
     bool& mFlag;
     bool mbEntered;
 };
