@@ -126,7 +126,7 @@ int PropertySetFunction(ScriptCall& call) {
 }
 
 // PropertyAddGlobal(set, parent): the parent's keys show through in the set. The set refuses itself, an
-// ancestor and a descendant, and says so.
+// ancestor, a descendant and a parent that has ancestors 256 generations up, and says so.
 int PropertyAddGlobal(ScriptCall& call) {
     PropertySet* set = SetArgument(call, 1).GetObject();
     const Handle<PropertySet> parent = SetArgument(call, 2);

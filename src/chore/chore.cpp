@@ -16,6 +16,10 @@
 namespace kestrune {
 namespace {
 
+// Of chores inside the chores being visited. No game's chores nest nearly as deep, and a chain that a script
+// or a file makes deeper than the stack stops there.
+constexpr int kMaxNestedChores = 100;
+
 // A walk of one kind over nested chores. One that starts inside another of its kind takes part in it.
 struct Walk {
     std::uint64_t mCurrent = 0;
@@ -27,23 +31,37 @@ Walk gAudioWalk;
 std::uint64_t gLastWalk = 0;
 
 // Marks a chore as visited for as long as it lives; a chore that is being visited already is skipped, and so
-// is one that the walk has reached along another way.
+// is one nested deeper than kMaxNestedChores, and one that the walk has reached along another way.
 class Visit {
 public:
-    explicit Visit(bool& flag) : mFlag(flag), mbEntered(!flag) { mFlag = true; }
+    explicit Visit(bool& flag) : mFlag(flag) { Enter(!flag); }
     Visit(bool& flag, std::uint64_t& lastWalk, Walk& walk) : mFlag(flag), mpWalk(&walk) {
         if (walk.mDepth++ == 0) walk.mCurrent = ++gLastWalk;
-        mbEntered = !flag && std::exchange(lastWalk, walk.mCurrent) != walk.mCurrent;
-        if (mbEntered) mFlag = true;
+        Enter(!flag && lastWalk != walk.mCurrent);
+        if (mbEntered) lastWalk = walk.mCurrent;
     }
     ~Visit() {
-        if (mbEntered) mFlag = false;
         if (mpWalk) --mpWalk->mDepth;
+        if (!mbEntered) return;
+        mFlag = false;
+        --sNesting;
     }
     Visit(const Visit&) = delete;
     [[nodiscard]] bool Entered() const { return mbEntered; }
 
 private:
+    void Enter(bool free) {
+        if (free && sNesting >= kMaxNestedChores) {
+            Log("Chores are nested more than {} deep, the rest is left out.\n", sNesting);
+            free = false;
+        }
+        mbEntered = free;
+        if (!mbEntered) return;
+        mFlag = true;
+        ++sNesting;
+    }
+
+    static inline int sNesting = 0;
     bool& mFlag;
     Walk* mpWalk = nullptr;
     bool mbEntered = false;

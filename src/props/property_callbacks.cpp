@@ -130,7 +130,8 @@ bool PropertySet::IsModified() const {
 }
 
 // A mark that is set already says nothing of the children, which may have been processed since.
-void PropertySet::NotifyKeyChanged(const PropertySet& origin, Symbol key, std::uint64_t notice) {
+void PropertySet::NotifyKeyChanged(const PropertySet& origin, Symbol key, std::uint64_t notice,
+                                   int generation) {
     if (std::exchange(mLastNotice, notice) == notice) return;
     if (this != &origin) {
         const KeyInfo* info = GetKeyInfo(key);
@@ -141,8 +142,10 @@ void PropertySet::NotifyKeyChanged(const PropertySet& origin, Symbol key, std::u
     if (entry) entry->mbPending = true;
     if (entry || !mChangeCallbacks.IsEmpty()) MarkModified(kValueChanged);
 
+    if (generation == kMaxGenerations) return;
     // By index, because a child's search may load a set that becomes another child.
-    for (std::size_t i = 0; i < mChildren.size(); ++i) mChildren[i]->NotifyKeyChanged(origin, key, notice);
+    for (std::size_t i = 0; i < mChildren.size(); ++i)
+        mChildren[i]->NotifyKeyChanged(origin, key, notice, generation + 1);
 }
 
 // Answers whether the set still lives.
@@ -161,23 +164,23 @@ bool PropertySet::RunModificationPass() {
 }
 
 void PropertySet::ProcessModified(bool recurseIntoChildren) {
-    if (recurseIntoChildren) return ProcessWithDescendants(NextMark());
+    if (recurseIntoChildren) return ProcessWithDescendants(NextMark(), 0);
     if (std::exchange(mbProcessing, true) || !RunModificationPass()) return;
     mbProcessing = false;
     GetModifiedList().Remove(this);
     mModifiedReasons = 0;
 }
 
-void PropertySet::ProcessWithDescendants(std::uint64_t pass) {
+void PropertySet::ProcessWithDescendants(std::uint64_t pass, int generation) {
     if (std::exchange(mLastPass, pass) == pass) return;
     const WeakRef self(*this);
     ProcessModified(false);
-    if (!self || mbProcessing) return;
+    if (!self || mbProcessing || generation == kMaxGenerations) return;
 
     std::vector<WeakRef> children;
     for (PropertySet* child : mChildren) children.emplace_back(*child);
     for (const WeakRef& child : children) {
-        if (child) child->ProcessWithDescendants(pass);
+        if (child) child->ProcessWithDescendants(pass, generation + 1);
     }
 }
 

@@ -14,11 +14,22 @@ void ReportRefusedParent() {
     Log("Property set parent is already a parent, can't add twice!\n");
 }
 
+void ReportTooDistantParent() {
+    Log("Property set parent has too many ancestors, can't add!\n");
+}
+
 }  // namespace
 
 bool PropertySet::InheritsFrom(const PropertySet& other) const {
     return Walk(KeyScope::eInherited,
                 [&](const PropertySet& set) { return &set == &other ? Step::eStop : Step::eGoOn; });
+}
+
+// Whether a set has ancestors as far up as a set sees.
+bool PropertySet::HasLastGeneration() const {
+    return Walk(KeyScope::eInherited, [](const PropertySet&, int generation) {
+        return generation == kMaxGenerations ? Step::eStop : Step::eGoOn;
+    });
 }
 
 bool PropertySet::IsMyParent(const Handle<PropertySet>& handle, KeyScope scope) const {
@@ -43,6 +54,7 @@ void PropertySet::AddParent(const Handle<PropertySet>& parent, bool notify) {
     PropertySet* set = parent.GetObject();
     if (!set) return;
     if (IsMyParent(parent) || set->InheritsFrom(*this)) return ReportRefusedParent();
+    if (set->HasLastGeneration()) return ReportTooDistantParent();
 
     mParentList.push_back(parent);
     set->AddChild(*this, parent);

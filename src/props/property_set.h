@@ -172,9 +172,14 @@ public:
     // The first record that a set is told of stays its own.
     void SetHandleObjectInfo(HandleObjectInfo& record);
 
+    // A set takes keys from its ancestors up to this many generations above it, and its changes reach its
+    // descendants as far down. No game's sets come near; a longer chain, which a script can make, would
+    // exhaust the stack of every walk and the time of every change.
+    static constexpr int kMaxGenerations = 256;
+
     // Parents. One that cannot be loaded is passed over; one that has children is locked.
-    // Refuses, with a console line, the set itself, an ancestor and a descendant. With `notify`, the parent's
-    // keys count as changed.
+    // Refuses, with a console line, the set itself, an ancestor, a descendant and a parent whose ancestors
+    // reach kMaxGenerations above it. With `notify`, the parent's keys count as changed.
     void AddParent(const Handle<PropertySet>& parent, bool notify = false);
     void RemoveParent(const Handle<PropertySet>& parent, Overrides overrides = Overrides::eKeep);
     void ClearParents();
@@ -227,7 +232,7 @@ public:
     void MarkModified(std::uint32_t reasons);
     [[nodiscard]] bool IsModified() const;
     // Marks this set, and each descendant that takes the key from it.
-    void NotifyKeyChanged(Symbol key) { NotifyKeyChanged(*this, key, NextMark()); }
+    void NotifyKeyChanged(Symbol key) { NotifyKeyChanged(*this, key, NextMark(), 0); }
     // Does nothing from inside this set's own pass, which takes up what its callbacks change.
     void ProcessModified(bool recurseIntoChildren = false);
     static void ProcessModifiedList();
@@ -257,6 +262,7 @@ private:
     void KeepInCache();
 
     [[nodiscard]] bool InheritsFrom(const PropertySet& set) const;
+    [[nodiscard]] bool HasLastGeneration() const;
     void AddChild(PropertySet& child, const HandleBase& handleOfThis);
     void RemoveChild(PropertySet& child);
     void HandChildrenToSuccessor();
@@ -264,8 +270,8 @@ private:
     [[nodiscard]] KeyCallbackEntry* FindEntry(Symbol key) const;
     void ClearKeyCallbackEntries();
     // Each set is told once, however many ways lead to it.
-    void NotifyKeyChanged(const PropertySet& origin, Symbol key, std::uint64_t notice);
-    void ProcessWithDescendants(std::uint64_t pass);
+    void NotifyKeyChanged(const PropertySet& origin, Symbol key, std::uint64_t notice, int generation);
+    void ProcessWithDescendants(std::uint64_t pass, int generation);
     int RunKeyCallbacks(bool startWithAll, const void* object);
     bool RunEntry(EntryPtr entry, const void* object);
     bool RunModificationPass();

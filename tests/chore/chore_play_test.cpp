@@ -200,6 +200,22 @@ TEST_F(ChorePlayTest, ANestedChorePlaysForTheOuterAgentThroughItsDefaultAgent) {
     EXPECT_THAT(MoodOf("B"), FloatNear(3.0f, 1e-3f));
 }
 
+// A script can put each chore of a chain inside the one before, deeper than the stack.
+TEST_F(ChorePlayTest, ChoresNestedDeeperThanAnyGameAreLeftOutWithALine) {
+    constexpr int kChores = 30'000;
+    const auto name = [](int i) { return "c" + std::to_string(i) + ".chore"; };
+    std::vector<Chore*> chores;
+    for (int i = 0; i < kChores; ++i) chores.push_back(&MakeChore(name(i), 1.0f));
+    for (int i = 0; i + 1 < kChores; ++i) {
+        const int index = chores[i]->AddResource(name(i + 1), 0);
+        chores[i]->GetAgent(chores[i]->AddAgent(i == 0 ? "B" : "DEFAULT"))->AddResourceIndex(index);
+    }
+    const Ptr<PlaybackController> controller = Play(*chores.front());
+    Frame(0.25f);
+    // One line for the loads and one for the instances.
+    EXPECT_EQ(CountLines("Chores are nested more than 100 deep, the rest is left out."), 2);
+}
+
 TEST_F(ChorePlayTest, ASoundPlaysUnderItsResourceDrivenByItsPanAndPitchCurves) {
     mGame.Write("beep.wav", EncodeSoundFile(MakeTone(440.0, 1.0, 22050), 1, 22050, SoundFileKind::eWav));
     Chore& chore = MakeChore("beep.chore", 3.0f);

@@ -140,6 +140,29 @@ TEST_F(Properties, ASetThatReachesAnAncestorOnManyWaysVisitsItOnce) {
     EXPECT_EQ(sCalls, 1);
 }
 
+// A script can make a chain of parents as long as it likes, from either end.
+TEST_F(Properties, SeeAndReachNoFurtherThanTheLastGeneration) {
+    constexpr int kLast = PropertySet::kMaxGenerations;
+    // Each set takes a parent that has none yet, so nothing is refused, and the chain is deeper than the
+    // stack.
+    std::vector<PropertySet> chain(200'000);
+    for (std::size_t i = 0; i + 1 < chain.size(); ++i) chain[i].AddParent(chain[i + 1].GetHandle());
+    EXPECT_FALSE(chain.front().ExistKey("missing"));
+    chain[kLast].Set("near", 1);
+    chain[kLast + 1].Set("far", 1);
+    chain.back().Set("top", 1);
+    chain.back().ProcessModified(true);
+    EXPECT_THAT(chain.front().GetKeys(KeyScope::eInherited), ElementsAre(Symbol("near")));
+    EXPECT_EQ(mConsole.GetText(), "");
+
+    // Each set takes the one made before it: the one that would see beyond the last generation is refused.
+    std::vector<PropertySet> tower(kLast + 2);
+    for (std::size_t i = 1; i < tower.size(); ++i) tower[i].AddParent(tower[i - 1].GetHandle());
+    EXPECT_EQ(mConsole.GetText(), "Property set parent has too many ancestors, can't add!\n");
+    EXPECT_TRUE(tower[kLast].IsMyParent(tower.front().GetHandle()));
+    EXPECT_TRUE(tower.back().GetParentList().empty());
+}
+
 TEST_F(Properties, RemovingAParentCanTakeItsOverridesAlong) {
     mFirst.Set("first", 1);
     mSecond.Set("second", 1);
