@@ -68,9 +68,10 @@ std::unique_ptr<SoundDecoder> Open(std::unique_ptr<DataSource> source, SF_INFO i
         tSoundError = sf_strerror(nullptr);
         return nullptr;
     }
-    if (info.channels <= 0 || info.samplerate <= 0 || info.samplerate > kMaxSampleRate || info.frames < 0) {
+    if (info.channels <= 0 || info.channels > kMaxChannels || info.samplerate <= 0 ||
+        info.samplerate > kMaxSampleRate || info.frames < 0) {
         sf_close(file);
-        tSoundError = "The sound has no channels, or no rate that a sound has.";
+        tSoundError = "The sound has no channels or more than a sound has, or no rate that a sound has.";
         return nullptr;
     }
     // Integer data come out in [-1, 1], whatever the width of their samples.

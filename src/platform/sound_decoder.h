@@ -13,6 +13,9 @@ namespace kestrune::platform {
 // The highest rate that a decoder opens, above that of any sound file. The mixer makes room for seconds of a
 // sound by its rate, so a rate that only a damaged file claims must not reach it.
 inline constexpr int kMaxSampleRate = 768000;
+// The most channels that a decoder opens, those of the largest layout of speakers. The mixer keeps every
+// channel of a sound that it decodes, and a compressed file of silence can claim hundreds of them.
+inline constexpr int kMaxChannels = 8;
 
 struct SoundFormat {
     int mChannels = 0;

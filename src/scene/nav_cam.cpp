@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "anim/animation.h"
 #include "anim/playback_controller.h"
@@ -31,6 +32,11 @@ constexpr float kLeastLength = 1e-20f;
 // An animated field of view glides this share of the way each frame, and is settled within this many degrees.
 constexpr float kFieldOfViewTrackGlide = 0.9f;
 constexpr float kFieldOfViewSettledDegrees = 0.6f;
+// The tracking search runs every frame and scans its animation first in steps of 0.1 s. An animation that
+// would take more poses than this, nearly three hours, which only a damaged file gives, is scanned first in
+// longer steps that take no more; the finer passes around the best of them are as short as ever.
+constexpr float kMaxTrackingPoses = 100000.0f;
+constexpr float kTrackingStep = 0.1f;
 
 NavCam::ChoreHooks gChoreHooks;
 
@@ -567,7 +573,10 @@ float NavCam::FindTrackingTime(const Vector3& aim) {
     if (!target || !mpAnimation || !mpPositionTrack || !mpRotationTrack || !mpController) return 0.0f;
     const Camera* camera = target->GetSceneCamera();
     const float length = mpAnimation->mLength;
-    float start = 0.0f, end = length, step = 0.1f;
+    float start = 0.0f, end = length, step = kTrackingStep;
+    // The largest float stands for a length of no end, so that the step stays a number.
+    if (length > kMaxTrackingPoses * kTrackingStep)
+        step = std::min(length, std::numeric_limits<float>::max()) / kMaxTrackingPoses;
     float bestTime = kNoTime, bestMeasure = kNoTime, bestVisibleTime = kNoTime, bestVisibleMeasure = kNoTime;
     while (true) {
         // A time so late that the step no longer moves it ends the pass, which would otherwise never end.

@@ -93,6 +93,17 @@ TEST(SoundFiles, DamagedDataOpenNothing) {
     EXPECT_FALSE(OpenSoundFile(nullptr));
 }
 
+// A sound of more channels than any layout of speakers has is refused, as one of too high a rate is: silence
+// of 255 channels at 192 kHz compresses to some 70 KB for 10 s, which would decode whole to 2 GB.
+TEST(SoundFiles, MoreChannelsThanAnyLayoutOpenNothing) {
+    for (const int channels : {8, 9, 255}) {
+        const std::vector<float> tone = MakeTone(440.0, 0.01, 8000, channels);
+        EXPECT_EQ(OpenBytes(EncodeSoundFile(tone, channels, 8000, SoundFileKind::eWav)) != nullptr,
+                  channels <= kMaxChannels)
+            << channels;
+    }
+}
+
 // The level is the voice's volume, times its group's and the master's, on each side as the pan leaves it.
 TEST(MixerLevels, VolumesGroupsMasterAndPan) {
     struct Case {

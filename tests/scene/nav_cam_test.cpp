@@ -1,5 +1,8 @@
 #include <gmock/gmock.h>
 
+#include <cmath>
+#include <limits>
+
 #include "anim/keyframed_value.h"
 #include "platform/clock.h"
 #include "scene/animation_manager.h"
@@ -53,6 +56,28 @@ protected:
     Vector3 Facing() { return mpCamera->GetWorldTransform().mRot * Vector3::kUnitZ; }
 
     void FollowDolly(float keysEnd, float targetTime);
+    // The dolly, given that length, is let go and followed afresh, and its next motion snaps.
+    void RefollowDolly(float length) {
+        mhDolly.GetObject()->mLength = length;
+        AnimOrChore followed;
+        followed.SetAnimation(mhDolly);
+        Props().Set(Symbol("NavCam - Animation"), AnimOrChore());
+        Frame();
+        Props().Set(Symbol("NavCam - Animation"), followed);
+        Frame();
+        Nav().Settle(true);
+    }
+
+    // The dolly's facing, which counts the poses that are asked of it.
+    class CountedFacing final : public AnimatedValueInterface<Quaternion> {
+    public:
+        explicit CountedFacing(std::int64_t& count) : mCount(count) {}
+        void ComputeValue(float) override { ++mCount; }
+
+    private:
+        std::int64_t& mCount;
+    };
+    std::int64_t mFacingPoses = 0;
 
     Scene& mScene = MakeScene("room.scene");
     Handle<PropertySet> mhNavClass;
@@ -145,7 +170,7 @@ void NavCamTest::FollowDolly(float keysEnd, float targetTime) {
     position->SetValue(0.0f, Vector3{}, eTangentKnot);
     position->SetValue(keysEnd, Vector3{10.0f * keysEnd, 0, 0}, eTangentKnot);
     dolly.AddValue(std::move(position));
-    auto rotation = std::make_unique<SingleValue<Quaternion>>();
+    auto rotation = std::make_unique<CountedFacing>(mFacingPoses);
     rotation->mName = Symbol("absoluteNode");
     rotation->SetKind(AnimationValueInterfaceBase::kNode);
     dolly.AddValue(std::move(rotation));
@@ -161,14 +186,7 @@ void NavCamTest::FollowDolly(float keysEnd, float targetTime) {
 TEST_F(NavCamTest, TrackingTakesThePoseThatFramesTheTargetBest) {
     FollowDolly(1.0f, 0.6f);
     for (const float length : {1.0f, 0.0f}) {
-        mhDolly.GetObject()->mLength = length;
-        AnimOrChore followed;
-        followed.SetAnimation(mhDolly);
-        Props().Set(Symbol("NavCam - Animation"), AnimOrChore());
-        Frame();
-        Props().Set(Symbol("NavCam - Animation"), followed);
-        Frame();
-        Nav().Settle(true);
+        RefollowDolly(length);
         Frame();
         EXPECT_NEAR(Position().x, length > 0.0f ? 6.0f : 0.0f, 1e-3f) << length;
         EXPECT_THAT(Facing(), IsNear({0, 0, 1}));
@@ -186,6 +204,22 @@ TEST_F(NavCamTest, TrackingLateInALongAnimationEnds) {
     Nav().Settle(true);
     Frame();
     EXPECT_NEAR(Position().x, 60002.5f, 0.05f);
+}
+
+// An animation of an absurd length, as a damaged file may give, is searched in a bounded number of poses each
+// frame: its first pass is coarser, and the finer passes around the best of it still find the pose.
+TEST_F(NavCamTest, TrackingAnAbsurdlyLongAnimationAsksFewPosesAFrame) {
+    FollowDolly(1e9f, 6e8f);
+    for (const float length : {1e9f, std::numeric_limits<float>::max(), HUGE_VALF}) {
+        RefollowDolly(length);
+        mFacingPoses = 0;
+        Frame();
+        EXPECT_LT(mFacingPoses, 200000) << length;
+        // Times there are 64 s apart, and a pass adds up some 80 steps of them.
+        if (length == 1e9f) {
+            EXPECT_NEAR(Position().x, 6e9f, 1e5f);
+        }
+    }
 }
 
 }  // namespace
