@@ -6,6 +6,9 @@ namespace kestrune {
 
 void UseTestEnvironment(const TempFolder& home) {
     setenv("HOME", home.GetHostPath().c_str(), 1);
+    // The folders that are made from here on lie in the home and go with it, also those whose owner never
+    // ends: the run of the program that a death test starts and leaves at once, a fuzz target's fixture.
+    setenv("TMPDIR", home.GetHostPath().c_str(), 1);
     setenv("TZ", "UTC", 1);
     for (const char* setting :
          {"XDG_CONFIG_HOME", "XDG_DOCUMENTS_DIR", "KESTRUNE_CIPHER_KEY", "KESTRUNE_FRAME_MS"}) {
