@@ -168,6 +168,30 @@ TEST_F(SceneTest, AGoingSceneTakesEveryAgentWithItWhateverItsCallbacksDo) {
     EXPECT_EQ(Agent::FindAgent("Crate"), nullptr);
 }
 
+// A callback of an agent that goes with its scene may revert the scene's file, which deletes the scene in the
+// middle of its removal: whether the agent was queued for destruction or goes with the rest.
+TEST_F(SceneTest, ASceneThatACallbackOfItsRemovalRevertsEndsThere) {
+    Scene file;
+    file.AddAgent("Lamp", mhPlain);
+    file.AddAgent("Post", mhPlain);
+    WriteResource("room.scene", file);
+    static Handle<Scene> room;
+    room = Handle<Scene>("room.scene");
+    for (const bool queued : {true, false}) {
+        SCOPED_TRACE(queued);
+        ASSERT_TRUE(room.GetObject());
+        room.GetObject()->Activate();
+        Agent* lamp = Agent::FindAgent("Lamp");
+        ASSERT_TRUE(lamp);
+        lamp->mOnDestroyCallbacks.Add(MakeCallback(+[](Agent*) { (void)room.Revert(); }));
+        if (queued) room.GetObject()->QueueAgentDestroy(lamp);
+        room.GetObject()->Remove();
+        EXPECT_TRUE(Scene::GetActiveScenes().IsEmpty());
+        EXPECT_FALSE(Agent::FindAgent("Lamp") || Agent::FindAgent("Post"));
+    }
+    room.Clear();
+}
+
 // The runtime sets of transient agents leave the cache with their scene, so that it does not grow with every
 // name, while the set of a lasting record that holds a value stays. An active scene has the default light
 // group, and a removed one none.
