@@ -654,7 +654,9 @@ void Scene::AddReferencedScene(const Handle<Scene>& scene) {
         if (reference == scene) return;
     }
     mReferencedScenes.Append(HandleLock<Scene>(scene));
-    if (mbActive) mReferencedScenes[mReferencedScenes.GetSize() - 1].ModifyLockCount(+1);
+    // An inactive scene has no agents: Activate lends them.
+    if (!mbActive) return;
+    mReferencedScenes[mReferencedScenes.GetSize() - 1].ModifyLockCount(+1);
     CreateReferencedAgents();
 }
 

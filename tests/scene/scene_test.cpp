@@ -192,6 +192,30 @@ TEST_F(SceneTest, ASceneThatACallbackOfItsRemovalRevertsEndsThere) {
     room.Clear();
 }
 
+// A scene lends the agents of the scenes that it references while it is active, and only then: an inactive
+// one neither makes them nor takes their names from the agents of the scene that it references.
+TEST_F(SceneTest, ReferencedAgentsComeWithTheActivationOfTheSceneThatReferencesThem) {
+    const Handle<Scene> hall = CacheNew<Scene>("hall.scene");
+    hall.GetObject()->mName = "hall.scene";
+    hall.GetObject()->AddAgent("Lamp", mhPlain);
+    hall.GetObject()->Activate();
+    Agent* own = Agent::FindAgent("Lamp");
+    ASSERT_TRUE(own);
+    Scene& room = MakeScene("room.scene");
+    room.AddReferencedScene(hall);
+    EXPECT_EQ(room.GetReferencedScenes().GetSize(), 1);
+    EXPECT_EQ(Agent::FindAgent("Lamp"), own);
+    EXPECT_FALSE(room.FindAgentInfo("Lamp"));
+
+    room.Activate();
+    Agent* lent = Agent::FindAgent("Lamp");
+    ASSERT_TRUE(lent && lent != own);
+    EXPECT_EQ(lent->GetScene(), &room);
+    EXPECT_FALSE(mConsole.GetText().find("Can't create referenced agent") != std::string::npos);
+    room.Remove();
+    EXPECT_EQ(Agent::FindAgent("Lamp"), own);
+}
+
 // The runtime sets of transient agents leave the cache with their scene, so that it does not grow with every
 // name, while the set of a lasting record that holds a value stays. An active scene has the default light
 // group, and a removed one none.
