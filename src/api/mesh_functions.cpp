@@ -53,9 +53,7 @@ int MeshSetAlphaMode(ScriptCall& call) {
 int MeshSetDiffuseTexture(ScriptCall& call) {
     D3DMesh* mesh = MeshArgument(call, 1);
     const Handle<K3Texture> texture = TextureArgument(call, 2);
-    if (mesh && texture.GetObject()) {
-        for (D3DMesh::TriangleSet& set : mesh->mTriangleSets) set.mhDiffuseMap = texture;
-    }
+    if (mesh && texture.GetObject()) mesh->SetDiffuseMap(texture);
     return call.Return();
 }
 

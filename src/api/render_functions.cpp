@@ -119,10 +119,12 @@ int ScreenShot(ScriptCall& call) {
     return call.Return();
 }
 
-// RenderSetScreenSize(width, height): the size of the window and of the full screen
+// RenderSetScreenSize(width, height): the size of the window and of the full screen, each side a pixel at
+// least; anything else leaves them, and the preferences that keep them, as they are
 int RenderSetScreenSize(ScriptCall& call) {
-    const Vector2 size{float(call.Int(1)), float(call.Int(2))};
-    if (GameWindow::GetCurrent()) {
+    const bool sized = call.IsNumber(1) && call.IsNumber(2);
+    const Vector2 size{float(sized ? call.Int(1) : 0), float(sized ? call.Int(2) : 0)};
+    if (GameWindow::GetCurrent() && size.x >= 1.0f && size.y >= 1.0f) {
         RenderDevice::SetWindowSize(size);
         RenderDevice::SetFullscreenSize(size);
     }

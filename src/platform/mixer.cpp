@@ -85,7 +85,8 @@ Mixer::~Mixer() {
 
 bool Mixer::OpenDevice() {
     if (mDevice) return true;
-    if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    // The sound system counts its users: each mixer takes a use of its own, and lets go of that one alone.
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     SDL_AudioSpec wanted{};
     wanted.freq = mSampleRate;
     wanted.format = AUDIO_F32SYS;

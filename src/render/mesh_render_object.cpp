@@ -410,6 +410,7 @@ void RenderObject_Mesh::SetD3DMesh(const Handle<D3DMesh>& mesh) {
     if (mesh == mhD3DMesh) return;
     mbPreparedToDraw = false;
     mTextureInstances.ClearElements();
+    mInstanceNames.ClearElements();
     mhD3DMesh = mesh;
     for (auto& buffer : mpAlphaBuffers) buffer.reset();
     // The key's value applies again to the new mesh.
@@ -422,10 +423,13 @@ void RenderObject_Mesh::SetD3DMesh(const Handle<D3DMesh>& mesh) {
 void RenderObject_Mesh::FitInstances(const D3DMesh& mesh) {
     mTriangleSetInstances.resize(std::size_t(mesh.mTriangleSets.GetSize()));
     const DCArray<String>& names = mesh.GetDiffuseTextureNames();
-    const int kept = mTextureInstances.GetSize();
     mTextureInstances.Resize(names.GetSize());
-    for (int i = kept; i < mTextureInstances.GetSize(); ++i)
+    // An instance keeps its texture, which a script may have replaced, while the mesh's name for it stays.
+    for (int i = 0; i < mTextureInstances.GetSize(); ++i) {
+        if (mInstanceNames.IsValidIndex(i) && mInstanceNames[i] == names[i]) continue;
         mTextureInstances[i].mhTexture = Handle<K3Texture>(std::string_view(names[i]));
+    }
+    mInstanceNames = names;
 }
 
 bool RenderObject_Mesh::IsPreparedToDraw() {

@@ -165,6 +165,8 @@ private:
     int mRenderMeshID = -1;
     std::vector<TriangleSetInstance> mTriangleSetInstances;
     DCArray<TextureInstance> mTextureInstances;
+    // The diffuse name of the mesh that each instance was made for.
+    DCArray<String> mInstanceNames;
     std::array<std::unique_ptr<K3VertexBuffer>, 2> mpAlphaBuffers;
     int mCurrentAlphaBuffer = 0;
     float mConstantAlpha = -1.0f;

@@ -402,10 +402,9 @@ void SaveGame::ApplyAgentInfo() {
         Node* target = !host                            ? nullptr
                        : info.mAttachedToNode.IsEmpty() ? host->GetNode()
                                                         : host->FindNode(info.mAttachedToNode);
-        // A node that the other agent no longer has leaves this one where it hangs.
-        if (!target) continue;
-        node->DetachFromParent(false);
-        node->AttachTo(target, false);
+        // A node that the other agent no longer has, or one that now hangs below this agent, leaves this one
+        // where it hangs: the attach detaches it only when it takes it.
+        if (target) node->AttachTo(target, false);
     }
 }
 

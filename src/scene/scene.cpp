@@ -149,6 +149,11 @@ Scene::~Scene() {
         Agent::Destroy(agent);
     }
     while (AgentInfo* info = mAgentList.GetHead()) DestroyAgentInfo(info);
+    // An agent whose destruction is under way, its record already taken, outlives the scene when one of its
+    // destroy callbacks deletes the scene.
+    for (Agent& agent : Agent::GetAll()) {
+        if (agent.mpScene.Get() == this) agent.mpScene = nullptr;
+    }
     mCameraLayers.DeleteAll();
     DeleteLightGroups();
     for (HandleLock<Scene>& reference : mReferencedScenes) reference.Clear();
@@ -331,6 +336,9 @@ void Scene::ReleaseEmptyRuntimeSet(AgentInfo& info) {
 void Scene::Remove() {
     if (!mbActive || mbRemoving) return;
     mbRemoving = true;
+    // The record is let go first, so a callback of an agent that goes may revert or unload the scene, whose
+    // destructor then ends the removal.
+    const WeakPtr<Scene> alive(this);
     PlaybackController::DeleteUnreferenced();
     if (mpCacheRecord) {
         mpCacheRecord->ModifyLockCount(-1);
@@ -343,12 +351,14 @@ void Scene::Remove() {
     for (HandleLock<Scene>& reference : mReferencedScenes) reference.ModifyLockCount(-1);
     DetachReferencedParents();
     ProcessAgentDestroys();
+    if (!alive.Get()) return;
     for (AgentInfo* info : CollectAgentInfos()) {
         if (!mAgentList.Contains(info)) continue;
         if (Agent* agent = info->mpAgent.Get()) {
             agent->DetachNode();
             Agent::Destroy(agent);
         }
+        if (!alive.Get()) return;
         if (!mAgentList.Contains(info)) continue;
         info->mpAgent = nullptr;
         PropertySet* runtime = info->mhRuntimeProps.GetObject();
@@ -359,6 +369,7 @@ void Scene::Remove() {
         if (transient) DestroyAgentInfo(info);
     }
     PropertySet::ProcessModifiedList();
+    if (!alive.Get()) return;
     GetActiveList().Remove(this);
     mCameraLayers.DeleteAll();
     mbActive = false;
@@ -506,6 +517,7 @@ void Scene::QueueAgentDestroy(Agent* agent) {
 
 // The queue holds weak references: an agent queued twice, or destroyed meanwhile, is skipped.
 void Scene::ProcessAgentDestroys() {
+    const WeakPtr<Scene> alive(this);
     for (std::size_t i = 0; i < mAgentsToDestroy.size(); ++i) {
         Agent* agent = mAgentsToDestroy[i].Get();
         if (!agent) continue;
@@ -515,11 +527,12 @@ void Scene::ProcessAgentDestroys() {
         const Handle<PropertySet> runtime = info ? info->mhRuntimeProps : Handle<PropertySet>();
         agent->DetachNode();
         Agent::Destroy(agent);
+        const std::unique_ptr<AgentInfo> erased(info);
+        if (!alive.Get()) return;
         // A destroy callback may have made an agent of the name again, which took the same runtime set.
         const AgentInfo* successor = info ? FindAgentInfo(info->mAgentName) : nullptr;
         PropertySet* set = runtime.GetObject();
         if (set && !(successor && successor->mhRuntimeProps == runtime)) set->Clear();
-        delete info;
     }
     mAgentsToDestroy.clear();
 }
@@ -641,7 +654,9 @@ void Scene::AddReferencedScene(const Handle<Scene>& scene) {
         if (reference == scene) return;
     }
     mReferencedScenes.Append(HandleLock<Scene>(scene));
-    if (mbActive) mReferencedScenes[mReferencedScenes.GetSize() - 1].ModifyLockCount(+1);
+    // An inactive scene has no agents: Activate lends them.
+    if (!mbActive) return;
+    mReferencedScenes[mReferencedScenes.GetSize() - 1].ModifyLockCount(+1);
     CreateReferencedAgents();
 }
 

@@ -137,7 +137,7 @@ public:
     bool RenameAgent(Agent* agent, const String& name);
     void MoveAgentInfoBefore(std::string_view name, std::string_view otherName);
 
-    // Referenced scenes. A scene cannot reference itself.
+    // Referenced scenes. A scene cannot reference itself, and lends their agents only while it is active.
     void AddReferencedScene(const Handle<Scene>& scene);
     void CreateReferencedAgents();
     void DetachReferencedParents();

@@ -226,6 +226,26 @@ TEST_F(WorldFunctions, TheCursorConfinesToCornersFarOutsideTheView) {
     window.Destroy();
 }
 
+// A size that names no window leaves the window and the preferences as they were.
+TEST_F(WorldFunctions, TheScreenSizeTakesOnlyTwoSizesOfAtLeastAPixel) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    GameWindow window;
+    ASSERT_TRUE(window.Create("Test", Rect{.left = 0, .right = 800, .top = 0, .bottom = 600}));
+    const Vector2 windowSize = RenderDevice::GetWindowSize(),
+                  fullscreenSize = RenderDevice::GetFullscreenSize();
+    Run("RenderSetScreenSize(640, 480)");
+    for (const char* call : {"RenderSetScreenSize()", "RenderSetScreenSize(1024)",
+                             "RenderSetScreenSize(0, 768)", "RenderSetScreenSize(1024, 'tall')"}) {
+        SCOPED_TRACE(call);
+        Run(call);
+        EXPECT_EQ(RenderDevice::GetWindowSize(), (Vector2{640, 480}));
+        EXPECT_EQ(RenderDevice::GetFullscreenSize(), (Vector2{640, 480}));
+    }
+    RenderDevice::SetWindowSize(windowSize);
+    RenderDevice::SetFullscreenSize(fullscreenSize);
+    window.Destroy();
+}
+
 TEST_F(WorldFunctions, TheCursorsFlagsAndRaysWithoutAWindow) {
     EXPECT_THAT(Run("CursorHide(true) return CursorHidden()"), ElementsAre("true"));
     EXPECT_THAT(Run("CursorHide() return CursorHidden()"), ElementsAre("false"));

@@ -287,21 +287,39 @@ TEST(MixerStreams, ALoopThatGivesNoFrameEnds) {
     EXPECT_FALSE(mixer.IsPlaying(voice));
 }
 
+// Streams a five-second tone on the mixer's device and waits until a fifth of a second of it has played, for
+// as long as it is let; the voice.
+int PlayForAFifthOfASecond(Mixer& mixer, std::chrono::seconds wait) {
+    const int voice = mixer.PlayStream(
+        OpenBytes(EncodeSoundFile(MakeTone(300.0, 5.0, kRate), 1, kRate, SoundFileKind::eWav)), {});
+    const auto start = std::chrono::steady_clock::now();
+    while (mixer.GetPosition(voice) < 0.2 && std::chrono::steady_clock::now() - start < wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return voice;
+}
+
 // The device pulls the mix on its own thread, and the streaming thread keeps a stream fed.
 TEST(MixerDevice, PlaysOnTheDummyDevice) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     Mixer mixer;
     ASSERT_TRUE(mixer.OpenDevice());
-    const int voice = mixer.PlayStream(
-        OpenBytes(EncodeSoundFile(MakeTone(300.0, 5.0, kRate), 1, kRate, SoundFileKind::eWav)), {});
-    const auto start = std::chrono::steady_clock::now();
-    while (mixer.GetPosition(voice) < 0.2 &&
-           std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const int voice = PlayForAFifthOfASecond(mixer, std::chrono::seconds(10));
     EXPECT_GE(mixer.GetPosition(voice), 0.2);
     EXPECT_TRUE(mixer.IsPlaying(voice));
     mixer.CloseDevice();
     EXPECT_FALSE(mixer.HasDevice());
+}
+
+// A mixer lets go only of what it took: another that opens, whether or not the driver gives it a device of
+// its own, and then closes leaves the first playing.
+TEST(MixerDevice, AnotherMixerLeavesTheFirstPlaying) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    Mixer playing, other;
+    ASSERT_TRUE(playing.OpenDevice());
+    (void)other.OpenDevice();
+    other.CloseDevice();
+    const int voice = PlayForAFifthOfASecond(playing, std::chrono::seconds(10));
+    EXPECT_GE(playing.GetPosition(voice), 0.2);
 }
 
 class Packets final : public PacketSource {

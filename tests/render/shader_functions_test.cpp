@@ -71,6 +71,19 @@ TEST_F(ShaderFunctions, TextureReplacementsChangeOneAgentAndComeBackFromTheirTab
     EXPECT_EQ(Picture(), "-r");
 }
 
+// A texture that the mesh takes shows on every agent of it, and an agent's replacement stays while the mesh
+// keeps the texture that it replaces.
+TEST_F(ShaderFunctions, ADiffuseTextureOfTheMeshShowsOnEveryAgentOfIt) {
+    EXPECT_EQ(Picture(), "rr");
+    Run("MeshSetDiffuseTexture('quad', 'green')");
+    EXPECT_EQ(Picture(), "gg");
+    Run("MeshSetDiffuseTexture('quad', 'halves')");
+    EXPECT_EQ(Picture(), "rr");
+    Run("ShaderOverrideTexture('second', 'halves', 'green')");
+    Run("MeshSetDiffuseTexture('quad', 'halves')");
+    EXPECT_EQ(Picture(), "rg");
+}
+
 TEST_F(ShaderFunctions, TextureSettingsReachOnlyTheInstancesOfTheTexture) {
     Run("ShaderSetMoveU('first', 'green', 0.5)");
     EXPECT_EQ(InstanceOf(mpFirst).mXlateU, 0.0f) << "the mesh does not use the texture";

@@ -173,6 +173,21 @@ TEST_F(Texts, AWrapAtAHyphenCentresTheNextLineOnItsOwnCharacters) {
     EXPECT_THAT(mpText->mGlyphRuns, testing::ElementsAre(testing::Pair(0, 4), testing::Pair(1, 2)));
 }
 
+// The height counts the lines that the layout makes: the spaces of a wrap are one break, however many there
+// are, as they are for the pages and the drawing, so a long run of them is neither a line for each space nor
+// measured again from each.
+TEST_F(Texts, TheHeightCountsTheLinesOfTheLayout) {
+    Set(kTextWidthKey, 0.4f);
+    Set(kTextMaxLinesKey, 0);
+    for (const std::string& text :
+         {std::string("ab cd ef gh"), std::string("ab  cd  ef"), std::string("ab\ncd"),
+          "ab" + std::string(12, ' ') + "cd", "ab" + std::string(20000, ' ') + "cd"}) {
+        SCOPED_TRACE(text.size());
+        Set(kTextStringKey, String(text));
+        EXPECT_FLOAT_EQ(mpText->GetTextHeight(), static_cast<float>(mpText->GetNumLines() - 2) * 16.0f);
+    }
+}
+
 TEST_F(Texts, TheRevealFollowsTheFractionAndTheSpeed) {
     Set(kTextStringKey, String("abcd"));
     Set(kTextPercentToDisplayKey, 0.5f);

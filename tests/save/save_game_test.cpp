@@ -156,6 +156,31 @@ TEST_F(SaveGames, AGameComesBackWithItsKeysItsScriptAndItsAgents) {
     EXPECT_EQ(hero->GetNode()->mLocalTransform.mTrans, (Vector3{1, 1, 1}));
 }
 
+TEST_F(SaveGames, AnAgentThatCannotHangFromItsSavedHostStaysWhereItHangs) {
+    CreateAgent("Hero", {0, 0, 0});
+    CreateAgent("Lamp", {0, 0, 0});
+    CreateAgent("Post", {0, 0, 0});
+    Frame();
+    Node* hero = Agent::FindAgent("Hero")->GetNode();
+    Node* lamp = Agent::FindAgent("Lamp")->GetNode();
+    // The scene starts the lamp on the post and the hero on the lamp; the save has the lamp on the hero,
+    // which the start places below it.
+    lamp->AttachTo(Agent::FindAgent("Post")->GetNode(), false);
+    hero->AttachTo(lamp, false);
+    mhRoom.GetObject()->CaptureAgentInfo(Agent::FindAgent("Lamp"), Scene::kPlacement);
+    mhRoom.GetObject()->CaptureAgentInfo(Agent::FindAgent("Hero"), Scene::kPlacement);
+    hero->DetachFromParent(false);
+    lamp->AttachTo(hero, false);
+    EXPECT_EQ(Last("SaveGame('Slot')"), "Slot.save");
+    Run("LoadGame('Slot')");
+    EXPECT_TRUE(Frame());
+    ActivateRoom();
+    hero = Agent::FindAgent("Hero")->GetNode();
+    lamp = Agent::FindAgent("Lamp")->GetNode();
+    EXPECT_EQ(hero->GetParent(), lamp);
+    EXPECT_EQ(lamp->GetParent(), Agent::FindAgent("Post")->GetNode());
+}
+
 TEST_F(SaveGames, TheFileIsAStreamThenThePictureThenItsOffsetAndTag) {
     EXPECT_EQ(Last("SaveGame('plain')"), "plain.save");
     const Bytes plain = mUser.Read("plain.save");

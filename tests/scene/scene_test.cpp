@@ -168,6 +168,54 @@ TEST_F(SceneTest, AGoingSceneTakesEveryAgentWithItWhateverItsCallbacksDo) {
     EXPECT_EQ(Agent::FindAgent("Crate"), nullptr);
 }
 
+// A callback of an agent that goes with its scene may revert the scene's file, which deletes the scene in the
+// middle of its removal: whether the agent was queued for destruction or goes with the rest.
+TEST_F(SceneTest, ASceneThatACallbackOfItsRemovalRevertsEndsThere) {
+    Scene file;
+    file.AddAgent("Lamp", mhPlain);
+    file.AddAgent("Post", mhPlain);
+    WriteResource("room.scene", file);
+    static Handle<Scene> room;
+    room = Handle<Scene>("room.scene");
+    for (const bool queued : {true, false}) {
+        SCOPED_TRACE(queued);
+        ASSERT_TRUE(room.GetObject());
+        room.GetObject()->Activate();
+        Agent* lamp = Agent::FindAgent("Lamp");
+        ASSERT_TRUE(lamp);
+        lamp->mOnDestroyCallbacks.Add(MakeCallback(+[](Agent*) { (void)room.Revert(); }));
+        if (queued) room.GetObject()->QueueAgentDestroy(lamp);
+        room.GetObject()->Remove();
+        EXPECT_TRUE(Scene::GetActiveScenes().IsEmpty());
+        EXPECT_FALSE(Agent::FindAgent("Lamp") || Agent::FindAgent("Post"));
+    }
+    room.Clear();
+}
+
+// A scene lends the agents of the scenes that it references while it is active, and only then: an inactive
+// one neither makes them nor takes their names from the agents of the scene that it references.
+TEST_F(SceneTest, ReferencedAgentsComeWithTheActivationOfTheSceneThatReferencesThem) {
+    const Handle<Scene> hall = CacheNew<Scene>("hall.scene");
+    hall.GetObject()->mName = "hall.scene";
+    hall.GetObject()->AddAgent("Lamp", mhPlain);
+    hall.GetObject()->Activate();
+    Agent* own = Agent::FindAgent("Lamp");
+    ASSERT_TRUE(own);
+    Scene& room = MakeScene("room.scene");
+    room.AddReferencedScene(hall);
+    EXPECT_EQ(room.GetReferencedScenes().GetSize(), 1);
+    EXPECT_EQ(Agent::FindAgent("Lamp"), own);
+    EXPECT_FALSE(room.FindAgentInfo("Lamp"));
+
+    room.Activate();
+    Agent* lent = Agent::FindAgent("Lamp");
+    ASSERT_TRUE(lent && lent != own);
+    EXPECT_EQ(lent->GetScene(), &room);
+    EXPECT_FALSE(mConsole.GetText().find("Can't create referenced agent") != std::string::npos);
+    room.Remove();
+    EXPECT_EQ(Agent::FindAgent("Lamp"), own);
+}
+
 // The runtime sets of transient agents leave the cache with their scene, so that it does not grow with every
 // name, while the set of a lasting record that holds a value stays. An active scene has the default light
 // group, and a removed one none.

@@ -197,6 +197,12 @@ void D3DMesh::UpdateDerivedState(bool afterReading) {
     for (TriangleSet& set : mTriangleSets) SelectShaders(set);
 }
 
+void D3DMesh::SetDiffuseMap(const Handle<K3Texture>& texture) {
+    for (TriangleSet& set : mTriangleSets) set.mhDiffuseMap = texture;
+    UpdateDerivedState(false);
+    mRenderID = NextRenderID();
+}
+
 Set<String> D3DMesh::CollectTextureNames() const {
     Set<String> names;
     for (const TriangleSet& set : mTriangleSets) {

@@ -223,6 +223,8 @@ public:
 
     // What a stream does after the members and buffers: the name lists, the checks, the shader choice.
     void UpdateDerivedState(bool afterReading);
+    // Every triangle set takes the texture, and each object that shows the mesh takes it at its next draw.
+    void SetDiffuseMap(const Handle<K3Texture>& texture);
     // Marks each triangle set as drawable when it stays inside the buffers. A bone index past the set's
     // palette is made to name the palette's first bone, with one line for the mesh.
     void CheckTriangleSets();

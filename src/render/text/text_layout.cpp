@@ -77,6 +77,8 @@ float RenderObject_Text::GetTextHeight() const {
             width = 0.0f;
             if (lineEnds + 1 == mMaxLinesToDisplay) break;
             ++lineEnds;
+            // The spaces of a wrap are one break, as for the pages and the layout.
+            while (wraps && i + 1 < Length(mText) && mText[i + 1] == ' ') ++i;
         } else if (wrap) {
             width += Advance(*font, c) * (c == '\t' ? 2.0f : 1.0f);
         }
