@@ -85,8 +85,8 @@ TEST_F(PropertyFiles, AClashDropsOneValueAndAnUnknownTypeTheRest) {
     EXPECT_EQ(set.Get<Handle<K3Texture>>("renamed").GetObjectName(), "a.d3dtx");
 }
 
-// Every start-up reads its files before its scripts define their types again: such a reader loses the keys
-// of a script's type, and the others stay.
+// A reader that can neither find nor make a script's type loses its keys, and the others, which come first,
+// stay.
 TEST_F(PropertyFiles, LoseOnlyTheKeysOfAScriptsTypeWhileItIsUnknown) {
     const MetaClassDescription& difficulty = ScriptEnumType("ScriptEnum:Difficulty");
     const ScriptEnum hard{"hard"};
