@@ -121,8 +121,20 @@ private:
         const Symbol key = mSet.mPropVersion == kNamesByText ? Symbol(Read<String>()) : Read<Symbol>();
         if (mStream.HasFailed()) return;
 
+        const bool isNew = !mSet.FindLocalKey(key);
         PropertySet::KeyInfo& info = mSet.GetOrCreateKeyInfo(key);
-        if (info.SetValue({nullptr, &type})) return Move(ObjectRef{info.GetValue().mpObject, &type});
+        if (info.SetValue({nullptr, &type})) {
+            Move(ObjectRef{info.GetValue().mpObject, &type});
+            // Damage that cuts the value short leaves zeros in it, which the file never held. The preferences
+            // are used as far as they read, and keep no such value.
+            if (!mStream.HasFailed()) return;
+            if (isNew) {
+                mSet.mKeyMap.erase(key);
+            } else {
+                mSet.RemoveKey(key);
+            }
+            return;
+        }
 
         // The key holds another type, or there can be no value of this one.
         if (!info.GetType()) mSet.mKeyMap.erase(key);

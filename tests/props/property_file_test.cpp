@@ -107,6 +107,22 @@ TEST_F(PropertyFiles, LoseOnlyTheKeysOfAScriptsTypeWhileItIsUnknown) {
     EXPECT_EQ(readBack.GetKeys(KeyScope::eLocal), (std::set<Symbol>{"coins", "volume", "name", "seen"}));
 }
 
+// The preferences are used as they were read, up to any damage: no key may then hold what the file did not
+// give whole, a volume of 0 or an empty text.
+TEST_F(PropertyFiles, KeepNoValueThatDamageCutShort) {
+    const std::pair<const char*, ByteWriter> cases[] = {
+        {"a text longer than the data", Group("class String", "name", ByteWriter().I32(1000).Raw("Ada"))},
+        {"a number that the block cuts short", Group("float", "volume", ByteWriter().U8(0).U8(0))},
+    };
+    for (const auto& [damage, group] : cases) {
+        PropertySet set;
+        ByteWriter keys;
+        keys.I32(2).Raw(Group("int", "coins", ByteWriter().I32(3)).Get()).Raw(group.Get());
+        EXPECT_FALSE(ReadBody(set, Members(0).Block(keys))) << damage;
+        EXPECT_EQ(set.GetKeys(KeyScope::eLocal), (std::set<Symbol>{"coins"})) << damage;
+    }
+}
+
 TEST_F(PropertyFiles, DamagedOnesDoNotLoad) {
     const auto loads = [&](const ByteWriter& body) {
         mGame.Write("x.prop", MakeCurrentStreamFile(body.Get()));
