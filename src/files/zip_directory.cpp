@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <set>
+#include <tuple>
 
 #include "core/console.h"
 #include "files/file_system.h"
@@ -151,6 +153,16 @@ std::vector<String> DirectoryZip::ListFiles(std::string_view mask) const {
     std::vector<String> names;
     for (const auto& [name, entry] : mEntries) {
         if (!IsDisabled() && WildcardMatch(name, mask)) names.push_back(name);
+    }
+    return names;
+}
+
+std::vector<String> DirectoryZip::ListZipFiles() const {
+    std::vector<String> names;
+    std::set<std::tuple<std::uint32_t, std::uint64_t, std::uint64_t>> contents;
+    for (String& name : ListFiles("*.zip")) {
+        const ZipReader::Entry& entry = mEntries.at(name);
+        if (contents.emplace(entry.mCrc, entry.mCompressedSize, entry.mSize).second) names.push_back(name);
     }
     return names;
 }

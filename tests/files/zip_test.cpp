@@ -53,6 +53,40 @@ TEST_F(Zip, EntriesGoByBareNameAndCannotBeWritten) {
     EXPECT_EQ(Read("logic.lua"), "loose");
 }
 
+// The zip file with its one entry named again under each of the names, all of the entry's length, as a zip
+// file that was made to hold the start-up for seconds names one inner zip file a thousand times.
+Bytes WithNamesOfOneEntry(const Bytes& zip, const std::vector<std::string>& names) {
+    constexpr std::size_t kEndSize = 22, kHeaderSize = 46;
+    const std::uint8_t* end = zip.data() + zip.size() - kEndSize;
+    const std::size_t directory = LoadBytes<std::uint32_t>(end + 16);
+    const Bytes entry(zip.begin() + static_cast<std::ptrdiff_t>(directory), zip.end() - kEndSize);
+    Bytes result(zip.begin(), zip.begin() + static_cast<std::ptrdiff_t>(directory));
+    for (const std::string& name : names) {
+        Bytes named = entry;
+        std::ranges::copy(name, named.begin() + kHeaderSize);
+        Append(result, named);
+    }
+    Bytes tail(end, end + kEndSize);
+    StoreBytes(&tail[8], static_cast<std::uint16_t>(names.size()));
+    StoreBytes(&tail[10], static_cast<std::uint16_t>(names.size()));
+    StoreBytes(&tail[12], static_cast<std::uint32_t>(result.size() - directory));
+    Append(result, tail);
+    return result;
+}
+
+TEST_F(Zip, AnInnerZipFileThatManyEntriesNameIsMountedOnce) {
+    const std::string inner(AsText(MakeZip({{"inner.txt", "inner"}})));
+    std::vector<std::string> names;
+    for (int i = 0; i < 1000; ++i) names.push_back(fmt::format("{:04}.zip", i));
+    mGame.Write("a.zip", WithNamesOfOneEntry(MakeZip({{"0000.zip", inner}}), names));
+    mGame.GetDirectory().ScanArchives();
+    const FileSys_Directory* outer = mGame.GetDirectory().GetChild(0);
+    ASSERT_TRUE(outer);
+    EXPECT_EQ(outer->ListFiles("*.zip").size(), names.size());
+    EXPECT_EQ(outer->GetChildNames(), (std::set<String>{"0000.zip\\"}));
+    EXPECT_EQ(Read("inner.txt"), "inner");
+}
+
 // Opening a pack of the game again scans its folder again.
 TEST_F(Zip, AFolderScannedAgainMountsEachArchiveOnce) {
     ArchiveBuilder archive(ArchiveHeader::ePlain, false);
