@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <chrono>
+
 #include "files/archive_format.h"
 #include "support/console_capture.h"
 #include "support/game_folder.h"
@@ -85,6 +87,24 @@ TEST_F(Zip, AnInnerZipFileThatManyEntriesNameIsMountedOnce) {
     EXPECT_EQ(outer->ListFiles("*.zip").size(), names.size());
     EXPECT_EQ(outer->GetChildNames(), (std::set<String>{"0000.zip\\"}));
     EXPECT_EQ(Read("inner.txt"), "inner");
+}
+
+// An inner zip file is read from its end in small steps back. Compressed, it is inflated about once for them
+// rather than once a step, which took 16 MB of zeros, some 16 KB in the zip file, from the start a hundred
+// and seventy times.
+TEST_F(Zip, AnInnerZipFileIsInflatedAboutOnceToBeMounted) {
+    const std::string inner =
+        std::string(16 << 20, '\0') + std::string(AsText(MakeZip({{"inner.txt", "in"}})));
+    mGame.Write("a.zip", MakeZip({{"in.zip", inner}}));
+    const auto timed = [](const auto& work) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        return std::chrono::steady_clock::now() - start;
+    };
+    const auto mount = timed([&] { mGame.GetDirectory().ScanArchives(); });
+    EXPECT_EQ(Read("inner.txt"), "in");
+    const auto inflation = timed([&] { EXPECT_EQ(mFiles.ReadFile("in.zip")->size(), inner.size()); });
+    EXPECT_LT(mount, 4 * inflation);
 }
 
 // Opening a pack of the game again scans its folder again.
