@@ -36,14 +36,9 @@ using namespace kestrune;
 
 constexpr std::string_view kArchiveName = "data.ksarch";
 
-// The folder as the engine writes it, and the name as it stands.
-std::string EnginePath(const fs::path& hostPath) {
-    return platform::ToEngineFolder(hostPath.parent_path().native()) + hostPath.filename().native();
-}
-
 bool ReadWhole(const fs::path& path, Bytes& bytes) {
     platform::HostFile file;
-    if (!file.Open(EnginePath(path), platform::HostFile::Mode::eRead)) return false;
+    if (!file.Open(platform::ToEnginePath(path.native()), platform::HostFile::Mode::eRead)) return false;
     const std::int64_t size = file.GetSize();
     if (size < 0) return false;
     bytes.resize(static_cast<std::size_t>(size));
@@ -54,7 +49,7 @@ bool WriteWhole(const fs::path& path, ByteSpan bytes) {
     std::error_code error;
     fs::create_directories(path.parent_path(), error);
     platform::HostFile file;
-    return file.Open(EnginePath(path), platform::HostFile::Mode::eReplace) &&
+    return file.Open(platform::ToEnginePath(path.native()), platform::HostFile::Mode::eReplace) &&
            file.Write(0, bytes) == static_cast<std::int64_t>(bytes.size()) && file.Close();
 }
 

@@ -8,8 +8,10 @@
 #include "anim/registration.h"
 #include "anim/skeleton.h"
 #include "meta/describe.h"
+#include "meta/type_registry.h"
 #include "meta/typed/enumerations.h"
 #include "meta/typed/pointers.h"
+#include "props/property_set.h"
 #include "resource/handle_types.h"
 #include "script/script_manager.h"
 
@@ -97,6 +99,33 @@ void InstallScriptEnumValueOperations(const MetaClassDescription& type) {
     }
 }
 
+namespace {
+
+void DescribeScriptEnum(TypeBuilder<ScriptEnum> type, std::vector<MetaNamedValue> values) {
+    type.AddFlags(ClassFlag::kScriptEnum | ClassFlag::kValue | ClassFlag::kEditorHidden)
+        .Resource("", "ScriptEnum")
+        .Member("mCurValue", &ScriptEnum::mCurValue, MemberFlag::kRuntime)
+        .TextValues(std::move(values));
+    InstallScriptEnumValueOperations(type.GetDescription());
+}
+
+// Keys that a file holds of an enumeration that no script has defined yet in this start-up are read, kept and
+// written again as they stand, since every enumeration is stored in ScriptEnum's own layout.
+const MetaClassDescription* MakeScriptEnumStandIn(Symbol name, std::uint32_t versionCrc) {
+    if (versionCrc != TypeOf<ScriptEnum>().GetSerializedVersionInfo().mVersionCrc) return nullptr;
+    MetaClassDescription& type =
+        TypeRegistry::AddRuntimeStandIn(name, MetaClassDescription_Typed<ScriptEnum>::Create);
+    if (type.GetMembers().empty())
+        DescribeScriptEnum(TypeBuilder<ScriptEnum>(type).RepresentedAs<ScriptEnum>(), {});
+    return &type;
+}
+
+}  // namespace
+
+void DefineScriptEnum(const String& name, std::vector<MetaNamedValue> values) {
+    DescribeScriptEnum(DefineRuntimeType<ScriptEnum>(name), std::move(values));
+}
+
 void RegisterAnimationTypes() {
     RegisterTypes<PlaybackController, DCArray<Ptr<HandleObjectInfo>>, PhonemeKey, AnimOrChore>();
     RegisterTypes<Animation, Skeleton, PhonemeTable, Ptr<Animation>>();
@@ -122,6 +151,7 @@ void RegisterAnimationTypes() {
         if (type->GetFlags().Has(ClassFlag::kEnum)) InstallEnumValueOperations(*type);
     }
     Meta::SetEnumOperationsInstaller(&InstallEnumValueOperations);
+    PropertySet::SetStoredTypeMaker(&MakeScriptEnumStandIn);
 }
 
 }  // namespace kestrune

@@ -36,4 +36,8 @@ void RegisterAnimationTypes();
 // mixed as texts. It gives ScriptEnum itself the same operations.
 void InstallScriptEnumValueOperations(const MetaClassDescription& type);
 
+// Defines the enumeration "ScriptEnum:..." of that name, or defines it afresh, with those texts and the
+// operations above. Values that files held of it before are then of this type.
+void DefineScriptEnum(const String& name, std::vector<MetaNamedValue> values);
+
 }  // namespace kestrune

@@ -207,15 +207,7 @@ int ScriptEnumSetValues(ScriptCall& call) {
     const String name = "ScriptEnum:" + call.Text(1);
     std::vector<MetaNamedValue> values;
     for (int i = 2; i <= call.GetArgumentCount(); ++i) values.push_back({call.Text(i), 0});
-    if (!MetaClassDescription::FindBySymbol(Symbol(name))) {
-        DefineRuntimeType<ScriptEnum>(name)
-            .AddFlags(ClassFlag::kScriptEnum | ClassFlag::kValue | ClassFlag::kEditorHidden)
-            .Resource("", "ScriptEnum")
-            .Member("mCurValue", &ScriptEnum::mCurValue, MemberFlag::kRuntime)
-            .TextValues(std::move(values));
-        if (const MetaClassDescription* type = MetaClassDescription::FindBySymbol(Symbol(name)))
-            InstallScriptEnumValueOperations(*type);
-    }
+    if (!MetaClassDescription::FindBySymbol(Symbol(name))) DefineScriptEnum(name, std::move(values));
     return call.Return();
 }
 

@@ -215,7 +215,8 @@ bool SavePreferences() {
     if (PropertySet* preferences = GetPreferenceSet())
         gamePreferences->ImportKeyValues(*preferences, KeyScope::eInherited, false);
 
-    return FileSystem().FileExists("prefs.prop") && WriteStoredPreferences(*gamePreferences);
+    // Also when the game has removed the user's files, which leaves it running with these preferences.
+    return WriteStoredPreferences(*gamePreferences);
 }
 
 void ChooseLanguageDatabase() {

@@ -66,7 +66,7 @@ void FileSys_Directory::MountOwnArchives() {
         return std::ranges::any_of(mChildren,
                                    [&](const auto& child) { return child->GetPath().IsEqualNoCase(path); });
     };
-    for (const String& name : inByteOrder(ListFiles("*.zip"))) {
+    for (const String& name : inByteOrder(ListZipFiles())) {
         if (!isMounted(name + '\\')) mount(std::make_unique<DirectoryZip>(), name);
     }
 }

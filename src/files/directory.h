@@ -107,6 +107,8 @@ public:
 
 protected:
     void MountOwnArchives();
+    // The zip files among its own files that MountOwnArchives mounts.
+    [[nodiscard]] virtual std::vector<String> ListZipFiles() const { return ListFiles("*.zip"); }
 
     std::vector<std::unique_ptr<FileSys_Directory>> mChildren;
     Flags mFlags;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <set>
+#include <tuple>
 
 #include "core/console.h"
 #include "files/file_system.h"
@@ -54,7 +56,8 @@ private:
 namespace {
 
 // A compressed entry can only be read forwards, so a read after a seek first catches up: by reading, and from
-// the start when the seek went back.
+// the start when the seek went back. The last bytes read are kept, since a zip file inside is read from its
+// end in small steps back, each of which would otherwise inflate it whole again.
 class FileZip final : public FileInterface {
 public:
     FileZip(std::shared_ptr<ZipReaderPool> pool, std::unique_ptr<ZipReader> reader, ZipReader::Entry entry)
@@ -74,29 +77,58 @@ public:
     int Read(WritableByteSpan buffer) override {
         buffer = LimitToRest(buffer);
         if (buffer.empty() || !mpReader) return 0;
-        if (!CatchUp() || !mpReader->Read(buffer)) {
+        const std::size_t kept = CopyKept(buffer);
+        if (kept < buffer.size() && !ReadAt(mPosition + static_cast<int>(kept), buffer.subspan(kept))) {
             Log(Channel::kFileSystem, "The entry \"{}\" of \"{}\" is damaged.\n", mEntry.mPath,
                 mpPool->GetFileName());
-            mReaderPosition = kNowhere;
             return 0;
         }
-        mReaderPosition = mPosition += static_cast<int>(buffer.size());
+        mPosition += static_cast<int>(buffer.size());
         return static_cast<int>(buffer.size());
     }
 
 private:
     static constexpr int kNowhere = INT_MAX;
+    // More than the steps back that look for the end of a zip file's directory take together.
+    static constexpr std::size_t kKeptSize = 128 * 1024;
 
-    bool CatchUp() {
-        if (mReaderPosition > mPosition) {
+    // The bytes from the position on that are kept; answers their count.
+    std::size_t CopyKept(WritableByteSpan buffer) const {
+        if (mReaderPosition == kNowhere || mPosition >= mReaderPosition) return 0;
+        const std::size_t behind = static_cast<std::size_t>(mReaderPosition - mPosition);
+        if (behind > mKept.size()) return 0;
+        return CopyBytes(buffer, std::span(mKept).last(behind));
+    }
+
+    void Keep(ByteSpan bytes) {
+        Append(mKept, bytes);
+        if (mKept.size() > 2 * kKeptSize) mKept.erase(mKept.begin(), mKept.end() - kKeptSize);
+    }
+
+    bool ReadAt(int position, WritableByteSpan buffer) {
+        if (!CatchUp(position) || !mpReader->Read(buffer)) {
+            mReaderPosition = kNowhere;
+            mKept.clear();
+            return false;
+        }
+        Keep(buffer);
+        mReaderPosition = position + static_cast<int>(buffer.size());
+        return true;
+    }
+
+    bool CatchUp(int position) {
+        if (mReaderPosition > position) {
             if (!mpReader->OpenEntry(mEntry)) return false;
             mReaderPosition = 0;
+            mKept.clear();
         }
         std::array<std::uint8_t, 16384> skipped;
-        while (mReaderPosition < mPosition) {
-            const int count = std::min<int>(skipped.size(), mPosition - mReaderPosition);
+        while (mReaderPosition < position) {
+            const auto count =
+                static_cast<std::size_t>(std::min<int>(skipped.size(), position - mReaderPosition));
             if (!mpReader->Read(std::span(skipped).first(count))) return false;
-            mReaderPosition += count;
+            Keep(std::span(skipped).first(count));
+            mReaderPosition += static_cast<int>(count);
         }
         return true;
     }
@@ -106,6 +138,8 @@ private:
     ZipReader::Entry mEntry;
     int mPosition = 0;
     int mReaderPosition = kNowhere;
+    // The bytes that end at mReaderPosition.
+    Bytes mKept;
 };
 
 }  // namespace
@@ -151,6 +185,16 @@ std::vector<String> DirectoryZip::ListFiles(std::string_view mask) const {
     std::vector<String> names;
     for (const auto& [name, entry] : mEntries) {
         if (!IsDisabled() && WildcardMatch(name, mask)) names.push_back(name);
+    }
+    return names;
+}
+
+std::vector<String> DirectoryZip::ListZipFiles() const {
+    std::vector<String> names;
+    std::set<std::tuple<std::uint32_t, std::uint64_t, std::uint64_t>> contents;
+    for (String& name : ListFiles("*.zip")) {
+        const ZipReader::Entry& entry = mEntries.at(name);
+        if (contents.emplace(entry.mCrc, entry.mCompressedSize, entry.mSize).second) names.push_back(name);
     }
     return names;
 }

@@ -28,6 +28,10 @@ public:
     void CollectFilePaths(std::map<String, String>&, std::string_view) const override {}
 
 private:
+    // Of entries with the same bytes, many that point at one zip file say, only the first: each mount reads
+    // the zip file's directory, a compressed one from its start for each step back.
+    [[nodiscard]] std::vector<String> ListZipFiles() const override;
+
     std::shared_ptr<ZipReaderPool> mpReaders;
     std::map<String, platform::ZipReader::Entry> mEntries;
     std::set<String> mFolders;

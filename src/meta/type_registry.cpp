@@ -61,6 +61,17 @@ MetaClassDescription& TypeRegistry::AddRuntime(const String& name, MetaClassDesc
     return *type;
 }
 
+MetaClassDescription& TypeRegistry::AddRuntimeStandIn(Symbol name, MetaClassDescription& (*create)()) {
+    Registry& registry = GetRegistry();
+    MetaClassDescription*& type = registry.mRuntimeTypes[name];
+    if (!type) type = &create();
+    if (type->GetTypeSymbol() == name) return *type;
+    type->mDefinition = {
+        .mNames = {name, name, name}, .mFlags = ClassFlag::kRuntime, .mpRepresentation = type};
+    if (!std::ranges::count(registry.mTypes, type)) registry.mTypes.push_back(type);
+    return *type;
+}
+
 void TypeRegistry::Clear() {
     Registry& registry = GetRegistry();
     for (MetaClassDescription** slot : registry.mSlots) *slot = nullptr;

@@ -17,6 +17,11 @@ public:
     // makes one.
     static MetaClassDescription& AddRuntime(const String& name, MetaClassDescription& (*create)());
 
+    // The description that a file names by symbol before a script defines that type in this start-up. It
+    // answers to the symbol alone, but no search finds it, and a later AddRuntime of the name takes it over
+    // with the values that hold it. It has no members yet when it is new to this start-up.
+    static MetaClassDescription& AddRuntimeStandIn(Symbol name, MetaClassDescription& (*create)());
+
     static void Clear();
 
 private:

@@ -23,6 +23,12 @@ constexpr std::string_view kSeparators = "\\/";
 constexpr std::pair<char, std::string_view> kEscapes[] = {
     {'.', "%2e"}, {'\\', "%5c"}, {';', "%3b"}, {'%', "%25"}};
 
+// Empty for a character that stands for itself.
+std::string_view EscapeOf(char c) {
+    const auto* escape = std::ranges::find(kEscapes, c, &std::pair<char, std::string_view>::first);
+    return escape != std::end(kEscapes) ? escape->second : std::string_view();
+}
+
 std::string Lowered(std::string text) {
     std::ranges::transform(text, text.begin(), ToLower);
     return text;
@@ -176,11 +182,26 @@ std::string ToHostPath(std::string_view path) {
 std::string ToEngineFolder(std::string_view hostFolder) {
     std::string path = "z:";
     for (const char c : (std::filesystem::path(hostFolder) / "").lexically_normal().string()) {
-        const auto* escape = std::ranges::find_if(kEscapes, [&](const auto& e) { return e.first == c; });
-        if (escape != std::end(kEscapes)) {
-            path += escape->second;
+        const std::string_view escape = EscapeOf(c);
+        if (!escape.empty()) {
+            path += escape;
         } else {
             path += c == '/' ? '\\' : ToLower(c);
+        }
+    }
+    return path;
+}
+
+std::string ToEnginePath(std::string_view hostPath) {
+    const std::filesystem::path host(hostPath);
+    std::string path = ToEngineFolder(host.parent_path().native());
+    const std::string name = host.filename().native();
+    for (const char c : name) {
+        const std::string_view escape = EscapeOf(c);
+        if (escape.empty()) {
+            path += c;
+        } else {
+            path += escape;
         }
     }
     return path;

@@ -19,6 +19,10 @@ namespace kestrune::platform {
 // misread, such as the dot of ".local", are escaped; ToHostPath undoes that.
 [[nodiscard]] std::string ToEngineFolder(std::string_view hostFolder);
 
+// An absolute host path of a file the same way, but with the name in its own case, so that ToHostPath gives
+// the path back also while the file does not exist.
+[[nodiscard]] std::string ToEnginePath(std::string_view hostPath);
+
 struct FolderEntry {
     std::string mName;
     bool mbFolder;

@@ -1,11 +1,16 @@
 #include "platform/registry.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <vector>
 
 #include "platform/ascii.h"
 #include "platform/disk.h"
 #include "platform/host_file.h"
+#include "platform/path.h"
 #include "platform/percent_escape.h"
 #include "platform/user_folders.h"
 
@@ -20,11 +25,33 @@ struct Entry {
     RegistryValueKind mKind = RegistryValueKind::eText;
 };
 
-std::string FileOf(RegistryRoot root) {
+std::string FolderOf() {
     const std::string folder = GetConfigFolder() + "kestrune\\";
     MakeFolder(folder);
-    return folder + (root == RegistryRoot::eMachine ? "machine.reg" : "user.reg");
+    return folder;
 }
+
+std::string FileOf(RegistryRoot root) {
+    return FolderOf() + (root == RegistryRoot::eMachine ? "machine.reg" : "user.reg");
+}
+
+// The engines of two games may change a file at once. Each change reads, edits and replaces it while it holds
+// this lock of the folder, so that neither replaces the file with one that lacks the other's value. Readers
+// need none, since a file is only ever replaced whole.
+class ChangeLock {
+public:
+    ChangeLock() : mDescriptor(open(ToHostPath(FolderOf()).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        while (mDescriptor >= 0 && flock(mDescriptor, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~ChangeLock() {
+        if (mDescriptor >= 0) close(mDescriptor);
+    }
+    ChangeLock(const ChangeLock&) = delete;
+
+private:
+    int mDescriptor;
+};
 
 // Every byte that could end a field or a line, or that is no printable ASCII, becomes %XX.
 std::string Escape(std::string_view text) {
@@ -125,6 +152,7 @@ std::optional<RegistryValue> ReadRegistryTypedValue(RegistryRoot root, std::stri
 
 bool WriteRegistryTypedValue(RegistryRoot root, std::string_view key, std::string_view name,
                              const RegistryValue& value) {
+    const ChangeLock lock;
     std::optional<std::vector<Entry>> entries = ReadEntries(root);
     if (!entries) return false;
     bool replaced = false;

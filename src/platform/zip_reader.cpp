@@ -58,8 +58,9 @@ std::vector<ZipReader::Entry> ZipReader::ListEntries() {
                 UNZ_OK) {
             break;
         }
-        entries.push_back({path.substr(0, info.size_filename), info.uncompressed_size,
-                           place.pos_in_zip_directory, place.num_of_file});
+        entries.push_back({path.substr(0, info.size_filename), info.uncompressed_size, info.compressed_size,
+                           static_cast<std::uint32_t>(info.crc), place.pos_in_zip_directory,
+                           place.num_of_file});
     }
     return entries;
 }

@@ -18,6 +18,9 @@ public:
     struct Entry {
         std::string mPath;
         std::uint64_t mSize;
+        // With the size, what tells entries of the same bytes from others.
+        std::uint64_t mCompressedSize;
+        std::uint32_t mCrc;
         // Its place in the central directory.
         std::uint64_t mPosition;
         std::uint64_t mNumber;

@@ -2,11 +2,18 @@
 // the type, the number of keys, and each key with its value. Version 0 names types and keys by text; every
 // later one by symbol. Values carry no length.
 
+#include <algorithm>
+
 #include "core/console.h"
 #include "props/post_load_queue.h"
 #include "resource/handle_types.h"
 
 namespace kestrune {
+namespace {
+
+PropertySet::StoredTypeMaker gStoredTypeMaker = nullptr;
+
+}  // namespace
 
 class PropertySetFile {
 public:
@@ -53,7 +60,8 @@ private:
     }
 
     // The types that scripts define come last. A start-up reads its files before its scripts define them
-    // again, and a reader loses the group of a type that it does not know and every group after it.
+    // again, and a reader loses the group of a type that it can neither find nor make, and every group after
+    // it.
     void WriteKeys() {
         std::map<std::pair<bool, Symbol>, std::vector<const PropertySet::KeyInfo*>> groups;
         for (const auto& [key, info] : mSet.mKeyMap) {
@@ -88,7 +96,7 @@ private:
     bool ReadGroup() {
         const MetaClassDescription* type = mSet.mPropVersion == kNamesByText
                                                ? Meta::FindTypeByStoredName(Read<String>())
-                                               : MetaClassDescription::FindBySymbol(Read<Symbol>());
+                                               : FindOrMakeType(Read<Symbol>());
         int keyCount = 0;
         mStream.SerializeCount(keyCount, kMinNameSize);
         if (!type && keyCount > 0) {
@@ -101,12 +109,32 @@ private:
         return !mStream.HasFailed();
     }
 
+    const MetaClassDescription* FindOrMakeType(Symbol name) const {
+        if (const MetaClassDescription* type = MetaClassDescription::FindBySymbol(name)) return type;
+        const std::vector<MetaStream::MetaVersionInfo>& table = mStream.GetVersionTable();
+        const auto entry = std::ranges::find(table, name, &MetaStream::MetaVersionInfo::mTypeSymbol);
+        if (!gStoredTypeMaker || entry == table.end()) return nullptr;
+        return gStoredTypeMaker(name, entry->mVersionCrc);
+    }
+
     void ReadKey(const MetaClassDescription& type) {
         const Symbol key = mSet.mPropVersion == kNamesByText ? Symbol(Read<String>()) : Read<Symbol>();
         if (mStream.HasFailed()) return;
 
+        const bool isNew = !mSet.FindLocalKey(key);
         PropertySet::KeyInfo& info = mSet.GetOrCreateKeyInfo(key);
-        if (info.SetValue({nullptr, &type})) return Move(ObjectRef{info.GetValue().mpObject, &type});
+        if (info.SetValue({nullptr, &type})) {
+            Move(ObjectRef{info.GetValue().mpObject, &type});
+            // Damage that cuts the value short leaves zeros in it, which the file never held. The preferences
+            // are used as far as they read, and keep no such value.
+            if (!mStream.HasFailed()) return;
+            if (isNew) {
+                mSet.mKeyMap.erase(key);
+            } else {
+                mSet.RemoveKey(key);
+            }
+            return;
+        }
 
         // The key holds another type, or there can be no value of this one.
         if (!info.GetType()) mSet.mKeyMap.erase(key);
@@ -157,6 +185,10 @@ MetaResult PropertySet::SerializeWithoutParents(MetaStream& stream) {
     const MetaResult result = Meta::Serialize(*this, stream);
     std::swap(parents, mParentList);
     return result;
+}
+
+void PropertySet::SetStoredTypeMaker(StoredTypeMaker maker) {
+    gStoredTypeMaker = maker;
 }
 
 void RegisterPropertyTypes() {

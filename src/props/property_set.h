@@ -237,6 +237,12 @@ public:
     void ProcessModified(bool recurseIntoChildren = false);
     static void ProcessModifiedList();
 
+    // Makes the type of stored keys that no registered type answers, from the symbol and the version CRC that
+    // the file gives it; null when it cannot. So a file read before a script defines its types again keeps
+    // their keys.
+    using StoredTypeMaker = const MetaClassDescription* (*)(Symbol type, std::uint32_t versionCrc);
+    static void SetStoredTypeMaker(StoredTypeMaker maker);
+
     Flags mPropertyFlags;
 
 private:

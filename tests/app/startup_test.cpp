@@ -15,6 +15,7 @@
 #include "logic/runtime_game_logic.h"
 #include "platform/clock.h"
 #include "props/property_set.h"
+#include "script/script_manager.h"
 #include "support/console_capture.h"
 #include "support/launcher_pages.h"
 #include "support/stream_files.h"
@@ -92,6 +93,22 @@ TEST_F(Startup, ThePreferencesThatTheGameShipsStayAsTheyAre) {
     GameEngine::GetPreferenceSet()->Set(kVolumeMusic, 0.75f);
     GameEngine::Shutdown();
     EXPECT_EQ(mFolder.Read("game/Pack/prefs.prop"), file);
+
+    Start();
+    EXPECT_EQ(GameEngine::GetPreferenceSet()->Get<float>(kVolumeMusic), 0.75f);
+}
+
+// A game may remove every file of the user folder, the preferences among them. It goes on with the
+// preferences that it has, and the next start finds what the player chose since.
+TEST_F(Startup, ThePreferencesOutliveTheRemovalOfTheUsersFiles) {
+    mFolder.MakeFolder("game/Pack");
+    Start();
+    ScriptManager::Update(0.01f);
+    EXPECT_EQ(ScriptManager::ExecuteCommand("SaveLoadRemoveUserFiles() return 1"), std::vector<String>{"1"});
+    EXPECT_FALSE(
+        std::filesystem::exists(mFolder.GetHostPath("home/Documents/Kestrune Games/game/prefs.prop")));
+    GameEngine::GetPreferenceSet()->Set(kVolumeMusic, 0.75f);
+    GameEngine::Shutdown();
 
     Start();
     EXPECT_EQ(GameEngine::GetPreferenceSet()->Get<float>(kVolumeMusic), 0.75f);

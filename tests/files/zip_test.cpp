@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <chrono>
+
 #include "files/archive_format.h"
 #include "support/console_capture.h"
 #include "support/game_folder.h"
@@ -51,6 +53,58 @@ TEST_F(Zip, EntriesGoByBareNameAndCannotBeWritten) {
     EXPECT_FALSE(mFiles.FindFileDirectory("logic.lua")->OpenFile("logic.lua", kFileModeWrite));
     EXPECT_TRUE(mFiles.WriteFile("logic.lua", AsBytes("loose")));
     EXPECT_EQ(Read("logic.lua"), "loose");
+}
+
+// The zip file with its one entry named again under each of the names, all of the entry's length, as a zip
+// file that was made to hold the start-up for seconds names one inner zip file a thousand times.
+Bytes WithNamesOfOneEntry(const Bytes& zip, const std::vector<std::string>& names) {
+    constexpr std::size_t kEndSize = 22, kHeaderSize = 46;
+    const std::uint8_t* end = zip.data() + zip.size() - kEndSize;
+    const std::size_t directory = LoadBytes<std::uint32_t>(end + 16);
+    const Bytes entry(zip.begin() + static_cast<std::ptrdiff_t>(directory), zip.end() - kEndSize);
+    Bytes result(zip.begin(), zip.begin() + static_cast<std::ptrdiff_t>(directory));
+    for (const std::string& name : names) {
+        Bytes named = entry;
+        std::ranges::copy(name, named.begin() + kHeaderSize);
+        Append(result, named);
+    }
+    Bytes tail(end, end + kEndSize);
+    StoreBytes(&tail[8], static_cast<std::uint16_t>(names.size()));
+    StoreBytes(&tail[10], static_cast<std::uint16_t>(names.size()));
+    StoreBytes(&tail[12], static_cast<std::uint32_t>(result.size() - directory));
+    Append(result, tail);
+    return result;
+}
+
+TEST_F(Zip, AnInnerZipFileThatManyEntriesNameIsMountedOnce) {
+    const std::string inner(AsText(MakeZip({{"inner.txt", "inner"}})));
+    std::vector<std::string> names;
+    for (int i = 0; i < 1000; ++i) names.push_back(fmt::format("{:04}.zip", i));
+    mGame.Write("a.zip", WithNamesOfOneEntry(MakeZip({{"0000.zip", inner}}), names));
+    mGame.GetDirectory().ScanArchives();
+    const FileSys_Directory* outer = mGame.GetDirectory().GetChild(0);
+    ASSERT_TRUE(outer);
+    EXPECT_EQ(outer->ListFiles("*.zip").size(), names.size());
+    EXPECT_EQ(outer->GetChildNames(), (std::set<String>{"0000.zip\\"}));
+    EXPECT_EQ(Read("inner.txt"), "inner");
+}
+
+// An inner zip file is read from its end in small steps back. Compressed, it is inflated about once for them
+// rather than once a step, which took 16 MB of zeros, some 16 KB in the zip file, from the start a hundred
+// and seventy times.
+TEST_F(Zip, AnInnerZipFileIsInflatedAboutOnceToBeMounted) {
+    const std::string inner =
+        std::string(16 << 20, '\0') + std::string(AsText(MakeZip({{"inner.txt", "in"}})));
+    mGame.Write("a.zip", MakeZip({{"in.zip", inner}}));
+    const auto timed = [](const auto& work) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        return std::chrono::steady_clock::now() - start;
+    };
+    const auto mount = timed([&] { mGame.GetDirectory().ScanArchives(); });
+    EXPECT_EQ(Read("inner.txt"), "in");
+    const auto inflation = timed([&] { EXPECT_EQ(mFiles.ReadFile("in.zip")->size(), inner.size()); });
+    EXPECT_LT(mount, 4 * inflation);
 }
 
 // Opening a pack of the game again scans its folder again.

@@ -41,6 +41,17 @@ TEST(Path, HostFoldersCarryNoDotIntoTheEngine) {
     EXPECT_EQ(ToHostPath(later + "new%2esave"), folder.GetHostPath(".later;1/new.save"));
 }
 
+// A file about to be written, as the packer writes each of a game's files, keeps its name: a name that holds
+// an escape is no other file's.
+TEST(Path, AHostFileThatIsNotThereYetKeepsItsName) {
+    const TempFolder folder;
+    folder.Write("a.b.txt", "");
+    for (const char* name : {"a%2eb.txt", "50%25.Txt", "x;1", "back\\slash", "Plain.TXT"}) {
+        const std::string host = folder.GetHostPath(name);
+        EXPECT_EQ(ToHostPath(ToEnginePath(host)), host) << name;
+    }
+}
+
 TEST(Path, ChangesAreSeenAtOnceAndAfterTheIndexHasSettled) {
     const TempFolder folder;
     const std::string path = folder.GetEnginePath() + "a.txt";

@@ -2,10 +2,12 @@
 #include <linux/capability.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
 #include "platform/registry.h"
 #include "support/temp_folder.h"
@@ -96,6 +98,36 @@ TEST_F(Registry, AFileThatCannotBeReadIsNeverReplaced) {
     EXPECT_FALSE(platform::ReadRegistryValue(RegistryRoot::eUser, "Game", "Language"));
     EXPECT_FALSE(platform::WriteRegistryValue(RegistryRoot::eUser, "Game", "Windowed", "1"));
     EXPECT_EQ(std::filesystem::file_size(file), huge);
+}
+
+// Two engines, of two games say, that change the file at once each keep every value that they write.
+TEST_F(Registry, EnginesThatWriteAtOnceKeepEachOthersValues) {
+    constexpr int kWrites = 60;
+    pid_t engines[2];
+    for (int engine = 0; engine < 2; ++engine) {
+        engines[engine] = fork();
+        ASSERT_GE(engines[engine], 0);
+        if (engines[engine] > 0) continue;
+        bool written = true;
+        for (int i = 0; i < kWrites; ++i) {
+            written &= platform::WriteRegistryValue(RegistryRoot::eUser, "Game " + std::to_string(engine),
+                                                    "Value " + std::to_string(i), std::to_string(i));
+        }
+        _exit(written ? 0 : 1);
+    }
+    for (const pid_t engine : engines) {
+        int status = 0;
+        ASSERT_EQ(waitpid(engine, &status, 0), engine);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    int kept = 0;
+    for (int engine = 0; engine < 2; ++engine) {
+        for (int i = 0; i < kWrites; ++i) {
+            kept += platform::ReadRegistryValue(RegistryRoot::eUser, "Game " + std::to_string(engine),
+                                                "Value " + std::to_string(i)) == std::to_string(i);
+        }
+    }
+    EXPECT_EQ(kept, 2 * kWrites);
 }
 
 }  // namespace

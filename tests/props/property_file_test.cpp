@@ -85,8 +85,8 @@ TEST_F(PropertyFiles, AClashDropsOneValueAndAnUnknownTypeTheRest) {
     EXPECT_EQ(set.Get<Handle<K3Texture>>("renamed").GetObjectName(), "a.d3dtx");
 }
 
-// Every start-up reads its files before its scripts define their types again: such a reader loses the keys
-// of a script's type, and the others stay.
+// A reader that can neither find nor make a script's type loses its keys, and the others, which come first,
+// stay.
 TEST_F(PropertyFiles, LoseOnlyTheKeysOfAScriptsTypeWhileItIsUnknown) {
     const MetaClassDescription& difficulty = ScriptEnumType("ScriptEnum:Difficulty");
     const ScriptEnum hard{"hard"};
@@ -105,6 +105,22 @@ TEST_F(PropertyFiles, LoseOnlyTheKeysOfAScriptsTypeWhileItIsUnknown) {
     std::copy(other.begin(), other.end(), stored);
     EXPECT_FALSE(ReadBody(readBack, ByteWriter().Raw(body)));
     EXPECT_EQ(readBack.GetKeys(KeyScope::eLocal), (std::set<Symbol>{"coins", "volume", "name", "seen"}));
+}
+
+// The preferences are used as they were read, up to any damage: no key may then hold what the file did not
+// give whole, a volume of 0 or an empty text.
+TEST_F(PropertyFiles, KeepNoValueThatDamageCutShort) {
+    const std::pair<const char*, ByteWriter> cases[] = {
+        {"a text longer than the data", Group("class String", "name", ByteWriter().I32(1000).Raw("Ada"))},
+        {"a number that the block cuts short", Group("float", "volume", ByteWriter().U8(0).U8(0))},
+    };
+    for (const auto& [damage, group] : cases) {
+        PropertySet set;
+        ByteWriter keys;
+        keys.I32(2).Raw(Group("int", "coins", ByteWriter().I32(3)).Get()).Raw(group.Get());
+        EXPECT_FALSE(ReadBody(set, Members(0).Block(keys))) << damage;
+        EXPECT_EQ(set.GetKeys(KeyScope::eLocal), (std::set<Symbol>{"coins"})) << damage;
+    }
 }
 
 TEST_F(PropertyFiles, DamagedOnesDoNotLoad) {

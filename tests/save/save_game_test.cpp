@@ -2,14 +2,14 @@
 
 #include "save/save_game.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
-#include <filesystem>
-#include <fstream>
 #include "api/scene_arguments.h"
 #include "api/script_groups.h"
 #include "logic/rule.h"
+#include "meta/stream_cipher.h"
 #include "platform/path.h"
 #include "platform/presented_frame.h"
 #include "render/assets/texture.h"
@@ -358,6 +358,47 @@ TEST_F(SaveGames, OnlySetsMadeAtRunTimeTakeTheRuntimeSetsOfASave) {
     EXPECT_TRUE(Handle<K3Texture>("wall.d3dtx").GetObject()) << "the texture still loads";
     EXPECT_EQ(Last("PropertyGet('state.prop', 'Saved')"), "2");
     EXPECT_EQ(Last("PropertyGet('kept.prop', 'Saved')"), "2") << "a stored runtime set, not loaded yet";
+}
+
+// Every start-up reads saves before its scripts define their enumerations again. The keys of one that no
+// script has defined yet come back and are saved again as they were, and take its type once a script defines
+// it.
+TEST_F(SaveGames, KeepTheKeysOfAnEnumerationThatIsNotDefinedYet) {
+    Run("ScriptEnumSetValues('Mood', 'calm', 'cross') SaveLoadGetRuntimeProperties('state.prop')");
+    Run("PropertyCreate('state.prop', 'Mood', 'ScriptEnum:Mood', 'cross')");
+    Run("PropertyCreate('state.prop', 'Coins', 'int', 3)");
+    EXPECT_EQ(Last("SaveGame('Slot')"), "Slot.save");
+    // The same save, of an enumeration that nothing has defined.
+    Bytes file = mUser.Read("Slot.save");
+    const WritableByteSpan body = std::span(file).subspan(sizeof kStreamMagic);
+    StreamForm::GetCurrent().Decipher(body);
+    const Symbol mood("ScriptEnum:Mood"), unknown("ScriptEnum:Later");
+    const ByteSpan defined = BytesOf(mood.mCrc64), later = BytesOf(unknown.mCrc64);
+    int replaced = 0;
+    for (auto at = file.begin();
+         (at = std::search(at, file.end(), defined.begin(), defined.end())) != file.end(); ++replaced) {
+        at = std::copy(later.begin(), later.end(), at);
+    }
+    ASSERT_EQ(replaced, 2) << "the version table and the group of keys";
+    StreamForm::GetCurrent().Encipher(body);
+    mUser.Write("Later.save", file);
+
+    Run("LoadGame('Later')");
+    EXPECT_TRUE(Frame());
+    EXPECT_EQ(Last("PropertyGet('state.prop', 'Mood')"), "cross");
+    EXPECT_EQ(Last("PropertyGet('state.prop', 'Coins')"), "3");
+    EXPECT_EQ(MetaClassDescription::FindBySymbol("ScriptEnum:Later"), nullptr);
+    EXPECT_EQ(Last("SaveGame('Again')"), "Again.save");
+    Run("PropertySet('state.prop', 'Mood', 'calm') LoadGame('Again')");
+    EXPECT_TRUE(Frame());
+    EXPECT_EQ(Last("PropertyGet('state.prop', 'Mood')"), "cross");
+
+    Run("ScriptEnumSetValues('Later', 'calm', 'cross') PropertySet('state.prop', 'Mood', 'calm')");
+    const MetaClassDescription* type = MetaClassDescription::FindBySymbol("ScriptEnum:Later");
+    ASSERT_NE(type, nullptr);
+    EXPECT_EQ(Handle<PropertySet>("state.prop").GetObject()->GetKeyType(Symbol("Mood")), type);
+    EXPECT_EQ(type->GetMembers().front().mNamedValues.size(), 2u);
+    EXPECT_EQ(Last("PropertyGet('state.prop', 'Mood')"), "calm");
 }
 
 TEST_F(SaveGames, ANewGameForgetsTheAgentsOfTheLastLoad) {
