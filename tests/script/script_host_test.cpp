@@ -12,6 +12,7 @@ namespace kestrune {
 namespace {
 
 using testing::ElementsAre;
+using testing::ElementsAreArray;
 using testing::HasSubstr;
 
 // ProbeArgument(x) reads its argument as an object, and answers nil.
@@ -76,6 +77,32 @@ TEST_F(ScriptHost, TheTableFunctionsReachTheLargestIndexAndNoFurther) {
     EXPECT_THAT(
         Run("local t = {'a', 'c'} table.insert(t, 2, 'b') table.insert(t, 1, '<') return table.concat(t)"),
         ElementsAre("<abc"));
+}
+
+// A size that a script sets, or a position that is no number, may lie some 2^31 indices from the fields that
+// the table holds: the fields move as they would, and the call takes no longer than the table is large.
+TEST_F(ScriptHost, InsertAndRemoveOverAFarSizeMoveOnlyTheFieldsThatAreThere) {
+    const std::pair<const char*, std::vector<String>> cases[] = {
+        {"local t = {'a', 'b'} table.setn(t, 2^31 - 2) table.insert(t, 1, 'x')"
+         " return t[1], t[2], t[3], table.getn(t)",
+         {"x", "a", "b", "2147483647"}},
+        {"local t = {[5] = 'e', [6] = 'f', [10] = 'j'} table.setn(t, 2^31 - 2) table.insert(t, 6, 'x')"
+         " return t[5], t[6], t[7], t[10], t[11]",
+         {"e", "x", "f", "nil", "j"}},
+        {"local t = {'a', 'b', 'c'} table.setn(t, 2^31 - 1)"
+         " return table.remove(t, 1), t[1], t[2], t[3], table.getn(t)",
+         {"a", "b", "c", "nil", "2147483646"}},
+        {"local t = {[5] = 'e', [6] = 'f', [10] = 'j'} table.setn(t, 2^31 - 1) table.remove(t, 5)"
+         " return t[4], t[5], t[6], t[9], t[10]",
+         {"nil", "f", "nil", "j", "nil"}},
+        // A position that is no number, or far below the fields, is the lowest int.
+        {"local t = {'a', 'b'} table.insert(t, 0/0, 'x') return t[1], t[2], t[3], t[-2^31], table.getn(t)",
+         {"nil", "a", "b", "x", "3"}},
+        {"local t = {'a', 'b', 'c'} return table.remove(t, -2^40), t[0], t[1], t[2], t[3], table.getn(t)",
+         {"nil", "a", "b", "c", "nil", "2"}},
+    };
+    for (const auto& [command, results] : cases)
+        EXPECT_THAT(Run(command), ElementsAreArray(results)) << command;
 }
 
 TEST_F(ScriptHost, ResultsAreExactlyThoseListed) {
