@@ -88,6 +88,8 @@ TEST_F(DataFunctions, RevertAndDeleteAnswerWhatHappened) {
     EXPECT_THAT(Run("Revert('nothing.prop')"), ElementsAre("false"));
     EXPECT_THAT(Run("ResourceDelete(p), ResourceGetName(p), ResourceDelete('never.prop')"),
                 ElementsAre("true", "", "true"));
+    // The table that the script kept holds nothing any more.
+    EXPECT_THAT(Run("ResourceExists(p), ValidateK3Object(p)"), ElementsAre("false", "false"));
     EXPECT_FALSE(platform::PathExists(mGame.PathOf("saved.prop")));
 }
 

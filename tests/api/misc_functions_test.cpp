@@ -263,7 +263,8 @@ TEST_F(AnyArguments, EveryFunctionTakesAnyArguments) {
     // The objects are gone or out of play, but the script still holds them.
     EXPECT_THAT(Run("AgentExists('Dead'), type(deadAgent), ValidateK3Object(deadAgent)"),
                 ElementsAre("false", "table", "false"));
-    EXPECT_THAT(Run("ControllerIsPlaying(doneController)"), ElementsAre("false"));
+    EXPECT_THAT(Run("ControllerIsPlaying(doneController), ValidateK3Object(doneController)"),
+                ElementsAre("false", "false"));
     EXPECT_FALSE(Scene::FindScene("closed.scene"));
     EXPECT_THAT(Run("type(closedScene)"), ElementsAre("table"));
     int called = 0;
