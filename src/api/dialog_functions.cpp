@@ -58,11 +58,12 @@ int WaitOnDialog(ScriptCall& call, int id) {
         return ScriptManager::GetCurrentThreadState() == state ? ScriptManager::YieldThread(state) : 0;
     ScriptObject* thread = ScriptManager::GetThreadToSleep(state);
     if (!thread) return 0;
+    const int yielded = ScriptManager::YieldThread(state);
     DialogInstance* instance = Manager().FindInstance(id);
     const ScriptThreadWait wait = ScriptManager::BeginWait(*thread);
     thread->mWaitedId = id;
     if (instance) instance->mEndCallbacks.Add(std::make_unique<WakeOnEnd>(wait));
-    return ScriptManager::YieldThread(state);
+    return yielded;
 }
 
 // Running

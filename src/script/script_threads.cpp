@@ -202,7 +202,14 @@ void ScriptManager::WakeAllThreads() {
 
 void ScriptManager::FreeRetiredThreads() {
     GetScriptHost().mThreads.ForEach([](ScriptObject& thread) {
-        if (thread.GetState() == ScriptObject::State::eRetired && !IsExecuting(thread)) ReleaseThread(thread);
+        if (IsExecuting(thread)) return;
+        // A thread that sleeps once its coroutine has ended would otherwise wait for ever for the wake that
+        // finds it out.
+        if (thread.GetState() == ScriptObject::State::eSleeping) {
+            lua_State* coroutine = CoroutineOf(thread);
+            if (!coroutine || !IsResumable(coroutine)) thread.SetState(ScriptObject::State::eRetired);
+        }
+        if (thread.GetState() == ScriptObject::State::eRetired) ReleaseThread(thread);
     });
 }
 

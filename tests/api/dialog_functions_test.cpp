@@ -197,6 +197,13 @@ TEST_F(DialogFunctions, WaitingThreadsWakeWhenTheirConversationEndsOrNeverBegins
     EXPECT_THAT(Heard(), ElementsAre("begin4 choice4 begin5 end4 end5"));
 }
 
+// A wait whose yield the interpreter refuses, across a pcall, leaves the thread awake.
+TEST_F(DialogFunctions, AWaitThatCannotYieldLeavesTheThreadAwake) {
+    Run("ThreadStart(function() refused = pcall(DialogRunAndWait, 'talk', 'greeting')"
+        " sleeping = ThreadIsSleeping(GetCurrentThread()) end)");
+    EXPECT_THAT(Run("return refused, sleeping"), ElementsAre("false", "false"));
+}
+
 TEST_F(DialogFunctions, BadNamesAndIdsGiveTheDefaults) {
     mhTalk.GetObject()->AddSoloItem("greeting");
     const std::pair<std::string, std::string> errors[] = {

@@ -154,6 +154,24 @@ TEST_F(ScriptHost, AThreadTakesOneTurnAFrame) {
     }
 }
 
+// A thread that ends asleep, having put itself to sleep or been put to sleep once it ended, would never be
+// woken to find out: the next step releases it.
+TEST_F(ScriptHost, AThreadThatEndsAsleepIsReleased) {
+    Run("ThreadStart(function() ThreadSleep(GetCurrentThread()) end) ThreadSleep(ThreadStart(function() "
+        "end))");
+    ScriptManager::Update(0.1f);
+    EXPECT_TRUE(ScriptManager::GetThreads().IsEmpty());
+}
+
+// A sleep whose yield the interpreter refuses, across a pcall, leaves the thread awake and counting no wait,
+// so that its next sleep ends as it should.
+TEST_F(ScriptHost, ASleepThatCannotYieldLeavesTheThreadAwake) {
+    Run("ThreadStart(function() refused = pcall(Sleep, 1) sleeping = ThreadIsSleeping(GetCurrentThread())"
+        " Sleep(0.3) woke = true end)");
+    for (int i = 0; i < 5; ++i) ScriptManager::Update(0.1f);
+    EXPECT_THAT(Run("refused, sleeping, woke"), ElementsAre("false", "false", "true"));
+}
+
 TEST_F(ScriptHost, AFailedThreadReportsOnceAndAWakerGoesOn) {
     Run("failing = ThreadStart(function() ThreadSleep(GetCurrentThread()) Yield() error2() end)");
     Run("ThreadStart(function() ThreadWake(failing) Sleep(1) after = true end)");
