@@ -96,6 +96,7 @@ public:
 
 private:
     void ClearArguments();
+    [[nodiscard]] bool MakeRoom();
 
     lua_State* mpState;
     int mArgumentCount;
