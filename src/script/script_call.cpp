@@ -133,6 +133,10 @@ void ScriptCall::Push(ScriptObject* object) {
     }
 }
 
+void ScriptCall::Push(const HandleBase& handle) {
+    if (MakeRoom()) ScriptManager::PushObject(mpState, handle);
+}
+
 int ScriptCall::GetResultCount() const {
     return lua_gettop(mpState);
 }
