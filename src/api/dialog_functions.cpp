@@ -267,7 +267,9 @@ int DialogGetSoloItemNumExchanges(ScriptCall& call) {
 
 // DialogGetSoloItemNotes(resource, name) -> { {category =, text =}, ... } of the item and its exchanges
 int DialogGetSoloItemNotes(ScriptCall& call) {
-    DialogItem* item = SoloItemArgument(call);
+    // Locked: each table that goes into the list may run a script's finalizer, which may unload the resource.
+    const HandleLock<DialogResource> resource(ResourceArgument(call, 1));
+    DialogItem* item = resource.GetObject() ? resource.GetObject()->FindItem(call.Text(2)) : nullptr;
     lua_State* state = call.GetState();
     call.Return();
     if (!item) return 0;
