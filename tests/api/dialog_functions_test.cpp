@@ -207,10 +207,7 @@ TEST_F(DialogFunctions, AWaitThatCannotYieldLeavesTheThreadAwake) {
 // A finalizer of the script's that the collector runs as the list of notes is made, and that unloads the
 // resource, leaves the list whole.
 TEST_F(DialogFunctions, AFinalizerThatUnloadsTheResourceLeavesItsNotesWhole) {
-    // The collector runs a whole cycle at each step, and the finalizer comes back for each cycle.
-    Run("collectgarbage('setpause', 0) collectgarbage('setstepmul', 1000000) collectgarbage()"
-        " function arm() local proxy = newproxy(true) getmetatable(proxy).__gc = function()"
-        " if armed then armed = false Unload('talk.dlg') end arm() end end arm()");
+    ArmFinalizer("Unload('talk.dlg')");
     EXPECT_THAT(
         Run("armed = true local notes = DialogGetSoloItemNotes('talk', 'Mutter') return armed, type(notes)"),
         ElementsAre("false", "table"));
