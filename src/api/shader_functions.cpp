@@ -111,8 +111,10 @@ int ShaderOverrideAllToonOutlineColors(ScriptCall& call) {
     const Color color = call.ColorArgument(2, {0, 0, 0, 1});
     call.BeginResults();
     lua_State* state = call.GetState();
+    // Locked: each colour that goes into the table may run a script's finalizer, which may unload the mesh.
+    const HandleLock<D3DMesh> locked(object ? object->GetD3DMesh() : Handle<D3DMesh>());
     lua_newtable(state);
-    D3DMesh* mesh = object ? object->GetD3DMesh().GetObject() : nullptr;
+    D3DMesh* mesh = locked.GetObject();
     if (!mesh) return call.GetResultCount();
     for (int i = 0; i < mesh->mTriangleSets.GetSize(); ++i) {
         call.Push(mesh->mTriangleSets[i].mToonOutlineColor);

@@ -1,6 +1,7 @@
 #include "api/script_groups.h"
 #include "scene_drawing_fixture.h"
 #include "script/script_manager.h"
+#include "support/script_fixture.h"
 
 namespace kestrune {
 namespace {
@@ -131,6 +132,18 @@ TEST_F(ShaderFunctions, ToonOutlineColoursComeBackFromTheirTable) {
     EXPECT_EQ(set.mToonOutlineColor, (Color{0.5f, 0.25f, 0, 1}));
     Run("ShaderSetToonOutlineColor('second', 'halves', {r = 0, g = 0, b = 1, a = 1})");
     EXPECT_EQ(set.mToonOutlineColor, (Color{0, 0, 1, 1})) << "the mesh is shared";
+}
+
+// A finalizer of the script's that the collector runs as the table of old colours is made, and that unloads
+// the mesh, leaves the colours whole.
+TEST_F(ShaderFunctions, AFinalizerThatUnloadsTheMeshLeavesItsColoursWhole) {
+    // The first finalizer comes as the table is made, and waits for the next one, which comes with the first
+    // colour.
+    ArmFinalizer("if waited then Unload('quad.d3dmesh') else waited, armed = true, true end");
+    EXPECT_THAT(Run("local green = {r = 0, g = 1, b = 0, a = 1}"
+                    " armed = true old = ShaderOverrideAllToonOutlineColors('first', green)"
+                    " return armed, old[1] ~= nil"),
+                ElementsAre("false", "true"));
 }
 
 TEST_F(ShaderFunctions, LightGroupsOfLightsAndMeshes) {
