@@ -102,12 +102,9 @@ TEST_F(DataFunctions, AFinalizerThatUnloadsAnActiveMapperLeavesTheNamesAsTheyWer
     InputMapper::SetInputEnabled(true);
     InputMapper::UpdateAll();
     InputMapper::SetInputEnabled(enabled);
-    // The first finalizer comes as the table is made, and waits for the next one, which comes with the first
-    // name.
-    ArmFinalizer(
-        "if waited then InputMapperDeactivate('b.imap') Unload('b.imap') else waited, armed = true, true "
-        "end");
-    EXPECT_THAT(Run("armed = true local names = InputMapperGetActiveMapperNames()"
+    // The first finalizer comes as the table is made, the second with the first name.
+    ArmFinalizer("InputMapperDeactivate('b.imap') Unload('b.imap')");
+    EXPECT_THAT(Run("armed = 2 local names = InputMapperGetActiveMapperNames()"
                     " return armed, names[1], names[2], InputMapperIsActive('b.imap')"),
                 ElementsAre("false", "a.imap", "b.imap", "false"));
     InputMapper::DeactivateAll();

@@ -209,7 +209,7 @@ TEST_F(DialogFunctions, AWaitThatCannotYieldLeavesTheThreadAwake) {
 TEST_F(DialogFunctions, AFinalizerThatUnloadsTheResourceLeavesItsNotesWhole) {
     ArmFinalizer("Unload('talk.dlg')");
     EXPECT_THAT(
-        Run("armed = true local notes = DialogGetSoloItemNotes('talk', 'Mutter') return armed, type(notes)"),
+        Run("armed = 1 local notes = DialogGetSoloItemNotes('talk', 'Mutter') return armed, type(notes)"),
         ElementsAre("false", "table"));
 }
 

@@ -68,7 +68,7 @@ TEST_F(ChoreScriptTest, AFinalizerThatUnloadsTheChoreLeavesItsAgentNamesWhole) {
     MakeChore("told.chore", 1.0f);
     Run("ChoreAddAgent('told', 'A') ChoreAddAgent('told', 'B')");
     ArmFinalizer("Unload('told.chore')");
-    EXPECT_THAT(Run("armed = true local t = ChoreGetAgents('told') return armed, t[0], t[1]"),
+    EXPECT_THAT(Run("armed = 1 local t = ChoreGetAgents('told') return armed, t[0], t[1]"),
                 ElementsAre("false", "A", "B"));
 }
 

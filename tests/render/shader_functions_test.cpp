@@ -137,11 +137,10 @@ TEST_F(ShaderFunctions, ToonOutlineColoursComeBackFromTheirTable) {
 // A finalizer of the script's that the collector runs as the table of old colours is made, and that unloads
 // the mesh, leaves the colours whole.
 TEST_F(ShaderFunctions, AFinalizerThatUnloadsTheMeshLeavesItsColoursWhole) {
-    // The first finalizer comes as the table is made, and waits for the next one, which comes with the first
-    // colour.
-    ArmFinalizer("if waited then Unload('quad.d3dmesh') else waited, armed = true, true end");
+    // The first finalizer comes as the table is made, the second with the first colour.
+    ArmFinalizer("Unload('quad.d3dmesh')");
     EXPECT_THAT(Run("local green = {r = 0, g = 1, b = 0, a = 1}"
-                    " armed = true old = ShaderOverrideAllToonOutlineColors('first', green)"
+                    " armed = 2 old = ShaderOverrideAllToonOutlineColors('first', green)"
                     " return armed, old[1] ~= nil"),
                 ElementsAre("false", "true"));
 }
