@@ -34,7 +34,9 @@ Handle<K3Texture> TextureArgument(ScriptCall& call, int index) {
 // over.
 template <class Visit>
 void ForEachNamedInstance(RenderObject_Mesh& object, Visit visit) {
-    const D3DMesh* mesh = object.GetD3DMesh().GetObject();
+    // Locked: a visit that pushes a name may run a script's finalizer, which may unload the mesh.
+    const HandleLock<D3DMesh> locked(object.GetD3DMesh());
+    const D3DMesh* mesh = locked.GetObject();
     if (!mesh) return;
     DCArray<RenderObject_Mesh::TextureInstance>& instances = object.GetBuiltTextureInstances();
     const DCArray<String>& names = mesh->GetDiffuseTextureNames();
