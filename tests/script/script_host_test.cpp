@@ -200,6 +200,53 @@ TEST_F(ScriptHost, ThreadsThatStartOrWakeEachOtherInsideTheirStepsStopAtTheDepth
     EXPECT_THAT(Run("reached"), ElementsAre("1000"));
 }
 
+// A wake from inside a coroutine of the script's own counts the calls of that coroutine, which counts those
+// of the thread that resumed it: threads that wake each other from deep inside such coroutines stop at the
+// interpreter's depth of calls, and the chain goes on at the next frame, where it ran out of stack.
+TEST_F(ScriptHost, AWakeFromInsideAScriptsCoroutineCountsItsCalls) {
+    Run("function deep(n, f) if n == 0 or not pcall(deep, n - 1, f) then f() end end"
+        " chain = {} for i = 1, 300 do chain[i] = ThreadStart(function()"
+        " ThreadSleep(GetCurrentThread()) Yield() reached = i"
+        " local function wake() if chain[i + 1] then ThreadWake(chain[i + 1]) end end"
+        " if not coroutine.resume(coroutine.create(deep), 300, wake) then wake() end end) end"
+        " ThreadWake(chain[1])");
+    for (int frame = 0; frame < 400 && Run("reached") != std::vector<String>{"300"}; ++frame)
+        ScriptManager::Update(0.1f);
+    EXPECT_THAT(Run("reached"), ElementsAre("300"));
+}
+
+// The coroutine functions that tell the host which coroutine runs answer as the interpreter's own: what is
+// yielded and returned, the errors of each state, and a wrapped coroutine's error where it is called.
+TEST_F(ScriptHost, CoroutinesOfTheScriptsOwnResumeAsEver) {
+    const struct {
+        const char* mScript;
+        std::vector<String> mResults;
+    } cases[] = {
+        {"local co = coroutine.create(function(a, b) local c = coroutine.yield(a + b) return c * 2 end)"
+         " local _, x = coroutine.resume(co, 1, 2) local ok, y = coroutine.resume(co, 5)"
+         " return x, ok, y, coroutine.status(co), coroutine.resume(co)",
+         {"3", "true", "10", "dead", "false", "cannot resume dead coroutine"}},
+        {"local co co = coroutine.create(function() return coroutine.resume(co) end) return "
+         "coroutine.resume(co)",
+         {"true", "false", "cannot resume running coroutine"}},
+        {"local outer outer = coroutine.create(function()"
+         " return coroutine.resume(coroutine.create(function() return coroutine.resume(outer) end)) end)"
+         " return coroutine.resume(outer)",
+         {"true", "true", "false", "cannot resume normal coroutine"}},
+        {"local _, e = coroutine.resume(coroutine.create(function() return nil + 1 end))"
+         " return (e:gsub('%[.-%]', 'chunk'))",
+         {"chunk:1: attempt to perform arithmetic on a nil value"}},
+        {"return pcall(coroutine.resume, 1)", {"false", "bad argument #1 to '?' (coroutine expected)"}},
+        {"local f = coroutine.wrap(function(a) local b = coroutine.yield(a) return b end) return f(1), f(2)",
+         {"1", "2"}},
+        {"local f = coroutine.wrap(function() return nil + 1 end) local function g() return f() end"
+         " local _, e = pcall(g) return (e:gsub('%[.-%]', 'chunk'))",
+         {"chunk:1: chunk:1: attempt to perform arithmetic on a nil value"}},
+        {"return pcall(coroutine.wrap, print)", {"false", "bad argument #1 to '?' (Lua function expected)"}},
+    };
+    for (const auto& [script, results] : cases) EXPECT_THAT(Run(script), ElementsAreArray(results)) << script;
+}
+
 // What the interpreter says as it refuses a step at the depth of calls, or as it ends a step whose error came
 // while it handled another, needs no room: a chain of wakes in a full heap stops at that depth and goes on at
 // the next frame, and so does a chain whose deepest thread fills the heap and then errs in that way.
