@@ -620,8 +620,7 @@ int AgentGetClassProperties(ScriptCall& call) {
     if (!agent) return call.Return(Nil{});
     call.BeginResults();
     const std::vector<Handle<PropertySet>> classes = agent->GetClassProperties();
-    for (auto set = classes.rbegin(); set != classes.rend(); ++set)
-        ScriptManager::PushObject(call.GetState(), *set);
+    for (auto set = classes.rbegin(); set != classes.rend(); ++set) call.Push(*set);
     return call.GetResultCount();
 }
 

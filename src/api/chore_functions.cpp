@@ -322,7 +322,8 @@ int ChoreAgentEnableRandomSFX(ScriptCall& call) {
 
 // ChoreGetAgents(chore) -> a table of the agent names from index 0, or nil
 int ChoreGetAgents(ScriptCall& call) {
-    const Handle<Chore> handle = ChoreHandle(call, 1);
+    // Locked: each name that goes into the table may run a script's finalizer, which may unload the chore.
+    const HandleLock<Chore> handle(ChoreHandle(call, 1));
     const Chore* chore = handle.GetObject();
     if (!chore) return call.Return(Nil{});
     call.BeginResults();

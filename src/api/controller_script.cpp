@@ -47,8 +47,9 @@ int WaitForController(lua_State* state, PlaybackController& controller,
                       CallbackList PlaybackController::*list) {
     ScriptObject* thread = ScriptManager::GetThreadToSleep(state);
     if (!thread) return 0;
+    const int yielded = ScriptManager::YieldThread(state);
     (controller.*list).Add(std::make_unique<WakeOnCall>(controller, list, ScriptManager::BeginWait(*thread)));
-    return ScriptManager::YieldThread(state);
+    return yielded;
 }
 
 int PlaySoundForScript(ScriptCall& call, const ScriptSound& kind) {

@@ -58,11 +58,12 @@ int WaitOnDialog(ScriptCall& call, int id) {
         return ScriptManager::GetCurrentThreadState() == state ? ScriptManager::YieldThread(state) : 0;
     ScriptObject* thread = ScriptManager::GetThreadToSleep(state);
     if (!thread) return 0;
+    const int yielded = ScriptManager::YieldThread(state);
     DialogInstance* instance = Manager().FindInstance(id);
     const ScriptThreadWait wait = ScriptManager::BeginWait(*thread);
     thread->mWaitedId = id;
     if (instance) instance->mEndCallbacks.Add(std::make_unique<WakeOnEnd>(wait));
-    return ScriptManager::YieldThread(state);
+    return yielded;
 }
 
 // Running
@@ -266,7 +267,9 @@ int DialogGetSoloItemNumExchanges(ScriptCall& call) {
 
 // DialogGetSoloItemNotes(resource, name) -> { {category =, text =}, ... } of the item and its exchanges
 int DialogGetSoloItemNotes(ScriptCall& call) {
-    DialogItem* item = SoloItemArgument(call);
+    // Locked: each table that goes into the list may run a script's finalizer, which may unload the resource.
+    const HandleLock<DialogResource> resource(ResourceArgument(call, 1));
+    DialogItem* item = resource.GetObject() ? resource.GetObject()->FindItem(call.Text(2)) : nullptr;
     lua_State* state = call.GetState();
     call.Return();
     if (!item) return 0;

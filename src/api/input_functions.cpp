@@ -1,5 +1,7 @@
 // The group "LuaInput": input mappers, their mappings, queued events and the names of input codes.
 
+#include <vector>
+
 #include "api/scene_arguments.h"
 #include "api/script_groups.h"
 #include "engine/game_window.h"
@@ -49,11 +51,15 @@ int InputMapperIsActive(ScriptCall& call) {
 int InputMapperGetActiveMapperNames(ScriptCall& call) {
     call.KeepArguments();
     call.BeginResults();
+    // The names are taken first: each that goes into the table may run a script's finalizer, which may switch
+    // a mapper off and unload it.
+    std::vector<String> names;
+    for (const InputMapper* mapper : InputMapper::GetActiveMappers()) names.push_back(mapper->mName);
     lua_State* state = call.GetState();
     lua_newtable(state);
     int index = 1;
-    for (const InputMapper* mapper : InputMapper::GetActiveMappers()) {
-        lua_pushlstring(state, mapper->mName.data(), mapper->mName.size());
+    for (const String& name : names) {
+        lua_pushlstring(state, name.data(), name.size());
         lua_rawseti(state, -2, index++);
     }
     return call.GetResultCount();

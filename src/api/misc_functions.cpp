@@ -213,7 +213,8 @@ int ScriptEnumSetValues(ScriptCall& call) {
 
 // ValidateK3Object(object) -> whether the value is a live engine object
 int ValidateK3Object(ScriptCall& call) {
-    return call.Return(call.Object(1) != nullptr);
+    const ScriptObject* object = call.Object(1);
+    return call.Return(object && object->IsLive());
 }
 
 // GetPreferences() -> the preferences' property set, which outlives a restart

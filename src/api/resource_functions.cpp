@@ -83,7 +83,10 @@ int Create(ScriptCall& call) {
 
 // ResourceExists(name) -> whether the game has a resource of that name; a resource's table is one
 int ResourceExists(ScriptCall& call) {
-    if (call.IsTable(1)) return call.Return(call.Object(1) != nullptr);
+    if (call.IsTable(1)) {
+        const ScriptObject* object = call.Object(1);
+        return call.Return(object && object->IsLive());
+    }
     if (!call.IsString(1)) return call.Return(false);
     const ObjCacheMgr* cache = ObjCacheMgr::Get();
     return call.Return(cache && cache->ResourceExists(String(call.Text(1)).ToLower()));

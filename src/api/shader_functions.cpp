@@ -34,7 +34,9 @@ Handle<K3Texture> TextureArgument(ScriptCall& call, int index) {
 // over.
 template <class Visit>
 void ForEachNamedInstance(RenderObject_Mesh& object, Visit visit) {
-    const D3DMesh* mesh = object.GetD3DMesh().GetObject();
+    // Locked: a visit that pushes a name may run a script's finalizer, which may unload the mesh.
+    const HandleLock<D3DMesh> locked(object.GetD3DMesh());
+    const D3DMesh* mesh = locked.GetObject();
     if (!mesh) return;
     DCArray<RenderObject_Mesh::TextureInstance>& instances = object.GetBuiltTextureInstances();
     const DCArray<String>& names = mesh->GetDiffuseTextureNames();
@@ -111,8 +113,10 @@ int ShaderOverrideAllToonOutlineColors(ScriptCall& call) {
     const Color color = call.ColorArgument(2, {0, 0, 0, 1});
     call.BeginResults();
     lua_State* state = call.GetState();
+    // Locked: each colour that goes into the table may run a script's finalizer, which may unload the mesh.
+    const HandleLock<D3DMesh> locked(object ? object->GetD3DMesh() : Handle<D3DMesh>());
     lua_newtable(state);
-    D3DMesh* mesh = object ? object->GetD3DMesh().GetObject() : nullptr;
+    D3DMesh* mesh = locked.GetObject();
     if (!mesh) return call.GetResultCount();
     for (int i = 0; i < mesh->mTriangleSets.GetSize(); ++i) {
         call.Push(mesh->mTriangleSets[i].mToonOutlineColor);

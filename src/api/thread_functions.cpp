@@ -50,8 +50,9 @@ int Sleep(lua_State* state) {
     ScriptObject* thread = ScriptManager::GetThreadToSleep(state);
     lua_settop(state, 0);
     if (!thread) return 0;
+    const int yielded = ScriptManager::YieldThread(state);
     ScriptManager::SleepThreadFor(*thread, seconds);
-    return ScriptManager::YieldThread(state);
+    return yielded;
 }
 
 // ThreadSleep(thread): the thread waits until it is woken

@@ -2,8 +2,10 @@
 // otherwise end at the first nil; the collector takes limits in kilobytes; and a few functions answer as they
 // used to.
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "core/random.h"
 #include "script/dialect.h"
@@ -90,6 +92,65 @@ int TableSetN(lua_State* state) {
     return 0;
 }
 
+// A shift longer than this moves only the fields that the table holds, since a size that a script set, or a
+// position that is no number, may lie some 2^31 indices beyond them.
+constexpr long long kDirectShift = 1 << 16;
+
+// The whole-number keys of the table from first to last, in ascending order.
+std::vector<int> KeysBetween(lua_State* state, int table, int first, int last) {
+    std::vector<int> keys;
+    lua_pushnil(state);
+    while (lua_next(state, table)) {
+        lua_pop(state, 1);
+        if (lua_type(state, -1) != LUA_TNUMBER) continue;
+        const lua_Number key = lua_tonumber(state, -1);
+        if (key >= first && key <= last && key == std::floor(key)) keys.push_back(static_cast<int>(key));
+    }
+    std::ranges::sort(keys);
+    return keys;
+}
+
+void MoveField(lua_State* state, int table, int from, int to) {
+    lua_rawgeti(state, table, from);
+    lua_rawseti(state, table, to);
+}
+
+void ClearField(lua_State* state, int table, int index) {
+    lua_pushnil(state);
+    lua_rawseti(state, table, index);
+}
+
+// Moves the fields from first to last - 1 one index up; the field at first is left as it was, or nil.
+void ShiftUp(lua_State* state, int table, int first, int last) {
+    // Counted from above, so that no index goes past the smallest one.
+    if (static_cast<long long>(last) - first <= kDirectShift) {
+        for (int i = last; i > first; --i) MoveField(state, table, i - 1, i);
+        return;
+    }
+    const std::vector<int> keys = KeysBetween(state, table, first, last);
+    for (std::size_t i = keys.size(); i-- > 0;) {
+        const int key = keys[i];
+        if (key < last) MoveField(state, table, key, key + 1);
+        // Cleared unless the field below it is there, which a later turn moves up into it.
+        if (i == 0 || keys[i - 1] + 1 != key) ClearField(state, table, key);
+    }
+}
+
+// Moves the fields from first + 1 to last one index down, and clears the field at last.
+void ShiftDown(lua_State* state, int table, int first, int last) {
+    if (static_cast<long long>(last) - first <= kDirectShift) {
+        for (int i = first; i < last; ++i) MoveField(state, table, i + 1, i);
+        ClearField(state, table, last);
+        return;
+    }
+    const std::vector<int> keys = KeysBetween(state, table, first, last);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const int key = keys[i];
+        if (key > first) MoveField(state, table, key, key - 1);
+        if (i + 1 == keys.size() || keys[i + 1] - 1 != key) ClearField(state, table, key);
+    }
+}
+
 int TableInsert(lua_State* state) {
     int value = lua_gettop(state);
     const int size = CheckedN(state);
@@ -103,11 +164,7 @@ int TableInsert(lua_State* state) {
         value = 3;
     }
     SetN(state, 1, n);
-    // Counted from above, so that no index goes past the smallest one.
-    for (int i = n; i > position; --i) {
-        lua_rawgeti(state, 1, i - 1);
-        lua_rawseti(state, 1, i);
-    }
+    ShiftUp(state, 1, position, n);
     lua_pushvalue(state, value);
     lua_rawseti(state, 1, position);
     return 0;
@@ -115,16 +172,11 @@ int TableInsert(lua_State* state) {
 
 int TableRemove(lua_State* state) {
     const int n = CheckedN(state);
-    int position = LuaOptInt(state, 2, n);
+    const int position = LuaOptInt(state, 2, n);
     if (n <= 0) return 0;
     SetN(state, 1, n - 1);
     lua_rawgeti(state, 1, position);
-    for (; position < n; ++position) {
-        lua_rawgeti(state, 1, position + 1);
-        lua_rawseti(state, 1, position);
-    }
-    lua_pushnil(state);
-    lua_rawseti(state, 1, n);
+    ShiftDown(state, 1, position, n);
     return 1;
 }
 

@@ -76,44 +76,65 @@ void ScriptCall::ClearArguments() {
     lua_settop(mpState, mbKeepArguments ? mArgumentCount : 0);
 }
 
+// A function may give more results than the room that the interpreter keeps for each call, and the collector
+// may shrink the stack as they are pushed. Past the largest stack, results are left out. A result takes its
+// slot, and a table the two of each field that goes into it.
+bool ScriptCall::MakeRoom() {
+    constexpr int kRoomForAResult = 3;
+    return lua_checkstack(mpState, kRoomForAResult) != 0;
+}
+
 void ScriptCall::Push(Nil) {
+    if (!MakeRoom()) return;
     lua_pushnil(mpState);
 }
 
 void ScriptCall::Push(bool value) {
+    if (!MakeRoom()) return;
     lua_pushboolean(mpState, value);
 }
 
 void ScriptCall::Push(int value) {
+    if (!MakeRoom()) return;
     lua_pushnumber(mpState, static_cast<float>(value));
 }
 
 void ScriptCall::Push(float value) {
+    if (!MakeRoom()) return;
     lua_pushnumber(mpState, value);
 }
 
 void ScriptCall::Push(std::string_view text) {
+    if (!MakeRoom()) return;
     lua_pushlstring(mpState, text.data(), text.size());
 }
 
 void ScriptCall::Push(const Vector3& vector) {
+    if (!MakeRoom()) return;
     PushVector3(mpState, vector);
 }
 
 void ScriptCall::Push(const Vector2& vector) {
+    if (!MakeRoom()) return;
     PushVector2(mpState, vector);
 }
 
 void ScriptCall::Push(const Color& color) {
+    if (!MakeRoom()) return;
     PushColor(mpState, color);
 }
 
 void ScriptCall::Push(ScriptObject* object) {
+    if (!MakeRoom()) return;
     if (object) {
         object->PushTable(mpState);
     } else {
         lua_pushnil(mpState);
     }
+}
+
+void ScriptCall::Push(const HandleBase& handle) {
+    if (MakeRoom()) ScriptManager::PushObject(mpState, handle);
 }
 
 int ScriptCall::GetResultCount() const {

@@ -92,10 +92,13 @@ public:
     void Push(const Color& color);
     // The object's table, or nil.
     void Push(ScriptObject* object);
+    // The resource's table; nothing for an empty handle.
+    void Push(const HandleBase& handle);
     [[nodiscard]] int GetResultCount() const;
 
 private:
     void ClearArguments();
+    [[nodiscard]] bool MakeRoom();
 
     lua_State* mpState;
     int mArgumentCount;

@@ -26,6 +26,9 @@ struct ScriptHost {
     lua_State* mpMainState = nullptr;
     lua_State* mpCurrentThreadState = nullptr;
     ScriptObject* mpCurrentThread = nullptr;
+    // The coroutine that runs innermost, a thread's or one that a script resumes itself: a wake from inside
+    // it counts its calls. Null while none runs.
+    lua_State* mpRunningState = nullptr;
     String mPendingScript;
     String mCurrentScript;
     bool mbThreadedCalls = true;
@@ -79,5 +82,7 @@ void InstallInstructionGuard(lua_State* state);
 // Replaces debug.sethook and debug.gethook.
 void InstallDebugHooks(lua_State* state);
 void ResetInstructionGuard();
+// Replaces coroutine.resume and coroutine.wrap with functions that tell the host which coroutine runs.
+void InstallCoroutineFunctions(lua_State* state);
 
 }  // namespace kestrune

@@ -114,6 +114,7 @@ int OpenStandardLibraries(lua_State* state) {
         lua_call(state, 0, 0);
     }
     ScriptDialect::OpenLibrary(state);
+    InstallCoroutineFunctions(state);
     RouteFilePathsThroughResolver(state);
     lua_pushinteger(state, static_cast<lua_Integer>(kCollectionMark >> 10));
     lua_setfield(state, LUA_REGISTRYINDEX, "kestrune.threshold");

@@ -170,7 +170,8 @@ public:
     // is then finished, and its error message stands on the stack in place of the step's results.
     static ScriptObject* StartThread(lua_State* state, int functionIndex);
     static void ResumeThread(ScriptObject& thread);
-    // The return value of a function that yields.
+    // The return value of a function that yields. Where the coroutine cannot yield, across a pcall say, this
+    // raises the interpreter's error instead, so a function puts its thread to sleep only after it.
     static int YieldThread(lua_State* state);
     static void SleepThread(ScriptObject& thread);
     static void SleepThreadFor(ScriptObject& thread, float seconds);

@@ -43,6 +43,9 @@ public:
     void SetObject(void* object, const MetaClassDescription* type);
     [[nodiscard]] void* GetObject() const { return mpObject; }
     [[nodiscard]] const MetaClassDescription* GetClassDescription() const { return mpType; }
+    // Whether the record still stands for something: an object, a symbol or a thread. The record of an object
+    // that went holds none, while a script may keep its table.
+    [[nodiscard]] bool IsLive() const { return mpObject || mState != State::ePlain; }
 
     // Makes this a symbol object, whose table compares by symbol.
     void SetSymbol(Symbol symbol);

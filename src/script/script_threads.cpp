@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "core/console.h"
 #include "script/script_host.h"
@@ -19,12 +20,22 @@ lua_State* CoroutineOf(const ScriptObject& thread) {
     return coroutine;
 }
 
+enum CoroutineStatus { eSuspended, eRunning, eNormal, eDead };
+constexpr const char* kCoroutineStatusNames[] = {"suspended", "running", "normal", "dead"};
+
+// As the state that asks sees it.
+CoroutineStatus StatusOf(lua_State* state, lua_State* coroutine) {
+    if (state == coroutine) return eRunning;
+    if (lua_status(coroutine) == LUA_YIELD) return eSuspended;
+    if (lua_status(coroutine) != 0) return eDead;
+    lua_Debug frame;
+    if (lua_getstack(coroutine, 0, &frame) > 0) return eNormal;
+    return lua_gettop(coroutine) == 0 ? eDead : eSuspended;
+}
+
 // A coroutine can go on when it has yielded, or has not begun.
 bool IsResumable(lua_State* coroutine) {
-    const int status = lua_status(coroutine);
-    lua_Debug frame;
-    return status == LUA_YIELD ||
-           (status == 0 && lua_gettop(coroutine) > 0 && !lua_getstack(coroutine, 0, &frame));
+    return StatusOf(nullptr, coroutine) == eSuspended;
 }
 
 bool IsExecuting(const ScriptObject& thread) {
@@ -41,6 +52,7 @@ int RunStep(ScriptObject& thread, lua_State* coroutine, int argumentCount, lua_S
     lua_setlevel(caller, coroutine);
     lua_State* savedState = std::exchange(host.mpCurrentThreadState, coroutine);
     ScriptObject* savedThread = std::exchange(host.mpCurrentThread, &thread);
+    lua_State* savedRunning = std::exchange(host.mpRunningState, coroutine);
     host.mExecuting.push_back(&thread);
     ResetInstructionGuard();
     const int status = lua_resume(coroutine, argumentCount);
@@ -48,7 +60,69 @@ int RunStep(ScriptObject& thread, lua_State* coroutine, int argumentCount, lua_S
     host.mExecuting.pop_back();
     host.mpCurrentThreadState = savedState;
     host.mpCurrentThread = savedThread;
+    host.mpRunningState = savedRunning;
     return status;
+}
+
+// Resumes a coroutine of the script's own with the arguments on top of the state, which it moves: answers
+// the number of results moved back, or -1 with the error message on top. While it runs, the host knows it
+// as the innermost coroutine, whose calls a wake from inside it counts, so that threads that wake each other
+// from deep inside such coroutines stop at the interpreter's depth of calls rather than run out of stack.
+// Every error is raised before or after that time, never during it, which nothing would end.
+int ResumeOwnCoroutine(lua_State* state, lua_State* coroutine, int argumentCount) {
+    const CoroutineStatus status = StatusOf(state, coroutine);
+    if (!lua_checkstack(coroutine, argumentCount)) return luaL_error(state, "too many arguments to resume");
+    if (status != eSuspended) {
+        lua_pushfstring(state, "cannot resume %s coroutine", kCoroutineStatusNames[status]);
+        return -1;
+    }
+    lua_xmove(state, coroutine, argumentCount);
+    lua_setlevel(state, coroutine);
+    ScriptHost& host = GetScriptHost();
+    lua_State* outer = std::exchange(host.mpRunningState, coroutine);
+    const int result = lua_resume(coroutine, argumentCount);
+    host.mpRunningState = outer;
+    if (result != 0 && result != LUA_YIELD) {
+        lua_xmove(coroutine, state, 1);
+        return -1;
+    }
+    const int resultCount = lua_gettop(coroutine);
+    if (!lua_checkstack(state, resultCount + 1)) return luaL_error(state, "too many results to resume");
+    lua_xmove(coroutine, state, resultCount);
+    return resultCount;
+}
+
+// coroutine.resume(co, ...) -> true and what it yields or returns, or false and the error
+int CoroutineResume(lua_State* state) {
+    lua_State* coroutine = lua_tothread(state, 1);
+    luaL_argcheck(state, coroutine, 1, "coroutine expected");
+    const int resultCount = ResumeOwnCoroutine(state, coroutine, lua_gettop(state) - 1);
+    lua_pushboolean(state, resultCount >= 0);
+    lua_insert(state, resultCount >= 0 ? -(resultCount + 1) : -2);
+    return resultCount >= 0 ? resultCount + 1 : 2;
+}
+
+// What coroutine.wrap makes: resumes its coroutine, and raises its error where it is called.
+int ResumeWrapped(lua_State* state) {
+    lua_State* coroutine = lua_tothread(state, lua_upvalueindex(1));
+    const int resultCount = ResumeOwnCoroutine(state, coroutine, lua_gettop(state));
+    if (resultCount >= 0) return resultCount;
+    if (lua_isstring(state, -1)) {
+        luaL_where(state, 1);
+        lua_insert(state, -2);
+        lua_concat(state, 2);
+    }
+    return lua_error(state);
+}
+
+// coroutine.wrap(f) -> a function that resumes a new coroutine of f
+int CoroutineWrap(lua_State* state) {
+    lua_State* coroutine = lua_newthread(state);
+    luaL_argcheck(state, lua_isfunction(state, 1) && !lua_iscfunction(state, 1), 1, "Lua function expected");
+    lua_pushvalue(state, 1);
+    lua_xmove(state, coroutine, 1);
+    lua_pushcclosure(state, ResumeWrapped, 1);
+    return 1;
 }
 
 void ReportThreadError(lua_State* coroutine) {
@@ -113,9 +187,11 @@ void ScriptManager::ResumeThread(ScriptObject& thread) {
         thread.SetState(ScriptObject::State::eRetired);
         return;
     }
+    // A wake inside a step counts the calls of the innermost coroutine that runs, which may be one of the
+    // script's own inside the thread's.
     ScriptHost& host = GetScriptHost();
-    const int status = RunStep(thread, coroutine, 0,
-                               host.mpCurrentThreadState ? host.mpCurrentThreadState : host.mpMainState);
+    const int status =
+        RunStep(thread, coroutine, 0, host.mpRunningState ? host.mpRunningState : host.mpMainState);
     // A step that the depth of calls refused before it began is taken at the next frame's turn.
     if (status > LUA_YIELD && !IsResumable(coroutine)) {
         ReportThreadError(coroutine);
@@ -176,6 +252,15 @@ void ScriptManager::WakeThread(ScriptObject& thread) {
     if (!IsExecuting(thread)) ResumeThread(thread);
 }
 
+void InstallCoroutineFunctions(lua_State* state) {
+    lua_getglobal(state, "coroutine");
+    lua_pushcfunction(state, CoroutineResume);
+    lua_setfield(state, -2, "resume");
+    lua_pushcfunction(state, CoroutineWrap);
+    lua_setfield(state, -2, "wrap");
+    lua_pop(state, 1);
+}
+
 ScriptThreadWait ScriptManager::BeginWait(ScriptObject& thread) {
     static std::uint64_t sLastSerial = 0;
     if (thread.mWaitSerial == 0) thread.mWaitSerial = ++sLastSerial;
@@ -202,7 +287,14 @@ void ScriptManager::WakeAllThreads() {
 
 void ScriptManager::FreeRetiredThreads() {
     GetScriptHost().mThreads.ForEach([](ScriptObject& thread) {
-        if (thread.GetState() == ScriptObject::State::eRetired && !IsExecuting(thread)) ReleaseThread(thread);
+        if (IsExecuting(thread)) return;
+        // A thread that sleeps once its coroutine has ended would otherwise wait for ever for the wake that
+        // finds it out.
+        if (thread.GetState() == ScriptObject::State::eSleeping) {
+            lua_State* coroutine = CoroutineOf(thread);
+            if (!coroutine || !IsResumable(coroutine)) thread.SetState(ScriptObject::State::eRetired);
+        }
+        if (thread.GetState() == ScriptObject::State::eRetired) ReleaseThread(thread);
     });
 }
 

@@ -145,6 +145,15 @@ TEST_F(ControllerFunctions, AThreadWokenOutOfAWaitIsNotWokenAgainByThatControlle
     EXPECT_THAT(Run("step"), ElementsAre("2"));
 }
 
+// A wait whose yield the interpreter refuses, across a pcall, leaves the thread awake and counting no wait.
+TEST_F(ControllerFunctions, AWaitThatCannotYieldLeavesTheThreadAwake) {
+    const Ptr<PlaybackController> c = Make("c", 100.0f);
+    Run("ControllerPlay(c) ThreadStart(function() refused = pcall(ControllerWait, c)"
+        " sleeping = ThreadIsSleeping(GetCurrentThread()) Sleep(0.2) woke = true end)");
+    RunFrames(4);
+    EXPECT_THAT(Run("refused, sleeping, woke"), ElementsAre("false", "false", "true"));
+}
+
 TEST_F(ControllerFunctions, AWaitOutlivesItsThread) {
     const Ptr<PlaybackController> c = Make("c", 0.3f);
     Run("ControllerPlay(c) ThreadStart(function() ControllerWait(c) end)");

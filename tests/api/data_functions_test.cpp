@@ -6,6 +6,7 @@
 #include "platform/path.h"
 #include "script/script_manager.h"
 #include "support/resource_fixture.h"
+#include "support/script_fixture.h"
 
 namespace kestrune {
 namespace {
@@ -88,7 +89,25 @@ TEST_F(DataFunctions, RevertAndDeleteAnswerWhatHappened) {
     EXPECT_THAT(Run("Revert('nothing.prop')"), ElementsAre("false"));
     EXPECT_THAT(Run("ResourceDelete(p), ResourceGetName(p), ResourceDelete('never.prop')"),
                 ElementsAre("true", "", "true"));
+    // The table that the script kept holds nothing any more.
+    EXPECT_THAT(Run("ResourceExists(p), ValidateK3Object(p)"), ElementsAre("false", "false"));
     EXPECT_FALSE(platform::PathExists(mGame.PathOf("saved.prop")));
+}
+
+// A finalizer of the script's that the collector runs as the names of the active mappers go into their
+// table, and that switches a later one off and unloads it, leaves the names as they were.
+TEST_F(DataFunctions, AFinalizerThatUnloadsAnActiveMapperLeavesTheNamesAsTheyWere) {
+    Run("for _, name in {'a.imap', 'b.imap'} do Create(name, false, true) InputMapperActivate(name) end");
+    const bool enabled = InputMapper::IsInputEnabled();
+    InputMapper::SetInputEnabled(true);
+    InputMapper::UpdateAll();
+    InputMapper::SetInputEnabled(enabled);
+    // The first finalizer comes as the table is made, the second with the first name.
+    ArmFinalizer("InputMapperDeactivate('b.imap') Unload('b.imap')");
+    EXPECT_THAT(Run("armed = 2 local names = InputMapperGetActiveMapperNames()"
+                    " return armed, names[1], names[2], InputMapperIsActive('b.imap')"),
+                ElementsAre("false", "a.imap", "b.imap", "false"));
+    InputMapper::DeactivateAll();
 }
 
 TEST_F(DataFunctions, ContainersConvertWhatIsInsertedByTheirTypes) {

@@ -197,6 +197,22 @@ TEST_F(DialogFunctions, WaitingThreadsWakeWhenTheirConversationEndsOrNeverBegins
     EXPECT_THAT(Heard(), ElementsAre("begin4 choice4 begin5 end4 end5"));
 }
 
+// A wait whose yield the interpreter refuses, across a pcall, leaves the thread awake.
+TEST_F(DialogFunctions, AWaitThatCannotYieldLeavesTheThreadAwake) {
+    Run("ThreadStart(function() refused = pcall(DialogRunAndWait, 'talk', 'greeting')"
+        " sleeping = ThreadIsSleeping(GetCurrentThread()) end)");
+    EXPECT_THAT(Run("return refused, sleeping"), ElementsAre("false", "false"));
+}
+
+// A finalizer of the script's that the collector runs as the list of notes is made, and that unloads the
+// resource, leaves the list whole.
+TEST_F(DialogFunctions, AFinalizerThatUnloadsTheResourceLeavesItsNotesWhole) {
+    ArmFinalizer("Unload('talk.dlg')");
+    EXPECT_THAT(
+        Run("armed = 1 local notes = DialogGetSoloItemNotes('talk', 'Mutter') return armed, type(notes)"),
+        ElementsAre("false", "table"));
+}
+
 TEST_F(DialogFunctions, BadNamesAndIdsGiveTheDefaults) {
     mhTalk.GetObject()->AddSoloItem("greeting");
     const std::pair<std::string, std::string> errors[] = {

@@ -76,6 +76,15 @@ TEST_F(MiscFunctions, AnswerExactlyTheirResults) {
         EXPECT_THAT(Run(command), ElementsAreArray(results)) << command;
 }
 
+// A function's results find room on the stack, however many it gives, also while the collector, at work at
+// every step, shrinks the stack under them.
+TEST_F(MiscFunctions, AsManyResultsAsTheScriptGivesFindRoom) {
+    Run("collectgarbage('setpause', 0) collectgarbage('setstepmul', 1000000)");
+    EXPECT_THAT(
+        Run("return table.getn({DoString('local t = {} for i = 1, 3000 do t[i] = i end return unpack(t)')})"),
+        ElementsAre("3000"));
+}
+
 TEST_F(MiscFunctions, TheTimeScaleIsClamped) {
     for (const auto& [argument, scale] :
          {std::pair{"-1", 0.0f}, {"25", 10.0f}, {"10", 10.0f}, {"0.5", 0.5f}, {"'x'", 0.0f}}) {
@@ -263,7 +272,8 @@ TEST_F(AnyArguments, EveryFunctionTakesAnyArguments) {
     // The objects are gone or out of play, but the script still holds them.
     EXPECT_THAT(Run("AgentExists('Dead'), type(deadAgent), ValidateK3Object(deadAgent)"),
                 ElementsAre("false", "table", "false"));
-    EXPECT_THAT(Run("ControllerIsPlaying(doneController)"), ElementsAre("false"));
+    EXPECT_THAT(Run("ControllerIsPlaying(doneController), ValidateK3Object(doneController)"),
+                ElementsAre("false", "false"));
     EXPECT_FALSE(Scene::FindScene("closed.scene"));
     EXPECT_THAT(Run("type(closedScene)"), ElementsAre("table"));
     int called = 0;

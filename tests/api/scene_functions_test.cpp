@@ -80,6 +80,17 @@ TEST_F(SceneFunctions, AnswerWhatTheirArgumentsName) {
     EXPECT_TRUE(Logged("An agent named \"Hero\" already exists!\n"));
 }
 
+// An agent's class sets find room on the stack, however many a script gave it, also while the collector, at
+// work at every step, shrinks the stack under them.
+TEST_F(SceneFunctions, AsManyClassSetsAsTheAgentHasFindRoom) {
+    Run("local s = AgentGetSceneProperties(hero) for i = 1, 3000 do local n = 'c' .. i .. '.prop'"
+        " Create(n, false, true) PropertyAddGlobal(s, n) end");
+    Run("collectgarbage('setpause', 0) collectgarbage('setstepmul', 1000000)");
+    // The second time, every set has its table already.
+    for (int time = 0; time < 2; ++time)
+        EXPECT_THAT(Run("return select('#', AgentGetClassProperties(hero))"), ElementsAre("3001"));
+}
+
 TEST_F(SceneFunctions, RecordsRememberAndRestoreWhatWasCaptured) {
     Run("AgentCreate('Ghost', 'plain', nil, nil, nil, true)");
     EXPECT_THAT(Run("AgentIsHidden('Ghost')"), ElementsAre("true"));

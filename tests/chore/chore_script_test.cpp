@@ -5,6 +5,7 @@
 #include "chore_fixture.h"
 #include "scene/skeleton_instance.h"
 #include "script/script_manager.h"
+#include "support/script_fixture.h"
 
 namespace kestrune {
 namespace {
@@ -59,6 +60,16 @@ TEST_F(ChoreScriptTest, AScriptBuildsAChoreAndPlaysItOnAnotherAgent) {
     RunFrames(3);
     EXPECT_THAT(MoodOf("B"), FloatNear(2.5f, 1e-4f));
     EXPECT_EQ(MoodOf("A"), 0.0f);
+}
+
+// A finalizer of the script's that the collector runs as the table of names is made, and that unloads the
+// chore, leaves the table whole.
+TEST_F(ChoreScriptTest, AFinalizerThatUnloadsTheChoreLeavesItsAgentNamesWhole) {
+    MakeChore("told.chore", 1.0f);
+    Run("ChoreAddAgent('told', 'A') ChoreAddAgent('told', 'B')");
+    ArmFinalizer("Unload('told.chore')");
+    EXPECT_THAT(Run("armed = 1 local t = ChoreGetAgents('told') return armed, t[0], t[1]"),
+                ElementsAre("false", "A", "B"));
 }
 
 TEST_F(ChoreScriptTest, AWaitingThreadResumesAtTheEndOrWhenTheChoreIsKilled) {

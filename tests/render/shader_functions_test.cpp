@@ -1,6 +1,7 @@
 #include "api/script_groups.h"
 #include "scene_drawing_fixture.h"
 #include "script/script_manager.h"
+#include "support/script_fixture.h"
 
 namespace kestrune {
 namespace {
@@ -131,6 +132,20 @@ TEST_F(ShaderFunctions, ToonOutlineColoursComeBackFromTheirTable) {
     EXPECT_EQ(set.mToonOutlineColor, (Color{0.5f, 0.25f, 0, 1}));
     Run("ShaderSetToonOutlineColor('second', 'halves', {r = 0, g = 0, b = 1, a = 1})");
     EXPECT_EQ(set.mToonOutlineColor, (Color{0, 0, 1, 1})) << "the mesh is shared";
+}
+
+// A finalizer of the script's that the collector runs as the table of old colours or names is made, and that
+// unloads the mesh, leaves the table whole.
+TEST_F(ShaderFunctions, AFinalizerThatUnloadsTheMeshLeavesWhatTheMeshGaveWhole) {
+    // The first finalizer comes as the table is made, the second with the first colour or name.
+    ArmFinalizer("Unload('quad.d3dmesh')");
+    EXPECT_THAT(Run("local green = {r = 0, g = 1, b = 0, a = 1}"
+                    " armed = 2 old = ShaderOverrideAllToonOutlineColors('first', green)"
+                    " return armed, old[1] ~= nil"),
+                ElementsAre("false", "true"));
+    EXPECT_THAT(
+        Run("armed = 2 local names = ShaderOverrideAllTextures('first', 'green') return armed, names[1]"),
+        ElementsAre("false", "halves.d3dtx"));
 }
 
 TEST_F(ShaderFunctions, LightGroupsOfLightsAndMeshes) {

@@ -12,6 +12,7 @@ namespace kestrune {
 namespace {
 
 using testing::ElementsAre;
+using testing::ElementsAreArray;
 using testing::HasSubstr;
 
 // ProbeArgument(x) reads its argument as an object, and answers nil.
@@ -78,6 +79,32 @@ TEST_F(ScriptHost, TheTableFunctionsReachTheLargestIndexAndNoFurther) {
         ElementsAre("<abc"));
 }
 
+// A size that a script sets, or a position that is no number, may lie some 2^31 indices from the fields that
+// the table holds: the fields move as they would, and the call takes no longer than the table is large.
+TEST_F(ScriptHost, InsertAndRemoveOverAFarSizeMoveOnlyTheFieldsThatAreThere) {
+    const std::pair<const char*, std::vector<String>> cases[] = {
+        {"local t = {'a', 'b'} table.setn(t, 2^31 - 2) table.insert(t, 1, 'x')"
+         " return t[1], t[2], t[3], table.getn(t)",
+         {"x", "a", "b", "2147483647"}},
+        {"local t = {[5] = 'e', [6] = 'f', [10] = 'j'} table.setn(t, 2^31 - 2) table.insert(t, 6, 'x')"
+         " return t[5], t[6], t[7], t[10], t[11]",
+         {"e", "x", "f", "nil", "j"}},
+        {"local t = {'a', 'b', 'c'} table.setn(t, 2^31 - 1)"
+         " return table.remove(t, 1), t[1], t[2], t[3], table.getn(t)",
+         {"a", "b", "c", "nil", "2147483646"}},
+        {"local t = {[5] = 'e', [6] = 'f', [10] = 'j'} table.setn(t, 2^31 - 1) table.remove(t, 5)"
+         " return t[4], t[5], t[6], t[9], t[10]",
+         {"nil", "f", "nil", "j", "nil"}},
+        // A position that is no number, or far below the fields, is the lowest int.
+        {"local t = {'a', 'b'} table.insert(t, 0/0, 'x') return t[1], t[2], t[3], t[-2^31], table.getn(t)",
+         {"nil", "a", "b", "x", "3"}},
+        {"local t = {'a', 'b', 'c'} return table.remove(t, -2^40), t[0], t[1], t[2], t[3], table.getn(t)",
+         {"nil", "a", "b", "c", "nil", "2"}},
+    };
+    for (const auto& [command, results] : cases)
+        EXPECT_THAT(Run(command), ElementsAreArray(results)) << command;
+}
+
 TEST_F(ScriptHost, ResultsAreExactlyThoseListed) {
     EXPECT_THAT(Run("KeepsArguments(1, 2)"), ElementsAre("1", "2", "7"));
     // A callback inside the call leaves nothing of its own behind.
@@ -127,6 +154,24 @@ TEST_F(ScriptHost, AThreadTakesOneTurnAFrame) {
     }
 }
 
+// A thread that ends asleep, having put itself to sleep or been put to sleep once it ended, would never be
+// woken to find out: the next step releases it.
+TEST_F(ScriptHost, AThreadThatEndsAsleepIsReleased) {
+    Run("ThreadStart(function() ThreadSleep(GetCurrentThread()) end) ThreadSleep(ThreadStart(function() "
+        "end))");
+    ScriptManager::Update(0.1f);
+    EXPECT_TRUE(ScriptManager::GetThreads().IsEmpty());
+}
+
+// A sleep whose yield the interpreter refuses, across a pcall, leaves the thread awake and counting no wait,
+// so that its next sleep ends as it should.
+TEST_F(ScriptHost, ASleepThatCannotYieldLeavesTheThreadAwake) {
+    Run("ThreadStart(function() refused = pcall(Sleep, 1) sleeping = ThreadIsSleeping(GetCurrentThread())"
+        " Sleep(0.3) woke = true end)");
+    for (int i = 0; i < 5; ++i) ScriptManager::Update(0.1f);
+    EXPECT_THAT(Run("refused, sleeping, woke"), ElementsAre("false", "false", "true"));
+}
+
 TEST_F(ScriptHost, AFailedThreadReportsOnceAndAWakerGoesOn) {
     Run("failing = ThreadStart(function() ThreadSleep(GetCurrentThread()) Yield() error2() end)");
     Run("ThreadStart(function() ThreadWake(failing) Sleep(1) after = true end)");
@@ -153,6 +198,53 @@ TEST_F(ScriptHost, ThreadsThatStartOrWakeEachOtherInsideTheirStepsStopAtTheDepth
         " ThreadWake(chain[1])");
     for (int frame = 0; frame < 10; ++frame) ScriptManager::Update(0.1f);
     EXPECT_THAT(Run("reached"), ElementsAre("1000"));
+}
+
+// A wake from inside a coroutine of the script's own counts the calls of that coroutine, which counts those
+// of the thread that resumed it: threads that wake each other from deep inside such coroutines stop at the
+// interpreter's depth of calls, and the chain goes on at the next frame, where it ran out of stack.
+TEST_F(ScriptHost, AWakeFromInsideAScriptsCoroutineCountsItsCalls) {
+    Run("function deep(n, f) if n == 0 or not pcall(deep, n - 1, f) then f() end end"
+        " chain = {} for i = 1, 300 do chain[i] = ThreadStart(function()"
+        " ThreadSleep(GetCurrentThread()) Yield() reached = i"
+        " local function wake() if chain[i + 1] then ThreadWake(chain[i + 1]) end end"
+        " if not coroutine.resume(coroutine.create(deep), 300, wake) then wake() end end) end"
+        " ThreadWake(chain[1])");
+    for (int frame = 0; frame < 400 && Run("reached") != std::vector<String>{"300"}; ++frame)
+        ScriptManager::Update(0.1f);
+    EXPECT_THAT(Run("reached"), ElementsAre("300"));
+}
+
+// The coroutine functions that tell the host which coroutine runs answer as the interpreter's own: what is
+// yielded and returned, the errors of each state, and a wrapped coroutine's error where it is called.
+TEST_F(ScriptHost, CoroutinesOfTheScriptsOwnResumeAsEver) {
+    const struct {
+        const char* mScript;
+        std::vector<String> mResults;
+    } cases[] = {
+        {"local co = coroutine.create(function(a, b) local c = coroutine.yield(a + b) return c * 2 end)"
+         " local _, x = coroutine.resume(co, 1, 2) local ok, y = coroutine.resume(co, 5)"
+         " return x, ok, y, coroutine.status(co), coroutine.resume(co)",
+         {"3", "true", "10", "dead", "false", "cannot resume dead coroutine"}},
+        {"local co co = coroutine.create(function() return coroutine.resume(co) end) return "
+         "coroutine.resume(co)",
+         {"true", "false", "cannot resume running coroutine"}},
+        {"local outer outer = coroutine.create(function()"
+         " return coroutine.resume(coroutine.create(function() return coroutine.resume(outer) end)) end)"
+         " return coroutine.resume(outer)",
+         {"true", "true", "false", "cannot resume normal coroutine"}},
+        {"local _, e = coroutine.resume(coroutine.create(function() return nil + 1 end))"
+         " return (e:gsub('%[.-%]', 'chunk'))",
+         {"chunk:1: attempt to perform arithmetic on a nil value"}},
+        {"return pcall(coroutine.resume, 1)", {"false", "bad argument #1 to '?' (coroutine expected)"}},
+        {"local f = coroutine.wrap(function(a) local b = coroutine.yield(a) return b end) return f(1), f(2)",
+         {"1", "2"}},
+        {"local f = coroutine.wrap(function() return nil + 1 end) local function g() return f() end"
+         " local _, e = pcall(g) return (e:gsub('%[.-%]', 'chunk'))",
+         {"chunk:1: chunk:1: attempt to perform arithmetic on a nil value"}},
+        {"return pcall(coroutine.wrap, print)", {"false", "bad argument #1 to '?' (Lua function expected)"}},
+    };
+    for (const auto& [script, results] : cases) EXPECT_THAT(Run(script), ElementsAreArray(results)) << script;
 }
 
 // What the interpreter says as it refuses a step at the depth of calls, or as it ends a step whose error came

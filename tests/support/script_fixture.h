@@ -1,6 +1,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 
 #include "core/blowfish.h"
 #include "script/script_function.h"
@@ -8,6 +9,17 @@
 #include "support/resource_fixture.h"
 
 namespace kestrune {
+
+// Lets the collector run a whole cycle at each of its steps, which any new table or text may take, and puts
+// in a finalizer of the script's that comes back for each cycle. Once the script sets the global `armed` to a
+// count, the finalizer of that turn, counted from then, sets it to false and runs the action.
+inline void ArmFinalizer(std::string_view action) {
+    ScriptManager::ExecuteCommand(
+        "collectgarbage('setpause', 0) collectgarbage('setstepmul', 1000000) collectgarbage()"
+        " function arm() local proxy = newproxy(true) getmetatable(proxy).__gc = function()"
+        " if armed then armed = armed - 1 if armed == 0 then armed = false " +
+        std::string(action) + " end end arm() end end arm()");
+}
 
 // Adds a fresh script state that has the given groups of script functions.
 class ScriptFixture : public ResourceFixture {
