@@ -43,8 +43,8 @@ std::vector<float> RenderSeconds(Mixer& mixer, double seconds, bool pump = false
 
 TEST(SoundFiles, EveryKindDecodesToItsToneAndLength) {
     const std::vector<float> tone = MakeTone(440.0, 0.5, 44100, 2);
-    for (const SoundFileKind kind :
-         {SoundFileKind::eWav, SoundFileKind::eAiff, SoundFileKind::eOgg, SoundFileKind::eMp3}) {
+    for (const SoundFileKind kind : {SoundFileKind::eWav, SoundFileKind::eAiff, SoundFileKind::eOgg,
+                                     SoundFileKind::eMp3, SoundFileKind::eFlac}) {
         SCOPED_TRACE(static_cast<int>(kind));
         const std::unique_ptr<SoundDecoder> decoder = OpenBytes(EncodeSoundFile(tone, 2, 44100, kind));
         ASSERT_TRUE(decoder) << GetSoundError();
@@ -82,6 +82,38 @@ TEST(SoundFiles, SeekingAndRawSamples) {
                                              FloatNear(1.0f, 1e-4f), 0.0f));
     EXPECT_FALSE(OpenRawSamples(std::make_unique<MemorySource>(raw), 2, 22050, 12));
     EXPECT_FALSE(OpenRawSamples(std::make_unique<MemorySource>(raw), 2, kMaxSampleRate + 1, 16));
+}
+
+// A FLAC file whose stream header gives 0 frames, as a file written to a pipe has, and an Ogg file cut off do
+// not know their length, which the codec library gives as the largest count: some 1.9e14 s, for which a sound
+// played under a controller would never end. They give the length that they decode to, from their start.
+TEST(SoundFiles, ALengthThatTheFileDoesNotKnowIsCounted) {
+    const std::vector<std::uint8_t> flac =
+        EncodeSoundFile(MakeTone(440.0, 1.5, 8000), 1, 8000, SoundFileKind::eFlac);
+    // Behind "fLaC" and the header of the stream information, its last 36 bits of 13 bytes count the frames.
+    ASSERT_EQ(std::string_view(reinterpret_cast<const char*>(flac.data()), 4), "fLaC");
+    const std::vector<std::uint8_t> unknown = [bytes = flac]() mutable {
+        bytes[21] &= 0xF0;
+        std::fill_n(bytes.begin() + 22, 4, 0);
+        return bytes;
+    }();
+    const std::vector<std::uint8_t> ogg =
+        EncodeSoundFile(MakeTone(440.0, 20.0, 8000), 1, 8000, SoundFileKind::eOgg);
+    const std::vector<std::uint8_t> cut(ogg.begin(), ogg.begin() + std::ssize(ogg) / 2);
+
+    for (const auto& [file, whole] : {std::pair{&unknown, &flac}, std::pair{&cut, &ogg}}) {
+        const std::unique_ptr<SoundDecoder> decoder = OpenBytes(*file);
+        ASSERT_TRUE(decoder) << GetSoundError();
+        const std::int64_t frames = decoder->GetFormat().mFrames;
+        const std::shared_ptr<const DecodedSound> sound = DecodeWhole(*decoder);
+        const std::shared_ptr<const DecodedSound> expected = DecodeWhole(*OpenBytes(*whole));
+        ASSERT_TRUE(sound && expected);
+        EXPECT_EQ(frames, sound->GetFrames());
+        EXPECT_GT(frames, 8000);
+        ASSERT_LE(sound->mSamples.size(), expected->mSamples.size());
+        EXPECT_TRUE(std::equal(sound->mSamples.begin(), sound->mSamples.end(), expected->mSamples.begin()));
+        EXPECT_FALSE(decoder->Seek(frames + 1));
+    }
 }
 
 TEST(SoundFiles, DamagedDataOpenNothing) {
@@ -267,8 +299,8 @@ TEST(MixerStreams, AStreamThatFallsBehindWaitsAndEndsAtItsEnd) {
     EXPECT_FALSE(mixer.IsPlaying(voice));
 }
 
-// An Ogg file cut off inside its first page of sound opens, of no known length and so as a stream, and gives
-// no frame from its start: looping, it ends as it would once through rather than be read from the start for
+// An Ogg file cut off inside its first page of sound opens, of a length of no frame, and gives no frame from
+// its start: looping as a stream, it ends as it would once through rather than be read from the start for
 // ever, which would hold the streaming thread and the device's closing with it.
 TEST(MixerStreams, ALoopThatGivesNoFrameEnds) {
     std::vector<std::uint8_t> ogg =
@@ -279,7 +311,7 @@ TEST(MixerStreams, ALoopThatGivesNoFrameEnds) {
     ogg.resize(sound + 300);
     std::unique_ptr<SoundDecoder> cut = OpenBytes(ogg);
     ASSERT_TRUE(cut) << GetSoundError();
-    ASSERT_GT(cut->GetSeconds(), 20.0);
+    ASSERT_EQ(cut->GetSeconds(), 0.0);
 
     Mixer mixer;
     const int voice = mixer.PlayStream(std::move(cut), {.mbLooping = true});
