@@ -1,3 +1,5 @@
+#include <chrono>
+
 #include "chore_fixture.h"
 #include "render/assets/texture.h"
 
@@ -101,6 +103,36 @@ TEST_F(ChoreEditTest, ABlockBeyondThePrecisionOfItsLengthGetsNoLoops) {
     resource.LoopSelectedBlocks();
     EXPECT_THAT(KeysOf(*resource.FindKeyframedControlValue(Symbol("time"))),
                 ElementsAre(std::pair{1e8f, 0.0f}, std::pair{2e8f, 1e8f}));
+}
+
+// Each loop adds its keys to the time curve with the others at once, so that four times the loops take about
+// four times as long, where adding them one by one, each with a look at every key, took sixteen times: a
+// script that looped a block by a length of a thousandth held the frame for seconds.
+TEST_F(ChoreEditTest, LoopsCostTheirNumberAndNotItsSquare) {
+    const auto seconds = [&](int loops) {
+        ChoreResource& resource = MakeResource(0.001f);
+        mChore.mLength = 1000.0f;
+        EXPECT_EQ(resource.AddBlock(0.0f, 0.0f, eTangentKnot, 0.0f, 0.0f, 0.001f * float(loops), true, 1.0f),
+                  0);
+        resource.SetBlockSelected(0, true);
+        mConsole.Clear();
+        const auto start = std::chrono::steady_clock::now();
+        resource.LoopSelectedBlocks();
+        const double taken = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const auto& samples = resource.FindKeyframedControlValue(Symbol("time"))->mSamples;
+        EXPECT_GE(samples.GetSize(), 2 * loops);
+        EXPECT_TRUE(std::ranges::is_sorted(samples, {}, &KeyframedSample<float>::mTime));
+        EXPECT_EQ(CountLines("KeyframedValue<float>::SetValue: Coincident samples!"), 1);
+        mChore.RemoveResource(0);
+        return taken;
+    };
+    // The least of five runs of each size, taken in turns, against the noise of a shared machine.
+    double few = 1e9, many = 1e9;
+    for (int run = 0; run < 5; ++run) {
+        few = std::min(few, seconds(2000));
+        many = std::min(many, seconds(8000));
+    }
+    EXPECT_LT(many, few * 11);
 }
 
 TEST_F(ChoreEditTest, InsertingTimeMovesBlocksKeysAndGuidesAndLengthensTheChore) {
