@@ -1,3 +1,4 @@
+#include <chrono>
 #include <set>
 
 #include "dlg/nodes/dlg_node_chooser.h"
@@ -115,6 +116,40 @@ TEST_F(DlgRun, AChainThatLoopsThroughInstantNodesEndsWithinOneUpdate) {
     EXPECT_FALSE(Manager().GetInstance(id)->IsRunning());
     Frame();
     EXPECT_TRUE(Manager().GetInstances().empty());
+}
+
+// A run notes the nodes that it enters in an update in a set, so that a chain of sixteen times the instant
+// nodes, which one update runs through, takes some twenty times as long, where a search of the nodes entered
+// made it two hundred times: a chain of 60,000 nodes held its frame for a second.
+TEST_F(DlgRun, AChainOfInstantNodesCostsItsLengthAndNotItsSquare) {
+    const auto seconds = [&](int length) {
+        DlgNode* start = TheDlg().CreateNode(Factory(10), true, DlgObjID::kNull, true);
+        DlgNode* last = start;
+        for (int i = 0; i <= length; ++i) {
+            DlgNode* node = TheDlg().CreateNode(Factory(i < length ? 11 : 5), false, DlgObjID::kNull, true);
+            last->mNext.mDlgObjID = node->GetID();
+            node->mPrev.mDlgObjID = last->GetID();
+            last = node;
+        }
+        const auto begin = std::chrono::steady_clock::now();
+        const int id = Manager().StartInstance(DlgContext(mhDlg, DlgContext::eModeRun), start->GetID(), true);
+        const double taken = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        const DlgInstance* run = Manager().GetInstance(id);
+        const DlgNodeInstance* reached = run ? run->GetCurrentNodeInstance() : nullptr;
+        EXPECT_EQ(reached ? reached->GetNode() : nullptr, last);
+        Frame();
+        EXPECT_TRUE(Manager().GetInstances().empty());
+        // Nodes are referred to weakly through a table of a fixed size, which the runs must not fill.
+        EXPECT_TRUE(TheDlg().DeleteChainFrom(start->GetID(), true));
+        return taken;
+    };
+    // The least of three runs of each length, taken in turns, against the noise of a shared machine.
+    double few = 1e9, many = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        few = std::min(few, seconds(2000));
+        many = std::min(many, seconds(32000));
+    }
+    EXPECT_LT(many, few * 40);
 }
 
 TEST_F(DlgRun, ALoopThroughAJumpTakesAFrameATurn) {
