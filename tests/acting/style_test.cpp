@@ -1,5 +1,6 @@
 #include "acting/style.h"
 
+#include <chrono>
 #include <utility>
 
 #include "acting/palette_class_status.h"
@@ -94,6 +95,7 @@ TEST(StyleIdleName, SplitsTheClassFromTheGroupInParentheses) {
         {"angry (stomping) fast", "angry  fast", "stomping"},
         {" angry (", " angry (", ""},
         {"(a)(b) calm", "calm", "a"},
+        {"a((b)c)d(e", "ac)d(e", "(b"},
         {"calm", "calm", ""},
     };
     for (const auto& c : kCases) {
@@ -101,6 +103,27 @@ TEST(StyleIdleName, SplitsTheClassFromTheGroupInParentheses) {
         EXPECT_EQ(name.mClass, c.mClass) << c.mValue;
         EXPECT_EQ(name.mGroup, c.mGroup) << c.mValue;
     }
+}
+
+// The groups are cut out of the class in one pass, so that a value of sixteen times the pairs of parentheses
+// takes some sixteen times as long, where cutting them one by one, each time from the start, took hundreds.
+TEST(StyleIdleName, ParsingCostsTheLengthAndNotItsSquare) {
+    const auto seconds = [](int pairs) {
+        String value;
+        for (int i = 0; i < pairs; ++i) value += "x()";
+        const auto start = std::chrono::steady_clock::now();
+        const StyleIdleName name = StyleIdleName::Parse(value);
+        const double taken = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(name.mClass, String(static_cast<std::size_t>(pairs), 'x'));
+        return taken;
+    };
+    // The least of five runs of each size, taken in turns, against the noise of a shared machine.
+    double few = 1e9, many = 1e9;
+    for (int run = 0; run < 5; ++run) {
+        few = std::min(few, seconds(4000));
+        many = std::min(many, seconds(64000));
+    }
+    EXPECT_LT(many, few * 40);
 }
 
 TEST_F(StyleTest, InPersistentModeTheStyleIdleSwitchesClassesAndGroups) {
