@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <future>
 #include <string_view>
 #include <thread>
 
@@ -297,6 +298,89 @@ TEST(MixerStreams, AStreamThatFallsBehindWaitsAndEndsAtItsEnd) {
     const std::vector<float> out = RenderSeconds(mixer, 1.0, true);
     EXPECT_THAT(static_cast<double>(SoundingFrames(out, 2)) / kRate, DoubleNear(0.5, 0.002));
     EXPECT_FALSE(mixer.IsPlaying(voice));
+}
+
+// Frames of a mono sound of the mixer's rate whose samples count them, 1e-6 a frame, and whose seeks can be
+// refused or held until the test lets them go.
+class CountingDecoder final : public SoundDecoder {
+public:
+    explicit CountingDecoder(std::int64_t frames) { mFormat = {1, kRate, frames}; }
+
+    std::int64_t Read(std::span<float> samples) override {
+        const auto frames = std::min<std::int64_t>(std::ssize(samples), mFormat.mFrames - mNext);
+        for (std::int64_t i = 0; i < frames; ++i) samples[i] = static_cast<float>(mNext + i) * 1e-6f;
+        mNext += frames;
+        return frames;
+    }
+    bool Seek(std::int64_t frame) override {
+        if (mpSeeking) {
+            mpSeeking->set_value();
+            mRelease.wait();
+        }
+        if (mbRefuse || frame < 0 || frame > mFormat.mFrames) return false;
+        mNext = frame;
+        return true;
+    }
+
+    bool mbRefuse = false;
+    std::promise<void>* mpSeeking = nullptr;
+    std::shared_future<void> mRelease;
+
+private:
+    std::int64_t mNext = 0;
+};
+
+// A seek that the decoder refuses leaves it where it was: the stream then ends, rather than play on from
+// there under the numbers of the frames asked for, which would also teach it a wrong length at its end.
+TEST(MixerStreams, ARefusedSeekEndsTheStream) {
+    Mixer mixer;
+    auto decoder = std::make_unique<CountingDecoder>(10 * kRate);
+    CountingDecoder& counting = *decoder;
+    const int voice = mixer.PlayStream(std::move(decoder), {});
+    EXPECT_THAT(RenderSeconds(mixer, 0.25, true)[2 * 1000], FloatNear(1000e-6f, 1e-9f));
+    counting.mbRefuse = true;
+    ASSERT_TRUE(mixer.Seek(voice, 5.0));
+    EXPECT_EQ(SoundingFrames(RenderSeconds(mixer, 0.25, true), 2), 0);
+    EXPECT_FALSE(mixer.IsPlaying(voice));
+    EXPECT_EQ(mixer.GetLength(voice), 10.0);
+}
+
+// A stream shorter than its buffer is decoded to its end at once; a seek then plays from there, also when the
+// audio thread mixes before the streaming thread has sought.
+TEST(MixerStreams, ASeekAfterTheDecoderHasEndedPlaysFromThere) {
+    Mixer mixer;
+    const int voice = mixer.PlayStream(std::make_unique<CountingDecoder>(kRate), {});
+    RenderSeconds(mixer, 0.25, true);
+    ASSERT_TRUE(mixer.Seek(voice, 0.5));
+    RenderSeconds(mixer, 0.01);
+    EXPECT_THAT(RenderSeconds(mixer, 0.01, true)[0], FloatNear(kRate / 2 * 1e-6f, 1e-9f));
+    EXPECT_TRUE(mixer.IsPlaying(voice));
+}
+
+// The streaming thread seeks outside the lock of the stream's buffer, so that the audio thread, which takes
+// that lock under the mixer's own, and with it every call of the main thread, never waits for a file.
+TEST(MixerStreams, TheMixGoesOnWhileAStreamSeeks) {
+    Mixer mixer;
+    auto decoder = std::make_unique<CountingDecoder>(kRate);
+    CountingDecoder& counting = *decoder;
+    std::promise<void> seeking;
+    std::promise<void> release;
+    counting.mpSeeking = &seeking;
+    counting.mRelease = release.get_future().share();
+    const int voice = mixer.PlayStream(std::move(decoder), {});
+    ASSERT_TRUE(mixer.Seek(voice, 0.5));
+    std::thread pump([&] { mixer.Pump(); });
+    seeking.get_future().wait();
+    std::future<void> mixed = std::async(std::launch::async, [&] {
+        RenderSeconds(mixer, 0.05);
+        (void)mixer.IsPlaying(voice);
+    });
+    const bool done = mixed.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    release.set_value();
+    pump.join();
+    mixed.wait();
+    EXPECT_TRUE(done);
+    EXPECT_THAT(RenderSeconds(mixer, 0.01, true)[0], FloatNear(kRate / 2 * 1e-6f, 1e-9f));
 }
 
 // An Ogg file cut off inside its first page of sound opens, of a length of no frame, and gives no frame from
