@@ -129,17 +129,26 @@ String& String::ReplaceAll(std::string_view pattern, std::string_view replacemen
     return *this;
 }
 
-String& String::RemoveBetween(std::string_view opening, std::string_view closing) {
+// What lies before a cut holds neither character, so the search goes on after the cut, and what stays is
+// copied once.
+String& String::RemoveBetween(char opening, char closing) {
+    std::string kept;
+    std::size_t at = 0;
     for (;;) {
-        const std::size_t first = find(opening);
-        const std::size_t last = find(closing);
-        if (last == npos || first >= last) return *this;
-        erase(first, last - first + 1);
+        const std::size_t first = find(opening, at);
+        const std::size_t last = find(closing, at);
+        if (last == npos || first >= last) break;
+        kept.append(*this, at, first - at);
+        at = last + 1;
     }
+    if (at == 0) return *this;
+    kept.append(*this, at);
+    assign(std::move(kept));
+    return *this;
 }
 
 String& String::StripBracketedText() {
-    return RemoveBetween(kOpenBracket, kCloseBracket).RemoveBetween(kOpenBrace, kCloseBrace).Trim();
+    return RemoveBetween('[', ']').RemoveBetween('{', '}').Trim();
 }
 
 std::vector<String::Section> String::ExtractBetween(std::string_view opening,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <chrono>
 
 namespace kestrune {
 namespace {
@@ -57,14 +58,38 @@ TEST(String, Editing) {
         {String("a<b: c>").MakeValidFileName(), "a_b__c_"},
         {String("\\\"").EscapeBackslashes().EscapeQuotes(), "\\\\\\\""},
         {String("A\xC4z").ToLower(), "a\xC4z"},
-        {String("x[1]y[2]").RemoveBetween("[", "]"), "xy"},
-        {String("x]y[z]").RemoveBetween("[", "]"), "x]y[z]"},
+        {String("x[1]y[2]").RemoveBetween('[', ']'), "xy"},
+        {String("x]y[z]").RemoveBetween('[', ']'), "x]y[z]"},
+        {String("a[[b]c]d[e]").RemoveBetween('[', ']'), "ac]d[e]"},
+        {String("a[b]c]d[e").RemoveBetween('[', ']'), "ac]d[e"},
         {String("[sad] Oh{nod} dear. ").StripBracketedText(), "Oh dear."},
         {String(-0.25f), "-0.250000"},
         {String(FLT_MAX), "340282346638528859811704183484516925440.000000"},
         {String(4294967295u), "4294967295"},
     };
     for (const auto& [result, expected] : cases) EXPECT_EQ(result, expected);
+}
+
+// The cuts go in one pass over the text, so that sixteen times the bracketed pairs take some sixteen times as
+// long, where cutting them one by one, each with a search from the start and a move of the rest, took
+// hundreds: the spoken part of a long line held the frame.
+TEST(String, RemovingBetweenCostsTheLengthAndNotItsSquare) {
+    const auto seconds = [](int pairs) {
+        String text;
+        for (int i = 0; i < pairs; ++i) text += "x[]";
+        const auto start = std::chrono::steady_clock::now();
+        text.RemoveBetween('[', ']');
+        const double taken = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(text, String(static_cast<std::size_t>(pairs), 'x'));
+        return taken;
+    };
+    // The least of five runs of each size, taken in turns, against the noise of a shared machine.
+    double few = 1e9, many = 1e9;
+    for (int run = 0; run < 5; ++run) {
+        few = std::min(few, seconds(4000));
+        many = std::min(many, seconds(64000));
+    }
+    EXPECT_LT(many, few * 40);
 }
 
 TEST(String, ReplaceAllRescansButAlwaysEnds) {
