@@ -1,6 +1,5 @@
 #include "acting/style.h"
 
-#include <chrono>
 #include <utility>
 
 #include "acting/palette_class_status.h"
@@ -10,6 +9,7 @@
 #include "engine/periodic.h"
 #include "scene/agent.h"
 #include "scene/node.h"
+#include "support/growth.h"
 #include "support/scene_fixture.h"
 
 namespace kestrune {
@@ -111,19 +111,12 @@ TEST(StyleIdleName, ParsingCostsTheLengthAndNotItsSquare) {
     const auto seconds = [](int pairs) {
         String value;
         for (int i = 0; i < pairs; ++i) value += "x()";
-        const auto start = std::chrono::steady_clock::now();
-        const StyleIdleName name = StyleIdleName::Parse(value);
-        const double taken = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        StyleIdleName name;
+        const double taken = SecondsOf([&] { name = StyleIdleName::Parse(value); });
         EXPECT_EQ(name.mClass, String(static_cast<std::size_t>(pairs), 'x'));
         return taken;
     };
-    // The least of five runs of each size, taken in turns, against the noise of a shared machine.
-    double few = 1e9, many = 1e9;
-    for (int run = 0; run < 5; ++run) {
-        few = std::min(few, seconds(4000));
-        many = std::min(many, seconds(64000));
-    }
-    EXPECT_LT(many, few * 40);
+    EXPECT_LT(GrowthOfSeconds(4000, 64000, seconds), 40);
 }
 
 TEST_F(StyleTest, InPersistentModeTheStyleIdleSwitchesClassesAndGroups) {

@@ -1,7 +1,6 @@
-#include <chrono>
-
 #include "chore_fixture.h"
 #include "render/assets/texture.h"
+#include "support/growth.h"
 
 namespace kestrune {
 namespace {
@@ -116,9 +115,7 @@ TEST_F(ChoreEditTest, LoopsCostTheirNumberAndNotItsSquare) {
                   0);
         resource.SetBlockSelected(0, true);
         mConsole.Clear();
-        const auto start = std::chrono::steady_clock::now();
-        resource.LoopSelectedBlocks();
-        const double taken = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double taken = SecondsOf([&] { resource.LoopSelectedBlocks(); });
         const auto& samples = resource.FindKeyframedControlValue(Symbol("time"))->mSamples;
         EXPECT_GE(samples.GetSize(), 2 * loops);
         EXPECT_TRUE(std::ranges::is_sorted(samples, {}, &KeyframedSample<float>::mTime));
@@ -126,13 +123,7 @@ TEST_F(ChoreEditTest, LoopsCostTheirNumberAndNotItsSquare) {
         mChore.RemoveResource(0);
         return taken;
     };
-    // The least of five runs of each size, taken in turns, against the noise of a shared machine.
-    double few = 1e9, many = 1e9;
-    for (int run = 0; run < 5; ++run) {
-        few = std::min(few, seconds(2000));
-        many = std::min(many, seconds(8000));
-    }
-    EXPECT_LT(many, few * 11);
+    EXPECT_LT(GrowthOfSeconds(2000, 8000, seconds), 11);
 }
 
 TEST_F(ChoreEditTest, InsertingTimeMovesBlocksKeysAndGuidesAndLengthensTheChore) {

@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
-#include <chrono>
+
+#include "support/growth.h"
 
 namespace kestrune {
 namespace {
@@ -77,19 +78,11 @@ TEST(String, RemovingBetweenCostsTheLengthAndNotItsSquare) {
     const auto seconds = [](int pairs) {
         String text;
         for (int i = 0; i < pairs; ++i) text += "x[]";
-        const auto start = std::chrono::steady_clock::now();
-        text.RemoveBetween('[', ']');
-        const double taken = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double taken = SecondsOf([&] { text.RemoveBetween('[', ']'); });
         EXPECT_EQ(text, String(static_cast<std::size_t>(pairs), 'x'));
         return taken;
     };
-    // The least of five runs of each size, taken in turns, against the noise of a shared machine.
-    double few = 1e9, many = 1e9;
-    for (int run = 0; run < 5; ++run) {
-        few = std::min(few, seconds(4000));
-        many = std::min(many, seconds(64000));
-    }
-    EXPECT_LT(many, few * 40);
+    EXPECT_LT(GrowthOfSeconds(4000, 64000, seconds), 40);
 }
 
 TEST(String, ReplaceAllRescansButAlwaysEnds) {

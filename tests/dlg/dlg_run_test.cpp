@@ -1,4 +1,3 @@
-#include <chrono>
 #include <set>
 
 #include "dlg/nodes/dlg_node_chooser.h"
@@ -11,6 +10,7 @@
 #include "dlg/run/dlg_node_instance_sequencer.h"
 #include "dlg_fixture.h"
 #include "platform/clock.h"
+#include "support/growth.h"
 #include "support/stream_files.h"
 
 namespace kestrune {
@@ -131,9 +131,10 @@ TEST_F(DlgRun, AChainOfInstantNodesCostsItsLengthAndNotItsSquare) {
             node->mPrev.mDlgObjID = last->GetID();
             last = node;
         }
-        const auto begin = std::chrono::steady_clock::now();
-        const int id = Manager().StartInstance(DlgContext(mhDlg, DlgContext::eModeRun), start->GetID(), true);
-        const double taken = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        int id = -1;
+        const double taken = SecondsOf([&] {
+            id = Manager().StartInstance(DlgContext(mhDlg, DlgContext::eModeRun), start->GetID(), true);
+        });
         const DlgInstance* run = Manager().GetInstance(id);
         const DlgNodeInstance* reached = run ? run->GetCurrentNodeInstance() : nullptr;
         EXPECT_EQ(reached ? reached->GetNode() : nullptr, last);
@@ -143,13 +144,7 @@ TEST_F(DlgRun, AChainOfInstantNodesCostsItsLengthAndNotItsSquare) {
         EXPECT_TRUE(TheDlg().DeleteChainFrom(start->GetID(), true));
         return taken;
     };
-    // The least of three runs of each length, taken in turns, against the noise of a shared machine.
-    double few = 1e9, many = 1e9;
-    for (int run = 0; run < 3; ++run) {
-        few = std::min(few, seconds(2000));
-        many = std::min(many, seconds(32000));
-    }
-    EXPECT_LT(many, few * 40);
+    EXPECT_LT(GrowthOfSeconds(2000, 32000, seconds), 40);
 }
 
 TEST_F(DlgRun, ALoopThroughAJumpTakesAFrameATurn) {
