@@ -74,7 +74,7 @@ public:
             (CanRead(middle) ? there : missing) = middle;
         }
         mFormat.mFrames = there + 1;
-        return mpFile && sf_seek(mpFile, 0, SEEK_SET) == 0;
+        return mpFile && (sf_seek(mpFile, 0, SEEK_SET) == 0 || Reopen());
     }
 
     std::int64_t Read(std::span<float> samples) override {
@@ -93,6 +93,12 @@ private:
         std::array<float, kMaxChannels> sample{};
         if (sf_seek(mpFile, frame, SEEK_SET) == frame && sf_readf_float(mpFile, sample.data(), 1) == 1)
             return true;
+        Reopen();
+        return false;
+    }
+
+    // At the start of the data; false, with no file, when they no longer open as they did.
+    bool Reopen() {
         sf_close(mpFile);
         SF_INFO info = mAsked;
         mpFile = mpSource->Seek(0) ? OpenFile(*mpSource, info) : nullptr;
@@ -100,7 +106,7 @@ private:
             sf_close(mpFile);
             mpFile = nullptr;
         }
-        return false;
+        return mpFile != nullptr;
     }
 
     std::unique_ptr<DataSource> mpSource;
