@@ -368,7 +368,7 @@ void Chore::ExtractActingCommands(const std::vector<AgentBlock>& in, ActingComma
             continue;
         }
         String text = line->GetText();
-        text.RemoveBetween('[', ']');
+        text.RemoveBetween(kOpenBracket, kCloseBracket);
         text = Trimmed(text);
         const String actor = line->GetPrefix();
         const std::vector<String::Section> sections = text.ExtractBetween(kOpenBrace, kCloseBrace);
@@ -395,7 +395,7 @@ void Chore::ExtractActingCommands(const std::vector<AgentBlock>& in, ActingComma
 
 float SilentLineLength(const String& text, const String& actor) {
     String spoken = text;
-    spoken.RemoveBetween('[', ']');
+    spoken.RemoveBetween(kOpenBracket, kCloseBracket);
     for (const String::Section& section : spoken.ExtractBetween(kOpenBrace, kCloseBrace)) {
         const String command = Trimmed(section.mText);
         if (command.empty()) continue;
@@ -420,7 +420,7 @@ void Chore::GetStyleIdleContexts(ActingCommandSequence& out) {
         for (int key = 0; key < idle->GetNumSamples(); ++key) {
             Context context;
             String name = *static_cast<const String*>(idle->GetSampleValuePtr(key));
-            name.RemoveBetween('(', ')');
+            name.RemoveBetween("(", ")");
             context.mArguments["palclass"] = name;
             context.mTime = idle->GetSampleTime(key);
             out.InsertByTime(context);

@@ -129,26 +129,35 @@ String& String::ReplaceAll(std::string_view pattern, std::string_view replacemen
     return *this;
 }
 
-// What lies before a cut holds neither character, so the search goes on after the cut, and what stays is
-// copied once.
-String& String::RemoveBetween(char opening, char closing) {
-    std::string kept;
-    std::size_t at = 0;
-    for (;;) {
-        const std::size_t first = find(opening, at);
-        const std::size_t last = find(closing, at);
-        if (last == npos || first >= last) break;
-        kept.append(*this, at, first - at);
-        at = last + 1;
+String& String::RemoveBetween(std::string_view opening, std::string_view closing) {
+    if (opening.size() == 1 && closing.size() == 1) {
+        // What lies before a cut then holds neither character, so the search goes on after the cut, and what
+        // stays is copied once.
+        std::string kept;
+        std::size_t at = 0;
+        for (;;) {
+            const std::size_t first = find(opening[0], at);
+            const std::size_t last = find(closing[0], at);
+            if (last == npos || first >= last) break;
+            kept.append(*this, at, first - at);
+            at = last + 1;
+        }
+        if (at == 0) return *this;
+        kept.append(*this, at);
+        assign(std::move(kept));
+        return *this;
     }
-    if (at == 0) return *this;
-    kept.append(*this, at);
-    assign(std::move(kept));
-    return *this;
+    // Longer texts can form anew across a cut, so each search starts from the beginning again.
+    for (;;) {
+        const std::size_t first = find(opening);
+        const std::size_t last = find(closing);
+        if (last == npos || first >= last) return *this;
+        erase(first, last - first + 1);
+    }
 }
 
 String& String::StripBracketedText() {
-    return RemoveBetween('[', ']').RemoveBetween('{', '}').Trim();
+    return RemoveBetween(kOpenBracket, kCloseBracket).RemoveBetween(kOpenBrace, kCloseBrace).Trim();
 }
 
 std::vector<String::Section> String::ExtractBetween(std::string_view opening,

@@ -91,9 +91,8 @@ public:
     // Also replaces what a replacement forms with its neighbours, unless that could go on for ever.
     String& ReplaceAll(std::string_view pattern, std::string_view replacement);
 
-    // Removes each opening character with the first closing one after it and what lies between, until a
-    // closing character comes before the next opening one.
-    String& RemoveBetween(char opening, char closing);
+    // Stops at a closing text that comes before the first opening text.
+    String& RemoveBetween(std::string_view opening, std::string_view closing);
 
     // Leaves the spoken part of a line: no [director's comments] and no {acting commands}.
     String& StripBracketedText();

@@ -59,10 +59,11 @@ TEST(String, Editing) {
         {String("a<b: c>").MakeValidFileName(), "a_b__c_"},
         {String("\\\"").EscapeBackslashes().EscapeQuotes(), "\\\\\\\""},
         {String("A\xC4z").ToLower(), "a\xC4z"},
-        {String("x[1]y[2]").RemoveBetween('[', ']'), "xy"},
-        {String("x]y[z]").RemoveBetween('[', ']'), "x]y[z]"},
-        {String("a[[b]c]d[e]").RemoveBetween('[', ']'), "ac]d[e]"},
-        {String("a[b]c]d[e").RemoveBetween('[', ']'), "ac]d[e"},
+        {String("x[1]y[2]").RemoveBetween("[", "]"), "xy"},
+        {String("x]y[z]").RemoveBetween("[", "]"), "x]y[z]"},
+        {String("a[[b]c]d[e]").RemoveBetween("[", "]"), "ac]d[e]"},
+        {String("a[b]c]d[e").RemoveBetween("[", "]"), "ac]d[e"},
+        {String("a<<b>>c<<>d>>").RemoveBetween("<<", ">>"), "a>c>"},
         {String("[sad] Oh{nod} dear. ").StripBracketedText(), "Oh dear."},
         {String(-0.25f), "-0.250000"},
         {String(FLT_MAX), "340282346638528859811704183484516925440.000000"},
@@ -78,7 +79,7 @@ TEST(String, RemovingBetweenCostsTheLengthAndNotItsSquare) {
     const auto seconds = [](int pairs) {
         String text;
         for (int i = 0; i < pairs; ++i) text += "x[]";
-        const double taken = SecondsOf([&] { text.RemoveBetween('[', ']'); });
+        const double taken = SecondsOf([&] { text.RemoveBetween("[", "]"); });
         EXPECT_EQ(text, String(static_cast<std::size_t>(pairs), 'x'));
         return taken;
     };
