@@ -31,11 +31,18 @@ StyleIdleName StyleIdleName::Parse(const String& value) {
     if (open == String::npos || close == String::npos) return {value, {}};
     StyleIdleName name;
     if (close > open) name.mGroup = value.substr(open + 1, close - open - 1);
-    String text = value;
-    for (std::size_t from = text.find('('); from != String::npos; from = text.find('(')) {
-        const std::size_t to = text.find(')', from);
-        if (to == String::npos) break;
-        text.erase(from, to - from + 1);
+    // Each "(" and the first ")" after it go with what lies between; from a "(" that none follows on, the
+    // rest stays.
+    String text;
+    for (std::size_t at = 0; at < value.size();) {
+        const std::size_t from = value.find('(', at);
+        const std::size_t to = from == String::npos ? String::npos : value.find(')', from);
+        if (to == String::npos) {
+            text.append(value, at);
+            break;
+        }
+        text.append(value, at, from - at);
+        at = to + 1;
     }
     const std::size_t first = text.find_first_not_of(kWhitespace);
     const std::size_t last = text.find_last_not_of(kWhitespace);

@@ -9,6 +9,7 @@
 
 #pragma once
 
+#include <span>
 #include <type_traits>
 
 #include "anim/anim_or_chore.h"
@@ -95,6 +96,9 @@ public:
     // Adds a key, also beside one at the same time, which it reports. A time that is no number adds nothing.
     // Mode 0 asks for eTangentKnot.
     void SetValue(float time, const T& value, int tangentMode = eTangentUnknown);
+    // Adds the keys, which are not this value's own, as SetValue adds each in turn, with one sort for all of
+    // them, and reports coincident keys once.
+    void SetValues(std::span<const Sample> keys);
 
     // Keyframed view
     [[nodiscard]] int GetNumSamples() const override { return mSamples.GetSize(); }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "anim/animated_value_impl.h"
 #include "anim/compressed_keys.h"
@@ -152,6 +153,34 @@ void KeyframedValue<T>::SetValue(float time, const T& value, int tangentMode) {
     sample.mValue = std::move(copy);
     sample.mTime = time;
     sample.mTangentMode = tangentMode == eTangentUnknown ? eTangentKnot : tangentMode;
+    SortSamples();
+    UpdateSamples();
+}
+
+// Appended in their order and sorted once, the keys stand as a sort after each would leave them, since the
+// sort is stable.
+template <class T>
+void KeyframedValue<T>::SetValues(std::span<const Sample> keys) {
+    std::vector<float> present;
+    present.reserve(mSamples.GetSize());
+    for (const Sample& sample : mSamples) present.push_back(sample.mTime);
+    std::ranges::sort(present);
+    std::vector<float> added;
+    for (const Sample& key : keys) {
+        if (!std::isfinite(key.mTime)) continue;
+        Sample& sample = mSamples.Append(key);
+        if (sample.mTangentMode == eTangentUnknown) sample.mTangentMode = eTangentKnot;
+        added.push_back(key.mTime);
+    }
+    if (added.empty()) return;
+    std::ranges::sort(added);
+    bool coincident = false;
+    for (std::size_t i = 0; i < added.size() && !coincident; ++i) {
+        const auto near = std::ranges::lower_bound(present, added[i] - kCoincidence);
+        coincident = (near != present.end() && *near <= added[i] + kCoincidence) ||
+                     (i > 0 && added[i] - added[i - 1] <= kCoincidence);
+    }
+    if (coincident) Log("{}: Coincident samples!\n", detail::SetValueName<T>());
     SortSamples();
     UpdateSamples();
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "anim/animation.h"
 #include "audio/sound_data.h"
@@ -513,17 +514,26 @@ void ChoreResource::RetimeRange(float from, float to, float newLength) {
 void ChoreResource::LoopSelectedBlocks() {
     KeyframedValue<float>* time = FindKeyframedControlValue(kTimeName);
     if (!time || !(mResLength > 0.0f)) return;
+    std::vector<KeyframedSample<float>> keys;
+    const auto key = [&keys](float at, float value, int tangentMode) {
+        KeyframedSample<float>& sample = keys.emplace_back();
+        sample.mTime = at;
+        sample.mValue = value;
+        sample.mTangentMode = tangentMode;
+    };
     for (const Block& block : mBlocks) {
         if (!block.mbSelected) continue;
         time->RemoveKeys(block.mStartTime, block.mEndTime);
-        time->SetValue(block.mStartTime, 0.0f, eTangentKnot);
+        keys.clear();
+        key(block.mStartTime, 0.0f, eTangentKnot);
         float loopStart = block.mStartTime;
         for (float t = block.mStartTime + mResLength; t < block.mEndTime && t > loopStart; t += mResLength) {
-            time->SetValue(t, 1.0f, eTangentStepped);
-            time->SetValue(t + 0.0001f, 0.0f, eTangentKnot);
+            key(t, 1.0f, eTangentStepped);
+            key(t + 0.0001f, 0.0f, eTangentKnot);
             loopStart = t;
         }
-        time->SetValue(block.mEndTime, (block.mEndTime - loopStart) / mResLength, eTangentKnot);
+        key(block.mEndTime, (block.mEndTime - loopStart) / mResLength, eTangentKnot);
+        time->SetValues(keys);
     }
 }
 

@@ -130,6 +130,24 @@ String& String::ReplaceAll(std::string_view pattern, std::string_view replacemen
 }
 
 String& String::RemoveBetween(std::string_view opening, std::string_view closing) {
+    if (opening.size() == 1 && closing.size() == 1) {
+        // What lies before a cut then holds neither character, so the search goes on after the cut, and what
+        // stays is copied once.
+        std::string kept;
+        std::size_t at = 0;
+        for (;;) {
+            const std::size_t first = find(opening[0], at);
+            const std::size_t last = find(closing[0], at);
+            if (last == npos || first >= last) break;
+            kept.append(*this, at, first - at);
+            at = last + 1;
+        }
+        if (at == 0) return *this;
+        kept.append(*this, at);
+        assign(std::move(kept));
+        return *this;
+    }
+    // Longer texts can form anew across a cut, so each search starts from the beginning again.
     for (;;) {
         const std::size_t first = find(opening);
         const std::size_t last = find(closing);

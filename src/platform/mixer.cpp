@@ -210,18 +210,26 @@ void Mixer::Pump() {
         for (;;) {
             std::int64_t generation = 0;
             std::int64_t room = 0;
+            std::int64_t seek = -1;
             {
                 const std::lock_guard buffer(voice->mBufferMutex);
-                if (voice->mPendingSeek >= 0) {
-                    decoder.Seek(voice->mPendingSeek);
-                    voice->mNextFrame = voice->mFirst;
-                    voice->mbDecoderEnded = false;
-                    voice->mPendingSeek = -1;
-                    rewound = false;
-                }
-                if (voice->mbDecoderEnded) break;
+                seek = voice->mPendingSeek;
+                if (seek < 0 && voice->mbDecoderEnded) break;
                 generation = voice->mGeneration;
                 room = voice->mCapacity - (voice->mNextFrame - voice->mFirst);
+            }
+            if (seek >= 0) {
+                // Seeking is file work, which the audio thread must not wait for.
+                const bool sought = decoder.Seek(seek);
+                rewound = false;
+                const std::lock_guard buffer(voice->mBufferMutex);
+                if (voice->mGeneration != generation) continue;
+                voice->mNextFrame = voice->mFirst;
+                // A decoder that refuses the frame is still where it was, and what it gives would be numbered
+                // as the frames asked for; the stream ends there instead.
+                voice->mbDecoderEnded = !sought;
+                voice->mPendingSeek = -1;
+                continue;
             }
             if (room < kDecodeChunkFrames) break;
 
@@ -369,6 +377,8 @@ bool Mixer::Seek(int voice, double seconds) {
     found->mCount = 0;
     found->mNextFrame = whole;
     found->mPendingSeek = whole;
+    // Until the streaming thread has sought, the stream waits rather than ends.
+    found->mbDecoderEnded = false;
     ++found->mGeneration;
     return true;
 }

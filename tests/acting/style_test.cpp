@@ -9,6 +9,7 @@
 #include "engine/periodic.h"
 #include "scene/agent.h"
 #include "scene/node.h"
+#include "support/growth.h"
 #include "support/scene_fixture.h"
 
 namespace kestrune {
@@ -94,6 +95,7 @@ TEST(StyleIdleName, SplitsTheClassFromTheGroupInParentheses) {
         {"angry (stomping) fast", "angry  fast", "stomping"},
         {" angry (", " angry (", ""},
         {"(a)(b) calm", "calm", "a"},
+        {"a((b)c)d(e", "ac)d(e", "(b"},
         {"calm", "calm", ""},
     };
     for (const auto& c : kCases) {
@@ -101,6 +103,20 @@ TEST(StyleIdleName, SplitsTheClassFromTheGroupInParentheses) {
         EXPECT_EQ(name.mClass, c.mClass) << c.mValue;
         EXPECT_EQ(name.mGroup, c.mGroup) << c.mValue;
     }
+}
+
+// The groups are cut out of the class in one pass, so that a value of sixteen times the pairs of parentheses
+// takes some sixteen times as long, where cutting them one by one, each time from the start, took hundreds.
+TEST(StyleIdleName, ParsingCostsTheLengthAndNotItsSquare) {
+    const auto seconds = [](int pairs) {
+        String value;
+        for (int i = 0; i < pairs; ++i) value += "x()";
+        StyleIdleName name;
+        const double taken = SecondsOf([&] { name = StyleIdleName::Parse(value); });
+        EXPECT_EQ(name.mClass, String(static_cast<std::size_t>(pairs), 'x'));
+        return taken;
+    };
+    EXPECT_LT(GrowthOfSeconds(4000, 64000, seconds), 40);
 }
 
 TEST_F(StyleTest, InPersistentModeTheStyleIdleSwitchesClassesAndGroups) {

@@ -1,5 +1,6 @@
 #include "chore_fixture.h"
 #include "render/assets/texture.h"
+#include "support/growth.h"
 
 namespace kestrune {
 namespace {
@@ -101,6 +102,28 @@ TEST_F(ChoreEditTest, ABlockBeyondThePrecisionOfItsLengthGetsNoLoops) {
     resource.LoopSelectedBlocks();
     EXPECT_THAT(KeysOf(*resource.FindKeyframedControlValue(Symbol("time"))),
                 ElementsAre(std::pair{1e8f, 0.0f}, std::pair{2e8f, 1e8f}));
+}
+
+// Each loop adds its keys to the time curve with the others at once, so that four times the loops take about
+// four times as long, where adding them one by one, each with a look at every key, took sixteen times: a
+// script that looped a block by a length of a thousandth held the frame for seconds.
+TEST_F(ChoreEditTest, LoopsCostTheirNumberAndNotItsSquare) {
+    const auto seconds = [&](int loops) {
+        ChoreResource& resource = MakeResource(0.001f);
+        mChore.mLength = 1000.0f;
+        EXPECT_EQ(resource.AddBlock(0.0f, 0.0f, eTangentKnot, 0.0f, 0.0f, 0.001f * float(loops), true, 1.0f),
+                  0);
+        resource.SetBlockSelected(0, true);
+        mConsole.Clear();
+        const double taken = SecondsOf([&] { resource.LoopSelectedBlocks(); });
+        const auto& samples = resource.FindKeyframedControlValue(Symbol("time"))->mSamples;
+        EXPECT_GE(samples.GetSize(), 2 * loops);
+        EXPECT_TRUE(std::ranges::is_sorted(samples, {}, &KeyframedSample<float>::mTime));
+        EXPECT_EQ(CountLines("KeyframedValue<float>::SetValue: Coincident samples!"), 1);
+        mChore.RemoveResource(0);
+        return taken;
+    };
+    EXPECT_LT(GrowthOfSeconds(2000, 8000, seconds), 11);
 }
 
 TEST_F(ChoreEditTest, InsertingTimeMovesBlocksKeysAndGuidesAndLengthensTheChore) {

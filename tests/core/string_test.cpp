@@ -4,6 +4,8 @@
 
 #include <cfloat>
 
+#include "support/growth.h"
+
 namespace kestrune {
 namespace {
 
@@ -59,12 +61,29 @@ TEST(String, Editing) {
         {String("A\xC4z").ToLower(), "a\xC4z"},
         {String("x[1]y[2]").RemoveBetween("[", "]"), "xy"},
         {String("x]y[z]").RemoveBetween("[", "]"), "x]y[z]"},
+        {String("a[[b]c]d[e]").RemoveBetween("[", "]"), "ac]d[e]"},
+        {String("a[b]c]d[e").RemoveBetween("[", "]"), "ac]d[e"},
+        {String("a<<b>>c<<>d>>").RemoveBetween("<<", ">>"), "a>c>"},
         {String("[sad] Oh{nod} dear. ").StripBracketedText(), "Oh dear."},
         {String(-0.25f), "-0.250000"},
         {String(FLT_MAX), "340282346638528859811704183484516925440.000000"},
         {String(4294967295u), "4294967295"},
     };
     for (const auto& [result, expected] : cases) EXPECT_EQ(result, expected);
+}
+
+// The cuts go in one pass over the text, so that sixteen times the bracketed pairs take some sixteen times as
+// long, where cutting them one by one, each with a search from the start and a move of the rest, took
+// hundreds: the spoken part of a long line held the frame.
+TEST(String, RemovingBetweenCostsTheLengthAndNotItsSquare) {
+    const auto seconds = [](int pairs) {
+        String text;
+        for (int i = 0; i < pairs; ++i) text += "x[]";
+        const double taken = SecondsOf([&] { text.RemoveBetween("[", "]"); });
+        EXPECT_EQ(text, String(static_cast<std::size_t>(pairs), 'x'));
+        return taken;
+    };
+    EXPECT_LT(GrowthOfSeconds(4000, 64000, seconds), 40);
 }
 
 TEST(String, ReplaceAllRescansButAlwaysEnds) {

@@ -10,6 +10,7 @@
 #include "dlg/run/dlg_node_instance_sequencer.h"
 #include "dlg_fixture.h"
 #include "platform/clock.h"
+#include "support/growth.h"
 #include "support/stream_files.h"
 
 namespace kestrune {
@@ -115,6 +116,35 @@ TEST_F(DlgRun, AChainThatLoopsThroughInstantNodesEndsWithinOneUpdate) {
     EXPECT_FALSE(Manager().GetInstance(id)->IsRunning());
     Frame();
     EXPECT_TRUE(Manager().GetInstances().empty());
+}
+
+// A run notes the nodes that it enters in an update in a set, so that a chain of sixteen times the instant
+// nodes, which one update runs through, takes some twenty times as long, where a search of the nodes entered
+// made it two hundred times: a chain of 60,000 nodes held its frame for a second.
+TEST_F(DlgRun, AChainOfInstantNodesCostsItsLengthAndNotItsSquare) {
+    const auto seconds = [&](int length) {
+        DlgNode* start = TheDlg().CreateNode(Factory(10), true, DlgObjID::kNull, true);
+        DlgNode* last = start;
+        for (int i = 0; i <= length; ++i) {
+            DlgNode* node = TheDlg().CreateNode(Factory(i < length ? 11 : 5), false, DlgObjID::kNull, true);
+            last->mNext.mDlgObjID = node->GetID();
+            node->mPrev.mDlgObjID = last->GetID();
+            last = node;
+        }
+        int id = -1;
+        const double taken = SecondsOf([&] {
+            id = Manager().StartInstance(DlgContext(mhDlg, DlgContext::eModeRun), start->GetID(), true);
+        });
+        const DlgInstance* run = Manager().GetInstance(id);
+        const DlgNodeInstance* reached = run ? run->GetCurrentNodeInstance() : nullptr;
+        EXPECT_EQ(reached ? reached->GetNode() : nullptr, last);
+        Frame();
+        EXPECT_TRUE(Manager().GetInstances().empty());
+        // Nodes are referred to weakly through a table of a fixed size, which the runs must not fill.
+        EXPECT_TRUE(TheDlg().DeleteChainFrom(start->GetID(), true));
+        return taken;
+    };
+    EXPECT_LT(GrowthOfSeconds(2000, 32000, seconds), 40);
 }
 
 TEST_F(DlgRun, ALoopThroughAJumpTakesAFrameATurn) {

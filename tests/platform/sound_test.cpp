@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <future>
 #include <string_view>
 #include <thread>
 
@@ -43,8 +44,8 @@ std::vector<float> RenderSeconds(Mixer& mixer, double seconds, bool pump = false
 
 TEST(SoundFiles, EveryKindDecodesToItsToneAndLength) {
     const std::vector<float> tone = MakeTone(440.0, 0.5, 44100, 2);
-    for (const SoundFileKind kind :
-         {SoundFileKind::eWav, SoundFileKind::eAiff, SoundFileKind::eOgg, SoundFileKind::eMp3}) {
+    for (const SoundFileKind kind : {SoundFileKind::eWav, SoundFileKind::eAiff, SoundFileKind::eOgg,
+                                     SoundFileKind::eMp3, SoundFileKind::eFlac}) {
         SCOPED_TRACE(static_cast<int>(kind));
         const std::unique_ptr<SoundDecoder> decoder = OpenBytes(EncodeSoundFile(tone, 2, 44100, kind));
         ASSERT_TRUE(decoder) << GetSoundError();
@@ -82,6 +83,38 @@ TEST(SoundFiles, SeekingAndRawSamples) {
                                              FloatNear(1.0f, 1e-4f), 0.0f));
     EXPECT_FALSE(OpenRawSamples(std::make_unique<MemorySource>(raw), 2, 22050, 12));
     EXPECT_FALSE(OpenRawSamples(std::make_unique<MemorySource>(raw), 2, kMaxSampleRate + 1, 16));
+}
+
+// A FLAC file whose stream header gives 0 frames, as a file written to a pipe has, and an Ogg file cut off do
+// not know their length, which the codec library gives as the largest count: some 1.9e14 s, for which a sound
+// played under a controller would never end. They give the length that they decode to, from their start.
+TEST(SoundFiles, ALengthThatTheFileDoesNotKnowIsCounted) {
+    const std::vector<std::uint8_t> flac =
+        EncodeSoundFile(MakeTone(440.0, 1.5, 8000), 1, 8000, SoundFileKind::eFlac);
+    // Behind "fLaC" and the header of the stream information, its last 36 bits of 13 bytes count the frames.
+    ASSERT_EQ(std::string_view(reinterpret_cast<const char*>(flac.data()), 4), "fLaC");
+    const std::vector<std::uint8_t> unknown = [bytes = flac]() mutable {
+        bytes[21] &= 0xF0;
+        std::fill_n(bytes.begin() + 22, 4, 0);
+        return bytes;
+    }();
+    const std::vector<std::uint8_t> ogg =
+        EncodeSoundFile(MakeTone(440.0, 20.0, 8000), 1, 8000, SoundFileKind::eOgg);
+    const std::vector<std::uint8_t> cut(ogg.begin(), ogg.begin() + std::ssize(ogg) / 2);
+
+    for (const auto& [file, whole] : {std::pair{&unknown, &flac}, std::pair{&cut, &ogg}}) {
+        const std::unique_ptr<SoundDecoder> decoder = OpenBytes(*file);
+        ASSERT_TRUE(decoder) << GetSoundError();
+        const std::int64_t frames = decoder->GetFormat().mFrames;
+        const std::shared_ptr<const DecodedSound> sound = DecodeWhole(*decoder);
+        const std::shared_ptr<const DecodedSound> expected = DecodeWhole(*OpenBytes(*whole));
+        ASSERT_TRUE(sound && expected);
+        EXPECT_EQ(frames, sound->GetFrames());
+        EXPECT_GT(frames, 8000);
+        ASSERT_LE(sound->mSamples.size(), expected->mSamples.size());
+        EXPECT_TRUE(std::equal(sound->mSamples.begin(), sound->mSamples.end(), expected->mSamples.begin()));
+        EXPECT_FALSE(decoder->Seek(frames + 1));
+    }
 }
 
 TEST(SoundFiles, DamagedDataOpenNothing) {
@@ -267,8 +300,91 @@ TEST(MixerStreams, AStreamThatFallsBehindWaitsAndEndsAtItsEnd) {
     EXPECT_FALSE(mixer.IsPlaying(voice));
 }
 
-// An Ogg file cut off inside its first page of sound opens, of no known length and so as a stream, and gives
-// no frame from its start: looping, it ends as it would once through rather than be read from the start for
+// Frames of a mono sound of the mixer's rate whose samples count them, 1e-6 a frame, and whose seeks can be
+// refused or held until the test lets them go.
+class CountingDecoder final : public SoundDecoder {
+public:
+    explicit CountingDecoder(std::int64_t frames) { mFormat = {1, kRate, frames}; }
+
+    std::int64_t Read(std::span<float> samples) override {
+        const auto frames = std::min<std::int64_t>(std::ssize(samples), mFormat.mFrames - mNext);
+        for (std::int64_t i = 0; i < frames; ++i) samples[i] = static_cast<float>(mNext + i) * 1e-6f;
+        mNext += frames;
+        return frames;
+    }
+    bool Seek(std::int64_t frame) override {
+        if (mpSeeking) {
+            mpSeeking->set_value();
+            mRelease.wait();
+        }
+        if (mbRefuse || frame < 0 || frame > mFormat.mFrames) return false;
+        mNext = frame;
+        return true;
+    }
+
+    bool mbRefuse = false;
+    std::promise<void>* mpSeeking = nullptr;
+    std::shared_future<void> mRelease;
+
+private:
+    std::int64_t mNext = 0;
+};
+
+// A seek that the decoder refuses leaves it where it was: the stream then ends, rather than play on from
+// there under the numbers of the frames asked for, which would also teach it a wrong length at its end.
+TEST(MixerStreams, ARefusedSeekEndsTheStream) {
+    Mixer mixer;
+    auto decoder = std::make_unique<CountingDecoder>(10 * kRate);
+    CountingDecoder& counting = *decoder;
+    const int voice = mixer.PlayStream(std::move(decoder), {});
+    EXPECT_THAT(RenderSeconds(mixer, 0.25, true)[2 * 1000], FloatNear(1000e-6f, 1e-9f));
+    counting.mbRefuse = true;
+    ASSERT_TRUE(mixer.Seek(voice, 5.0));
+    EXPECT_EQ(SoundingFrames(RenderSeconds(mixer, 0.25, true), 2), 0);
+    EXPECT_FALSE(mixer.IsPlaying(voice));
+    EXPECT_EQ(mixer.GetLength(voice), 10.0);
+}
+
+// A stream shorter than its buffer is decoded to its end at once; a seek then plays from there, also when the
+// audio thread mixes before the streaming thread has sought.
+TEST(MixerStreams, ASeekAfterTheDecoderHasEndedPlaysFromThere) {
+    Mixer mixer;
+    const int voice = mixer.PlayStream(std::make_unique<CountingDecoder>(kRate), {});
+    RenderSeconds(mixer, 0.25, true);
+    ASSERT_TRUE(mixer.Seek(voice, 0.5));
+    RenderSeconds(mixer, 0.01);
+    EXPECT_THAT(RenderSeconds(mixer, 0.01, true)[0], FloatNear(kRate / 2 * 1e-6f, 1e-9f));
+    EXPECT_TRUE(mixer.IsPlaying(voice));
+}
+
+// The streaming thread seeks outside the lock of the stream's buffer, so that the audio thread, which takes
+// that lock under the mixer's own, and with it every call of the main thread, never waits for a file.
+TEST(MixerStreams, TheMixGoesOnWhileAStreamSeeks) {
+    Mixer mixer;
+    auto decoder = std::make_unique<CountingDecoder>(kRate);
+    CountingDecoder& counting = *decoder;
+    std::promise<void> seeking;
+    std::promise<void> release;
+    counting.mpSeeking = &seeking;
+    counting.mRelease = release.get_future().share();
+    const int voice = mixer.PlayStream(std::move(decoder), {});
+    ASSERT_TRUE(mixer.Seek(voice, 0.5));
+    std::thread pump([&] { mixer.Pump(); });
+    seeking.get_future().wait();
+    std::future<void> mixed = std::async(std::launch::async, [&] {
+        RenderSeconds(mixer, 0.05);
+        (void)mixer.IsPlaying(voice);
+    });
+    const bool done = mixed.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    release.set_value();
+    pump.join();
+    mixed.wait();
+    EXPECT_TRUE(done);
+    EXPECT_THAT(RenderSeconds(mixer, 0.01, true)[0], FloatNear(kRate / 2 * 1e-6f, 1e-9f));
+}
+
+// An Ogg file cut off inside its first page of sound opens, of a length of no frame, and gives no frame from
+// its start: looping as a stream, it ends as it would once through rather than be read from the start for
 // ever, which would hold the streaming thread and the device's closing with it.
 TEST(MixerStreams, ALoopThatGivesNoFrameEnds) {
     std::vector<std::uint8_t> ogg =
@@ -279,7 +395,7 @@ TEST(MixerStreams, ALoopThatGivesNoFrameEnds) {
     ogg.resize(sound + 300);
     std::unique_ptr<SoundDecoder> cut = OpenBytes(ogg);
     ASSERT_TRUE(cut) << GetSoundError();
-    ASSERT_GT(cut->GetSeconds(), 20.0);
+    ASSERT_EQ(cut->GetSeconds(), 0.0);
 
     Mixer mixer;
     const int voice = mixer.PlayStream(std::move(cut), {.mbLooping = true});

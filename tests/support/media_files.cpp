@@ -59,6 +59,8 @@ int FormatOf(SoundFileKind kind) {
         return SF_FORMAT_OGG | SF_FORMAT_VORBIS;
     case SoundFileKind::eMp3:
         return SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+    case SoundFileKind::eFlac:
+        return SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
     }
     return 0;
 }

@@ -8,7 +8,7 @@
 
 namespace kestrune {
 
-enum class SoundFileKind { eWav, eAiff, eOgg, eMp3 };
+enum class SoundFileKind { eWav, eAiff, eOgg, eMp3, eFlac };
 
 // A sine wave of that many seconds, interleaved, the same on every channel.
 [[nodiscard]] std::vector<float> MakeTone(double frequency, double seconds, int sampleRate, int channels = 1,

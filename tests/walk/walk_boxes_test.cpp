@@ -1,7 +1,7 @@
-#include <chrono>
 #include <cmath>
 #include <numbers>
 
+#include "support/growth.h"
 #include "support/walk_fixture.h"
 
 namespace kestrune {
@@ -109,21 +109,13 @@ TEST_F(WalkBoxesTest, AVertexOfEveryTriangleCostsNoMoreThanAnother) {
     };
     const auto seconds = [&](int pairs) {
         WalkBoxes boxes = fan(pairs);
-        const auto start = std::chrono::steady_clock::now();
-        boxes.Build();
-        const double taken = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double taken = SecondsOf([&] { boxes.Build(); });
         EXPECT_EQ(boxes.mTris[0].mEdgeInfo[1].mEdgeDest, -1);
         EXPECT_EQ(boxes.mTris[0].mEdgeInfo[2].mEdgeDest, 1);
         EXPECT_EQ(boxes.mTris[2 * pairs - 1].mEdgeInfo[0].mEdgeDest, 2 * pairs - 2);
         return taken;
     };
-    // The least of five builds of each size, taken in turns, against the noise of a shared machine.
-    double few = 1e9, many = 1e9;
-    for (int run = 0; run < 5; ++run) {
-        few = std::min(few, seconds(4000));
-        many = std::min(many, seconds(16000));
-    }
-    EXPECT_LT(many, few * 11);
+    EXPECT_LT(GrowthOfSeconds(4000, 16000, seconds), 11);
 }
 
 TEST_F(WalkBoxesTest, TrianglesWithoutAnAreaAreBad) {

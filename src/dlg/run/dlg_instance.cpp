@@ -21,12 +21,11 @@ void DlgInstance::Enter(DlgNode* node) {
     mpCurrentNodeInstance.reset();
     if (!node) return;
     if (mbUpdating) {
-        if (std::ranges::find(mEnteredThisUpdate, node->GetID()) != mEnteredThisUpdate.end()) {
+        if (!mEnteredThisUpdate.insert(node->GetID()).second) {
             // Back at a node within one update: the chain loops through nodes that complete at once.
             mPendingNodes.clear();
             return;
         }
-        mEnteredThisUpdate.push_back(node->GetID());
     }
     mpCurrentNodeInstance = node->CreateInstance(*this);
 }
@@ -42,7 +41,7 @@ DlgInstance::Result DlgInstance::Update() {
     mbUpdating = true;
     mEnteredThisUpdate.clear();
     if (const DlgNodeInstance* current = mpCurrentNodeInstance.get())
-        if (const DlgNode* node = current->GetNode()) mEnteredThisUpdate.push_back(node->GetID());
+        if (const DlgNode* node = current->GetNode()) mEnteredThisUpdate.insert(node->GetID());
     ApplyVisitorsOnce();
     Result result = eFinished;
     while (mpCurrentNodeInstance) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <deque>
+#include <unordered_set>
 
 #include "dlg/run/dlg_node_instance.h"
 
@@ -39,8 +40,9 @@ private:
     std::unique_ptr<DlgNodeInstance> mpCurrentNodeInstance;
     WeakPtr<DlgNode, kDlgWeakSlots> mStartNode;
     std::deque<DlgObjID> mPendingNodes;
-    // The nodes entered during the update that is under way.
-    std::vector<DlgObjID> mEnteredThisUpdate;
+    // The nodes entered during the update that is under way; a set, since a chain of instant nodes may be
+    // long.
+    std::unordered_set<DlgObjID> mEnteredThisUpdate;
     bool mbUpdating = false;
 };
 
