@@ -368,15 +368,6 @@ void Wrap(lua_State* state, const char* table, const char* name, lua_CFunction w
     lua_pop(state, 1);
 }
 
-void SetFunctions(lua_State* state, const char* table, std::initializer_list<luaL_Reg> functions) {
-    lua_getglobal(state, table);
-    for (const luaL_Reg& function : functions) {
-        lua_pushcfunction(state, function.func);
-        lua_setfield(state, -2, function.name);
-    }
-    lua_pop(state, 1);
-}
-
 }  // namespace
 
 void OpenLibrary(lua_State* state) {
@@ -384,15 +375,15 @@ void OpenLibrary(lua_State* state) {
     lua_setglobal(state, "_VERSION");
 
     Wrap(state, "table", "sort", TableSort);
-    SetFunctions(state, "table",
-                 {{"getn", TableGetN},
-                  {"setn", TableSetN},
-                  {"insert", TableInsert},
-                  {"remove", TableRemove},
-                  {"concat", TableConcat},
-                  {"foreachi", TableForeachi}});
+    SetTableFunctions(state, "table",
+                      {{"getn", TableGetN},
+                       {"setn", TableSetN},
+                       {"insert", TableInsert},
+                       {"remove", TableRemove},
+                       {"concat", TableConcat},
+                       {"foreachi", TableForeachi}});
     Wrap(state, "string", "gsub", GSub);
-    SetFunctions(state, "math", {{"random", MathRandom}, {"randomseed", MathRandomSeed}});
+    SetTableFunctions(state, "math", {{"random", MathRandom}, {"randomseed", MathRandomSeed}});
 
     lua_getglobal(state, "collectgarbage");
     lua_pushcclosure(state, CollectGarbage, 1);

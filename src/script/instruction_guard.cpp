@@ -119,12 +119,7 @@ void ResetInstructionGuard() {
 }
 
 void InstallDebugHooks(lua_State* state) {
-    lua_getglobal(state, "debug");
-    lua_pushcfunction(state, SetHook);
-    lua_setfield(state, -2, "sethook");
-    lua_pushcfunction(state, GetHook);
-    lua_setfield(state, -2, "gethook");
-    lua_pop(state, 1);
+    SetTableFunctions(state, "debug", {{"sethook", SetHook}, {"gethook", GetHook}});
 }
 
 }  // namespace kestrune

@@ -7,6 +7,8 @@
 #include <lua.h>
 #include <lualib.h>
 
+#include <initializer_list>
+
 #include "core/math/scalar.h"
 
 namespace kestrune {
@@ -21,6 +23,17 @@ inline int LuaCheckInt(lua_State* state, int index) {
 }
 inline int LuaOptInt(lua_State* state, int index, int fallback) {
     return lua_isnoneornil(state, index) ? fallback : LuaCheckInt(state, index);
+}
+
+// Puts the functions into the global table of that name, over any of their names that it holds.
+inline void SetTableFunctions(lua_State* state, const char* table,
+                              std::initializer_list<luaL_Reg> functions) {
+    lua_getglobal(state, table);
+    for (const luaL_Reg& function : functions) {
+        lua_pushcfunction(state, function.func);
+        lua_setfield(state, -2, function.name);
+    }
+    lua_pop(state, 1);
 }
 
 }  // namespace kestrune

@@ -68,7 +68,7 @@ int RunStep(ScriptObject& thread, lua_State* coroutine, int argumentCount, lua_S
 // the number of results moved back, or -1 with the error message on top. While it runs, the host knows it
 // as the innermost coroutine, whose calls a wake from inside it counts, so that threads that wake each other
 // from deep inside such coroutines stop at the interpreter's depth of calls rather than run out of stack.
-// Every error is raised before or after that time, never during it, which nothing would end.
+// The resume itself is protected, and the errors of too many arguments or results come before and after it.
 int ResumeOwnCoroutine(lua_State* state, lua_State* coroutine, int argumentCount) {
     const CoroutineStatus status = StatusOf(state, coroutine);
     if (!lua_checkstack(coroutine, argumentCount)) return luaL_error(state, "too many arguments to resume");
@@ -253,12 +253,7 @@ void ScriptManager::WakeThread(ScriptObject& thread) {
 }
 
 void InstallCoroutineFunctions(lua_State* state) {
-    lua_getglobal(state, "coroutine");
-    lua_pushcfunction(state, CoroutineResume);
-    lua_setfield(state, -2, "resume");
-    lua_pushcfunction(state, CoroutineWrap);
-    lua_setfield(state, -2, "wrap");
-    lua_pop(state, 1);
+    SetTableFunctions(state, "coroutine", {{"resume", CoroutineResume}, {"wrap", CoroutineWrap}});
 }
 
 ScriptThreadWait ScriptManager::BeginWait(ScriptObject& thread) {
