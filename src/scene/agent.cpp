@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 #include "core/console.h"
 #include "meta/describe.h"
@@ -75,8 +76,12 @@ Agent* Agent::Create(const String& name, Scene* scene) {
 void Agent::Destroy(Agent* agent) {
     if (!agent) return;
     const WeakPtr<Agent> alive(agent);
-    agent->mOnDestroyCallbacks.Call({agent, FindType<Agent>()});
-    if (!alive.Get()) return;
+    // A callback may destroy the agent again, as the removal of its scene does when the callback reverts the
+    // scene: that destruction ends the agent, without telling the callbacks again.
+    if (!std::exchange(agent->mbDestroying, true)) {
+        agent->mOnDestroyCallbacks.Call({agent, FindType<Agent>()});
+        if (!alive.Get()) return;
+    }
     Trigger::OnAgentDestroyed(*agent);
     // Scripts may keep the table; it must convert to no agent from now on.
     ScriptManager::ReleaseScriptObject(ScriptManager::FindScriptObject(agent));

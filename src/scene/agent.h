@@ -94,6 +94,9 @@ private:
     void AttachFromSceneProperties();
     void EnterName();
     void LeaveName();
+
+    // From the first call of Destroy on.
+    bool mbDestroying = false;
 };
 
 KESTRUNE_REFLECT(class, Agent);

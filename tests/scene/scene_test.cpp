@@ -183,11 +183,18 @@ TEST_F(SceneTest, ASceneThatACallbackOfItsRemovalRevertsEndsThere) {
         room.GetObject()->Activate();
         Agent* lamp = Agent::FindAgent("Lamp");
         ASSERT_TRUE(lamp);
-        lamp->mOnDestroyCallbacks.Add(MakeCallback(+[](Agent*) { (void)room.Revert(); }));
+        static int heard;
+        heard = 0;
+        lamp->mOnDestroyCallbacks.Add(MakeCallback(+[](Agent*) {
+            ++heard;
+            (void)room.Revert();
+        }));
         if (queued) room.GetObject()->QueueAgentDestroy(lamp);
         room.GetObject()->Remove();
         EXPECT_TRUE(Scene::GetActiveScenes().IsEmpty());
         EXPECT_FALSE(Agent::FindAgent("Lamp") || Agent::FindAgent("Post"));
+        // The scene that goes inside the callback destroys the agent again, which hears of it once.
+        EXPECT_EQ(heard, 1);
     }
     room.Clear();
 }
