@@ -99,10 +99,12 @@ local function enter(name)
     ThreadStart(function()
         Yield()
         CameraPush("cam")
+        -- A room keeps its agents' texts from the last visit or from a save, which are out of date by now.
         for _, text in ipairs(hung) do
             AgentAttach(text.agent, "cam", false)
             AgentSetPos(text.agent, text.place)
             AgentSetRot(text.agent, { x = 0, y = 0, z = 0 })
+            TextSet(text.agent, "")
         end
         if arriving then
             AgentSetPos("hero", room.arrival)
