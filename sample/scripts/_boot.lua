@@ -62,8 +62,14 @@ InputMapperAddEvent("sample.imap", 768, 0, "SampleClicked")
 InputMapperActivate("sample.imap")
 EnableClickToWalk()
 
--- F5 saves the game with a picture of the screen, F9 loads it again.
+-- F5 saves the game with a picture of the screen, F9 loads it again. A cutscene or a change of room is not
+-- saved halfway, which a load could not take up again.
 function SampleSave()
+    if SampleBusy then
+        print("sample: not saved while busy")
+        SampleTell("Not now.")
+        return
+    end
     CacheSaveGameImage()
     SampleLastSave = SaveGame("Sample")
     print("sample: saved " .. tostring(SampleLastSave) .. ": " .. SampleState())
