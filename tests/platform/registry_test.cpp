@@ -100,6 +100,16 @@ TEST_F(Registry, AFileThatCannotBeReadIsNeverReplaced) {
     EXPECT_EQ(std::filesystem::file_size(file), huge);
 }
 
+// A value that would make the file larger than its reader takes is refused, and the file keeps its values.
+TEST_F(Registry, AValueThatWouldMakeTheFileTooLargeIsRefused) {
+    ASSERT_TRUE(platform::WriteRegistryValue(RegistryRoot::eUser, "Game", "Language", "german"));
+    // Each of these bytes takes three in the file.
+    const std::string blob(std::size_t{24} << 20, '\1');
+    EXPECT_FALSE(platform::WriteRegistryValue(RegistryRoot::eUser, "Game", "Blob", blob));
+    EXPECT_EQ(platform::ReadRegistryValue(RegistryRoot::eUser, "Game", "Language"), "german");
+    EXPECT_TRUE(platform::WriteRegistryValue(RegistryRoot::eUser, "Game", "Windowed", "1"));
+}
+
 // Two engines, of two games say, that change the file at once each keep every value that they write.
 TEST_F(Registry, EnginesThatWriteAtOnceKeepEachOthersValues) {
     constexpr int kWrites = 60;
