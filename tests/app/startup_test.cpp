@@ -1,4 +1,5 @@
 #include <gmock/gmock.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include "support/launcher_pages.h"
 #include "support/stream_files.h"
 #include "support/temp_folder.h"
+#include "support/without_reading_everything.h"
 
 namespace kestrune {
 namespace {
@@ -110,6 +112,28 @@ TEST_F(Startup, ThePreferencesOutliveTheRemovalOfTheUsersFiles) {
     GameEngine::GetPreferenceSet()->Set(kVolumeMusic, 0.75f);
     GameEngine::Shutdown();
 
+    Start();
+    EXPECT_EQ(GameEngine::GetPreferenceSet()->Get<float>(kVolumeMusic), 0.75f);
+}
+
+// The player's preferences that are there but cannot be read are not written over: the game goes on with
+// the values that it ships, and the next start that can read the file finds what the player chose.
+TEST_F(Startup, ThePlayersPreferencesThatCannotBeReadAreKept) {
+    mFolder.MakeFolder("game/Pack");
+    Start();
+    GameEngine::GetPreferenceSet()->Set(kVolumeMusic, 0.75f);
+    GameEngine::Shutdown();
+    const std::string stored = mFolder.GetHostPath("home/Documents/Kestrune Games/game/prefs.prop");
+    ASSERT_EQ(chmod(stored.c_str(), S_IWUSR), 0);
+    {
+        const WithoutReadingEverything lowered;
+        Start();
+        EXPECT_NE(GameEngine::GetPreferenceSet()->Get<float>(kVolumeMusic), 0.75f);
+        GameEngine::GetPreferenceSet()->Set(kVolumeMusic, 0.25f);
+        EXPECT_FALSE(GameEngine::SavePreferences());
+        GameEngine::Shutdown();
+    }
+    ASSERT_EQ(chmod(stored.c_str(), S_IRUSR | S_IWUSR), 0);
     Start();
     EXPECT_EQ(GameEngine::GetPreferenceSet()->Get<float>(kVolumeMusic), 0.75f);
 }

@@ -1,7 +1,5 @@
 #include <gmock/gmock.h>
-#include <linux/capability.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +9,7 @@
 
 #include "platform/registry.h"
 #include "support/temp_folder.h"
+#include "support/without_reading_everything.h"
 
 namespace kestrune {
 namespace {
@@ -33,23 +32,6 @@ protected:
 
     TempFolder mConfig;
     std::string mOld;
-};
-
-// For as long as it lives, this thread reads only what its permissions let it, even as the superuser.
-class WithoutReadingEverything {
-public:
-    WithoutReadingEverything() {
-        syscall(SYS_capget, &mHeader, mSaved);
-        __user_cap_data_struct lowered[2] = {mSaved[0], mSaved[1]};
-        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-        syscall(SYS_capset, &mHeader, lowered);
-    }
-    ~WithoutReadingEverything() { syscall(SYS_capset, &mHeader, mSaved); }
-    WithoutReadingEverything(const WithoutReadingEverything&) = delete;
-
-private:
-    __user_cap_header_struct mHeader{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct mSaved[2]{};
 };
 
 TEST_F(Registry, ValuesKeepTheirKindAndTheirBytes) {
