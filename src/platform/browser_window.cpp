@@ -193,7 +193,7 @@ std::unique_ptr<BrowserWindow> StartBrowserProgram(std::string_view hostProgramP
         return nullptr;
     }
     // A program that ends early must not end the engine through a write to its pipe.
-    signal(SIGPIPE, SIG_IGN);
+    IgnoreClosedPipes();
     return std::make_unique<BrowserProgram>(process, toProgram[1], fromProgram[0]);
 }
 
