@@ -106,10 +106,13 @@ std::unique_ptr<PropertySet> ReadStoredPreferences() {
     return set;
 }
 
+// The user's folder may have gone while the game ran, as saves find too: it is made again.
 bool WriteStoredPreferences(const PropertySet& set) {
     if (GetState()->mbStoredPreferencesUnreadable && HasPlayersPreferences()) return false;
     const String user = FileSystem().GetDirectoryName(DirectoryIndex::eUser);
-    return !user.empty() && WriteSet(set, String(user).append(kPreferencesFile));
+    if (user.empty()) return false;
+    FileSysBase::CreateParentDirectories(user);
+    return WriteSet(set, String(user).append(kPreferencesFile));
 }
 
 void CreatePreferencesFile() {

@@ -100,20 +100,31 @@ TEST_F(Startup, ThePreferencesThatTheGameShipsStayAsTheyAre) {
     EXPECT_EQ(GameEngine::GetPreferenceSet()->Get<float>(kVolumeMusic), 0.75f);
 }
 
-// A game may remove every file of the user folder, the preferences among them. It goes on with the
-// preferences that it has, and the next start finds what the player chose since.
+// A game may remove every file of the user folder, the preferences among them, and the player the folder
+// itself. The game goes on with the preferences that it has, and the next start finds what the player chose
+// since.
 TEST_F(Startup, ThePreferencesOutliveTheRemovalOfTheUsersFiles) {
     mFolder.MakeFolder("game/Pack");
-    Start();
-    ScriptManager::Update(0.01f);
-    EXPECT_EQ(ScriptManager::ExecuteCommand("SaveLoadRemoveUserFiles() return 1"), std::vector<String>{"1"});
-    EXPECT_FALSE(
-        std::filesystem::exists(mFolder.GetHostPath("home/Documents/Kestrune Games/game/prefs.prop")));
-    GameEngine::GetPreferenceSet()->Set(kVolumeMusic, 0.75f);
-    GameEngine::Shutdown();
+    const std::string user = mFolder.GetHostPath("home/Documents/Kestrune Games/game");
+    for (const bool wholeFolder : {false, true}) {
+        SCOPED_TRACE(wholeFolder);
+        Start();
+        ScriptManager::Update(0.01f);
+        if (wholeFolder) {
+            ASSERT_TRUE(std::filesystem::remove_all(user));
+        } else {
+            EXPECT_EQ(ScriptManager::ExecuteCommand("SaveLoadRemoveUserFiles() return 1"),
+                      std::vector<String>{"1"});
+        }
+        EXPECT_FALSE(std::filesystem::exists(user + "/prefs.prop"));
+        const float volume = wholeFolder ? 0.25f : 0.75f;
+        GameEngine::GetPreferenceSet()->Set(kVolumeMusic, volume);
+        GameEngine::Shutdown();
 
-    Start();
-    EXPECT_EQ(GameEngine::GetPreferenceSet()->Get<float>(kVolumeMusic), 0.75f);
+        Start();
+        EXPECT_EQ(GameEngine::GetPreferenceSet()->Get<float>(kVolumeMusic), volume);
+        GameEngine::Shutdown();
+    }
 }
 
 // The player's preferences that are there but cannot be read are not written over: the game goes on with
