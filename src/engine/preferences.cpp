@@ -88,7 +88,7 @@ bool HasPlayersPreferences() {
 
 // The stored preferences are the player's: those of the user folder, else the game's own "prefs.prop", whose
 // values are where the player's begin. Either way they are written into the user folder, unless the player's
-// are there but cannot be read: the game then goes on with its own, and the player's file is kept.
+// are there but cannot be read: the game then goes on without them, and the player's file is kept.
 std::unique_ptr<PropertySet> ReadStoredPreferences() {
     auto set = std::make_unique<PropertySet>();
     std::optional<Bytes> bytes;

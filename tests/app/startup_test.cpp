@@ -127,8 +127,8 @@ TEST_F(Startup, ThePreferencesOutliveTheRemovalOfTheUsersFiles) {
     }
 }
 
-// The player's preferences that are there but cannot be read are not written over: the game goes on with
-// the values that it ships, and the next start that can read the file finds what the player chose.
+// The player's preferences that are there but cannot be read are not written over: the game goes on
+// without them, and the next start that can read the file finds what the player chose.
 TEST_F(Startup, ThePlayersPreferencesThatCannotBeReadAreKept) {
     mFolder.MakeFolder("game/Pack");
     Start();
