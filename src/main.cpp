@@ -5,6 +5,7 @@
 #include "app/game_engine.h"
 #include "core/blowfish.h"
 #include "engine/engine_options.h"
+#include "platform/diagnostics.h"
 #include "platform/user_folders.h"
 
 #ifdef KESTRUNE_SANITIZE
@@ -18,6 +19,8 @@ extern "C" const char* __asan_default_options() {
 
 int main(int argc, char** argv) {
     using namespace kestrune;
+    // A log piped to a program that has ended must not end the game.
+    platform::IgnoreClosedPipes();
     StartScriptStopwatch();
     (void)GetEngineCipher();
     GameEngine::SetExecutablePath(platform::GetExecutablePath());

@@ -9,8 +9,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "acting/procedural_look_at.h"
 #include "acting/style_guide.h"
@@ -70,17 +72,36 @@ Bytes PropertySetBytes(PropertySet& set) {
     return stream.CloseToMemory();
 }
 
+// Adds the files below the folder to the list, in the order in which the folders list them, and answers
+// whether every folder could be read; one that cannot be read is named, and the others are listed all the
+// same. Links to folders are not followed.
+bool ListFiles(const fs::path& folder, std::vector<fs::path>& files) {
+    bool whole = true;
+    std::error_code error;
+    fs::directory_iterator entry(folder, error);
+    for (; !error && entry != fs::directory_iterator(); entry.increment(error)) {
+        // An entry that cannot be looked at, such as a broken link, is no file to pack.
+        std::error_code ignored;
+        if (fs::is_directory(entry->symlink_status(ignored))) {
+            whole = ListFiles(entry->path(), files) && whole;
+        } else if (entry->is_regular_file(ignored)) {
+            files.push_back(entry->path());
+        }
+    }
+    if (!error) return whole;
+    std::fprintf(stderr, "kestrune-pack: cannot read %s: %s\n", folder.c_str(), error.message().c_str());
+    return false;
+}
+
 // The default property files that the source does not bring: one for each agent module, that of the
 // presentation of dialog choices, and the window's preferences.
-bool AddDefaultFiles(const fs::path& source, const fs::path& pack, ArchiveBuilder* archive) {
+bool AddDefaultFiles(std::span<const fs::path> sourceFiles, const fs::path& pack, ArchiveBuilder* archive) {
     GameEngine::RegisterAllTypes();
     // Module files name their parent modules through handles, which need a cache to hold them.
     std::optional<ObjCacheMgr> cache;
     if (!ObjCacheMgr::Get()) cache.emplace();
-    std::error_code error;
     std::vector<std::string> present;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(source, error))
-        present.push_back(String(entry.path().filename().native()).LowerCopy());
+    for (const fs::path& file : sourceFiles) present.push_back(String(file.filename().native()).LowerCopy());
     const auto add = [&](const fs::path& folder, std::string_view name, ByteSpan bytes) {
         if (std::ranges::find(present, std::string(name)) != present.end()) return true;
         if (bytes.empty()) return false;
@@ -129,23 +150,24 @@ int main(int argc, char** argv) {
     }
     fs::create_directories(pack, error);
     ArchiveBuilder builder(ArchiveHeader::eBlocks, true);
-    int failures = 0;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(source, error)) {
-        if (!entry.is_regular_file()) continue;
-        fs::path relative = fs::relative(entry.path(), source);
+    std::vector<fs::path> files;
+    int failures = ListFiles(source, files) ? 0 : 1;
+    for (const fs::path& file : files) {
+        std::error_code pathError;
+        fs::path relative = fs::relative(file, source, pathError);
         Bytes bytes;
-        bool packed = PrepareFile(entry.path(), relative, bytes);
+        bool packed = !pathError && PrepareFile(file, relative, bytes);
         if (packed && archive) {
             builder.Add(relative.generic_string(), bytes);
         } else if (packed) {
             packed = WriteWhole(pack / relative, bytes);
         }
         if (!packed) {
-            std::fprintf(stderr, "kestrune-pack: cannot pack %s\n", entry.path().c_str());
+            std::fprintf(stderr, "kestrune-pack: cannot pack %s\n", file.c_str());
             ++failures;
         }
     }
-    if (!AddDefaultFiles(source, pack, archive ? &builder : nullptr)) {
+    if (!AddDefaultFiles(files, pack, archive ? &builder : nullptr)) {
         std::fprintf(stderr, "kestrune-pack: cannot write the default property files\n");
         ++failures;
     }
@@ -156,5 +178,5 @@ int main(int argc, char** argv) {
             ++failures;
         }
     }
-    return failures == 0 && !error ? 0 : 1;
+    return failures == 0 ? 0 : 1;
 }

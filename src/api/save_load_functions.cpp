@@ -73,9 +73,9 @@ int SaveGameIncremental(ScriptCall& call) {
             highest = std::max(highest, SaveNumber(file));
     }
     const String fileName(fmt::format("{} - {:02d}.save", base, highest + 1));
-    // A number beyond what the count takes may name a save that is there, which is never replaced.
-    if (std::ranges::any_of(saves, [&](const String& file) { return file.IsEqualNoCase(fileName); }))
-        return call.Return(Nil{});
+    // A number beyond what the count takes, or any number in a folder that cannot be listed, may name a save
+    // that is there, which is never replaced.
+    if (user->HasFile(fileName)) return call.Return(Nil{});
     return SaveGame::Save(fileName, withImage) ? call.Return(fileName) : call.Return(Nil{});
 }
 

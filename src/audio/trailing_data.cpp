@@ -47,8 +47,10 @@ void TrailingData::Keep(MetaStream& stream, std::optional<std::int64_t> size) {
     mPath = stream.GetFullPath();
     mPosition = stream.GetFilePosition();
     mSize = count;
-    mpFile = FileSysBase::Get() ? GetFileSystem().OpenFile(stream.GetFileName(), kFileModeRead) : nullptr;
-    if (!mpFile) {
+    // The file is opened again for each read: a zip lends few readers and a process has few descriptors,
+    // which objects that are only kept must not hold.
+    mpFile.reset();
+    if (!FileSysBase::Get() || !GetFileSystem().OpenFile(stream.GetFileName(), kFileModeRead)) {
         // A stream of memory: the data are at hand now and nowhere later.
         Bytes bytes(static_cast<std::size_t>(count));
         stream.ReadData(bytes);
@@ -85,8 +87,12 @@ bool TrailingData::ReadAt(std::int64_t offset, WritableByteSpan buffer) const {
         std::copy_n(mBytes->begin() + offset, size, buffer.begin());
         return true;
     }
-    if (!mpFile || mpFile->Seek(static_cast<int>(mPosition + offset)) != mPosition + offset) return false;
-    return mpFile->Read(buffer) == size;
+    // An object that is only kept holds no file between its reads.
+    const FilePtr opened =
+        mpFile || !FileSysBase::Get() ? nullptr : GetFileSystem().OpenFile(mPath, kFileModeRead);
+    FileInterface* file = mpFile ? mpFile.get() : opened.get();
+    if (!file || file->Seek(static_cast<int>(mPosition + offset)) != mPosition + offset) return false;
+    return file->Read(buffer) == size;
 }
 
 std::unique_ptr<platform::DataSource> TrailingData::OpenSource() const {

@@ -29,6 +29,8 @@ struct EngineState {
     // "prefs.prop", the run-time changes, whose parent is "game_prefs.prop", the stored preferences.
     Handle<PropertySet> mhPreferences;
     Handle<PropertySet> mhGamePreferences;
+    // The player's stored preferences are there but could not be read, so that nothing may replace them.
+    bool mbStoredPreferencesUnreadable = false;
 };
 
 namespace GameEngine {

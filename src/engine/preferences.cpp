@@ -20,6 +20,7 @@ namespace {
 constexpr std::string_view kMakerFolder = "Kestrune Games\\";
 constexpr std::string_view kRegistryKey = "Software\\Kestrune Games\\";
 constexpr std::string_view kLanguageDatabaseExtension = "langdb";
+constexpr std::string_view kPreferencesFile = "prefs.prop";
 
 FileSysBase& FileSystem() {
     return *GetState()->mpFileSystem;
@@ -80,21 +81,38 @@ bool WriteSet(const PropertySet& set, std::string_view path) {
     return stream.Close();
 }
 
+bool HasPlayersPreferences() {
+    const FileSys_Directory* user = FileSystem().GetDirectory(DirectoryIndex::eUser);
+    return user && user->HasFile(kPreferencesFile);
+}
+
 // The stored preferences are the player's: those of the user folder, else the game's own "prefs.prop", whose
-// values are where the player's begin. Either way they are written into the user folder.
+// values are where the player's begin. Either way they are written into the user folder, unless the player's
+// are there but cannot be read: the game then goes on without them, and the player's file is kept.
 std::unique_ptr<PropertySet> ReadStoredPreferences() {
     auto set = std::make_unique<PropertySet>();
-    const FilePtr file = FileSystem().OpenUserFile("prefs.prop");
-    std::optional<Bytes> bytes = file ? file->ReadExactly(file->GetSize()) : std::nullopt;
+    std::optional<Bytes> bytes;
+    if (HasPlayersPreferences()) {
+        const FilePtr file =
+            FileSystem().GetDirectory(DirectoryIndex::eUser)->OpenFile(kPreferencesFile, kFileModeRead);
+        bytes = file ? file->ReadExactly(file->GetSize()) : std::nullopt;
+        GetState()->mbStoredPreferencesUnreadable = !bytes;
+        if (!bytes) Log("The player's preferences cannot be read; they are kept as they are.\n");
+    }
+    if (!bytes) bytes = FileSystem().ReadFile(kPreferencesFile);
     MetaStream stream;
-    if (bytes && stream.OpenMemory(std::move(*bytes), "prefs.prop"))
+    if (bytes && stream.OpenMemory(std::move(*bytes), kPreferencesFile))
         Meta::Serialize(ObjectRef{set.get(), FindType<PropertySet>()}, stream);
     return set;
 }
 
+// The user's folder may have gone while the game ran, as saves find too: it is made again.
 bool WriteStoredPreferences(const PropertySet& set) {
+    if (GetState()->mbStoredPreferencesUnreadable && HasPlayersPreferences()) return false;
     const String user = FileSystem().GetDirectoryName(DirectoryIndex::eUser);
-    return !user.empty() && WriteSet(set, user + "prefs.prop");
+    if (user.empty()) return false;
+    FileSysBase::CreateParentDirectories(user);
+    return WriteSet(set, String(user).append(kPreferencesFile));
 }
 
 void CreatePreferencesFile() {
@@ -178,7 +196,7 @@ bool SetupDataDirectories(std::string_view projectPath) {
     data.ScanArchives();
 
     CountUserStorageAccess(true);
-    if (!FileSystem().FileExists("prefs.prop")) CreatePreferencesFile();
+    if (!FileSystem().FileExists(kPreferencesFile)) CreatePreferencesFile();
     std::unique_ptr<PropertySet> stored = ReadStoredPreferences();
     CountUserStorageAccess(false);
 

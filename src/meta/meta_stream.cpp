@@ -308,9 +308,10 @@ const MetaStream::MetaVersionInfo* MetaStream::FindVersionInfo(const MetaClassDe
 }
 
 void MetaStream::AddVersionInfo(const SerializedVersionInfo& record) {
-    if (std::ranges::count(mVersionTable, record.mTypeSymbol, &MetaVersionInfo::mTypeSymbol) == 0) {
+    if (std::ranges::count(mVersionTable, record.mTypeSymbol, &MetaVersionInfo::mTypeSymbol) != 0) return;
+    // A longer table would make a file that no reader takes.
+    if (Require(mVersionTable.size() < kMaxVersionCount, "The version table is too long."))
         mVersionTable.push_back({record.mTypeSymbol, record.mVersionCrc});
-    }
 }
 
 const SerializedVersionInfo* MetaStream::ResolveLayout(const MetaClassDescription& type) {

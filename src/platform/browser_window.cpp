@@ -14,6 +14,7 @@
 
 #include "platform/diagnostics.h"
 #include "platform/percent_escape.h"
+#include "platform/spawn_defaults.h"
 
 extern char** environ;
 
@@ -183,7 +184,8 @@ std::unique_ptr<BrowserWindow> StartBrowserProgram(std::string_view hostProgramP
     posix_spawn_file_actions_adddup2(&actions, fromProgram[1], 1);
     char* arguments[] = {const_cast<char*>(program.c_str()), nullptr};
     pid_t process = 0;
-    const int failure = posix_spawn(&process, program.c_str(), &actions, nullptr, arguments, environ);
+    const SpawnDefaults defaults;
+    const int failure = posix_spawn(&process, program.c_str(), &actions, defaults.Get(), arguments, environ);
     posix_spawn_file_actions_destroy(&actions);
     close(toProgram[0]);
     close(fromProgram[1]);
@@ -193,7 +195,7 @@ std::unique_ptr<BrowserWindow> StartBrowserProgram(std::string_view hostProgramP
         return nullptr;
     }
     // A program that ends early must not end the engine through a write to its pipe.
-    signal(SIGPIPE, SIG_IGN);
+    IgnoreClosedPipes();
     return std::make_unique<BrowserProgram>(process, toProgram[1], fromProgram[0]);
 }
 

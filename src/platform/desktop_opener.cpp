@@ -11,6 +11,7 @@
 
 #include "platform/diagnostics.h"
 #include "platform/path.h"
+#include "platform/spawn_defaults.h"
 
 extern char** environ;
 
@@ -49,7 +50,8 @@ bool Start(const std::vector<std::string>& arguments) {
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     pid_t child = 0;
-    const int error = posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ);
+    const SpawnDefaults defaults;
+    const int error = posix_spawnp(&child, argv[0], nullptr, defaults.Get(), argv.data(), environ);
     if (error != 0) {
         WriteDebugLine("Unable to start " + arguments[0] + ": " + DescribeSystemError(error));
         return false;

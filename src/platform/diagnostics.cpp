@@ -1,6 +1,7 @@
 #include "platform/diagnostics.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <system_error>
 
@@ -13,6 +14,10 @@ void WriteDebugLine(std::string_view line) {
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);
     errno = error;
+}
+
+void IgnoreClosedPipes() {
+    std::signal(SIGPIPE, SIG_IGN);
 }
 
 int GetLastSystemError() {

@@ -8,6 +8,10 @@ namespace kestrune::platform {
 // Writes one line to the debugger output, which is standard error, and flushes it.
 void WriteDebugLine(std::string_view line);
 
+// From then on a write to a pipe that nobody reads any more, such as an output piped to a program that has
+// ended, fails instead of ending the process.
+void IgnoreClosedPipes();
+
 // The code of the calling thread's last failed system call.
 [[nodiscard]] int GetLastSystemError();
 

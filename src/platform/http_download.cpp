@@ -44,13 +44,18 @@ bool DownloadFile(std::string_view address, std::string_view path, const std::fu
     static const bool started = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     CURL* curl = started ? curl_easy_init() : nullptr;
     if (!curl) return false;
-    // A read-only file is replaced all the same.
-    if (PathExists(path)) SetWritable(path, true);
+    // A read-only file is replaced all the same, and one that is not replaced stays read-only.
+    const bool readOnly = PathExists(path) && !IsWritable(path);
+    if (readOnly) SetWritable(path, true);
+    const auto fail = [&] {
+        if (readOnly) SetWritable(path, false);
+        return false;
+    };
     Transfer transfer;
     transfer.mpKeepGoing = &keepGoing;
     if (!transfer.mFile.Open(path, HostFile::Mode::eReplace)) {
         curl_easy_cleanup(curl);
-        return false;
+        return fail();
     }
     const std::string url(address);
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
@@ -82,9 +87,9 @@ bool DownloadFile(std::string_view address, std::string_view path, const std::fu
         if (result != CURLE_OK)
             WriteDebugLine(std::string("Download of ") + url + " failed: " + curl_easy_strerror(result));
         transfer.mFile.Discard();
-        return false;
+        return fail();
     }
-    return transfer.mFile.Close();
+    return transfer.mFile.Close() || fail();
 }
 
 // A dotted address is looked up in reverse: it has an entry when some name stands for it.

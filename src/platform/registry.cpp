@@ -123,6 +123,11 @@ bool WriteEntries(RegistryRoot root, const std::vector<Entry>& entries) {
             text += '\t' + std::to_string(static_cast<int>(entry.mKind));
         text += '\n';
     }
+    // A file that no reader would take would lose every value in it.
+    if (std::ssize(text) > kMaxFileSize) {
+        errno = EFBIG;
+        return false;
+    }
     HostFile file;
     return file.Open(FileOf(root), HostFile::Mode::eReplace) &&
            file.Write(0, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}) ==

@@ -1,4 +1,5 @@
 #include <gmock/gmock.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include "support/launcher_pages.h"
 #include "support/stream_files.h"
 #include "support/temp_folder.h"
+#include "support/without_reading_everything.h"
 
 namespace kestrune {
 namespace {
@@ -98,18 +100,51 @@ TEST_F(Startup, ThePreferencesThatTheGameShipsStayAsTheyAre) {
     EXPECT_EQ(GameEngine::GetPreferenceSet()->Get<float>(kVolumeMusic), 0.75f);
 }
 
-// A game may remove every file of the user folder, the preferences among them. It goes on with the
-// preferences that it has, and the next start finds what the player chose since.
+// A game may remove every file of the user folder, the preferences among them, and the player the folder
+// itself. The game goes on with the preferences that it has, and the next start finds what the player chose
+// since.
 TEST_F(Startup, ThePreferencesOutliveTheRemovalOfTheUsersFiles) {
     mFolder.MakeFolder("game/Pack");
+    const std::string user = mFolder.GetHostPath("home/Documents/Kestrune Games/game");
+    for (const bool wholeFolder : {false, true}) {
+        SCOPED_TRACE(wholeFolder);
+        Start();
+        ScriptManager::Update(0.01f);
+        if (wholeFolder) {
+            ASSERT_TRUE(std::filesystem::remove_all(user));
+        } else {
+            EXPECT_EQ(ScriptManager::ExecuteCommand("SaveLoadRemoveUserFiles() return 1"),
+                      std::vector<String>{"1"});
+        }
+        EXPECT_FALSE(std::filesystem::exists(user + "/prefs.prop"));
+        const float volume = wholeFolder ? 0.25f : 0.75f;
+        GameEngine::GetPreferenceSet()->Set(kVolumeMusic, volume);
+        GameEngine::Shutdown();
+
+        Start();
+        EXPECT_EQ(GameEngine::GetPreferenceSet()->Get<float>(kVolumeMusic), volume);
+        GameEngine::Shutdown();
+    }
+}
+
+// The player's preferences that are there but cannot be read are not written over: the game goes on
+// without them, and the next start that can read the file finds what the player chose.
+TEST_F(Startup, ThePlayersPreferencesThatCannotBeReadAreKept) {
+    mFolder.MakeFolder("game/Pack");
     Start();
-    ScriptManager::Update(0.01f);
-    EXPECT_EQ(ScriptManager::ExecuteCommand("SaveLoadRemoveUserFiles() return 1"), std::vector<String>{"1"});
-    EXPECT_FALSE(
-        std::filesystem::exists(mFolder.GetHostPath("home/Documents/Kestrune Games/game/prefs.prop")));
     GameEngine::GetPreferenceSet()->Set(kVolumeMusic, 0.75f);
     GameEngine::Shutdown();
-
+    const std::string stored = mFolder.GetHostPath("home/Documents/Kestrune Games/game/prefs.prop");
+    ASSERT_EQ(chmod(stored.c_str(), S_IWUSR), 0);
+    {
+        const WithoutReadingEverything lowered;
+        Start();
+        EXPECT_NE(GameEngine::GetPreferenceSet()->Get<float>(kVolumeMusic), 0.75f);
+        GameEngine::GetPreferenceSet()->Set(kVolumeMusic, 0.25f);
+        EXPECT_FALSE(GameEngine::SavePreferences());
+        GameEngine::Shutdown();
+    }
+    ASSERT_EQ(chmod(stored.c_str(), S_IRUSR | S_IWUSR), 0);
     Start();
     EXPECT_EQ(GameEngine::GetPreferenceSet()->Get<float>(kVolumeMusic), 0.75f);
 }

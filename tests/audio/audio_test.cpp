@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 
 #include "audio/audio_data.h"
@@ -10,6 +11,7 @@
 #include "support/media_files.h"
 #include "support/resource_fixture.h"
 #include "support/voice_sample.h"
+#include "support/zip_tool.h"
 
 namespace kestrune {
 namespace {
@@ -162,6 +164,38 @@ TEST_F(AudioTest, TheSoundLoaderFallsBackThroughTheOtherKinds) {
     float length = 0.0f;
     ASSERT_TRUE(Succeeded(Meta::GetLength(Handle<SoundData>("hello.wav").GetObjectRef(), length)));
     EXPECT_THAT(length, testing::FloatNear(1.0f, 1e-4f));
+}
+
+// Loaded voice and audio data hold no file of their own, so that however many of them a game keeps, the
+// files around them still open: a zip lends few readers, and a process has few descriptors.
+TEST_F(AudioTest, LoadedVoicesAndAudioLeaveTheirFilesFree) {
+    AudioData audio;
+    audio.SetSamples({.mFormatTag = 1, .mChannels = 1, .mSamplesPerSec = 8000, .mBitsPerSample = 8},
+                     Bytes(400, 0x80));
+    const Bytes audioFile = WriteStreamFile(RefTo(audio));
+    const Bytes voiceFile = WriteStreamFile(RefTo(MakeToneVoice(0.1)));
+    ZipEntries entries = {{"later.txt", "later"}};
+    for (int i = 0; i < 8; ++i) {
+        entries.emplace_back(fmt::format("hum{}.aud", i), std::string(AsText(audioFile)));
+        entries.emplace_back(fmt::format("line{}.vox", i), std::string(AsText(voiceFile)));
+    }
+    mGame.Write("sounds.zip", MakeZip(entries));
+    mGame.GetDirectory().ScanArchives();
+
+    std::vector<Handle<AudioData>> hums;
+    std::vector<Handle<VoiceData>> lines;
+    for (int i = 0; i < 8; ++i) {
+        hums.emplace_back(fmt::format("hum{}.aud", i));
+        lines.emplace_back(fmt::format("line{}.vox", i));
+        ASSERT_TRUE(hums.back().GetObject() && lines.back().GetObject()) << i;
+    }
+    const std::optional<Bytes> later = GetFileSystem().ReadFile("later.txt");
+    ASSERT_TRUE(later);
+    EXPECT_EQ(AsText(*later), "later");
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(hums[i].GetObject()->GetSamples().ReadAll(), Bytes(400, 0x80)) << i;
+        EXPECT_EQ(ReadPackets(*lines[i].GetObject()), ReadPackets(MakeToneVoice(0.1))) << i;
+    }
 }
 
 // Sounds of every kind play on the sound system's mixer; a line lasts as its voice.

@@ -157,6 +157,10 @@ TEST_F(Downloads, OnlyAWholeSuccessfulAnswerReplacesAFile) {
             << path;
         EXPECT_EQ(mGame.ReadText("old.txt"), "old") << path;
     }
+    // A failed transfer leaves a read-only file read-only.
+    platform::SetWritable(mGame.PathOf("old.txt"), false);
+    EXPECT_FALSE(platform::DownloadFile(mServer.Address("/cut.txt"), mGame.PathOf("old.txt"), keepGoing));
+    EXPECT_FALSE(platform::IsWritable(mGame.PathOf("old.txt")));
     // A redirect within http is followed, and a read-only file is replaced all the same.
     platform::SetWritable(mGame.PathOf("old.txt"), false);
     EXPECT_TRUE(platform::DownloadFile(mServer.Address("/moved.txt"), mGame.PathOf("old.txt"), keepGoing));

@@ -1,7 +1,5 @@
 #include <gmock/gmock.h>
-#include <linux/capability.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +9,7 @@
 
 #include "platform/registry.h"
 #include "support/temp_folder.h"
+#include "support/without_reading_everything.h"
 
 namespace kestrune {
 namespace {
@@ -33,23 +32,6 @@ protected:
 
     TempFolder mConfig;
     std::string mOld;
-};
-
-// For as long as it lives, this thread reads only what its permissions let it, even as the superuser.
-class WithoutReadingEverything {
-public:
-    WithoutReadingEverything() {
-        syscall(SYS_capget, &mHeader, mSaved);
-        __user_cap_data_struct lowered[2] = {mSaved[0], mSaved[1]};
-        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-        syscall(SYS_capset, &mHeader, lowered);
-    }
-    ~WithoutReadingEverything() { syscall(SYS_capset, &mHeader, mSaved); }
-    WithoutReadingEverything(const WithoutReadingEverything&) = delete;
-
-private:
-    __user_cap_header_struct mHeader{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct mSaved[2]{};
 };
 
 TEST_F(Registry, ValuesKeepTheirKindAndTheirBytes) {
@@ -98,6 +80,16 @@ TEST_F(Registry, AFileThatCannotBeReadIsNeverReplaced) {
     EXPECT_FALSE(platform::ReadRegistryValue(RegistryRoot::eUser, "Game", "Language"));
     EXPECT_FALSE(platform::WriteRegistryValue(RegistryRoot::eUser, "Game", "Windowed", "1"));
     EXPECT_EQ(std::filesystem::file_size(file), huge);
+}
+
+// A value that would make the file larger than its reader takes is refused, and the file keeps its values.
+TEST_F(Registry, AValueThatWouldMakeTheFileTooLargeIsRefused) {
+    ASSERT_TRUE(platform::WriteRegistryValue(RegistryRoot::eUser, "Game", "Language", "german"));
+    // Each of these bytes takes three in the file.
+    const std::string blob(std::size_t{24} << 20, '\1');
+    EXPECT_FALSE(platform::WriteRegistryValue(RegistryRoot::eUser, "Game", "Blob", blob));
+    EXPECT_EQ(platform::ReadRegistryValue(RegistryRoot::eUser, "Game", "Language"), "german");
+    EXPECT_TRUE(platform::WriteRegistryValue(RegistryRoot::eUser, "Game", "Windowed", "1"));
 }
 
 // Two engines, of two games say, that change the file at once each keep every value that they write.

@@ -70,6 +70,29 @@ TEST_F(PropertyFiles, CarryEveryKindOfValue) {
     EXPECT_EQ(WriteBody(RefTo(readBack)), WriteBody(RefTo(set)));
 }
 
+// A set whose values are of more types than a reader's version table takes is not written: a save of it
+// would replace the slot with a file that never loads.
+TEST_F(PropertyFiles, OfMoreTypesThanAReaderTakesAreNotWritten) {
+    const ScriptEnum value{"on"};
+    PropertySet set, readBack;
+    const auto addTypes = [&](int first, int end) {
+        for (int i = first; i < end; ++i) {
+            const String name = String("ScriptEnum:Switch ").append(std::to_string(i));
+            set.SetKeyValue(Symbol(name), {&value, &ScriptEnumType(name)});
+        }
+    };
+    addTypes(0, 990);
+    EXPECT_TRUE(ReadStreamFile(RefTo(readBack), WriteStreamFile(RefTo(set))));
+    EXPECT_EQ(readBack.GetKeys(KeyScope::eLocal).size(), 990u);
+
+    addTypes(990, 1000);
+    MetaStream stream;
+    stream.OpenMemoryForWriting();
+    EXPECT_FALSE(Succeeded(Meta::Serialize(RefTo(set), stream)));
+    EXPECT_TRUE(stream.CloseToMemory().empty());
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("The version table is too long."));
+}
+
 TEST_F(PropertyFiles, AClashDropsOneValueAndAnUnknownTypeTheRest) {
     ByteWriter keys;
     keys.I32(4).Raw(Group("class String", "clash", ByteWriter().Text("dropped")).Get());

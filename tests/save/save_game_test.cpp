@@ -2,6 +2,8 @@
 
 #include "save/save_game.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +23,7 @@
 #include "support/save_fixture.h"
 #include "support/scene_fixture.h"
 #include "support/script_fixture.h"
+#include "support/without_reading_everything.h"
 
 namespace kestrune {
 namespace {
@@ -505,6 +508,17 @@ TEST_F(SaveGames, IncrementalSavesTakeTheNextNumberOfTheirBase) {
     mUser.Write("abc - 05.save", "x");
     EXPECT_EQ(Last("SaveGameIncremental('a?c')"), "a?c - 01.save");
     EXPECT_EQ(Last("SaveGameIncremental('')"), "");
+
+    // A folder that cannot be listed counts no saves, and the first number names one that stays.
+    const Bytes first = mUser.Read("Chapter - 01.save");
+    const std::string folder = mUser.GetHostPath();
+    ASSERT_EQ(chmod(folder.c_str(), S_IWUSR | S_IXUSR), 0);
+    {
+        const WithoutReadingEverything lowered;
+        EXPECT_EQ(Last("SaveGameIncremental('Chapter')"), "nil");
+    }
+    ASSERT_EQ(chmod(folder.c_str(), S_IRWXU), 0);
+    EXPECT_EQ(mUser.Read("Chapter - 01.save"), first);
 }
 
 TEST_F(SaveGames, OnlyWhatARestoreNeedsIsRecorded) {
