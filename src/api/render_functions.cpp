@@ -113,7 +113,8 @@ int RenderSetQualityLevel(ScriptCall& call) {
     return call.Return();
 }
 
-// ScreenShot(name): the next frame is written to that picture file, or to a numbered one, instead of shown
+// ScreenShot(name): the next frame is written to that picture file instead of shown; no name cancels the
+// request
 int ScreenShot(ScriptCall& call) {
     RenderDevice::SetScreenshotName(call.Has(1) ? call.Text(1) : String());
     return call.Return();
