@@ -97,6 +97,9 @@ public:
     // data are read from the file later, past the stream, ask for it.
     void SetPlainForm() { mbPlainForm = true; }
 
+    // Whether what is moved now lies inside another object of the stream, and so has no file of its own.
+    [[nodiscard]] bool IsNested() const { return mDepth > 0; }
+
     // Stays set after Close.
     [[nodiscard]] bool HasFailed() const { return mbFailed; }
     void Fail(std::string_view message);

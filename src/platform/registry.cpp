@@ -23,6 +23,8 @@ constexpr std::int64_t kMaxFileSize = std::int64_t{64} << 20;
 struct Entry {
     std::string mKey, mName, mValue;
     RegistryValueKind mKind = RegistryValueKind::eText;
+    // The kind field of a value of another kind as it was read, which a rewrite of the file gives back.
+    std::string mOtherKind;
 };
 
 std::string FolderOf() {
@@ -107,7 +109,10 @@ std::optional<std::vector<Entry>> ReadEntries(RegistryRoot root) {
             Entry entry{
                 Unescape(line.substr(0, first)), Unescape(line.substr(first + 1, second - first - 1)),
                 Unescape(line.substr(second + 1, third == line.npos ? line.npos : third - second - 1))};
-            if (third != line.npos) entry.mKind = ParseKind(line.substr(third + 1));
+            if (third != line.npos) {
+                entry.mKind = ParseKind(line.substr(third + 1));
+                if (entry.mKind == RegistryValueKind::eOther) entry.mOtherKind = line.substr(third + 1);
+            }
             entries.push_back(std::move(entry));
         }
         start = end + 1;
@@ -119,8 +124,11 @@ bool WriteEntries(RegistryRoot root, const std::vector<Entry>& entries) {
     std::string text;
     for (const Entry& entry : entries) {
         text += Escape(entry.mKey) + '\t' + Escape(entry.mName) + '\t' + Escape(entry.mValue);
-        if (entry.mKind != RegistryValueKind::eText)
+        if (!entry.mOtherKind.empty()) {
+            text += '\t' + entry.mOtherKind;
+        } else if (entry.mKind != RegistryValueKind::eText) {
             text += '\t' + std::to_string(static_cast<int>(entry.mKind));
+        }
         text += '\n';
     }
     // A file that no reader would take would lose every value in it.
@@ -165,6 +173,7 @@ bool WriteRegistryTypedValue(RegistryRoot root, std::string_view key, std::strin
         if (SameName(TrimKey(entry.mKey), TrimKey(key)) && SameName(entry.mName, name)) {
             entry.mValue = value.mData;
             entry.mKind = value.mKind;
+            entry.mOtherKind.clear();
             replaced = true;
         }
     }

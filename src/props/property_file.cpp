@@ -17,8 +17,10 @@ PropertySet::StoredTypeMaker gStoredTypeMaker = nullptr;
 
 class PropertySetFile {
 public:
+    // The refusal is of a file of the set's own: inside another object the stream must hold the set, or its
+    // reader would take what follows for it.
     static MetaResult Serialize(PropertySet& set, MetaStream& stream) {
-        if (set.mPropertyFlags.Has(PropertySet::kNotSerialized)) {
+        if (set.mPropertyFlags.Has(PropertySet::kNotSerialized) && !stream.IsNested()) {
             Log("Cannot serialize \"{}\".\n", set.GetHandle().GetObjectName());
             return MetaResult::eNotHandled;
         }

@@ -56,11 +56,17 @@ TEST_F(Registry, ValuesKeepTheirKindAndTheirBytes) {
     ASSERT_TRUE(name);
     EXPECT_EQ(name->mKind, RegistryValueKind::eText);
 
-    // A value of a kind that nobody here writes is read as such.
-    mConfig.Write("kestrune/user.reg", "K\tN\tvalue\t11\nK\tOld\tplain\n");
+    // A value of a kind that nobody here writes is read as such, and keeps its kind when the file is written.
+    mConfig.Write("kestrune/user.reg", "K\tN\tvalue\t11\nK\tPath\t%25A%25\t2\nK\tOld\tplain\n");
     EXPECT_EQ(platform::ReadRegistryTypedValue(RegistryRoot::eUser, "K", "N")->mKind,
               RegistryValueKind::eOther);
+    EXPECT_EQ(platform::ReadRegistryTypedValue(RegistryRoot::eUser, "K", "Path")->mKind,
+              RegistryValueKind::eOther);
     EXPECT_EQ(platform::ReadRegistryValue(RegistryRoot::eUser, "K", "Old"), "plain");
+    ASSERT_TRUE(platform::WriteRegistryValue(RegistryRoot::eUser, "K", "New", "x"));
+    ASSERT_TRUE(platform::WriteRegistryValue(RegistryRoot::eUser, "K", "N", "text"));
+    EXPECT_EQ(mConfig.ReadText("kestrune/user.reg"),
+              "K\tN\ttext\nK\tPath\t%25A%25\t2\nK\tOld\tplain\nK\tNew\tx\n");
 }
 
 TEST_F(Registry, AFileThatCannotBeReadIsNeverReplaced) {

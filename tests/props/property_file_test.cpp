@@ -93,6 +93,35 @@ TEST_F(PropertyFiles, OfMoreTypesThanAReaderTakesAreNotWritten) {
     EXPECT_THAT(mConsole.GetText(), HasSubstr("The version table is too long."));
 }
 
+// The flag that keeps a set from being stored is stored itself. It refuses a file of the set's own, but a set
+// inside another object, which a file may give it, is written as it was read.
+TEST_F(PropertyFiles, ASetThatRefusesAFileOfItsOwnIsStoredInsideAnother) {
+    PropertySet refused;
+    refused.mPropertyFlags.Set(PropertySet::kNotSerialized);
+    MetaStream writer;
+    writer.OpenMemoryForWriting();
+    EXPECT_EQ(Meta::Serialize(refused, writer), MetaResult::eNotHandled);
+
+    const ByteWriter inner =
+        Members(0, {"parent.prop"}, PropertySet::kNotSerialized)
+            .Block(ByteWriter().I32(1).Raw(Group("int", "deep", ByteWriter().I32(2)).Get()));
+    const ByteWriter keys = ByteWriter()
+                                .I32(2)
+                                .Raw(Group("class PropertySet", "inner", inner).Get())
+                                .Raw(Group("int", "after", ByteWriter().I32(3)).Get());
+    WriteSet("parent.prop", {});
+    PropertySet set, readBack;
+    ASSERT_TRUE(ReadBody(set, Members(0).Block(keys)));
+    ASSERT_TRUE(ReadStreamFile(RefTo(readBack), WriteStreamFile(RefTo(set))));
+    const PropertySet* stored = readBack.GetKeyValuePtr<PropertySet>("inner");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->mPropertyFlags, PropertySet::kNotSerialized);
+    EXPECT_EQ(stored->Get<int>("deep"), 2);
+    EXPECT_EQ(stored->GetParentList().size(), 1u);
+    EXPECT_EQ(readBack.Get<int>("after"), 3);
+    EXPECT_EQ(WriteBody(RefTo(readBack)), WriteBody(RefTo(set)));
+}
+
 TEST_F(PropertyFiles, AClashDropsOneValueAndAnUnknownTypeTheRest) {
     ByteWriter keys;
     keys.I32(4).Raw(Group("class String", "clash", ByteWriter().Text("dropped")).Get());

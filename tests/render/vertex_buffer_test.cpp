@@ -146,6 +146,54 @@ TEST_F(VertexBuffers, CompressedNormalsTexCoordsAndWeights) {
     }
 }
 
+// Coding the decoded values again moves them by a step each time, so a buffer keeps the codes that it read
+// until its data change.
+TEST_F(VertexBuffers, CompressedDataAreWrittenAsTheyWereReadUntilTheyChange) {
+    ByteWriter palette;
+    palette.F32(-1).F32(-2).F32(-3).F32(4).F32(5).F32(6).Raw(Bytes(255 * 24, 0));
+    for (std::uint32_t i = 0; i < 800; ++i) palette.U32(i * 0x4F1BBCDu % 0x1000000u);
+    ByteWriter normals, texCoords;
+    for (std::uint16_t code : {0x0000, 0x1234, 0x2C51, 0x3FFF, 0x4A0B, 0x5FBF, 0x8000, 0x7FFF})
+        normals.U16(code);
+    texCoords.U16(0x8000).U16(0x7FFF).U16(0x0801).U16(0xFC00);
+
+    struct Case {
+        int mType, mVertSize, mCount;
+        ByteWriter mStored;
+        // What the second vertex becomes.
+        std::vector<float> mChange;
+    };
+    const Case cases[] = {{K3VertexBuffer::ePositions, 12, 800, palette, {0.5f, 0.5f, 0.5f}},
+                          {K3VertexBuffer::eNormals, 12, 8, normals, {0, 1, 0}},
+                          {K3VertexBuffer::eTexCoords, 8, 2, texCoords, {0.25f, 0.75f}}};
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.mType);
+        const bool uv = test.mType == K3VertexBuffer::eTexCoords;
+        const Bytes body = ByteWriter()
+                               .Bool(false)
+                               .I32(test.mCount)
+                               .I32(test.mVertSize)
+                               .I32(test.mType)
+                               .Bool(!uv)
+                               .Bool(uv)
+                               .Raw(test.mStored.Get())
+                               .Get();
+        K3VertexBuffer buffer;
+        ASSERT_TRUE(ReadBody(buffer, ByteWriter().Raw(body)));
+        EXPECT_EQ(WriteBody(RefTo(buffer)), body);
+        EXPECT_EQ(WriteBody(RefTo(buffer)), body);
+
+        buffer.Lock();
+        for (std::size_t c = 0; c < test.mChange.size(); ++c) buffer.SetFloat(1, int(c), test.mChange[c]);
+        buffer.Unlock();
+        K3VertexBuffer changed;
+        ASSERT_TRUE(ReadStreamFile(RefTo(changed), WriteStreamFile(RefTo(buffer))));
+        const std::vector<float> after = Floats(changed);
+        for (std::size_t c = 0; c < test.mChange.size(); ++c)
+            EXPECT_NEAR(after[test.mChange.size() + c], test.mChange[c], 0.02f) << c;
+    }
+}
+
 TEST_F(VertexBuffers, DamagedCountsFailTheRead) {
     const ByteWriter cases[] = {
         ByteWriter().Bool(false).I32(-5).I32(12).I32(1).Bool(false).Bool(false),

@@ -34,7 +34,13 @@ public:
         }
         if (buffer.mNumVerts <= 0) return MetaResult::eDone;
 
-        std::vector<std::uint8_t> block(buffer.GetStoredSize());
+        const std::size_t size = buffer.GetStoredSize();
+        if (stream.IsWriting() && KeepsCodes(buffer) && buffer.mStoredCodesChange == buffer.mChange &&
+            buffer.mStoredCodes.size() == size) {
+            stream.WriteData(buffer.mStoredCodes);
+            return MetaResult::eDone;
+        }
+        std::vector<std::uint8_t> block(size);
         if (stream.IsWriting()) {
             buffer.EncodeData(block);
             stream.WriteData(block);
@@ -43,10 +49,19 @@ public:
             if (stream.HasFailed()) return MetaResult::eFailed;
             buffer.DecodeData(block);
         }
+        buffer.mStoredCodes = KeepsCodes(buffer) ? std::move(block) : std::vector<std::uint8_t>();
+        buffer.mStoredCodesChange = buffer.mChange;
         return MetaResult::eDone;
     }
 
 private:
+    // Decoded values coded again move by up to a step, and further at each writing, so a buffer whose data
+    // are coded writes the codes that it last read or wrote for as long as its data stay as they are.
+    static bool KeepsCodes(const K3VertexBuffer& buffer) {
+        return buffer.IsCompressed() &&
+               buffer.GetStoredSize() != std::int64_t{buffer.mNumVerts} * buffer.mVertSize;
+    }
+
     static bool CheckSizes(const K3VertexBuffer& buffer, MetaStream& stream) {
         const std::int64_t count = buffer.mNumVerts, size = buffer.mVertSize;
         if (!stream.Require(count >= 0 && size >= 0 && count * size <= INT_MAX,

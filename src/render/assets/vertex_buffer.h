@@ -112,6 +112,9 @@ private:
 
     std::optional<std::vector<std::uint8_t>> mData;
     std::uint64_t mChange = 0;
+    // The compressed form that was last read or written, and the change of the data that it holds.
+    std::vector<std::uint8_t> mStoredCodes;
+    std::uint64_t mStoredCodesChange = 0;
     bool mbWriteLock = false;
     mutable platform::DeviceObject mDeviceObject{platform::DeviceObject::eBuffer};
 };
@@ -158,6 +161,9 @@ private:
 
     std::optional<std::vector<std::uint8_t>> mData;
     std::uint64_t mChange = 0;
+    // The compressed form that was last read or written, and the change of the data that it holds.
+    std::vector<std::uint8_t> mStoredCodes;
+    std::uint64_t mStoredCodesChange = 0;
     bool mbWriteLock = false;
     mutable platform::DeviceObject mDeviceObject{platform::DeviceObject::eBuffer};
 };
