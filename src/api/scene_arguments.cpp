@@ -49,9 +49,10 @@ Agent* AgentOfId(std::uint32_t id) {
 
 void InstallAgentHooks() {
     ScriptObject::SetTableFiller(FindType<Agent>(), [](lua_State* state, void* object) {
-        auto* agent = static_cast<Agent*>(object);
+        // Taken first: the text may run a finalizer of the script's, which may destroy the agent.
+        const Handle<PropertySet> props = static_cast<Agent*>(object)->mhProps;
         lua_pushstring(state, "mProps");
-        if (ScriptManager::PushObject(state, agent->mhProps) == 0) lua_pushnil(state);
+        if (ScriptManager::PushObject(state, props) == 0) lua_pushnil(state);
         lua_rawset(state, -3);
     });
     InputMapper::AgentHooks hooks;
