@@ -39,6 +39,22 @@ void PushAgent(ScriptCall& call, Agent* agent) {
     }
 }
 
+void PushAgentList(lua_State* state, std::span<const WeakPtr<Agent>> agents) {
+    lua_newtable(state);
+    int key = 1;
+    for (const WeakPtr<Agent>& weak : agents) {
+        Agent* agent = weak.Get();
+        if (!agent) continue;
+        agent->GetScriptObject()->PushTable(state);
+        // Nil when the agent went as its table was made.
+        if (lua_isnil(state, -1)) {
+            lua_pop(state, 1);
+        } else {
+            lua_rawseti(state, -2, key++);
+        }
+    }
+}
+
 namespace {
 
 Agent* AgentOfId(std::uint32_t id) {

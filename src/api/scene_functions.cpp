@@ -230,26 +230,13 @@ int SceneSetWalkBoxes(ScriptCall& call) {
 int SceneGetAgents(ScriptCall& call) {
     const Scene* scene = SceneArgument(call, 1);
     call.BeginResults();
-    lua_State* state = call.GetState();
-    lua_newtable(state);
-    if (!scene) return call.GetResultCount();
-    // Taken first: each new table may run a finalizer of the script's, which may remove the scene with its
-    // records and agents.
     std::vector<WeakPtr<Agent>> agents;
-    for (const Scene::AgentInfo& info : scene->GetAgentList()) {
-        if (info.mpAgent) agents.emplace_back(info.mpAgent.Get());
-    }
-    int key = 1;
-    for (const WeakPtr<Agent>& weak : agents) {
-        Agent* agent = weak.Get();
-        if (!agent) continue;
-        agent->GetScriptObject()->PushTable(state);
-        if (lua_isnil(state, -1)) {
-            lua_pop(state, 1);
-        } else {
-            lua_rawseti(state, -2, key++);
+    if (scene) {
+        for (const Scene::AgentInfo& info : scene->GetAgentList()) {
+            if (info.mpAgent) agents.emplace_back(info.mpAgent.Get());
         }
     }
+    PushAgentList(call.GetState(), agents);
     return call.GetResultCount();
 }
 
