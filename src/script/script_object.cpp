@@ -155,7 +155,7 @@ bool ScriptObject::CreateTable(lua_State* state) {
     if (!host.mpMainState || !lua_checkstack(state, 4)) return true;
     ReleaseTable();
     const std::uint64_t serial = mSerial;
-    const auto unchanged = [&] { return host.mLiveObjects.contains(this) && mSerial == serial; };
+    const auto unchanged = [&] { return IsStill(this, serial); };
     lua_createtable(state, 0, 2);
     ScriptManager::PushKey(state, ScriptManager::Key::eScriptObject);
     void* userdata = lua_newuserdata(state, sizeof(ScriptObject*));
@@ -228,6 +228,10 @@ void ScriptObject::Clear() {
     // table that went to the collector once more, or every table when the state closes.
     mpUserdata = nullptr;
     mSymbol = {};
+}
+
+bool ScriptObject::IsStill(const ScriptObject* record, std::uint64_t serial) {
+    return GetScriptHost().mLiveObjects.contains(record) && record->mSerial == serial;
 }
 
 ScriptObject* ScriptObject::FromUserdata(void* userdata) {

@@ -84,6 +84,11 @@ public:
     // Whether the userdata is this live record's own.
     [[nodiscard]] static ScriptObject* FromUserdata(void* userdata);
 
+    // Tells a record from a later one at the same address: whoever holds a record while a finalizer of the
+    // script's may run, which any new table or text may do, and which may release the record, asks again.
+    [[nodiscard]] std::uint64_t GetSerial() const { return mSerial; }
+    [[nodiscard]] static bool IsStill(const ScriptObject* record, std::uint64_t serial);
+
     // Thread fields.
     int mCoroutine = kNoReference;
     int mWaitCount = 0;
@@ -109,7 +114,6 @@ private:
     Symbol mSymbol;
     // The block of the userdata in the table, which holds this record's address while it lives.
     void* mpUserdata = nullptr;
-    // Tells this record from a later one at the same address.
     std::uint64_t mSerial = 0;
 };
 
