@@ -314,16 +314,14 @@ int AgentGetChildren(ScriptCall& call) {
     const Agent* agent = AgentArgument(call, 1);
     const Node* first = agent ? agent->GetNode()->GetFirstChild() : nullptr;
     if (!first || !first->GetAgent()) return call.Return(Nil{});
-    call.BeginResults();
-    lua_State* state = call.GetState();
-    lua_newtable(state);
-    int key = 1;
+    // Taken first: each new table may run a finalizer of the script's, which may remove the scene with the
+    // children and their nodes.
+    std::vector<WeakPtr<Agent>> children;
     for (const Node* child = first; child; child = child->GetNextSibling()) {
-        Agent* owner = child->GetAgent();
-        if (!owner) continue;
-        owner->GetScriptObject()->PushTable(state);
-        lua_rawseti(state, -2, key++);
+        if (Agent* owner = child->GetAgent()) children.emplace_back(owner);
     }
+    call.BeginResults();
+    PushAgentList(call.GetState(), children);
     return call.GetResultCount();
 }
 

@@ -64,10 +64,11 @@ int PathAgentTo(ScriptCall& call) {
     return call.Return(ScriptManager::GetScriptObject(controller.Get(), FindType<PlaybackController>()));
 }
 
-// The calling thread sleeps until the controller completes.
+// The calling thread sleeps until the controller completes. A walk may have ended before its start returns,
+// since the end of the walk before it wakes scripts that may walk the agent on.
 int WaitFor(ScriptCall& call, const Ptr<PlaybackController>& controller) {
     call.Return();
-    return controller
+    return controller && !controller->mFlags.Has(PlaybackController::kCompleted)
                ? WaitForController(call.GetState(), *controller, &PlaybackController::mCompletionCallbacks)
                : 0;
 }

@@ -39,6 +39,22 @@ void PushAgent(ScriptCall& call, Agent* agent) {
     }
 }
 
+void PushAgentList(lua_State* state, std::span<const WeakPtr<Agent>> agents) {
+    lua_newtable(state);
+    int key = 1;
+    for (const WeakPtr<Agent>& weak : agents) {
+        Agent* agent = weak.Get();
+        if (!agent) continue;
+        agent->GetScriptObject()->PushTable(state);
+        // Nil when the agent went as its table was made.
+        if (lua_isnil(state, -1)) {
+            lua_pop(state, 1);
+        } else {
+            lua_rawseti(state, -2, key++);
+        }
+    }
+}
+
 namespace {
 
 Agent* AgentOfId(std::uint32_t id) {
@@ -49,9 +65,10 @@ Agent* AgentOfId(std::uint32_t id) {
 
 void InstallAgentHooks() {
     ScriptObject::SetTableFiller(FindType<Agent>(), [](lua_State* state, void* object) {
-        auto* agent = static_cast<Agent*>(object);
+        // Taken first: the text may run a finalizer of the script's, which may destroy the agent.
+        const Handle<PropertySet> props = static_cast<Agent*>(object)->mhProps;
         lua_pushstring(state, "mProps");
-        if (ScriptManager::PushObject(state, agent->mhProps) == 0) lua_pushnil(state);
+        if (ScriptManager::PushObject(state, props) == 0) lua_pushnil(state);
         lua_rawset(state, -3);
     });
     InputMapper::AgentHooks hooks;

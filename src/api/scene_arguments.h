@@ -3,6 +3,10 @@
 
 #pragma once
 
+#include <span>
+
+#include "core/weak_ptr.h"
+
 struct lua_State;
 
 namespace kestrune {
@@ -20,6 +24,9 @@ class ScriptCall;
 
 // The agent's table, or nil.
 void PushAgent(ScriptCall& call, Agent* agent);
+// A table of the agents' tables from index 1, in order, without those that have gone. Each new table may run
+// a finalizer of the script's, which may destroy any agent: a caller takes its agents first.
+void PushAgentList(lua_State* state, std::span<const WeakPtr<Agent>> agents);
 
 // Lets the lower layers reach agents: every agent's table gets the field "mProps", the table of its runtime
 // set; input events name their agents and logic items find them. Once at start-up.

@@ -230,15 +230,13 @@ int SceneSetWalkBoxes(ScriptCall& call) {
 int SceneGetAgents(ScriptCall& call) {
     const Scene* scene = SceneArgument(call, 1);
     call.BeginResults();
-    lua_State* state = call.GetState();
-    lua_newtable(state);
-    if (!scene) return call.GetResultCount();
-    int key = 1;
-    for (const Scene::AgentInfo& info : scene->GetAgentList()) {
-        if (!info.mpAgent) continue;
-        info.mpAgent->GetScriptObject()->PushTable(state);
-        lua_rawseti(state, -2, key++);
+    std::vector<WeakPtr<Agent>> agents;
+    if (scene) {
+        for (const Scene::AgentInfo& info : scene->GetAgentList()) {
+            if (info.mpAgent) agents.emplace_back(info.mpAgent.Get());
+        }
     }
+    PushAgentList(call.GetState(), agents);
     return call.GetResultCount();
 }
 

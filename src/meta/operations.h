@@ -120,8 +120,8 @@ void InterpolateLinearly(T& value, InterpolateArgs args) {
 // Empty for a type without a text form.
 [[nodiscard]] String GetText(ValueRef value);
 
-// The hook is called at the start of every default serialisation, so that a long load can keep its display
-// alive.
+// The hook is called at the start of every default serialisation that reads, so that a long load can keep its
+// display alive.
 void SetSerializeProgressHook(void (*hook)());
 
 }  // namespace kestrune::Meta

@@ -95,7 +95,9 @@ void SetSerializeProgressHook(void (*hook)()) {
 }
 
 MetaResult MetaOperation_Serialize(ObjectRef self, MetaStream& stream) {
-    ReportProgress();
+    // A write gives the hook no chance: it may run a script, which could change or free what is being
+    // written.
+    if (stream.IsReading()) ReportProgress();
     if (self.mpType->GetFlags().Has(ClassFlag::kNotSerialized)) return MetaResult::eNotHandled;
 
     const MetaStream::Nesting nesting(stream);

@@ -235,7 +235,14 @@ void Scene::UpdatePendingOpen() {
 void Scene::RemoveAll() {
     for (void (*hook)() : RemoveAllHooks()) hook();
     Trigger::ClearAllOccupants();
-    while (Scene* scene = GetActiveList().GetHead()) scene->Remove();
+    // A scene whose removal is under way, as when a destroy callback of one of its agents calls this, ends
+    // that removal itself.
+    const auto next = [] {
+        const auto& active = GetActiveList();
+        const auto found = std::ranges::find_if(active, [](const Scene& scene) { return !scene.mbRemoving; });
+        return found != active.end() ? &*found : nullptr;
+    };
+    while (Scene* scene = next()) scene->Remove();
 }
 
 // The active scenes

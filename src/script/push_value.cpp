@@ -144,7 +144,8 @@ void PushValue(lua_State* state, ObjectRef value) {
         return text ? (void)lua_pushstring(state, flag ? "true" : "false") : lua_pushboolean(state, flag);
     }
     if (type == FindType<String>()) {
-        const auto& string = *static_cast<const String*>(value.mpObject);
+        // A copy: the push may run a finalizer of the script's, which may change or remove the value first.
+        const String string = *static_cast<const String*>(value.mpObject);
         return lua_pushlstring(state, string.data(), string.size());
     }
     if (type == FindType<Vector3>())

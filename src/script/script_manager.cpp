@@ -1,5 +1,7 @@
 #include "script/script_manager.h"
 
+#include <array>
+
 #include "core/console.h"
 #include "core/frame_clock.h"
 #include "meta/object_gone.h"
@@ -243,6 +245,32 @@ void CallReference(int reference, PushArguments pushArguments) {
         ScriptManager::PushReference(inner, reference);
         pushArguments(inner);
         CallUnderRule(inner, top + 1);
+    });
+}
+
+// A record given to a call, with the serial that it had then: the table of the other record may be made for
+// the call, which may run a finalizer of the script's that releases this one. None pushes nothing, and one
+// that went pushes nil.
+struct GivenRecord {
+    explicit GivenRecord(ScriptObject* record)
+        : mpRecord(record), mSerial(record ? record->GetSerial() : 0) {}
+
+    void Push(lua_State* state) const {
+        if (!mpRecord) return;
+        if (ScriptObject::IsStill(mpRecord, mSerial)) {
+            mpRecord->PushTable(state);
+        } else {
+            lua_pushnil(state);
+        }
+    }
+
+    ScriptObject* mpRecord;
+    std::uint64_t mSerial;
+};
+
+void CallWithRecords(int reference, const std::array<GivenRecord, 2>& records) {
+    CallReference(reference, [&](lua_State* state) {
+        for (const GivenRecord& record : records) record.Push(state);
     });
 }
 
@@ -526,17 +554,16 @@ void ScriptManager::CallFunctionRefWithStrings(int reference, std::string_view f
 }
 
 void ScriptManager::CallFunctionRefWithObjects(int reference, ScriptObject* first, ScriptObject* second) {
-    CallReference(reference, [&](lua_State* state) {
-        for (ScriptObject* object : {first, second})
-            if (object) object->PushTable(state);
-    });
+    CallWithRecords(reference, {GivenRecord(first), GivenRecord(second)});
 }
 
+// The records are taken with their serials before the name is looked up, which may run a finalizer too.
 void ScriptManager::CallFunctionWithObjects(std::string_view name, ScriptObject* first,
                                             ScriptObject* second) {
+    const std::array records{GivenRecord(first), GivenRecord(second)};
     if (!IsGlobalFunction(name)) return;
     int reference = GetFunctionRef(name);
-    CallFunctionRefWithObjects(reference, first, second);
+    CallWithRecords(reference, records);
     ReleaseReference(reference);
 }
 

@@ -58,6 +58,8 @@ void ScriptObject::SetTableFiller(const MetaClassDescription* type, TableFiller 
 }
 
 ScriptObject::ScriptObject() {
+    static std::uint64_t sLastSerial = 0;
+    mSerial = ++sLastSerial;
     GetScriptHost().mPlainObjects.PushBack(this);
     GetScriptHost().mLiveObjects.insert(this);
 }
@@ -134,7 +136,10 @@ void ScriptObject::SetLinkFlag(std::uint32_t flag) {
 }
 
 int ScriptObject::PushTable(lua_State* state, bool keepEngineReference) {
-    if (mTable <= 0) CreateTable(state);
+    if (mTable <= 0 && !CreateTable(state)) {
+        lua_pushnil(state);
+        return lua_gettop(state);
+    }
     ScriptManager::PushReference(state, mTable);
     if (!keepEngineReference && mTable > 0 && mpObject && mpType &&
         mpType->GetFlags().Has(ClassFlag::kScriptTransient))
@@ -142,20 +147,33 @@ int ScriptObject::PushTable(lua_State* state, bool keepEngineReference) {
     return lua_gettop(state);
 }
 
-void ScriptObject::CreateTable(lua_State* state) {
+// Every allocation may run a finalizer of the script's, which may release this record, as the destruction of
+// its object does, or make its table itself: the record is bound to the table only at the end, and only while
+// it is still this record without one.
+bool ScriptObject::CreateTable(lua_State* state) {
     ScriptHost& host = GetScriptHost();
-    if (!host.mpMainState || !lua_checkstack(state, 4)) return;
+    if (!host.mpMainState || !lua_checkstack(state, 4)) return true;
     ReleaseTable();
+    const std::uint64_t serial = mSerial;
+    const auto unchanged = [&] { return IsStill(this, serial); };
     lua_createtable(state, 0, 2);
     ScriptManager::PushKey(state, ScriptManager::Key::eScriptObject);
-    mpUserdata = lua_newuserdata(state, sizeof(ScriptObject*));
-    *static_cast<ScriptObject**>(mpUserdata) = this;
+    void* userdata = lua_newuserdata(state, sizeof(ScriptObject*));
+    *static_cast<ScriptObject**>(userdata) = this;
     lua_rawset(state, -3);
-    if (IsPropertySetRecord(mpObject, mpType)) SetKeptMetaTable(state, host.mPropertySetMetaTable);
-    if (mState == State::eSymbol) SetKeptMetaTable(state, host.mSymbolMetaTable);
-    for (const TableFillerEntry& entry : GetTableFillers())
-        if (entry.mpType == mpType && mpObject) entry.mpFiller(state, mpObject);
+    if (unchanged() && IsPropertySetRecord(mpObject, mpType))
+        SetKeptMetaTable(state, host.mPropertySetMetaTable);
+    if (unchanged() && mState == State::eSymbol) SetKeptMetaTable(state, host.mSymbolMetaTable);
+    for (const TableFillerEntry& entry : GetTableFillers()) {
+        if (unchanged() && entry.mpType == mpType && mpObject) entry.mpFiller(state, mpObject);
+    }
+    if (!unchanged() || mTable > 0) {
+        lua_pop(state, 1);
+        return unchanged();
+    }
+    mpUserdata = userdata;
     mTable = ScriptManager::MakeReference(state);
+    return true;
 }
 
 bool ScriptObject::HasValidTable() const {
@@ -210,6 +228,10 @@ void ScriptObject::Clear() {
     // table that went to the collector once more, or every table when the state closes.
     mpUserdata = nullptr;
     mSymbol = {};
+}
+
+bool ScriptObject::IsStill(const ScriptObject* record, std::uint64_t serial) {
+    return GetScriptHost().mLiveObjects.contains(record) && record->mSerial == serial;
 }
 
 ScriptObject* ScriptObject::FromUserdata(void* userdata) {

@@ -62,8 +62,10 @@ public:
     // object of a transient type is given to the collector at once.
     int PushTable(lua_State* state, bool keepEngineReference = true);
     // Made on the state that asks for it, so that a script heap that is full fails that state's call, which
-    // is protected, and not one of the main state outside any call.
-    void CreateTable(lua_State* state);
+    // is protected, and not one of the main state outside any call. Answers whether the record is still
+    // there: the collector may run a finalizer of the script's meanwhile, which may release it, and then a
+    // push pushes nil.
+    bool CreateTable(lua_State* state);
     [[nodiscard]] bool HasValidTable() const;
     void ReleaseTable();
     // From here on the table alone keeps the record, which returns to the pool when Lua collects it.
@@ -81,6 +83,11 @@ public:
 
     // Whether the userdata is this live record's own.
     [[nodiscard]] static ScriptObject* FromUserdata(void* userdata);
+
+    // Tells a record from a later one at the same address: whoever holds a record while a finalizer of the
+    // script's may run, which any new table or text may do, and which may release the record, asks again.
+    [[nodiscard]] std::uint64_t GetSerial() const { return mSerial; }
+    [[nodiscard]] static bool IsStill(const ScriptObject* record, std::uint64_t serial);
 
     // Thread fields.
     int mCoroutine = kNoReference;
@@ -107,6 +114,7 @@ private:
     Symbol mSymbol;
     // The block of the userdata in the table, which holds this record's address while it lives.
     void* mpUserdata = nullptr;
+    std::uint64_t mSerial = 0;
 };
 
 // Writes the location and ": ScriptObject is not of requested type." while a script thread runs.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "anim/animation.h"
 #include "anim/playback_controller.h"
@@ -95,9 +96,19 @@ void PathMover::SetAgent(Agent* agent) {
     agent->GetNode()->GetOrCreateObject<AnimationManager>().SetAgent(agent);
 }
 
+// The walk under way ends once the new one is set up, and nothing of this mover is touched after that: its
+// end wakes the scripts that wait for it, which may start another walk at once or remove the agent with its
+// mover.
 Ptr<PlaybackController> PathMover::PathToPos(const Vector3& target) {
     const bool wasWalking = mpPath != nullptr;
-    SetPath(nullptr);
+    LeavePath();
+    Ptr<PlaybackController> previous = std::exchange(mpController, nullptr);
+    const Ptr<PlaybackController> walk = BeginWalk(target, wasWalking);
+    EndController(previous);
+    return walk;
+}
+
+Ptr<PlaybackController> PathMover::BeginWalk(const Vector3& target, bool redirected) {
     Agent* agent = mpAgent.Get();
     Node* node = agent ? agent->GetNode() : nullptr;
     if (!node) return nullptr;
@@ -129,19 +140,22 @@ Ptr<PlaybackController> PathMover::PathToPos(const Vector3& target) {
     mpController->mFlags.Set(PlaybackController::kLooping);
     mpController->Play();
     // A redirected walk moves on at once.
-    if (wasWalking) PeriodicCall();
+    if (redirected) PeriodicCall();
     return mpController;
 }
 
+void PathMover::LeavePath() {
+    if (!mpPath) return;
+    Agent* agent = mpAgent.Get();
+    PropertySet* props = agent ? agent->GetProps() : nullptr;
+    if (const PathTo* pathTo = FindPathTo(); pathTo && props && mDistanceAlongPath > 0.0f)
+        props->Set(kDistanceTraveled, mDistanceAlongPath + pathTo->mDistanceTraveled);
+    mpPath.reset();
+    if (mpController) mpController->Stop();
+}
+
 void PathMover::SetPath(std::unique_ptr<WalkPath> path) {
-    if (mpPath) {
-        Agent* agent = mpAgent.Get();
-        PropertySet* props = agent ? agent->GetProps() : nullptr;
-        if (const PathTo* pathTo = FindPathTo(); pathTo && props && mDistanceAlongPath > 0.0f)
-            props->Set(kDistanceTraveled, mDistanceAlongPath + pathTo->mDistanceTraveled);
-        mpPath.reset();
-        if (mpController) mpController->Stop();
-    }
+    LeavePath();
     mpPath = std::move(path);
     if (mpPath) {
         mDistanceAlongPath = 0.0f;

@@ -56,6 +56,12 @@ public:
 private:
     friend void Describe(TypeBuilder<PathMover>& type);
 
+    // The walk's controller, or null; the controller of the walk before has been taken.
+    Ptr<PlaybackController> BeginWalk(const Vector3& target, bool redirected);
+    // Lets go of the path, keeps the distance that it travelled and stops the walk's controller, which the
+    // caller ends.
+    void LeavePath();
+
     // Looked up each time: the node may delete them at any moment.
     [[nodiscard]] WalkAnimator* FindWalkAnimator() const;
     [[nodiscard]] PathTo* FindPathTo() const;

@@ -154,6 +154,21 @@ TEST_F(DataFunctions, AValueThatAScriptHoldsReadsAsNoneOnceItGoes) {
                 ElementsAre("0", "0"));
 }
 
+// A finalizer of the script's that the collector runs as a text value goes to the script, and that changes or
+// removes the value, leaves the text that was read whole.
+TEST_F(DataFunctions, AFinalizerThatChangesATextBeingReadLeavesItWhole) {
+    const String text(100, 'a');
+    const Handle<PropertySet> set = CacheNew<PropertySet>("holder.prop");
+    for (const char* change :
+         {"PropertySet('holder.prop', 'name', string.rep('b', 1000))", "PropertyClearKeys('holder.prop')"}) {
+        SCOPED_TRACE(change);
+        set.GetObject()->Set(Symbol("name"), text);
+        ArmFinalizer(change);
+        EXPECT_THAT(Run("armed = 1 local name = PropertyGet('holder.prop', 'name') return armed, name"),
+                    ElementsAre("false", text));
+    }
+}
+
 // Each read of a container makes a record of the host for its table. A read in a full heap fails, and its
 // record goes with it.
 TEST_F(DataFunctions, AContainerReadInAFullHeapLeavesNoRecordBehind) {

@@ -91,6 +91,28 @@ TEST_F(SceneFunctions, AsManyClassSetsAsTheAgentHasFindRoom) {
         EXPECT_THAT(Run("return select('#', AgentGetClassProperties(hero))"), ElementsAre("3001"));
 }
 
+// A finalizer of the script's that removes every scene may come with any table that a list of agents makes,
+// those of the agents among them: the list holds the agents that were there when it reached them.
+TEST_F(SceneFunctions, AFinalizerThatRemovesEverySceneLeavesAListOfAgentsWhole) {
+    ArmFinalizer("SceneRemoveAll()");
+    for (const char* list : {"SceneGetAgents('room')", "AgentGetChildren('P')"}) {
+        for (int turn = 1; turn <= 8; ++turn) {
+            SCOPED_TRACE(fmt::format("{} at turn {}", list, turn));
+            Scene& room = *mhRoom.GetObject();
+            if (!room.mbActive) room.Activate();
+            Agent* parent = room.CreateAgent("P", mhPlain, {}, {}, true);
+            for (const char* name : {"A", "B", "C"})
+                room.CreateAgent(name, mhPlain, {}, {}, true)->GetNode()->AttachTo(parent->GetNode(), false);
+            EXPECT_THAT(
+                Run(fmt::format("armed = {} local t, kept = {} or {{}}, 0 for _, agent in pairs(t) do "
+                                "kept = kept + (type(agent) == 'table' and 1 or 0) end "
+                                "return armed, table.getn(t) == kept",
+                                turn, list)),
+                ElementsAre("false", "true"));
+        }
+    }
+}
+
 TEST_F(SceneFunctions, RecordsRememberAndRestoreWhatWasCaptured) {
     Run("AgentCreate('Ghost', 'plain', nil, nil, nil, true)");
     EXPECT_THAT(Run("AgentIsHidden('Ghost')"), ElementsAre("true"));

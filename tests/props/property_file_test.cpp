@@ -1,4 +1,5 @@
 #include "props/post_load_queue.h"
+#include "resource/obj_cache_mgr.h"
 #include "support/resource_fixture.h"
 
 namespace kestrune {
@@ -173,6 +174,36 @@ TEST_F(PropertyFiles, KeepNoValueThatDamageCutShort) {
         EXPECT_FALSE(ReadBody(set, Members(0).Block(keys))) << damage;
         EXPECT_EQ(set.GetKeys(KeyScope::eLocal), (std::set<Symbol>{"coins"})) << damage;
     }
+}
+
+// The progress hook runs the game's loading call, a script, which may change any set: a set that is being
+// written is written whole, as it stood, whatever the script would do to it.
+TEST_F(PropertyFiles, AreWrittenWholeWhateverTheProgressHookWouldDo) {
+    static PropertySet* written;
+    static void (*change)(PropertySet&);
+    static int calls;
+    const std::pair<const char*, void (*)(PropertySet&)> changes[] = {
+        {"clear", [](PropertySet& set) { set.Clear(); }},
+        {"remove", [](PropertySet& set) { set.RemoveKey("a"); }},
+        {"retype", [](PropertySet& set) { set.Set("a", String(64, 'x')); }},
+    };
+    // Were it called in a write, its third call would come as the first value is written.
+    Meta::SetSerializeProgressHook([] {
+        if (written && ++calls == 3) change(*std::exchange(written, nullptr));
+    });
+    for (const auto& [name, what] : changes) {
+        SCOPED_TRACE(name);
+        PropertySet set;
+        set.Set("a", Vector3{1, 2, 3});
+        set.Set("b", Color{0, 1, 0, 1});
+        const Bytes expected = WriteStreamFile(RefTo(set));
+        written = &set;
+        change = what;
+        calls = 0;
+        EXPECT_EQ(WriteStreamFile(RefTo(set)), expected);
+        written = nullptr;
+    }
+    Meta::SetSerializeProgressHook(ObjCacheMgr::UpdateLoadingProgress);
 }
 
 TEST_F(PropertyFiles, DamagedOnesDoNotLoad) {

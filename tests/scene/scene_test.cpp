@@ -223,6 +223,28 @@ TEST_F(SceneTest, ReferencedAgentsComeWithTheActivationOfTheSceneThatReferencesT
     EXPECT_EQ(Agent::FindAgent("Lamp"), own);
 }
 
+// A destroy callback of an agent that goes with its scene may remove every scene: the others go at once, and
+// the scene whose removal is under way ends it.
+TEST_F(SceneTest, EveryScenesRemovalFromACallbackOfARemovalEnds) {
+    for (const bool all : {false, true}) {
+        SCOPED_TRACE(all);
+        Scene& room = MakeScene("room.scene");
+        Scene& hall = MakeScene("hall.scene", 5);
+        room.Activate();
+        hall.Activate();
+        room.CreateAgent("Lamp", mhPlain, {}, {}, true)->mOnDestroyCallbacks.Add(MakeCallback(+[](Agent*) {
+            Scene::RemoveAll();
+        }));
+        if (all) {
+            Scene::RemoveAll();
+        } else {
+            room.Remove();
+        }
+        EXPECT_TRUE(Scene::GetActiveScenes().IsEmpty());
+        EXPECT_EQ(Agent::FindAgent("Lamp"), nullptr);
+    }
+}
+
 // The runtime sets of transient agents leave the cache with their scene, so that it does not grow with every
 // name, while the set of a lasting record that holds a value stays. An active scene has the default light
 // group, and a removed one none.

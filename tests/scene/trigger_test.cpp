@@ -179,6 +179,28 @@ TEST_F(Triggers, CallbacksMayDestroyAnything) {
     }
 }
 
+// A finalizer of the script's that removes every scene may come with any table or text that a named callback
+// makes for its call, those of the two agents among them.
+TEST_F(Triggers, AFinalizerThatRemovesEverySceneAsACallbackIsMadeEndsIt) {
+    ArmFinalizer("SceneRemoveAll()");
+    for (int turn = 1; turn <= 10; ++turn) {
+        SCOPED_TRACE(turn);
+        Scene& room = *mhRoom.GetObject();
+        Scene::RemoveAll();
+        room.Activate();
+        // Made here, so that their tables are made for the call.
+        room.CreateAgent("Door", Handle<PropertySet>("gate.prop"), {}, {}, true)
+            ->GetProps()
+            ->Set(kTriggerEnteredCallbackKey, String("OnEntered"));
+        room.CreateAgent("Rat", Handle<PropertySet>("box.prop"), {-3, 0, 0}, {}, true);
+        Frame();
+        Agent::FindAgent("Rat")->GetNode()->SetLocalPosition({});
+        Run(fmt::format("armed = {}", turn));
+        Frame();
+        EXPECT_THAT(Run("armed"), ElementsAre("false"));
+    }
+}
+
 TEST_F(Triggers, ASelectableThatGoesLeavesEveryTriggerWithoutACallback) {
     // Just above the first, so that the two gates do not overlap.
     Run("AgentCreate('Gate2', 'gate', {x = 0, y = 0.3, z = 0})");

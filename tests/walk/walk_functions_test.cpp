@@ -142,6 +142,22 @@ TEST_F(PathFunctions, AWaitingThreadWakesWhenTheWalkArrivesOrIsStopped) {
     EXPECT_EQ(One("PathAgentGetPathDistanceRemaining(hero)"), "0");
 }
 
+// A new walk ends the one under way, which wakes the scripts that wait for it. They may walk the agent on at
+// once, and then both waits end, or take every scene down, and the agent and its mover with it.
+TEST_F(PathFunctions, AThreadThatTheEndOfAWalkWakesMayWalkOnOrRemoveTheScene) {
+    for (const char* next : {"PathAgentToAndWait(hero, {x = 3.5, y = 0, z = 0.5})", "SceneRemoveAll()"}) {
+        SCOPED_TRACE(next);
+        Run(fmt::format(
+            "first, second = nil ThreadStart(function() PathAgentToAndWait(hero, {{x = 2.5, y = 0, "
+            "z = 0.5}}) {} first = true end)",
+            next));
+        WalkingModules::Frames(2, true);
+        Run("ThreadStart(function() PathAgentToAndWait(hero, {x = 0.5, y = 0, z = 1.5}) second = true end)");
+        WalkingModules::Frames(60, true);
+        EXPECT_THAT(Run("first, second"), ElementsAre("true", "true"));
+    }
+}
+
 TEST_F(PathFunctions, WithoutWalkBoxesNoWalkStartsAndTheWaitReturnsAtOnce) {
     mhRoom.GetObject()->SetWalkBoxes({});
     EXPECT_EQ(One("PathAgentTo(hero, {x = 2.5, y = 0, z = 0.5})"), "nil");
