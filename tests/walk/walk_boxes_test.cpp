@@ -119,10 +119,12 @@ TEST_F(WalkBoxesTest, AVertexOfEveryTriangleCostsNoMoreThanAnother) {
 }
 
 TEST_F(WalkBoxesTest, TrianglesWithoutAnAreaAreBad) {
-    const std::array<std::array<Vector3, 3>, 3> flat{{
+    const Vector3 lost{std::nanf(""), 0, 1};
+    const std::array<std::array<Vector3, 3>, 4> flat{{
         {At(0, 0), At(1, 0), At(2, 0)},  // corners 1 and 2 in one direction from corner 0
         {At(1, 0), At(0, 0), At(2, 0)},  // corner 0 between the others
         {At(0, 0), At(0, 0), At(1, 1)},  // two corners in one place
+        {At(0, 0), At(1, 0), lost},      // a corner at no number, which paths crossed
     }};
     for (const auto& corners : flat) {
         mConsole.Clear();
