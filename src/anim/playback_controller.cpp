@@ -270,7 +270,8 @@ void PlaybackController::Complete() {
 
 void PlaybackController::Update(float gameDt, float realDt) {
     if (!mFlags.Has(kPlaying) || mFlags.Has(kExternallyTimed | kPaused)) return;
-    if (mLength < kMinLength) {
+    // A length that is no number is none: the controller would never reach its end.
+    if (!(mLength >= kMinLength)) {
         Log("Playback Controller has zero length!\n");
         CallEndCallbacks();
         Complete();

@@ -540,8 +540,9 @@ struct LanguageBlock {
 using Resources = std::vector<std::shared_ptr<ChoreResource>>;
 
 // The blocks of the enabled lines that have a voice, and of the nested chores that speak (synchronised
-// first), ordered by start; a second block that starts at the same time is not taken. Each resource takes the
-// length of its object in the game's language.
+// first), ordered by start; a second block that starts at the same time is not taken, nor one that starts at
+// no number, which would stand for every other start in the order. Each resource takes the length of its
+// object in the game's language.
 std::map<float, LanguageBlock> CollectLanguageBlocks(const Resources& resources,
                                                      std::string_view databaseName) {
     std::map<float, LanguageBlock> blocks;
@@ -563,6 +564,7 @@ std::map<float, LanguageBlock> CollectLanguageBlocks(const Resources& resources,
         if (!(resource->mResLength > 0.0f) || !(length > 0.0f)) continue;
         for (int i = 0; i < resource->mBlocks.GetSize(); ++i) {
             const auto& block = resource->mBlocks[i];
+            if (std::isnan(block.mStartTime)) continue;
             blocks.try_emplace(block.mStartTime,
                                LanguageBlock{resource, i, length,
                                              (block.mEndTime - block.mStartTime) / resource->mResLength});

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace kestrune::platform {
 namespace {
@@ -143,9 +144,12 @@ int Mixer::Render(std::span<float> samples) {
 void Mixer::MixVoice(Voice& voice, std::span<float> samples) {
     const VoiceSettings& settings = voice.mSettings;
     if (voice.mbFinished || settings.mbPaused) return;
-    // A volume that is no number is silence, which would otherwise take the whole mix with it.
+    // A volume that is no number is silence, and an infinite one the loudest finite level: either would
+    // otherwise take the whole mix with it, the one at once and the other wherever it meets a gain or a
+    // sample of 0.
     const float volume = std::isnan(settings.mVolume) ? 0.0f : settings.mVolume;
-    const float level = volume * mGroups[static_cast<int>(settings.mGroup)].Gain() * mMaster.Gain();
+    const float gain = volume * mGroups[static_cast<int>(settings.mGroup)].Gain() * mMaster.Gain();
+    const float level = std::isnan(gain) ? 0.0f : std::min(gain, std::numeric_limits<float>::max());
     const std::array<float, 2> gains = PanGains(settings.mPan);
     const double step = PlayablePitch(settings.mPitch) * voice.mSampleRate / mSampleRate;
     const int right = voice.mChannels > 1 ? 1 : 0;

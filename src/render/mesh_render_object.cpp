@@ -190,9 +190,12 @@ ShaderLights ChooseShaderLights(Scene* scene, const String& groupName, const Vec
     const LightGroup* group = scene->GetLightGroup(groupName);
     if (!group) return lights;
     const LightGroup::Choice choice = group->Choose(position);
+    // A light whose colour or strength is no number gives none, since its light would make no number of the
+    // others' too.
     const auto strength = [](const LightInstance& light) {
         const float scale = light.mDimmer * light.mIntensity;
-        return Color{light.mColor.r * scale, light.mColor.g * scale, light.mColor.b * scale, 1};
+        const Color color{light.mColor.r * scale, light.mColor.g * scale, light.mColor.b * scale, 1};
+        return std::isnan(color.r) || std::isnan(color.g) || std::isnan(color.b) ? Color{0, 0, 0, 1} : color;
     };
     for (const LightInstance* light : {choice.mpPoint0, choice.mpPoint1, choice.mpPoint2}) {
         if (!light) continue;

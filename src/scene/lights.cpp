@@ -34,14 +34,15 @@ float DistanceTo(const LightInstance& light, const Vector3& position) {
 }
 
 // The N nearest lights offered so far, in order; strict comparisons keep the earlier of two at one distance
-// in front. What it is given stays where nothing nearer is offered.
+// in front. What it is given stays where nothing nearer is offered; a distance that is no number, of a light
+// or a place that is none, is never the nearer.
 template <int N>
 class Nearest {
 public:
     explicit Nearest(std::array<const LightInstance*, N>& lights) : mLights(lights) { mBest.fill(kFarthest); }
 
     void Offer(const LightInstance& light, float distance) {
-        if (distance >= mBest[N - 1]) return;
+        if (!(distance < mBest[N - 1])) return;
         int place = N - 1;
         while (place > 0 && distance < mBest[place - 1]) {
             mBest[place] = mBest[place - 1];

@@ -58,6 +58,11 @@ float BlendWeight(AnimationValueInterfaceBase& value, const PlaybackController& 
     return value.GetContribution(contribution) * contribution;
 }
 
+// Whether each coordinate is a finite number, as a place that the camera glides to must be.
+bool IsFinite(const Vector3& place) {
+    return std::isfinite(place.x) && std::isfinite(place.y) && std::isfinite(place.z);
+}
+
 float QuaternionDot(const Quaternion& a, const Quaternion& b) {
     return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
 }
@@ -527,7 +532,11 @@ void NavCam::Update() {
     cameraNode->UpdateGlobalTransform();
     const Vector3 home =
         Dot(mHomePos, mHomePos) > kLeastHomeDistanceSquared ? mHomePos : cameraNode->mGlobalTransform.mTrans;
-    const Vector3 goal = GoalPosition(*agent, target, aim, home, controllerTime);
+    // A goal that is no number, as a target or a setting that is none gives, is none: the camera keeps its
+    // place, which it could never glide back from.
+    const Vector3 local = cameraNode->mLocalTransform.mTrans;
+    Vector3 goal = GoalPosition(*agent, target, aim, home, controllerTime);
+    if (!IsFinite(goal)) goal = local;
 
     // The glide never passes its goal: a slow frame takes the camera there at once.
     const float k = std::min(mDampenValue * scene->mTimeScale * GetFrameClock().GetFrameTime(), 1.0f);
@@ -536,7 +545,6 @@ void NavCam::Update() {
     Vector3 position = goal;
     bool positionSettled = true;
     if (glide) {
-        const Vector3 local = cameraNode->mLocalTransform.mTrans;
         position = local + (goal - local) * k;
         const Vector3 left = goal - position;
         positionSettled = std::sqrt(Dot(left, left)) < mMinMoveAmount;

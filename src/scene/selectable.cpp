@@ -20,7 +20,8 @@ LinkedList<Selectable>& GetList() {
     return list;
 }
 
-// Outcodes of a point against the box, one bit per side that it lies beyond.
+// Outcodes of a point against the box, one bit per side that it lies beyond; a coordinate that is no number
+// lies beyond both sides, so that such a point is inside no box and no segment to it enters one.
 enum Outcode : unsigned {
     kAboveY = 1,
     kBelowY = 2,
@@ -32,12 +33,12 @@ enum Outcode : unsigned {
 
 unsigned OutcodeOf(const BoundingBox& box, const Vector3& p) {
     unsigned code = 0;
-    if (p.x < box.mMin.x) code |= kBelowX;
-    if (p.x > box.mMax.x) code |= kAboveX;
-    if (p.y < box.mMin.y) code |= kBelowY;
-    if (p.y > box.mMax.y) code |= kAboveY;
-    if (p.z < box.mMin.z) code |= kBelowZ;
-    if (p.z > box.mMax.z) code |= kAboveZ;
+    if (!(p.x >= box.mMin.x)) code |= kBelowX;
+    if (!(p.x <= box.mMax.x)) code |= kAboveX;
+    if (!(p.y >= box.mMin.y)) code |= kBelowY;
+    if (!(p.y <= box.mMax.y)) code |= kAboveY;
+    if (!(p.z >= box.mMin.z)) code |= kBelowZ;
+    if (!(p.z <= box.mMax.z)) code |= kAboveZ;
     return code;
 }
 

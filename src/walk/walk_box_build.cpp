@@ -235,7 +235,8 @@ void BuildFaces(WalkBoxes& boxes, NormalPool& normals) {
         const Vector3 e2 = (boxes.GetCorner(t, 2) - boxes.GetCorner(t, 0)).Normalized();
         const Vector3 normal = Cross(e1, e2);
         tri.mNormal = normals.Add(normal.Normalized());
-        if (Dot(e1, e2) >= kMaxCornerCosine || normal.Length() < kTinyLength) {
+        // Written so that a corner at no number, which gives every test no number, makes a bad triangle.
+        if (!(Dot(e1, e2) < kMaxCornerCosine) || !(normal.Length() >= kTinyLength)) {
             Log("Walkboxes have bad triangle (#{})\n", t);
             tri.mFlags.Set(WalkBoxes::kTriBad);
         }

@@ -2,6 +2,8 @@
 // the answers depend on that order as files store it; the look-ups of the triangle under a point find it
 // through the grid of the last build, the others scan.
 
+#include <cmath>
+
 #include "core/math/geometry.h"
 #include "walk/walk_boxes.h"
 
@@ -141,6 +143,8 @@ std::optional<WalkBoxes::Placement> WalkBoxes::GetNearestPos(const Vector3& posi
         const std::optional<Vector3> inside = NearestPointInTri(t, dropped, radius);
         if (!inside) continue;
         const float distance = Distance(*inside, dropped);
+        // A triangle with a corner that is no number is at no distance, and never the nearest.
+        if (std::isnan(distance)) continue;
         if (distance < kExact) return Placement{*inside, true};
         if (!found || distance < Distance(dropped, best)) best = *inside;
         found = true;
@@ -162,6 +166,7 @@ std::optional<WalkBoxes::Placement> WalkBoxes::IntersectLine(const Vector3& orig
         }
         const Vector3 inside = NearestPointInTri(t, onPlane, radius).value_or(Vector3{});
         const float distance = Distance(inside, onPlane);
+        if (std::isnan(distance)) continue;
         if (distance < kExact) return Placement{inside, true};
         if (!best || distance < bestDistance) {
             best = Placement{inside, false};

@@ -261,14 +261,18 @@ TEST_F(Controllers, SuppressedCallbacksStillStopAndComplete) {
     EXPECT_TRUE(controller->mFlags.Has(Flag::kCompleted));
 }
 
+// So does a length that is no number, which would hold the controller where it is, never to end.
 TEST_F(Controllers, AZeroLengthEndsAtOnce) {
-    Recorder recorder;
-    const Ptr<PlaybackController> controller = MakeController(0.0f);
-    Start(*controller);
-    recorder.Attach(*controller);
-    PlaybackController::UpdateAll(0.25f, 0.25f);
-    EXPECT_EQ(recorder.mEvents, "end stopped complete ");
-    EXPECT_EQ(CountLines("Playback Controller has zero length!"), 1);
+    for (const float length : {0.0f, std::nanf("")}) {
+        mConsole.Clear();
+        Recorder recorder;
+        const Ptr<PlaybackController> controller = MakeController(length);
+        Start(*controller);
+        recorder.Attach(*controller);
+        PlaybackController::UpdateAll(0.25f, 0.25f);
+        EXPECT_EQ(recorder.mEvents, "end stopped complete ") << length;
+        EXPECT_EQ(CountLines("Playback Controller has zero length!"), 1) << length;
+    }
 }
 
 TEST_F(Controllers, AScriptLettingGoOfALoopReportsAndCompletesIt) {

@@ -52,6 +52,16 @@ TEST_F(ChoreLanguageTest, ALongerLineStretchesItsBlockAndMovesEverythingAfterIt)
     EXPECT_TRUE(mConsole.GetLines().empty());
 }
 
+// A block that starts at no number, as a script may add before all others, has no place among the lines and
+// leaves the others to be fitted as they would be without it.
+TEST_F(ChoreLanguageTest, ABlockThatStartsAtNoNumberIsPassedOver) {
+    ChoreResource& spoken = *mpChore->GetResource(0);
+    ASSERT_EQ(spoken.AddBlock(std::nanf(""), 0.0f, eTangentKnot, 0.0f, 0.0f, -1.0f, true, 1.0f), 0);
+    EXPECT_TRUE(mpChore->SynchronizeLanguageResources("german.langdb"));
+    EXPECT_THAT(spoken.mBlocks[1].mEndTime, FloatNear(3.5f, 1e-3f));
+    EXPECT_THAT(mpChore->GetResource(1)->mBlocks[0].mStartTime, FloatNear(4.5f, 1e-3f));
+}
+
 TEST_F(ChoreLanguageTest, ALinePlaysItsVoiceUnderItsResource) {
     mpChore->GetAgent(mpChore->AddAgent("A"))->AddResourceIndex(0);
     const Ptr<PlaybackController> controller = Play(*mpChore);

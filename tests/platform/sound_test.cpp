@@ -176,14 +176,21 @@ TEST(MixerLevels, VoicesAddUpAndAStereoSourceKeepsItsSides) {
     EXPECT_THAT(RootMeanSquare(out, 2, 1), FloatNear(full * 0.5f, 0.005f));
 }
 
-// A volume that is no number silences its voice and leaves the rest of the mix as it is; samples that are no
-// number never reach the device.
+// A volume that is no number silences its voice and an infinite one is as loud as a voice gets, and neither
+// touches a side of the mix that the voice does not reach; samples that are no number never reach the device.
 TEST(MixerLevels, NoNumberStaysInItsVoice) {
-    Mixer mixer;
-    mixer.Play(Tone(440.0, 1.0), {});
-    mixer.Play(Tone(440.0, 1.0), {.mVolume = std::nanf("")});
-    const std::vector<float> out = RenderSeconds(mixer, 0.5);
-    EXPECT_THAT(RootMeanSquare(out, 2, 0), FloatNear(0.5f / std::sqrt(2.0f), 0.005f));
+    struct Case {
+        float mVolume, mPan;
+        bool mbGroupMuted;
+    };
+    for (const Case& c : {Case{std::nanf(""), 0, false}, Case{INFINITY, 1, false}, Case{INFINITY, 0, true}}) {
+        Mixer mixer;
+        mixer.SetGroupMuted(SoundGroup::eAmbient, c.mbGroupMuted);
+        mixer.Play(Tone(440.0, 1.0), {});
+        mixer.Play(Tone(440.0, 1.0), {.mGroup = SoundGroup::eAmbient, .mVolume = c.mVolume, .mPan = c.mPan});
+        const std::vector<float> out = RenderSeconds(mixer, 0.5);
+        EXPECT_THAT(RootMeanSquare(out, 2, 0), FloatNear(0.5f / std::sqrt(2.0f), 0.005f)) << c.mVolume;
+    }
 
     Mixer damaged;
     auto odd = std::make_shared<DecodedSound>(*Tone(440.0, 1.0));

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <gmock/gmock.h>
+
+#include <utility>
+
 #include "anim/animated_value_types.h"
 #include "device_fixture.h"
 #include "engine/game_window.h"
+#include "engine/periodic.h"
 #include "platform/image_file.h"
 #include "render/draw_pass.h"
 #include "render/mesh_render_object.h"
@@ -102,6 +106,29 @@ protected:
         agent->GetProps()->Set(kMeshKey, mesh);
         PropertySet::ProcessModifiedList();
         return agent;
+    }
+
+    // A quad of the grey of no texture that only lights show, at z = 5, and in front of it at z = 3 a red
+    // lamp "lamp" with a reach of ten.
+    std::pair<Agent*, Agent*> AddLitQuad(std::string_view meshName) {
+        const Handle<D3DMesh> mesh = MakeQuadMesh(meshName);
+        mesh.GetObject()->mTriangleSets[0].mbSelfIlluminated = false;
+        mesh.GetObject()->mTriangleSets[0].mhDiffuseMap = Handle<K3Texture>();
+        mesh.GetObject()->UpdateDerivedState(false);
+        Agent* quad = AddMesh("lit", mesh, {0, 0, 5});
+        Agent* light = mScene.CreateAgent("lamp", mhLightClass, {0, 0, 3}, {}, true);
+        light->GetProps()->Set(Symbol("Light Color"), Color{1, 0, 0, 1});
+        light->GetProps()->Set(Symbol("Light Max Distance"), 10.0f);
+        return {quad, light};
+    }
+
+    // The frame drawn after the keys and the lights have been brought up to date: the middle of the picture,
+    // where the lit quad shows.
+    Texel DrawLitQuad() {
+        PropertySet::ProcessModifiedList();
+        Periodic::CallAll();
+        Draw();
+        return ReadPixel(400, 225);
     }
 
     void Draw() {

@@ -140,19 +140,9 @@ TEST_F(SceneDrawing, ALightOfTheGroupLightsAStandingMeshUntilItIsOffOrElsewhere)
     for (const bool effects : {false, true}) {
         SCOPED_TRACE(effects ? "effects" : "direct");
         UseEffects(effects);
-        const Handle<D3DMesh> mesh = MakeQuadMesh(effects ? "lit_e.d3dmesh" : "lit_d.d3dmesh");
-        mesh.GetObject()->mTriangleSets[0].mbSelfIlluminated = false;
-        mesh.GetObject()->mTriangleSets[0].mhDiffuseMap = Handle<K3Texture>();
-        mesh.GetObject()->UpdateDerivedState(false);
-        Agent* quad = AddMesh("lit", mesh, {0, 0, 5});
-        Agent* light = mScene.CreateAgent("lamp", mhLightClass, {0, 0, 3}, {}, true);
-        light->GetProps()->Set(Symbol("Light Color"), Color{1, 0, 0, 1});
-        light->GetProps()->Set(Symbol("Light Max Distance"), 10.0f);
-        PropertySet::ProcessModifiedList();
-        Periodic::CallAll();
-        Draw();
+        const auto [quad, light] = AddLitQuad(effects ? "lit_e.d3dmesh" : "lit_d.d3dmesh");
         // The grey of no texture, lit to 0.8 by a light two units away with a reach of ten.
-        const Texel lit = ReadPixel(400, 225);
+        const Texel lit = DrawLitQuad();
         EXPECT_NEAR(lit[2], 101, 3);
         EXPECT_LT(lit[1], 10);
         light->GetProps()->Set(Symbol("Light Turned On"), false);
@@ -165,6 +155,26 @@ TEST_F(SceneDrawing, ALightOfTheGroupLightsAStandingMeshUntilItIsOffOrElsewhere)
         Draw();
         EXPECT_LT(ReadPixel(400, 225)[2], 10) << "another group";
         for (Agent* agent : {quad, light}) mScene.QueueAgentDestroy(agent);
+        mScene.ProcessAgentDestroys();
+    }
+}
+
+// A light whose colour or strength is no number gives no light, rather than no number to every light of the
+// mesh that it is nearest to: that mesh is lit by the others as before.
+TEST_F(SceneDrawing, ALightOfNoNumberLeavesTheOthersLighting) {
+    const float lost = std::nanf("");
+    for (const bool colourLost : {false, true}) {
+        SCOPED_TRACE(colourLost ? "colour" : "intensity");
+        UseEffects(true);
+        const auto [quad, lamp] = AddLitQuad(colourLost ? "lit_c.d3dmesh" : "lit_i.d3dmesh");
+        Agent* odd = mScene.CreateAgent("odd", mhLightClass, {0, 0, 4}, {}, true);
+        odd->GetProps()->Set(Symbol("Light Color"), Color{colourLost ? lost : 0.0f, 1, 0, 1});
+        odd->GetProps()->Set(Symbol("Light Intensity"), colourLost ? 1.0f : lost);
+        odd->GetProps()->Set(Symbol("Light Max Distance"), 10.0f);
+        const Texel lit = DrawLitQuad();
+        EXPECT_NEAR(lit[2], 101, 3);
+        EXPECT_LT(lit[1], 10);
+        for (Agent* agent : {quad, lamp, odd}) mScene.QueueAgentDestroy(agent);
         mScene.ProcessAgentDestroys();
     }
 }

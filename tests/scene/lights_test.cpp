@@ -102,6 +102,28 @@ TEST_F(Lights, TheChoiceIsThatOfTheSearchesOfOneKindEach) {
     }
 }
 
+// A light whose place is no number is at no known distance: it takes no other light's place, whether it comes
+// before or after it.
+TEST_F(Lights, ALightWithoutAPlaceIsNeverTheNearest) {
+    const float lost = std::nanf("");
+    AddLight("lost point", {lost, 0, 0});
+    LightInstance* lamp = AddLight("lamp", {1, 0, 0});
+    LightInstance* sun = AddLight("sun", {0, 5, 0}, LightType::kDirectional);
+    LightInstance* sky = AddLight("sky", {2, 2, 0}, LightType::kAmbient);
+    AddLight("lost point after", {lost, 0, 0});
+    AddLight("lost sun", {lost, 0, 0}, LightType::kDirectional);
+    AddLight("lost sky", {lost, 0, 0}, LightType::kAmbient);
+    const LightGroup* group = mScene.GetLightGroup("default");
+    ASSERT_TRUE(group);
+    const LightGroup::Choice choice = group->Choose({});
+    EXPECT_EQ((std::array{choice.mpPoint0, choice.mpPoint1, choice.mpPoint2, choice.mpDirectional,
+                          choice.mpAmbient}),
+              (std::array<const LightInstance*, 5>{lamp, nullptr, nullptr, sun, sky}));
+    const LightInstance* directional = nullptr;
+    group->FindNearestDirectional({}, directional);
+    EXPECT_EQ(directional, sun);
+}
+
 TEST_F(Lights, GroupsFollowTheKeyAndAGoneLightLeavesThem) {
     LightInstance* light = AddLight("lamp", {});
     PropertySet& props = *light->GetAgent()->GetProps();

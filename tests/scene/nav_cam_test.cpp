@@ -52,6 +52,16 @@ protected:
         Mover::UpdateAll(dt);
     }
 
+    // The camera orbits a new agent "target" there at a distance of 2, from +x.
+    Agent* OrbitTargetAt(const Vector3& position) {
+        Agent* target = mScene.CreateAgent("target", mhPlain, position, {}, true);
+        Props().Set(kMode, NavCam::EnumMode(NavCam::eOrbit));
+        Props().Set(kTarget, target->GetName());
+        Props().Set(kTargetOffset, Vector3{});
+        Props().Set(kOrbitOffset, Polar{2.0f, 1.5707964f, 0.0f});
+        return target;
+    }
+
     Vector3 Position() { return mpCamera->GetWorldPosition(); }
     Vector3 Facing() { return mpCamera->GetWorldTransform().mRot * Vector3::kUnitZ; }
 
@@ -94,16 +104,25 @@ TEST_F(NavCamTest, OnlyAgentsWithBothModulesAreNavigated) {
 }
 
 TEST_F(NavCamTest, AnOrbitSnapsAroundItsTargetAndSettles) {
-    Agent* target = mScene.CreateAgent("target", mhPlain, {}, {}, true);
-    Props().Set(kMode, NavCam::EnumMode(NavCam::eOrbit));
-    Props().Set(kTarget, target->GetName());
-    Props().Set(kTargetOffset, Vector3{});
-    Props().Set(kOrbitOffset, Polar{2.0f, 1.5707964f, 0.0f});
+    OrbitTargetAt({});
     Frame();
     Frame();
     EXPECT_THAT(Position(), IsNear({2, 0, 0}));
     EXPECT_THAT(Facing(), IsNear({-1, 0, 0}));
     EXPECT_FALSE(Nav().IsMoving());
+}
+
+// An orbit around a target that stands at no number has no goal: the camera stays where it is, and orbits the
+// target again once it stands somewhere.
+TEST_F(NavCamTest, AnOrbitAroundATargetAtNoNumberWaitsForItsPlace) {
+    Agent* target = OrbitTargetAt({std::nanf(""), 0, 0});
+    Frame();
+    Frame();
+    EXPECT_THAT(Position(), IsNear({0, 0, 0}));
+    target->GetNode()->SetWorldPosition({1, 0, 0});
+    for (int frame = 0; frame < 60; ++frame) Frame();
+    EXPECT_THAT(Position(), IsNear({3, 0, 0}, 0.1f));
+    EXPECT_THAT(Facing(), IsNear({-1, 0, 0}, 0.05f));
 }
 
 TEST_F(NavCamTest, AConversationCameraStandsTowardTheReferenceAgent) {

@@ -69,6 +69,18 @@ TEST_F(Selection, TheNearerBoxIsPickedUnlessTheFartherOnesSceneComesFirst) {
     EXPECT_EQ(Picked(400, 225, false), nearer);
 }
 
+// A box placed at no number lies nowhere: it is under no position and takes the pick from no box of its own
+// scene or of a scene below.
+TEST_F(Selection, ABoxThatIsNowhereIsNotPicked) {
+    Scene& room = MakeRoom("room.scene", 0);
+    Agent* nearer = AddBox(room, "near", {0, 0, 5});
+    Scene& overlay = MakeRoom("overlay.scene", 5);
+    const Agent* nowhere = AddBox(overlay, "nowhere", {std::nanf(""), 0, 20});
+    EXPECT_EQ(Picked(), nearer);
+    EXPECT_EQ(Picked(10, 10), nullptr);
+    EXPECT_FALSE(nowhere->GetNode()->GetObject<Selectable>()->IsUnderScreenPos(10, 10));
+}
+
 TEST_F(Selection, ACameraInsideABoxDoesNotPickIt) {
     Scene& room = MakeRoom("room.scene", 0);
     Agent* around = AddBox(room, "around", {0, 0, 0.2f});

@@ -119,6 +119,15 @@ TEST_F(Triggers, AGuardWalkingThroughTheGateEntersAndLeavesOnce) {
     EXPECT_THAT(gate.GetOccupants(), IsEmpty());
 }
 
+// A guard placed or turned by no number is nowhere, inside no trigger.
+TEST_F(Triggers, AGuardThatIsNowhereIsInNoTrigger) {
+    Frame("AgentSetPos(guard, {x = 0 / 0, y = 0, z = 0})");
+    EXPECT_THAT(Log(), IsEmpty());
+    Walk("Guard", {0});
+    Frame("AgentSetRot(guard, {x = 0 / 0, y = 0, z = 0})");
+    EXPECT_THAT(Log(), ElementsAre("GuardEnteredGate 0", "GuardExitedGate 0"));
+}
+
 TEST_F(Triggers, NamedCallbacksTargetsHidingAndDisabling) {
     Run("Thief = AgentCreate('Thief', 'box', {x = 5, y = 0, z = 0})");
     Frame(

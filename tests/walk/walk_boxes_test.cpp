@@ -119,10 +119,12 @@ TEST_F(WalkBoxesTest, AVertexOfEveryTriangleCostsNoMoreThanAnother) {
 }
 
 TEST_F(WalkBoxesTest, TrianglesWithoutAnAreaAreBad) {
-    const std::array<std::array<Vector3, 3>, 3> flat{{
+    const Vector3 lost{std::nanf(""), 0, 1};
+    const std::array<std::array<Vector3, 3>, 4> flat{{
         {At(0, 0), At(1, 0), At(2, 0)},  // corners 1 and 2 in one direction from corner 0
         {At(1, 0), At(0, 0), At(2, 0)},  // corner 0 between the others
         {At(0, 0), At(0, 0), At(1, 1)},  // two corners in one place
+        {At(0, 0), At(1, 0), lost},      // a corner at no number, which paths crossed
     }};
     for (const auto& corners : flat) {
         mConsole.Clear();
@@ -236,6 +238,23 @@ TEST_F(WalkBoxesTest, NearestPositionsSkipDisabledTriangles) {
     EXPECT_TRUE(boxes.mTris[3].mFlags.Has(WalkBoxes::kTriDisabled));
     boxes.EnableAll();
     for (const WalkBoxes::Tri& tri : boxes.mTris) EXPECT_FALSE(tri.mFlags.Has(WalkBoxes::kTriDisabled));
+}
+
+// A triangle with a corner that is no number, moved there by a script or read so, is at no distance from
+// anything: the nearest place off the floor and under a line is still that of the other triangles.
+TEST_F(WalkBoxesTest, ATriangleWithACornerAtNoNumberIsNeverTheNearest) {
+    for (const bool built : {false, true}) {
+        WalkBoxes boxes =
+            Mesh({At(5, 5), At(6, 5), At(6, 6), At(0, 0), At(1, 0), At(1, 1)}, {{0, 1, 2}, {3, 4, 5}});
+        boxes.SetVertPos(0, {std::nanf(""), 0.0f, 5.0f});
+        if (built) boxes.Build();
+        const auto onto = boxes.GetNearestPos(At(2, 0.5f), 0.0f, false);
+        ASSERT_TRUE(onto);
+        EXPECT_THAT(onto->mPos, IsNear(At(1, 0.5f))) << built;
+        const auto under = boxes.IntersectLine({2.0f, 5.0f, 0.5f}, {0.0f, -1.0f, 0.0f}, 0.0f, false);
+        ASSERT_TRUE(under);
+        EXPECT_THAT(under->mPos, IsNear(At(1, 0.5f))) << built;
+    }
 }
 
 TEST_F(WalkBoxesTest, LinesLandOnTheFirstUsableTriangle) {

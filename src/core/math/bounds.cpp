@@ -243,8 +243,9 @@ bool IntersectsOriented(const BoundingBox& a, const Transform& placeA, const Bou
     const auto reach = [](const BoundingBox& box) {
         return std::sqrt(std::max(Dot(box.mMin, box.mMin), Dot(box.mMax, box.mMax)));
     };
+    // The tests are written so that no number passes them: a box placed, turned or sized by none meets none.
     const Vector3 apart = placeA.mTrans - placeB.mTrans;
-    if (std::sqrt(Dot(apart, apart)) >= reach(a) + reach(b)) return false;
+    if (!(std::sqrt(Dot(apart, apart)) < reach(a) + reach(b))) return false;
 
     const Vector3 axesA[3] = {placeA.mRot * Vector3{1, 0, 0}, placeA.mRot * Vector3{0, 1, 0},
                               placeA.mRot * Vector3{0, 0, 1}};
@@ -259,7 +260,7 @@ bool IntersectsOriented(const BoundingBox& a, const Transform& placeA, const Bou
             radii +=
                 std::abs(extentsA[i] * Dot(axesA[i], axis)) + std::abs(extentsB[i] * Dot(axesB[i], axis));
         }
-        return std::abs(Dot(between, axis)) > radii;
+        return !(std::abs(Dot(between, axis)) <= radii);
     };
     for (int i = 0; i < 3; ++i) {
         if (separates(axesA[i]) || separates(axesB[i])) return false;
