@@ -87,7 +87,7 @@ State& BeginMove(Agent& agent, bool driveNode, EndMode mode, float endTime) {
     state.mEndMode = mode;
     state.mEndTime = endTime;
     state.mbDriveNode = driveNode;
-    state.mLastTime = GetFrameClock().GetTotalTime();
+    state.mLastTime = GetFrameClock().GetExactTotalTime();
     return state;
 }
 
@@ -192,8 +192,8 @@ void State::PeriodicCall() {
         mbCallbacksCalled = mbDone = true;
         return;
     }
-    const float now = GetFrameClock().GetTotalTime();
-    const float dt = (now - mLastTime) * TimeScaleOf(*agent);
+    const double now = GetFrameClock().GetExactTotalTime();
+    const float dt = static_cast<float>(now - mLastTime) * TimeScaleOf(*agent);
     const Vector3 before = mPos;
     const bool neverBounced = mFlightTime == mElapsed;
     mElapsed += dt;

@@ -48,7 +48,7 @@ public:
     EndMode mEndMode = EndMode::eTime;
     float mElasticity = 0.0f;
     float mEndTime = 0.0f;
-    float mLastTime = 0.0f;
+    double mLastTime = 0.0;
     float mElapsed = 0.0f;
     float mTimeToBounce = -1.0f;
     float mFlightTime = 0.0f;

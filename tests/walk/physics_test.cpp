@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "core/frame_clock.h"
 #include "platform/clock.h"
 #include "scene/agent.h"
 #include "support/math_matchers.h"
@@ -176,6 +177,23 @@ TEST_F(PhysicsTest, TheSceneTimeScaleSlowsAMove) {
     EXPECT_THAT(BallPos(), IsNear({1, 0, 0}));
     Frames(11);
     EXPECT_FALSE(Physics::IsMoving(*mpBall));
+}
+
+TEST_F(PhysicsTest, AMoveKeepsItsPaceAWeekIntoARun) {
+    FrameClock& clock = GetFrameClock();
+    const FrameClock before = clock;
+    clock.SetTimeScale(10.0f);
+    Step(200);
+    while (clock.GetTotalTime() < 7 * 86400.0f) clock.UpdateFrameTimer();
+    clock.SetTimeScale(1.0f);
+    Step(10);
+    Physics::MoveAgentTo(*mpBall, {.mTarget = {2, 0, 0}, .mTime = 1, .mbDriveNode = true});
+    // There a float total time moves in sixteenths of a second.
+    Frames(47);
+    EXPECT_THAT(BallPos(), IsNear({0.94f, 0, 0}));
+    Frames(54);
+    EXPECT_FALSE(Physics::IsMoving(*mpBall));
+    clock = before;
 }
 
 TEST(PhysicsEndMode, OnlyTimeInAnyCaseIsTimeMode) {
