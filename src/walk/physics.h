@@ -62,6 +62,7 @@ public:
 
     [[nodiscard]] Vector3 PositionAt(float t) const;
     void ComputeNextBounce(bool atImpact);
+    void SkipWholeHops();
 };
 
 // The parameters of a move towards or through a target.

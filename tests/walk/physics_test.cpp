@@ -89,6 +89,23 @@ TEST_F(PhysicsTest, ATimedDropBouncesToAQuarterAndNeverEndsBelowTheGround) {
     EXPECT_GE(BallPos().y, 0.0f);
 }
 
+// Once the hops stop shrinking they can be shorter than a frame: the ball still never sinks into the ground.
+TEST_F(PhysicsTest, HopsShorterThanAFrameStayAboveTheGround) {
+    for (const auto& [milliseconds, elasticity] : {std::pair{33, 0.03f}, {200, 0.5f}, {200, 0.01f}}) {
+        Step(milliseconds);
+        mpBall->GetNode()->SetLocalPosition({0, 1, 0});
+        Physics::MoveAgent(*mpBall, {1, 0, 0}, {0, -Physics::kGravity, 0}, true, Physics::EndMode::eTime, 3,
+                           elasticity);
+        float lowest = 1.0f;
+        while (Physics::IsMoving(*mpBall)) {
+            Frame();
+            lowest = std::min(lowest, BallPos().y);
+        }
+        EXPECT_GE(lowest, -1e-3f) << milliseconds << " ms, elasticity " << elasticity;
+        EXPECT_NEAR(BallPos().x, 3.0f, 1e-3f) << milliseconds << " ms, elasticity " << elasticity;
+    }
+}
+
 TEST_F(PhysicsTest, ADropTurnsAtTheGroundWithinTheFrameOfImpact) {
     Step(10);
     mpBall->GetNode()->SetLocalPosition({0, 1, 0});
