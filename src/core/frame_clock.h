@@ -29,7 +29,9 @@ public:
     [[nodiscard]] float GetFrameTime() const { return mFrameTime; }
     [[nodiscard]] float GetRawFrameTime() const { return mRawFrameTime; }
     [[nodiscard]] float GetAverageFrameTime() const { return mAverageFrameTime; }
-    [[nodiscard]] float GetTotalTime() const { return mTotalTime; }
+    [[nodiscard]] float GetTotalTime() const { return static_cast<float>(mTotalTime); }
+    // The same, for differences: days into a run the float moves in steps longer than a frame.
+    [[nodiscard]] double GetExactTotalTime() const { return mTotalTime; }
 
     // True until a frame has advanced the game.
     [[nodiscard]] bool IsFirstFrame() const { return mbFirstFrame; }
@@ -46,7 +48,9 @@ private:
     float mFrameTime = 0.0f;
     float mRawFrameTime = 0.0f;
     float mAverageFrameTime = 0.0f;
-    float mTotalTime = 0.0f;
+    // A float sum stops growing once a frame is shorter than half its precision: within a day at a few
+    // hundred frames a second.
+    double mTotalTime = 0.0;
     float mTimeScale = 1.0f;
     std::array<float, 64> mHistory{};
     bool mbResetAverage = true;

@@ -87,7 +87,7 @@ State& BeginMove(Agent& agent, bool driveNode, EndMode mode, float endTime) {
     state.mEndMode = mode;
     state.mEndTime = endTime;
     state.mbDriveNode = driveNode;
-    state.mLastTime = GetFrameClock().GetTotalTime();
+    state.mLastTime = GetFrameClock().GetExactTotalTime();
     return state;
 }
 
@@ -142,6 +142,20 @@ Agent* State::GetAgent() const {
     return mpAgent.Get();
 }
 
+// Every hop of an elasticity of 1 rises and falls as the one before, so only the motion along the ground
+// carries on from one to the next.
+void State::SkipWholeHops() {
+    const float hop = mFlightTime + mTimeToBounce;
+    if (!mbBouncing || !(mTimeToBounce <= 0.0f) || !(hop > 0.0f)) return;
+    const float skipped = std::floor(mFlightTime / hop) * hop;
+    const Vector3 at = PositionAt(skipped);
+    mStartPos = {at.x, mStartPos.y, at.z};
+    mVelocity = {mVelocity.x + mAcceleration.x * skipped, mVelocity.y,
+                 mVelocity.z + mAcceleration.z * skipped};
+    mFlightTime -= skipped;
+    mTimeToBounce += skipped;
+}
+
 Vector3 State::PositionAt(float t) const {
     return mStartPos + mVelocity * t + (mAcceleration * 0.5f) * t * t;
 }
@@ -192,8 +206,8 @@ void State::PeriodicCall() {
         mbCallbacksCalled = mbDone = true;
         return;
     }
-    const float now = GetFrameClock().GetTotalTime();
-    const float dt = (now - mLastTime) * TimeScaleOf(*agent);
+    const double now = GetFrameClock().GetExactTotalTime();
+    const float dt = static_cast<float>(now - mLastTime) * TimeScaleOf(*agent);
     const Vector3 before = mPos;
     const bool neverBounced = mFlightTime == mElapsed;
     mElapsed += dt;
@@ -207,7 +221,12 @@ void State::PeriodicCall() {
         mFlightTime = neverBounced ? mEndTime : mFlightTime - overshoot;
         mTimeToBounce += overshoot;
     }
-    if (mbBouncing && mTimeToBounce <= 0.0f) ComputeNextBounce(true);
+    // A long frame can pass over several impacts: hops that still shrink last a tenth of a second at least,
+    // and the whole hops that no longer change are passed over at once.
+    while (mbBouncing && mTimeToBounce <= 0.0f) {
+        ComputeNextBounce(true);
+        if (mElasticity == 1.0f) SkipWholeHops();
+    }
     mPos = PositionAt(mFlightTime);
     if (mbDriveNode) agent->GetNode()->SetLocalPosition(mPos);
     // An update in which no time passed says nothing about rest.

@@ -48,7 +48,7 @@ public:
     EndMode mEndMode = EndMode::eTime;
     float mElasticity = 0.0f;
     float mEndTime = 0.0f;
-    float mLastTime = 0.0f;
+    double mLastTime = 0.0;
     float mElapsed = 0.0f;
     float mTimeToBounce = -1.0f;
     float mFlightTime = 0.0f;
@@ -62,6 +62,7 @@ public:
 
     [[nodiscard]] Vector3 PositionAt(float t) const;
     void ComputeNextBounce(bool atImpact);
+    void SkipWholeHops();
 };
 
 // The parameters of a move towards or through a target.

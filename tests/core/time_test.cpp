@@ -65,6 +65,15 @@ TEST_F(FrameClockTest, ATimeScaleRestartsTheAverage) {
     EXPECT_FLOAT_EQ(mClock.GetAverageFrameTime(), 0.1f);
 }
 
+TEST_F(FrameClockTest, TheTotalTimeKeepsPaceAWeekIntoARun) {
+    mClock.SetTimeScale(10.0f);
+    while (mClock.GetTotalTime() < 7 * 86400.0f) RunFrame(200);
+    mClock.SetTimeScale(1.0f);
+    const float start = mClock.GetTotalTime();
+    for (int i = 0; i < 100; ++i) RunFrame(16);
+    EXPECT_NEAR(mClock.GetTotalTime() - start, 1.6f, 0.07f);
+}
+
 TEST(DateStamp, ConvertsAndPrints) {
     DateStamp stamp;
     stamp.SetFromTime(1'000'000'000);

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "core/frame_clock.h"
 #include "platform/clock.h"
 #include "scene/agent.h"
 #include "support/math_matchers.h"
@@ -86,6 +87,23 @@ TEST_F(PhysicsTest, ATimedDropBouncesToAQuarterAndNeverEndsBelowTheGround) {
     EXPECT_GE(lowest, -1e-4f);
     EXPECT_NEAR(highestAfterBounce, 0.25f, 0.002f);
     EXPECT_GE(BallPos().y, 0.0f);
+}
+
+// Once the hops stop shrinking they can be shorter than a frame: the ball still never sinks into the ground.
+TEST_F(PhysicsTest, HopsShorterThanAFrameStayAboveTheGround) {
+    for (const auto& [milliseconds, elasticity] : {std::pair{33, 0.03f}, {200, 0.5f}, {200, 0.01f}}) {
+        Step(milliseconds);
+        mpBall->GetNode()->SetLocalPosition({0, 1, 0});
+        Physics::MoveAgent(*mpBall, {1, 0, 0}, {0, -Physics::kGravity, 0}, true, Physics::EndMode::eTime, 3,
+                           elasticity);
+        float lowest = 1.0f;
+        while (Physics::IsMoving(*mpBall)) {
+            Frame();
+            lowest = std::min(lowest, BallPos().y);
+        }
+        EXPECT_GE(lowest, -1e-3f) << milliseconds << " ms, elasticity " << elasticity;
+        EXPECT_NEAR(BallPos().x, 3.0f, 1e-3f) << milliseconds << " ms, elasticity " << elasticity;
+    }
 }
 
 TEST_F(PhysicsTest, ADropTurnsAtTheGroundWithinTheFrameOfImpact) {
@@ -176,6 +194,23 @@ TEST_F(PhysicsTest, TheSceneTimeScaleSlowsAMove) {
     EXPECT_THAT(BallPos(), IsNear({1, 0, 0}));
     Frames(11);
     EXPECT_FALSE(Physics::IsMoving(*mpBall));
+}
+
+TEST_F(PhysicsTest, AMoveKeepsItsPaceAWeekIntoARun) {
+    FrameClock& clock = GetFrameClock();
+    const FrameClock before = clock;
+    clock.SetTimeScale(10.0f);
+    Step(200);
+    while (clock.GetTotalTime() < 7 * 86400.0f) clock.UpdateFrameTimer();
+    clock.SetTimeScale(1.0f);
+    Step(10);
+    Physics::MoveAgentTo(*mpBall, {.mTarget = {2, 0, 0}, .mTime = 1, .mbDriveNode = true});
+    // There a float total time moves in sixteenths of a second.
+    Frames(47);
+    EXPECT_THAT(BallPos(), IsNear({0.94f, 0, 0}));
+    Frames(54);
+    EXPECT_FALSE(Physics::IsMoving(*mpBall));
+    clock = before;
 }
 
 TEST(PhysicsEndMode, OnlyTimeInAnyCaseIsTimeMode) {
