@@ -13,8 +13,10 @@ namespace kestrune {
 
 Agent* LuaToAgent(lua_State* state, int index) {
     if (LuaIsString(state, index)) {
-        const char* name = lua_tostring(state, index);
-        return Agent::FindAgent(name ? name : "");
+        // All of the text, as AgentCreate and AgentFind take it, also past a zero byte.
+        std::size_t size = 0;
+        const char* name = lua_tolstring(state, index, &size);
+        return Agent::FindAgent(name ? std::string_view(name, size) : std::string_view());
     }
     return ScriptObjectAs<Agent>(state, index);
 }
