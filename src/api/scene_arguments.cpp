@@ -12,12 +12,8 @@
 namespace kestrune {
 
 Agent* LuaToAgent(lua_State* state, int index) {
-    if (LuaIsString(state, index)) {
-        // All of the text, as AgentCreate and AgentFind take it, also past a zero byte.
-        std::size_t size = 0;
-        const char* name = lua_tolstring(state, index, &size);
-        return Agent::FindAgent(name ? std::string_view(name, size) : std::string_view());
-    }
+    // All of the name, as AgentCreate and AgentFind take it.
+    if (LuaIsString(state, index)) return Agent::FindAgent(LuaToText(state, index));
     return ScriptObjectAs<Agent>(state, index);
 }
 

@@ -94,6 +94,15 @@ TEST_F(DataFunctions, RevertAndDeleteAnswerWhatHappened) {
     EXPECT_FALSE(platform::PathExists(mGame.PathOf("saved.prop")));
 }
 
+// A resource's name is all of the script's text, also past a zero byte, for every function that takes one.
+TEST_F(DataFunctions, ANameWithAZeroByteNamesNoOtherResource) {
+    Run("Create('saved.prop') Load('saved.prop')");
+    EXPECT_THAT(Run("return ResourceExists('saved.prop\\0x'), Load('saved.prop\\0x'),"
+                    "ResourceDelete('saved.prop\\0x'), Revert('saved.prop\\0x')"),
+                ElementsAre("false", "nil", "false", "false"));
+    EXPECT_TRUE(platform::PathExists(mGame.PathOf("saved.prop")));
+}
+
 // A finalizer of the script's that the collector runs as the names of the active mappers go into their
 // table, and that switches a later one off and unloads it, leaves the names as they were.
 TEST_F(DataFunctions, AFinalizerThatUnloadsAnActiveMapperLeavesTheNamesAsTheyWere) {
