@@ -119,6 +119,19 @@ TEST_F(DataFunctions, AFinalizerThatUnloadsAnActiveMapperLeavesTheNamesAsTheyWer
     InputMapper::DeactivateAll();
 }
 
+// A text that a script stores in a property or a container comes back whole, also past a zero byte.
+TEST_F(DataFunctions, ATextWithAZeroByteIsStoredWhole) {
+    const Handle<PropertySet> set = CacheNew<PropertySet>("holder.prop");
+    set.GetObject()->Set(Symbol("text"), String());
+    set.GetObject()->Set(Symbol("texts"), DCArray<String>());
+    EXPECT_THAT(
+        Run("PropertySet('holder.prop', 'text', 'a\\0b')"
+            " local texts = PropertyGet('holder.prop', 'texts') ContainerInsertElement(texts, 'c\\0d')"
+            " return PropertyGet('holder.prop', 'text') == 'a\\0b',"
+            " ContainerGetElement(texts, 0) == 'c\\0d'"),
+        ElementsAre("true", "true"));
+}
+
 TEST_F(DataFunctions, ContainersConvertWhatIsInsertedByTheirTypes) {
     const Handle<PropertySet> set = CacheNew<PropertySet>("holder.prop");
     set.GetObject()->Set(Symbol("ints"), DCArray<int>());
