@@ -45,8 +45,7 @@ void ModifyContainer(lua_State* state, std::optional<int> elementIndex, int valu
                      std::optional<int> keyIndex) {
     ContainerInterface* container = ContainerArgument(state);
     if (!container) return;
-    const String keyText =
-        keyIndex && LuaIsString(state, *keyIndex) ? String(lua_tostring(state, *keyIndex)) : String();
+    const String keyText = keyIndex ? LuaToText(state, *keyIndex) : String();
     const MetaClassDescription& element = container->GetContainerDataClassDescription();
 
     int number = 0;
@@ -60,7 +59,7 @@ void ModifyContainer(lua_State* state, std::optional<int> elementIndex, int valu
         number = TruncateToInt(static_cast<float>(lua_tonumber(state, valueIndex)));
         value = RegisteredRef(number);
     } else if (luaType == LUA_TSTRING) {
-        text = String(lua_tostring(state, valueIndex));
+        text = LuaToText(state, valueIndex);
         value = RegisteredRef(text);
     } else if (luaType == LUA_TTABLE) {
         if (ScriptObject* object = LuaToScriptObject(state, valueIndex, true);

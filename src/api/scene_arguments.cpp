@@ -12,10 +12,8 @@
 namespace kestrune {
 
 Agent* LuaToAgent(lua_State* state, int index) {
-    if (LuaIsString(state, index)) {
-        const char* name = lua_tostring(state, index);
-        return Agent::FindAgent(name ? name : "");
-    }
+    // All of the name, as AgentCreate and AgentFind take it.
+    if (LuaIsString(state, index)) return Agent::FindAgent(LuaToText(state, index));
     return ScriptObjectAs<Agent>(state, index);
 }
 

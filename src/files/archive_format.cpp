@@ -67,7 +67,9 @@ bool ParseTable(Bytes table, ArchiveHeader& header) {
     FieldReader in(file);
     for (int count = in.Count(); count > 0 && in; --count) header.mFolders.insert(in.Text().ToLower());
     for (int count = in.Count(); count > 0 && in; --count) {
+        // Lower case, as the writer stores it, since look-ups lower-case the name they seek.
         String name = in.Text();
+        name.ToLower();
         in.Word();  // Reserved.
         header.mEntries.emplace_hint(header.mEntries.end(), std::move(name),
                                      ArchiveHeader::FileInfo{in.Size(), in.Size()});

@@ -55,8 +55,12 @@ void LocalizeInfo::SetLocalization(int index) {
 }
 
 int LocalizationRegistry::FindIndex(const String& name) const {
-    const int* index = mFlagIndexMap.Find(name);
-    return index ? *index : -1;
+    if (const int* index = mFlagIndexMap.Find(name)) return *index;
+    // The names that are looked up are lower case, and the registry keeps them as they were written.
+    for (const auto& [registered, index] : mFlagIndexMap) {
+        if (registered.IsEqualNoCase(name)) return index;
+    }
+    return -1;
 }
 
 void LanguageRes::SetPrefix(std::string_view text, const LocalizeInfo& info) {

@@ -29,7 +29,7 @@ struct LocalizeInfo {
 };
 
 struct LocalizationRegistry {
-    // -1 for a name that is not registered.
+    // Without regard to case, the exact spelling first; -1 for a name that is not registered.
     [[nodiscard]] int FindIndex(const String& name) const;
 
     Map<String, int> mFlagIndexMap;

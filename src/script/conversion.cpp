@@ -88,6 +88,12 @@ bool LuaIsString(lua_State* state, int index) {
     return index <= lua_gettop(state) && lua_isstring(state, index);
 }
 
+String LuaToText(lua_State* state, int index) {
+    std::size_t size = 0;
+    const char* text = LuaIsString(state, index) ? lua_tolstring(state, index, &size) : nullptr;
+    return text ? String(text, size) : String();
+}
+
 bool LuaIsNil(lua_State* state, int index) {
     return index <= lua_gettop(state) && lua_isnil(state, index);
 }
@@ -115,7 +121,7 @@ ScriptObject* LuaToScriptObject(lua_State* state, int index, bool quiet) {
 HandleBase LuaToHandle(lua_State* state, int index, const MetaClassDescription& type,
                        ExtensionChoice extension) {
     if (LuaIsString(state, index)) {
-        String name = lua_tostring(state, index);
+        String name = LuaToText(state, index);
         if (extension)
             name.SetExtension(*extension == kDefaultExtensionMarker ? type.GetExtension() : *extension);
         return HandleBase(name, &type);
@@ -132,7 +138,7 @@ HandleBase LuaToHandle(lua_State* state, int index, const MetaClassDescription& 
 
 HandleBase LuaToHandleBase(lua_State* state, int index) {
     if (LuaIsString(state, index)) {
-        const String name = lua_tostring(state, index);
+        const String name = LuaToText(state, index);
         const MetaClassDescription* type = MetaClassDescription::FindByExtension(name.Extension());
         return type ? HandleBase(name, type) : HandleBase();
     }

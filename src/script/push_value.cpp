@@ -219,7 +219,7 @@ void LuaSetPropertyValue(lua_State* state, PropertySet& set, Symbol key, int ind
         } else if (type == FindType<int>()) {
             set.Set(key, TruncateToInt(number));
         } else if (type == FindType<String>()) {
-            set.Set(key, String(lua_tostring(state, index)));
+            set.Set(key, LuaToText(state, index));
         }
         return;
     }
@@ -229,7 +229,7 @@ void LuaSetPropertyValue(lua_State* state, PropertySet& set, Symbol key, int ind
         set.Set(key, static_cast<bool>(lua_toboolean(state, index)));
         return;
     case LUA_TSTRING:
-        SetFromText(set, key, String(lua_tostring(state, index)));
+        SetFromText(set, key, LuaToText(state, index));
         return;
     case LUA_TTABLE:
         break;

@@ -94,6 +94,15 @@ TEST_F(DataFunctions, RevertAndDeleteAnswerWhatHappened) {
     EXPECT_FALSE(platform::PathExists(mGame.PathOf("saved.prop")));
 }
 
+// A resource's name is all of the script's text, also past a zero byte, for every function that takes one.
+TEST_F(DataFunctions, ANameWithAZeroByteNamesNoOtherResource) {
+    Run("Create('saved.prop') Load('saved.prop')");
+    EXPECT_THAT(Run("return ResourceExists('saved.prop\\0x'), Load('saved.prop\\0x'),"
+                    "ResourceDelete('saved.prop\\0x'), Revert('saved.prop\\0x')"),
+                ElementsAre("false", "nil", "false", "false"));
+    EXPECT_TRUE(platform::PathExists(mGame.PathOf("saved.prop")));
+}
+
 // A finalizer of the script's that the collector runs as the names of the active mappers go into their
 // table, and that switches a later one off and unloads it, leaves the names as they were.
 TEST_F(DataFunctions, AFinalizerThatUnloadsAnActiveMapperLeavesTheNamesAsTheyWere) {
@@ -108,6 +117,19 @@ TEST_F(DataFunctions, AFinalizerThatUnloadsAnActiveMapperLeavesTheNamesAsTheyWer
                     " return armed, names[1], names[2], InputMapperIsActive('b.imap')"),
                 ElementsAre("false", "a.imap", "b.imap", "false"));
     InputMapper::DeactivateAll();
+}
+
+// A text that a script stores in a property or a container comes back whole, also past a zero byte.
+TEST_F(DataFunctions, ATextWithAZeroByteIsStoredWhole) {
+    const Handle<PropertySet> set = CacheNew<PropertySet>("holder.prop");
+    set.GetObject()->Set(Symbol("text"), String());
+    set.GetObject()->Set(Symbol("texts"), DCArray<String>());
+    EXPECT_THAT(
+        Run("PropertySet('holder.prop', 'text', 'a\\0b')"
+            " local texts = PropertyGet('holder.prop', 'texts') ContainerInsertElement(texts, 'c\\0d')"
+            " return PropertyGet('holder.prop', 'text') == 'a\\0b',"
+            " ContainerGetElement(texts, 0) == 'c\\0d'"),
+        ElementsAre("true", "true"));
 }
 
 TEST_F(DataFunctions, ContainersConvertWhatIsInsertedByTheirTypes) {

@@ -80,6 +80,18 @@ TEST_F(SceneFunctions, AnswerWhatTheirArgumentsName) {
     EXPECT_TRUE(Logged("An agent named \"Hero\" already exists!\n"));
 }
 
+// An agent's name is every byte that the script gave, a zero byte among them, whichever function takes it.
+TEST_F(SceneFunctions, ANameWithAZeroByteNamesItsOwnAgentEverywhere) {
+    Run("door = AgentCreate('Hero\\0Door', 'plain', {x = 5, y = 0, z = 0})");
+    const std::pair<const char*, const char*> cases[] = {
+        {"AgentFind('Hero\\0Door') == door", "true"},
+        {"AgentGetPos('Hero\\0Door').x", "5"},
+        {"AgentGetName('Hero\\0Door') == AgentGetName(door)", "true"},
+        {"AgentGetPos('Hero').x", "1"},
+    };
+    for (const auto& [command, result] : cases) EXPECT_THAT(Run(command), ElementsAre(result)) << command;
+}
+
 // An agent's class sets find room on the stack, however many a script gave it, also while the collector, at
 // work at every step, shrinks the stack under them.
 TEST_F(SceneFunctions, AsManyClassSetsAsTheAgentHasFindRoom) {

@@ -88,6 +88,17 @@ TEST_F(Archive, BytesOfEveryVersion) {
     EXPECT_EQ(Read("a.txt"), "hi");
 }
 
+// An entry that another writer stored with capitals is found by its name, as the searches list it.
+TEST_F(Archive, AnEntryStoredWithCapitalsIsFoundByName) {
+    const Bytes table = ByteWriter().I32(0).I32(1).Text("Menu.LUA").I32(0).I32(0).I32(2).Get();
+    ByteWriter file;
+    for (const int word : {4, 0, 2, 1, 0, 2, 0, 0}) file.I32(word);
+    ASSERT_TRUE(Mount(file.I32(table.size()).Raw(table).Raw("hi").Get()));
+    EXPECT_THAT(mArchive.ListFiles("*.lua"), ElementsAre("menu.lua"));
+    EXPECT_TRUE(mArchive.HasFile("Menu.lua"));
+    EXPECT_EQ(Read("folder\\MENU.lua"), "hi");
+}
+
 TEST_F(Archive, ReadsSpanBlocksOfBothKinds) {
     const std::string middle = std::string(10000, 'm') + Noise(126608);
     const Entries entries = {{"first", std::string(60000, 'f')}, {"middle", middle}, {"last", Noise(65530)}};

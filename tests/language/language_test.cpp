@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include "engine/engine_state.h"
+#include "engine/preference_keys.h"
 #include "language/language_database.h"
 #include "language/language_db.h"
 #include "language/language_names.h"
@@ -137,6 +139,25 @@ TEST_F(LanguageTest, LocalTextsAndTheBestMatch) {
     EXPECT_EQ(LanguageDB::FindLanguageRes(2), line);
     EXPECT_FALSE(LanguageDB::FindLanguageRes(1000, &holder));
     EXPECT_FALSE(holder);
+}
+
+// The open localisations are lower-cased before they are looked up, so the registry's names match in any
+// case; a language name sets the language byte.
+TEST_F(LanguageTest, OpenLocalizationsFindRegistryNamesInAnyCase) {
+    EngineState& state = GameEngine::CreateState();
+    state.mhPreferences = state.mObjCacheMgr.CacheObject("prefs.prop", std::make_unique<PropertySet>());
+    Set<String> open;
+    for (const char* name : {"French", "Canada", "uk", "Unknown"}) open.insert(name);
+    state.mhPreferences.GetObject()->Set(kOpenLocalizations, open);
+
+    LanguageDB database;
+    for (const auto& [name, index] : {std::pair{"Canada", 2}, {"UK", 5}, {"uk", 7}})
+        database.mRegistry.mFlagIndexMap[String(name)] = index;
+    const LocalizeInfo info = database.GetCurrentLocalizeInfo();
+    EXPECT_EQ(info.GetLanguage(), GetLanguageIndex("french"));
+    // The exact spelling wins over another case.
+    EXPECT_EQ(info.GetLocalizations(), (1u << 2) | (1u << 7));
+    GameEngine::DestroyState();
 }
 
 TEST_F(LanguageTest, OnlyTheLocalisationLineNamesNoAnim) {
