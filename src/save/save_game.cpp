@@ -225,6 +225,11 @@ void TearDownGame() {
     // What the old game asked of scenes must not reach the new one.
     Scene::ClearRequests();
     ScriptManager::Shutdown();
+    // The old game's code ran as its agents went, in their callbacks and in the threads that their walks'
+    // ends woke: a conversation or a load that it asked for then is no part of the next game.
+    if (DialogUI* ui = DialogUI::Get()) ui->ClearItems();
+    DialogManager::RemoveAllInstances();
+    GetSaveState().mPendingLoad.clear();
     SaveGame::ClearRuntimeProperties(false);
     PlaybackController::CompleteAll();
     PlaybackController::DeleteUnreferenced();

@@ -10,6 +10,9 @@
 
 #include "api/scene_arguments.h"
 #include "api/script_groups.h"
+#include "dialog/dialog_manager.h"
+#include "dialog/dialog_resource.h"
+#include "language/language_database.h"
 #include "logic/rule.h"
 #include "meta/stream_cipher.h"
 #include "platform/path.h"
@@ -265,8 +268,17 @@ TEST_F(SaveGames, AFailedSaveAnswersNilAndKeepsTheOldOne) {
 }
 
 // What a load has not yet taken down of the running game is no game: a script that saves as the load ends its
-// agents leaves the slot as it was.
+// agents leaves the slot as it was. Nor does a conversation or another load that the old game's code asks for
+// then, in a callback or in a thread that the end of a walk wakes, reach the loaded game.
 TEST_F(SaveGames, NoSaveIsMadeWhileALoadTearsTheGameDown) {
+    RegisterLanguageTypes();
+    RegisterDialogTypes();
+    InitializeDialogSystem();
+    DialogManager::Initialize();
+    const Handle<DialogResource> talk = mCache.CacheObject("talk.dlg", std::make_unique<DialogResource>());
+    talk.GetObject()->SetName("talk.dlg");
+    talk.GetObject()->AddBranch(talk.GetObject()->AddDialog("Greeting"), "start");
+
     CreateAgent("Hero", {1, 2, 3});
     CreateAgent("Lamp", {4, 5, 6});
     Frame();
@@ -275,9 +287,13 @@ TEST_F(SaveGames, NoSaveIsMadeWhileALoadTearsTheGameDown) {
     EXPECT_EQ(Last("SaveGame('Slot')"), "Slot.save");
     Run("AgentAddOnDestroyCallback('Lamp', function() SaveGame('Auto') end)");
     Run("AgentAddOnDestroyCallback('Hero', function() SaveGame('Auto') end)");
+    Run("AgentAddOnDestroyCallback('Hero', function() DialogRun('talk', 'greeting') LoadGame('Auto') end)");
     Run("LoadGame('Slot')");
     EXPECT_TRUE(Frame());
     EXPECT_EQ(mUser.Read("Auto.save"), autosave);
+    EXPECT_FALSE(DialogManager::Get().IsAnyRunning());
+    EXPECT_TRUE(SaveGame::GetPendingLoad().empty());
+    DialogManager::Shutdown();
 }
 
 TEST_F(SaveGames, ASaveThatCannotBeReadLeavesTheGameRunning) {
