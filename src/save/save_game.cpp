@@ -382,6 +382,12 @@ bool SaveGame::UpdateRestore() {
     if (state.mPendingLoad.empty()) return false;
     String name = std::exchange(state.mPendingLoad, String());
     if (name.Extension() == "lua") {
+        // As with a save, a script that the game does not have would leave nothing running.
+        if (!ScriptManager::HasScript(name)) {
+            Log(Channel::kFileSystem, "SaveGame: The game has no script \"{}\" to start anew; it goes on.\n",
+                name);
+            return false;
+        }
         TearDownGame();
         // The agents of a new game stand where its scenes put them.
         state.mRestored = SaveGame();

@@ -323,10 +323,15 @@ TEST_F(SaveGames, ASaveThatCannotBeReadLeavesTheGameRunning) {
         EXPECT_TRUE(Agent::FindAgent("Hero"));
         EXPECT_TRUE(mhRoom.GetObject()->mbActive);
     }
-    Run("LoadGame('Missing')");
-    EXPECT_FALSE(Frame());
-    EXPECT_EQ(Last("marker"), "7");
-    EXPECT_TRUE(SaveGame::GetPendingLoad().empty()) << "a failed load is not tried again";
+    // Neither a missing save nor a new game from a script that the game does not have takes it down.
+    for (const std::string_view request : {"LoadGame('Missing')", "NewGame('gone.lua')"}) {
+        SCOPED_TRACE(request);
+        Run(request);
+        EXPECT_FALSE(Frame());
+        EXPECT_EQ(Last("marker"), "7");
+        EXPECT_TRUE(Agent::FindAgent("Hero"));
+        EXPECT_TRUE(SaveGame::GetPendingLoad().empty()) << "a failed load is not tried again";
+    }
 }
 
 // The engine writes no further sets, but a save may name them: their keys join the sets of those names that
