@@ -8,6 +8,7 @@
 #include "engine/hardware_exit.h"
 #include "engine/preferences.h"
 #include "files/file_system.h"
+#include "language/subtitle.h"
 #include "meta/describe.h"
 #include "render/assets/texture.h"
 #include "resource/handle_types.h"
@@ -230,6 +231,8 @@ void TearDownGame() {
     if (DialogUI* ui = DialogUI::Get()) ui->ClearItems();
     DialogManager::RemoveAllInstances();
     GetSaveState().mPendingLoad.clear();
+    // A line that it was speaking would end in the next game's frame, and tell that game's scripts so.
+    Subtitle::DestroyAll();
     SaveGame::ClearRuntimeProperties(false);
     PlaybackController::CompleteAll();
     PlaybackController::DeleteUnreferenced();

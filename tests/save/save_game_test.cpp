@@ -13,6 +13,7 @@
 #include "dialog/dialog_manager.h"
 #include "dialog/dialog_resource.h"
 #include "language/language_database.h"
+#include "language/subtitle.h"
 #include "logic/rule.h"
 #include "meta/stream_cipher.h"
 #include "platform/path.h"
@@ -294,6 +295,19 @@ TEST_F(SaveGames, NoSaveIsMadeWhileALoadTearsTheGameDown) {
     EXPECT_FALSE(DialogManager::Get().IsAnyRunning());
     EXPECT_TRUE(SaveGame::GetPendingLoad().empty());
     DialogManager::Shutdown();
+}
+
+// A line that the old game was speaking ends with it, rather than tell the loaded game's scripts of its end.
+TEST_F(SaveGames, TheLinesOfTheOldGameEndWithIt) {
+    RegisterLanguageTypes();
+    EXPECT_EQ(Last("SaveGame('Slot')"), "Slot.save");
+    const Ptr<PlaybackController> controller = new PlaybackController();
+    controller->SetLength(1.0f);
+    controller->Play();
+    ASSERT_TRUE(Subtitle::Create(Handle<LanguageResource>("11.langres"), *controller));
+    Run("LoadGame('Slot')");
+    EXPECT_TRUE(Frame());
+    EXPECT_TRUE(Subtitle::GetAll().IsEmpty());
 }
 
 TEST_F(SaveGames, ASaveThatCannotBeReadLeavesTheGameRunning) {
