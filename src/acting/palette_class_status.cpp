@@ -34,6 +34,13 @@ Status* LastStatusOf(const String& agentName) {
     return found == GetRegistry().end() || found->second.empty() ? nullptr : found->second.back().get();
 }
 
+// The current status of the agent of that name; one that the agent of an earlier life left ends first.
+Status* CurrentStatusOf(const String& agentName) {
+    Status* status = LastStatusOf(agentName);
+    if (status && status->mState != Status::eFinished && status->HasLostItsAgent()) status->Stop();
+    return status;
+}
+
 // The new status follows prev while prev has not finished, one priority step above it.
 Status& AddStatus(const String& agentName, Status* prev, int ownerKey) {
     auto& statuses = GetRegistry()[agentName];
@@ -66,7 +73,7 @@ void DeleteStatuses(Predicate doomed) {
 
 bool ActingPaletteClass::PlayPaletteClassIdle(const String& agentName, const HandleBase& resource,
                                               ActingPaletteClass* paletteClass, int groupID, int ownerKey) {
-    Status* prev = LastStatusOf(agentName);
+    Status* prev = CurrentStatusOf(agentName);
     const ActingPaletteGroup* group = nullptr;
     if (paletteClass) {
         group = paletteClass->FindGroupByID(groupID);
@@ -90,7 +97,7 @@ bool ActingPaletteClass::PlayPaletteClassIdle(const String& agentName, const Han
 }
 
 bool ActingPaletteClass::PlayIdle(const String& agentName, AnimOrChore idle, int ownerKey) {
-    Status* prev = LastStatusOf(agentName);
+    Status* prev = CurrentStatusOf(agentName);
     const bool named = !idle.GetName().empty();
     if (prev && prev->mKind == Status::eExplicitIdle && prev->mState <= Status::eActive &&
         !prev->mExplicitIdle.GetName().empty() && prev->mExplicitIdle.HasObject() && named &&
@@ -162,7 +169,12 @@ const ActingPaletteGroup* Status::GetGroup() const {
     return mpPaletteClass ? mpPaletteClass->FindGroupByID(mPaletteGroupID) : nullptr;
 }
 
+bool Status::HasLostItsAgent() const {
+    return mbStartedOnAgent && !mpAgent.Get();
+}
+
 void Status::Update() {
+    if (mState != eFinished && HasLostItsAgent()) return Stop();
     if (mState == ePending) TransitionIn();
     const float contribution = mpController ? mpController->GetContribution() : 0.0f;
     if (mState == eTransitioningIn && contribution >= 0.999999f && contribution <= 1.000001f) {
@@ -184,7 +196,9 @@ void Status::TransitionIn() {
     mpController = IdlePlayer::Play(idle, mPriority, mAgentName, mhResource, time, kPlayCaller);
     if (mpController) mState = eTransitioningIn;
 
-    const Agent* agent = Agent::FindAgent(mAgentName);
+    Agent* agent = Agent::FindAgent(mAgentName);
+    mpAgent = agent;
+    mbStartedOnAgent = agent != nullptr;
     if (PropertySet* props = agent ? agent->GetProps() : nullptr)
         props->Set(kTalkingIdle, group ? group->mTalkingIdle : AnimOrChore());
 

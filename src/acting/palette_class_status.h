@@ -2,7 +2,8 @@
 // start order whose last one is its current idle. A new idle starts one priority step above the one it
 // replaces, at the same relative phase, and fades in; only when it is fully in does the old one fade out,
 // after which the new one takes the old one's priority. Every status updates once a frame; a monitor deletes
-// those that have finished.
+// those that have finished. A status whose agent goes ends with it, so that an agent made again under that
+// name, by a room entered again or a loaded game, starts its idles afresh.
 
 #pragma once
 
@@ -12,9 +13,12 @@
 
 #include "acting/acting_palette_class.h"
 #include "anim/playback_controller.h"
+#include "core/weak_ptr.h"
 #include "engine/periodic.h"
 
 namespace kestrune {
+
+class Agent;
 
 class ActingPaletteClass::PaletteClassStatus final : public Periodic {
 public:
@@ -40,6 +44,8 @@ public:
     void Stop();
     void Detach();
     [[nodiscard]] const ActingPaletteGroup* GetGroup() const;
+    // The agent that the idle started on has gone since.
+    [[nodiscard]] bool HasLostItsAgent() const;
 
     String mAgentName;
     ActingPaletteClass* mpPaletteClass = nullptr;
@@ -59,6 +65,8 @@ private:
 
     // The statuses that wait for this one to stop.
     std::vector<PaletteClassStatus*> mSuccessors;
+    WeakPtr<Agent> mpAgent;
+    bool mbStartedOnAgent = false;
 };
 
 // The registry of every agent's statuses, by agent name.

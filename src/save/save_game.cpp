@@ -8,6 +8,7 @@
 #include "engine/hardware_exit.h"
 #include "engine/preferences.h"
 #include "files/file_system.h"
+#include "language/subtitle.h"
 #include "meta/describe.h"
 #include "render/assets/texture.h"
 #include "resource/handle_types.h"
@@ -225,6 +226,13 @@ void TearDownGame() {
     // What the old game asked of scenes must not reach the new one.
     Scene::ClearRequests();
     ScriptManager::Shutdown();
+    // The old game's code ran as its agents went, in their callbacks and in the threads that their walks'
+    // ends woke: a conversation or a load that it asked for then is no part of the next game.
+    if (DialogUI* ui = DialogUI::Get()) ui->ClearItems();
+    DialogManager::RemoveAllInstances();
+    GetSaveState().mPendingLoad.clear();
+    // A line that it was speaking would end in the next game's frame, and tell that game's scripts so.
+    Subtitle::DestroyAll();
     SaveGame::ClearRuntimeProperties(false);
     PlaybackController::CompleteAll();
     PlaybackController::DeleteUnreferenced();
@@ -377,6 +385,12 @@ bool SaveGame::UpdateRestore() {
     if (state.mPendingLoad.empty()) return false;
     String name = std::exchange(state.mPendingLoad, String());
     if (name.Extension() == "lua") {
+        // As with a save, a script that the game does not have would leave nothing running.
+        if (!ScriptManager::HasScript(name)) {
+            Log(Channel::kFileSystem, "SaveGame: The game has no script \"{}\" to start anew; it goes on.\n",
+                name);
+            return false;
+        }
         TearDownGame();
         // The agents of a new game stand where its scenes put them.
         state.mRestored = SaveGame();

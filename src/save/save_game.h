@@ -57,7 +57,7 @@ public:
     static void RequestLoad(const String& name);
     [[nodiscard]] static const String& GetPendingLoad();
     // The frame's step. False when nothing was pending, or the save could not be read or runs a script that
-    // the game does not have; then the running game goes on as it was.
+    // the game does not have, or the new game's script is not there; then the running game goes on as it was.
     static bool UpdateRestore();
     // Places each restored agent once, as soon as it exists.
     static void ApplyAgentInfo();

@@ -150,6 +150,29 @@ TEST_F(IdleStatusTest, AnIdleForAMissingAgentPlaysNothingAndEndsItsPredecessor) 
     EXPECT_FALSE(status->mpController);
 }
 
+// The agent goes while its idle plays, with the room that it stood in or with a game that a load takes down,
+// and an agent of its name comes with the next room: the same idle plays on it, and the old one lets go.
+TEST_F(IdleStatusTest, AnAgentMadeAgainUnderItsNameGetsItsIdleAgain) {
+    ASSERT_TRUE(Play("Default"));
+    for (int i = 0; i < 30; ++i) Frame();
+    for (const bool loaded : {false, true}) {
+        SCOPED_TRACE(loaded ? "a game loaded" : "a room entered again");
+        Status* old = Current();
+        ASSERT_EQ(old->mState, Status::eActive);
+        Agent::Destroy(std::exchange(mpHero, nullptr));
+        if (loaded) PlaybackController::CompleteAll();
+        mpHero = mScene.CreateAgent("Hero", mhPlain, {}, {}, true);
+        EXPECT_TRUE(Play("Default"));
+        for (int i = 0; i < 30; ++i) Frame();
+        ASSERT_TRUE(Current());
+        EXPECT_NE(Current(), old);
+        EXPECT_EQ(Current()->mState, Status::eActive);
+        ASSERT_TRUE(Current()->mpController);
+        EXPECT_TRUE(Current()->mpController->mFlags.Has(PlaybackController::kPlaying));
+        EXPECT_EQ(PlaybackController::GetAll().GetSize(), 1) << "the idle of the agent that went lets go";
+    }
+}
+
 TEST_F(IdleStatusTest, AnOwnerStopsItsOwnIdlesAndClearsTheStyleKeys) {
     PropertySet& props = *mpHero->GetProps();
     props.Set(Symbol("Style Idles On"), true);

@@ -10,6 +10,10 @@
 
 #include "api/scene_arguments.h"
 #include "api/script_groups.h"
+#include "dialog/dialog_manager.h"
+#include "dialog/dialog_resource.h"
+#include "language/language_database.h"
+#include "language/subtitle.h"
 #include "logic/rule.h"
 #include "meta/stream_cipher.h"
 #include "platform/path.h"
@@ -265,8 +269,17 @@ TEST_F(SaveGames, AFailedSaveAnswersNilAndKeepsTheOldOne) {
 }
 
 // What a load has not yet taken down of the running game is no game: a script that saves as the load ends its
-// agents leaves the slot as it was.
+// agents leaves the slot as it was. Nor does a conversation or another load that the old game's code asks for
+// then, in a callback or in a thread that the end of a walk wakes, reach the loaded game.
 TEST_F(SaveGames, NoSaveIsMadeWhileALoadTearsTheGameDown) {
+    RegisterLanguageTypes();
+    RegisterDialogTypes();
+    InitializeDialogSystem();
+    DialogManager::Initialize();
+    const Handle<DialogResource> talk = mCache.CacheObject("talk.dlg", std::make_unique<DialogResource>());
+    talk.GetObject()->SetName("talk.dlg");
+    talk.GetObject()->AddBranch(talk.GetObject()->AddDialog("Greeting"), "start");
+
     CreateAgent("Hero", {1, 2, 3});
     CreateAgent("Lamp", {4, 5, 6});
     Frame();
@@ -275,9 +288,26 @@ TEST_F(SaveGames, NoSaveIsMadeWhileALoadTearsTheGameDown) {
     EXPECT_EQ(Last("SaveGame('Slot')"), "Slot.save");
     Run("AgentAddOnDestroyCallback('Lamp', function() SaveGame('Auto') end)");
     Run("AgentAddOnDestroyCallback('Hero', function() SaveGame('Auto') end)");
+    Run("AgentAddOnDestroyCallback('Hero', function() DialogRun('talk', 'greeting') LoadGame('Auto') end)");
     Run("LoadGame('Slot')");
     EXPECT_TRUE(Frame());
     EXPECT_EQ(mUser.Read("Auto.save"), autosave);
+    EXPECT_FALSE(DialogManager::Get().IsAnyRunning());
+    EXPECT_TRUE(SaveGame::GetPendingLoad().empty());
+    DialogManager::Shutdown();
+}
+
+// A line that the old game was speaking ends with it, rather than tell the loaded game's scripts of its end.
+TEST_F(SaveGames, TheLinesOfTheOldGameEndWithIt) {
+    RegisterLanguageTypes();
+    EXPECT_EQ(Last("SaveGame('Slot')"), "Slot.save");
+    const Ptr<PlaybackController> controller = new PlaybackController();
+    controller->SetLength(1.0f);
+    controller->Play();
+    ASSERT_TRUE(Subtitle::Create(Handle<LanguageResource>("11.langres"), *controller));
+    Run("LoadGame('Slot')");
+    EXPECT_TRUE(Frame());
+    EXPECT_TRUE(Subtitle::GetAll().IsEmpty());
 }
 
 TEST_F(SaveGames, ASaveThatCannotBeReadLeavesTheGameRunning) {
@@ -307,10 +337,15 @@ TEST_F(SaveGames, ASaveThatCannotBeReadLeavesTheGameRunning) {
         EXPECT_TRUE(Agent::FindAgent("Hero"));
         EXPECT_TRUE(mhRoom.GetObject()->mbActive);
     }
-    Run("LoadGame('Missing')");
-    EXPECT_FALSE(Frame());
-    EXPECT_EQ(Last("marker"), "7");
-    EXPECT_TRUE(SaveGame::GetPendingLoad().empty()) << "a failed load is not tried again";
+    // Neither a missing save nor a new game from a script that the game does not have takes it down.
+    for (const std::string_view request : {"LoadGame('Missing')", "NewGame('gone.lua')"}) {
+        SCOPED_TRACE(request);
+        Run(request);
+        EXPECT_FALSE(Frame());
+        EXPECT_EQ(Last("marker"), "7");
+        EXPECT_TRUE(Agent::FindAgent("Hero"));
+        EXPECT_TRUE(SaveGame::GetPendingLoad().empty()) << "a failed load is not tried again";
+    }
 }
 
 // The engine writes no further sets, but a save may name them: their keys join the sets of those names that
