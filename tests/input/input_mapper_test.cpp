@@ -128,6 +128,19 @@ TEST_F(Input, WhatACallbackRemovesOrSwitchesOffStaysSilent) {
     InputMapper::QueueEvent(66, 0, 0, 0, 0, -1, nullptr);
     InputMapper::UpdateAll();
     EXPECT_THAT(SeenText(), ElementsAre("later.imap 66 0", "last.imap 66 0"));
+
+    // One that switches off a mapper before it goes on to the mappers after it.
+    mSeen.clear();
+    Handle<InputMapper> first = Mapper("first.imap", {{67, 0}});
+    Handle<InputMapper> middle = Mapper("middle.imap", {{67, 0}});
+    Handle<InputMapper> after = Mapper("after.imap", {{67, 0}});
+    for (Handle<InputMapper>* each : {&first, &middle, &after}) each->GetObject()->SetActive(true);
+    middle.GetObject()->AddCallback(
+        0, OnEvent([&](const InputMapper::RawEvent&) { first.GetObject()->SetActive(false); }));
+    InputMapper::UpdateAll();
+    InputMapper::QueueEvent(67, 0, 0, 0, 0, -1, nullptr);
+    InputMapper::UpdateAll();
+    EXPECT_THAT(SeenText(), ElementsAre("first.imap 67 0", "middle.imap 67 0", "after.imap 67 0"));
 }
 
 TEST_F(Input, ActivationWaitsForTheNextUpdateAndFiltersNameTheirMappers) {
