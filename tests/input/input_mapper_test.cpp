@@ -102,6 +102,33 @@ TEST_F(Input, ADoubleClickReachesEveryMapperInActivationOrder) {
                                         "first.imap 768 1", "second.imap 768 1"));
 }
 
+TEST_F(Input, AKeyHeardPressedIsHeardReleasedAlsoWithAlt) {
+    Handle<InputMapper> keys = Mapper("keys.imap", {{65, 0}, {65, 1}});
+    keys.GetObject()->SetActive(true);
+    InputMapper::UpdateAll();
+    const auto key = [](Kind kind, bool alt) {
+        return platform::WindowEvent{.mKind = kind, .mKey = 'A', .mbAlt = alt};
+    };
+    const struct {
+        platform::WindowEvent mPress, mRelease;
+        std::vector<std::string> mHeard;
+    } cases[] = {
+        {key(Kind::eKeyDown, false), key(Kind::eKeyUp, true), {"keys.imap 65 0", "keys.imap 65 1"}},
+        {key(Kind::eKeyDown, true), key(Kind::eKeyUp, true), {}},
+        {key(Kind::eKeyDown, false), key(Kind::eKeyUp, false), {"keys.imap 65 0", "keys.imap 65 1"}},
+    };
+    GameWindowPlayMode play;
+    for (const auto& each : cases) {
+        mSeen.clear();
+        play.HandleEvent(each.mPress);
+        play.HandleEvent(each.mRelease);
+        // A second release is no key held.
+        play.HandleEvent(key(Kind::eKeyUp, true));
+        InputMapper::UpdateAll();
+        EXPECT_EQ(SeenText(), each.mHeard);
+    }
+}
+
 TEST_F(Input, WhatACallbackRemovesOrSwitchesOffStaysSilent) {
     Handle<InputMapper> clearing = Mapper("clearing.imap", {{65, 0}, {65, 0}});
     Handle<InputMapper> later = Mapper("later.imap", {{65, 0}, {66, 0}});
