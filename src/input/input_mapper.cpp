@@ -232,9 +232,11 @@ void InputMapper::UpdateAll() {
         for (std::size_t m = 0; m < state.mActive.size();) {
             InputMapper* mapper = state.mActive[m];
             mapper->Dispatch(event);
-            // A mapper that left the list during its dispatch ends the walk for this event.
-            if (m >= state.mActive.size() || state.mActive[m] != mapper) break;
-            ++m;
+            // A mapper that left the list during its dispatch ends the walk for this event; else the walk
+            // goes on with the one after it, also when mappers before it left.
+            const auto at = std::find(state.mActive.begin(), state.mActive.end(), mapper);
+            if (at == state.mActive.end()) break;
+            m = static_cast<std::size_t>(at - state.mActive.begin()) + 1;
         }
     }
     state.mQueue.clear();

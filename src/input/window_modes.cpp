@@ -51,15 +51,19 @@ bool GameWindowPlayMode::HandleEvent(const platform::WindowEvent& event) {
         SetSystemCursorVisible(false);
         return true;
     case Kind::eKeyDown:
-    case Kind::eKeyUp:
-        // Alt, F10 and keys held with Alt are the desktop's.
-        if (event.mKey == InputCode::kNone || event.mKey == kAltKey || event.mKey == kF10Key || event.mbAlt)
-            return false;
+    case Kind::eKeyUp: {
+        // Alt, F10 and keys pressed with Alt are the desktop's; a key that the game heard pressed is released
+        // to the game also while Alt is held, so that it does not stay down.
+        if (event.mKey == InputCode::kNone || event.mKey == kAltKey || event.mKey == kF10Key) return false;
+        const bool press = event.mKind == Kind::eKeyDown;
+        const bool tracked = event.mKey > 0 && static_cast<std::size_t>(event.mKey) < mHeldKeys.size();
+        if (event.mbAlt && (press || !tracked || !mHeldKeys[event.mKey])) return false;
         if (event.mbRepeat) return true;
-        InputMapper::QueueEvent(event.mKey,
-                                event.mKind == Kind::eKeyDown ? InputMapper::eBegin : InputMapper::eEnd, 0.0f,
-                                0.0f, 0, -1, nullptr);
+        if (tracked) mHeldKeys[event.mKey] = press && InputMapper::IsInputEnabled();
+        InputMapper::QueueEvent(event.mKey, press ? InputMapper::eBegin : InputMapper::eEnd, 0.0f, 0.0f, 0,
+                                -1, nullptr);
         return true;
+    }
     case Kind::eMouseDown: {
         const int code = ButtonCode(event.mButton);
         if (code == InputCode::kNone) return false;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <memory>
 
 #include "engine/game_window.h"
@@ -17,6 +18,10 @@ public:
     void LeaveMode() override;
     void RenderOverlay() override {}
     bool HandleEvent(const platform::WindowEvent& event) override;
+
+private:
+    // The keys whose press the game heard and whose release it has not, by virtual-key code.
+    std::bitset<256> mHeldKeys;
 };
 
 class GameWindowSystemMessageMode final : public GameWindowMode {

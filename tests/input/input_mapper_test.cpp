@@ -102,6 +102,33 @@ TEST_F(Input, ADoubleClickReachesEveryMapperInActivationOrder) {
                                         "first.imap 768 1", "second.imap 768 1"));
 }
 
+TEST_F(Input, AKeyHeardPressedIsHeardReleasedAlsoWithAlt) {
+    Handle<InputMapper> keys = Mapper("keys.imap", {{65, 0}, {65, 1}});
+    keys.GetObject()->SetActive(true);
+    InputMapper::UpdateAll();
+    const auto key = [](Kind kind, bool alt) {
+        return platform::WindowEvent{.mKind = kind, .mKey = 'A', .mbAlt = alt};
+    };
+    const struct {
+        platform::WindowEvent mPress, mRelease;
+        std::vector<std::string> mHeard;
+    } cases[] = {
+        {key(Kind::eKeyDown, false), key(Kind::eKeyUp, true), {"keys.imap 65 0", "keys.imap 65 1"}},
+        {key(Kind::eKeyDown, true), key(Kind::eKeyUp, true), {}},
+        {key(Kind::eKeyDown, false), key(Kind::eKeyUp, false), {"keys.imap 65 0", "keys.imap 65 1"}},
+    };
+    GameWindowPlayMode play;
+    for (const auto& each : cases) {
+        mSeen.clear();
+        play.HandleEvent(each.mPress);
+        play.HandleEvent(each.mRelease);
+        // A second release is no key held.
+        play.HandleEvent(key(Kind::eKeyUp, true));
+        InputMapper::UpdateAll();
+        EXPECT_EQ(SeenText(), each.mHeard);
+    }
+}
+
 TEST_F(Input, WhatACallbackRemovesOrSwitchesOffStaysSilent) {
     Handle<InputMapper> clearing = Mapper("clearing.imap", {{65, 0}, {65, 0}});
     Handle<InputMapper> later = Mapper("later.imap", {{65, 0}, {66, 0}});
@@ -128,6 +155,19 @@ TEST_F(Input, WhatACallbackRemovesOrSwitchesOffStaysSilent) {
     InputMapper::QueueEvent(66, 0, 0, 0, 0, -1, nullptr);
     InputMapper::UpdateAll();
     EXPECT_THAT(SeenText(), ElementsAre("later.imap 66 0", "last.imap 66 0"));
+
+    // One that switches off a mapper before it goes on to the mappers after it.
+    mSeen.clear();
+    Handle<InputMapper> first = Mapper("first.imap", {{67, 0}});
+    Handle<InputMapper> middle = Mapper("middle.imap", {{67, 0}});
+    Handle<InputMapper> after = Mapper("after.imap", {{67, 0}});
+    for (Handle<InputMapper>* each : {&first, &middle, &after}) each->GetObject()->SetActive(true);
+    middle.GetObject()->AddCallback(
+        0, OnEvent([&](const InputMapper::RawEvent&) { first.GetObject()->SetActive(false); }));
+    InputMapper::UpdateAll();
+    InputMapper::QueueEvent(67, 0, 0, 0, 0, -1, nullptr);
+    InputMapper::UpdateAll();
+    EXPECT_THAT(SeenText(), ElementsAre("first.imap 67 0", "middle.imap 67 0", "after.imap 67 0"));
 }
 
 TEST_F(Input, ActivationWaitsForTheNextUpdateAndFiltersNameTheirMappers) {
