@@ -192,7 +192,7 @@ void NavCam::SetAgent(Agent* agent) {
     node.UpdateGlobalTransform();
     mpPositionValue->mValue = node.mGlobalTransform.mTrans;
     mpRotationValue->mValue = node.mGlobalTransform.mRot;
-    if (mpFieldOfViewTrack && mpCamera) mpFieldOfViewValue->mValue = mpCamera->GetFieldOfViewDegrees();
+    if (mpFieldOfViewTrack.Get() && mpCamera) mpFieldOfViewValue->mValue = mpCamera->GetFieldOfViewDegrees();
 
     if (PropertySet* props = agent->GetProps()) BindKeys(*props);
 
@@ -283,7 +283,9 @@ void NavCam::SetOrbitOffset(const Polar& offset) {
 void NavCam::SetAnimation(AnimOrChore animation) {
     mpAnimation = nullptr;
     mhAnimation.Clear();
-    mpPositionTrack = mpRotationTrack = mpFieldOfViewTrack = nullptr;
+    mpPositionTrack.Set(nullptr);
+    mpRotationTrack.Set(nullptr);
+    mpFieldOfViewTrack.Set(nullptr);
     ReleaseChore();
     if (mhNavCamAnim.HasObject()) mhNavCamAnim.Clear();
     mhNavCamAnim = animation;
@@ -299,14 +301,14 @@ void NavCam::SetAnimation(AnimOrChore animation) {
     }
     if (mpAnimation) {
         if (mpController) mpController->SetLength(mpAnimation->mLength);
-        mpPositionTrack = mpAnimation->FindAnimatedValue(kAbsoluteNodeName, FindType<Vector3>());
-        mpRotationTrack = mpAnimation->FindAnimatedValue(kAbsoluteNodeName, FindType<Quaternion>());
-        mpFieldOfViewTrack = mpAnimation->FindAnimatedValue(kFieldOfViewKey, FindType<float>());
-        if (!mpPositionTrack || !mpRotationTrack) {
+        mpPositionTrack.Set(mpAnimation->FindAnimatedValue(kAbsoluteNodeName, FindType<Vector3>()));
+        mpRotationTrack.Set(mpAnimation->FindAnimatedValue(kAbsoluteNodeName, FindType<Quaternion>()));
+        mpFieldOfViewTrack.Set(mpAnimation->FindAnimatedValue(kFieldOfViewKey, FindType<float>()));
+        if (!mpPositionTrack.Get() || !mpRotationTrack.Get()) {
             Log("NavCam::SetAnimation:\"{}\" does not have absoulte position and rotations data!\n",
                 mhNavCamAnim.GetName());
         }
-        if (mpFieldOfViewTrack) {
+        if (mpFieldOfViewTrack.Get()) {
             if (mpCamera) mpFieldOfViewValue->mValue = mpCamera->GetFieldOfViewDegrees();
             mpFieldOfViewValue->RemoveFlags(AnimationValueInterfaceBase::kDisabled);
         } else {
@@ -354,6 +356,8 @@ void NavCam::PeriodicCall() {
         mbTargetResolved = true;
         if (mbResetOnActivate) mbResetPending = true;
     }
+    // A script may read the followed animation again, which takes its values with the old object.
+    if (!mhAnimation.IsEmpty() && mhAnimation.GetObject() != mpAnimation) SetAnimation(mhNavCamAnim);
     Update();
     mbResetPending = false;
 }
@@ -380,9 +384,9 @@ Vector3 NavCam::OrbitPosition(Node& targetAgentNode) const {
 
 float NavCam::WantedFieldOfView() const {
     float wanted = mpCamera->GetFieldOfViewDegrees();
-    if (!mpFieldOfViewTrack || !mpController || !mpController->IsRootPlaying()) return wanted;
-    const float animated = ValueAt<float>(*mpFieldOfViewTrack, mpController->GetTime());
-    const float weight = BlendWeight(*mpFieldOfViewTrack, *mpController);
+    if (!mpFieldOfViewTrack.Get() || !mpController || !mpController->IsRootPlaying()) return wanted;
+    const float animated = ValueAt<float>(*mpFieldOfViewTrack.Get(), mpController->GetTime());
+    const float weight = BlendWeight(*mpFieldOfViewTrack.Get(), *mpController);
     return weight > 0.999999f ? animated : wanted + weight * (animated - wanted);
 }
 
@@ -431,10 +435,11 @@ Vector3 NavCam::GoalPosition(Agent& agent, Agent* target, const Vector3& aim, co
         break;
     case eAnimation_Track:
     case eAnimation_Pos_ProceduralLookAt:
-        if (mpAnimation && target && mpPositionTrack) return ValueAt<Vector3>(*mpPositionTrack, time);
+        if (mpAnimation && target && mpPositionTrack.Get())
+            return ValueAt<Vector3>(*mpPositionTrack.Get(), time);
         break;
     case eAnimation_Time:
-        if (mpAnimation && mpPositionTrack) return ValueAt<Vector3>(*mpPositionTrack, time);
+        if (mpAnimation && mpPositionTrack.Get()) return ValueAt<Vector3>(*mpPositionTrack.Get(), time);
         break;
     case eScenePosition:
         if (const PropertySet* props = agent.GetSceneProperties().GetObject())
@@ -471,10 +476,11 @@ Quaternion NavCam::GoalRotation(Agent& agent, Agent* target, Node& cameraNode, c
         }
         break;
     case eAnimation_Track:
-        return mpAnimation && mpRotationTrack ? ValueAt<Quaternion>(*mpRotationTrack, time) : Quaternion();
+        return mpAnimation && mpRotationTrack.Get() ? ValueAt<Quaternion>(*mpRotationTrack.Get(), time)
+                                                    : Quaternion();
     case eAnimation_Time:
-        if (mpAnimation && mpRotationTrack)
-            lookPoint = position + ValueAt<Quaternion>(*mpRotationTrack, time) * kForward;
+        if (mpAnimation && mpRotationTrack.Get())
+            lookPoint = position + ValueAt<Quaternion>(*mpRotationTrack.Get(), time) * kForward;
         break;
     case eAnimation_Pos_ProceduralLookAt:
     case eDynamicConversationCamera:
@@ -568,7 +574,7 @@ void NavCam::Update() {
     const float glidedFieldOfView = shownFieldOfView + k * (wantedFieldOfView - shownFieldOfView);
     bool fieldOfViewSettled = true;
     float fieldOfView = glide ? glidedFieldOfView : wantedFieldOfView;
-    if (mpFieldOfViewTrack && glide) {
+    if (mpFieldOfViewTrack.Get() && glide) {
         fieldOfView = shownFieldOfView + kFieldOfViewTrackGlide * (glidedFieldOfView - shownFieldOfView);
         fieldOfViewSettled = std::abs(shownFieldOfView - fieldOfView) < kFieldOfViewSettledDegrees;
     }
@@ -578,7 +584,8 @@ void NavCam::Update() {
 
 float NavCam::FindTrackingTime(const Vector3& aim) {
     Agent* target = mpTarget.Get();
-    if (!target || !mpAnimation || !mpPositionTrack || !mpRotationTrack || !mpController) return 0.0f;
+    if (!target || !mpAnimation || !mpPositionTrack.Get() || !mpRotationTrack.Get() || !mpController)
+        return 0.0f;
     const Camera* camera = target->GetSceneCamera();
     const float length = mpAnimation->mLength;
     float start = 0.0f, end = length, step = kTrackingStep;
@@ -590,8 +597,8 @@ float NavCam::FindTrackingTime(const Vector3& aim) {
         // A time so late that the step no longer moves it ends the pass, which would otherwise never end.
         for (float t = start, previous = -HUGE_VALF; t < end && t > previous; previous = t, t += step) {
             SeekTo(t);
-            const Vector3 position = GetBlendedValue(*mpPositionTrack, Vector3{}, *mpController);
-            const Quaternion rotation = GetBlendedValue(*mpRotationTrack, Quaternion{}, *mpController);
+            const Vector3 position = GetBlendedValue(*mpPositionTrack.Get(), Vector3{}, *mpController);
+            const Quaternion rotation = GetBlendedValue(*mpRotationTrack.Get(), Quaternion{}, *mpController);
             const Vector3 seen = rotation.Conjugate() * (aim - position);
             const float depth = seen.z > 0.0f ? 0.0f : -1000000.0f;
             const float measure = std::sqrt(seen.x * seen.x + seen.y * seen.y + depth * depth);

@@ -183,9 +183,9 @@ private:
     // mpAnimation is the instance of a chore, hung on this camera.
     bool mbFollowsChore = false;
     float mAnimationTime = 0.0f;
-    AnimationValueInterfaceBase* mpPositionTrack = nullptr;
-    AnimationValueInterfaceBase* mpRotationTrack = nullptr;
-    AnimationValueInterfaceBase* mpFieldOfViewTrack = nullptr;
+    AnimatedValueRef mpPositionTrack;
+    AnimatedValueRef mpRotationTrack;
+    AnimatedValueRef mpFieldOfViewTrack;
     float mHorizontalTriggerPercentage = 0.25f;
     float mVerticalTriggerPercentage = 0.25f;
     float mDampenValue = 5.0f;

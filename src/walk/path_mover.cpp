@@ -167,7 +167,7 @@ void PathMover::SetPath(std::unique_ptr<WalkPath> path) {
 void PathMover::SetForwardAnimation(Animation* animation, PlaybackController* player) {
     if (animation == mpForwardAnimation && player == mpForwardPlayer.Get()) return;
     EndController(mpForwardVelocityController);
-    mpForwardVelocity = nullptr;
+    mpForwardVelocity.Set(nullptr);
     mpForwardAnimation = animation;
     mpForwardPlayer = animation ? player : nullptr;
     if (!animation) return;
@@ -179,7 +179,7 @@ void PathMover::SetForwardAnimation(Animation* animation, PlaybackController* pl
     mpForwardVelocityController->SetLength(animation->mLength);
     mpForwardVelocityController->Play();
     mpForwardVelocityController->SetScene(WeakPtr<Scene>(agent ? agent->GetScene() : nullptr));
-    mpForwardVelocity = FindForwardVelocity(*animation);
+    mpForwardVelocity.Set(FindForwardVelocity(*animation));
 }
 
 void PathMover::PeriodicCall() {
@@ -198,11 +198,11 @@ void PathMover::PeriodicCall() {
         return;
     }
     mSpeed = 1.0f;
-    if (mpForwardVelocity && mpForwardVelocityController) {
+    if (mpForwardVelocity.Get() && mpForwardVelocityController) {
         PlaybackController& timing = *mpForwardVelocityController;
         timing.SetTime(timing.GetTime() + step);
         if (animator) animator->OverrideForward(true);
-        const Vector3 stride = GetBlendedValue(*mpForwardVelocity, Vector3{}, timing);
+        const Vector3 stride = GetBlendedValue(*mpForwardVelocity.Get(), Vector3{}, timing);
         if (animator) animator->OverrideForward(false);
         mSpeed = stride.z * (mpController ? mpController->GetScaledTimeScale() : 1.0f);
     }

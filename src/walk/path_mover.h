@@ -78,7 +78,7 @@ private:
     SingleValue<Vector3>* mpPositionValue = nullptr;
     SingleValue<Quaternion>* mpRotationValue = nullptr;
     Ptr<PlaybackController> mpForwardVelocityController;
-    AnimationValueInterfaceBase* mpForwardVelocity = nullptr;
+    AnimatedValueRef mpForwardVelocity;
 };
 
 KESTRUNE_REFLECT(class, PathMover);

@@ -135,7 +135,12 @@ void WalkAnimator::BindKeys(PropertySet& props) {
 }
 
 Animation* WalkAnimator::GetForwardAnimation() const {
-    return mpForwardController ? mpForwardAnimation : nullptr;
+    return mpForwardController && !IsForwardReadAgain() ? mpForwardAnimation : nullptr;
+}
+
+bool WalkAnimator::IsForwardReadAgain() const {
+    const Handle<Animation>& animation = mForwardAnim.GetAnimation();
+    return mpForwardController && !animation.IsEmpty() && animation.GetObject() != mpForwardAnimation;
 }
 
 Ptr<PlaybackController> WalkAnimator::PlayUnder(const AnimOrChore& value, int priority, int chorePriority,
@@ -167,7 +172,7 @@ void WalkAnimator::OnForward(const AnimOrChore& value) {
     }
     mForwardAnim.Clear();
     mpForwardAnimation = nullptr;
-    mpForwardVelocity = nullptr;
+    mpForwardVelocity.Set(nullptr);
     if (value.IsEmpty()) return;
     mForwardAnim = value;
     mForwardAnim.Lock();
@@ -178,7 +183,7 @@ void WalkAnimator::OnForward(const AnimOrChore& value) {
     mpForwardAnimation = mForwardAnim.GetAnimation().GetObject();
     if (!mpForwardAnimation) mpForwardAnimation = chorePlay;
     if (!mpForwardAnimation) return;
-    mpForwardVelocity = FindForwardVelocity(*mpForwardAnimation);
+    mpForwardVelocity.Set(FindForwardVelocity(*mpForwardAnimation));
     mpForwardController->SetName(mForwardAnim.GetName());
     mpForwardController->mContribution = 0.0f;
 }
@@ -324,6 +329,11 @@ void WalkAnimator::Update(float dt) {
     // The node's motion over the last frame, in its own frame.
     const Vector3 velocity = (world.mRot.Conjugate() * (mPrevPos - world.mTrans)) * (-1.0f / dt);
     const bool moving = !mbResetMotion && velocity.Length() > kMoving;
+    if (IsForwardReadAgain()) {
+        const AnimOrChore forward = mForwardAnim;
+        EndController(mpForwardController);
+        OnForward(forward);
+    }
     if (mpForwardController) {
         if (moving) {
             UpdateForward(dt, velocity);
@@ -345,11 +355,11 @@ void WalkAnimator::UpdateForward(float dt, const Vector3& velocity) {
     if (contribution < 1.0f)
         contribution = mbBlendAnimations ? std::min(1.0f, contribution + FadeStep(dt, mFadeInTime)) : 1.0f;
     float time = controller.GetTime() + dt;
-    if (mpForwardVelocity) {
+    if (AnimationValueInterfaceBase* strideValue = mpForwardVelocity.Get()) {
         controller.mContribution = 1.0f;
         const float now = controller.GetTime();
-        mpForwardVelocity->ComputeValue(now);
-        const Vector3 stride = *static_cast<const Vector3*>(mpForwardVelocity->GetValuePtr());
+        strideValue->ComputeValue(now);
+        const Vector3 stride = *static_cast<const Vector3*>(strideValue->GetValuePtr());
         // Forward is +z: a stride twice the speed plays at half the rate, and backwards walks backwards.
         const float rate = velocity.z / stride.z;
         if (std::isfinite(rate) && std::abs(rate) > kSmallestRate) time = now + rate * dt;

@@ -12,6 +12,7 @@
 #include "acting/acting_palette_class.h"
 #include "acting/procedural_look_at.h"
 #include "anim/anim_or_chore.h"
+#include "anim/animated_value.h"
 #include "anim/playback_controller.h"
 #include "core/linked_list.h"
 #include "core/math/quaternion.h"
@@ -97,6 +98,8 @@ private:
 
     void BindKeys(PropertySet& props);
     void OnForward(const AnimOrChore& value);
+    // Whether a script read the forward animation again while it plays: its controller plays the old one.
+    [[nodiscard]] bool IsForwardReadAgain() const;
     void OnIdle(const AnimOrChore& value);
     void OnIdleFace(const AnimOrChore& value);
     void OnEyes(const AnimOrChore& value);
@@ -129,7 +132,7 @@ private:
     AnimOrChore mTalkingIdleAnim;
     Animation* mpForwardAnimation = nullptr;
     Ptr<PlaybackController> mpForwardController;
-    AnimationValueInterfaceBase* mpForwardVelocity = nullptr;
+    AnimatedValueRef mpForwardVelocity;
     HandleLock<WalkBoxes> mhWalkBoxes;
     bool mbResetMotion = false;
     Vector3 mPrevPos;

@@ -212,6 +212,31 @@ TEST_F(NavCamTest, TrackingTakesThePoseThatFramesTheTargetBest) {
     }
 }
 
+// A dolly that a script reads again while the camera follows it is followed afresh.
+TEST_F(NavCamTest, ADollyReadAgainWhileFollowedIsFollowedAfresh) {
+    FollowDolly(1.0f, 0.6f);
+    RefollowDolly(1.0f);
+    Animation raised;
+    raised.mLength = 1.0f;
+    auto position = std::make_unique<KeyframedValue<Vector3>>();
+    position->mName = Symbol("absoluteNode");
+    position->SetKind(AnimationValueInterfaceBase::kNode);
+    position->SetValue(0.0f, Vector3{0, 1, 0}, eTangentKnot);
+    position->SetValue(1.0f, Vector3{10, 1, 0}, eTangentKnot);
+    raised.AddValue(std::move(position));
+    auto rotation = std::make_unique<KeyframedValue<Quaternion>>();
+    rotation->mName = Symbol("absoluteNode");
+    rotation->SetKind(AnimationValueInterfaceBase::kNode);
+    rotation->SetValue(0.0f, Quaternion(), eTangentKnot);
+    raised.AddValue(std::move(rotation));
+    WriteResource("dolly.anm", raised);
+    ASSERT_TRUE(mhDolly.Revert());
+    Frame();
+    Nav().Settle(true);
+    Frame();
+    EXPECT_NEAR(Position().y, 1.0f, 1e-3f);
+}
+
 // Late in a long animation the finest steps no longer move a time in single precision: the search ends with
 // the finest pose that it can tell apart.
 TEST_F(NavCamTest, TrackingLateInALongAnimationEnds) {

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "anim/animated_value.h"
+#include "anim/keyframed_value.h"
 #include "audio/sound_data.h"
 #include "chore/chore.h"
 #include "chore/chore_inst.h"
@@ -82,6 +83,27 @@ TEST_F(WalkAnimatorTest, TheStrideSetsTheRateAndTheWalkFadesInAndOut) {
                 testing::Pointwise(testing::FloatNear(1e-4f), {0.75f, 0.5f, 0.25f, 0.0f, 0.0f}));
     EXPECT_FALSE(Forward().IsRootPlaying());
     EXPECT_EQ(Forward().GetTime(), 0.0f);
+}
+
+// A walk that a script reads again while it plays goes on at the rate of the stride that it read.
+TEST_F(WalkAnimatorTest, AWalkReadAgainWhileItPlaysTakesItsNewStride) {
+    Animation longer;
+    longer.mLength = 1.0f;
+    auto stride = std::make_unique<KeyframedValue<Vector3>>();
+    stride->mName = kRelativeNode;
+    stride->SetValue(0.0f, Vector3{0, 0, 4}, 2);
+    longer.AddValue(std::move(stride));
+    WriteResource("walk.anm", longer);
+    Props().Set(kWalkAnimationForward, Named(mhWalk));
+    WalkingModules::Frame();
+    Step(0.025f);
+    ASSERT_TRUE(mhWalk.Revert());
+    Step(0.025f);
+    EXPECT_EQ(Animator().GetForwardAnimation(), mhWalk.GetObject());
+    const float before = Forward().GetTime();
+    Step(0.025f);
+    // One unit a second against a stride of four.
+    EXPECT_NEAR(Forward().GetTime() - before, 0.25f * 0.025f, 1e-4f);
 }
 
 TEST_F(WalkAnimatorTest, WithoutBlendingOrFadeTimeTheWalkJumps) {
