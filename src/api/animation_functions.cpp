@@ -14,6 +14,7 @@
 #include "files/file_system.h"
 #include "meta/meta_stream.h"
 #include "meta/operations.h"
+#include "resource/obj_cache_mgr.h"
 #include "scene/agent.h"
 #include "scene/animation_manager.h"
 #include "script/conversion.h"
@@ -69,6 +70,7 @@ int AnimationCreate(ScriptCall& call) {
         return call.Return(false);
     }
     Log("Created: \"{}\".\n", target);
+    if (ObjCacheMgr* cache = ObjCacheMgr::Get()) cache->RetryFailedLoad(fileName);
     return call.Return(true);
 }
 

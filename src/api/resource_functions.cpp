@@ -75,9 +75,7 @@ int Create(ScriptCall& call) {
         return call.Return(false);
     }
     Log(Channel::kFileSystem, "Created: \"{}\"\n", fullName);
-    // A record that failed to load before looks again.
-    if (HandleBase old = cache.FindObjectInfo(fileName); old.IsSet() && old.HasLoadFailed())
-        old.GetRecord()->MarkLoadNotAttempted();
+    cache.RetryFailedLoad(fileName);
     return call.Return(true);
 }
 

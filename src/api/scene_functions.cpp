@@ -9,6 +9,7 @@
 #include "files/file_system.h"
 #include "meta/meta_stream.h"
 #include "meta/operations.h"
+#include "resource/obj_cache_mgr.h"
 #include "scene/camera.h"
 #include "scene/scene.h"
 #include "script/conversion.h"
@@ -116,6 +117,7 @@ int SceneCreate(ScriptCall& call) {
         return call.Return(false);
     }
     Log(Channel::kFileSystem, "Created \"{}\".\n", fileName);
+    if (ObjCacheMgr* cache = ObjCacheMgr::Get()) cache->RetryFailedLoad(scene.mName);
     return call.Return(true);
 }
 

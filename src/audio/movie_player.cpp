@@ -85,8 +85,10 @@ void MoviePlayer::SetMovieName(const String& name) {
     mpDecoder.reset();
     mNext.reset();
     mTime = 0.0;
+    mbFailedToOpen = false;
     if (name.empty()) return;
     mpDecoder = OpenMovieFile(name);
+    mbFailedToOpen = !mpDecoder;
     if (!mpDecoder) return;
     if (const platform::MovieFrame* frame = mpDecoder->NextFrame()) ShowFrame(*frame);
 }
@@ -116,7 +118,11 @@ void MoviePlayer::ShowFrame(const platform::MovieFrame& frame) {
 // that one whose frames all stand at its start, as a single frame does, waits for the next step.
 void MoviePlayer::PeriodicCall() {
     AttachToTexture();
-    if (!mbPlaying || !mpDecoder) return;
+    if (!mbPlaying) return;
+    if (!mpDecoder) {
+        if (mbFailedToOpen) EndPlaying();
+        return;
+    }
     mTime += GetFrameClock().GetFrameTime();
     bool rewound = false;
     while (true) {
@@ -130,9 +136,7 @@ void MoviePlayer::PeriodicCall() {
             }
             if (!frame) {
                 // The last frame stays on the texture.
-                mbPlaying = false;
-                if (Agent* agent = mpAgent.Get(); agent && agent->GetProps())
-                    agent->GetProps()->Set(kMoviePlaying, false);
+                EndPlaying();
                 return;
             }
             mNext = *frame;
@@ -141,6 +145,12 @@ void MoviePlayer::PeriodicCall() {
         ShowFrame(*mNext);
         mNext.reset();
     }
+}
+
+void MoviePlayer::EndPlaying() {
+    mbPlaying = false;
+    if (Agent* agent = mpAgent.Get(); agent && agent->GetProps())
+        agent->GetProps()->Set(kMoviePlaying, false);
 }
 
 void MoviePlayer::BindTextures(const ShaderParams&) {

@@ -1,7 +1,7 @@
 // The movie-player module: an agent whose property set inherits "module_movieplayer.prop" plays the movie
 // that its keys name into one texture of its own mesh, frame by frame with the game's time, drawn unlit. A
-// movie that is not looping stops at its last frame and says so in "Movie playing". The movie's own sound is
-// not played.
+// movie that is not looping stops at its last frame and says so in "Movie playing", as one that does not open
+// does at once. The movie's own sound is not played.
 
 #pragma once
 
@@ -56,6 +56,7 @@ private:
     void AttachToTexture();
     void LeaveTexture();
     void ShowFrame(const platform::MovieFrame& frame);
+    void EndPlaying();
 
     WeakPtr<Agent> mpAgent;
     std::unique_ptr<platform::MovieDecoder> mpDecoder;
@@ -65,6 +66,8 @@ private:
     double mTime = 0.0;
     bool mbLooping = false;
     bool mbPlaying = false;
+    // The name gave no movie that opens: playing it ends at once, so that whoever waits for the end is told.
+    bool mbFailedToOpen = false;
     String mTextureName;
     // The texture instance served, by its index in the mesh's list.
     int mTextureIndex = -1;

@@ -139,6 +139,11 @@ void ObjCacheMgr::FlushHandle(HandleBase& handle) {
     FlushCachedObject(std::exchange(handle, {}));
 }
 
+void ObjCacheMgr::RetryFailedLoad(std::string_view name) {
+    if (const HandleBase entry = FindObjectInfo(name); entry.IsSet() && entry.HasLoadFailed())
+        entry.GetRecord()->MarkLoadNotAttempted();
+}
+
 bool ObjCacheMgr::IsFlushable(const HandleObjectInfo& record) {
     return record.IsCached() && record.GetHandleCount() == 1 && (!record.mpObject || record.IsReclaimable());
 }

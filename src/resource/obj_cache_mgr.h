@@ -56,6 +56,8 @@ public:
     void FlushCachedObject(const HandleBase& handle);
     // The same, and empties the handle.
     void FlushHandle(HandleBase& handle);
+    // A file was just written under the name: an entry whose load failed before looks for it again.
+    void RetryFailedLoad(std::string_view name);
     // Whether the cache alone holds the record, and may drop its object if it has one.
     [[nodiscard]] static bool IsFlushable(const HandleObjectInfo& record);
 

@@ -213,6 +213,23 @@ TEST_F(SceneFunctions, OpeningRunsTheStartTextOnceTheFrameComes) {
     EXPECT_THAT(Run("table.getn(SceneGetActiveSceneNames())"), ElementsAre("0"));
 }
 
+// A name that was looked for before its file existed failed to load; the file that a script then creates is
+// what the name gives from then on.
+TEST_F(SceneFunctions, AFileCreatedUnderANameThatFailedToLoadIsReadNext) {
+    Run("SceneOpen('porch')");
+    Scene::UpdatePendingOpen();
+    ASSERT_FALSE(Scene::IsSceneActive("porch.scene"));
+    EXPECT_THAT(Run("SceneCreate('porch.scene')"), ElementsAre("true"));
+    Run("SceneOpen('porch')");
+    Scene::UpdatePendingOpen();
+    EXPECT_TRUE(Scene::IsSceneActive("porch.scene"));
+
+    const Handle<Animation> stride("stride.anm");
+    ASSERT_FALSE(stride.GetObject());
+    EXPECT_THAT(Run("AnimationCreate('stride')"), ElementsAre("true"));
+    EXPECT_TRUE(stride.GetObject());
+}
+
 TEST_F(SceneFunctions, PlayingAnimationsTakesThePriorityOnlyAsTheLastOfThreeArguments) {
     Animation& walk = *CacheNew<Animation>("walk.anm").GetObject();
     walk.mLength = 2.0f;

@@ -81,7 +81,8 @@ TEST_F(MoviePlayerTest, AMoviePlaysIntoItsTextureAndStopsAtItsLastFrame) {
     }
 }
 
-TEST_F(MoviePlayerTest, ALoopingMovieStartsAgainAndAMissingOneShowsNothing) {
+// A movie that cannot be opened has ended, for the scripts that wait for its end, even when it would loop.
+TEST_F(MoviePlayerTest, ALoopingMovieStartsAgainAndAMissingOneShowsNothingAndEnds) {
     Agent& screen = AddScreen();
     screen.GetProps()->Set(kMovieLooping, true);
     screen.GetProps()->Set(kMoviePlaying, true);
@@ -97,6 +98,22 @@ TEST_F(MoviePlayerTest, ALoopingMovieStartsAgainAndAMissingOneShowsNothing) {
     EXPECT_EQ(mConsole.GetLines().size(), 1u);
     Draw();
     EXPECT_TRUE(IsRed(291, 180));
+    Frame();
+    EXPECT_FALSE(screen.GetNode()->GetObject<MoviePlayer>()->IsPlaying());
+    EXPECT_FALSE(screen.GetProps()->Get<bool>(kMoviePlaying, true));
+
+    // Without a name there is nothing to end: the movie waits for one.
+    screen.GetProps()->Set(kMovieName, String());
+    screen.GetProps()->Set(kMoviePlaying, true);
+    PropertySet::ProcessModifiedList();
+    Frame();
+    EXPECT_TRUE(screen.GetProps()->Get<bool>(kMoviePlaying, false));
+    screen.GetProps()->Set(kMovieName, String("tv.mkv"));
+    screen.GetProps()->Set(kMovieLooping, false);
+    PropertySet::ProcessModifiedList();
+    for (int i = 0; i < 3; ++i) Frame();
+    Draw();
+    ExpectShows(kColours[1]);
 }
 
 // All its frames stand at its start, so each step ends it and starts it again.
