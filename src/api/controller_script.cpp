@@ -10,21 +10,31 @@
 namespace kestrune {
 namespace {
 
-// Wakes a thread once, when the list's callbacks run, and keeps the controller alive meanwhile.
+// Wakes a thread once, when the callbacks of its list run, and keeps the controller alive meanwhile. A wait
+// may hang on a second list as well, under the same identity, and whichever runs first removes the other.
 class WakeOnCall final : public FunctionBase {
 public:
-    WakeOnCall(PlaybackController& controller, CallbackList PlaybackController::*list, ScriptThreadWait wait)
-        : mpController(&controller), mpList(list), mWait(wait) {}
+    WakeOnCall(PlaybackController& controller, CallbackList PlaybackController::*list,
+               CallbackList PlaybackController::*other, ScriptThreadWait wait)
+        : mpController(&controller), mpList(list), mpOther(other), mWait(wait) {}
+
+    [[nodiscard]] bool IsSameCallback(const FunctionBase& other) const override {
+        const auto* same = dynamic_cast<const WakeOnCall*>(&other);
+        return same && same->mWait.mpThread == mWait.mpThread && same->mWait.mSerial == mWait.mSerial;
+    }
 
     void Call(ValueRef) override {
         ScriptManager::EndWait(mWait);
+        PlaybackController& controller = *mpController;
+        if (mpOther) (controller.*mpOther).Remove(*this);
         // The list deletes this callback once it returns, and with it the last hold on the controller.
-        (mpController.Get()->*mpList).Remove(*this);
+        (controller.*mpList).Remove(*this);
     }
 
 private:
     Ptr<PlaybackController> mpController;
     CallbackList PlaybackController::*mpList;
+    CallbackList PlaybackController::*mpOther;
     ScriptThreadWait mWait;
 };
 
@@ -48,7 +58,16 @@ int WaitForController(lua_State* state, PlaybackController& controller,
     ScriptObject* thread = ScriptManager::GetThreadToSleep(state);
     if (!thread) return 0;
     const int yielded = ScriptManager::YieldThread(state);
-    (controller.*list).Add(std::make_unique<WakeOnCall>(controller, list, ScriptManager::BeginWait(*thread)));
+    const ScriptThreadWait wait = ScriptManager::BeginWait(*thread);
+    // A controller that completes without ending, as one that fades out at once does, wakes the thread too,
+    // which would otherwise sleep for ever.
+    constexpr CallbackList PlaybackController::*kCompletion = &PlaybackController::mCompletionCallbacks;
+    if (list == kCompletion) {
+        (controller.*list).Add(std::make_unique<WakeOnCall>(controller, list, nullptr, wait));
+    } else {
+        (controller.*list).Add(std::make_unique<WakeOnCall>(controller, list, kCompletion, wait));
+        (controller.*kCompletion).Add(std::make_unique<WakeOnCall>(controller, kCompletion, list, wait));
+    }
     return yielded;
 }
 

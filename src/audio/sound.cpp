@@ -92,6 +92,15 @@ float CurveValue(const AnimatedValueRef& curve, float time, float fallback) {
     return *static_cast<const float*>(value->GetValuePtr());
 }
 
+// Whether the clock that sets the controller's time does not run in reverse, so that a time earlier than the
+// last is a jump back.
+bool PlaysForward(const PlaybackController& controller) {
+    const PlaybackController* clock = &controller;
+    while (clock->mFlags.Has(PlaybackController::kFollowsParentTime) && clock->GetParent())
+        clock = clock->GetParent();
+    return clock->mTimeScale * clock->GetSceneTimeScale() >= 0.0f;
+}
+
 }  // namespace
 
 void Sound::Update() {
@@ -114,6 +123,13 @@ void Sound::Update() {
         return;
     }
     const bool paused = controller.IsRootPaused();
+    const float time = controller.GetTime();
+    // A voice that does not loop starts again from the time when its timeline goes back, as a looping chore
+    // does at each pass and a script that sets the time back does, also once it has played to its end.
+    if (mbStarted && time < mLastTime && !controller.mFlags.Has(PlaybackController::kLooping) &&
+        PlaysForward(controller))
+        Stop();
+    mLastTime = time;
     if (!mbStarted) {
         // A sound whose time another clock sets, as in a chore's block, starts when it is first heard.
         if (controller.mFlags.Has(PlaybackController::kExternallyTimed) &&
@@ -128,7 +144,7 @@ void Sound::Update() {
                                       .mbLooping = controller.mFlags.Has(PlaybackController::kLooping),
                                       .mbPaused = paused})
                        : 0;
-        if (mVoice && controller.GetTime() > 0.0f) mixer->Seek(mVoice, controller.GetTime());
+        if (time > 0.0f) Seek(time);
         controller.mFlags.Clear(PlaybackController::kTimeSetExplicitly);
         return;
     }
@@ -139,8 +155,18 @@ void Sound::Update() {
     mixer->SetPaused(mVoice, paused);
     UpdateChannelGroup();
     if (controller.mFlags.Has(PlaybackController::kTimeSetExplicitly)) {
-        mixer->Seek(mVoice, controller.GetTime());
+        Seek(time);
         controller.mFlags.Clear(PlaybackController::kTimeSetExplicitly);
+    }
+}
+
+void Sound::Seek(float time) {
+    platform::Mixer* mixer = SoundSystem::GetMixer();
+    if (!mixer || !mVoice || mixer->Seek(mVoice, time)) return;
+    // A time past the end of a sound that does not loop has nothing left to hear: it has played to its end.
+    if (!mpController->mFlags.Has(PlaybackController::kLooping)) {
+        mixer->Stop(mVoice);
+        mVoice = 0;
     }
 }
 

@@ -1,8 +1,9 @@
 // A sound that plays under a playback controller, which owns it. The controller is its clock and its volume
-// knob: the sound starts when the controller plays, pauses with it, seeks when a script sets its time, and
-// stops when it stops or goes. What is heard is the controller's contribution times the volume option of the
-// sound's group and the master's; the group follows the controller's flags (voice, else music, else ambient,
-// else sfx), and the controller's looping flag makes the sound loop.
+// knob: the sound starts when the controller plays, pauses with it, seeks when a script sets its time, starts
+// again when its time goes back (as a looping chore's does at each pass), is silent at a time past its end,
+// and stops when the controller stops or goes. What is heard is the controller's contribution times the
+// volume option of the sound's group and the master's; the group follows the controller's flags (voice, else
+// music, else ambient, else sfx), and the controller's looping flag makes the sound loop.
 //
 //     Ptr<PlaybackController> controller = PlaySound(Handle<SoundData>("click.wav"), {.mVolume = 0.5f});
 //
@@ -66,6 +67,8 @@ public:
 
 private:
     void Stop();
+    // The voice to the time, or to its end.
+    void Seek(float time);
     void ForgetController();
     void OnPlayingState(PlaybackController& controller);
     void OnComplete(PlaybackController& controller);
@@ -82,6 +85,8 @@ private:
     // Set from the start of a play until the controller stops, so that a sound that has played to its end
     // is not started again while its controller still runs.
     bool mbStarted = false;
+    // The controller's time at the last update, by which a jump back is told.
+    float mLastTime = 0.0f;
 };
 
 KESTRUNE_REFLECT(class, Sound);

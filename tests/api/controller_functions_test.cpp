@@ -130,6 +130,22 @@ TEST_F(ControllerFunctions, AWaitingThreadRunsOnOnceTheControllerHasEnded) {
     EXPECT_THAT(Run("ControllerGetLength(killed)"), ElementsAre("nil"));
 }
 
+// A controller that completes without ending, as one does that fades out at once, wakes whoever waits for its
+// end too, and lets go of it.
+TEST_F(ControllerFunctions, AWaitEndsWhenTheControllerCompletesWithoutItsEnd) {
+    for (const char* fadeOut :
+         {"ControllerFadeOut(c, 0)", "ControllerSetVolume(c, 0) ControllerFadeOut(c, 2)"}) {
+        const Ptr<PlaybackController> c = Make("c", 100.0f);
+        Run("woken = nil ControllerPlay(c) ThreadStart(function() ControllerWait(c) woken = true end)");
+        RunFrames(1);
+        Run(fadeOut);
+        RunFrames(2);
+        EXPECT_TRUE(c->mFlags.Has(PlaybackController::kCompleted)) << fadeOut;
+        EXPECT_THAT(Run("woken"), ElementsAre("true")) << fadeOut;
+        EXPECT_TRUE(c->mEndCallbacks.IsEmpty() && c->mCompletionCallbacks.IsEmpty()) << fadeOut;
+    }
+}
+
 // A wake ends the thread's waits: a controller that it waited on wakes it no more when it ends, whatever the
 // thread waits for by then.
 TEST_F(ControllerFunctions, AThreadWokenOutOfAWaitIsNotWokenAgainByThatController) {

@@ -132,6 +132,38 @@ TEST_F(SoundTest, TheSoundFollowsItsController) {
     EXPECT_NEAR(Mixer().GetPosition(sound->GetVoice()), 0.25, 0.001);
 }
 
+// The sound is heard where its controller's time lies inside it: again once a controller that paused at its
+// end is set back, and not at all from a time past its end.
+TEST_F(SoundTest, TheSoundIsHeardWhereItsControllersTimeLiesInsideIt) {
+    const Ptr<PlaybackController> paused = PlaySound(mhTone, {.mFlags = PlaybackController::kEndPause});
+    for (int frame = 0; frame < 12; ++frame) {
+        PlaybackController::UpdateAll(0.1f, 0.1f);
+        (void)Level();
+    }
+    ASSERT_TRUE(paused->IsRootPaused());
+    EXPECT_EQ(Level(), 0.0f);
+    // As a script sets the time.
+    paused->SetTime(0.25f);
+    paused->mFlags.Set(PlaybackController::kTimeSetExplicitly);
+    paused->Play();
+    EXPECT_THAT(Level(), FloatNear(kToneLevel, 0.01f));
+    paused->Stop();
+
+    const Ptr<PlaybackController> longer = new PlaybackController;
+    longer->SetLength(2.0f);
+    Sound* sound = PlaySoundUnder(mhTone, *longer);
+    ASSERT_TRUE(sound);
+    longer->SetTime(1.5f);
+    longer->Play();
+    EXPECT_EQ(Level(), 0.0f);
+    EXPECT_EQ(sound->GetVoice(), 0);
+    longer->SetTime(0.5f);
+    EXPECT_THAT(Level(), FloatNear(kToneLevel, 0.01f));
+    longer->SetTime(1.25f);
+    longer->mFlags.Set(PlaybackController::kTimeSetExplicitly);
+    EXPECT_EQ(Level(), 0.0f);
+}
+
 // Sounds made here hang on their controller under names of their own; a line plays its voice as a voice.
 TEST_F(SoundTest, ControllersOwnTheirSounds) {
     EXPECT_NE(PlaybackController::MakeAnonymousName(), PlaybackController::MakeAnonymousName());

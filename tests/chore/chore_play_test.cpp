@@ -1,6 +1,7 @@
 #include "anim/animation_mixer.h"
 #include "anim/skeleton.h"
 #include "audio/sound.h"
+#include "audio/sound_system.h"
 #include "chore_fixture.h"
 #include "platform/clock.h"
 #include "render/render_device.h"
@@ -240,6 +241,40 @@ TEST_F(ChorePlayTest, ASoundPlaysUnderItsResourceDrivenByItsPanAndPitchCurves) {
     sound->Update();
     EXPECT_THAT(sound->GetPitch(), FloatNear(1.5f, 1e-4f));
     EXPECT_THAT(own.GetTime(), FloatNear(0.75f, 1e-3f));
+}
+
+// A chore's sound is heard in every pass of a looping chore, which sets the time of the sound's resource back
+// to its start.
+TEST_F(ChorePlayTest, TheSoundOfALoopingChoreIsHeardInEveryPass) {
+    ASSERT_TRUE(SoundSystem::Initialize(false));
+    mGame.Write("beep.wav", EncodeSoundFile(MakeTone(440.0, 0.5, 22050), 1, 22050, SoundFileKind::eWav));
+    Chore& chore = MakeChore("beep.chore", 1.0f);
+    const int index = chore.AddResource("beep.wav", 0);
+    chore.GetAgent(chore.AddAgent("A"))->AddResourceIndex(index);
+    ASSERT_EQ(chore.GetResource(index)->AddBlock(0.0f, 0.0f, eTangentKnot, 0.0f, 0.0f, -1.0f, false, 1.0f),
+              0);
+    Ptr<PlaybackController> controller = Play(chore);
+    controller->mFlags.Set(PlaybackController::kLooping);
+    constexpr float kFrame = 0.05f;
+    std::vector<float> samples(
+        static_cast<std::size_t>(kFrame * platform::Mixer::kDefaultSampleRate * platform::Mixer::kChannels));
+    for (int frame = 0; frame < 60; ++frame) {
+        Frame(kFrame);
+        SoundSystem::Update();
+        SoundSystem::GetMixer()->Render(samples);
+        const bool heard = RootMeanSquare(samples, platform::Mixer::kChannels, 0) > 0.1f;
+        // What is heard over a frame is where the chore's time stood at its start.
+        const float time = controller->GetTime() - kFrame;
+        if (InRange(time, 0.05f, 0.4f)) {
+            EXPECT_TRUE(heard) << frame;
+        } else if (InRange(time, 0.55f, 0.9f)) {
+            EXPECT_FALSE(heard) << frame;
+        }
+    }
+    EXPECT_EQ(controller->mLoops, 2);
+    controller = nullptr;
+    PlaybackController::CompleteAll();
+    SoundSystem::Shutdown();
 }
 
 // Joints mix by the weights of the groups that the resource plays on: the sum of include weight times
