@@ -10,22 +10,30 @@
 namespace kestrune {
 namespace {
 
-// Wakes a thread once, when the list's callbacks run, and keeps the controller alive meanwhile.
+// Wakes a thread once, when the callbacks of the list or the completion of the controller run, and keeps
+// the controller alive meanwhile. The two callbacks of a wait share a key, so that the first to run takes
+// the other with it.
 class WakeOnCall final : public FunctionBase {
 public:
-    WakeOnCall(PlaybackController& controller, CallbackList PlaybackController::*list, ScriptThreadWait wait)
-        : mpController(&controller), mpList(list), mWait(wait) {}
+    WakeOnCall(PlaybackController& controller, CallbackList PlaybackController::*list, ScriptThreadWait wait,
+               const void* key = nullptr)
+        : mpController(&controller), mpList(list), mWait(wait), mpKey(key ? key : this) {}
+
+    [[nodiscard]] const void* GetObject() const override { return mpKey; }
 
     void Call(ValueRef) override {
         ScriptManager::EndWait(mWait);
-        // The list deletes this callback once it returns, and with it the last hold on the controller.
-        (mpController.Get()->*mpList).Remove(*this);
+        // The lists delete these callbacks once they return, and with them the last holds on the controller.
+        const Ptr<PlaybackController> controller = mpController;
+        (controller.Get()->*mpList).RemoveAllOf(mpKey);
+        controller->mCompletionCallbacks.RemoveAllOf(mpKey);
     }
 
 private:
     Ptr<PlaybackController> mpController;
     CallbackList PlaybackController::*mpList;
     ScriptThreadWait mWait;
+    const void* mpKey;
 };
 
 }  // namespace
@@ -48,7 +56,14 @@ int WaitForController(lua_State* state, PlaybackController& controller,
     ScriptObject* thread = ScriptManager::GetThreadToSleep(state);
     if (!thread) return 0;
     const int yielded = ScriptManager::YieldThread(state);
-    (controller.*list).Add(std::make_unique<WakeOnCall>(controller, list, ScriptManager::BeginWait(*thread)));
+    const ScriptThreadWait wait = ScriptManager::BeginWait(*thread);
+    auto waking = std::make_unique<WakeOnCall>(controller, list, wait);
+    // A controller may complete without its end callbacks, faded out at once or stopped as a leak when the
+    // scripts let go of it: that ends a wait for its end too, which would otherwise hold it for ever.
+    if (list != &PlaybackController::mCompletionCallbacks)
+        controller.mCompletionCallbacks.Add(
+            std::make_unique<WakeOnCall>(controller, list, wait, waking.get()));
+    (controller.*list).Add(std::move(waking));
     return yielded;
 }
 

@@ -19,8 +19,9 @@ class ScriptObject;
 // record of another class is reported; any other object is silently none.
 [[nodiscard]] PlaybackController* ControllerOf(ScriptObject* object);
 
-// Puts the calling script thread to sleep until the callbacks of that list of the controller run, holding
-// the controller meanwhile, and yields. 0, and no wait, where no thread may sleep (which is reported).
+// Puts the calling script thread to sleep until the callbacks of that list of the controller run, or it
+// completes, holding the controller meanwhile, and yields. 0, and no wait, where no thread may sleep (which
+// is reported).
 int WaitForController(lua_State* state, PlaybackController& controller,
                       CallbackList PlaybackController::*list);
 

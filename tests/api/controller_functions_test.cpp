@@ -165,6 +165,31 @@ TEST_F(ControllerFunctions, AWaitOutlivesItsThread) {
     EXPECT_TRUE(c->mFlags.Has(PlaybackController::kCompleted));
 }
 
+// A controller that completes without its end callbacks, faded out at once or stopped as a leak when the
+// scripts let go of it, ends a wait for its end too: the waiting thread runs on, and the wait lets go of the
+// controller, whose callbacks it leaves as they were.
+TEST_F(ControllerFunctions, AControllerThatCompletesWithoutItsEndEndsTheWaitsForIt) {
+    const Ptr<PlaybackController> c = Make("c", 100.0f);
+    Run("ControllerPlay(c) ThreadStart(function() ControllerWait(c) woke = true end)");
+    RunFrames(1);
+    EXPECT_THAT(Run("ControllerFadeOut(c, 0) return woke"), ElementsAre("true"));
+    EXPECT_TRUE(c->mEndCallbacks.IsEmpty());
+    EXPECT_TRUE(c->mCompletionCallbacks.IsEmpty());
+    EXPECT_EQ(c->GetRefCount(), 1);
+
+    // Held by the wait alone, a looping controller whose thread is killed goes once a fresh state has let go
+    // of it.
+    Make("looping");
+    Run("ControllerSetLooping(looping, true) ControllerPlay(looping)"
+        " ThreadKill(ThreadStart(function() ControllerWait(looping) end))");
+    RunFrames(2);
+    ASSERT_EQ(PlaybackController::GetAll().GetSize(), 2);
+    ScriptManager::Shutdown();
+    ScriptManager::Init();
+    RunFrames(1);
+    EXPECT_EQ(PlaybackController::GetAll().GetSize(), 1);
+}
+
 TEST_F(ControllerFunctions, AControllerThatIsGoneIsNoneToTheScript) {
     Make("c");  // Held by nobody: the next update deletes it.
     RunFrames(1);
