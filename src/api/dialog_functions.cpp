@@ -50,19 +50,21 @@ private:
     ScriptThreadWait mWait;
 };
 
-// Sleeps the calling thread until the instance ends, and yields; a failed start yields for one step only.
+// Sleeps the calling thread until the instance ends, and yields. A failed start, a start that was cancelled
+// before the wait began (by a thread that it woke, say) and an instance that has ended yield for one step
+// only: no end would wake them.
 int WaitOnDialog(ScriptCall& call, int id) {
     lua_State* state = call.GetState();
     call.Return();
-    if (id == -1)
+    DialogInstance* instance = id == -1 ? nullptr : Manager().FindInstance(id);
+    if (!instance || instance->IsFinished())
         return ScriptManager::GetCurrentThreadState() == state ? ScriptManager::YieldThread(state) : 0;
     ScriptObject* thread = ScriptManager::GetThreadToSleep(state);
     if (!thread) return 0;
     const int yielded = ScriptManager::YieldThread(state);
-    DialogInstance* instance = Manager().FindInstance(id);
     const ScriptThreadWait wait = ScriptManager::BeginWait(*thread);
     thread->mWaitedId = id;
-    if (instance) instance->mEndCallbacks.Add(std::make_unique<WakeOnEnd>(wait));
+    instance->mEndCallbacks.Add(std::make_unique<WakeOnEnd>(wait));
     return yielded;
 }
 

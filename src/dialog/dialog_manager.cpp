@@ -1,5 +1,7 @@
 #include "dialog/dialog_manager.h"
 
+#include <utility>
+
 #include "acting/style.h"
 #include "anim/playback_controller.h"
 #include "core/console.h"
@@ -127,8 +129,7 @@ int DialogManager::RunDialog(const Handle<DialogResource>& resource, std::string
         return id;
     }
     if (FindInstance(mActiveID)) StopInstance(mActiveID);
-    if (mPendingStart) Cancel(*mPendingStart);
-    mPendingStart = std::move(pending);
+    ReplacePendingStart(std::move(pending));
     return id;
 }
 
@@ -139,8 +140,7 @@ bool DialogManager::ContinueDialog(int id, std::string_view dialogName, std::str
         Log(Channel::kDialogSystem, "trying to run dialog twice\n");
         return true;
     }
-    if (mPendingStart) Cancel(*mPendingStart);
-    mPendingStart = Pending{id, nullptr, String(dialogName), String(branch)};
+    ReplacePendingStart(Pending{id, nullptr, String(dialogName), String(branch)});
     return true;
 }
 
@@ -148,6 +148,11 @@ void DialogManager::Cancel(Pending& pending) {
     std::unique_ptr<DialogInstance> instance = std::move(pending.mpInstance);
     // The waiting threads wake; nobody else hears of a conversation that never began.
     if (instance) instance->End();
+}
+
+void DialogManager::ReplacePendingStart(Pending pending) {
+    std::optional<Pending> replaced = std::exchange(mPendingStart, std::move(pending));
+    if (replaced) Cancel(*replaced);
 }
 
 bool DialogManager::StopInstance(int id) {

@@ -112,6 +112,10 @@ private:
     void RemoveFinished();
     // Wakes whoever waits on a start that will never be, and lets the instance go.
     void Cancel(Pending& pending);
+    // The start takes the place of the pending one, which is cancelled after: a thread that the cancel wakes
+    // may make another start, which then replaces this one in turn, so that none goes without its waiters
+    // woken.
+    void ReplacePendingStart(Pending pending);
     [[nodiscard]] int TakeID();
 
     std::map<int, std::unique_ptr<DialogInstance>> mRunning;

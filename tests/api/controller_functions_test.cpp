@@ -143,6 +143,7 @@ TEST_F(ControllerFunctions, AWaitEndsWhenTheControllerCompletesWithoutItsEnd) {
         EXPECT_TRUE(c->mFlags.Has(PlaybackController::kCompleted)) << fadeOut;
         EXPECT_THAT(Run("woken"), ElementsAre("true")) << fadeOut;
         EXPECT_TRUE(c->mEndCallbacks.IsEmpty() && c->mCompletionCallbacks.IsEmpty()) << fadeOut;
+        EXPECT_EQ(c->GetRefCount(), 1) << fadeOut;
     }
 }
 
@@ -179,6 +180,20 @@ TEST_F(ControllerFunctions, AWaitOutlivesItsThread) {
     ScriptManager::Init();
     RunFrames(6);
     EXPECT_TRUE(c->mFlags.Has(PlaybackController::kCompleted));
+}
+
+// Held by the wait alone, a looping controller whose thread is killed goes once a fresh script state has let go
+// of it: the leak check stops it, which completes it without its end callbacks.
+TEST_F(ControllerFunctions, AWaitOfAKilledThreadLetsGoOfALoopingControllerThatTheScriptsLetGo) {
+    Make("looping");
+    Run("ControllerSetLooping(looping, true) ControllerPlay(looping)"
+        " ThreadKill(ThreadStart(function() ControllerWait(looping) end))");
+    RunFrames(2);
+    ASSERT_EQ(PlaybackController::GetAll().GetSize(), 1);
+    ScriptManager::Shutdown();
+    ScriptManager::Init();
+    RunFrames(1);
+    EXPECT_EQ(PlaybackController::GetAll().GetSize(), 0);
 }
 
 TEST_F(ControllerFunctions, AControllerThatIsGoneIsNoneToTheScript) {

@@ -187,6 +187,9 @@ TEST_F(DialogFunctions, WaitingThreadsWakeWhenTheirConversationEndsOrNeverBegins
     // A dialog that has ended but is still in the manager's map is not waited for.
     Run("DialogStop(4) ThreadStart(function() DialogWait(4) woke = 'at once' end)");
     EXPECT_THAT(Run("return woke, DialogIsRunning(4)"), ElementsAre("at once", "true"));
+    // Nor is it waited for once continued: no end would come.
+    EXPECT_THAT(Run("return ThreadIsSleeping(ThreadStart(function() DialogContinueAndWait(4, 'later') end))"),
+                ElementsAre("false"));
 
     // A solo item plays its exchange and ends by itself.
     Run("ThreadStart(function() DialogRunAndWait('talk', 'mutter') woke = 'solo' end)");
@@ -195,6 +198,31 @@ TEST_F(DialogFunctions, WaitingThreadsWakeWhenTheirConversationEndsOrNeverBegins
     EXPECT_TRUE(FramesUntil("woke == 'solo'"));
     EXPECT_THAT(Run("return DialogIsRunning(5)"), ElementsAre("false"));
     EXPECT_THAT(Heard(), ElementsAre("begin4 choice4 begin5 end4 end5"));
+}
+
+// A thread that a replaced start wakes may start the next conversation and wait for it at once, inside the
+// start that replaced its own: its start replaces that one in turn, which a thread that waits for it then
+// waits no longer for, and the thread's wait ends with its conversation.
+TEST_F(DialogFunctions, AStartThatAWokenThreadMakesIsNotDroppedWithTheThreadWaiting) {
+    // A conversation is continued in the instance of the solo item.
+    const std::pair<const char*, const char*> cases[] = {
+        {"", "DialogRun('talk', 'greeting') outer = true"},
+        {"solo = DialogRun('talk', 'mutter')", "DialogContinue(solo, 'greeting') outer = true"},
+        {"", "ThreadStart(function() DialogRunAndWait('talk', 'greeting') outer = true end)"},
+    };
+    for (const auto& [setUp, start] : cases) {
+        Run(setUp);
+        Frame();
+        Run("outer = nil step = 0 waiter = ThreadStart(function() DialogRunAndWait('talk', 'greeting') step "
+            "= 1"
+            " DialogRunAndWait('talk', 'greeting') step = 2 end)");
+        Run(start);
+        EXPECT_THAT(Run("return step, ThreadIsSleeping(waiter)"), ElementsAre("1", "true")) << start;
+        Frame();
+        EXPECT_THAT(Run("return outer"), ElementsAre("true")) << start;
+        EXPECT_THAT(Run("DialogStopAll() return step"), ElementsAre("2")) << start;
+        Frames(2);
+    }
 }
 
 // A wait whose yield the interpreter refuses, across a pcall, leaves the thread awake.
