@@ -96,6 +96,18 @@ TEST_F(DataFunctions, RevertAndDeleteAnswerWhatHappened) {
     EXPECT_FALSE(platform::PathExists(mGame.PathOf("saved.prop")));
 }
 
+// A resource that a script deletes takes its record of the host along, also when the script keeps its table.
+TEST_F(DataFunctions, AResourceThatAScriptDeletesLeavesNoRecordBehind) {
+    const auto round = [] {
+        Run("Create('saved.prop') kept = Load('saved.prop') Save(kept) ResourceDelete(kept)");
+    };
+    round();
+    const int records = ScriptManager::GetPlainObjects().GetSize();
+    for (int i = 0; i < 20; ++i) round();
+    EXPECT_EQ(ScriptManager::GetPlainObjects().GetSize(), records);
+    EXPECT_THAT(Run("ResourceExists(kept), ResourceGetName(kept)"), ElementsAre("false", ""));
+}
+
 // A resource's name is all of the script's text, also past a zero byte, for every function that takes one.
 TEST_F(DataFunctions, ANameWithAZeroByteNamesNoOtherResource) {
     Run("Create('saved.prop') Load('saved.prop')");
