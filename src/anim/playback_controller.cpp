@@ -44,10 +44,12 @@ PlaybackController::PlaybackController() : mCreationOrder(++gLastCreationOrder) 
 PlaybackController::~PlaybackController() {
     if (PlaybackController* parent = mpParent) DetachFromParent(*parent);
     GetControllerList().Remove(this);
-    // Unbinding runs the leak check, and leaves a table that a script kept with no object.
+    // The record goes with the controller, or every controller that a script was given would leave one
+    // behind, and a table that the engine keeps; a table that a script kept converts to no object, and the
+    // unbinding runs the leak check.
     if (mFlags.Has(kScriptHeld)) {
         if (ScriptObject* object = ScriptManager::FindScriptObject(this)) {
-            object->SetObject(nullptr, nullptr);
+            ScriptManager::ReleaseScriptObject(object);
         } else {
             ScriptUnlock();
         }

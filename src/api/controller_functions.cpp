@@ -70,7 +70,7 @@ int ControllerKill(ScriptCall& call) {
     call.Return();
     if (!controller) return 0;
     const Ptr<PlaybackController> held(controller);
-    object->SetObject(nullptr, nullptr);
+    ScriptManager::ReleaseScriptObject(object);
     controller->CallEndCallbacks();
     controller->Complete();
     return 0;

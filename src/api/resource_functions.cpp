@@ -188,8 +188,8 @@ int ResourceDelete(ScriptCall& call) {
     if (handle.IsEmpty()) return call.Return(false);
     const String name = handle.GetObjectName();
     handle.Unload();
-    if (ScriptObject* object = ScriptManager::FindScriptObject(handle.GetRecord()))
-        object->SetObject(nullptr, nullptr);
+    // The record goes at once, so that a game that deletes its files again and again keeps none of them.
+    ScriptManager::ReleaseScriptObject(ScriptManager::FindScriptObject(handle.GetRecord()));
     handle.SetNonPurgable(false);
     if (ObjCacheMgr* cache = ObjCacheMgr::Get()) cache->FlushHandle(handle);
     FileSysBase* files = FileSysBase::Get();

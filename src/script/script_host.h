@@ -7,6 +7,7 @@
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "core/memory/pool.h"
@@ -66,6 +67,9 @@ struct ScriptHost {
     // of a transient object makes one more.
     std::unordered_multimap<const void*, ScriptObject*> mRecordsByObject;
     std::unordered_set<const ScriptObject*> mLiveObjects;
+    // The records, with their serials, of objects that went, whose tables the engine kept: the next step
+    // releases them, since whoever holds one as its object goes may still ask after it.
+    std::vector<std::pair<ScriptObject*, std::uint64_t>> mGoneRecords;
     // The threads whose coroutine runs now, inner ones last.
     std::vector<const ScriptObject*> mExecuting;
 };

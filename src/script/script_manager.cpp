@@ -357,6 +357,7 @@ void ScriptManager::Update(float frameTime) {
         }
     });
     FreeRetiredThreads();
+    ReleaseGoneRecords();
     CollectIfFull();
 }
 
@@ -388,6 +389,7 @@ void ScriptManager::Shutdown() {
     host.mpCurrentThread = nullptr;
     host.mExecuting.clear();
     while (ScriptObject* object = host.mCollectedObjects.GetHead()) ReleaseScriptObject(object);
+    host.mGoneRecords.clear();
     Meta::SetObjectGoneHook(nullptr);
     run(hooks.mDeleteUnreferencedControllers);
 }

@@ -197,6 +197,8 @@ public:
     static void ReleaseScriptObject(ScriptObject* object);
     static void FinishScriptObject(ScriptObject* object);
     static void ReleaseAllScriptObjects();
+    // Releases the records of the objects that went since the last step, whose tables only the engine kept.
+    static void ReleaseGoneRecords();
     [[nodiscard]] static const LinkedList<ScriptObject>& GetPlainObjects();
     [[nodiscard]] static const LinkedList<ScriptObject>& GetThreads();
     [[nodiscard]] static const LinkedList<ScriptObject>& GetCollectedObjects();

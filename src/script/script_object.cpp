@@ -1,6 +1,7 @@
 #include "script/script_object.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "core/console.h"
@@ -94,6 +95,8 @@ void ScriptObject::LetGoOf(const void* object) {
         ScriptObject& record = *entry->second;
         record.mpObject = nullptr;
         record.mpType = nullptr;
+        if (!record.mFlags.Has(kGivenToCollector))
+            host.mGoneRecords.emplace_back(&record, record.GetSerial());
     }
     host.mRecordsByObject.erase(first, last);
     host.mBoundObjects.erase(object);
@@ -297,6 +300,15 @@ void ScriptManager::ReleaseAllScriptObjects() {
         ReleaseThread(*thread);
         // A thread that went to the collector has left the list.
         if (host.mThreads.GetHead() == thread) ReleaseScriptObject(thread);
+    }
+}
+
+void ScriptManager::ReleaseGoneRecords() {
+    // Taken first: a release may run a finalizer of the script's, whose objects may go meanwhile.
+    for (const auto& [record, serial] : std::exchange(GetScriptHost().mGoneRecords, {})) {
+        if (ScriptObject::IsStill(record, serial) && !record->IsLive() &&
+            !record->mFlags.Has(ScriptObject::kGivenToCollector))
+            ReleaseScriptObject(record);
     }
 }
 

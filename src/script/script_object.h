@@ -78,7 +78,8 @@ public:
     using TableFiller = void (*)(lua_State* state, void* object);
     static void SetTableFiller(const MetaClassDescription* type, TableFiller filler);
 
-    // Unbinds every record of an object that goes, so that a table that a script kept converts to no object.
+    // Unbinds every record of an object that goes, so that a table that a script kept converts to no object;
+    // the next step releases those whose tables the engine kept.
     static void LetGoOf(const void* object);
 
     // Whether the userdata is this live record's own.

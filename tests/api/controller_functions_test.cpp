@@ -204,6 +204,28 @@ TEST_F(ControllerFunctions, AControllerThatIsGoneIsNoneToTheScript) {
     EXPECT_THAT(Run("ControllerIsPlaying(c)"), ElementsAre("false"));
 }
 
+// However a controller that a script was given goes, its record goes with it, so that a long play in which
+// scripts start thousands of animations, chores and sounds keeps no more records than its first minute.
+TEST_F(ControllerFunctions, TheRecordsOfControllersThatGoDoNotPileUp) {
+    const std::pair<const char*, const char*> ways[] = {
+        {"deleted by the update once nothing holds it", ""},
+        {"killed by the script", "ControllerKill(c)"},
+    };
+    for (const auto& [way, command] : ways) {
+        SCOPED_TRACE(way);
+        const auto round = [&] {
+            Make("c", 100.0f);
+            Run(command);
+            RunFrames(1);
+        };
+        round();
+        const int records = ScriptManager::GetPlainObjects().GetSize();
+        for (int i = 0; i < 20; ++i) round();
+        EXPECT_TRUE(PlaybackController::GetAll().IsEmpty());
+        EXPECT_EQ(ScriptManager::GetPlainObjects().GetSize(), records);
+    }
+}
+
 TEST_F(ControllerFunctions, AResourceOfAnotherClassIsReported) {
     const Handle<PropertySet> set = CacheNew<PropertySet>("x.prop");
     ScriptManager::PushObject(State(), set);

@@ -1,5 +1,7 @@
 // Script functions of the data groups, run in a script state over a game folder.
 
+#include <functional>
+
 #include "api/script_groups.h"
 #include "input/input_mapper.h"
 #include "logic/rule.h"
@@ -92,6 +94,18 @@ TEST_F(DataFunctions, RevertAndDeleteAnswerWhatHappened) {
     // The table that the script kept holds nothing any more.
     EXPECT_THAT(Run("ResourceExists(p), ValidateK3Object(p)"), ElementsAre("false", "false"));
     EXPECT_FALSE(platform::PathExists(mGame.PathOf("saved.prop")));
+}
+
+// A resource that a script deletes takes its record of the host along, also when the script keeps its table.
+TEST_F(DataFunctions, AResourceThatAScriptDeletesLeavesNoRecordBehind) {
+    const auto round = [] {
+        Run("Create('saved.prop') kept = Load('saved.prop') Save(kept) ResourceDelete(kept)");
+    };
+    round();
+    const int records = ScriptManager::GetPlainObjects().GetSize();
+    for (int i = 0; i < 20; ++i) round();
+    EXPECT_EQ(ScriptManager::GetPlainObjects().GetSize(), records);
+    EXPECT_THAT(Run("ResourceExists(kept), ResourceGetName(kept)"), ElementsAre("false", ""));
 }
 
 // A resource's name is all of the script's text, also past a zero byte, for every function that takes one.
@@ -203,6 +217,34 @@ TEST_F(DataFunctions, AContainerReadInAFullHeapLeavesNoRecordBehind) {
     ScriptManager::Update(0.1f);
     EXPECT_THAT(Run("collectgarbage() return ContainerGetNumElements(PropertyGet('holder.prop', 'ints'))"),
                 ElementsAre("2"));
+}
+
+// A value of a key that a script reads has a record of the host for its table, as long as the value lives.
+// However the value goes, its record goes by the next step, so that a key that changes while scripts read it
+// leaves no more records after hours than after its first change; a table that the script kept is none.
+TEST_F(DataFunctions, TheRecordsOfValuesThatGoAreReleasedByTheNextStep) {
+    const Handle<PropertySet> set = CacheNew<PropertySet>("holder.prop");
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"set anew",
+         [&] {
+             set.GetObject()->Set(Symbol("turn"), Quaternion{0, 0, 0, 1});
+         }},
+        {"removed", [] { Run("PropertyRemove('holder.prop', 'turn')"); }},
+    };
+    for (const auto& [way, replace] : ways) {
+        SCOPED_TRACE(way);
+        const auto round = [&] {
+            set.GetObject()->Set(Symbol("turn"), Quaternion{});
+            Run("kept = PropertyGet('holder.prop', 'turn')");
+            replace();
+            ScriptManager::Update(0.1f);
+        };
+        round();
+        const int records = ScriptManager::GetPlainObjects().GetSize();
+        for (int i = 0; i < 20; ++i) round();
+        EXPECT_EQ(ScriptManager::GetPlainObjects().GetSize(), records);
+        EXPECT_THAT(Run("type(kept), ValidateK3Object(kept)"), ElementsAre("table", "false"));
+    }
 }
 
 }  // namespace
