@@ -177,7 +177,10 @@ bool Initialize(const String& commandLine) {
     ScriptManager::SetFunctionGroups(GetScriptFunctionGroups());
     SetLauncherShown(true);
     if (!Launcher::MakeId()) {
+        // The player quit: the requests held back for the start-up count again, and a restart ends here.
         SetLauncherShown(false);
+        EnableStartupHardwareExits(true);
+        SetRestarting(false);
         return false;
     }
     LoadPreferences();

@@ -108,9 +108,11 @@ int Require(lua_State* state) {
         lua_insert(state, -2);
         lua_pushstring(state, name);
         lua_setglobal(state, "_REQUIREDNAME");
-        lua_call(state, 0, 1);
+        // The name of the module that required this one comes back also when this one fails.
+        const int status = lua_pcall(state, 0, 1, 0);
         lua_insert(state, -2);
         lua_setglobal(state, "_REQUIREDNAME");
+        if (status != 0) return lua_error(state);
         if (lua_isnil(state, -1)) {
             lua_pop(state, 1);
             lua_pushboolean(state, 1);

@@ -10,6 +10,7 @@
 #include "dlg/run/dlg_manager.h"
 #include "engine/engine_options.h"
 #include "engine/engine_state.h"
+#include "engine/hardware_exit.h"
 #include "engine/preference_keys.h"
 #include "engine/preferences.h"
 #include "files/file_system.h"
@@ -169,6 +170,45 @@ TEST_F(Startup, TheLauncherDecidesWhetherTheGameStarts) {
         // Shutdown shows the finish pages only after a game that started.
         EXPECT_EQ(windows, started ? 2 : 1);
     }
+}
+
+// A reset starts the engine again, behind the launcher. A player who quits there leaves the game, and a
+// later start holds back the reset and power requests only while it runs, as the first start did.
+TEST_F(Startup, QuittingAtTheLauncherAfterAResetEndsTheGame) {
+    using GameEngine::HardwareExit;
+    mFolder.Write("game/Pack/pages.ksarch",
+                  LauncherGame::MakeArchive({{"success.html", "x"}, {"finish.html", "y"}}));
+    std::string command;
+    Launcher::SetBrowserFactory([&]() -> std::unique_ptr<platform::BrowserWindow> {
+        auto browser = std::make_unique<StandInBrowser>();
+        browser->mPageActions["success.html"] = {"?command=" + command};
+        browser->mPageActions["finish.html"] = {"?command=close"};
+        return browser;
+    });
+    const auto resetRestarts = [] {
+        GameEngine::GetHardwareExit(HardwareExit::Kind::eReset).Trigger();
+        GameEngine::PollHardwareExits();
+        return GameEngine::IsRestarting();
+    };
+    std::filesystem::current_path(mFolder.GetHostPath("game"));
+    command = "launch";
+    ASSERT_TRUE(GameEngine::Initialize(""));
+    ASSERT_TRUE(resetRestarts());
+    GameEngine::Shutdown();
+
+    command = "close";
+    EXPECT_FALSE(GameEngine::Initialize(""));
+    EXPECT_FALSE(GameEngine::IsRestarting());
+    GameEngine::Shutdown();
+
+    // The game is started anew, from its folder.
+    std::filesystem::current_path(mFolder.GetHostPath("game"));
+    command = "launch";
+    ASSERT_TRUE(GameEngine::Initialize(""));
+    EXPECT_TRUE(GameEngine::GetHardwareExit(HardwareExit::Kind::ePower).IsEnabled());
+    EXPECT_TRUE(resetRestarts());
+    GameEngine::SetRestarting(false);
+    GameEngine::Shutdown();
 }
 
 // No script starts a node dialog, so game code does: a dialog from the game's data runs in the started

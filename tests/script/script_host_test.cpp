@@ -481,6 +481,17 @@ TEST_F(ScriptHost, APendingScriptStartsAFreshState) {
     EXPECT_EQ(ScriptManager::GetCurrentScript(), "second.lua");
 }
 
+// A module knows its name while it runs, and the name of the module that required it comes back after it,
+// also when it fails; the failure still reaches the caller.
+TEST_F(ScriptHost, AModuleThatFailsGivesBackTheNameOfTheOneThatRequiredIt) {
+    WriteScript("broken.lua", "brokenSaw = _REQUIREDNAME undefinedFunction()");
+    WriteScript("outer.lua", "innerLoaded = pcall(require, 'broken') outerSaw = _REQUIREDNAME");
+    Run("require('outer') loaded, message = pcall(require, 'broken')");
+    EXPECT_THAT(Run("brokenSaw, innerLoaded, outerSaw"), ElementsAre("broken", "false", "outer"));
+    EXPECT_THAT(Run("loaded, _REQUIREDNAME"), ElementsAre("false", "nil"));
+    EXPECT_THAT(Run("message"), ElementsAre(HasSubstr("undefinedFunction")));
+}
+
 TEST_F(ScriptHost, AMissingScriptIsReported) {
     EXPECT_FALSE(ScriptManager::DoLoad("absent.lua"));
     EXPECT_THAT(mConsole.GetText(), HasSubstr("cannot read absent.lua: No such file or directory"));
