@@ -396,10 +396,20 @@ void Scene::InsertAgentInfo(AgentInfo* info) {
     mAgentMap[LowerAgentName(info->mAgentName)] = info;
 }
 
+// A file may hold records whose names differ only in case. The entry goes only when it is this record's, and
+// then the newest other record of the name takes it, as a file's last one has it after reading.
 void Scene::EraseAgentInfo(AgentInfo* info) {
     mAgentList.Remove(info);
-    const auto entry = mAgentMap.find(LowerAgentName(info->mAgentName));
-    if (entry != mAgentMap.end() && entry->second == info) mAgentMap.erase(entry);
+    const String lower = LowerAgentName(info->mAgentName);
+    const auto entry = mAgentMap.find(lower);
+    if (entry == mAgentMap.end() || entry->second != info) return;
+    mAgentMap.erase(entry);
+    for (AgentInfo* other = mAgentList.GetTail(); other; other = mAgentList.GetPrev(other)) {
+        if (other->mAgentName.IsEqualNoCase(lower)) {
+            mAgentMap[lower] = other;
+            return;
+        }
+    }
 }
 
 void Scene::DestroyAgentInfo(AgentInfo* info) {

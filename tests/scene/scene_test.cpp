@@ -417,5 +417,21 @@ TEST_F(SceneTest, ASceneFileDropsTransientRecordsAndKeepsTheOrder) {
               (Vector3{1.0f, 2.0f, 3.0f}));
 }
 
+// A file may hold two records whose names differ only in case. The one that a look-up finds may go, and
+// the other is found then.
+TEST_F(SceneTest, ARecordIsFoundWhenTheOneThatSharedItsNameGoes) {
+    Scene scene;
+    scene.mName = "room.scene";
+    scene.AddAgent("Box", mhPlain);
+    scene.AddAgentInfo("Temp", mhPlain, {}, {}, true)->mAgentName = "BOX";
+
+    Scene read;
+    ASSERT_TRUE(ReadStreamFile(RefTo(read), WriteStreamFile(RefTo(scene))));
+    ASSERT_EQ(read.GetAgentNames(), std::vector<String>{"Box"});
+    const Scene::AgentInfo* found = read.FindAgentInfo("box");
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->mAgentName, "Box");
+}
+
 }  // namespace
 }  // namespace kestrune
