@@ -5,6 +5,7 @@
 
 #include "core/console.h"
 #include "core/frame_clock.h"
+#include "core/math/scalar.h"
 #include "engine/game_window.h"
 #include "input/input_codes.h"
 #include "input/input_mapper.h"
@@ -116,7 +117,9 @@ void UpdateSticks(PadState& pad, const GamePadState& state) {
         std::min(std::max(cursor.y + left.y * kCursorPixelsPerFrame, pad.mCursorMin.y), pad.mCursorMax.y);
     if (cursor != pad.mLastCursorReport) {
         pad.mLastCursorReport = cursor;
-        InputMapper::QueueEvent(InputCode::kMouseMove, InputMapper::eBegin, cursor.x, cursor.y, 0, -1,
+        // Heard as the mouse's moves are, in fractions of the client area, at the pixel that the cursor is.
+        const Vector2 position = NormalizeScreenPosition(TruncateToInt(cursor.x), TruncateToInt(cursor.y));
+        InputMapper::QueueEvent(InputCode::kMouseMove, InputMapper::eBegin, position.x, position.y, 0, -1,
                                 nullptr);
     }
 }

@@ -1,6 +1,7 @@
 // The one game pad. Each input step reads it once and queues events only for what changed: the buttons and
 // the direction pad as platform codes, the sticks as "Left stick move" and "Right stick move". With the
-// joystick option off the left stick moves a virtual cursor instead, which reports "Mouse Move" in pixels.
+// joystick option off the left stick moves a virtual cursor of client pixels instead, which reports "Mouse
+// Move" in fractions of the client area, as the mouse does.
 // A pad that is lost is looked for again once a frame. For the main thread only.
 
 #pragma once

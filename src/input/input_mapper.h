@@ -39,7 +39,7 @@ public:
     struct RawEvent {
         int mKey = 0;
         int mType = eBegin;
-        // Fractions of the client area for the mouse, pixels for the pad's cursor, deflection for sticks.
+        // Fractions of the client area for the mouse and the pad's cursor, deflection for sticks.
         float mX = 0.0f;
         float mY = 0.0f;
         int mController = -1;

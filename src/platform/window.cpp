@@ -258,7 +258,12 @@ WindowRect Window::GetClientRect() const {
 }
 
 void Window::SetPosition(int left, int top) {
-    if (mpWindow) SDL_SetWindowPosition(AsWindow(mpWindow), left, top);
+    if (!mpWindow) return;
+    // SDL places the client area of a window that the desktop shows; before that the desktop places its
+    // frame there itself, and the borders are not known.
+    int borderTop = 0, borderLeft = 0, borderBottom = 0, borderRight = 0;
+    SDL_GetWindowBordersSize(AsWindow(mpWindow), &borderTop, &borderLeft, &borderBottom, &borderRight);
+    SDL_SetWindowPosition(AsWindow(mpWindow), left + borderLeft, top + borderTop);
 }
 
 void Window::SetClientSize(int width, int height) {

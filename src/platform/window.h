@@ -78,8 +78,10 @@ public:
     void LeaveFullscreen();
     [[nodiscard]] bool IsFullscreen() const;
 
+    // The frame's rectangle on the desktop, its borders and title included, and the client area's own.
     [[nodiscard]] WindowRect GetWindowRect() const;
     [[nodiscard]] WindowRect GetClientRect() const;
+    // Puts the frame's top-left corner there, where GetWindowRect finds it.
     void SetPosition(int left, int top);
     void SetClientSize(int width, int height);
 

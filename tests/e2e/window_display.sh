@@ -3,8 +3,9 @@
 # under a window manager, as a player meets the window: preferences that ask for the full screen, Alt and
 # Enter out of it and back, another window taking the focus, the window minimised and brought back, and a
 # window that the game widens. It passes when the X server shows the window at the size and in the state that
-# each step asks for, the sound that the engine plays falls silent while the game is away, the game stays
-# while minimised, the widened picture shows an agent at its edge, and a game whose display goes away ends.
+# each step asks for, a new size keeps the window in its place, the sound that the engine plays falls silent
+# while the game is away, the game stays while minimised, the widened picture shows an agent at its edge, and a
+# game whose display goes away ends.
 # Skipped where the display tools are missing.
 set -uo pipefail
 
@@ -75,6 +76,13 @@ xdotool windowactivate --sync "$window" key alt+Return
 wait_for windowed
 sleep 0.5
 expect_window "the window is back at its size" 800x450 no
+# Where the window stands; a new size keeps it there.
+place=$(geometry | sed 's/^[0-9]*x[0-9]*//')
+expect_place() {
+    local seen
+    seen=$(geometry | sed 's/^[0-9]*x[0-9]*//')
+    [[ $seen == "$place" ]] && echo "ok $1 ($seen)" || fail "$1 ($seen, not $place)"
+}
 
 # Another window takes the focus: the game's sound falls silent until it has the focus again.
 sleep 1
@@ -123,9 +131,11 @@ xdotool windowactivate --sync "$window" key alt+Return
 wait_for narrow
 sleep 0.5
 expect_window "the game asked for a narrow window" 600x450 no
+expect_place "the narrow window stands where the window stood"
 
 wait_for letterbox
 expect_window "and then for a wider one" 800x600 no
+expect_place "and so does the wider one"
 wait "$game_pid"
 code=$?
 game_pid=

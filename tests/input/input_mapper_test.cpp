@@ -314,6 +314,43 @@ TEST_F(Input, APadReportsChangesThroughThePlatformTable) {
     InputMapper::SetAgentHooks({});
 }
 
+// A "Mouse Move" is heard in fractions of the client area, whether the mouse or the pad's cursor moved, since
+// the script that hears it cannot tell the two apart.
+TEST_F(Input, ThePadsCursorMovesAsFractionsOfTheClientAreaAsTheMouseDoes) {
+    setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
+    GameWindow window;
+    ASSERT_TRUE(window.Create("Pad", Rect{.left = 0, .right = 64, .top = 0, .bottom = 48}));
+    window.mbActive = true;
+    platform::VirtualGamePad pad;
+    KESTRUNE_NEEDS(pad.IsAttached(), "virtual game controller");
+    std::vector<std::pair<float, float>> moves;
+    Handle<InputMapper> mapper = CacheNew<InputMapper>("move.imap");
+    mapper.GetObject()->AddEventCallback(
+        InputCode::kMouseMove, InputMapper::eBegin,
+        OnEvent([&](const InputMapper::RawEvent& event) { moves.emplace_back(event.mX, event.mY); }));
+    mapper.GetObject()->SetActive(true);
+    const bool joystick = GamePad::IsJoystickEnabled();
+    GamePad::SetJoystickEnabled(false);
+    GamePad::SetCursorLimits(0, 0, 64, 48);
+    GamePad::SetVirtualCursor(32, 24);
+    GamePad::Initialize();
+    InputMapper::UpdateAll();
+
+    // A full deflection to the right moves the pad's cursor 8 pixels, to (40, 24); the mouse goes there too.
+    pad.SetAxis(platform::GamePadState::eLeftX, 32767);
+    InputMapper::UpdateAll();
+    pad.SetAxis(platform::GamePadState::eLeftX, 0);
+    GameWindowPlayMode play;
+    play.HandleEvent({.mKind = Kind::eMouseMove, .mX = 40, .mY = 24});
+    InputMapper::UpdateAll();
+    EXPECT_THAT(moves, ElementsAre(std::pair(0.625f, 0.5f), std::pair(0.625f, 0.5f)));
+
+    GamePad::Shutdown();
+    GamePad::SetCursorLimits(0, 0, 1280, 960);
+    GamePad::SetVirtualCursor(640, 480);
+    GamePad::SetJoystickEnabled(joystick);
+}
+
 // Functions of the agent's name are looked up for each event.
 String NameOfAgent(std::uint32_t id) {
     return id == 1 ? String("Bob") : id == 2 ? String("Al X") : String();
