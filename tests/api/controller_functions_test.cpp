@@ -182,8 +182,8 @@ TEST_F(ControllerFunctions, AWaitOutlivesItsThread) {
     EXPECT_TRUE(c->mFlags.Has(PlaybackController::kCompleted));
 }
 
-// Held by the wait alone, a looping controller whose thread is killed goes once a fresh script state has let go
-// of it: the leak check stops it, which completes it without its end callbacks.
+// Held by the wait alone, a looping controller whose thread is killed goes once a fresh script state has let
+// go of it: the leak check stops it, which completes it without its end callbacks.
 TEST_F(ControllerFunctions, AWaitOfAKilledThreadLetsGoOfALoopingControllerThatTheScriptsLetGo) {
     Make("looping");
     Run("ControllerSetLooping(looping, true) ControllerPlay(looping)"
