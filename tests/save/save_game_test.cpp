@@ -91,6 +91,21 @@ protected:
         mUser.Write(file, stream.CloseToMemory());
     }
 
+    // The save as a build that names one of its types otherwise would have written it: each mention of the
+    // type's symbol, in the version table and in the groups of keys, becomes the other's. Answers how many.
+    static int RenameStoredType(Bytes& file, Symbol from, Symbol to) {
+        const WritableByteSpan body = std::span(file).subspan(sizeof kStreamMagic);
+        StreamForm::GetCurrent().Decipher(body);
+        const ByteSpan before = BytesOf(from.mCrc64), after = BytesOf(to.mCrc64);
+        int replaced = 0;
+        for (auto at = file.begin();
+             (at = std::search(at, file.end(), before.begin(), before.end())) != file.end(); ++replaced) {
+            at = std::copy(after.begin(), after.end(), at);
+        }
+        StreamForm::GetCurrent().Encipher(body);
+        return replaced;
+    }
+
     [[nodiscard]] bool Logged(std::string_view text) const {
         return std::ranges::any_of(mConsole.GetLines(), [&](const ConsoleLine& line) {
             return line.mText.find(text) != String::npos;
@@ -319,8 +334,17 @@ TEST_F(SaveGames, ASaveThatCannotBeReadLeavesTheGameRunning) {
     ScriptManager::SetCurrentScript("gone.lua");
     EXPECT_EQ(Last("SaveGame('Gone')"), "Gone.save");
     ScriptManager::SetCurrentScript("start.lua");
+    // Keys whose type this game does not know, and those read after them, would be left out.
+    PropertySet& state = *GetOrCreatePropertySet("state.prop").GetObject();
+    state.Set(Symbol("Tint"), Color{1, 0, 0, 1});
+    state.Set(Symbol("Coins"), 3);
+    EXPECT_EQ(Last("SaveGame('Tinted')"), "Tinted.save");
+    state.ClearKeys();
+    Bytes unknownType = mUser.Read("Tinted.save");
+    ASSERT_EQ(RenameStoredType(unknownType, TypeOf<Color>().GetTypeSymbol(), Symbol("Later Color")), 2);
     const std::pair<const char*, Bytes> cases[] = {
         {"whose script the game does not have", mUser.Read("Gone.save")},
+        {"with keys of a type that the game does not know", unknownType},
         {"cut in half", Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2))},
         {"cut in its reserved bytes", Bytes(good.begin(), good.end() - 10)},
         {"damaged", damaged},
@@ -336,6 +360,7 @@ TEST_F(SaveGames, ASaveThatCannotBeReadLeavesTheGameRunning) {
         EXPECT_EQ(Last("marker"), "7");
         EXPECT_TRUE(Agent::FindAgent("Hero"));
         EXPECT_TRUE(mhRoom.GetObject()->mbActive);
+        EXPECT_EQ(mUser.Read("Bad.save"), bytes) << "the save stays as it was";
     }
     // Neither a missing save nor a new game from a script that the game does not have takes it down.
     for (const std::string_view request : {"LoadGame('Missing')", "NewGame('gone.lua')"}) {
@@ -408,17 +433,8 @@ TEST_F(SaveGames, KeepTheKeysOfAnEnumerationThatIsNotDefinedYet) {
     EXPECT_EQ(Last("SaveGame('Slot')"), "Slot.save");
     // The same save, of an enumeration that nothing has defined.
     Bytes file = mUser.Read("Slot.save");
-    const WritableByteSpan body = std::span(file).subspan(sizeof kStreamMagic);
-    StreamForm::GetCurrent().Decipher(body);
-    const Symbol mood("ScriptEnum:Mood"), unknown("ScriptEnum:Later");
-    const ByteSpan defined = BytesOf(mood.mCrc64), later = BytesOf(unknown.mCrc64);
-    int replaced = 0;
-    for (auto at = file.begin();
-         (at = std::search(at, file.end(), defined.begin(), defined.end())) != file.end(); ++replaced) {
-        at = std::copy(later.begin(), later.end(), at);
-    }
-    ASSERT_EQ(replaced, 2) << "the version table and the group of keys";
-    StreamForm::GetCurrent().Encipher(body);
+    ASSERT_EQ(RenameStoredType(file, Symbol("ScriptEnum:Mood"), Symbol("ScriptEnum:Later")), 2)
+        << "the version table and the group of keys";
     mUser.Write("Later.save", file);
 
     Run("LoadGame('Later')");
