@@ -482,9 +482,11 @@ Handle<K3Texture> SaveGame::GetImage(const String& saveName) {
     MetaStream stream;
     if (!stream.OpenMemory(std::move(*picture), fileName)) return {};
     (void)Meta::Serialize(*texture, stream);
-    const bool read = !stream.HasFailed();
+    // A save's picture always has an image: one that does not decode is damaged, and shows nothing.
+    const bool read = !stream.HasFailed() && texture->GetImage();
     stream.Close();
     if (read) return handle;
+    Log(Channel::kFileSystem, "SaveGame: The picture of \"{}\" cannot be read.\n", fileName);
     texture->Free();
     return {};
 }

@@ -240,6 +240,35 @@ TEST_F(SaveGames, TheFileIsAStreamThenThePictureThenItsOffsetAndTag) {
     EXPECT_EQ(mUser.Read("flagged.save").size(), size);
 }
 
+// A picture that does not read back whole is none, rather than a texture that shows nothing.
+TEST_F(SaveGames, ADamagedPictureIsNone) {
+    ShowScreen(200);
+    Run("CacheSaveGameImage()");
+    EXPECT_EQ(Last("SaveGame('pictured')"), "pictured.save");
+    const Bytes good = mUser.Read("pictured.save");
+    const auto offset = LoadBytes<std::uint32_t>(good.data() + good.size() - 8);
+    const std::size_t trailer = good.size() - 8;
+    // The image of the picture's texture no longer begins as an image file does.
+    Bytes undecodable = good;
+    const WritableByteSpan picture =
+        std::span(undecodable).subspan(offset + sizeof kStreamMagic, trailer - offset - sizeof kStreamMagic);
+    StreamForm::GetCurrent().Decipher(picture);
+    const std::string_view image = "DDS ";
+    const auto head = std::search(picture.begin(), picture.end(), image.begin(), image.end());
+    ASSERT_NE(head, picture.end());
+    *head = 'X';
+    StreamForm::GetCurrent().Encipher(picture);
+    Bytes cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(offset + (trailer - offset) / 2));
+    Append(cut, ByteSpan(good).last(8));
+    EXPECT_EQ(Last("GetSaveGameImage('pictured') ~= nil"), "true");
+    for (const auto& [what, bytes] :
+         {std::pair("whose image does not decode", undecodable), std::pair("cut short", cut)}) {
+        SCOPED_TRACE(what);
+        mUser.Write("pictured.save", bytes);
+        EXPECT_EQ(Last("GetSaveGameImage('pictured')"), "nil");
+    }
+}
+
 TEST_F(SaveGames, NothingOfTheGameFolderTakesPartInASave) {
     // A texture of the picture's name, and one of the save's name: neither is written, read or deleted.
     K3Texture stranger;
