@@ -178,6 +178,13 @@ Handle<PropertySet> RuntimeSetToRestore(const String& name) {
     return {};
 }
 
+// A set whose keys do not all read, one of a type that this game does not know say, fails the save: the keys
+// that it leaves out would be missing from the restored game, and from every later save of it.
+void ReadSet(PropertySet& set, const String& name, MetaStream& stream) {
+    if (!Succeeded(Meta::Serialize(set, stream)))
+        stream.Fail(fmt::format("The keys of \"{}\" cannot all be read.", name));
+}
+
 // Reads a save's record and sets from the stream: into the live sets when `restore` holds, otherwise into
 // copies that are thrown away, to learn whether the whole save can be read.
 bool ReadSave(MetaStream& stream, SaveGame& record, bool restore) {
@@ -191,12 +198,12 @@ bool ReadSave(MetaStream& stream, SaveGame& record, bool restore) {
             set->ClearKeys(true);
             Log(Channel::kNone.AtLevel(5), "Restored from save game:  {}\n", name);
         }
-        (void)Meta::Serialize(set ? *set : copy, stream);
+        ReadSet(set ? *set : copy, name, stream);
     }
     for (const String& name : record.mAdditionalPropNames) {
         if (stream.HasFailed()) break;
         PropertySet copy;
-        (void)Meta::Serialize(copy, stream);
+        ReadSet(copy, name, stream);
         if (!restore || stream.HasFailed()) continue;
         Log(Channel::kNone.AtLevel(5), "Restored from save game:  {}\n", name);
         if (PropertySet* set = Handle<PropertySet>(name).GetObject()) set->ImportKeyValues(copy);
@@ -475,9 +482,11 @@ Handle<K3Texture> SaveGame::GetImage(const String& saveName) {
     MetaStream stream;
     if (!stream.OpenMemory(std::move(*picture), fileName)) return {};
     (void)Meta::Serialize(*texture, stream);
-    const bool read = !stream.HasFailed();
+    // A save's picture always has an image: one that does not decode is damaged, and shows nothing.
+    const bool read = !stream.HasFailed() && texture->GetImage();
     stream.Close();
     if (read) return handle;
+    Log(Channel::kFileSystem, "SaveGame: The picture of \"{}\" cannot be read.\n", fileName);
     texture->Free();
     return {};
 }

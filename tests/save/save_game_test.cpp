@@ -91,6 +91,21 @@ protected:
         mUser.Write(file, stream.CloseToMemory());
     }
 
+    // The save as a build that names one of its types otherwise would have written it: each mention of the
+    // type's symbol, in the version table and in the groups of keys, becomes the other's. Answers how many.
+    static int RenameStoredType(Bytes& file, Symbol from, Symbol to) {
+        const WritableByteSpan body = std::span(file).subspan(sizeof kStreamMagic);
+        StreamForm::GetCurrent().Decipher(body);
+        const ByteSpan before = BytesOf(from.mCrc64), after = BytesOf(to.mCrc64);
+        int replaced = 0;
+        for (auto at = file.begin();
+             (at = std::search(at, file.end(), before.begin(), before.end())) != file.end(); ++replaced) {
+            at = std::copy(after.begin(), after.end(), at);
+        }
+        StreamForm::GetCurrent().Encipher(body);
+        return replaced;
+    }
+
     [[nodiscard]] bool Logged(std::string_view text) const {
         return std::ranges::any_of(mConsole.GetLines(), [&](const ConsoleLine& line) {
             return line.mText.find(text) != String::npos;
@@ -225,6 +240,35 @@ TEST_F(SaveGames, TheFileIsAStreamThenThePictureThenItsOffsetAndTag) {
     EXPECT_EQ(mUser.Read("flagged.save").size(), size);
 }
 
+// A picture that does not read back whole is none, rather than a texture that shows nothing.
+TEST_F(SaveGames, ADamagedPictureIsNone) {
+    ShowScreen(200);
+    Run("CacheSaveGameImage()");
+    EXPECT_EQ(Last("SaveGame('pictured')"), "pictured.save");
+    const Bytes good = mUser.Read("pictured.save");
+    const auto offset = LoadBytes<std::uint32_t>(good.data() + good.size() - 8);
+    const std::size_t trailer = good.size() - 8;
+    // The image of the picture's texture no longer begins as an image file does.
+    Bytes undecodable = good;
+    const WritableByteSpan picture =
+        std::span(undecodable).subspan(offset + sizeof kStreamMagic, trailer - offset - sizeof kStreamMagic);
+    StreamForm::GetCurrent().Decipher(picture);
+    const std::string_view image = "DDS ";
+    const auto head = std::search(picture.begin(), picture.end(), image.begin(), image.end());
+    ASSERT_NE(head, picture.end());
+    *head = 'X';
+    StreamForm::GetCurrent().Encipher(picture);
+    Bytes cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(offset + (trailer - offset) / 2));
+    Append(cut, ByteSpan(good).last(8));
+    EXPECT_EQ(Last("GetSaveGameImage('pictured') ~= nil"), "true");
+    for (const auto& [what, bytes] :
+         {std::pair("whose image does not decode", undecodable), std::pair("cut short", cut)}) {
+        SCOPED_TRACE(what);
+        mUser.Write("pictured.save", bytes);
+        EXPECT_EQ(Last("GetSaveGameImage('pictured')"), "nil");
+    }
+}
+
 TEST_F(SaveGames, NothingOfTheGameFolderTakesPartInASave) {
     // A texture of the picture's name, and one of the save's name: neither is written, read or deleted.
     K3Texture stranger;
@@ -319,8 +363,17 @@ TEST_F(SaveGames, ASaveThatCannotBeReadLeavesTheGameRunning) {
     ScriptManager::SetCurrentScript("gone.lua");
     EXPECT_EQ(Last("SaveGame('Gone')"), "Gone.save");
     ScriptManager::SetCurrentScript("start.lua");
+    // Keys whose type this game does not know, and those read after them, would be left out.
+    PropertySet& state = *GetOrCreatePropertySet("state.prop").GetObject();
+    state.Set(Symbol("Tint"), Color{1, 0, 0, 1});
+    state.Set(Symbol("Coins"), 3);
+    EXPECT_EQ(Last("SaveGame('Tinted')"), "Tinted.save");
+    state.ClearKeys();
+    Bytes unknownType = mUser.Read("Tinted.save");
+    ASSERT_EQ(RenameStoredType(unknownType, TypeOf<Color>().GetTypeSymbol(), Symbol("Later Color")), 2);
     const std::pair<const char*, Bytes> cases[] = {
         {"whose script the game does not have", mUser.Read("Gone.save")},
+        {"with keys of a type that the game does not know", unknownType},
         {"cut in half", Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2))},
         {"cut in its reserved bytes", Bytes(good.begin(), good.end() - 10)},
         {"damaged", damaged},
@@ -336,6 +389,7 @@ TEST_F(SaveGames, ASaveThatCannotBeReadLeavesTheGameRunning) {
         EXPECT_EQ(Last("marker"), "7");
         EXPECT_TRUE(Agent::FindAgent("Hero"));
         EXPECT_TRUE(mhRoom.GetObject()->mbActive);
+        EXPECT_EQ(mUser.Read("Bad.save"), bytes) << "the save stays as it was";
     }
     // Neither a missing save nor a new game from a script that the game does not have takes it down.
     for (const std::string_view request : {"LoadGame('Missing')", "NewGame('gone.lua')"}) {
@@ -408,17 +462,8 @@ TEST_F(SaveGames, KeepTheKeysOfAnEnumerationThatIsNotDefinedYet) {
     EXPECT_EQ(Last("SaveGame('Slot')"), "Slot.save");
     // The same save, of an enumeration that nothing has defined.
     Bytes file = mUser.Read("Slot.save");
-    const WritableByteSpan body = std::span(file).subspan(sizeof kStreamMagic);
-    StreamForm::GetCurrent().Decipher(body);
-    const Symbol mood("ScriptEnum:Mood"), unknown("ScriptEnum:Later");
-    const ByteSpan defined = BytesOf(mood.mCrc64), later = BytesOf(unknown.mCrc64);
-    int replaced = 0;
-    for (auto at = file.begin();
-         (at = std::search(at, file.end(), defined.begin(), defined.end())) != file.end(); ++replaced) {
-        at = std::copy(later.begin(), later.end(), at);
-    }
-    ASSERT_EQ(replaced, 2) << "the version table and the group of keys";
-    StreamForm::GetCurrent().Encipher(body);
+    ASSERT_EQ(RenameStoredType(file, Symbol("ScriptEnum:Mood"), Symbol("ScriptEnum:Later")), 2)
+        << "the version table and the group of keys";
     mUser.Write("Later.save", file);
 
     Run("LoadGame('Later')");
