@@ -147,8 +147,14 @@ void Camera::SetFieldOfView(float degrees) {
     const auto angles = GetFieldOfView();
     if (!angles) return;
     const auto [h, v] = *angles;
-    mCameraPlanes[kLeftPlane] = {{-std::cos(h / 2), 0.0f, std::sin(h / 2)}, 0.0f};
-    mCameraPlanes[kRightPlane] = {{std::cos(h / 2), 0.0f, std::sin(h / 2)}, 0.0f};
+    // The horizontal angle grows in proportion to the aspect: wider than the projection shows in a view
+    // wider than it is tall, narrower in a taller one, and beyond a half turn, which turns the side planes
+    // backwards, in a very wide one. So the side planes take what the projection shows where that is wider,
+    // and open no further than the camera's own plane.
+    const float aspect = v > 0.0f ? h / v : 0.0f;
+    const float half = std::min(std::max(h / 2, std::atan(aspect * std::tan(v / 2))), kPi / 2);
+    mCameraPlanes[kLeftPlane] = {{-std::cos(half), 0.0f, std::sin(half)}, 0.0f};
+    mCameraPlanes[kRightPlane] = {{std::cos(half), 0.0f, std::sin(half)}, 0.0f};
     mCameraPlanes[kTopPlane] = {{0.0f, -std::cos(v / 2), std::sin(v / 2)}, 0.0f};
     mCameraPlanes[kBottomPlane] = {{0.0f, std::cos(v / 2), std::sin(v / 2)}, 0.0f};
     mbViewDirty = true;

@@ -55,6 +55,29 @@ TEST(BoundingBox, Triangles) {
     EXPECT_FALSE(kUnitBox.IntersectsTriangle({3.1f, 0, 0}, {0, 3.1f, 0}, {0, 0, 3.1f}));
 }
 
+// A floor under a box that stands on it touches the box, whichever way the floor is wound and whatever the
+// size of the box; a floor in the same plane beside the box does not.
+TEST(BoundingBox, TrianglesInTheWholePlaneOfAFaceTouchIt) {
+    const std::array<Vector3, 3> floor{{{-50, 0, -50}, {50, 0, -50}, {0, 0, 50}}};
+    const std::array<Vector3, 3> beside{{{2, 0, 0}, {3, 0, 0}, {2, 0, 1}}};
+    const BoundingBox point{{0.5f, 0, 0.5f}, {0.5f, 0, 0.5f}};
+    const BoundingBox flat{{0.2f, 0, 0.2f}, {0.8f, 0, 0.8f}};
+    for (const BoundingBox& box : {kUnitBox, point, flat}) {
+        SCOPED_TRACE(testing::Message() << "box of size " << (box.mMax - box.mMin).Length());
+        EXPECT_TRUE(box.IntersectsTriangle(floor[0], floor[1], floor[2]));
+        EXPECT_TRUE(box.IntersectsTriangle(floor[0], floor[2], floor[1]));
+        EXPECT_FALSE(box.IntersectsTriangle(beside[0], beside[1], beside[2]));
+        EXPECT_FALSE(box.IntersectsTriangle(beside[0], beside[2], beside[1]));
+    }
+    // The top face too, and a floor just below the box misses it either way.
+    EXPECT_TRUE(kUnitBox.IntersectsTriangle({-50, 1, -50}, {50, 1, -50}, {0, 1, 50}));
+    EXPECT_TRUE(kUnitBox.IntersectsTriangle({-50, 1, -50}, {0, 1, 50}, {50, 1, -50}));
+    EXPECT_FALSE(kUnitBox.IntersectsTriangle({-50, -0.01f, -50}, {50, -0.01f, -50}, {0, -0.01f, 50}));
+    EXPECT_FALSE(kUnitBox.IntersectsTriangle({-50, -0.01f, -50}, {0, -0.01f, 50}, {50, -0.01f, -50}));
+    // Corners on one line that passes the box span no plane to touch it with.
+    EXPECT_FALSE(kUnitBox.IntersectsTriangle({-5, 0.5f, 2}, {2, 0.5f, -5}, {-1.5f, 0.5f, -1.5f}));
+}
+
 TEST(Volumes, SpheresAndBoxes) {
     const Sphere unit{{}, 1};
     EXPECT_FALSE(SpheresOverlap(unit, {}, unit, At(2, 0, 0)));

@@ -325,6 +325,39 @@ TEST_F(SceneTest, ACullingMemoFollowsTheObjectItsBoundsAndTheView) {
     EXPECT_TRUE(cameraB->IsBoxVisible(box, {}, one, boxMemo)) << "another camera";
 }
 
+// Culling keeps what the view shows up to its edges, in a tall view, a wide one and one so wide that the
+// angle of its width is more than a half turn, and still drops what lies behind the camera.
+TEST_F(SceneTest, ACameraCullsNothingThatItsViewShows) {
+    static Camera::ScreenArea area;
+    Camera::SetScreenAreaHook([]() -> std::optional<Camera::ScreenArea> { return area; });
+    auto [scene, a, b, camera, other] = MakeTwoCameras();
+    ASSERT_TRUE(camera);
+    for (const auto& [width, height] :
+         {std::pair{800, 450}, {450, 800}, {300, 1000}, {2000, 400}, {3000, 300}}) {
+        area = {0, 0, width, height};
+        Camera::RefreshAllFrustums();
+        SCOPED_TRACE(testing::Message() << width << " x " << height);
+        for (const auto& [x, y] : {std::pair{1, height / 2},
+                                   {width - 1, height / 2},
+                                   {width / 2, 1},
+                                   {width / 2, height - 1},
+                                   {1, 1},
+                                   {width - 1, height - 1}}) {
+            const Vector3 edge = camera->ScreenToWorld(x, y, 5.0f, false);
+            EXPECT_TRUE(camera->IsSphereVisible({edge, 0.0f}, {}, {1.0f, 1.0f, 1.0f})) << x << ", " << y;
+            EXPECT_TRUE(camera->IsPointInFrustum(edge)) << x << ", " << y;
+        }
+        EXPECT_FALSE(camera->IsSphereVisible({{0.0f, 0.0f, -5.0f}, 0.5f}, {}, {1.0f, 1.0f, 1.0f}));
+    }
+    // Beside a tall view, by its own width.
+    area = {0, 0, 450, 800};
+    Camera::RefreshAllFrustums();
+    EXPECT_FALSE(
+        camera->IsSphereVisible({camera->ScreenToWorld(-450, 400, 5.0f, false), 0.0f}, {}, {1, 1, 1}));
+    EXPECT_FALSE(
+        camera->IsSphereVisible({camera->ScreenToWorld(900, 400, 5.0f, false), 0.0f}, {}, {1, 1, 1}));
+}
+
 // Asked again, a camera sees from where its node is now: moved by a write to its placement that nobody
 // announced, or through the node it hangs from.
 TEST_F(SceneTest, ACamerasViewFollowsItsNodeHoweverItMoves) {

@@ -240,6 +240,22 @@ TEST_F(WalkBoxesTest, NearestPositionsSkipDisabledTriangles) {
     for (const WalkBoxes::Tri& tri : boxes.mTris) EXPECT_FALSE(tri.mFlags.Has(WalkBoxes::kTriDisabled));
 }
 
+// The box of an agent that stands on the floor, well inside one of its triangles, has its bottom in the
+// floor's plane, turned or not, and the triangle is switched whichever way it is wound.
+TEST_F(WalkBoxesTest, AnAreaStandingInsideATriangleSwitchesIt) {
+    const BoundingBox feet{{-0.25f, 0.0f, -0.25f}, {0.25f, 1.8f, 0.25f}};
+    const Quaternion turned = Quaternion::FromEuler({0.0f, 0.7f, 0.0f});
+    for (const std::array<int, 3>& corners : {std::array{0, 1, 2}, std::array{0, 2, 1}}) {
+        for (const Quaternion& rotation : {Quaternion(), turned}) {
+            WalkBoxes boxes = Mesh({At(-10, -10), At(10, -10), At(0, 10)}, {corners});
+            boxes.SetAreaEnabled(feet, {rotation, At(0, 0)}, false);
+            EXPECT_TRUE(boxes.mTris[0].mFlags.Has(WalkBoxes::kTriDisabled)) << corners[1] << rotation.y;
+            boxes.SetAreaEnabled(feet, {rotation, At(0, 0)}, true);
+            EXPECT_FALSE(boxes.mTris[0].mFlags.Has(WalkBoxes::kTriDisabled)) << corners[1] << rotation.y;
+        }
+    }
+}
+
 // A triangle with a corner that is no number, moved there by a script or read so, is at no distance from
 // anything: the nearest place off the floor and under a line is still that of the other triangles.
 TEST_F(WalkBoxesTest, ATriangleWithACornerAtNoNumberIsNeverTheNearest) {

@@ -60,13 +60,20 @@ std::optional<Vector3> FindFirstCrossing(const BoundingBox& box, const Vector3& 
     return first;
 }
 
+// An end in the plane meets it, on either side, so that the answer does not depend on the triangle's
+// winding; a segment that lies in the plane, as a box of no height gives, meets it at its start. A triangle
+// without an area has no plane, and heights that are no number meet nothing.
 bool SegmentCrossesTriangle(const Vector3& start, const Vector3& end, const Vector3& a, const Vector3& b,
                             const Vector3& c) {
     const Vector3 normal = Cross(b - a, c - a).Normalized();
+    if (normal == Vector3{}) return false;
     const float startHeight = Dot(normal, start) - Dot(normal, a);
     const float endHeight = Dot(normal, end) - Dot(normal, a);
-    if ((startHeight >= 0.0f) == (endHeight >= 0.0f)) return false;
-    return PointInTriangle(Lerp(start, end, startHeight / (startHeight - endHeight)), a, b, c);
+    const bool meets =
+        (startHeight <= 0.0f && endHeight >= 0.0f) || (startHeight >= 0.0f && endHeight <= 0.0f);
+    if (!meets) return false;
+    const float t = startHeight == endHeight ? 0.0f : startHeight / (startHeight - endHeight);
+    return PointInTriangle(Lerp(start, end, t), a, b, c);
 }
 
 BoundingBox Grow(const BoundingBox& box, float margin) {
