@@ -211,11 +211,11 @@ TEST_F(ControllerFunctions, TheRecordsOfControllersThatGoDoNotPileUp) {
         {"deleted by the update once nothing holds it", ""},
         {"killed by the script", "ControllerKill(c)"},
     };
-    for (const auto& [way, command] : ways) {
-        SCOPED_TRACE(way);
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.first);
         const auto round = [&] {
             Make("c", 100.0f);
-            Run(command);
+            Run(way.second);
             RunFrames(1);
         };
         round();

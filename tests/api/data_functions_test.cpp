@@ -231,12 +231,12 @@ TEST_F(DataFunctions, TheRecordsOfValuesThatGoAreReleasedByTheNextStep) {
          }},
         {"removed", [] { Run("PropertyRemove('holder.prop', 'turn')"); }},
     };
-    for (const auto& [way, replace] : ways) {
-        SCOPED_TRACE(way);
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.first);
         const auto round = [&] {
             set.GetObject()->Set(Symbol("turn"), Quaternion{});
             Run("kept = PropertyGet('holder.prop', 'turn')");
-            replace();
+            way.second();
             ScriptManager::Update(0.1f);
         };
         round();
