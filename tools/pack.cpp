@@ -74,16 +74,18 @@ Bytes PropertySetBytes(PropertySet& set) {
 
 // Adds the files below the folder to the list, in the order in which the folders list them, and answers
 // whether every folder could be read; one that cannot be read is named, and the others are listed all the
-// same. Links to folders are not followed.
-bool ListFiles(const fs::path& folder, std::vector<fs::path>& files) {
+// same. Links to folders are not followed, and the pack that is being made, which a game inside its source
+// has, is no part of the source.
+bool ListFiles(const fs::path& folder, const fs::path& pack, std::vector<fs::path>& files) {
     bool whole = true;
     std::error_code error;
     fs::directory_iterator entry(folder, error);
     for (; !error && entry != fs::directory_iterator(); entry.increment(error)) {
         // An entry that cannot be looked at, such as a broken link, is no file to pack.
         std::error_code ignored;
+        if (fs::equivalent(entry->path(), pack, ignored)) continue;
         if (fs::is_directory(entry->symlink_status(ignored))) {
-            whole = ListFiles(entry->path(), files) && whole;
+            whole = ListFiles(entry->path(), pack, files) && whole;
         } else if (entry->is_regular_file(ignored)) {
             files.push_back(entry->path());
         }
@@ -151,7 +153,7 @@ int main(int argc, char** argv) {
     fs::create_directories(pack, error);
     ArchiveBuilder builder(ArchiveHeader::eBlocks, true);
     std::vector<fs::path> files;
-    int failures = ListFiles(source, files) ? 0 : 1;
+    int failures = ListFiles(source, pack, files) ? 0 : 1;
     for (const fs::path& file : files) {
         std::error_code pathError;
         fs::path relative = fs::relative(file, source, pathError);

@@ -76,18 +76,22 @@ int LanguageCreateDatabase(ScriptCall& call) {
     String name = call.Text(1);
     call.Return();
     name.SetExtension(FindTypeOrBlank<LanguageDatabase>().GetExtension());
-    const Handle<LanguageDatabase> database(name);
-    if ((database.GetRecord() && database.GetRecord()->PeekObject()) ||
-        (FileSysBase::Get() && GetFileSystem().FileExists(name))) {
+    const auto exists = [&] {
         Log(Channel::kScriptError, "LanguageDatabase \"{}\" already exists!\n", name);
         return call.Return(false);
-    }
+    };
+    const Handle<LanguageDatabase> database(name);
+    if ((database.GetRecord() && database.GetRecord()->PeekObject()) ||
+        (FileSysBase::Get() && GetFileSystem().FileExists(name)))
+        return exists();
     String path = name;
     if (path.find_first_of("\\/") == String::npos && FileSysBase::Get()) {
         const String folder = GetFileSystem().GetDirectoryName(DirectoryIndex::eGameData) + "Language\\";
         if (!GetFileSystem().CreateDirectoryTree(folder)) return call.Return(false);
         path = folder + name;
     }
+    // A name with folders can name a file that the search for its bare name does not reach.
+    if (FileSysBase::Get() && GetFileSystem().WriteWouldReplace(path)) return exists();
     MetaStream stream;
     if (!stream.Open(path, MetaStream::eWrite)) return call.Return(false);
     LanguageDatabase empty;

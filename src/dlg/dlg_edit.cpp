@@ -2,6 +2,7 @@
 // deleting nodes with every branch under them. Every operation works on identities and keeps neighbours in
 // agreement.
 
+#include <span>
 #include <unordered_set>
 
 #include "core/console.h"
@@ -83,6 +84,31 @@ bool Dlg::PrependToChain(const DlgChainHead* head, DlgObjID first, DlgObjID last
     return true;
 }
 
+namespace {
+
+// The run's nodes, every node that their branches reach, and the children of all of them: the places from
+// which the run is reached.
+std::unordered_set<DlgObjID> UnderRun(Dlg& dlg, std::span<const DlgObjID> run) {
+    std::unordered_set<DlgObjID> under;
+    std::vector<DlgObjID> owned;
+    const auto own = [&](const DlgObjID& id) {
+        owned.clear();
+        if (const DlgNode* node = dlg.FindNode(id)) node->GetOwnedIDs(owned, true);
+        under.insert(owned.begin(), owned.end());
+    };
+    for (DlgObjID id : run) {
+        own(id);
+        DlgNode* node = dlg.FindNode(id);
+        for (const DlgChainHead* head : node ? node->CollectChainHeads() : std::vector<DlgChainHead*>())
+            dlg.WalkReachableNodes(head->GetLinkID(), own);
+    }
+    // A child without an identity, in a damaged file, is no place.
+    under.erase(DlgObjID::kNull);
+    return under;
+}
+
+}  // namespace
+
 bool Dlg::MoveNodes(DlgObjID first, DlgObjID last, DlgObjID prev, DlgObjID next) {
     DlgNode* prevNode = FindNode(prev);
     DlgNode* nextNode = FindNode(next);
@@ -93,13 +119,14 @@ bool Dlg::MoveNodes(DlgObjID first, DlgObjID last, DlgObjID prev, DlgObjID next)
         if (firstNode->mPrev.mDlgObjID == prev) return true;
         if (firstNode->mPrev.mDlgObjID.IsNull() && prevHead && prevHead->GetLinkID() == first) return true;
     }
-    // An insertion point inside the run would close it into a loop.
+    // An insertion point inside the run, or anywhere in the branches under it, would close it into a loop
+    // that no folder chain reaches, and which the repair of the next save would delete.
     std::vector<DlgObjID> run;
     CollectChainIDs(first, run);
     const auto runEnd = std::ranges::find(run, last);
     if (runEnd == run.end()) return false;
     run.erase(runEnd + 1, run.end());
-    if (std::ranges::find(run, prev) != run.end() || std::ranges::find(run, next) != run.end()) return false;
+    if (const auto under = UnderRun(*this, run); under.contains(prev) || under.contains(next)) return false;
 
     if (prevHead) {
         if (!next.IsNull() &&

@@ -115,6 +115,11 @@ FileSys_Directory* FileSysBase::ChooseDirectory(std::string_view name, FileMode 
     return GetCurrentDirectory();
 }
 
+bool FileSysBase::WriteWouldReplace(std::string_view name) {
+    FileSys_Directory* directory = ChooseDirectory(name, kFileModeWrite);
+    return directory && directory->HasFile(GetBareFileName(name));
+}
+
 FilePtr FileSysBase::OpenFile(std::string_view name, FileMode mode, Lookup lookup) {
     FileSys_Directory* directory = ChooseDirectory(name, mode);
     if (!directory) return nullptr;

@@ -76,6 +76,9 @@ public:
 
     // These go to the directory that holds the name, and fail when there is none.
     [[nodiscard]] bool FileExists(std::string_view name) const { return FindFileDirectory(name) != nullptr; }
+    // Whether writing the name would replace a file: its bare name in the directory that a write goes to,
+    // which for a name with folders may be one that the search for the bare name does not reach.
+    [[nodiscard]] bool WriteWouldReplace(std::string_view name);
     bool DeleteFile(std::string_view name);
     bool CopyFile(std::string_view source, std::string_view destination);
     [[nodiscard]] int GetFileAccess(std::string_view name) const;

@@ -95,6 +95,14 @@ TEST_F(LanguageFunctions, CreateDatabaseWritesOnlyNewFiles) {
     const Bytes kept = mGame.Read("broken.langdb");
     EXPECT_EQ(std::string(kept.begin(), kept.end()), "not a database");
 
+    // Nor by its full name, nor by a name with folders.
+    for (const String& name : {mGame.PathOf("Language\\french.langdb"), String("Language\\french")}) {
+        mGame.Write("Language/french.langdb", "kept");
+        EXPECT_THAT(Run("return LanguageCreateDatabase([[" + name + "]])"), ElementsAre("false")) << name;
+        const Bytes french = mGame.Read("Language/french.langdb");
+        EXPECT_EQ(std::string(french.begin(), french.end()), "kept") << name;
+    }
+
     // A record that looked for the name before now finds the new database.
     const Handle<LanguageDatabase> spanish("spanish.langdb");
     EXPECT_FALSE(spanish.GetObject());

@@ -315,6 +315,54 @@ TEST_F(DlgResource, MovesAnswerWhetherTheyMovedAnything) {
     EXPECT_TRUE(single.MoveNodes(only, only, onlyHead, DlgObjID::kNull));
 }
 
+TEST_F(DlgResource, AMoveIntoABranchUnderTheRunIsRefused) {
+    // Start, Choices, Tail; a choice of the Choices node leads to a Chooser, whose option leads to a text.
+    struct Fixture {
+        DlgObjID mChoices, mTail, mChoice, mChooser, mOption, mText;
+    };
+    const auto make = [&](Dlg& dlg) {
+        Append(dlg, 10);
+        auto& choices = static_cast<DlgNodeChoices&>(Append(dlg, 1));
+        Fixture ids{.mChoices = choices.GetID(), .mTail = Append(dlg, 11).GetID()};
+        DlgChild& choice = choices.mChoices.AddNewChild(true);
+        auto& chooser =
+            static_cast<DlgNodeChooser&>(*dlg.CreateNode(FactoryOf(2), false, DlgObjID::kNull, true));
+        choice.SetLinkID(chooser.GetID());
+        DlgChild& option = chooser.mOptions.AddNewChild(true);
+        option.SetLinkID(dlg.CreateNode(FactoryOf(11), false, DlgObjID::kNull, true)->GetID());
+        ids.mChoice = choice.GetID();
+        ids.mChooser = chooser.GetID();
+        ids.mOption = option.GetID();
+        ids.mText = option.GetLinkID();
+        return ids;
+    };
+    // The places under the Choices node: after a node of its branches, at the start of a branch, in front
+    // of a branch's first node.
+    const std::vector<std::pair<DlgObjID Fixture::*, DlgObjID Fixture::*>> under{
+        {&Fixture::mChooser, nullptr}, {&Fixture::mText, nullptr}, {&Fixture::mChoice, &Fixture::mChooser},
+        {&Fixture::mOption, nullptr},  {nullptr, &Fixture::mText}, {nullptr, &Fixture::mChooser}};
+    for (std::size_t place = 0; place < under.size(); ++place) {
+        const auto [prev, next] = under[place];
+        Dlg dlg(true);
+        const Fixture ids = make(dlg);
+        const DlgObjID prevID = prev ? ids.*prev : DlgObjID::kNull;
+        const DlgObjID nextID = next ? ids.*next : DlgObjID::kNull;
+        EXPECT_FALSE(dlg.MoveNodes(ids.mChoices, ids.mChoices, prevID, nextID)) << place;
+        EXPECT_TRUE(dlg.SanityCheck()) << place << ": nothing was cut off from its folder";
+        EXPECT_EQ(dlg.GetNodes().size(), 5u) << place;
+        const DlgNode* choices = dlg.FindNode(ids.mChoices);
+        EXPECT_TRUE(choices && choices->mNext.mDlgObjID == ids.mTail) << place;
+    }
+    // The same places take a node from outside, and the Choices node goes after the node that follows it.
+    Dlg dlg(true);
+    const Fixture ids = make(dlg);
+    EXPECT_TRUE(dlg.MoveNodes(ids.mTail, ids.mTail, ids.mText, DlgObjID::kNull));
+    EXPECT_TRUE(dlg.MoveNodes(ids.mTail, ids.mTail, ids.mChoices, DlgObjID::kNull));
+    EXPECT_TRUE(dlg.MoveNodes(ids.mChoices, ids.mChoices, ids.mTail, DlgObjID::kNull));
+    EXPECT_TRUE(dlg.SanityCheck());
+    EXPECT_EQ(dlg.GetNodes().size(), 5u);
+}
+
 TEST_F(DlgResource, DeletingAChoicesNodeDeletesEveryBranchUnderIt) {
     Dlg dlg(true);
     Append(dlg, 10);
