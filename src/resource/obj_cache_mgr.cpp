@@ -59,7 +59,14 @@ HandleBase ObjCacheMgr::FindObjectInfoByObject(const void* object) const {
 HandleBase ObjCacheMgr::FindOrCreateObjectInfo(std::string_view name, const MetaClassDescription* type) {
     if (name.empty()) return mhNull;
     if (const HandleBase entry = FindObjectInfo(name); entry.IsSet()) return entry;
-    if (!type) type = MetaClassDescription::FindByExtension(String(name).Extension());
+    // A name whose extension is a kind's own is that kind's, as an entry would be, whatever class it is asked
+    // for as: a record of another class would keep the resource of that name from ever loading. The sound
+    // formats are no one kind's.
+    const String extension = String(name).Extension();
+    const MetaClassDescription* kind = MetaClassDescription::FindByExtension(extension);
+    if (kind && IsEqualNoCase(kind->GetExtension(), extension) && !(type && type->IsDerivedFrom(kind)))
+        type = kind;
+    if (!type) type = kind;
     return type ? AddObjectInfo(HandleObjectInfo::Create(name, ObjectRef{nullptr, type})) : mhNull;
 }
 

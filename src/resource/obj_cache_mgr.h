@@ -30,7 +30,8 @@ public:
     [[nodiscard]] HandleBase FindObjectInfo(std::string_view name) const;
     [[nodiscard]] HandleBase FindObjectInfoByObject(const void* object) const;
     [[nodiscard]] bool ResourceExists(std::string_view name) const { return FindObjectInfo(name).IsSet(); }
-    // A new entry loads on first use. Without a class, the name's extension gives it.
+    // A new entry loads on first use. Its class is that of a kind whose own extension the name has, unless the
+    // class asked for is a kind of that; otherwise the class asked for, or else the one that the extension names.
     [[nodiscard]] HandleBase FindOrCreateObjectInfo(std::string_view name,
                                                     const MetaClassDescription* type = nullptr);
 
