@@ -53,10 +53,8 @@ TEST_F(Handles, YieldNothingForAnotherClassOrAnUnknownName) {
 // the resource of that name loads for its own kind, and nothing is read as the other.
 TEST_F(Handles, ANameOfAnotherKindKeepsTheKindOfItsExtension) {
     const std::pair<const char*, const MetaClassDescription*> cases[] = {
-        {"A.CANDLE", FindType<Candle>()},
-        {"b.prop.candle", FindType<Candle>()},
-        {"b.candle.prop", FindType<PropertySet>()},
-        {"b", FindType<PropertySet>()},
+        {"A.CANDLE", FindType<Candle>()},           {"b.prop.candle", FindType<Candle>()},
+        {"b.candle.prop", FindType<PropertySet>()}, {"b", FindType<PropertySet>()},
         {"b.tone", FindType<PropertySet>()},
     };
     for (const auto& [name, kind] : cases) {

@@ -668,8 +668,9 @@ TEST_F(SaveGames, NoRuntimeSetIsMadeUnderTheNameOfAnotherKind) {
     const Handle<K3Texture> gone("gone.d3dtx");
     EXPECT_FALSE(gone.GetObject());
 
-    EXPECT_THAT(Run("return SaveLoadGetRuntimeProperties('Wall.D3DTX'), SaveLoadGetRuntimeProperties('gone.d3dtx')"),
-                ElementsAre("nil", "nil"));
+    EXPECT_THAT(
+        Run("return SaveLoadGetRuntimeProperties('Wall.D3DTX'), SaveLoadGetRuntimeProperties('gone.d3dtx')"),
+        ElementsAre("nil", "nil"));
     EXPECT_TRUE(Handle<K3Texture>("wall.d3dtx").GetObject());
     EXPECT_EQ(gone.GetClassDescription(), FindType<K3Texture>());
     EXPECT_FALSE(GetOrCreatePropertySet("wall.d3dtx").IsSet());
