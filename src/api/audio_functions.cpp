@@ -5,6 +5,7 @@
 #include "api/controller_script.h"
 #include "api/script_groups.h"
 #include "audio/voice_data.h"
+#include "resource/obj_cache_mgr.h"
 #include "script/script_call.h"
 
 namespace kestrune {
@@ -22,10 +23,24 @@ int VoicePlay(ScriptCall& call) {
     return PlaySoundForScript(call, {.mExtension = "vox", .mbVoice = true, .mAnswer = kAnswer});
 }
 
+// A voice's file is also the sound that plays it, and the cache keeps one entry for a name, so a voice named
+// by a text is read for the answer alone unless its entry holds voice data already: an entry of voice data
+// would keep the sound of that name from playing, and the sound's entry holds no voice data.
+HandleBase FindVoice(const ScriptCall& call) {
+    const MetaClassDescription& type = FindTypeOrBlank<VoiceData>();
+    if (!call.IsString(1)) return call.Resource(1, type, "vox");
+    String name = call.Text(1);
+    name.SetExtension("vox");
+    if (const HandleBase entry = GetObjectCache().FindObjectInfo(name); entry.GetClassDescription() == &type)
+        return entry;
+    const HandleBase voice = HandleObjectInfo::Create(name, ObjectRef{nullptr, &type});
+    voice.GetRecord()->Load();
+    return voice;
+}
+
 // GetVoiceLength(voice) -> seconds; 0 for a voice that does not load. Voice data are the "vox" files.
 int GetVoiceLength(ScriptCall& call) {
-    const Handle<VoiceData> voice(call.Resource(1, FindTypeOrBlank<VoiceData>(), "vox"));
-    const VoiceData* data = voice.GetObject();
+    const VoiceData* data = Handle<VoiceData>(FindVoice(call)).GetObject();
     return call.Return(data ? data->mLength : 0.0f);
 }
 

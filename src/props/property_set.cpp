@@ -243,6 +243,10 @@ void PropertySet::Clear() {
 Handle<PropertySet> GetOrCreatePropertySet(std::string_view name) {
     if (!ObjCacheMgr::Get()) return {};
     Handle<PropertySet> handle(GetObjectCache().FindObjectInfo(name));
+    // Nor is a set made under the name of another kind of resource, which would then never load.
+    const MetaClassDescription* kind =
+        handle.IsSet() ? handle.GetClassDescription() : ObjCacheMgr::FindKindOfName(name);
+    if (kind && !kind->IsDerivedFrom(FindType<PropertySet>())) return {};
     if (handle.IsAvailable() || handle.GetRecord()->IsLoading()) return handle;
 
     OwnedObject set = FindType<PropertySet>()->New();

@@ -313,7 +313,7 @@ KESTRUNE_REFLECT(class, PropertySet);
 KESTRUNE_TYPE_NAME(class, PropertySet::KeyInfo);
 
 // The cached set of that name, or else a new, empty runtime set that the cache never drops. A file that
-// nobody has asked for does not count.
+// nobody has asked for does not count. Empty for the name or the entry of another kind of resource.
 Handle<PropertySet> GetOrCreatePropertySet(std::string_view name);
 
 // After RegisterResourceTypes.

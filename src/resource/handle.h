@@ -36,8 +36,9 @@ public:
         if (record) record->ModifyHandleCount(+1);
         if (HandleObjectInfo* old = std::exchange(mpRecord, record)) old->ModifyHandleCount(-1);
     }
-    // An entry that exists wins over the class. An empty name, or one of no known class, gives the cache's
-    // null record; without a cache the handle becomes empty.
+    // An entry that exists wins over the class, and so does the kind whose own extension the name has
+    // (ObjCacheMgr::FindOrCreateObjectInfo). An empty name, or one of no known class, gives the cache's null
+    // record; without a cache the handle becomes empty.
     void SetObject(std::string_view name, const MetaClassDescription* type);
 
     // Null for an empty handle.

@@ -59,8 +59,18 @@ HandleBase ObjCacheMgr::FindObjectInfoByObject(const void* object) const {
 HandleBase ObjCacheMgr::FindOrCreateObjectInfo(std::string_view name, const MetaClassDescription* type) {
     if (name.empty()) return mhNull;
     if (const HandleBase entry = FindObjectInfo(name); entry.IsSet()) return entry;
+    // A name is its kind's as an entry would be, whatever class it is asked for as: a record of another class
+    // would keep the resource of that name from ever loading.
+    if (const MetaClassDescription* kind = FindKindOfName(name); kind && !(type && type->IsDerivedFrom(kind)))
+        type = kind;
     if (!type) type = MetaClassDescription::FindByExtension(String(name).Extension());
     return type ? AddObjectInfo(HandleObjectInfo::Create(name, ObjectRef{nullptr, type})) : mhNull;
+}
+
+const MetaClassDescription* ObjCacheMgr::FindKindOfName(std::string_view name) {
+    const String extension = String(name).Extension();
+    const MetaClassDescription* kind = MetaClassDescription::FindByExtension(extension);
+    return kind && IsEqualNoCase(kind->GetExtension(), extension) ? kind : nullptr;
 }
 
 HandleBase ObjCacheMgr::CreateObjectInfo(std::string_view name, OwnedObject object) {

@@ -30,9 +30,13 @@ public:
     [[nodiscard]] HandleBase FindObjectInfo(std::string_view name) const;
     [[nodiscard]] HandleBase FindObjectInfoByObject(const void* object) const;
     [[nodiscard]] bool ResourceExists(std::string_view name) const { return FindObjectInfo(name).IsSet(); }
-    // A new entry loads on first use. Without a class, the name's extension gives it.
+    // A new entry loads on first use. Its class is the name's kind, unless the class asked for is a kind of
+    // that; otherwise the class asked for, or else the one that the extension names.
     [[nodiscard]] HandleBase FindOrCreateObjectInfo(std::string_view name,
                                                     const MetaClassDescription* type = nullptr);
+    // The kind whose own extension the name has; null for a name without one, or with one of the sound
+    // formats, which belong to no one kind.
+    [[nodiscard]] static const MetaClassDescription* FindKindOfName(std::string_view name);
 
     // Adding. When the name is an entry already, that entry stays and is answered.
     HandleBase AddObjectInfo(const HandleBase& handle);

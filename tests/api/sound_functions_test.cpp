@@ -82,6 +82,29 @@ TEST_F(SoundFunctions, EachPlayMakesAControllerOfTheSound) {
     }
 }
 
+// A voice's file is also the sound that plays it, under one name: asking for the one never keeps the other.
+TEST_F(SoundFunctions, TheLengthOfAVoiceAndItsPlayDoNotShutEachOtherOut) {
+    const VoicePackets packets = EncodeVoicePackets(MakeTone(440.0, 0.5, 8000), 0, 1);
+    VoiceData voice;
+    voice.mLength = 0.5f;
+    voice.mSampleRate = 8000;
+    voice.mPacketSamples = packets.mPacketSamples;
+    voice.SetPackets({packets.mPackets.begin(), packets.mPackets.end()});
+    WriteResource("speech.vox", voice);
+
+    const std::pair<const char*, std::vector<String>> cases[] = {
+        {"return GetVoiceLength('speech'), VoicePlay('speech') ~= nil", {"0.5", "true"}},
+        {"return VoicePlay('speech') ~= nil, GetVoiceLength('Speech.vox')", {"true", "0.5"}},
+        {"return GetVoiceLength('tone'), VoicePlay('tone') ~= nil", {"0", "true"}},
+    };
+    for (const auto& [command, results] : cases) {
+        EXPECT_THAT(Run(command), results) << command;
+        PlaybackController::CompleteAll();
+        mCache.FlushAll();
+        EXPECT_FALSE(mCache.ResourceExists("speech.vox") || mCache.ResourceExists("tone.vox")) << command;
+    }
+}
+
 // Only a sound that SoundPlay started can be found again for its pitch.
 TEST_F(SoundFunctions, SetPitchReachesOnlyTheSoundsOfSoundPlay) {
     Run("s = SoundPlay('tone') a = AudioPlay('tone') SoundSetPitch(s, 2) SoundSetPitch(a, 3) "

@@ -49,6 +49,27 @@ TEST_F(Handles, YieldNothingForAnotherClassOrAnUnknownName) {
     EXPECT_EQ(HandleBase("b.candle").As<Candle>()->mLength, 2);
 }
 
+// A name is asked for as another kind first: its record is still of the kind that its extension names, so
+// the resource of that name loads for its own kind, and nothing is read as the other.
+TEST_F(Handles, ANameOfAnotherKindKeepsTheKindOfItsExtension) {
+    const std::pair<const char*, const MetaClassDescription*> cases[] = {
+        {"A.CANDLE", FindType<Candle>()},           {"b.prop.candle", FindType<Candle>()},
+        {"b.candle.prop", FindType<PropertySet>()}, {"b", FindType<PropertySet>()},
+        {"b.tone", FindType<PropertySet>()},
+    };
+    for (const auto& [name, kind] : cases) {
+        EXPECT_EQ(Handle<PropertySet>(name).GetClassDescription(), kind) << name;
+        EXPECT_EQ(Handle<Candle>(name).GetClassDescription(), kind) << name;
+    }
+
+    const Handle<PropertySet> wrong("b.candle");
+    EXPECT_FALSE(wrong.GetObject());
+    EXPECT_FALSE(wrong.WasLoadAttempted());
+    const Candle* candle = Handle<Candle>("b.candle").GetObject();
+    ASSERT_TRUE(candle);
+    EXPECT_EQ(candle->mLength, 2);
+}
+
 TEST_F(Handles, AreStoredAndConvertedByNameWithoutLoading) {
     Handle<Chore> chore("ABC");
     EXPECT_EQ(WriteBody(RefTo(chore)), ByteWriter().Text("abc").Get());

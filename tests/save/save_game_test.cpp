@@ -659,6 +659,23 @@ TEST_F(SaveGames, ClearingRuntimeSetsFlushesThoseNobodyHolds) {
     EXPECT_FALSE(held.GetRecord()->IsNonPurgable());
 }
 
+// A name of another kind of resource, whether the cache knows it or not, never becomes a runtime set, which
+// would keep that resource from loading for its own kind.
+TEST_F(SaveGames, NoRuntimeSetIsMadeUnderTheNameOfAnotherKind) {
+    K3Texture texture;
+    texture.CreateSolidColor(Color{0, 1, 0, 1});
+    WriteResource("wall.d3dtx", texture);
+    const Handle<K3Texture> gone("gone.d3dtx");
+    EXPECT_FALSE(gone.GetObject());
+
+    EXPECT_THAT(
+        Run("return SaveLoadGetRuntimeProperties('Wall.D3DTX'), SaveLoadGetRuntimeProperties('gone.d3dtx')"),
+        ElementsAre("nil", "nil"));
+    EXPECT_TRUE(Handle<K3Texture>("wall.d3dtx").GetObject());
+    EXPECT_EQ(gone.GetClassDescription(), FindType<K3Texture>());
+    EXPECT_FALSE(GetOrCreatePropertySet("wall.d3dtx").IsSet());
+}
+
 TEST_F(SaveGames, ALoadHoldsTheFramesBackAtLeastThree) {
     RenderDevice::DelayFrames(10);
     Run("LoadGame('x')");
