@@ -144,8 +144,12 @@ void PropertySet::NotifyKeyChanged(const PropertySet& origin, Symbol key, std::u
 
     if (generation == kMaxGenerations) return;
     // By index, because a child's search may load a set that becomes another child.
-    for (std::size_t i = 0; i < mChildren.size(); ++i)
-        mChildren[i]->NotifyKeyChanged(origin, key, notice, generation + 1);
+    ++mChildWalks;
+    for (std::size_t i = 0; i < mChildren.size(); ++i) {
+        if (PropertySet* child = mChildren[i]) child->NotifyKeyChanged(origin, key, notice, generation + 1);
+    }
+    --mChildWalks;
+    CloseChildHoles();
 }
 
 // Answers whether the set still lives.
@@ -178,7 +182,7 @@ void PropertySet::ProcessWithDescendants(std::uint64_t pass, int generation) {
     if (!self || mbProcessing || generation == kMaxGenerations) return;
 
     std::vector<WeakRef> children;
-    for (PropertySet* child : mChildren) children.emplace_back(*child);
+    for (PropertySet* child : GetChildren()) children.emplace_back(*child);
     for (const WeakRef& child : children) {
         if (child) child->ProcessWithDescendants(pass, generation + 1);
     }

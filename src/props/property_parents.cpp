@@ -93,7 +93,7 @@ void PropertySet::RemoveParent(const Handle<PropertySet>& parent, Overrides over
 }
 
 void PropertySet::ClearParents() {
-    while (!mLinkedParents.empty()) mLinkedParents.back()->RemoveChild(*this);
+    while (!mLinkedParents.empty()) mLinkedParents.back().mpParent->RemoveChild(*this);
     mParentList.clear();
 }
 
@@ -103,27 +103,58 @@ void PropertySet::RemoveUnnamedParents() {
     });
 }
 
+PropertySet::ParentLink* PropertySet::FindParentLink(const PropertySet& parent) {
+    const auto link = std::ranges::find(mLinkedParents, &parent, &ParentLink::mpParent);
+    return link != mLinkedParents.end() ? &*link : nullptr;
+}
+
 bool PropertySet::IsChild(const PropertySet& set) const {
-    return std::ranges::count(set.mLinkedParents, this) != 0;
+    return std::ranges::count(set.mLinkedParents, this, &ParentLink::mpParent) != 0;
+}
+
+std::vector<PropertySet*> PropertySet::GetChildren() const {
+    std::vector<PropertySet*> children;
+    children.reserve(CountChildren());
+    for (PropertySet* child : mChildren) {
+        if (child) children.push_back(child);
+    }
+    return children;
 }
 
 void PropertySet::AddChild(PropertySet& child, const HandleBase& handleOfThis) {
     if (IsChild(child)) return;
     SetHandleObjectInfo(*handleOfThis.GetRecord());
-    if (mChildren.empty()) mpRecord->ModifyLockCount(+1);
+    if (CountChildren() == 0) mpRecord->ModifyLockCount(+1);
+    CloseChildHoles();
+    child.mLinkedParents.push_back({this, mChildren.size()});
     mChildren.push_back(&child);
-    child.mLinkedParents.push_back(this);
 }
 
 void PropertySet::RemoveChild(PropertySet& child) {
-    if (std::erase(child.mLinkedParents, this) == 0) return;
-    std::erase(mChildren, &child);
-    if (mChildren.empty()) mpRecord->ModifyLockCount(-1);
+    const ParentLink* link = child.FindParentLink(*this);
+    if (!link) return;
+    mChildren[link->mSlot] = nullptr;
+    ++mChildHoles;
+    child.mLinkedParents.erase(child.mLinkedParents.begin() + (link - child.mLinkedParents.data()));
+    if (CountChildren() == 0) mpRecord->ModifyLockCount(-1);
+    CloseChildHoles();
+}
+
+void PropertySet::CloseChildHoles() {
+    if (mChildWalks > 0 || mChildHoles <= CountChildren()) return;
+    std::size_t kept = 0;
+    for (PropertySet* child : mChildren) {
+        if (!child) continue;
+        child->FindParentLink(*this)->mSlot = kept;
+        mChildren[kept++] = child;
+    }
+    mChildren.resize(kept);
+    mChildHoles = 0;
 }
 
 // This goes by records, because the set may be in its destructor, where its handles no longer yield it.
 void PropertySet::DetachChildren() {
-    for (PropertySet* child : std::vector(mChildren)) {
+    for (PropertySet* child : GetChildren()) {
         RemoveChild(*child);
         child->mParentList.remove_if([&](const HandleBase& handle) {
             return handle.GetRecord() == mpRecord ||
@@ -136,7 +167,7 @@ void PropertySet::DetachChildren() {
 // When a set is reverted, the one that was loaded in its place inherits its children.
 void PropertySet::HandChildrenToSuccessor() {
     if (!mpRecord || !mpRecord->OwnsObject()) return;
-    for (PropertySet* child : std::vector(mChildren)) {
+    for (PropertySet* child : GetChildren()) {
         RemoveChild(*child);
         child->RegisterWithParents();
     }

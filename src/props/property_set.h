@@ -199,7 +199,8 @@ public:
     MetaResult SerializeWithoutParents(MetaStream& stream);
 
     [[nodiscard]] bool IsChild(const PropertySet& set) const;
-    [[nodiscard]] const std::vector<PropertySet*>& GetChildren() const { return mChildren; }
+    // In the order in which they were linked.
+    [[nodiscard]] std::vector<PropertySet*> GetChildren() const;
     void DetachChildren();
 
     // Key callbacks get the key's value, converted to their parameter's type where that can be done.
@@ -287,9 +288,23 @@ private:
     std::map<Symbol, std::shared_ptr<KeyInfo>> mKeyMap;
 
     List<Handle<PropertySet>> mParentList;
+    // A parent that has this set among its children, and the slot of its list that holds this set.
+    struct ParentLink {
+        PropertySet* mpParent;
+        std::size_t mSlot;
+    };
+    [[nodiscard]] ParentLink* FindParentLink(const PropertySet& parent);
+    [[nodiscard]] int CountChildren() const { return static_cast<int>(mChildren.size()) - mChildHoles; }
+    void CloseChildHoles();
+
     // The sets that have this one among their children. A handle can come to mean another object.
-    std::vector<PropertySet*> mLinkedParents;
+    std::vector<ParentLink> mLinkedParents;
+    // In the order in which they were linked. A child that goes leaves a hole, so that a set with thousands
+    // of children lets go of each in constant time; the holes close once they outnumber the children, and
+    // never while a walk over the children runs, so that a walk by index misses none.
     std::vector<PropertySet*> mChildren;
+    int mChildHoles = 0;
+    int mChildWalks = 0;
 
     HandleObjectInfo* mpRecord = nullptr;
     // Set unless the record owns this set, and so outlives it anyway.

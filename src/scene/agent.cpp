@@ -17,8 +17,15 @@
 namespace kestrune {
 namespace {
 
+// The agent that a name finds, and how many agents bear the name in any case, so that an agent that goes
+// looks for another of its name only when there is one.
+struct NameEntry {
+    Agent* mpAgent = nullptr;
+    int mCount = 0;
+};
+
 struct AgentGlobals {
-    std::map<String, Agent*> mAgentMap;
+    std::map<String, NameEntry> mAgentMap;
     LinkedList<Agent, 0> mAllAgents;
     LinkedList<Agent, 1> mPendingSetup;
     void (*mpPlacementHook)() = nullptr;
@@ -104,7 +111,9 @@ Agent::~Agent() {
 }
 
 void Agent::EnterName() {
-    GetGlobals().mAgentMap[LowerAgentName(mName)] = this;
+    NameEntry& entry = GetGlobals().mAgentMap[LowerAgentName(mName)];
+    entry.mpAgent = this;
+    ++entry.mCount;
 }
 
 // The entry goes only when it is this agent's, and then the newest other agent of the name takes it.
@@ -112,11 +121,15 @@ void Agent::LeaveName() {
     AgentGlobals& globals = GetGlobals();
     const String lower = LowerAgentName(mName);
     const auto entry = globals.mAgentMap.find(lower);
-    if (entry == globals.mAgentMap.end() || entry->second != this) return;
-    globals.mAgentMap.erase(entry);
+    if (entry == globals.mAgentMap.end()) return;
+    if (--entry->second.mCount == 0) {
+        globals.mAgentMap.erase(entry);
+        return;
+    }
+    if (entry->second.mpAgent != this) return;
     for (Agent* other = globals.mAllAgents.GetTail(); other; other = globals.mAllAgents.GetPrev(other)) {
         if (other != this && LowerAgentName(other->mName) == lower) {
-            globals.mAgentMap[lower] = other;
+            entry->second.mpAgent = other;
             return;
         }
     }
@@ -125,7 +138,7 @@ void Agent::LeaveName() {
 Agent* Agent::FindAgent(std::string_view name) {
     const auto& map = GetGlobals().mAgentMap;
     const auto entry = map.find(LowerAgentName(name));
-    return entry != map.end() ? entry->second : nullptr;
+    return entry != map.end() ? entry->second.mpAgent : nullptr;
 }
 
 const LinkedList<Agent, 0>& Agent::GetAll() {

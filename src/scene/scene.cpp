@@ -74,8 +74,7 @@ MetaResult SerializeScene(Scene& scene, MetaStream& stream) {
     }
     if (stream.IsReading()) {
         scene.mAgentMap.clear();
-        for (Scene::AgentInfo& info : scene.mAgentList)
-            scene.mAgentMap[LowerAgentName(info.mAgentName)] = &info;
+        for (Scene::AgentInfo& info : scene.mAgentList) scene.EnterAgentInfoName(info);
         for (Scene::AgentInfo* info : scene.CollectAgentInfos()) {
             if (info->mAgentSceneProps.Get<bool>(kSceneTransient)) scene.DestroyAgentInfo(info);
         }
@@ -393,20 +392,31 @@ std::vector<Scene::AgentInfo*> Scene::CollectAgentInfos() const {
 
 void Scene::InsertAgentInfo(AgentInfo* info) {
     mAgentList.PushBack(info);
-    mAgentMap[LowerAgentName(info->mAgentName)] = info;
+    EnterAgentInfoName(*info);
+}
+
+void Scene::EnterAgentInfoName(AgentInfo& info) {
+    NameEntry& entry = mAgentMap[LowerAgentName(info.mAgentName)];
+    entry.mpInfo = &info;
+    ++entry.mCount;
 }
 
 // A file may hold records whose names differ only in case. The entry goes only when it is this record's, and
 // then the newest other record of the name takes it, as a file's last one has it after reading.
 void Scene::EraseAgentInfo(AgentInfo* info) {
+    if (!mAgentList.Contains(info)) return;
     mAgentList.Remove(info);
     const String lower = LowerAgentName(info->mAgentName);
     const auto entry = mAgentMap.find(lower);
-    if (entry == mAgentMap.end() || entry->second != info) return;
-    mAgentMap.erase(entry);
+    if (entry == mAgentMap.end()) return;
+    if (--entry->second.mCount == 0) {
+        mAgentMap.erase(entry);
+        return;
+    }
+    if (entry->second.mpInfo != info) return;
     for (AgentInfo* other = mAgentList.GetTail(); other; other = mAgentList.GetPrev(other)) {
         if (other->mAgentName.IsEqualNoCase(lower)) {
-            mAgentMap[lower] = other;
+            entry->second.mpInfo = other;
             return;
         }
     }
@@ -419,7 +429,7 @@ void Scene::DestroyAgentInfo(AgentInfo* info) {
 
 Scene::AgentInfo* Scene::FindAgentInfo(std::string_view agentName) const {
     const auto entry = mAgentMap.find(LowerAgentName(agentName));
-    return entry != mAgentMap.end() ? entry->second : nullptr;
+    return entry != mAgentMap.end() ? entry->second.mpInfo : nullptr;
 }
 
 Agent* Scene::GetSceneAgent() const {

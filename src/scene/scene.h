@@ -213,6 +213,7 @@ private:
 
     void DeleteLightGroups();
     void InsertAgentInfo(AgentInfo* info);
+    void EnterAgentInfoName(AgentInfo& info);
     void EraseAgentInfo(AgentInfo* info);
     void DestroyAgentInfo(AgentInfo* info);
     void InitAgentSceneProps(AgentInfo& info);
@@ -225,8 +226,14 @@ private:
     // Weakly, since drawing a selection can run script code.
     [[nodiscard]] std::vector<WeakPtr<Agent>> CollectShownAgents() const;
 
+    // The record that a name finds, and how many records bear the name in any case.
+    struct NameEntry {
+        AgentInfo* mpInfo = nullptr;
+        int mCount = 0;
+    };
+
     LinkedList<AgentInfo> mAgentList;
-    std::map<String, AgentInfo*> mAgentMap;
+    std::map<String, NameEntry> mAgentMap;
     Flags mSceneFlags;
     Color mAmbientColor{0.0f, 0.0f, 0.0f, 1.0f};
     int mRenderPriority = 0;

@@ -1,3 +1,4 @@
+#include "support/growth.h"
 #include "support/resource_fixture.h"
 
 namespace kestrune {
@@ -190,6 +191,40 @@ TEST_F(Properties, ADestroyedSetLeavesNothingPointingAtIt) {
     EXPECT_FALSE(handle.GetObject());
     EXPECT_TRUE(mSecond.GetParentList().empty());
     EXPECT_THAT(mRoot.GetChildren(), ElementsAre(&mFirst));
+}
+
+// A class set may be the parent of thousands of agents' sets, which come and go in any order.
+TEST_F(Properties, ASetOfManyChildrenKeepsTheirOrderAndLetsGoOfEachAtOnce) {
+    static int changes = 0;
+    std::vector<PropertySet> children(8);
+    for (PropertySet& child : children) {
+        child.AddParent(mSecond.GetHandle());
+        child.GetChangeCallbacks().Add(MakeCallback(+[](PropertySet*) { ++changes; }));
+    }
+    for (int i : {6, 0, 2}) children[i].RemoveParent(mSecond.GetHandle());
+    children[0].AddParent(mSecond.GetHandle());
+    EXPECT_THAT(mSecond.GetChildren(), ElementsAre(&mChild, &children[1], &children[3], &children[4],
+                                                   &children[5], &children[7], &children[0]));
+    PropertySet::ProcessModifiedList();
+    changes = 0;
+    mSecond.Set("key", 3);
+    PropertySet::ProcessModifiedList();
+    EXPECT_EQ(changes, 6);
+    for (int i : {3, 4, 1}) children[i].ClearParents();
+    EXPECT_THAT(mSecond.GetChildren(), ElementsAre(&mChild, &children[5], &children[7], &children[0]));
+    for (int i : {5, 7, 0}) children[i].ClearParents();
+    mChild.ClearParents();
+    EXPECT_TRUE(mSecond.GetChildren().empty());
+    EXPECT_EQ(mSecond.GetHandle().GetRecord()->GetLockCount(), 0);
+
+    const auto seconds = [&](int count) {
+        std::vector<PropertySet> many(count);
+        for (PropertySet& child : many) child.AddParent(mRoot.GetHandle());
+        return SecondsOf([&] {
+            for (PropertySet& child : many) child.ClearParents();
+        });
+    };
+    EXPECT_LT(GrowthOfSeconds(2000, 32000, seconds), 40);
 }
 
 TEST_F(Properties, ChangedAndRuntimeSetsStayInTheCache) {

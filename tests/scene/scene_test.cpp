@@ -4,6 +4,7 @@
 #include "scene/agent_modules.h"
 #include "scene/camera.h"
 #include "scene/scene.h"
+#include "support/growth.h"
 #include "support/math_matchers.h"
 #include "support/scene_fixture.h"
 
@@ -50,11 +51,16 @@ TEST_F(SceneTest, ActiveScenesStandInPriorityOrderAndAreFoundIgnoringCase) {
 TEST_F(SceneTest, AgentsOfOneNameInTwoScenesHandTheNameOverAndDestroysAreSafe) {
     Scene& a = MakeScene("a.scene");
     Scene& b = MakeScene("b.scene");
-    a.Activate();
-    b.Activate();
+    Scene& c = MakeScene("c.scene");
+    for (Scene* scene : {&a, &b, &c}) scene->Activate();
     Agent* older = a.CreateAgent("Hero", mhPlain, {}, {}, true);
+    Agent* passing = c.CreateAgent("HERO", mhPlain, {}, {}, true);
     Agent* newer = b.CreateAgent("hero", mhPlain, {}, {}, true);
     EXPECT_EQ(Agent::FindAgent("HERO"), newer);
+    // One that the name does not find goes, and the name still knows how many are left.
+    c.QueueAgentDestroy(passing);
+    c.ProcessAgentDestroys();
+    EXPECT_EQ(Agent::FindAgent("Hero"), newer);
 
     // Queued twice; the second entry finds nothing.
     b.QueueAgentDestroy(newer);
@@ -155,6 +161,18 @@ TEST_F(SceneTest, ARemovedSceneKeepsWhatLastsAndDropsWhatIsTransient) {
 
 // An inactive scene takes its agents with it when it goes, even those after one whose destroy callback moves
 // its record to the end of the list by renaming it.
+// Each agent that goes leaves its name, and its record the scene's, without a search among the others.
+TEST_F(SceneTest, ASceneOfManyAgentsGoesInTimeThatGrowsAsItsAgentsDo) {
+    const auto seconds = [&](int count) {
+        Scene scene;
+        scene.mName = "crowd.scene";
+        for (int i = 0; i < count; ++i) scene.AddAgent(String(fmt::format("Agent{}", i)), mhPlain);
+        scene.Activate();
+        return SecondsOf([&] { scene.Remove(); });
+    };
+    EXPECT_LT(GrowthOfSeconds(500, 8000, seconds), 64);
+}
+
 TEST_F(SceneTest, AGoingSceneTakesEveryAgentWithItWhateverItsCallbacksDo) {
     auto scene = std::make_unique<Scene>();
     scene->mName = "attic.scene";
