@@ -159,8 +159,6 @@ TEST_F(SceneTest, ARemovedSceneKeepsWhatLastsAndDropsWhatIsTransient) {
     EXPECT_EQ(Agent::FindAgent("Ghost"), nullptr);
 }
 
-// An inactive scene takes its agents with it when it goes, even those after one whose destroy callback moves
-// its record to the end of the list by renaming it.
 // Each agent that goes leaves its name, and its record the scene's, without a search among the others.
 TEST_F(SceneTest, ASceneOfManyAgentsGoesInTimeThatGrowsAsItsAgentsDo) {
     const auto seconds = [&](int count) {
@@ -173,6 +171,8 @@ TEST_F(SceneTest, ASceneOfManyAgentsGoesInTimeThatGrowsAsItsAgentsDo) {
     EXPECT_LT(GrowthOfSeconds(500, 8000, seconds), 64);
 }
 
+// An inactive scene takes its agents with it when it goes, even those after one whose destroy callback moves
+// its record to the end of the list by renaming it.
 TEST_F(SceneTest, AGoingSceneTakesEveryAgentWithItWhateverItsCallbacksDo) {
     auto scene = std::make_unique<Scene>();
     scene->mName = "attic.scene";
