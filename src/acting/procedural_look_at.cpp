@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/math/scalar.h"
 #include "engine/engine_state.h"
 #include "meta/describe.h"
 #include "scene/agent.h"
@@ -15,14 +16,15 @@ namespace {
 
 constexpr float kNoCandidate = 99999.0f;
 
-// The angle's distance from the range, 0 inside it, and the angle clamped to it.
+// The angle's distance from the range, 0 inside it, and the angle clamped to it; a range given backwards, by a
+// file or a script, holds it at its maximum.
 struct Fit {
     float mDistance;
     float mAngle;
 };
 Fit FitInto(float angle, float minimum, float maximum) {
     if (angle >= minimum && angle <= maximum) return {0.0f, angle};
-    return {minimum > angle ? minimum - angle : angle - maximum, std::clamp(angle, minimum, maximum)};
+    return {minimum > angle ? minimum - angle : angle - maximum, Clamp(angle, minimum, maximum)};
 }
 
 // The arc functions are given no value beyond [-1, 1], which rounding can produce.

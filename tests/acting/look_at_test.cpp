@@ -105,6 +105,10 @@ TEST(LookAtAngles, TheLastConstraintTakenOnEitherAxisAddsItsOffsets) {
         EXPECT_NEAR(angles.mPitch, c.mWantPitch, 1e-3f) << c.mYaw << " " << c.mForced;
     }
     EXPECT_EQ(ChooseLookAtAngles(at(45), {}, -1).mYaw, 0.0f);
+
+    // Limits given backwards hold the angle at the maximum.
+    const Constraint kBackwards[] = {{.mMaxLeftRight = 30, .mMinLeftRight = 60, .mMaxUp = 35, .mMinUp = -20}};
+    EXPECT_NEAR(ChooseLookAtAngles(at(10), kBackwards, -1).mYaw, 30, 1e-3f);
 }
 
 // As a script inserts one into the list of a look-at.
