@@ -16,8 +16,8 @@ namespace {
 
 constexpr float kNoCandidate = 99999.0f;
 
-// The angle's distance from the range, 0 inside it, and the angle clamped to it; a range given backwards, by a
-// file or a script, holds it at its maximum.
+// The angle's distance from the range, 0 inside it, and the angle clamped to it; a range given backwards, by
+// a file or a script, holds it at its maximum.
 struct Fit {
     float mDistance;
     float mAngle;
