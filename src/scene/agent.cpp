@@ -151,9 +151,6 @@ bool Agent::IsPending() const {
 
 void Agent::SetName(const String& name) {
     LeaveName();
-    if (mpScene) {
-        if (Scene::AgentInfo* info = mpScene->FindAgentInfo(mName)) info->mAgentName = name;
-    }
     mName = name;
     if (mpNode) mpNode->mName = Symbol(name);
     EnterName();

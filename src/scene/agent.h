@@ -42,7 +42,9 @@ public:
     // The node of that name: a bone of the skeleton instance first, then the agent's branch. An empty name
     // finds nothing.
     [[nodiscard]] Node* FindNode(Symbol name) const;
-    // Re-keys the agent map and renames the scene's record and the node.
+    // Re-keys the agent map and renames the node. The scene renames the agent's record, and keys it anew
+    // (Scene::RenameAgent): a record found here by the old name may be another's, of that name in another
+    // case.
     void SetName(const String& name);
 
     void SetVisible(bool visible);

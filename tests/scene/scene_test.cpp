@@ -484,5 +484,33 @@ TEST_F(SceneTest, ARecordIsFoundWhenTheOneThatSharedItsNameGoes) {
     EXPECT_EQ(found->mAgentName, "Box");
 }
 
+// A file may hold two kept records whose names differ only in case. Renaming the agent of one renames that
+// record alone, so that each name goes on finding a record of its own name until the scene goes.
+TEST_F(SceneTest, RenamingOneOfTwoAgentsThatShareANameKeepsBothFound) {
+    Scene scene;
+    scene.mName = "room.scene";
+    scene.AddAgent("Box", mhPlain);
+    scene.AddAgent("Other", mhPlain)->mAgentName = "BOX";
+    auto read = std::make_unique<Scene>();
+    ASSERT_TRUE(ReadStreamFile(RefTo(*read), WriteStreamFile(RefTo(scene))));
+    read->Activate();
+    Agent* box = Agent::FindAgent("box");
+    ASSERT_TRUE(box);
+    ASSERT_TRUE(read->RenameAgent(box, "Crate"));
+    for (const char* name : {"box", "crate"}) {
+        const Scene::AgentInfo* found = read->FindAgentInfo(name);
+        ASSERT_TRUE(found) << name;
+        EXPECT_TRUE(found->mAgentName.IsEqualNoCase(name)) << name << " found " << found->mAgentName;
+    }
+    Agent* other = Agent::FindAgent("box");
+    ASSERT_TRUE(other);
+    read->QueueAgentDestroy(other);
+    read->ProcessAgentDestroys();
+    const Scene::AgentInfo* crate = read->FindAgentInfo("crate");
+    ASSERT_TRUE(crate);
+    EXPECT_EQ(crate->mAgentName, "Crate");
+    read->Remove();
+}
+
 }  // namespace
 }  // namespace kestrune
