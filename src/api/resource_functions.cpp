@@ -61,8 +61,12 @@ int Create(ScriptCall& call) {
 
     ObjCacheMgr& cache = GetObjectCache();
     if (inMemoryOnly) {
-        // A name whose load failed earlier gets the new object.
-        if (HandleBase old = cache.FindObjectInfo(fileName); old.IsSet()) cache.FlushCachedObject(old);
+        // A resource of the name stays, with what scripts hold of it; a name that failed to load gets the new
+        // object.
+        if (HandleBase old = cache.FindObjectInfo(fileName); old.IsSet()) {
+            if (old.GetObject()) return call.Return(true);
+            cache.FlushCachedObject(old);
+        }
         cache.CreateObjectInfo(String(fileName).ToLower(), std::move(object));
         return call.Return(true);
     }

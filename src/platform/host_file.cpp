@@ -112,13 +112,23 @@ bool HostFile::Open(std::string_view path, Mode mode) {
     if (exists && !S_ISREG(status.st_mode)) return Fail(S_ISDIR(status.st_mode) ? EISDIR : EINVAL);
     if (exists && mbWriting && !IsWritable(path)) return false;
 
-    if (mode != Mode::eReplace) {
-        mDescriptor = open(hostPath.c_str(), (mbWriting ? O_RDWR | O_CREAT : O_RDONLY) | O_CLOEXEC,
-                           kNewFilePermissions);
-    } else if (OpenReplacement(hostPath) && exists) {
-        fchmod(mDescriptor, status.st_mode);
-    }
+    if (mode != Mode::eReplace) return OpenRegularFile(hostPath);
+    if (OpenReplacement(hostPath) && exists) fchmod(mDescriptor, status.st_mode);
     return IsOpen();
+}
+
+// The name may have come to stand for something else since it was tested, so what was opened is tested again.
+bool HostFile::OpenRegularFile(const std::string& hostPath) {
+    const int flags = (mbWriting ? O_RDWR | O_CREAT : O_RDONLY) | O_CLOEXEC;
+    const int descriptor = open(hostPath.c_str(), flags | O_NONBLOCK, kNewFilePermissions);
+    struct stat status {};
+    if (descriptor < 0) return false;
+    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || fcntl(descriptor, F_SETFL, 0) != 0) {
+        close(descriptor);
+        return Fail(S_ISDIR(status.st_mode) ? EISDIR : EINVAL);
+    }
+    mDescriptor = descriptor;
+    return true;
 }
 
 bool HostFile::OpenReplacement(const std::string& hostPath) {

@@ -40,6 +40,7 @@ public:
     std::int64_t Write(std::int64_t position, std::span<const std::uint8_t> data);
 
 private:
+    bool OpenRegularFile(const std::string& hostPath);
     bool OpenReplacement(const std::string& hostPath);
     bool CommitReplacement();
 

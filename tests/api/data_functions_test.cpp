@@ -82,6 +82,10 @@ TEST_F(DataFunctions, CreateWritesOnlyNewFilesAndMakesTheirFolders) {
     EXPECT_THAT(Run("Create('later.prop'), Load('later.prop') ~= nil"), ElementsAre("true", "true"));
     EXPECT_THAT(Run("Create('memory.imap', false, true), Load('memory.imap') ~= nil, Create('x.unknown')"),
                 ElementsAre("true", "true", "false"));
+    // A second resource in memory of a name leaves the first one, and what a script changed in it, in place.
+    Run("Create('scratch.prop', false, true) p = Load('scratch.prop') PropertyCreate(p, 'k', 'int', 1)");
+    EXPECT_THAT(Run("return Create('scratch.prop', false, true), PropertyGet(Load('scratch.prop'), 'k')"),
+                ElementsAre("true", "1"));
 }
 
 TEST_F(DataFunctions, RevertAndDeleteAnswerWhatHappened) {

@@ -2,7 +2,12 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <gmock/gmock.h>
 
@@ -34,6 +39,35 @@ TEST(HostFile, TheFirstReplacementInAFolderRemovesWhatStoppedWritersLeft) {
     EXPECT_FALSE(folder.Has(".kestrune-4242-2"));
     for (const char* kept : {".kestrune-7-13", ".kestrune-notes", ".kestrune-1-x"})
         EXPECT_EQ(folder.ReadText(kept), "left") << kept;
+}
+
+// A file that becomes a pipe between the test of what it is and the open is refused all the same. Another
+// thread swaps what the name stands for, and lets go of a reader that waits for a writer, which would
+// otherwise wait for ever.
+TEST(HostFile, AFileThatBecomesAPipeAsItOpensIsRefused) {
+    const TempFolder folder;
+    folder.Write("plain", "text");
+    ASSERT_EQ(mkfifo(folder.GetHostPath("pipe").c_str(), 0600), 0);
+    std::atomic<bool> done = false;
+    std::thread swapper([&] {
+        const std::string link = folder.GetHostPath("link"), slot = folder.GetHostPath("slot");
+        for (int turn = 0; !done; ++turn) {
+            symlink(turn % 2 == 0 ? "plain" : "pipe", link.c_str());
+            rename(link.c_str(), slot.c_str());
+            if (const int writer = open(folder.GetHostPath("pipe").c_str(), O_WRONLY | O_NONBLOCK);
+                writer >= 0)
+                close(writer);
+        }
+    });
+    int pipes = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (std::chrono::steady_clock::now() < end) {
+        HostFile file;
+        if (file.Open(folder.GetEnginePath() + "slot", HostFile::Mode::eRead) && file.GetSize() != 4) ++pipes;
+    }
+    done = true;
+    swapper.join();
+    EXPECT_EQ(pipes, 0);
 }
 
 }  // namespace
