@@ -231,13 +231,14 @@ const Matrix4& Camera::GetProjectionMatrix() {
     if (mProjectionFrame == frame) return mProjectionMatrix;
     const std::optional<ScreenArea> area = GetScreenArea();
     const float vertical = GetFieldOfView().value_or(std::pair(0.0f, 0.0f)).second;
+    // Taken from the angle rather than from the size of the near plane, which a near clip of nothing makes
+    // nothing and the projection no number.
     if (area && area->mbForced16By9) {
         mProjectionMatrix = Matrix4::PerspectiveFovRH(vertical, k16By9, mNearClip, mFarClip);
     } else if (area && area->mBottom != area->mTop) {
-        const float height = 2.0f * mNearClip * std::tan(vertical / 2);
         const float aspect =
             static_cast<float>(area->mRight - area->mLeft) / static_cast<float>(area->mBottom - area->mTop);
-        mProjectionMatrix = Matrix4::PerspectiveRH(height * aspect, height, mNearClip, mFarClip);
+        mProjectionMatrix = Matrix4::PerspectiveFovRH(vertical, aspect, mNearClip, mFarClip);
     }
     mProjectionFrame = frame;
     return mProjectionMatrix;

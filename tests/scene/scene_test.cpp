@@ -401,6 +401,22 @@ TEST_F(SceneTest, ACamerasViewFollowsItsNodeHoweverItMoves) {
     EXPECT_TRUE(cameraA->IsBoxVisible(box, {}, one)) << "carried back";
 }
 
+// A near clip of nothing, which a scene or a script may set, still shows the picture that a near one does.
+TEST_F(SceneTest, ACameraWithoutANearClipProjectsAsANearOneDoes) {
+    auto [scene, a, b, nearClip, noClip] = MakeTwoCameras();
+    ASSERT_TRUE(nearClip && noClip);
+    noClip->SetNearClip(0.0f);
+    const Matrix4 projection = noClip->GetProjectionMatrix();
+    for (const auto& row : projection.m)
+        for (const float value : row) EXPECT_TRUE(std::isfinite(value));
+    for (const Vector3& point : {Vector3{1.0f, 0.5f, 5.0f}, Vector3{-2.0f, -1.0f, 30.0f}}) {
+        const Vector3 near = (nearClip->GetViewMatrix() * nearClip->GetProjectionMatrix()).TransformPoint(point);
+        const Vector3 none = (noClip->GetViewMatrix() * projection).TransformPoint(point);
+        EXPECT_NEAR(none.x, near.x, 1e-5f);
+        EXPECT_NEAR(none.y, near.y, 1e-5f);
+    }
+}
+
 TEST_F(SceneTest, CamerasStackOnTheBaseLayerAndMapTheScreen) {
     auto [scene, a, b, cameraA, cameraB] = MakeTwoCameras();
     ASSERT_TRUE(cameraA && cameraB);
