@@ -331,7 +331,11 @@ Vector3 Camera::WorldToScreen(const Vector3& world) const {
     const float w = static_cast<float>(area->mRight - area->mLeft);
     const float h = static_cast<float>(area->mBottom - area->mTop);
     const float f = GetFocalLength(*area);
-    return {(w * 0.5f - c.x * f / c.z) / w, (h * 0.5f - c.y * f / c.z) / h, c.z};
+    // A side of no length has no place but its middle.
+    const auto fraction = [f, &c](float side, float offset) {
+        return side != 0.0f ? (side * 0.5f - offset * f / c.z) / side : 0.5f;
+    };
+    return {fraction(w, c.x), fraction(h, c.y), c.z};
 }
 
 Vector3 Camera::ScreenToWorld(int x, int y, float depth, bool clamp) const {

@@ -417,6 +417,22 @@ TEST_F(SceneTest, ACameraWithoutANearClipProjectsAsANearOneDoes) {
     }
 }
 
+// A view of no height or no width, as a letterbox in a window narrower than two pixels gives, puts what it
+// cannot place in the middle of that side.
+TEST_F(SceneTest, AViewWithoutAnAreaMapsTheWorldToNumbers) {
+    static Camera::ScreenArea area;
+    Camera::SetScreenAreaHook([]() -> std::optional<Camera::ScreenArea> { return area; });
+    auto [scene, a, b, camera, other] = MakeTwoCameras();
+    ASSERT_TRUE(camera);
+    for (const bool forced : {false, true}) {
+        area = {0, 0, 800, 0, forced};
+        EXPECT_THAT(camera->WorldToScreen({1.0f, 1.0f, 5.0f}), IsNear({0.5f, 0.5f, 5.0f}));
+        area = {0, 0, 0, 450, forced};
+        EXPECT_THAT(camera->WorldToScreen({1.0f, 1.0f, 5.0f}), IsNear({0.5f, 0.2586f, 5.0f}));
+        EXPECT_THAT(camera->WorldToScreen({0.0f, 0.0f, 5.0f}), IsNear({0.5f, 0.5f, 5.0f}));
+    }
+}
+
 TEST_F(SceneTest, CamerasStackOnTheBaseLayerAndMapTheScreen) {
     auto [scene, a, b, cameraA, cameraB] = MakeTwoCameras();
     ASSERT_TRUE(cameraA && cameraB);
