@@ -122,7 +122,8 @@ RenderDevice::Rect RenderDevice::GetViewportRect() {
             return buffer > 0 ? int(std::int64_t{pixel} * client / buffer) : pixel;
         };
         return {shown(box.mX, clientWidth, width), shown(box.mY, clientHeight, height),
-                shown(box.mX + box.mWidth, clientWidth, width), shown(box.mY + box.mHeight, clientHeight, height)};
+                shown(box.mX + box.mWidth, clientWidth, width),
+                shown(box.mY + box.mHeight, clientHeight, height)};
     }
     return {0, 0, clientWidth, clientHeight};
 }

@@ -410,7 +410,8 @@ TEST_F(SceneTest, ACameraWithoutANearClipProjectsAsANearOneDoes) {
     for (const auto& row : projection.m)
         for (const float value : row) EXPECT_TRUE(std::isfinite(value));
     for (const Vector3& point : {Vector3{1.0f, 0.5f, 5.0f}, Vector3{-2.0f, -1.0f, 30.0f}}) {
-        const Vector3 near = (nearClip->GetViewMatrix() * nearClip->GetProjectionMatrix()).TransformPoint(point);
+        const Vector3 near =
+            (nearClip->GetViewMatrix() * nearClip->GetProjectionMatrix()).TransformPoint(point);
         const Vector3 none = (noClip->GetViewMatrix() * projection).TransformPoint(point);
         EXPECT_NEAR(none.x, near.x, 1e-5f);
         EXPECT_NEAR(none.y, near.y, 1e-5f);
