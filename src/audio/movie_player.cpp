@@ -84,13 +84,13 @@ void MoviePlayer::AttachToTexture() {
 void MoviePlayer::SetMovieName(const String& name) {
     mpDecoder.reset();
     mNext.reset();
-    mTime = 0.0;
-    mbFailedToOpen = false;
+    mTime = mShownTime = mFrameGap = 0.0;
+    mbAtEnd = mbFailedToOpen = false;
     if (name.empty()) return;
     mpDecoder = OpenMovieFile(name);
     mbFailedToOpen = !mpDecoder;
     if (!mpDecoder) return;
-    if (const platform::MovieFrame* frame = mpDecoder->NextFrame()) ShowFrame(*frame);
+    if (const platform::MovieFrame* frame = mpDecoder->NextFrame()) Shown(*frame);
 }
 
 void MoviePlayer::ShowFrame(const platform::MovieFrame& frame) {
@@ -114,8 +114,16 @@ void MoviePlayer::ShowFrame(const platform::MovieFrame& frame) {
     mFrame.Unlock();
 }
 
-// A frame shows once the movie's time has reached it. A looping movie starts again at most once a step, so
-// that one whose frames all stand at its start, as a single frame does, waits for the next step.
+// The files tell no frame's length reliably, so the last frame takes as long as the one before it.
+void MoviePlayer::Shown(const platform::MovieFrame& frame) {
+    if (frame.mTime > mShownTime) mFrameGap = frame.mTime - mShownTime;
+    mShownTime = frame.mTime;
+    ShowFrame(frame);
+}
+
+// A frame shows once the movie's time has reached it, and the last one for a frame's time before a looping
+// movie starts again, with the time that the step took beyond it. A looping movie starts again at most once
+// a step, so that one whose frames all stand at its start waits for the next step.
 void MoviePlayer::PeriodicCall() {
     AttachToTexture();
     if (!mbPlaying) return;
@@ -126,23 +134,28 @@ void MoviePlayer::PeriodicCall() {
     mTime += GetFrameClock().GetFrameTime();
     bool rewound = false;
     while (true) {
-        if (!mNext) {
-            const platform::MovieFrame* frame = mpDecoder->NextFrame();
-            if (!frame && mbLooping && rewound) return;
-            if (!frame && mbLooping && mpDecoder->Rewind()) {
-                rewound = true;
-                mTime = 0.0;
-                frame = mpDecoder->NextFrame();
+        if (!mNext && !mbAtEnd) {
+            if (const platform::MovieFrame* frame = mpDecoder->NextFrame()) {
+                mNext = *frame;
+            } else {
+                mbAtEnd = true;
             }
-            if (!frame) {
+        }
+        if (mbAtEnd) {
+            const double end = mShownTime + mFrameGap;
+            if (mbLooping && (rewound || mTime < end)) return;
+            if (!mbLooping || !mpDecoder->Rewind()) {
                 // The last frame stays on the texture.
                 EndPlaying();
                 return;
             }
-            mNext = *frame;
+            rewound = true;
+            mbAtEnd = false;
+            mTime -= end;
+            continue;
         }
         if (mNext->mTime > mTime) return;
-        ShowFrame(*mNext);
+        Shown(*mNext);
         mNext.reset();
     }
 }

@@ -56,6 +56,8 @@ private:
     void AttachToTexture();
     void LeaveTexture();
     void ShowFrame(const platform::MovieFrame& frame);
+    // Shows the frame as the one that the movie's time has reached.
+    void Shown(const platform::MovieFrame& frame);
     void EndPlaying();
 
     WeakPtr<Agent> mpAgent;
@@ -64,6 +66,11 @@ private:
     std::optional<platform::MovieFrame> mNext;
     K3Texture mFrame;
     double mTime = 0.0;
+    // The time of the frame that shows, how long the frame before it showed, and whether the decoder has
+    // given its last frame.
+    double mShownTime = 0.0;
+    double mFrameGap = 0.0;
+    bool mbAtEnd = false;
     bool mbLooping = false;
     bool mbPlaying = false;
     // The name gave no movie that opens: playing it ends at once, so that whoever waits for the end is told.

@@ -2,6 +2,7 @@
 // window's styles and sizes.
 
 #include <cmath>
+#include <cstdint>
 
 #include "core/console.h"
 #include "engine/engine_state.h"
@@ -109,14 +110,22 @@ RenderDevice::Box RenderDevice::GetViewport() {
     return {viewport.mX, viewport.mY, viewport.mWidth, viewport.mHeight};
 }
 
+// The back buffer shows stretched over the client area, which the desktop may give another size: the
+// letterbox is where it shows, in the client's pixels, as the cursor's position and the view without the
+// letterbox are.
 RenderDevice::Rect RenderDevice::GetViewportRect() {
+    const auto [clientWidth, clientHeight] = GetClientSize();
     if (IsLetterbox()) {
         const auto [width, height] = GetBackBufferSize();
         const Box box = GetLetterboxRect(unsigned(width), unsigned(height));
-        return {box.mX, box.mY, box.mX + box.mWidth, box.mY + box.mHeight};
+        const auto shown = [](int pixel, int client, int buffer) {
+            return buffer > 0 ? int(std::int64_t{pixel} * client / buffer) : pixel;
+        };
+        return {shown(box.mX, clientWidth, width), shown(box.mY, clientHeight, height),
+                shown(box.mX + box.mWidth, clientWidth, width),
+                shown(box.mY + box.mHeight, clientHeight, height)};
     }
-    const auto [width, height] = GetClientSize();
-    return {0, 0, width, height};
+    return {0, 0, clientWidth, clientHeight};
 }
 
 void RenderDevice::SetBackgroundColor(const Color& color) {

@@ -230,7 +230,7 @@ public:
     static void SetFullViewport();
     static void SetViewport(const Box& box);
     [[nodiscard]] static Box GetViewport();
-    // With the letterbox on, always the letterbox of the back buffer; else the window's client area.
+    // With the letterbox on, the letterbox where it shows in the client area; else the whole client area.
     [[nodiscard]] static Rect GetViewportRect();
     static void SetBackgroundColor(const Color& color);
     [[nodiscard]] static const Color& GetBackgroundColor();

@@ -231,13 +231,14 @@ const Matrix4& Camera::GetProjectionMatrix() {
     if (mProjectionFrame == frame) return mProjectionMatrix;
     const std::optional<ScreenArea> area = GetScreenArea();
     const float vertical = GetFieldOfView().value_or(std::pair(0.0f, 0.0f)).second;
+    // Taken from the angle rather than from the size of the near plane, which a near clip of nothing makes
+    // nothing and the projection no number.
     if (area && area->mbForced16By9) {
         mProjectionMatrix = Matrix4::PerspectiveFovRH(vertical, k16By9, mNearClip, mFarClip);
     } else if (area && area->mBottom != area->mTop) {
-        const float height = 2.0f * mNearClip * std::tan(vertical / 2);
         const float aspect =
             static_cast<float>(area->mRight - area->mLeft) / static_cast<float>(area->mBottom - area->mTop);
-        mProjectionMatrix = Matrix4::PerspectiveRH(height * aspect, height, mNearClip, mFarClip);
+        mProjectionMatrix = Matrix4::PerspectiveFovRH(vertical, aspect, mNearClip, mFarClip);
     }
     mProjectionFrame = frame;
     return mProjectionMatrix;
@@ -330,7 +331,11 @@ Vector3 Camera::WorldToScreen(const Vector3& world) const {
     const float w = static_cast<float>(area->mRight - area->mLeft);
     const float h = static_cast<float>(area->mBottom - area->mTop);
     const float f = GetFocalLength(*area);
-    return {(w * 0.5f - c.x * f / c.z) / w, (h * 0.5f - c.y * f / c.z) / h, c.z};
+    // A side of no length has no place but its middle.
+    const auto fraction = [f, &c](float side, float offset) {
+        return side != 0.0f ? (side * 0.5f - offset * f / c.z) / side : 0.5f;
+    };
+    return {fraction(w, c.x), fraction(h, c.y), c.z};
 }
 
 Vector3 Camera::ScreenToWorld(int x, int y, float depth, bool clamp) const {

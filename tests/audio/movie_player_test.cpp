@@ -87,7 +87,11 @@ TEST_F(MoviePlayerTest, ALoopingMovieStartsAgainAndAMissingOneShowsNothingAndEnd
     screen.GetProps()->Set(kMovieLooping, true);
     screen.GetProps()->Set(kMoviePlaying, true);
     PropertySet::ProcessModifiedList();
-    for (int i = 0; i < 5; ++i) Frame();
+    // The last frame shows for its time as the others do before the first comes again.
+    for (int i = 0; i < 3; ++i) Frame();
+    Draw();
+    ExpectShows(kColours[1]);
+    for (int i = 0; i < 2; ++i) Frame();
     Draw();
     ExpectShows(kColours[0]);
     EXPECT_TRUE(screen.GetNode()->GetObject<MoviePlayer>()->IsPlaying());

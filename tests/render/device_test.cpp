@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "device_fixture.h"
+#include "engine/game_window.h"
 #include "platform/disk.h"
 #include "platform/image_file.h"
 #include "platform/presented_frame.h"
@@ -94,6 +95,19 @@ TEST_F(Device, AFullQuadInTheLetterboxCoversItsRowsOnly) {
     ASSERT_TRUE(RenderDevice::BeginScene());
     EXPECT_EQ(RenderDevice::GetViewport(), (RenderDevice::Box{0, 0, 800, 600}));
     RenderDevice::EndScene();
+}
+
+// A window that the desktop gives another size than the back buffer shows the back buffer stretched over it,
+// so the letterbox that the cursor and the scripts meet lies where it shows, in the window's pixels.
+TEST_F(Device, TheLetterboxInAWindowOfAnotherSizeIsWhereItShows) {
+    GameWindow window;
+    ASSERT_TRUE(window.Create("Test", Rect{.left = 0, .right = 1600, .top = 0, .bottom = 1200}));
+    RenderDevice::SetBackBufferSize(800, 600);
+    RenderDevice::SetLetterbox(true);
+    EXPECT_EQ(RenderDevice::GetViewportRect(), (RenderDevice::Rect{0, 150, 1600, 1048}));
+    RenderDevice::SetLetterbox(false);
+    EXPECT_EQ(RenderDevice::GetViewportRect(), (RenderDevice::Rect{0, 0, 1600, 1200}));
+    window.Destroy();
 }
 
 TEST_F(Device, TheBarsAreClearedToBlackAndTheFrameClearReachesEverything) {

@@ -401,6 +401,39 @@ TEST_F(SceneTest, ACamerasViewFollowsItsNodeHoweverItMoves) {
     EXPECT_TRUE(cameraA->IsBoxVisible(box, {}, one)) << "carried back";
 }
 
+// A near clip of nothing, which a scene or a script may set, still shows the picture that a near one does.
+TEST_F(SceneTest, ACameraWithoutANearClipProjectsAsANearOneDoes) {
+    auto [scene, a, b, nearClip, noClip] = MakeTwoCameras();
+    ASSERT_TRUE(nearClip && noClip);
+    noClip->SetNearClip(0.0f);
+    const Matrix4 projection = noClip->GetProjectionMatrix();
+    for (const auto& row : projection.m)
+        for (const float value : row) EXPECT_TRUE(std::isfinite(value));
+    for (const Vector3& point : {Vector3{1.0f, 0.5f, 5.0f}, Vector3{-2.0f, -1.0f, 30.0f}}) {
+        const Vector3 near =
+            (nearClip->GetViewMatrix() * nearClip->GetProjectionMatrix()).TransformPoint(point);
+        const Vector3 none = (noClip->GetViewMatrix() * projection).TransformPoint(point);
+        EXPECT_NEAR(none.x, near.x, 1e-5f);
+        EXPECT_NEAR(none.y, near.y, 1e-5f);
+    }
+}
+
+// A view of no height or no width, as a letterbox in a window narrower than two pixels gives, puts what it
+// cannot place in the middle of that side.
+TEST_F(SceneTest, AViewWithoutAnAreaMapsTheWorldToNumbers) {
+    static Camera::ScreenArea area;
+    Camera::SetScreenAreaHook([]() -> std::optional<Camera::ScreenArea> { return area; });
+    auto [scene, a, b, camera, other] = MakeTwoCameras();
+    ASSERT_TRUE(camera);
+    for (const bool forced : {false, true}) {
+        area = {0, 0, 800, 0, forced};
+        EXPECT_THAT(camera->WorldToScreen({1.0f, 1.0f, 5.0f}), IsNear({0.5f, 0.5f, 5.0f}));
+        area = {0, 0, 0, 450, forced};
+        EXPECT_THAT(camera->WorldToScreen({1.0f, 1.0f, 5.0f}), IsNear({0.5f, 0.2586f, 5.0f}));
+        EXPECT_THAT(camera->WorldToScreen({0.0f, 0.0f, 5.0f}), IsNear({0.5f, 0.5f, 5.0f}));
+    }
+}
+
 TEST_F(SceneTest, CamerasStackOnTheBaseLayerAndMapTheScreen) {
     auto [scene, a, b, cameraA, cameraB] = MakeTwoCameras();
     ASSERT_TRUE(cameraA && cameraB);
