@@ -84,14 +84,16 @@ void RemoveAbandonedReplacements(const fs::path& folder) {
         if (!swept.insert(folder).second) return;
     }
     std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
-        if (!IsReplacementName(entry.path().filename().native())) continue;
-        const int descriptor = open(entry.path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    // Stepped with the error code, since a folder that fails to read part way would otherwise throw.
+    for (fs::directory_iterator it(folder, error), end; it != end; it.increment(error)) {
+        const fs::path& path = it->path();
+        if (!IsReplacementName(path.filename().native())) continue;
+        const int descriptor = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (descriptor < 0) continue;
         struct stat status {};
         if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) &&
             flock(descriptor, LOCK_EX | LOCK_NB) == 0)
-            unlink(entry.path().c_str());
+            unlink(path.c_str());
         close(descriptor);
     }
 }
