@@ -80,7 +80,11 @@ int ResumeOwnCoroutine(lua_State* state, lua_State* coroutine, int argumentCount
     lua_setlevel(state, coroutine);
     ScriptHost& host = GetScriptHost();
     lua_State* outer = std::exchange(host.mpRunningState, coroutine);
+    // The guard's count starts afresh on either side of the resume, as it does at a call or a return: the
+    // coroutine that goes on may not be armed to end a count that another began.
+    ResetInstructionGuard();
     const int result = lua_resume(coroutine, argumentCount);
+    ResetInstructionGuard();
     host.mpRunningState = outer;
     if (result != 0 && result != LUA_YIELD) {
         lua_xmove(coroutine, state, 1);
