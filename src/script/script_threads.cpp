@@ -129,6 +129,13 @@ int CoroutineWrap(lua_State* state) {
     return 1;
 }
 
+// The thread waits on no dialog any more.
+void CancelDialogWait(ScriptObject& thread) {
+    const int id = std::exchange(thread.mWaitedId, -1);
+    const auto cancel = GetScriptHost().mpCancelDialogWait;
+    if (id != -1 && cancel) cancel(id, {&thread, thread.mWaitSerial});
+}
+
 void ReportThreadError(lua_State* coroutine) {
     const char* message = lua_tostring(coroutine, -1);
     Log(Channel::kScriptError, "{}\n", message ? message : "(error object)");
@@ -249,7 +256,7 @@ void ScriptManager::WakeThread(ScriptObject& thread) {
     // A wake that makes the thread ready ends a timed sleep too, and every wait: what it waited on wakes
     // it no more.
     thread.mFlags.Clear(ScriptObject::kTimedSleep);
-    thread.mWaitedId = -1;
+    CancelDialogWait(thread);
     thread.mWaitSerial = 0;
     thread.SetState(ScriptObject::State::eRunning);
     // A thread that runs now goes on when it yields.
@@ -265,6 +272,10 @@ ScriptThreadWait ScriptManager::BeginWait(ScriptObject& thread) {
     if (thread.mWaitSerial == 0) thread.mWaitSerial = ++sLastSerial;
     SleepThread(thread);
     return {&thread, thread.mWaitSerial};
+}
+
+void ScriptManager::SetDialogWaitCanceller(void (*cancel)(int id, const ScriptThreadWait& wait)) {
+    GetScriptHost().mpCancelDialogWait = cancel;
 }
 
 // The record may have gone back to the pool, or hold another thread by now: only a live record with the
@@ -300,7 +311,7 @@ void ScriptManager::FreeRetiredThreads() {
 void ScriptManager::ReleaseThread(ScriptObject& thread) {
     ReleaseReference(thread.mCoroutine);
     thread.mCoroutine = ScriptObject::kNoReference;
-    thread.mWaitedId = -1;
+    CancelDialogWait(thread);
     FinishScriptObject(&thread);
 }
 
