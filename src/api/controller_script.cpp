@@ -20,7 +20,7 @@ public:
 
     [[nodiscard]] bool IsSameCallback(const FunctionBase& other) const override {
         const auto* same = dynamic_cast<const WakeOnCall*>(&other);
-        return same && same->mWait.mpThread == mWait.mpThread && same->mWait.mSerial == mWait.mSerial;
+        return same && same->mWait == mWait;
     }
 
     void Call(ValueRef) override {

@@ -46,9 +46,20 @@ public:
     explicit WakeOnEnd(ScriptThreadWait wait) : mWait(wait) {}
     void Call(ValueRef) override { ScriptManager::EndWait(mWait); }
 
+    [[nodiscard]] bool IsSameCallback(const FunctionBase& other) const override {
+        const auto* same = dynamic_cast<const WakeOnEnd*>(&other);
+        return same && same->mWait == mWait;
+    }
+
 private:
     ScriptThreadWait mWait;
 };
+
+// Takes the wake off again when the wait ends otherwise; the first wait to begin tells the script host.
+void CancelWaitOnDialog(int id, const ScriptThreadWait& wait) {
+    if (DialogInstance* instance = Manager().FindInstance(id))
+        (void)instance->mEndCallbacks.Remove(WakeOnEnd(wait));
+}
 
 // Sleeps the calling thread until the instance ends, and yields. A failed start, a start that was cancelled
 // before the wait began (by a thread that it woke, say) and an instance that has ended yield for one step
@@ -63,6 +74,7 @@ int WaitOnDialog(ScriptCall& call, int id) {
     if (!thread) return 0;
     const int yielded = ScriptManager::YieldThread(state);
     const ScriptThreadWait wait = ScriptManager::BeginWait(*thread);
+    ScriptManager::SetDialogWaitCanceller(&CancelWaitOnDialog);
     thread->mWaitedId = id;
     instance->mEndCallbacks.Add(std::make_unique<WakeOnEnd>(wait));
     return yielded;

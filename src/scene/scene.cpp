@@ -315,7 +315,8 @@ void Scene::Activate() {
     mbActive = true;
     PlaceInActiveList();
     Agent::SetupPendingAgents();
-    if (alive.Get()) (void)GetLightGroup(String(kDefaultLightGroup), true);
+    // A scene that the set-up removed again would keep the group, called every frame, while it lived.
+    if (alive.Get() && mbActive) (void)GetLightGroup(String(kDefaultLightGroup), true);
 }
 
 // What a record keeps when its scene goes: a runtime set that holds more than what it inherits.

@@ -52,6 +52,7 @@ struct ScriptHost {
     std::vector<int> mAgentSetupCallbacks;
     std::span<const ScriptFunctionGroup* const> mFunctionGroups;
     ScriptShutdownHooks mShutdownHooks;
+    void (*mpCancelDialogWait)(int id, const ScriptThreadWait& wait) = nullptr;
 
     // Made once, and kept across restarts.
     std::unique_ptr<std::byte[]> mpHeapMemory;

@@ -30,6 +30,8 @@ struct ScriptFunctionGroup;
 struct ScriptThreadWait {
     const ScriptObject* mpThread = nullptr;
     std::uint64_t mSerial = 0;
+
+    bool operator==(const ScriptThreadWait&) const = default;
 };
 
 // What the layers above keep of the scripts, which every shutdown of the host makes them forget, so that a
@@ -182,6 +184,9 @@ public:
     // Puts the thread to sleep until the wait ends.
     [[nodiscard]] static ScriptThreadWait BeginWait(ScriptObject& thread);
     static void EndWait(const ScriptThreadWait& wait);
+    // What takes the wake of a wait on the dialog instance of that id off the instance, when the wait ends
+    // otherwise or its thread goes: the instance would keep it until it ended.
+    static void SetDialogWaitCanceller(void (*cancel)(int id, const ScriptThreadWait& wait));
     static void ReleaseThread(ScriptObject& thread);
     [[nodiscard]] static ScriptObject* GetCurrentThread();
     [[nodiscard]] static lua_State* GetCurrentThreadState();

@@ -80,7 +80,11 @@ int ResumeOwnCoroutine(lua_State* state, lua_State* coroutine, int argumentCount
     lua_setlevel(state, coroutine);
     ScriptHost& host = GetScriptHost();
     lua_State* outer = std::exchange(host.mpRunningState, coroutine);
+    // The guard's count starts afresh on either side of the resume, as it does at a call or a return: the
+    // coroutine that goes on may not be armed to end a count that another began.
+    ResetInstructionGuard();
     const int result = lua_resume(coroutine, argumentCount);
+    ResetInstructionGuard();
     host.mpRunningState = outer;
     if (result != 0 && result != LUA_YIELD) {
         lua_xmove(coroutine, state, 1);
@@ -123,6 +127,13 @@ int CoroutineWrap(lua_State* state) {
     lua_xmove(state, coroutine, 1);
     lua_pushcclosure(state, ResumeWrapped, 1);
     return 1;
+}
+
+// The thread waits on no dialog any more.
+void CancelDialogWait(ScriptObject& thread) {
+    const int id = std::exchange(thread.mWaitedId, -1);
+    const auto cancel = GetScriptHost().mpCancelDialogWait;
+    if (id != -1 && cancel) cancel(id, {&thread, thread.mWaitSerial});
 }
 
 void ReportThreadError(lua_State* coroutine) {
@@ -245,7 +256,7 @@ void ScriptManager::WakeThread(ScriptObject& thread) {
     // A wake that makes the thread ready ends a timed sleep too, and every wait: what it waited on wakes
     // it no more.
     thread.mFlags.Clear(ScriptObject::kTimedSleep);
-    thread.mWaitedId = -1;
+    CancelDialogWait(thread);
     thread.mWaitSerial = 0;
     thread.SetState(ScriptObject::State::eRunning);
     // A thread that runs now goes on when it yields.
@@ -261,6 +272,10 @@ ScriptThreadWait ScriptManager::BeginWait(ScriptObject& thread) {
     if (thread.mWaitSerial == 0) thread.mWaitSerial = ++sLastSerial;
     SleepThread(thread);
     return {&thread, thread.mWaitSerial};
+}
+
+void ScriptManager::SetDialogWaitCanceller(void (*cancel)(int id, const ScriptThreadWait& wait)) {
+    GetScriptHost().mpCancelDialogWait = cancel;
 }
 
 // The record may have gone back to the pool, or hold another thread by now: only a live record with the
@@ -296,7 +311,7 @@ void ScriptManager::FreeRetiredThreads() {
 void ScriptManager::ReleaseThread(ScriptObject& thread) {
     ReleaseReference(thread.mCoroutine);
     thread.mCoroutine = ScriptObject::kNoReference;
-    thread.mWaitedId = -1;
+    CancelDialogWait(thread);
     FinishScriptObject(&thread);
 }
 

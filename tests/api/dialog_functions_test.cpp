@@ -225,6 +225,21 @@ TEST_F(DialogFunctions, AStartThatAWokenThreadMakesIsNotDroppedWithTheThreadWait
     }
 }
 
+// A wait that something else ends, or whose thread is killed, takes its wake off the conversation, which
+// would otherwise gather one for every such wait until it ended.
+TEST_F(DialogFunctions, AWaitEndedOtherwiseLeavesNoWakeOnTheConversation) {
+    const int id = DialogManager::Get().RunDialog(mhTalk, "greeting", "");
+    Frame();
+    const CallbackList& wakes = DialogManager::Get().FindInstance(id)->mEndCallbacks;
+    const int before = wakes.GetSize();
+    Run("waiter = ThreadStart(function() while true do DialogWait(" + std::to_string(id) + ") end end)");
+    for (int i = 0; i < 100; ++i) Run("ThreadWake(waiter)");
+    EXPECT_EQ(wakes.GetSize(), before + 1);
+    Run("ThreadKill(waiter)");
+    Frame();
+    EXPECT_EQ(wakes.GetSize(), before);
+}
+
 // A wait whose yield the interpreter refuses, across a pcall, leaves the thread awake.
 TEST_F(DialogFunctions, AWaitThatCannotYieldLeavesTheThreadAwake) {
     Run("ThreadStart(function() refused = pcall(DialogRunAndWait, 'talk', 'greeting')"

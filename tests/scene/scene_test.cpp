@@ -290,6 +290,17 @@ TEST_F(SceneTest, ARemovedSceneLeavesNeitherEmptyRuntimeSetsNorLightGroups) {
     EXPECT_TRUE(scene.GetLightGroup(String(Scene::kDefaultLightGroup)));
 }
 
+// A scene that the set-up of its agents removes again stays removed, and keeps no light group.
+TEST_F(SceneTest, ASceneRemovedWhileItsAgentsAreSetUpHasNoLightGroups) {
+    Scene& scene = MakeScene("room.scene");
+    scene.AddAgent("Chair", mhPlain);
+    Agent::SetPlacementHook([] { Scene::RemoveAll(); });
+    scene.Activate();
+    Agent::SetPlacementHook(nullptr);
+    EXPECT_TRUE(Scene::GetActiveScenes().IsEmpty());
+    EXPECT_TRUE(scene.GetLightGroups().IsEmpty());
+}
+
 // An agent's objects answer its keys for as long as they live, not as long as the agent's set: a set that
 // holds a value outlasts its agent, and a change to it afterwards reaches neither the scene nor the camera
 // that the agent had.

@@ -247,6 +247,23 @@ TEST_F(ScriptHost, CoroutinesOfTheScriptsOwnResumeAsEver) {
     for (const auto& [script, results] : cases) EXPECT_THAT(Run(script), ElementsAreArray(results)) << script;
 }
 
+// The guard against endless loops counts the instructions of whichever coroutine runs, and only the calls of
+// one that it has armed end the count: a coroutine resumed, or resumed into, while the count runs, goes on
+// calling functions for as long as it likes, and one that loops without them is still stopped.
+TEST_F(ScriptHost, ACoroutineThatCallsFunctionsIsNoEndlessLoopAcrossAResume) {
+    Run("function calls() local n = 0 local function f() n = n + 1 end for i = 1, 200000 do f() end return n "
+        "end");
+    const char* const cases[] = {
+        "local co = coroutine.create(calls) for i = 1, 30000 do end return select(2, coroutine.resume(co))",
+        "local co = coroutine.create(function() for i = 1, 30000 do end coroutine.yield() end)"
+        " coroutine.resume(co) return calls()",
+        "local f = coroutine.wrap(calls) for i = 1, 30000 do end return f()",
+    };
+    for (const char* script : cases) EXPECT_THAT(Run(script), ElementsAre("200000")) << script;
+    EXPECT_THAT(Run("return coroutine.resume(coroutine.create(function() while true do end end))"),
+                ElementsAre("false", HasSubstr("LUA infinite loop detected!")));
+}
+
 // What the interpreter says as it refuses a step at the depth of calls, or as it ends a step whose error came
 // while it handled another, needs no room: a chain of wakes in a full heap stops at that depth and goes on at
 // the next frame, and so does a chain whose deepest thread fills the heap and then errs in that way.
