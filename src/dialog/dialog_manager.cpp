@@ -1,5 +1,6 @@
 #include "dialog/dialog_manager.h"
 
+#include <limits>
 #include <utility>
 
 #include "acting/style.h"
@@ -99,12 +100,15 @@ void DialogManager::ForgetResource(const DialogResource& resource) {
     }
 }
 
+// The ids wrap round to 1 after the largest, past those still in use.
 int DialogManager::TakeID() {
+    const auto advance = [this] { mNextID = mNextID == std::numeric_limits<int>::max() ? 1 : mNextID + 1; };
     while (mRunning.contains(mNextID) || (mPendingStart && mPendingStart->mID == mNextID) ||
-           mPendingSoloItems.contains(mNextID) || mNextID <= 0) {
-        mNextID = mNextID <= 0 ? 1 : mNextID + 1;
-    }
-    return mNextID++;
+           mPendingSoloItems.contains(mNextID))
+        advance();
+    const int id = mNextID;
+    advance();
+    return id;
 }
 
 int DialogManager::RunDialog(const Handle<DialogResource>& resource, std::string_view name,
