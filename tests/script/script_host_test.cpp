@@ -255,8 +255,8 @@ TEST_F(ScriptHost, ACoroutineThatCallsFunctionsIsNoEndlessLoopAcrossAResume) {
         "end");
     const char* const cases[] = {
         "local co = coroutine.create(calls) for i = 1, 30000 do end return select(2, coroutine.resume(co))",
-        "local co = coroutine.create(function() for i = 1, 30000 do end coroutine.yield() end)"
-        " coroutine.resume(co) return calls()",
+        ("local co = coroutine.create(function() for i = 1, 30000 do end coroutine.yield() end)"
+         " coroutine.resume(co) return calls()"),
         "local f = coroutine.wrap(calls) for i = 1, 30000 do end return f()",
     };
     for (const char* script : cases) EXPECT_THAT(Run(script), ElementsAre("200000")) << script;
