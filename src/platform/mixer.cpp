@@ -366,8 +366,11 @@ void Mixer::SetPaused(int voice, bool paused) {
 bool Mixer::Seek(int voice, double seconds) {
     const std::lock_guard lock(mMutex);
     const std::shared_ptr<Voice> found = Find(voice);
-    if (!found || seconds < 0.0) return false;
+    if (!found) return false;
     const double frame = seconds * found->mSampleRate;
+    // A time that is no number, or that no count of frames reaches, names no frame of any sound.
+    constexpr auto kNoFrame = static_cast<double>(std::numeric_limits<std::int64_t>::max());
+    if (!(frame >= 0.0 && frame < kNoFrame)) return false;
     if (found->mFrames > 0 && frame >= static_cast<double>(found->mFrames)) return false;
     found->mbFinished = false;
     if (!found->IsStream()) {

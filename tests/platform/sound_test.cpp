@@ -278,6 +278,24 @@ TEST(MixerTime, LoopingPausingSeekingAndMuting) {
     EXPECT_EQ(mixer.Play(nullptr, {}), 0);
 }
 
+// A seek to a time that is no number or lies past every frame a count can name is refused, of a whole sound
+// and of a stream alike, and the voice plays on from where it was.
+TEST(MixerTime, SeeksToTimesBeyondAnyFrameAreRefused) {
+    const std::vector<std::uint8_t> file =
+        EncodeSoundFile(MakeTone(300.0, 1.0, kRate), 1, kRate, SoundFileKind::eWav);
+    for (const double seconds : {std::nan(""), HUGE_VAL, -HUGE_VAL, 1e300}) {
+        Mixer mixer;
+        const int whole = mixer.Play(Tone(440.0, 1.0), {.mbLooping = true});
+        const int stream = mixer.PlayStream(OpenBytes(file), {.mbLooping = true});
+        RenderSeconds(mixer, 0.1, true);
+        EXPECT_FALSE(mixer.Seek(whole, seconds)) << seconds;
+        EXPECT_FALSE(mixer.Seek(stream, seconds)) << seconds;
+        EXPECT_GT(SoundingFrames(RenderSeconds(mixer, 0.1, true), 2), 0) << seconds;
+        EXPECT_THAT(mixer.GetPosition(whole), DoubleNear(0.2, 0.03)) << seconds;
+        EXPECT_THAT(mixer.GetPosition(stream), DoubleNear(0.2, 0.03)) << seconds;
+    }
+}
+
 // A stream plays exactly what the whole sound plays, also across a loop and after a seek.
 TEST(MixerStreams, StreamMatchesTheDecodedSound) {
     const std::vector<std::uint8_t> file =
