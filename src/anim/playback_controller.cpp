@@ -284,12 +284,25 @@ void PlaybackController::Update(float gameDt, float realDt) {
 
 void PlaybackController::Advance(float gameDt, float realDt) {
     const float dt = mFlags.Has(kTimeSyncDisabled) ? realDt : gameDt;
-    const float base = mFlags.Has(kFollowsParentTime) && mpParent ? mpParent->GetTime() : mTime;
-    float time = base + mTimeScale * dt * GetSceneTimeScale();
+    const bool ownTime = !(mFlags.Has(kFollowsParentTime) && mpParent);
+    const float base = ownTime ? mTime : mpParent->GetTime();
+    // Late in a long controller a step can be finer than the time's precision: what rounding left out of the
+    // last step is carried into this one, while nobody has set the time since.
+    const float carry = ownTime && mTime == mCarriedTime ? mTimeCarry : 0.0f;
+    const double exact = static_cast<double>(base) + (mTimeScale * dt * GetSceneTimeScale()) + carry;
+    float time = static_cast<float>(exact);
+    mTimeCarry = 0.0f;
     if (mFlags.Has(kFadeActive)) StepFade(gameDt);
 
     const float start = mPlayRangeStart, end = mPlayRangeEnd, range = end - start;
-    if (start <= time && time <= end) return SetTime(time);
+    if (start <= time && time <= end) {
+        SetTime(time);
+        if (ownTime && mTime == time) {
+            mTimeCarry = static_cast<float>(exact - time);
+            mCarriedTime = mTime;
+        }
+        return;
+    }
 
     if (mFlags.Has(kLooping)) {
         // A step that is no number cannot wrap, and a range with no length needs no wrapping.

@@ -191,6 +191,9 @@ private:
     float mPlayRangeEnd = 0.0f;
     float mFadeRate = 0.0f;
     float mFadeTarget = 0.0f;
+    // What rounding left out of the last advance, and the time that advance set.
+    float mTimeCarry = 0.0f;
+    float mCarriedTime = 0.0f;
     std::vector<HandleLock<void>> mResources;
     Ptr<PlaybackController> mpParent;
     WeakPtr<Scene> mScene{};

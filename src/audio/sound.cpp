@@ -101,6 +101,14 @@ bool PlaysForward(const PlaybackController& controller) {
     return clock->mTimeScale * clock->GetSceneTimeScale() >= 0.0f;
 }
 
+// Whether a time was set on the controller, or on a timeline above it, that its sound has not sought to yet.
+bool TimeSetExplicitly(const PlaybackController& controller) {
+    for (const PlaybackController* timeline = &controller; timeline; timeline = timeline->GetParent()) {
+        if (timeline->mFlags.Has(PlaybackController::kTimeSetExplicitly)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 void Sound::Update() {
@@ -154,7 +162,7 @@ void Sound::Update() {
     mixer->SetPitch(mVoice, mPitch);
     mixer->SetPaused(mVoice, paused);
     UpdateChannelGroup();
-    if (controller.mFlags.Has(PlaybackController::kTimeSetExplicitly)) {
+    if (TimeSetExplicitly(controller)) {
         Seek(time);
         controller.mFlags.Clear(PlaybackController::kTimeSetExplicitly);
     }
@@ -178,6 +186,13 @@ void Sound::Stop() {
 
 void Sound::UpdateAll() {
     SoundList().ForEach([](Sound& sound) { sound.Update(); });
+    // A time set on a timeline is for every sound under it: the mark goes once all of them have sought.
+    SoundList().ForEach([](const Sound& sound) {
+        if (!sound.mpController) return;
+        for (PlaybackController* timeline = sound.mpController->GetParent(); timeline;
+             timeline = timeline->GetParent())
+            timeline->mFlags.Clear(PlaybackController::kTimeSetExplicitly);
+    });
 }
 
 void Sound::ReleaseAll() {

@@ -226,6 +226,7 @@ void Mixer::Pump() {
                 // Seeking is file work, which the audio thread must not wait for.
                 const bool sought = decoder.Seek(seek);
                 rewound = false;
+                if (!sought && seek > 0 && StartLoopOver(*voice, generation)) continue;
                 const std::lock_guard buffer(voice->mBufferMutex);
                 if (voice->mGeneration != generation) continue;
                 voice->mNextFrame = voice->mFirst;
@@ -257,6 +258,23 @@ void Mixer::Pump() {
             voice->mbDecoderEnded = ended;
         }
     }
+}
+
+bool Mixer::StartLoopOver(Voice& voice, std::int64_t generation) {
+    {
+        const std::lock_guard lock(mMutex);
+        if (!voice.mSettings.mbLooping) return false;
+    }
+    if (!voice.mpDecoder->Seek(0)) return false;
+    const std::lock_guard lock(mMutex);
+    const std::lock_guard buffer(voice.mBufferMutex);
+    // A seek asked for since is taken up next.
+    if (voice.mGeneration != generation) return true;
+    voice.mCursor = 0.0;
+    voice.mFirst = voice.mCount = voice.mNextFrame = 0;
+    voice.mbDecoderEnded = false;
+    voice.mPendingSeek = -1;
+    return true;
 }
 
 bool Mixer::LearnLength(Voice& voice, std::int64_t generation) {
@@ -366,8 +384,11 @@ void Mixer::SetPaused(int voice, bool paused) {
 bool Mixer::Seek(int voice, double seconds) {
     const std::lock_guard lock(mMutex);
     const std::shared_ptr<Voice> found = Find(voice);
-    if (!found || seconds < 0.0) return false;
+    if (!found) return false;
     const double frame = seconds * found->mSampleRate;
+    // A time that is no number, or that no count of frames reaches, names no frame of any sound.
+    constexpr auto kNoFrame = static_cast<double>(std::numeric_limits<std::int64_t>::max());
+    if (!(frame >= 0.0 && frame < kNoFrame)) return false;
     if (found->mFrames > 0 && frame >= static_cast<double>(found->mFrames)) return false;
     found->mbFinished = false;
     if (!found->IsStream()) {

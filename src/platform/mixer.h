@@ -113,6 +113,9 @@ private:
     [[nodiscard]] std::shared_ptr<Voice> Find(int voice) const;
     void MixVoice(Voice& voice, std::span<float> samples);
     void StreamLoop();
+    // After its decoder refused a seek: a looping stream starts over from its first frame, when the decoder
+    // can go there; answers whether it did.
+    bool StartLoopOver(Voice& voice, std::int64_t generation);
     // At the end of a stream's decoder: learns the stream's length and answers whether it loops.
     bool LearnLength(Voice& voice, std::int64_t generation);
 

@@ -111,6 +111,25 @@ TEST_F(Controllers, LoopCountsEveryWrapAtOnce) {
     }
 }
 
+// Steps far finer than the time's own precision, as of a fast frame rate or a slowed clock late in a long
+// controller, still add up to the time that passed, rather than round away or run fast.
+TEST_F(Controllers, FineStepsAddUpLateInALongController) {
+    struct Case {
+        float mLength, mFrom, mStep;
+        int mFrames;
+    };
+    for (const Case& test : {Case{4000.0f, 2500.0f, 1e-4f, 10000}, Case{600.0f, 550.0f, 1e-3f, 1000},
+                             Case{1200.0f, 1100.0f, 7e-5f, 10000}}) {
+        SCOPED_TRACE(test.mStep);
+        const Ptr<PlaybackController> controller = MakeController(test.mLength);
+        Start(*controller, test.mStep);
+        controller->SetTime(test.mFrom);
+        for (int frame = 0; frame < test.mFrames; ++frame)
+            PlaybackController::UpdateAll(test.mStep, test.mStep);
+        EXPECT_NEAR(controller->mTime, test.mFrom + static_cast<float>(test.mFrames) * test.mStep, 1e-3f);
+    }
+}
+
 TEST_F(Controllers, AStepThatIsNoNumberIsABadTime) {
     const Ptr<PlaybackController> controller = MakeController(1.0f);
     controller->mFlags.Set(Flag::kLooping);

@@ -164,6 +164,29 @@ TEST_F(SoundTest, TheSoundIsHeardWhereItsControllersTimeLiesInsideIt) {
     EXPECT_EQ(Level(), 0.0f);
 }
 
+// A time set on a timeline above the sounds, as a script sets a chore's, is heard by every sound under it,
+// also forwards, and its mark goes once they have sought.
+TEST_F(SoundTest, SoundsUnderATimelineSeekToTheTimeSetOnIt) {
+    const Ptr<PlaybackController> timeline = new PlaybackController;
+    timeline->SetLength(1.0f);
+    std::vector<Sound*> sounds;
+    for (int i = 0; i < 2; ++i) {
+        const Ptr<PlaybackController> resource = new PlaybackController;
+        resource->SetLength(1.0f);
+        resource->mFlags.Set(PlaybackController::kFollowsParentTime);
+        resource->SetParent(timeline);
+        sounds.push_back(PlaySoundUnder(mhTone, *resource));
+        ASSERT_TRUE(sounds.back());
+    }
+    timeline->Play();
+    (void)Level();
+    timeline->SetTime(0.6f);
+    timeline->mFlags.Set(PlaybackController::kTimeSetExplicitly);
+    SoundSystem::Update();
+    for (const Sound* sound : sounds) EXPECT_NEAR(Mixer().GetPosition(sound->GetVoice()), 0.6, 0.001);
+    EXPECT_FALSE(timeline->mFlags.Has(PlaybackController::kTimeSetExplicitly));
+}
+
 // Sounds made here hang on their controller under names of their own; a line plays its voice as a voice.
 TEST_F(SoundTest, ControllersOwnTheirSounds) {
     EXPECT_NE(PlaybackController::MakeAnonymousName(), PlaybackController::MakeAnonymousName());

@@ -278,6 +278,24 @@ TEST(MixerTime, LoopingPausingSeekingAndMuting) {
     EXPECT_EQ(mixer.Play(nullptr, {}), 0);
 }
 
+// A seek to a time that is no number or lies past every frame a count can name is refused, of a whole sound
+// and of a stream alike, and the voice plays on from where it was.
+TEST(MixerTime, SeeksToTimesBeyondAnyFrameAreRefused) {
+    const std::vector<std::uint8_t> file =
+        EncodeSoundFile(MakeTone(300.0, 1.0, kRate), 1, kRate, SoundFileKind::eWav);
+    for (const double seconds : {std::nan(""), HUGE_VAL, -HUGE_VAL, 1e300}) {
+        Mixer mixer;
+        const int whole = mixer.Play(Tone(440.0, 1.0), {.mbLooping = true});
+        const int stream = mixer.PlayStream(OpenBytes(file), {.mbLooping = true});
+        RenderSeconds(mixer, 0.1, true);
+        EXPECT_FALSE(mixer.Seek(whole, seconds)) << seconds;
+        EXPECT_FALSE(mixer.Seek(stream, seconds)) << seconds;
+        EXPECT_GT(SoundingFrames(RenderSeconds(mixer, 0.1, true), 2), 0) << seconds;
+        EXPECT_THAT(mixer.GetPosition(whole), DoubleNear(0.2, 0.03)) << seconds;
+        EXPECT_THAT(mixer.GetPosition(stream), DoubleNear(0.2, 0.03)) << seconds;
+    }
+}
+
 // A stream plays exactly what the whole sound plays, also across a loop and after a seek.
 TEST(MixerStreams, StreamMatchesTheDecodedSound) {
     const std::vector<std::uint8_t> file =
@@ -324,12 +342,12 @@ public:
             mpSeeking->set_value();
             mRelease.wait();
         }
-        if (mbRefuse || frame < 0 || frame > mFormat.mFrames) return false;
+        if (frame >= mRefuseFrom || frame < 0 || frame > mFormat.mFrames) return false;
         mNext = frame;
         return true;
     }
 
-    bool mbRefuse = false;
+    std::int64_t mRefuseFrom = std::numeric_limits<std::int64_t>::max();
     std::promise<void>* mpSeeking = nullptr;
     std::shared_future<void> mRelease;
 
@@ -338,18 +356,33 @@ private:
 };
 
 // A seek that the decoder refuses leaves it where it was: the stream then ends, rather than play on from
-// there under the numbers of the frames asked for, which would also teach it a wrong length at its end.
-TEST(MixerStreams, ARefusedSeekEndsTheStream) {
-    Mixer mixer;
-    auto decoder = std::make_unique<CountingDecoder>(10 * kRate);
-    CountingDecoder& counting = *decoder;
-    const int voice = mixer.PlayStream(std::move(decoder), {});
-    EXPECT_THAT(RenderSeconds(mixer, 0.25, true)[2 * 1000], FloatNear(1000e-6f, 1e-9f));
-    counting.mbRefuse = true;
-    ASSERT_TRUE(mixer.Seek(voice, 5.0));
-    EXPECT_EQ(SoundingFrames(RenderSeconds(mixer, 0.25, true), 2), 0);
-    EXPECT_FALSE(mixer.IsPlaying(voice));
-    EXPECT_EQ(mixer.GetLength(voice), 10.0);
+// there under the numbers of the frames asked for, which would also teach it a wrong length at its end. A
+// loop starts over instead, as it does at its end, when the decoder can go back to the start.
+TEST(MixerStreams, ARefusedSeekEndsTheStreamAndStartsALoopOver) {
+    struct Case {
+        bool mbLooping;
+        std::int64_t mRefuseFrom;
+        bool mbPlaysOn;
+    };
+    for (const Case& test : {Case{false, 1, false}, Case{true, 1, true}, Case{true, 0, false}}) {
+        SCOPED_TRACE(testing::Message() << test.mbLooping << test.mRefuseFrom);
+        Mixer mixer;
+        auto decoder = std::make_unique<CountingDecoder>(10 * kRate);
+        CountingDecoder& counting = *decoder;
+        const int voice = mixer.PlayStream(std::move(decoder), {.mbLooping = test.mbLooping});
+        EXPECT_THAT(RenderSeconds(mixer, 0.25, true)[2 * 1000], FloatNear(1000e-6f, 1e-9f));
+        counting.mRefuseFrom = test.mRefuseFrom;
+        ASSERT_TRUE(mixer.Seek(voice, 5.0));
+        const std::vector<float> after = RenderSeconds(mixer, 0.25, true);
+        EXPECT_EQ(mixer.IsPlaying(voice), test.mbPlaysOn);
+        EXPECT_EQ(mixer.GetLength(voice), 10.0);
+        if (!test.mbPlaysOn) {
+            EXPECT_EQ(SoundingFrames(after, 2), 0);
+            continue;
+        }
+        EXPECT_THAT(after[2 * 1000], FloatNear(1000e-6f, 1e-9f));
+        EXPECT_THAT(mixer.GetPosition(voice), DoubleNear(0.25, 0.03));
+    }
 }
 
 // A stream shorter than its buffer is decoded to its end at once; a seek then plays from there, also when the
