@@ -101,7 +101,9 @@ platform::BufferId UploadBuffer(platform::GraphicsDevice& device, platform::Devi
     return id;
 }
 
-platform::AttributeSource SourceOf(platform::GraphicsDevice& device, int attribute, K3VertexBuffer* buffer) {
+// The vertices are those of the positions stream, whose count the mesh's indices were checked against.
+platform::AttributeSource SourceOf(platform::GraphicsDevice& device, int attribute, K3VertexBuffer* buffer,
+                                   int vertexCount) {
     platform::AttributeSource source;
     source.mConstant = gStreamConstants[attribute];
     // The default alpha buffer, all ones, goes as the constant that each of its vertices reads as: the same
@@ -111,18 +113,28 @@ platform::AttributeSource SourceOf(platform::GraphicsDevice& device, int attribu
         return source;
     }
     if (!buffer || buffer->mVertSize <= 0) return source;
-    source.mBuffer = UploadBuffer(device, buffer->GetDeviceObject(), buffer->GetChange(), buffer->GetData());
-    source.mStride = buffer->mVertSize;
+    platform::AttributeSource read;
+    read.mStride = buffer->mVertSize;
+    std::int64_t valueSize = 4;
     if (attribute == platform::kAttrColor) {
-        source.mType = platform::AttributeSource::eColorBytes;
-        source.mComponents = 4;
+        read.mType = platform::AttributeSource::eColorBytes;
+        read.mComponents = 4;
+        valueSize = 1;
     } else if (attribute == platform::kAttrBoneBytes) {
-        source.mType = platform::AttributeSource::eUnsignedBytes;
-        source.mComponents = std::clamp(buffer->mVertSize, 1, 4);
+        read.mType = platform::AttributeSource::eUnsignedBytes;
+        read.mComponents = std::clamp(buffer->mVertSize, 1, 4);
+        valueSize = 1;
     } else {
-        source.mComponents = std::clamp(buffer->mVertSize / 4, 1, 4);
+        read.mComponents = std::clamp(buffer->mVertSize / 4, 1, 4);
     }
-    return source;
+    // A stream that the last vertex would read past the end of, one of fewer vertices or of vertices
+    // smaller than its values, goes as its constant, as an absent one does.
+    const std::int64_t end =
+        std::int64_t{std::max(vertexCount, 1) - 1} * read.mStride + read.mComponents * valueSize;
+    if (end > std::ssize(buffer->GetData())) return source;
+    read.mConstant = source.mConstant;
+    read.mBuffer = UploadBuffer(device, buffer->GetDeviceObject(), buffer->GetChange(), buffer->GetData());
+    return read;
 }
 
 int PrimitiveIndexCount(platform::Primitive primitive, int primitiveCount) {
@@ -544,8 +556,11 @@ void PrepareDraw(Renderer& renderer) {
     }
     const std::uint64_t bufferChange = GetLastBufferChange();
     if (renderer.mbStreamsChanged || renderer.mSeenBufferChange != bufferChange) {
+        const K3VertexBuffer* positions = renderer.mStreams[platform::kAttrPosition];
+        const int vertexCount = positions ? positions->mNumVerts : 0;
         for (int attribute = 0; attribute < platform::kAttributeCount; ++attribute) {
-            device.SetAttribute(attribute, SourceOf(device, attribute, renderer.mStreams[attribute]));
+            device.SetAttribute(attribute,
+                                SourceOf(device, attribute, renderer.mStreams[attribute], vertexCount));
         }
         if (K3IndexBuffer* indices = renderer.mpIndices) {
             device.SetIndexBuffer(

@@ -155,6 +155,20 @@ TEST_F(MeshDrawing, TheDefaultAlphaIsOneForEveryVertexOfALargeMesh) {
     }
 }
 
+// A stream of fewer vertices than the positions, or of vertices smaller than one value, would be read past
+// its end: it goes as its attribute's constant, as an absent one does.
+TEST_F(MeshDrawing, AStreamShorterThanThePositionsIsReadAsItsConstant) {
+    RenderDevice::SetWorldTransform({0, 0, 5}, {}, 1.0f);
+    K3VertexBuffer alpha;
+    Fill(alpha, K3VertexBuffer::eVertexAlpha, std::vector<float>(4, 1.0f));
+    Quad quad(4);
+    quad.mpTexture = &mTexture;
+    quad.mSet.mAlphaMode = RenderDevice::kBlendAlphaTest;
+    quad.mpAlpha = &alpha;
+    quad.Draw("Simple");
+    EXPECT_GT(Coverage(RenderDevice::GetDevice()->ReadBackBuffer()).first.mWidth, 0);
+}
+
 TEST_F(MeshDrawing, ASkinnedQuadFollowsItsBoneAndDrawsLikeTheRigidOneAtRest) {
     RenderDevice::SetWorldTransform({0, 0, 5}, {}, 1.0f);
     mQuad.Draw("Simple");
