@@ -164,7 +164,8 @@ void Subtitle::BindDisplayAgent(Agent& agent) {
     if (mpDisplayAgent.Get() == &agent) return;
     ReleaseDisplayAgent();
     mpDisplayAgent = WeakPtr<Agent>(&agent);
-    if (mbHidden) return;
+    // A line that has ended shows nothing: without its controller, nothing would take the text down again.
+    if (mbHidden || mbCompleted) return;
     if (RenderObject_Text* text = TextOf(&agent)) {
         text->SetText(GetDisplayText());
         text->SetPlaybackController(mpController.Get());
