@@ -94,6 +94,8 @@ private:
     Handle<LanguageResource> mhLine;
     Ptr<PlaybackController> mpController;
     WeakPtr<Agent> mpDisplayAgent;
+    // What it put on the display agent's text.
+    String mShownText;
     bool mbAdvanceToEnd = false;
     bool mbHidden = false;
     bool mbInSequence = false;

@@ -241,6 +241,18 @@ TEST_F(SubtitleFunctions, ASubtitleWhoseLineHasEndedShowsNothing) {
     EXPECT_EQ(TextOf("Sign").mText, "");
 }
 
+TEST_F(SubtitleFunctions, ALineThatEndsInAnotherLanguageTakesItsTextDown) {
+    const int id = Say(42)->GetID();
+    EXPECT_EQ(TextOf("Label").mText, "Hi  there");
+    LanguageDatabase german;
+    AddLine(german, 42, "Hallo", "Guide");
+    WriteResource("german.langdb", german);
+    LanguageDatabase::SetGameDatabase("german.langdb");
+    for (int frame = 0; frame < 8; ++frame) Frame(0.5f);
+    EXPECT_FALSE(Subtitle::FindByID(id));
+    EXPECT_EQ(TextOf("Label").mText, "");
+}
+
 TEST_F(SubtitleFunctions, AnOpenedSceneStartsWithoutSequences) {
     Say(42);
     Say(42);
