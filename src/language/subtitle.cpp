@@ -164,9 +164,11 @@ void Subtitle::BindDisplayAgent(Agent& agent) {
     if (mpDisplayAgent.Get() == &agent) return;
     ReleaseDisplayAgent();
     mpDisplayAgent = WeakPtr<Agent>(&agent);
-    if (mbHidden) return;
+    // A line that has ended shows nothing: without its controller, nothing would take the text down again.
+    if (mbHidden || mbCompleted) return;
     if (RenderObject_Text* text = TextOf(&agent)) {
-        text->SetText(GetDisplayText());
+        mShownText = GetDisplayText();
+        text->SetText(mShownText);
         text->SetPlaybackController(mpController.Get());
     }
 }
@@ -176,7 +178,8 @@ void Subtitle::ReleaseDisplayAgent() {
     mpDisplayAgent = WeakPtr<Agent>();
     if (!text || !mpController || text->GetPlaybackController() != mpController.Get()) return;
     text->SetPlaybackController(nullptr);
-    if (text->mText == GetDisplayText()) text->SetText(String());
+    // The line may read otherwise by now, in another language.
+    if (text->mText == mShownText) text->SetText(String());
 }
 
 void Subtitle::PeriodicCall() {

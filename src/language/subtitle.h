@@ -69,8 +69,8 @@ public:
 
     // It finishes at its next update.
     void AdvanceToEnd() { mbAdvanceToEnd = true; }
-    // The agent's text shows the line, paced by the subtitle's controller; the previous agent's text lets go
-    // of it.
+    // The agent's text shows the line, paced by the subtitle's controller, unless the line has ended; the
+    // previous agent's text lets go of it.
     void BindDisplayAgent(Agent& agent);
     // The spoken part of the line: without director's comments and acting commands.
     [[nodiscard]] String GetDisplayText() const;
@@ -94,6 +94,8 @@ private:
     Handle<LanguageResource> mhLine;
     Ptr<PlaybackController> mpController;
     WeakPtr<Agent> mpDisplayAgent;
+    // What it put on the display agent's text.
+    String mShownText;
     bool mbAdvanceToEnd = false;
     bool mbHidden = false;
     bool mbInSequence = false;

@@ -218,6 +218,41 @@ TEST_F(SubtitleFunctions, DisplayAgentsTakeAndLetGoOfTheText) {
     EXPECT_EQ(subtitle->GetDisplayAgent(), Agent::FindAgent("Sign"));
 }
 
+TEST_F(SubtitleFunctions, ASubtitleWhoseLineHasEndedShowsNothing) {
+    // Made under a controller that has completed already: the create callback binds Label.
+    Ptr<PlaybackController> ended = new PlaybackController();
+    mControllers.push_back(ended);
+    ended->SetLength(1.0f);
+    ended->Complete();
+    ASSERT_TRUE(Subtitle::Create(Handle<LanguageResource>("42.langres"), *ended));
+    Frame(0.1f);
+    EXPECT_TRUE(Subtitle::GetAll().IsEmpty());
+    EXPECT_EQ(TextOf("Label").mText, "");
+
+    // Bound by a script between the end of its line and its going.
+    const int id = Say(42)->GetID();
+    Run("SubtitleUnbindDisplayAgent(" + std::to_string(id) + ", 'Label')");
+    for (int frame = 0; frame < 4; ++frame) Frame(0.5f);
+    PlaybackController::UpdateAll(0.5f, 0.5f);
+    ASSERT_TRUE(Subtitle::FindByID(id));
+    Run("SubtitleBindDisplayAgent(" + std::to_string(id) + ", 'Sign')");
+    Periodic::CallAll();
+    EXPECT_FALSE(Subtitle::FindByID(id));
+    EXPECT_EQ(TextOf("Sign").mText, "");
+}
+
+TEST_F(SubtitleFunctions, ALineThatEndsInAnotherLanguageTakesItsTextDown) {
+    const int id = Say(42)->GetID();
+    EXPECT_EQ(TextOf("Label").mText, "Hi  there");
+    LanguageDatabase german;
+    AddLine(german, 42, "Hallo", "Guide");
+    WriteResource("german.langdb", german);
+    LanguageDatabase::SetGameDatabase("german.langdb");
+    for (int frame = 0; frame < 8; ++frame) Frame(0.5f);
+    EXPECT_FALSE(Subtitle::FindByID(id));
+    EXPECT_EQ(TextOf("Label").mText, "");
+}
+
 TEST_F(SubtitleFunctions, AnOpenedSceneStartsWithoutSequences) {
     Say(42);
     Say(42);

@@ -1,5 +1,6 @@
 #include <set>
 
+#include "chore/chore_inst.h"
 #include "dlg/nodes/dlg_node_chooser.h"
 #include "dlg/nodes/dlg_node_chore.h"
 #include "dlg/nodes/dlg_node_jump.h"
@@ -257,6 +258,10 @@ TEST_F(DlgRun, AChoreNodeHoldsTheRunUntilItsChoreCompletes) {
     Manager().GetInstance(again)->GetCurrentNodeInstance()->RequestStop();
     Frame();
     EXPECT_FALSE(Manager().GetInstance(again));
+    // Nothing can play the stopped chore again: its instance goes with it.
+    Frame();
+    PlaybackController::DeleteUnreferenced();
+    EXPECT_TRUE(ChoreInst::GetAll().IsEmpty());
 }
 
 TEST_F(DlgRun, AChooserRunsTheFirstOptionThatHoldsAndIsDoneAfterItsChain) {

@@ -1,5 +1,7 @@
 #include "dlg/run/dlg_node_instance.h"
 
+#include <utility>
+
 #include "dlg/nodes/dlg_node_chore.h"
 #include "dlg/nodes/dlg_node_exchange.h"
 #include "dlg/nodes/dlg_node_exit.h"
@@ -140,10 +142,13 @@ DlgNodeInstance::State DlgNodeInstanceChore::Update() {
     return mState;
 }
 
+// Nothing can play the chore again once the node lets go of it: it completes, so that it and what it shows, a
+// line's subtitle among them, go rather than stay stopped for ever.
 void DlgNodeInstanceChore::Stop() {
-    if (!mpController) return;
-    if (!mpController->mFlags.Has(PlaybackController::kCompleted)) mpController->Stop();
-    mpController = nullptr;
+    const Ptr<PlaybackController> controller = std::exchange(mpController, nullptr);
+    if (!controller || controller->mFlags.Has(PlaybackController::kCompleted)) return;
+    controller->Stop();
+    controller->Complete();
 }
 
 DlgNodeInstanceWait::DlgNodeInstanceWait(const DlgContext& parent, const DlgNode& node)

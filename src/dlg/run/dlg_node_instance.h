@@ -112,7 +112,7 @@ public:
     using DlgNodeInstance::DlgNodeInstance;
     void AcceptVisitor(DlgContextVisitor& visitor) override { visitor.VisitChore(*this); }
     [[nodiscard]] State Update() override;
-    // Stops the chore unless it has completed.
+    // Stops and completes the chore unless it has completed.
     void Stop() override;
 
 private:
