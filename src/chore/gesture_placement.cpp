@@ -74,8 +74,10 @@ void Chore::GetGaps(DCArray<TRange<float>>& out, const DCArray<TRange<float>>& r
 
 bool Chore::FitGestureScale(float& scale, float length, float preDelay, float postDelay,
                             const TRange<float>& scaleRange, float available) {
+    // Written so that a room or a scale of no number fits nothing, else a range without an end would take
+    // gestures without end.
     const float room = available - preDelay - postDelay;
-    if (room < scaleRange.min * length) {
+    if (!(room >= scaleRange.min * length)) {
         scale = -1.0f;
         return false;
     }
