@@ -226,6 +226,8 @@ void ActingPaletteClass::RemoveGroup(int id, bool deletePalettes) {
     const auto found =
         std::ranges::find(mPaletteGroupPtrs, id, [](const auto& group) { return group->miUniqueID; });
     if (found != mPaletteGroupPtrs.end()) mPaletteGroupPtrs.erase(found);
+    // A kept choice of the group that goes would answer no group from then on.
+    if (mChosenGroupID == id) mChosenGroupID = UID::InvalidID;
 }
 
 bool ActingPaletteClass::SetDefaultPaletteGroup(int id) {

@@ -183,6 +183,15 @@ TEST_F(Acting, GroupsAreDrawnByWeight) {
     for (const auto& group : paletteClass.mPaletteGroupPtrs) group->mWeight = 0.0f;
     paletteClass.mChosenGroupID = UID::InvalidID;
     EXPECT_EQ(paletteClass.ChooseGroup(false), nullptr);
+
+    // A kept choice whose group goes is drawn again.
+    paletteClass.mPaletteGroupPtrs[2]->mWeight = 1.0f;
+    ASSERT_EQ(paletteClass.ChooseGroup(true)->miUniqueID, third);
+    paletteClass.RemoveGroup(third, false);
+    paletteClass.mPaletteGroupPtrs[1]->mWeight = 1.0f;
+    const ActingPaletteGroup* redrawn = paletteClass.ChooseGroup(true);
+    ASSERT_NE(redrawn, nullptr);
+    EXPECT_EQ(redrawn->mName, "never");
 }
 
 // A weight that is negative or no number counts as 0, in the total as in the running sums.
