@@ -198,8 +198,10 @@ void Chore::PlaceAgentGestures(ChoreAgent& agent, ActingPalette& palette,
                 target->mResourceGroupInclude = groups.mGroups;
             }
             const bool natural = scale < 0.0f || std::fabs(scale - 1.0f) <= 1e-6f;
+            // A contribution of no number is a full one.
+            const float contribution = picked->GetContributionRange()->Random();
             target->AddBlock(start, fade, kGestureTangentMode, pre, post, natural ? -1.0f : length * scale,
-                             true, picked->GetContributionRange()->Random());
+                             true, std::isfinite(contribution) ? contribution : 1.0f);
             if (!group.empty()) target->SetResourceGroupInclude(group, 1.0f);
             if (created) {
                 target->mAAStatus = ChoreResource::eAAGenerated;
