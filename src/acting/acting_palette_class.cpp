@@ -1,5 +1,7 @@
 #include "acting/acting_palette_class.h"
 
+#include <cmath>
+
 #include "acting/palette_class_status.h"
 
 #include "core/console.h"
@@ -140,18 +142,22 @@ bool ActingPaletteClass::AnyPaletteHasResource() const {
                                [](const auto& palette) { return palette->HasAvailableResource(); });
 }
 
-// The highest draw lands on the total, past every running sum; it takes the last group that has a weight.
+// The highest draw lands on the total, past every running sum; it takes the last group that has a weight. A
+// weight that is negative or no number counts as 0, so that it neither is drawn nor takes others' share.
 ActingPaletteGroup* ActingPaletteClass::ChooseGroup(bool keep) {
+    const auto weightOf = [](const ActingPaletteGroup& group) {
+        return std::isfinite(group.mWeight) && group.mWeight > 0.0f ? group.mWeight : 0.0f;
+    };
     if (mChosenGroupID == UID::InvalidID) {
         float total = 0.0f;
-        for (const std::unique_ptr<ActingPaletteGroup>& group : mPaletteGroupPtrs) total += group->mWeight;
+        for (const std::unique_ptr<ActingPaletteGroup>& group : mPaletteGroupPtrs) total += weightOf(*group);
         const float draw = total * Random::NextFraction();
         const double threshold = static_cast<double>(draw) + 1e-6;
         float sum = 0.0f;
         const ActingPaletteGroup* lastWeighted = nullptr;
         for (const std::unique_ptr<ActingPaletteGroup>& group : mPaletteGroupPtrs) {
-            sum += group->mWeight;
-            if (group->mWeight > 0.0f) lastWeighted = group.get();
+            sum += weightOf(*group);
+            if (weightOf(*group) > 0.0f) lastWeighted = group.get();
             if (static_cast<double>(sum) > threshold) {
                 mChosenGroupID = group->miUniqueID;
                 break;
@@ -220,6 +226,8 @@ void ActingPaletteClass::RemoveGroup(int id, bool deletePalettes) {
     const auto found =
         std::ranges::find(mPaletteGroupPtrs, id, [](const auto& group) { return group->miUniqueID; });
     if (found != mPaletteGroupPtrs.end()) mPaletteGroupPtrs.erase(found);
+    // A kept choice of the group that goes would answer no group from then on.
+    if (mChosenGroupID == id) mChosenGroupID = UID::InvalidID;
 }
 
 bool ActingPaletteClass::SetDefaultPaletteGroup(int id) {

@@ -64,7 +64,8 @@ public:
     // An empty name becomes the first free "New Group N".
     ActingPaletteGroup& AddGroup(const String& name);
     ActingPaletteGroup& AddDefaultGroup();
-    // The default group is never removed. The group's palettes go with it, or join the default group.
+    // The default group is never removed. The group's palettes go with it, or join the default group; a
+    // kept choice of it is dropped.
     void RemoveGroup(int id, bool deletePalettes);
     bool SetDefaultPaletteGroup(int id);
 

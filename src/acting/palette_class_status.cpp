@@ -146,7 +146,15 @@ void ActingPaletteClass::DeleteAllStatuses() {
     DeleteStatuses([](const Status&) { return true; });
 }
 
+// The idles that the statuses play fade out first, since once their statuses are gone nothing would end them.
 void ActingPaletteClass::DeleteStatusesOf(const ActingPaletteClass& paletteClass) {
+    for (const auto& [name, statuses] : GetRegistry()) {
+        for (const std::unique_ptr<Status>& status : statuses) {
+            if (status->mpPaletteClass == &paletteClass && status->mpController &&
+                (status->mState == Status::eTransitioningIn || status->mState == Status::eActive))
+                status->TransitionOut(-1.0f);
+        }
+    }
     DeleteStatuses([&](const Status& status) { return status.mpPaletteClass == &paletteClass; });
 }
 

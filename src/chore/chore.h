@@ -183,7 +183,8 @@ public:
                                 const DCArray<TRange<float>>& b);
     // The gaps between the ranges within the chore's length.
     void GetGaps(DCArray<TRange<float>>& out, const DCArray<TRange<float>>& ranges) const;
-    // False, with scale -1, when not even the smallest scale fits.
+    // False, with scale -1, when not even the smallest scale fits, or when the room or the smallest scale is
+    // no number.
     static bool FitGestureScale(float& scale, float length, float preDelay, float postDelay,
                                 const TRange<float>& scaleRange, float available);
     [[nodiscard]] bool HasStyleGuideRefs();

@@ -74,8 +74,10 @@ void Chore::GetGaps(DCArray<TRange<float>>& out, const DCArray<TRange<float>>& r
 
 bool Chore::FitGestureScale(float& scale, float length, float preDelay, float postDelay,
                             const TRange<float>& scaleRange, float available) {
+    // Written so that a room or a scale of no number fits nothing, else a range without an end would take
+    // gestures without end.
     const float room = available - preDelay - postDelay;
-    if (room < scaleRange.min * length) {
+    if (!(room >= scaleRange.min * length)) {
         scale = -1.0f;
         return false;
     }
@@ -196,8 +198,10 @@ void Chore::PlaceAgentGestures(ChoreAgent& agent, ActingPalette& palette,
                 target->mResourceGroupInclude = groups.mGroups;
             }
             const bool natural = scale < 0.0f || std::fabs(scale - 1.0f) <= 1e-6f;
+            // A contribution of no number is a full one.
+            const float contribution = picked->GetContributionRange()->Random();
             target->AddBlock(start, fade, kGestureTangentMode, pre, post, natural ? -1.0f : length * scale,
-                             true, picked->GetContributionRange()->Random());
+                             true, std::isfinite(contribution) ? contribution : 1.0f);
             if (!group.empty()) target->SetResourceGroupInclude(group, 1.0f);
             if (created) {
                 target->mAAStatus = ChoreResource::eAAGenerated;

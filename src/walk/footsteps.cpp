@@ -1,5 +1,7 @@
 #include "walk/footsteps.h"
 
+#include <algorithm>
+
 #include "anim/playback_controller.h"
 #include "audio/sound.h"
 #include "core/frame_clock.h"
@@ -50,10 +52,13 @@ bool FootSteps::FootStepMonitor::Update() {
         animator && useWalk && animator->GetForwardContribution() < kLeastWalkContribution)
         return false;
     const Vector3 foot = InAgentFrame(agent->GetWorldTransform(), mpNode->GetGlobalTransform().mTrans);
+    // Heights given the wrong way round bound the same band, else a foot that stood in it would step every
+    // other frame.
+    const float low = std::min(mMinHeight, mMaxHeight), high = std::max(mMinHeight, mMaxHeight);
     bool step = false;
     if (mbDown) {
-        if (foot.y > mMaxHeight) mbDown = false;
-    } else if (foot.y < mMinHeight) {
+        if (foot.y > high) mbDown = false;
+    } else if (foot.y < low) {
         mbDown = step = true;
     }
     mLocalPos = foot;

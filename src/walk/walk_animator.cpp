@@ -205,7 +205,8 @@ void WalkAnimator::StartIdle(const AnimOrChore& value, const IdleKind& kind) {
                            AnimationManager::kApplyAll);
     const TRange<float> scale = kind.mbScaleFromRange ? mIdleScaleRange : kIdleVariation;
     if (scale.max != scale.min) {
-        controller->mTimeScale = scale.Random();
+        // A range of no number leaves the idle at its own speed.
+        if (const float drawn = scale.Random(); std::isfinite(drawn)) controller->mTimeScale = drawn;
         controller->SetTime(controller->mLength * Random::NextFraction());
     }
     controller->SetName(stored.GetName());

@@ -195,5 +195,20 @@ TEST_F(IdleStatusTest, AnOwnerStopsItsOwnIdlesAndClearsTheStyleKeys) {
     EXPECT_FALSE(ActingPaletteClass::GetCurrentStatus("Nobody", status));
 }
 
+// The idle of a class that goes, with its guide, while it plays has nothing left to end it: it fades out
+// over its group's time rather than loop on under every later idle.
+TEST_F(IdleStatusTest, AnIdleWhoseClassGoesFadesOut) {
+    ASSERT_TRUE(Play("cross"));
+    for (int i = 0; i < 20; ++i) Frame();
+    ASSERT_EQ(Current()->mState, Status::eActive);
+    const PlaybackController& idle = *Current()->mpController;
+    mGuide.RemovePaletteClass(mpClass->miUniqueID);
+    EXPECT_TRUE(idle.mFlags.Has(PlaybackController::kFadingOut));
+    ASSERT_TRUE(ActingPaletteClass::PlayIdle("Hero", Idle("calm.anm"), -1));
+    for (int i = 0; i < 20; ++i) Frame();
+    ASSERT_EQ(PlaybackController::GetAll().GetSize(), 1);
+    EXPECT_EQ(PlaybackController::GetAll().begin()->mName, "calm.anm");
+}
+
 }  // namespace
 }  // namespace kestrune

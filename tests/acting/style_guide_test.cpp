@@ -183,6 +183,46 @@ TEST_F(Acting, GroupsAreDrawnByWeight) {
     for (const auto& group : paletteClass.mPaletteGroupPtrs) group->mWeight = 0.0f;
     paletteClass.mChosenGroupID = UID::InvalidID;
     EXPECT_EQ(paletteClass.ChooseGroup(false), nullptr);
+
+    // A kept choice whose group goes is drawn again.
+    paletteClass.mPaletteGroupPtrs[2]->mWeight = 1.0f;
+    ASSERT_EQ(paletteClass.ChooseGroup(true)->miUniqueID, third);
+    paletteClass.RemoveGroup(third, false);
+    paletteClass.mPaletteGroupPtrs[1]->mWeight = 1.0f;
+    const ActingPaletteGroup* redrawn = paletteClass.ChooseGroup(true);
+    ASSERT_NE(redrawn, nullptr);
+    EXPECT_EQ(redrawn->mName, "never");
+}
+
+// A weight that is negative or no number counts as 0, in the total as in the running sums.
+TEST_F(Acting, GroupsWithoutAPositiveWeightAreNeverDrawn) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        std::vector<float> weights;
+        std::vector<double> shares;
+    } cases[] = {
+        {{3.0f, -2.0f, 1.0f}, {0.75, 0.0, 0.25}},
+        {{1.0f, nan, 1.0f}, {0.5, 0.0, 0.5}},
+        {{-1.0f, 1.0f}, {0.0, 1.0}},
+        {{-1.0f, -1.0f}, {0.0, 0.0}},
+        {{nan}, {0.0}},
+    };
+    for (const auto& [weights, shares] : cases) {
+        ActingPaletteClass paletteClass;
+        paletteClass.mPaletteGroupPtrs[0]->mWeight = weights[0];
+        for (std::size_t i = 1; i < weights.size(); ++i) paletteClass.AddGroup({}).mWeight = weights[i];
+        std::vector<int> counts(weights.size());
+        int none = 0;
+        Random::Seed(13);
+        for (int draw = 0; draw < 4000; ++draw) {
+            const ActingPaletteGroup* group = paletteClass.ChooseGroup(false);
+            group ? ++counts[group->miUniqueID - 1] : ++none;
+        }
+        const bool drawable = std::ranges::any_of(shares, [](double share) { return share > 0.0; });
+        EXPECT_EQ(none, drawable ? 0 : 4000) << testing::PrintToString(weights);
+        for (std::size_t i = 0; i < weights.size(); ++i)
+            EXPECT_NEAR(counts[i] / 4000.0, shares[i], 0.05) << testing::PrintToString(weights) << " " << i;
+    }
 }
 
 TEST_F(Acting, GroupsArePlacedNamedAndRemovedByTheirClass) {

@@ -80,6 +80,40 @@ TEST_F(GesturePlacementTest, AGestureOfNoLengthEndsItsRange) {
     EXPECT_EQ(mpPalette->mResourcePtrs[1]->GetName(), "missing.anm");
 }
 
+// A range of the palette or its resource that holds no number places nothing, rather than gestures at no
+// time or, for a range without an end, without end; a contribution of no number is a full one.
+TEST_F(GesturePlacementTest, RangesOfNoNumberLeaveNoNumberInTheChore) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    ActingResource& wave = *mpPalette->AddResource("wave.anm");
+    const std::pair<TRange<float>*, TRange<float>> spoilers[] = {
+        {&mpPalette->mFirstActionDelayRange, {nan, nan}},
+        {&mpPalette->mSpilloutBufPostRange, {0.0f, nan}},
+        {wave.GetScaleRange(), {nan, nan}},
+    };
+    const DCArray<TRange<float>> ranges{{0.0f, 10.0f}};
+    for (const auto& [range, spoilt] : spoilers) {
+        mpPalette->mFirstActionDelayRange = mpPalette->mSpilloutBufPostRange = {};
+        *wave.GetScaleRange() = {1.0f, 1.0f};
+        *range = spoilt;
+        mpChore->AutoActAgentGestures(*mpAgent, &mRef, nullptr, &ranges);
+        EXPECT_THAT(BlockStarts("wave.anm"), testing::IsEmpty());
+    }
+    float scale = 0.0f;
+    EXPECT_FALSE(Chore::FitGestureScale(scale, 2.0f, 0.0f, 0.0f, {1.0f, 1.0f}, nan));
+
+    *wave.GetScaleRange() = {1.0f, 1.0f};
+    *wave.GetContributionRange() = {nan, nan};
+    mpChore->AutoActAgentGestures(*mpAgent, &mRef, nullptr, &ranges);
+    EXPECT_EQ(BlockStarts("wave.anm").size(), 3u);
+    DArray<int> found;
+    mpChore->FindResourcesByName("wave.anm", found);
+    ASSERT_EQ(found.GetSize(), 1);
+    KeyframedValue<float>& weight =
+        *mpChore->GetResource(found[0])->FindKeyframedControlValue(kContributionName);
+    for (int key = 0; key < weight.GetNumSamples(); ++key)
+        EXPECT_TRUE(std::isfinite(*static_cast<const float*>(weight.GetSampleValuePtr(key)))) << key;
+}
+
 TEST_F(GesturePlacementTest, RangesIntersectAndGapsFillTheChore) {
     DCArray<TRange<float>> out;
     Chore::IntersectRanges(out, {{0, 4}, {6, 9}}, {{1, 7}, {8, 12}});

@@ -98,6 +98,15 @@ TEST_F(FootStepsTest, AWalkThatIsNotBlendedInTakesNoSteps) {
     EXPECT_THAT(Walk({0.2f, 0.04f}, 0.0f), ElementsAre("step2.wav"));
 }
 
+// Heights given the wrong way round bound the same band, so that a foot that stands in it takes no steps.
+TEST_F(FootStepsTest, HeightsGivenBackwardsStillBoundAStep) {
+    Props().Set(kFootstepsUseWalkAnimator, false);
+    Props().Set(kFootstepsMinHeight, 0.075f);
+    Props().Set(kFootstepsMaxHeight, 0.05f);
+    EXPECT_THAT(Walk({0.2f, 0.06f, 0.06f, 0.06f, 0.06f}), IsEmpty());
+    EXPECT_THAT(Walk({0.04f, 0.06f, 0.04f, 0.2f, 0.04f}), ElementsAre("step0.wav", "step2.wav"));
+}
+
 TEST_F(FootStepsTest, APausedGameTakesNoSteps) {
     Props().Set(kFootstepsUseWalkAnimator, false);
     GetFrameClock().SetTimeScale(0.0f);

@@ -195,6 +195,17 @@ TEST_F(WalkAnimatorTest, IdlesVaryTheirSpeedAndHidingStopsThemAndTheShadow) {
     EXPECT_EQ(manager.FindController("idle.anm"), idle);
 }
 
+TEST_F(WalkAnimatorTest, AnIdleScaleRangeOfNoNumberLeavesTheIdleAtItsOwnSpeed) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    Props().Set(kIdleScaleRange, TRange<float>{1.0f, nan});
+    Props().Set(kWalkAnimationIdle, Named(mhIdle));
+    WalkingModules::Frame();
+    const PlaybackController* idle =
+        mpHero->GetNode()->GetObject<AnimationManager>()->FindController("idle.anm");
+    ASSERT_TRUE(idle);
+    EXPECT_EQ(idle->mTimeScale, 1.0f);
+}
+
 TEST_F(WalkAnimatorTest, TalkingFadesTheTalkingIdleInAndOut) {
     Props().Set(kTalkingIdle, Named(mhIdle));
     Props().Set(kTalking, true);
