@@ -199,12 +199,16 @@ void Subtitle::PeriodicCall() {
         }
         return;
     }
-    if (mbAdvanceToEnd && mpController) {
-        mbAdvanceToEnd = false;
-        // The controller ends at its next update, with its end and completion callbacks.
-        mpController->SetTime(mpController->GetPlayRangeEnd());
-        mpController->mFlags.Set(PlaybackController::kEndReached);
-    }
+    // The controller ends at its next update, with its end and completion callbacks. One paused short of its
+    // end would only run its end callbacks there, and run them again on reaching its end once it plays on: it
+    // is advanced when it plays again.
+    PlaybackController* controller = mpController.Get();
+    if (!mbAdvanceToEnd || !controller) return;
+    const float end = controller->GetPlayRangeEnd();
+    if (controller->mFlags.Has(PlaybackController::kPaused) && controller->GetTime() < end) return;
+    mbAdvanceToEnd = false;
+    controller->SetTime(end);
+    controller->mFlags.Set(PlaybackController::kEndReached);
 }
 
 void Subtitle::OnPlayingState(PlaybackController& controller) {
