@@ -176,7 +176,11 @@ void Subtitle::BindDisplayAgent(Agent& agent) {
 void Subtitle::ReleaseDisplayAgent() {
     RenderObject_Text* text = TextOf(mpDisplayAgent.Get());
     mpDisplayAgent = WeakPtr<Agent>();
-    if (!text || !mpController || text->GetPlaybackController() != mpController.Get()) return;
+    if (!text || !mpController) return;
+    // A script may have unbound the text from the controller, which leaves the line on show until it ends;
+    // a text that another controller paces shows another line.
+    const PlaybackController* pacing = text->GetPlaybackController();
+    if (pacing && pacing != mpController.Get()) return;
     text->SetPlaybackController(nullptr);
     // The line may read otherwise by now, in another language.
     if (text->mText == mShownText) text->SetText(String());

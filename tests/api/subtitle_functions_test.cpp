@@ -251,12 +251,15 @@ TEST_F(SubtitleFunctions, ASubtitleWhoseLineHasEndedShowsNothing) {
     EXPECT_TRUE(Subtitle::GetAll().IsEmpty());
     EXPECT_EQ(TextOf("Label").mText, "");
 
-    // Bound by a script between the end of its line and its going.
+    // Bound by a script between the end of its line and its going. The end took its text down from Label,
+    // which it had been unbound from.
     const int id = Say(42)->GetID();
     Run("SubtitleUnbindDisplayAgent(" + std::to_string(id) + ", 'Label')");
+    EXPECT_EQ(TextOf("Label").mText, "Hi  there");
     for (int frame = 0; frame < 4; ++frame) Frame(0.5f);
     PlaybackController::UpdateAll(0.5f, 0.5f);
     ASSERT_TRUE(Subtitle::FindByID(id));
+    EXPECT_EQ(TextOf("Label").mText, "");
     Run("SubtitleBindDisplayAgent(" + std::to_string(id) + ", 'Sign')");
     Periodic::CallAll();
     EXPECT_FALSE(Subtitle::FindByID(id));
