@@ -189,7 +189,9 @@ std::unique_ptr<LipSync::TableEntry> LipSync::CreateTableEntry(const Handle<Phon
         controller->SetParent(&master);
         controller->mFlags.Set(PlaybackController::kLooping);
         controller->mContribution = 0.0f;
-        controller->SetLength(table->GetLength(name));
+        // A pose has no length; as one, its controller would end on its first frame, and the instance of a
+        // chore with it.
+        controller->SetLength(std::max(table->GetLength(name), PlaybackController::kMinLength));
         controller->SetPriority(master.mPriority);
         Animation* animation = GetPhonemeAnimation(*table, name, *agent, *controller);
         if (!animation) continue;

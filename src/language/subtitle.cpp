@@ -176,7 +176,11 @@ void Subtitle::BindDisplayAgent(Agent& agent) {
 void Subtitle::ReleaseDisplayAgent() {
     RenderObject_Text* text = TextOf(mpDisplayAgent.Get());
     mpDisplayAgent = WeakPtr<Agent>();
-    if (!text || !mpController || text->GetPlaybackController() != mpController.Get()) return;
+    if (!text || !mpController) return;
+    // A script may have unbound the text from the controller, which leaves the line on show until it ends;
+    // a text that another controller paces shows another line.
+    const PlaybackController* pacing = text->GetPlaybackController();
+    if (pacing && pacing != mpController.Get()) return;
     text->SetPlaybackController(nullptr);
     // The line may read otherwise by now, in another language.
     if (text->mText == mShownText) text->SetText(String());
@@ -199,12 +203,16 @@ void Subtitle::PeriodicCall() {
         }
         return;
     }
-    if (mbAdvanceToEnd && mpController) {
-        mbAdvanceToEnd = false;
-        // The controller ends at its next update, with its end and completion callbacks.
-        mpController->SetTime(mpController->GetPlayRangeEnd());
-        mpController->mFlags.Set(PlaybackController::kEndReached);
-    }
+    // The controller ends at its next update, with its end and completion callbacks. One paused short of its
+    // end would only run its end callbacks there, and run them again on reaching its end once it plays on: it
+    // is advanced when it plays again.
+    PlaybackController* controller = mpController.Get();
+    if (!mbAdvanceToEnd || !controller) return;
+    const float end = controller->GetPlayRangeEnd();
+    if (controller->mFlags.Has(PlaybackController::kPaused) && controller->GetTime() < end) return;
+    mbAdvanceToEnd = false;
+    controller->SetTime(end);
+    controller->mFlags.Set(PlaybackController::kEndReached);
 }
 
 void Subtitle::OnPlayingState(PlaybackController& controller) {

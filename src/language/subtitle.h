@@ -67,7 +67,8 @@ public:
     [[nodiscard]] bool IsHidden() const { return mbHidden; }
     [[nodiscard]] bool IsAdvancingToEnd() const { return mbAdvanceToEnd; }
 
-    // It finishes at its next update.
+    // It finishes at its next update, or, while its controller is paused short of its end, at the first once
+    // the controller plays again.
     void AdvanceToEnd() { mbAdvanceToEnd = true; }
     // The agent's text shows the line, paced by the subtitle's controller, unless the line has ended; the
     // previous agent's text lets go of it.

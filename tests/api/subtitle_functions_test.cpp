@@ -199,6 +199,28 @@ TEST_F(SubtitleFunctions, TheSubtitleNearestItsEndIsAdvanced) {
     EXPECT_FALSE(Subtitle::FindByID(late));
 }
 
+// The player's skip ends a line that a script paused once it plays again, and its end callbacks run once.
+TEST_F(SubtitleFunctions, AnAdvancedLineThatIsPausedEndsOnceItPlaysAgain) {
+    struct Ends {
+        void End(PlaybackController&) { ++mCount; }
+        int mCount = 0;
+    } ends;
+    const int id = Say(42)->GetID();
+    const Ptr<PlaybackController> controller = mControllers.back();
+    controller->mEndCallbacks.Add(MakeCallback(&ends, &Ends::End));
+    Frame(0.25f);
+    controller->Pause();
+    Run("SubtitleAdvanceToEnd(" + std::to_string(id) + ")");
+    for (int frame = 0; frame < 3; ++frame) Frame(0.25f);
+    EXPECT_EQ(ends.mCount, 0);
+    ASSERT_TRUE(Subtitle::FindByID(id));
+    EXPECT_LT(controller->GetTime(), controller->mLength);
+    controller->Play();
+    for (int frame = 0; frame < 4; ++frame) Frame(0.01f);
+    EXPECT_FALSE(Subtitle::FindByID(id));
+    EXPECT_EQ(ends.mCount, 1);
+}
+
 TEST_F(SubtitleFunctions, DisplayAgentsTakeAndLetGoOfTheText) {
     Subtitle* subtitle = Say(42);
     const std::string id = std::to_string(subtitle->GetID());
@@ -229,12 +251,15 @@ TEST_F(SubtitleFunctions, ASubtitleWhoseLineHasEndedShowsNothing) {
     EXPECT_TRUE(Subtitle::GetAll().IsEmpty());
     EXPECT_EQ(TextOf("Label").mText, "");
 
-    // Bound by a script between the end of its line and its going.
+    // Bound by a script between the end of its line and its going. The end took its text down from Label,
+    // which it had been unbound from.
     const int id = Say(42)->GetID();
     Run("SubtitleUnbindDisplayAgent(" + std::to_string(id) + ", 'Label')");
+    EXPECT_EQ(TextOf("Label").mText, "Hi  there");
     for (int frame = 0; frame < 4; ++frame) Frame(0.5f);
     PlaybackController::UpdateAll(0.5f, 0.5f);
     ASSERT_TRUE(Subtitle::FindByID(id));
+    EXPECT_EQ(TextOf("Label").mText, "");
     Run("SubtitleBindDisplayAgent(" + std::to_string(id) + ", 'Sign')");
     Periodic::CallAll();
     EXPECT_FALSE(Subtitle::FindByID(id));

@@ -96,5 +96,25 @@ TEST_F(LipSyncTest, APhonemeShownByAChorePlaysItsAgentInstance) {
     EXPECT_EQ(mpLipSync->GetTableCount(), 1);
 }
 
+// A phoneme of no length is a pose: it holds, and its controller neither ends nor complains.
+TEST_F(LipSyncTest, APhonemeOfNoLengthHoldsItsPose) {
+    PhonemeTable& table = *CacheNew<PhonemeTable>("poses.ptable").GetObject();
+    table.SetAnimation("AA", Handle<Animation>("aa.anm"));
+    Chore& pose = MakeChore("pose.chore", 1.0f);
+    KeyMood(pose, "Mouth", 1.0f, 1.0f, 1.0f);
+    pose.mLength = 0.0f;
+    table.SetChore("OO", mhChore);
+    mpAgent->GetProps()->Set(kPhonemeTableKey, Handle<PhonemeTable>("poses.ptable"));
+    Say("OO", 0.0f);
+    Step();
+    for (int frame = 0; frame < 4; ++frame) {
+        Frame(0.1f);
+        Step();
+    }
+    EXPECT_EQ(mpLipSync->GetContribution("OO"), 1.0f);
+    EXPECT_EQ(ChoreInst::GetAll().GetSize(), 1);
+    EXPECT_THAT(mConsole.GetText(), testing::Not(testing::HasSubstr("zero length")));
+}
+
 }  // namespace
 }  // namespace kestrune
