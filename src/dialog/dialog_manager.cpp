@@ -67,6 +67,8 @@ void DialogManager::Shutdown() {
     manager.mNextID = 1;
     manager.mChoreAgentRemap.clear();
     manager.mExchangeRepeatedCallback.clear();
+    // The next run starts with timed text of its own, as the first did.
+    manager.mTimedTextOptions = Flags();
     manager.mpConflictOptions.reset();
     DialogUI::Destroy();
 }

@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include "acting/acting_palette_class.h"
+#include "acting/actor_agent_mapper.h"
 #include "anim/playback_controller.h"
 #include "audio/sound.h"
 #include "chore/chore.h"
+#include "chore/chore_inst.h"
 #include "core/console.h"
 #include "core/random.h"
 #include "dialog/dialog_manager.h"
@@ -14,6 +16,7 @@
 #include "language/subtitle.h"
 #include "props/property_set.h"
 #include "render/assets/texture.h"
+#include "resource/handle_object_info.h"
 #include "scene/agent.h"
 #include "script/script_manager.h"
 
@@ -27,6 +30,36 @@ void Announce(DialogUI::Event event, int instanceId) {
 // Whether the instance still runs after foreign code.
 bool StillRunning(const DialogInstance* owner, int instanceId) {
     return owner && DialogManager::Get().FindInstance(instanceId) == owner && !owner->IsFinished();
+}
+
+inline constexpr std::string_view kLineChoreName = "TimedText-generated chore";
+// The priority at which dialogs play their chores.
+constexpr int kDialogChorePriority = 100;
+
+// A chore in memory in which the line's speaker says it: the agent that the speaker maps to (the speaker's
+// own name when none does), and the line with one block over its length at full contribution. Its record is
+// in no cache, so that every line has a chore of its own, which goes with its last holder. Empty while the
+// chore layer has not started.
+Handle<Chore> MakeLineChore(const Handle<LanguageResource>& handle, const LanguageResource& line) {
+    const MetaClassDescription* type = FindType<Chore>();
+    if (!type) return {};
+    auto made = std::make_unique<Chore>();
+    Chore& chore = *made;
+    chore.mName = String(kLineChoreName);
+    // Built from the line in the game's language already.
+    chore.mbLanguageSynchronized = true;
+    const String speaker = line.GetPrefix();
+    String agentName = speaker.empty() ? String() : ActorAgentMapper::ActorToAgent(speaker);
+    if (agentName.empty()) agentName = speaker;
+    ChoreAgent* agent = chore.GetAgent(chore.AddAgent(agentName));
+    const int index = chore.AddResource(handle.GetObjectName(), 0);
+    agent->AddResourceIndex(index);
+    if (ChoreResource* resource = chore.GetResource(index))
+        (void)resource->AddBlock(0.0f, 0.0f, eTangentKnot, 0.0f, 0.0f, -1.0f, false, 1.0f);
+    chore.SetLength(0.0f);
+    const Handle<Chore> record(HandleObjectInfo::Create(kLineChoreName, OwnedObject(made.release(), {type})));
+    chore.SetHandleInfo(record.GetRecord());
+    return record;
 }
 
 }  // namespace
@@ -213,7 +246,8 @@ void DialogItemInstance::PlayExchange(DialogExchange& exchange) {
     if (Chore* chore = exchange.mhChore.GetObject()) {
         mpController = new PlaybackController;
         AttachDialogInstance(*mpController, mInstanceID);
-        chore->CreateInstance(100, &DialogManager::Get().GetChoreAgentRemap(), *mpController);
+        chore->CreateInstance(kDialogChorePriority, &DialogManager::Get().GetChoreAgentRemap(),
+                              *mpController);
         mpController->Play();
         mpController->mFlags.Clear(PlaybackController::kLooping);
         return;
@@ -222,7 +256,9 @@ void DialogItemInstance::PlayExchange(DialogExchange& exchange) {
 }
 
 // Each line plays as timed text: a controller as long as the line, its subtitle and its voice. A line that
-// names nothing is passed over.
+// names nothing is passed over. Once scripts ask for it, the controller plays a chore made for the line
+// instead, which shows and voices the line on its speaker's agent; a line whose speaker is not in the world
+// shows and voices as before.
 void DialogItemInstance::PlayLine(int index) {
     StopPlaying();
     DialogResource* resource = mpItem->mpResource;
@@ -240,11 +276,24 @@ void DialogItemInstance::PlayLine(int index) {
     mpController->SetName(String("TimedText"));
     AttachDialogInstance(*mpController, mInstanceID);
     mpController->SetLength(spoken->GetLength());
-    Subtitle::Create(handle, *mpController, mInstanceID);
-    (void)PlayLineVoice(*spoken, *mpController);
+    if (!DialogManager::Get().mTimedTextOptions.Has(TimedTextOptions::kUseCreateChores) ||
+        !PlayLineChore(handle, *spoken, *mpController)) {
+        Subtitle::Create(handle, *mpController, mInstanceID);
+        (void)PlayLineVoice(*spoken, *mpController);
+    }
     mpController->Play();
     mpController->mFlags.Clear(PlaybackController::kLooping);
     if (DialogUI* ui = DialogUI::Get()) ui->AddItem(mInstanceID, *mpController);
+}
+
+bool DialogItemInstance::PlayLineChore(const Handle<LanguageResource>& handle, const LanguageResource& line,
+                                       PlaybackController& controller) {
+    mhLineChore = MakeLineChore(handle, line);
+    Chore* chore = mhLineChore.GetObject();
+    if (!chore) return false;
+    controller.mFlags.Set(PlaybackController::kSkipSparseValues | PlaybackController::kTimedText);
+    const ChoreInst* instance = chore->CreateInstance(kDialogChorePriority, nullptr, controller);
+    return !instance->GetAgentInsts().empty();
 }
 
 void DialogItemInstance::Update() {
@@ -273,6 +322,7 @@ void DialogItemInstance::FinishExchange() {
 }
 
 void DialogItemInstance::StopPlaying() {
+    mhLineChore.Clear();
     const Ptr<PlaybackController> controller = std::exchange(mpController, nullptr);
     if (!controller) return;
     if (DialogUI* ui = DialogUI::Get()) ui->RemoveItem(mInstanceID);

@@ -20,12 +20,14 @@
 
 namespace kestrune {
 
+class Chore;
 class DialogBranch;
 class DialogDialog;
 class DialogExchange;
 class DialogInstance;
 class DialogItem;
 class DialogResource;
+class LanguageResource;
 class PlaybackController;
 class PropertySet;
 
@@ -77,6 +79,9 @@ private:
     int ChooseExchange(bool take);
     void PlayExchange(DialogExchange& exchange);
     void PlayLine(int index);
+    // Plays the line's chore under the controller; false when the chore found no agent to speak it.
+    bool PlayLineChore(const Handle<LanguageResource>& handle, const LanguageResource& line,
+                       PlaybackController& controller);
     void FinishExchange();
     void StopPlaying();
     // False, after the callbacks, when the instance has ended meanwhile.
@@ -90,6 +95,8 @@ private:
     DialogExchange* mpExchange = nullptr;
     int mLineIndex = -1;
     Ptr<PlaybackController> mpController;
+    // The chore that plays the current line, once scripts ask for one.
+    Handle<Chore> mhLineChore;
     bool mbAdvanceLine = false;
 };
 

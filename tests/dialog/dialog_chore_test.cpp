@@ -1,18 +1,24 @@
+#include <gmock/gmock.h>
+
 #include "acting/palette_class_status.h"
 #include "acting/style_guide.h"
 #include "anim/animation.h"
+#include "anim/playback_controller.h"
 #include "chore/chore_fixture.h"
 #include "dialog/dialog_manager.h"
 #include "dialog/dialog_resource.h"
+#include "dialog/dialog_runtime.h"
 #include "engine/periodic.h"
 #include "language/subtitle.h"
+#include "resource/obj_cache_mgr.h"
 #include "support/language_lines.h"
 
 namespace kestrune {
 namespace {
 
 // The solo item Speak plays an exchange whose chore keys the mood of A and says line 1 for A; the dialog
-// manager plays A's part on B.
+// manager plays A's part on B. The solo item Greet has A say lines 2 and 3 as timed text, Call has an actor
+// whom no agent plays say line 4.
 class DialogChoreTest : public ChoreFixture {
 protected:
     DialogChoreTest() {
@@ -21,6 +27,9 @@ protected:
         DialogManager::Initialize();
         LanguageDatabase english;
         AddLine(english, 1, "Hello there.");
+        AddLine(english, 2, "Good day.", "A");
+        AddLine(english, 3, "Farewell.", "A");
+        AddLine(english, 4, "Anyone?", "Nobody");
         WriteResource("english.langdb", english);
         LanguageDatabase::SetGameDatabase("english.langdb");
 
@@ -37,6 +46,10 @@ protected:
         DialogResource& talk = *mhTalk.GetObject();
         talk.SetName("talk.dlg");
         talk.AddExchange(talk.AddSoloItem("Speak"), "speech").mhChore = Handle<Chore>("speech.chore");
+        DialogExchange& greeting = talk.AddExchange(talk.AddSoloItem("Greet"), "greeting");
+        talk.AddLine(greeting, 2);
+        talk.AddLine(greeting, 3);
+        talk.AddLine(talk.AddExchange(talk.AddSoloItem("Call"), "call"), 4);
     }
     ~DialogChoreTest() override {
         DialogManager::Shutdown();
@@ -50,8 +63,109 @@ protected:
         Periodic::CallAll();
     }
 
+    // The controller of the line that the instance plays.
+    static PlaybackController* LineController(int id) {
+        const DialogInstance* instance = DialogManager::Get().FindInstance(id);
+        const DialogItemInstance* item = instance ? instance->GetCurrentItemInstance() : nullptr;
+        return item ? item->GetController() : nullptr;
+    }
+    static std::vector<String> SubtitleLines() {
+        std::vector<String> lines;
+        for (const Subtitle& subtitle : Subtitle::GetAll())
+            lines.push_back(subtitle.GetLanguageResource().GetObjectName());
+        return lines;
+    }
+    static bool StepsUntilEnded(int id) {
+        for (int step = 0; step < 40 && DialogManager::Get().FindInstance(id); ++step) Step();
+        return !DialogManager::Get().FindInstance(id);
+    }
+
     Handle<DialogResource> mhTalk;
 };
+
+TEST_F(DialogChoreTest, TimedTextPlaysEachLineAsAChoreOfItsOwnOnceScriptsAskForIt) {
+    DialogManager::Get().mTimedTextOptions.Set(TimedTextOptions::kUseCreateChores);
+    const int id = DialogManager::Get().RunDialog(mhTalk, "greet", "");
+    Step();
+    PlaybackController* controller = LineController(id);
+    ASSERT_TRUE(controller);
+    const ChoreInst* instance = controller->GetObject<ChoreInst>();
+    ASSERT_TRUE(instance && instance->GetChore());
+    const Chore& chore = *instance->GetChore();
+    EXPECT_EQ(chore.mName, "TimedText-generated chore");
+    EXPECT_FALSE(ObjCacheMgr::Get()->ResourceExists(chore.mName));
+    EXPECT_FLOAT_EQ(chore.mLength, 1.0f);
+    EXPECT_FLOAT_EQ(controller->mLength, 1.0f);
+    EXPECT_TRUE(
+        controller->mFlags.Has(PlaybackController::kSkipSparseValues | PlaybackController::kTimedText));
+    ASSERT_EQ(chore.GetNumAgents(), 1);
+    ASSERT_EQ(chore.GetNumResources(), 1);
+    EXPECT_EQ(chore.GetAgent(0)->mAgentName, "A");
+    EXPECT_THAT(chore.GetAgent(0)->mResources, testing::ElementsAre(0));
+    ChoreResource& line = *chore.GetResource(0);
+    EXPECT_EQ(line.mResName, "2.langres");
+    ASSERT_EQ(line.mBlocks.GetSize(), 1);
+    EXPECT_EQ(line.mBlocks[0].mStartTime, 0.0f);
+    EXPECT_FLOAT_EQ(line.mBlocks[0].mEndTime, 1.0f);
+    KeyframedValue<float>* contribution = line.FindKeyframedControlValue(Symbol("contribution"));
+    ASSERT_TRUE(contribution);
+    for (const float at : {0.0f, 0.5f, 1.0f}) {
+        contribution->ComputeValue(at);
+        EXPECT_FLOAT_EQ(contribution->mValue, 1.0f) << at;
+    }
+
+    // The chore alone shows the line, once, on the speaker's agent under the line's controller.
+    ASSERT_EQ(instance->GetAgentInsts().size(), 1u);
+    EXPECT_EQ(instance->GetAgentInsts()[0]->GetAgent(), &AgentNamed("A"));
+    EXPECT_THAT(SubtitleLines(), testing::ElementsAre("2.langres"));
+    const Subtitle& shown = *Subtitle::GetAll().GetTail();
+    EXPECT_EQ(shown.GetDialogInstanceID(), id);
+    EXPECT_EQ(shown.GetController()->GetParent(), controller);
+
+    // Its end takes the subtitle down and plays the next line, after which the item ends.
+    for (int step = 0; step < 8 && SubtitleLines() != std::vector<String>{"3.langres"}; ++step) Step();
+    EXPECT_THAT(SubtitleLines(), testing::ElementsAre("3.langres"));
+    EXPECT_TRUE(StepsUntilEnded(id));
+    EXPECT_THAT(SubtitleLines(), testing::IsEmpty());
+    EXPECT_TRUE(ChoreInst::GetAll().IsEmpty());
+}
+
+TEST_F(DialogChoreTest, ASkippedLineEndsItsChore) {
+    DialogManager::Get().mTimedTextOptions.Set(TimedTextOptions::kUseCreateChores);
+    const int id = DialogManager::Get().RunDialog(mhTalk, "greet", "");
+    Step();
+    const ChoreInst* first = LineController(id) ? LineController(id)->GetObject<ChoreInst>() : nullptr;
+    ASSERT_TRUE(first);
+    DialogManager::Get().AdvanceLine(id);
+    Step();
+    ASSERT_EQ(ChoreInst::GetAll().GetSize(), 1);
+    EXPECT_NE(ChoreInst::GetAll().GetHead(), first);
+    EXPECT_THAT(SubtitleLines(), testing::ElementsAre("3.langres"));
+    DialogManager::Get().AdvanceLine(id);
+    EXPECT_TRUE(StepsUntilEnded(id));
+    EXPECT_TRUE(ChoreInst::GetAll().IsEmpty());
+}
+
+// Without the option, and for a speaker whom no agent plays, the timed text shows the line itself.
+TEST_F(DialogChoreTest, TimedTextShowsTheLineItselfWhereNoChoreSpeaksIt) {
+    const struct {
+        bool chores;
+        const char* item;
+        const char* line;
+    } cases[] = {{false, "greet", "2.langres"}, {true, "call", "4.langres"}};
+    for (const auto& each : cases) {
+        DialogManager::Get().mTimedTextOptions = Flags(each.chores ? TimedTextOptions::kUseCreateChores : 0);
+        const int id = DialogManager::Get().RunDialog(mhTalk, each.item, "");
+        Step();
+        PlaybackController* controller = LineController(id);
+        ASSERT_TRUE(controller) << each.item;
+        EXPECT_EQ(controller->GetObject<ChoreInst>() != nullptr, each.chores) << each.item;
+        EXPECT_THAT(SubtitleLines(), testing::ElementsAre(each.line)) << each.item;
+        EXPECT_EQ(Subtitle::GetAll().GetTail()->GetController().Get(), controller) << each.item;
+        EXPECT_TRUE(StepsUntilEnded(id)) << each.item;
+        EXPECT_THAT(SubtitleLines(), testing::IsEmpty()) << each.item;
+    }
+}
 
 TEST_F(DialogChoreTest, AnExchangePlaysItsChoreOnTheRemappedAgentsAndEndsWithIt) {
     Map<String, String> remap;
