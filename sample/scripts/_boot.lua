@@ -63,11 +63,12 @@ InputMapperActivate("sample.imap")
 EnableClickToWalk()
 
 -- F5 saves the game with a picture of the screen, F9 loads it again. A cutscene or a change of room is not
--- saved halfway, which a load could not take up again.
+-- saved halfway, which a load could not take up again; nor is a room that has not opened yet, at the start or
+-- after a load, since its traveller is not there to be kept.
 function SampleSave()
-    if SampleBusy then
+    if SampleBusy or not SampleReady then
         print("sample: not saved while busy")
-        SampleTell("Not now.")
+        if SampleReady then SampleTell("Not now.") end
         return
     end
     CacheSaveGameImage()

@@ -3,7 +3,8 @@ require "check"
 -- The conversation with the sample's innkeeper through the dialog functions: a run is pending until the
 -- manager's step, its choices are read and chosen, her answers are subtitles of the conversation, and a wait
 -- ends with it. Asked about the crate she tells where its key is, which a save keeps: the second run loads the
--- save, and finds that known, and of the three choices only the one that can be taken again.
+-- save, and finds that known, and of the three choices only the one that can be taken again. The sample's own
+-- save waits until the loaded room has opened.
 
 SampleTest = true
 dofile("_boot.lua")
@@ -83,6 +84,9 @@ local function checkRestored()
 end
 
 if SampleKnowsOfKey() then
+    -- F5 before the loaded room has opened would keep a game without its traveller.
+    SampleSave()
+    checkEqual(SampleLastSave, nil, "the game is not saved before its room has opened")
     SampleOpenRoom()
     ThreadStart(checkRestored)
 elseif FileExists("Dialog.save") then
