@@ -6,6 +6,9 @@
 local preferences = GetPreferences()
 preferences["Windowed"] = true
 preferences["Window Size"] = { x = 800, y = 450 }
+-- The rooms and the texts hung in front of the camera are laid out for a picture of 16:9, which a window or
+-- a screen of another shape shows between black bars rather than cut at its sides.
+RenderForce_16_by_9_AspectRatio(true)
 
 -- A fresh game has none of the game's keys yet; a loaded one brings its own.
 SampleRestored = PropertyExists(GameLogicGet(), "Room")
