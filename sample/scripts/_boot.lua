@@ -20,24 +20,36 @@ dofile("rooms.lua")
 
 -- The label under the picture names what the cursor points at, and a click on a thing walks the traveller
 -- there and does what the thing is for. What it did stays on the label for a while, and the choices of a
--- conversation for as long as it runs.
-local telling = 0
+-- conversation for as long as it runs: what is told meanwhile gives the label back to them when it goes, and
+-- what was told before them does not take them down.
+local told = 0
+-- The number of what is told on the label now, and what the label shows when it tells nothing.
+local telling = nil
+local standing = ""
 
 function SampleTell(text)
-    telling = telling + 1
-    local mine = telling
+    told = told + 1
+    local mine = told
+    telling = mine
     TextSet("label", text)
     ThreadStart(function()
         Sleep(3)
         if telling == mine then
-            telling = 0
-            TextSet("label", "")
+            telling = nil
+            TextSet("label", standing)
         end
     end)
 end
 
+-- What the label shows for as long as the caller keeps it there, such as the choices of a conversation.
+function SampleSetLabel(text)
+    standing = text
+    telling = nil
+    TextSet("label", text)
+end
+
 local function naming()
-    return telling == 0 and not DialogIsRunning()
+    return telling == nil and not DialogIsRunning()
 end
 
 function SampleRolledOn(agent)
