@@ -6,6 +6,9 @@
 local preferences = GetPreferences()
 preferences["Windowed"] = true
 preferences["Window Size"] = { x = 800, y = 450 }
+-- The rooms and the texts hung in front of the camera are laid out for a picture of 16:9, which a window or
+-- a screen of another shape shows between black bars rather than cut at its sides.
+RenderForce_16_by_9_AspectRatio(true)
 
 -- A fresh game has none of the game's keys yet; a loaded one brings its own.
 SampleRestored = PropertyExists(GameLogicGet(), "Room")
@@ -17,24 +20,36 @@ dofile("rooms.lua")
 
 -- The label under the picture names what the cursor points at, and a click on a thing walks the traveller
 -- there and does what the thing is for. What it did stays on the label for a while, and the choices of a
--- conversation for as long as it runs.
-local telling = 0
+-- conversation for as long as it runs: what is told meanwhile gives the label back to them when it goes, and
+-- what was told before them does not take them down.
+local told = 0
+-- The number of what is told on the label now, and what the label shows when it tells nothing.
+local telling = nil
+local standing = ""
 
 function SampleTell(text)
-    telling = telling + 1
-    local mine = telling
+    told = told + 1
+    local mine = told
+    telling = mine
     TextSet("label", text)
     ThreadStart(function()
         Sleep(3)
         if telling == mine then
-            telling = 0
-            TextSet("label", "")
+            telling = nil
+            TextSet("label", standing)
         end
     end)
 end
 
+-- What the label shows for as long as the caller keeps it there, such as the choices of a conversation.
+function SampleSetLabel(text)
+    standing = text
+    telling = nil
+    TextSet("label", text)
+end
+
 local function naming()
-    return telling == 0 and not DialogIsRunning()
+    return telling == nil and not DialogIsRunning()
 end
 
 function SampleRolledOn(agent)
@@ -63,11 +78,12 @@ InputMapperActivate("sample.imap")
 EnableClickToWalk()
 
 -- F5 saves the game with a picture of the screen, F9 loads it again. A cutscene or a change of room is not
--- saved halfway, which a load could not take up again.
+-- saved halfway, which a load could not take up again; nor is a room that has not opened yet, at the start or
+-- after a load, since its traveller is not there to be kept.
 function SampleSave()
-    if SampleBusy then
+    if SampleBusy or not SampleReady then
         print("sample: not saved while busy")
-        SampleTell("Not now.")
+        if SampleReady then SampleTell("Not now.") end
         return
     end
     CacheSaveGameImage()

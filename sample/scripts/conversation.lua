@@ -24,7 +24,7 @@ function SampleShowChoices(id)
     for n = 1, DialogGetNumChoices(id) do
         table.insert(choices, n .. ": " .. DialogGetChoiceDispText(id, n))
     end
-    TextSet("label", table.concat(choices, "   "))
+    SampleSetLabel(table.concat(choices, "   "))
     print("sample: the choices are " .. table.concat(choices, ", "))
 end
 
@@ -33,13 +33,13 @@ function SampleChoose(n)
     local name = DialogGetChoiceName(SampleConversation, n)
     if DialogSelectChoice(SampleConversation, n) then
         print("sample: asked " .. name)
-        TextSet("label", "")
+        SampleSetLabel("")
     end
 end
 
 function SampleConversationEnded(id)
     print("sample: the conversation ends")
-    TextSet("label", "")
+    SampleSetLabel("")
 end
 
 DialogUISetNewChoiceCallback("SampleShowChoices")

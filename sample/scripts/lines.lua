@@ -23,6 +23,8 @@ end
 function SampleSwitchLanguage()
     LanguageSetDatabase(otherLanguage[LanguageGetCurLanguage()] or "english")
     SampleSay(2)
+    -- The choices that a conversation waits on show in the new language too.
+    if SampleConversation and DialogGetNumChoices(SampleConversation) > 0 then SampleShowChoices(SampleConversation) end
 end
 
 function SampleSubtitleCreated(id)

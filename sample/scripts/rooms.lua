@@ -106,6 +106,8 @@ local function enter(name)
             AgentSetRot(text.agent, { x = 0, y = 0, z = 0 })
             TextSet(text.agent, "")
         end
+        -- Nor does the label keep the choices of a conversation that ended with the last room.
+        SampleSetLabel("")
         if arriving then
             AgentSetPos("hero", room.arrival)
             AgentSetRot("hero", { x = 0, y = 180, z = 0 })

@@ -162,7 +162,13 @@ std::optional<WalkBoxes::Placement> WalkBoxes::IntersectLine(const Vector3& orig
         const Vector3& normal = GetNormal(t);
         const float along = Dot(normal, direction);
         if (along != 0.0f) {
-            onPlane = origin - direction * ((Dot(normal, origin) - Dot(normal, GetCorner(t, 0))) / along);
+            const float depth = (Dot(normal, origin) - Dot(normal, GetCorner(t, 0))) / along;
+            // A line that meets the plane behind its origin, as one from the camera through a click above the
+            // floor's horizon does, is turned back towards the plane as steeply as it leaves it, so that it
+            // lands on the side that it points to.
+            onPlane = depth > 0.0f
+                          ? origin + (direction - normal * (2.0f * along / Dot(normal, normal))) * depth
+                          : origin - direction * depth;
         }
         const Vector3 inside = NearestPointInTri(t, onPlane, radius).value_or(Vector3{});
         const float distance = Distance(inside, onPlane);

@@ -289,6 +289,18 @@ TEST_F(WalkBoxesTest, LinesLandOnTheFirstUsableTriangle) {
     EXPECT_FALSE(WalkBoxes().IntersectLine({}, down, 0.0f, true));
 }
 
+// A line from the camera that rises, as one through a click on a wall above the floor's horizon does, meets
+// the floor's plane behind the camera. It lands on the side of the floor that it points to, where a line as
+// steep that falls lands, and not on the opposite side.
+TEST_F(WalkBoxesTest, ALineThatRisesLandsOnTheSideItPointsTo) {
+    const WalkBoxes boxes = Mesh({At(-5, -5), At(5, -5), At(5, 5), At(-5, 5)}, {{0, 1, 2}, {0, 2, 3}});
+    for (const float rise : {-0.2f, 0.2f}) {
+        const auto hit = boxes.IntersectLine({0.0f, 2.0f, 1.0f}, {1.0f, rise, 0.0f}, 0.0f, false);
+        ASSERT_TRUE(hit);
+        EXPECT_THAT(hit->mPos, IsNear(At(5, 1))) << rise;
+    }
+}
+
 TEST_F(WalkBoxesTest, PicksSkipWhatTheToolsHide) {
     WalkBoxes boxes = Square();
     const Vector3 down{0.0f, -1.0f, 0.0f};

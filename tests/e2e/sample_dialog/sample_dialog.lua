@@ -3,7 +3,9 @@ require "check"
 -- The conversation with the sample's innkeeper through the dialog functions: a run is pending until the
 -- manager's step, its choices are read and chosen, her answers are subtitles of the conversation, and a wait
 -- ends with it. Asked about the crate she tells where its key is, which a save keeps: the second run loads the
--- save, and finds that known, and of the three choices only the one that can be taken again.
+-- save, and finds that known, and of the three choices only the one that can be taken again. The choices keep
+-- the sample's label while the conversation runs, and the sample's own save waits until the loaded room has
+-- opened.
 
 SampleTest = true
 dofile("_boot.lua")
@@ -24,6 +26,7 @@ end
 
 local function talkAndSave()
     frames(5)
+    SampleTell("That is you, the traveller.")
     local id = DialogRun("traveller.dlg", "traveller")
     SampleConversation = id
     check(id > 0 and DialogIsRunning(id), "a conversation runs from the moment it is asked for")
@@ -32,6 +35,12 @@ local function talkAndSave()
     frames(1)
     checkEqual(DialogGetInstanceActiveDlgName(id), "traveller", "the step starts it")
     checkEqual(DialogGetNumChoices(id), 3, "with three choices")
+    local choices = "1: Who are you?   2: What is in the crate?   3: Goodbye."
+    Sleep(3.5)
+    checkEqual(TextGet("label"), choices, "which stay on the label after what was told before them has gone")
+    SampleTell("The well is deep, and dark.")
+    Sleep(3.5)
+    checkEqual(TextGet("label"), choices, "and come back after what is told while they stand")
     checkEqual(DialogGetChoiceDispText(id, 2), "What is in the crate?", "each with its display text")
     checkEqual(DialogGetChoiceFirstLine(id, 1), "I keep this inn, and the garden behind it.",
                "and the first line of its answer, without the director's comment")
@@ -83,6 +92,9 @@ local function checkRestored()
 end
 
 if SampleKnowsOfKey() then
+    -- F5 before the loaded room has opened would keep a game without its traveller.
+    SampleSave()
+    checkEqual(SampleLastSave, nil, "the game is not saved before its room has opened")
     SampleOpenRoom()
     ThreadStart(checkRestored)
 elseif FileExists("Dialog.save") then

@@ -1,8 +1,9 @@
 require "check"
 
 -- The sample's spoken lines and its click: the line of the opening cutscene is subtitled, then the innkeeper
--- greets in the game's language on the subtitle agent, L says it again in the other one, and a click on the
--- crate plays the click under a controller of its length, and the traveller goes there and finds it locked.
+-- greets in the game's language on the subtitle agent, L says it again in the other one, and shows the choices
+-- of a conversation in it, and a click on the crate plays the click under a controller of its length, and the
+-- traveller goes there and finds it locked.
 
 SampleTest = true
 dofile("_boot.lua")
@@ -31,6 +32,13 @@ ThreadStart(function()
                "and the greeting shows in German")
     SampleSwitchLanguage()
     checkEqual(LanguageGetCurLanguage(), "english", "and back")
+    SampleConversation = DialogRun("traveller.dlg", "traveller")
+    frames(2)
+    SampleSwitchLanguage()
+    checkEqual(TextGet("label"), "1: Wer bist du?   2: Was ist in der Kiste?   3: Lebe wohl.",
+               "the choices that a conversation waits on switch too")
+    SampleSwitchLanguage()
+    DialogStop(SampleConversation)
     PropertySet(GetPreferences(), "Game Language Database", "german.langdb")
     Yield()
     checkEqual(LanguageGetCurLanguage(), "german", "the preference chooses the game's database")

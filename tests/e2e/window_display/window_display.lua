@@ -38,7 +38,9 @@ ThreadStart(function()
     waitFor(function() return not IsFullScreen() end, "and leave it again")
 
     -- In a window of 4:3 the camera sees less to the sides than in the picture of 16:9 that a letterbox
-    -- gives. The ball goes just past the right edge of the narrow picture, where the wide one shows it.
+    -- gives. The ball goes just past the right edge of the narrow picture, where the wide one shows it. The
+    -- sample keeps to 16:9 from the start, so the narrow picture is the window's whole.
+    RenderForce_16_by_9_AspectRatio(false)
     RenderSetScreenSize(600, 450)
     frames(5)
     -- The room opens again in the narrow window, so that its camera starts there.
