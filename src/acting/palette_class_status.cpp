@@ -34,10 +34,13 @@ Status* LastStatusOf(const String& agentName) {
     return found == GetRegistry().end() || found->second.empty() ? nullptr : found->second.back().get();
 }
 
-// The current status of the agent of that name; one that the agent of an earlier life left ends first.
+// The current status of the agent of that name; one that the agent of an earlier life left, or whose idle a
+// script ended, ends first.
 Status* CurrentStatusOf(const String& agentName) {
     Status* status = LastStatusOf(agentName);
-    if (status && status->mState != Status::eFinished && status->HasLostItsAgent()) status->Stop();
+    if (status && status->mState != Status::eFinished &&
+        (status->HasLostItsAgent() || status->HasLostItsController()))
+        status->Stop();
     return status;
 }
 
@@ -179,6 +182,10 @@ const ActingPaletteGroup* Status::GetGroup() const {
 
 bool Status::HasLostItsAgent() const {
     return mbStartedOnAgent && !mpAgent.Get();
+}
+
+bool Status::HasLostItsController() const {
+    return mpController && mpController->mFlags.Has(PlaybackController::kCompleted);
 }
 
 void Status::Update() {

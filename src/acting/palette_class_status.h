@@ -46,6 +46,8 @@ public:
     [[nodiscard]] const ActingPaletteGroup* GetGroup() const;
     // The agent that the idle started on has gone since.
     [[nodiscard]] bool HasLostItsAgent() const;
+    // The controller that plays the idle has ended, killed or faded out to its end by a script.
+    [[nodiscard]] bool HasLostItsController() const;
 
     String mAgentName;
     ActingPaletteClass* mpPaletteClass = nullptr;

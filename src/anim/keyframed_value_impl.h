@@ -84,8 +84,16 @@ const MetaClassDescription* KeyframedValue<T>::GetSampleClassDescription() const
 
 template <class T>
 void KeyframedValue<T>::SortSamples() {
-    std::stable_sort(mSamples.begin(), mSamples.end(),
-                     [](const Sample& a, const Sample& b) { return a.mTime < b.mTime; });
+    // A key appended to keys in order moves to where the stable sort would put it, behind the keys of its
+    // time, without a sort for each key that a chore places.
+    const auto earlier = [](const Sample& a, const Sample& b) { return a.mTime < b.mTime; };
+    if (mSamples.IsEmpty()) return;
+    Sample* const last = mSamples.end() - 1;
+    if (std::is_sorted(mSamples.begin(), last, earlier)) {
+        std::rotate(std::upper_bound(mSamples.begin(), last, *last, earlier), last, mSamples.end());
+        return;
+    }
+    std::stable_sort(mSamples.begin(), mSamples.end(), earlier);
 }
 
 template <class T>

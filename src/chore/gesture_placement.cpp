@@ -1,6 +1,7 @@
 // Gestures from an agent's style guide: the palettes of the agent's palette group, each active always, while
 // the agent talks or while it listens, place their acting resources one after another as chore resources.
 
+#include <algorithm>
 #include <cmath>
 
 #include "acting/acting_palette_class.h"
@@ -214,7 +215,9 @@ void Chore::PlaceAgentGestures(ChoreAgent& agent, ActingPalette& palette,
                 gestureEnd + between.min +
                 (between.max - between.min) * static_cast<float>(Random::Next()) / Random::kMax;
             if (!(next > start)) break;
-            start = next;
+            // A resource takes no block that starts within its block gap of the one before, so stepping by
+            // less would only try refused blocks, so many of them in a long chore that the frame would hold.
+            start = std::max(next, start + ChoreResource::kBlockGap);
         }
     }
 }

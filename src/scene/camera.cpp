@@ -323,6 +323,16 @@ float Camera::GetFocalLength(const ScreenArea& area) const {
     return static_cast<float>(area.mBottom - area.mTop) * 0.5f / std::tan(vertical / 2);
 }
 
+// The focal length across, in pixels. A forced picture is 16:9 however the rectangle that shows it is shaped,
+// and a window that the desktop gave another shape than the back buffer stretches it: a pixel across then
+// covers another angle than a pixel down does.
+float Camera::GetFocalLengthAcross(const ScreenArea& area) const {
+    const float down = GetFocalLength(area);
+    const int width = area.mRight - area.mLeft, height = area.mBottom - area.mTop;
+    if (!area.mbForced16By9 || height == 0) return down;
+    return down * (static_cast<float>(width) / static_cast<float>(height) / k16By9);
+}
+
 Vector3 Camera::WorldToScreen(const Vector3& world) const {
     const std::optional<ScreenArea> area = GetScreenArea();
     if (!area) return {};
@@ -330,12 +340,11 @@ Vector3 Camera::WorldToScreen(const Vector3& world) const {
     if (c.z == 0.0f) c.z = -0.000001f;
     const float w = static_cast<float>(area->mRight - area->mLeft);
     const float h = static_cast<float>(area->mBottom - area->mTop);
-    const float f = GetFocalLength(*area);
     // A side of no length has no place but its middle.
-    const auto fraction = [f, &c](float side, float offset) {
+    const auto fraction = [&c](float side, float offset, float f) {
         return side != 0.0f ? (side * 0.5f - offset * f / c.z) / side : 0.5f;
     };
-    return {fraction(w, c.x), fraction(h, c.y), c.z};
+    return {fraction(w, c.x, GetFocalLengthAcross(*area)), fraction(h, c.y, GetFocalLength(*area)), c.z};
 }
 
 Vector3 Camera::ScreenToWorld(int x, int y, float depth, bool clamp) const {
@@ -349,9 +358,10 @@ Vector3 Camera::ScreenToWorld(int x, int y, float depth, bool clamp) const {
     if (w == 0 || h == 0) return {0.0f, 0.0f, 1.0f};
     const Transform pose = GetPose();
     const float cameraDepth = pose.ToLocal({0.0f, 0.0f, depth}).z;
-    const float t = cameraDepth / GetFocalLength(*area);
-    const Vector3 point{(static_cast<float>(w) * 0.5f - static_cast<float>(x)) * t,
-                        (static_cast<float>(h) * 0.5f - static_cast<float>(y)) * t, cameraDepth};
+    const float across = cameraDepth / GetFocalLengthAcross(*area),
+                down = cameraDepth / GetFocalLength(*area);
+    const Vector3 point{(static_cast<float>(w) * 0.5f - static_cast<float>(x)) * across,
+                        (static_cast<float>(h) * 0.5f - static_cast<float>(y)) * down, cameraDepth};
     return pose * point;
 }
 
@@ -364,9 +374,10 @@ Vector3 Camera::ScreenPosToWorldDirection(int x, int y) const {
         y = std::clamp(y - area->mTop, 0, h);
     }
     if (w == 0 || h == 0) return {0.0f, 0.0f, 1.0f};
-    const Vector3 d =
-        GetPose().mRot * Vector3{static_cast<float>(w) * 0.5f - static_cast<float>(x),
-                                 static_cast<float>(h) * 0.5f - static_cast<float>(y), GetFocalLength(*area)};
+    const float f = GetFocalLength(*area);
+    const Vector3 d = GetPose().mRot * Vector3{(static_cast<float>(w) * 0.5f - static_cast<float>(x)) *
+                                                   (f / GetFocalLengthAcross(*area)),
+                                               static_cast<float>(h) * 0.5f - static_cast<float>(y), f};
     return d * (1.0f / std::sqrt(Dot(d, d)));
 }
 

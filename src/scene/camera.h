@@ -116,7 +116,9 @@ private:
     enum { kNearPlane, kLeftPlane, kRightPlane, kTopPlane, kBottomPlane, kPlaneCount };
 
     [[nodiscard]] Transform GetPose() const;
+    // In pixels, down the rectangle and across it.
     [[nodiscard]] float GetFocalLength(const ScreenArea& area) const;
+    [[nodiscard]] float GetFocalLengthAcross(const ScreenArea& area) const;
     void SetDOFEnabled(bool on) { mbDOFEnabled = on; }
     void SetDOFNear(float value) { mDOFNear = value; }
     void SetDOFFar(float value) { mDOFFar = value; }

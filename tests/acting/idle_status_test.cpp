@@ -173,6 +173,36 @@ TEST_F(IdleStatusTest, AnAgentMadeAgainUnderItsNameGetsItsIdleAgain) {
     }
 }
 
+// A script kills the idle's controller, or fades it out to its end, while its status is current: asking for
+// the same idle then plays it again rather than being refused for an idle that no longer plays.
+TEST_F(IdleStatusTest, AnIdleWhoseControllerAScriptEndedPlaysAgainWhenAskedFor) {
+    for (const bool killed : {true, false}) {
+        SCOPED_TRACE(killed ? "killed" : "faded out");
+        ASSERT_TRUE(Play("Default"));
+        for (int i = 0; i < 20; ++i) Frame();
+        Status* old = Current();
+        ASSERT_EQ(old->mState, Status::eActive);
+        const Ptr<PlaybackController> ended = old->mpController;
+        if (killed) {
+            ended->Complete();
+        } else {
+            ended->FadeOut(0.1f);
+        }
+        for (int i = 0; i < 5; ++i) Frame();
+        ASSERT_TRUE(ended->mFlags.Has(PlaybackController::kCompleted));
+
+        EXPECT_TRUE(Play("Default"));
+        Status* again = Current();
+        ASSERT_NE(again, old);
+        EXPECT_EQ(again->mPriority, -600);
+        ASSERT_TRUE(again->mpController);
+        EXPECT_TRUE(again->mpController->mFlags.Has(PlaybackController::kPlaying));
+        for (int i = 0; i < 20; ++i) Frame();
+        EXPECT_EQ(again->mState, Status::eActive);
+        ActingPaletteClass::DeleteAllStatuses();
+    }
+}
+
 TEST_F(IdleStatusTest, AnOwnerStopsItsOwnIdlesAndClearsTheStyleKeys) {
     PropertySet& props = *mpHero->GetProps();
     props.Set(Symbol("Style Idles On"), true);

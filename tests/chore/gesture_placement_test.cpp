@@ -80,6 +80,24 @@ TEST_F(GesturePlacementTest, AGestureOfNoLengthEndsItsRange) {
     EXPECT_EQ(mpPalette->mResourcePtrs[1]->GetName(), "missing.anm");
 }
 
+// Gestures far shorter than the gap that a chore resource keeps between its blocks, one after another with
+// hardly a pause, step through the chore no faster than that gap, rather than by a hundred thousand steps in
+// 10 s that each try a block the resource refuses, enough in a long chore to hold the frame for seconds.
+TEST_F(GesturePlacementTest, TinyGesturesStepThroughTheChoreByTheBlockGap) {
+    auto tick = std::make_unique<Animation>();
+    tick->mLength = 1e-6f;
+    mCache.CacheObject("tick.anm", std::move(tick));
+    mpPalette->mTimeBetweenActions = {1e-4f, 1e-4f};
+    mpPalette->AddResource("tick.anm");
+    const DCArray<TRange<float>> ranges{{0.0f, 10.0f}};
+    mpChore->PlaceAgentGestures(*mpAgent, *mpPalette, ranges, 0.0f, 0.0f, 0.0f);
+    const std::size_t placed = BlockStarts("tick.anm").size();
+    EXPECT_GT(placed, 100u);
+    const auto refused = std::ranges::count_if(
+        mConsole.GetLines(), [](const ConsoleLine& line) { return line.mText == "Block too small!"; });
+    EXPECT_LE(placed + static_cast<std::size_t>(refused), std::size_t{10 * 60});
+}
+
 // A range of the palette or its resource that holds no number places nothing, rather than gestures at no
 // time or, for a range without an end, without end; a contribution of no number is a full one.
 TEST_F(GesturePlacementTest, RangesOfNoNumberLeaveNoNumberInTheChore) {

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "anim/animated_value_types.h"
+#include "core/frame_clock.h"
 #include "scene/agent_modules.h"
 #include "scene/camera.h"
 #include "scene/scene.h"
@@ -442,6 +443,36 @@ TEST_F(SceneTest, AViewWithoutAnAreaMapsTheWorldToNumbers) {
         area = {0, 0, 0, 450, forced};
         EXPECT_THAT(camera->WorldToScreen({1.0f, 1.0f, 5.0f}), IsNear({0.5f, 0.2586f, 5.0f}));
         EXPECT_THAT(camera->WorldToScreen({0.0f, 0.0f, 5.0f}), IsNear({0.5f, 0.5f, 5.0f}));
+    }
+}
+
+// A window that the desktop gave another shape than the back buffer shows the letterboxed 16:9 picture
+// stretched over a rectangle of that other shape: the screen mapping and the picking agree with the
+// projection there, as they do in a rectangle of the picture's own shape and in a window without a letterbox.
+TEST_F(SceneTest, TheScreenMappingFollowsThePictureStretchedOverTheWindow) {
+    static Camera::ScreenArea area;
+    Camera::SetScreenAreaHook([]() -> std::optional<Camera::ScreenArea> { return area; });
+    auto [scene, a, b, camera, other] = MakeTwoCameras();
+    ASSERT_TRUE(camera);
+    const Vector3 point{1.5f, -0.7f, 5.0f};
+    for (const Camera::ScreenArea shown :
+         {Camera::ScreenArea{0, 0, 800, 450, true}, Camera::ScreenArea{0, 0, 800, 600, true},
+          Camera::ScreenArea{100, 0, 700, 800, true}, Camera::ScreenArea{0, 0, 800, 600, false}}) {
+        area = shown;
+        Camera::RefreshAllFrustums();
+        GetFrameClock().UpdateFrameTimer();
+        const int w = area.mRight - area.mLeft, h = area.mBottom - area.mTop;
+        SCOPED_TRACE(testing::Message() << w << " x " << h << (area.mbForced16By9 ? " forced" : ""));
+        const Vector3 projected =
+            (camera->GetViewMatrix() * camera->GetProjectionMatrix()).TransformPoint(point);
+        const float fx = (1.0f + projected.x) * 0.5f, fy = (1.0f - projected.y) * 0.5f;
+        EXPECT_THAT(camera->WorldToScreen(point), IsNear({fx, fy, point.z}));
+        // The pixel that shows the point, within the rectangle.
+        const int x = static_cast<int>(std::lround(fx * static_cast<float>(w)));
+        const int y = static_cast<int>(std::lround(fy * static_cast<float>(h)));
+        EXPECT_THAT(camera->ScreenToWorld(x, y, point.z, false), IsNear(point, 0.02f));
+        EXPECT_THAT(camera->ScreenPosToWorldDirection(x + area.mLeft, y + area.mTop),
+                    IsNear(point * (1.0f / std::sqrt(Dot(point, point))), 0.005f));
     }
 }
 
