@@ -431,5 +431,16 @@ TEST_F(DialogFunctions, ConversationsEndWhenTheResourceThatTheyPlayIsReadAgain) 
     EXPECT_THAT(Heard(), ElementsAre("begin3 choice3 end3"));
 }
 
+// A subtitle's create callback may read the lines again: the line goes on to its voice from the lines read.
+TEST_F(DialogFunctions, ALineGoesOnWhenItsCreateCallbackReadsTheLinesAgain) {
+    Run("made = 0 function Made(id) made = made + 1 Revert('english.langdb') end "
+        "SubtitleSetCreateCallback('Made') DialogRun('talk', 'greeting')");
+    Frame();
+    Run("DialogSelectChoice(1, 1)");
+    EXPECT_EQ(NewestLine(), "11.langres");
+    EXPECT_TRUE(FramesUntil([] { return NewestLine() == "12.langres"; }));
+    EXPECT_THAT(Run("return made, DialogIsRunning(1)"), ElementsAre("2", "true"));
+}
+
 }  // namespace
 }  // namespace kestrune
