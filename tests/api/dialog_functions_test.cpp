@@ -198,6 +198,15 @@ TEST_F(DialogFunctions, WaitingThreadsWakeWhenTheirConversationEndsOrNeverBegins
     EXPECT_TRUE(FramesUntil("woke == 'solo'"));
     EXPECT_THAT(Run("return DialogIsRunning(5)"), ElementsAre("false"));
     EXPECT_THAT(Heard(), ElementsAre("begin4 choice4 begin5 end4 end5"));
+
+    // Leaving the room removes every conversation, running, pending or continued, and wakes who waits for it.
+    Run("woke = {} function Wait(start) ThreadStart(function() start() table.insert(woke, 'x') end) end "
+        "Wait(function() DialogRunAndWait('talk', 'greeting') end) "
+        "Wait(function() DialogRunAndWait('talk', 'mutter') end)");
+    Frame();
+    Run("Wait(function() DialogContinueAndWait(6, 'later') end) "
+        "Wait(function() DialogRunAndWait('talk', 'mutter') end)");
+    EXPECT_THAT(Run("SceneRemoveAll() return #woke, DialogIsRunning()"), ElementsAre("4", "false"));
 }
 
 // A thread that a replaced start wakes may start the next conversation and wait for it at once, inside the
