@@ -83,6 +83,10 @@ void DialogManager::RemoveAllInstances() {
     manager.mPendingStart.reset();
     manager.mPendingSoloItems.clear();
     manager.mActiveID = -1;
+    // The threads that wait for them wake, as for every end; what they start then is the next room's.
+    for (const auto& instance : removed) {
+        if (instance) instance->End();
+    }
     if (manager.mBusy == 0) return;
     for (auto& instance : removed) manager.mRemoved.push_back(std::move(instance));
 }

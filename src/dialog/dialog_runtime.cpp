@@ -279,7 +279,8 @@ void DialogItemInstance::PlayLine(int index) {
     if (!DialogManager::Get().mTimedTextOptions.Has(TimedTextOptions::kUseCreateChores) ||
         !PlayLineChore(handle, *spoken, *mpController)) {
         Subtitle::Create(handle, *mpController, mInstanceID);
-        (void)PlayLineVoice(*spoken, *mpController);
+        // Its create callbacks may have read the lines again, and with them this one.
+        if (const LanguageResource* voiced = handle.GetObject()) (void)PlayLineVoice(*voiced, *mpController);
     }
     mpController->Play();
     mpController->mFlags.Clear(PlaybackController::kLooping);

@@ -198,6 +198,15 @@ TEST_F(DialogFunctions, WaitingThreadsWakeWhenTheirConversationEndsOrNeverBegins
     EXPECT_TRUE(FramesUntil("woke == 'solo'"));
     EXPECT_THAT(Run("return DialogIsRunning(5)"), ElementsAre("false"));
     EXPECT_THAT(Heard(), ElementsAre("begin4 choice4 begin5 end4 end5"));
+
+    // Leaving the room removes every conversation, running, pending or continued, and wakes who waits for it.
+    Run("woke = {} function Wait(start) ThreadStart(function() start() table.insert(woke, 'x') end) end "
+        "Wait(function() DialogRunAndWait('talk', 'greeting') end) "
+        "Wait(function() DialogRunAndWait('talk', 'mutter') end)");
+    Frame();
+    Run("Wait(function() DialogContinueAndWait(6, 'later') end) "
+        "Wait(function() DialogRunAndWait('talk', 'mutter') end)");
+    EXPECT_THAT(Run("SceneRemoveAll() return #woke, DialogIsRunning()"), ElementsAre("4", "false"));
 }
 
 // A thread that a replaced start wakes may start the next conversation and wait for it at once, inside the
@@ -429,6 +438,17 @@ TEST_F(DialogFunctions, ConversationsEndWhenTheResourceThatTheyPlayIsReadAgain) 
     Frame();
     EXPECT_THAT(Run("return DialogIsRunning()"), ElementsAre("false"));
     EXPECT_THAT(Heard(), ElementsAre("begin3 choice3 end3"));
+}
+
+// A subtitle's create callback may read the lines again: the line goes on to its voice from the lines read.
+TEST_F(DialogFunctions, ALineGoesOnWhenItsCreateCallbackReadsTheLinesAgain) {
+    Run("made = 0 function Made(id) made = made + 1 Revert('english.langdb') end "
+        "SubtitleSetCreateCallback('Made') DialogRun('talk', 'greeting')");
+    Frame();
+    Run("DialogSelectChoice(1, 1)");
+    EXPECT_EQ(NewestLine(), "11.langres");
+    EXPECT_TRUE(FramesUntil([] { return NewestLine() == "12.langres"; }));
+    EXPECT_THAT(Run("return made, DialogIsRunning(1)"), ElementsAre("2", "true"));
 }
 
 }  // namespace
