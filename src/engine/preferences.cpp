@@ -1,5 +1,7 @@
 #include "engine/preferences.h"
 
+#include <system_error>
+
 #include "core/console.h"
 #include "core/math/vector.h"
 #include "engine/engine_options.h"
@@ -11,6 +13,7 @@
 #include "meta/meta_stream.h"
 #include "meta/operations.h"
 #include "platform/disk.h"
+#include "platform/path.h"
 #include "platform/registry.h"
 #include "platform/user_folders.h"
 
@@ -162,12 +165,18 @@ bool AddWorkingDirectory(std::string_view basePath) {
 }
 
 bool SetupUserDirectory(std::string_view projectPath) {
-    String path = String(platform::GetDocumentsFolder()).append(kMakerFolder);
-    platform::MakeFolder(path);
+    const String games = String(platform::GetDocumentsFolder()).append(kMakerFolder);
     String project(projectPath);
     project.resize(std::min(project.size(), project.rfind('\\')));
-    path += project.FileName() + '\\';
-    platform::MakeFolder(path);
+    const String path = games + project.FileName() + '\\';
+    // A folder that cannot be made, as below a documents folder that is a file, keeps no preferences and no
+    // saves, which the player is told of now rather than when a save fails.
+    for (const String& folder : {games, path}) {
+        if (platform::MakeFolder(folder)) continue;
+        Log("The folder of the preferences and saves \"{}\" cannot be made: {}\n",
+            platform::ToHostPath(folder), std::error_code(errno, std::generic_category()).message());
+        break;
+    }
 
     FileSys_Directory& directory = MakeDirectory(path, false, kMediaUserStorage);
     FileSystem().AddDirectory(directory);

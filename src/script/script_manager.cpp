@@ -225,9 +225,10 @@ std::vector<String> ResultsAsText(lua_State* state, int first) {
     return results;
 }
 
-// Under the threaded-calls rule: the function at the index runs as a thread or as a protected call.
+// Under the threaded-calls rule: the function at the index runs as a thread or as a protected call. A
+// function of the engine's cannot be a thread's body, and runs as a call.
 void CallUnderRule(lua_State* state, int functionIndex) {
-    if (ScriptManager::IsThreadedCalls()) {
+    if (ScriptManager::IsThreadedCalls() && !lua_iscfunction(state, functionIndex)) {
         ScriptManager::StartThread(state, functionIndex);
     } else {
         ScriptManager::ProtectedCall(state, functionIndex);

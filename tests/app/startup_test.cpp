@@ -128,6 +128,16 @@ TEST_F(Startup, ThePreferencesOutliveTheRemovalOfTheUsersFiles) {
     }
 }
 
+// A documents folder that is a file leaves the game no place for the player's files, which start-up says, and
+// not only the shutdown that finds no place for the preferences.
+TEST_F(Startup, AUserFolderThatCannotBeMadeIsNamed) {
+    mFolder.MakeFolder("game/Pack");
+    mFolder.Write("home/Documents", "a file");
+    Start();
+    EXPECT_THAT(mConsole.GetText(),
+                HasSubstr("/home/Documents/Kestrune Games/\" cannot be made: Not a directory"));
+}
+
 // The player's preferences that are there but cannot be read are not written over: the game goes on
 // without them, and the next start that can read the file finds what the player chose.
 TEST_F(Startup, ThePlayersPreferencesThatCannotBeReadAreKept) {

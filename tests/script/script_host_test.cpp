@@ -322,6 +322,15 @@ TEST_F(ScriptHost, AnErrorBetweenTheScriptsStepsEndsTheEnginesCallAndNotTheProgr
     EXPECT_THAT(Run("started"), ElementsAre("true"));
 }
 
+// A function of the engine's, called by name from the engine as a command does, runs even while calls start
+// script threads, which only a script function can be.
+TEST_F(ScriptHost, TheEngineCallsAnEngineFunctionByName) {
+    ASSERT_TRUE(ScriptManager::IsThreadedCalls());
+    ScriptManager::CallFunctionWithString("print", "printed by name");
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("printed by name"));
+    EXPECT_THAT(mConsole.GetText(), testing::Not(HasSubstr("Lua function expected")));
+}
+
 // An engine object's first table, asked for by a script whose heap is full, fails the script's own call and
 // not the whole program.
 TEST_F(ScriptHost, AFullScriptHeapFailsTheCallThatAsksForMore) {
