@@ -20,6 +20,17 @@ SampleOpenRoom()
 ThreadStart(function()
     frames(5)
     check(SampleOpening ~= nil and ControllerIsPlaying(SampleOpening), "the opening cutscene plays")
+    for frame = 1, 300 do
+        if subtitled then break end
+        Yield()
+    end
+    -- While the line is spoken, L leaves the subtitle agent to it: the greeting would show there as far as the
+    -- line's pace had come.
+    local during = TextGet("subtitle")
+    SampleSwitchLanguage()
+    checkEqual(LanguageGetCurLanguage(), "german", "L switches the language during the line")
+    checkEqual(TextGet("subtitle"), during, "and leaves the line its subtitle")
+    SampleSwitchLanguage()
     ControllerWait(SampleOpening)
     checkEqual(subtitled, "So this is the inn at the end of the road.", "and its line is subtitled")
     frames(2)
