@@ -72,6 +72,9 @@ end
 local function playOpening()
     PropertySet(logic, "Opening Seen", true)
     SampleBusy = true
+    -- The texts cleared on entering the room change at the end of the frame, and would empty the subtitle of
+    -- the cutscene's line that began in it.
+    Yield()
     print("sample: the opening cutscene plays")
     SampleOpening = ChorePlay("cutscene")
     ControllerWait(SampleOpening)

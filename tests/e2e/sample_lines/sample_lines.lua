@@ -24,6 +24,9 @@ ThreadStart(function()
         if subtitled then break end
         Yield()
     end
+    -- The room's texts are cleared as it is entered, which must not empty the line that the cutscene begins.
+    while ControllerIsPlaying(SampleOpening) and ControllerGetTime(SampleOpening) < 2 do Yield() end
+    check(TextGetWidth("subtitle") > 0, "the line shows on the subtitle agent while it is spoken")
     -- While the line is spoken, L leaves the subtitle agent to it: the greeting would show there as far as the
     -- line's pace had come.
     local during = TextGet("subtitle")
