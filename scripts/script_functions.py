@@ -148,13 +148,20 @@ def render(groups):
     out = [
         "# Script functions",
         "",
-        f"Every function that a game's scripts can call, {count} in all, group by group in the order in which a "
+        f"The engine's script functions, {count} in all, group by group in the order in which a "
         "fresh script state registers them. scripts/script_functions.py writes this page from the comments "
         "beside the functions in src/api/; edit those, not this page.",
         "",
         "A call reads `Name(arguments)` → answer; an argument written `name = value` may be left out. A function "
         "that takes no arguments, `Name()`, answers those that it is given ahead of its own answer, unless it says that it drops them; `Yield`, "
         "which suspends its thread, answers nothing.",
+        "",
+        "Beside these and the interpreter's library, the script host sets globals of its own. `print(...)` writes "
+        "one line to the console: the text of each argument, with nothing between them. `error(message)` and "
+        "`_ALERT(message)` write each text among their arguments as a line on the console and return: `error` "
+        "neither ends the script nor makes `pcall` fail. `ksMergeTables(target, source)` copies every key and "
+        "value of the source into the target and answers both. The other globals whose names begin with `ks` "
+        "serve the engine's own start-up and threads.",
         "",
     ]
     for name in names:

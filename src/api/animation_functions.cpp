@@ -102,7 +102,7 @@ int AnimationClear(ScriptCall& call) {
     return call.Return(animation != nullptr);
 }
 
-// AnimationFinalize(animation) -> whether there was one; its length then spans its keys
+// AnimationFinalize(animation) -> whether there was one; its keys then begin at 0, and its length spans them
 int AnimationFinalize(ScriptCall& call) {
     Animation* animation = AnimationArgument(call, 1);
     if (animation) animation->Finalize();
