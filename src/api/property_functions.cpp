@@ -249,7 +249,8 @@ int PropertyGetGlobals(ScriptCall& call) {
     return call.GetResultCount();
 }
 
-// PropertyAddKeyCallback(set, key, function): a name, or the function itself
+// PropertyAddKeyCallback(set, key, function): a name, or the function itself, which a change of the key
+// calls between the steps of the frame, in a thread of its own, with the key as a symbol and its new value
 int PropertyAddKeyCallback(ScriptCall& call) {
     PropertySet* set = SetArgument(call, 1).GetObject();
     const Symbol key = KeyArgument(call, 2);
