@@ -156,7 +156,12 @@ def render(groups):
         "that takes no arguments, `Name()`, answers those that it is given ahead of its own answer, unless it says that it drops them; `Yield`, "
         "which suspends its thread, answers nothing.",
         "",
-        "Beside these and the interpreter's library, the script host sets globals of its own. `print(...)` writes "
+        "Values cross as Lua values: a number is a float, a vector a table of x, y and z (of x and y where a "
+        "function takes a point of the view), a quaternion one of x, y, z and w, and a colour one of r, g, b and a, "
+        "each from 0 to 1. An engine object, such as an agent, a scene, a property set, a controller or a "
+        "resource, is the table that a function answered, or, where a function takes one, its name.",
+        "",
+        "Beside the functions of the groups and the interpreter's library, the script host sets globals of its own. `print(...)` writes "
         "one line to the console: the text of each argument, with nothing between them. `error(message)` and "
         "`_ALERT(message)` write each text among their arguments as a line on the console and return: `error` "
         "neither ends the script nor makes `pcall` fail. `ksMergeTables(target, source)` copies every key and "
