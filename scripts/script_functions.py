@@ -159,7 +159,9 @@ def render(groups):
         "Values cross as Lua values: a number is a float, a vector a table of x, y and z (of x and y where a "
         "function takes a point of the view), a quaternion one of x, y, z and w, and a colour one of r, g, b and a, "
         "each from 0 to 1. An engine object, such as an agent, a scene, a property set, a controller or a "
-        "resource, is the table that a function answered, or, where a function takes one, its name.",
+        "resource, is the table that a function answered, or, where a function takes one, its name. A symbol, the "
+        "number that stands for a name, is a table that keeps no text: `print` shows it as `symbol: \"\"`, and "
+        "SymbolStringCompare tells whether it stands for a given text.",
         "",
         "Beside the functions of the groups and the interpreter's library, the script host sets globals of its own. `print(...)` writes "
         "one line to the console: the text of each argument, with nothing between them. `error(message)` and "

@@ -74,7 +74,8 @@ int AnimationCreate(ScriptCall& call) {
     return call.Return(true);
 }
 
-// AnimationGetName(animation) -> its name, or nil without an animation
+// AnimationGetName(animation) -> its name as a symbol, which SymbolStringCompare compares with a text, or nil
+// without an animation
 int AnimationGetName(ScriptCall& call) {
     const Animation* animation = AnimationArgument(call, 1);
     call.BeginResults();

@@ -296,7 +296,8 @@ int PropertyGetValuePropertySet(ScriptCall& call) {
     return call.GetResultCount();
 }
 
-// PropertyKeys(set) -> every key of the set and its ancestors, once each
+// PropertyKeys(set) -> a table of every key of the set and its ancestors, once each, as symbols in the order
+// of their numbers; nil, with a line, without the set
 int PropertyKeys(ScriptCall& call) {
     const PropertySet* set = SetArgument(call, 1).GetObject();
     call.BeginResults();
@@ -309,7 +310,7 @@ int PropertyKeys(ScriptCall& call) {
     return call.GetResultCount();
 }
 
-// PropertyGetKeys(set) -> the names of its keys, its parents' included
+// PropertyGetKeys(set) -> the table of PropertyKeys; nothing, and no line, without the set
 int PropertyGetKeys(ScriptCall& call) {
     const PropertySet* set = SetArgument(call, 1).GetObject();
     call.BeginResults();
