@@ -139,7 +139,8 @@ int FileGetFileName(ScriptCall& call) {
     return call.Return(call.Text(1).FileName());
 }
 
-// FileSetExtention(name, extension) -> the name with that extension in place of its own
+// FileSetExtention(name, extension) -> the name with that extension, given without its dot, in place of its
+// own
 int FileSetExtention(ScriptCall& call) {
     String name = call.Text(1);
     const String extension = call.Text(2);

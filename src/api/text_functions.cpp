@@ -1,6 +1,7 @@
 // The group "LuaText": an agent's text through its keys, and its pages, lines and measures through its text
-// object. Keys are set in the agent's own set and read with its parents'. Without an agent, getters answer
-// nil and measures 0.
+// object. Keys are set in the agent's own set and read with its parents'. The text object takes a change of
+// the keys between the steps of the frame, so the pages, lines and measures of a text just set are those of
+// the text before it until then. Without an agent, getters answer nil and measures 0.
 
 #include <cmath>
 #include <type_traits>
