@@ -294,13 +294,15 @@ int AgentGetParent(ScriptCall& call) {
     return call.GetResultCount();
 }
 
-// AgentHasChild(agent) -> whether something is attached to it, or nil without the agent
+// AgentHasChild(agent) -> whether its node has a child node, that of an attached agent or one of its own such
+// as a skeleton's, or nil without the agent
 int AgentHasChild(ScriptCall& call) {
     const Agent* agent = AgentArgument(call, 1);
     return agent ? call.Return(agent->GetNode()->GetFirstChild() != nullptr) : call.Return(Nil{});
 }
 
-// AgentGetChild(agent) -> the first agent attached to it, or nil
+// AgentGetChild(agent) -> the agent of its first child node, the latest attached, or nil; for a node of its
+// own, such as a skeleton's, the agent itself
 int AgentGetChild(ScriptCall& call) {
     const Agent* agent = AgentArgument(call, 1);
     const Node* child = agent ? agent->GetNode()->GetFirstChild() : nullptr;
@@ -309,7 +311,8 @@ int AgentGetChild(ScriptCall& call) {
     return call.GetResultCount();
 }
 
-// AgentGetChildren(agent) -> the agents of the child nodes, the latest attached first; others are skipped
+// AgentGetChildren(agent) -> the agents of the child nodes, the latest attached first, so a node of its own
+// gives the agent itself; nodes of no agent are skipped
 int AgentGetChildren(ScriptCall& call) {
     const Agent* agent = AgentArgument(call, 1);
     const Node* first = agent ? agent->GetNode()->GetFirstChild() : nullptr;
