@@ -161,7 +161,8 @@ def render(groups):
         "each from 0 to 1. An engine object, such as an agent, a scene, a property set, a controller or a "
         "resource, is the table that a function answered, or, where a function takes one, its name. A symbol, the "
         "number that stands for a name, is a table that keeps no text: `print` shows it as `symbol: \"\"`, and "
-        "SymbolStringCompare tells whether it stands for a given text.",
+        "SymbolStringCompare tells whether it stands for a given text. A key mode, of an animation's or a chore's "
+        "keys, is a number: 0 stepped, 1 knot, 2 smooth and 3 flat; any other is reported on the console.",
         "",
         "Beside the functions of the groups and the interpreter's library, the script host sets globals of its own. `print(...)` writes "
         "one line to the console: the text of each argument, with nothing between them. `error(message)` and "
