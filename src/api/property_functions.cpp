@@ -216,7 +216,9 @@ int PropertySetModified(ScriptCall& call) {
     return call.Return();
 }
 
-// PropertyCreate(set, key, type name, value) makes a local key of that type, and assigns the value
+// PropertyCreate(set, key, type name, value): makes a local key of that type, and assigns the value. The
+// name is the type's as the engine knows it, in any case: "int", "float", "bool", "String", "Symbol",
+// "Vector3", "Color", "DCArray<String>", "Handle<PropertySet>" and the like
 int PropertyCreate(ScriptCall& call) {
     PropertySet* set = SetArgument(call, 1).GetObject();
     const Symbol key = KeyArgument(call, 2);
