@@ -174,7 +174,8 @@ int MouseClick(ScriptCall& call) {
     return call.Return();
 }
 
-// LoadScript(name): the script of that name runs at the next frame
+// LoadScript(name): the script of that name runs at the next frame in a fresh script state, without the
+// globals and threads of the one before; scenes, agents and property sets stay
 int LoadScript(ScriptCall& call) {
     ScriptManager::SetPendingScript(call.Text(1));
     return call.Return();
