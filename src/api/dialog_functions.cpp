@@ -1,7 +1,8 @@
 // The group "LuaDialog": scripts run, continue, wait for and stop conversations of dialog resources, hear of
 // them through the dialog UI's callbacks, read and select their choices, and read the names and texts of a
 // resource. An instance id is a number; one that names no instance answers false, -1, nil or the empty text.
-// Every message comes from the dialog manager, on "Dialog System".
+// Every message comes from the dialog manager, on "Dialog System". A UI callback is the function that the
+// global of its name holds as it is set: one defined later is never called.
 
 #include "anim/playback_controller.h"
 #include "api/script_groups.h"
