@@ -218,7 +218,10 @@ int ValidateK3Object(ScriptCall& call) {
     return call.Return(object && object->IsLive());
 }
 
-// GetPreferences() -> the preferences' property set, which outlives a restart
+// GetPreferences() -> the preferences' property set, which outlives a restart. Among the keys that the engine
+// follows are "Windowed", "Window Size", "Fullscreen Size", "Enable Subtitles", "Game Language Database",
+// "Strip director's comments" and the volumes "Volume Master", "Volume Music", "Volume Sound", "Volume Voice"
+// and "Volume Ambient"
 int GetPreferences(ScriptCall& call) {
     call.KeepArguments();
     call.BeginResults();
