@@ -57,7 +57,7 @@ void ReadWords(const Bytes& file, Dictionary& dictionary) {
 }
 
 // DictionaryLoad(file): replaces the words by those of the word list, a file of the host named from the
-// working folder; a missing file leaves none
+// game data's folder and never found in an archive; a missing file leaves none
 int DictionaryLoad(ScriptCall& call) {
     const String name = call.Text(1);
     call.BeginResults();
