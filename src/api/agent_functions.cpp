@@ -615,7 +615,7 @@ int AgentGetSceneProperties(ScriptCall& call) {
     return call.GetResultCount();
 }
 
-// AgentGetClassProperties(agent) -> one set per class, the last of the order first
+// AgentGetClassProperties(agent) -> the class sets, one result each, not a table, the last of the order first
 int AgentGetClassProperties(ScriptCall& call) {
     const Agent* agent = AgentArgument(call, 1);
     if (!agent) return call.Return(Nil{});
