@@ -215,7 +215,8 @@ int AgentInsert(ScriptCall& call) {
     return call.Return();
 }
 
-// AgentRestore(agent, what): nothing or everything, 1 or less the placement, 2 or more the visibility
+// AgentRestore(agent, what): the agent goes back to what its scene records of it: without what, its placement
+// and visibility; with 1 or less, its placement; with 2 or more, its visibility
 int AgentRestore(ScriptCall& call) {
     Agent* agent = AgentArgument(call, 1);
     std::uint32_t what = Scene::kAll;
