@@ -126,7 +126,8 @@ int DialogWait(ScriptCall& call) {
     return WaitOnDialog(call, id);
 }
 
-// DialogStop(id) -> whether the id was running or pending
+// DialogStop(id) -> whether the id was running or pending. A running instance is removed at the dialogs'
+// next step: until then DialogIsRunning answers true for it, and DialogStop too
 int DialogStop(ScriptCall& call) {
     const int id = IdArgument(call, 1);
     return call.Return(Manager().StopInstance(id));
