@@ -148,13 +148,29 @@ def render(groups):
     out = [
         "# Script functions",
         "",
-        f"Every function that a game's scripts can call, {count} in all, group by group in the order in which a "
+        f"The engine's script functions, {count} in all, group by group in the order in which a "
         "fresh script state registers them. scripts/script_functions.py writes this page from the comments "
         "beside the functions in src/api/; edit those, not this page.",
         "",
         "A call reads `Name(arguments)` → answer; an argument written `name = value` may be left out. A function "
         "that takes no arguments, `Name()`, answers those that it is given ahead of its own answer, unless it says that it drops them; `Yield`, "
         "which suspends its thread, answers nothing.",
+        "",
+        "Values cross as Lua values: a number is a float, a vector a table of x, y and z (of x and y where a "
+        "function takes a point of the view), a quaternion one of x, y, z and w, and a colour one of r, g, b "
+        "and a, each from 0 to 1. An engine object, such as an agent, a scene, a property set, a controller "
+        "or a resource, is the table that a function answered, or, where a function takes one, its name. A "
+        "symbol, the number that stands for a name, is a table that keeps no text, and SymbolStringCompare "
+        "tells whether it stands for a given text. A key mode, of an animation's or a chore's keys, is a "
+        "number: 0 stepped, 1 knot, 2 smooth and 3 flat; any other is reported on the console.",
+        "",
+        "Beside the functions of the groups and the interpreter's library, the script host sets globals of "
+        "its own. `print(...)` writes one line to the console: the text of each argument, with nothing "
+        "between them, where an engine object gives none and a symbol `symbol: \"\"`. `error(message)` and "
+        "`_ALERT(message)` write each text among their arguments as a line on the console and return: "
+        "`error` neither ends the script nor makes `pcall` fail. `ksMergeTables(target, source)` copies every key "
+        "and value of the source into the target and answers both. The other globals whose names begin with "
+        "`ks` serve the engine's own start-up and threads.",
         "",
     ]
     for name in names:

@@ -12,7 +12,8 @@
 namespace kestrune {
 namespace {
 
-// ActorToAgent(actor) -> the agent that plays the actor, or "" with a warning
+// ActorToAgent(actor) -> the agent that plays the actor in the actor map (".aam") that the preference "Actor
+// to Agent Map" names, or "" with a warning
 int ActorToAgent(ScriptCall& call) {
     return call.Return(ActorAgentMapper::ActorToAgent(call.Text(1)));
 }

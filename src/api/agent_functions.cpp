@@ -215,7 +215,8 @@ int AgentInsert(ScriptCall& call) {
     return call.Return();
 }
 
-// AgentRestore(agent, what): nothing or everything, 1 or less the placement, 2 or more the visibility
+// AgentRestore(agent, what): the agent goes back to what its scene records of it: without what, its placement
+// and visibility; with 1 or less, its placement; with 2 or more, its visibility
 int AgentRestore(ScriptCall& call) {
     Agent* agent = AgentArgument(call, 1);
     std::uint32_t what = Scene::kAll;
@@ -294,13 +295,15 @@ int AgentGetParent(ScriptCall& call) {
     return call.GetResultCount();
 }
 
-// AgentHasChild(agent) -> whether something is attached to it, or nil without the agent
+// AgentHasChild(agent) -> whether its node has a child node, that of an attached agent or one of its own such
+// as a skeleton's, or nil without the agent
 int AgentHasChild(ScriptCall& call) {
     const Agent* agent = AgentArgument(call, 1);
     return agent ? call.Return(agent->GetNode()->GetFirstChild() != nullptr) : call.Return(Nil{});
 }
 
-// AgentGetChild(agent) -> the first agent attached to it, or nil
+// AgentGetChild(agent) -> the agent of its first child node, the latest attached, or nil; for a node of its
+// own, such as a skeleton's, the agent itself
 int AgentGetChild(ScriptCall& call) {
     const Agent* agent = AgentArgument(call, 1);
     const Node* child = agent ? agent->GetNode()->GetFirstChild() : nullptr;
@@ -309,7 +312,8 @@ int AgentGetChild(ScriptCall& call) {
     return call.GetResultCount();
 }
 
-// AgentGetChildren(agent) -> the agents of the child nodes, the latest attached first; others are skipped
+// AgentGetChildren(agent) -> the agents of the child nodes, the latest attached first, so a node of its own
+// gives the agent itself; nodes of no agent are skipped
 int AgentGetChildren(ScriptCall& call) {
     const Agent* agent = AgentArgument(call, 1);
     const Node* first = agent ? agent->GetNode()->GetFirstChild() : nullptr;
@@ -612,7 +616,7 @@ int AgentGetSceneProperties(ScriptCall& call) {
     return call.GetResultCount();
 }
 
-// AgentGetClassProperties(agent) -> one set per class, the last of the order first
+// AgentGetClassProperties(agent) -> the class sets, one result each, not a table, the last of the order first
 int AgentGetClassProperties(ScriptCall& call) {
     const Agent* agent = AgentArgument(call, 1);
     if (!agent) return call.Return(Nil{});

@@ -74,7 +74,8 @@ int AnimationCreate(ScriptCall& call) {
     return call.Return(true);
 }
 
-// AnimationGetName(animation) -> its name, or nil without an animation
+// AnimationGetName(animation) -> its name as a symbol, which SymbolStringCompare compares with a text, or nil
+// without an animation
 int AnimationGetName(ScriptCall& call) {
     const Animation* animation = AnimationArgument(call, 1);
     call.BeginResults();
@@ -102,7 +103,7 @@ int AnimationClear(ScriptCall& call) {
     return call.Return(animation != nullptr);
 }
 
-// AnimationFinalize(animation) -> whether there was one; its length then spans its keys
+// AnimationFinalize(animation) -> whether there was one; its keys then begin at 0, and its length spans them
 int AnimationFinalize(ScriptCall& call) {
     Animation* animation = AnimationArgument(call, 1);
     if (animation) animation->Finalize();

@@ -74,7 +74,8 @@ int CameraActivate(ScriptCall& call) {
     return 0;
 }
 
-// CameraSetNavMode(camera, name): the first six modes, by their exact names
+// CameraSetNavMode(camera, name): one of the modes "eNone", "eLookAt", "eOrbit", "eAnimation_Track",
+// "eAnimation_Time" and "eAnimation_Pos_ProceduralLookAt", by its exact name; any other name changes nothing
 int CameraSetNavMode(ScriptCall& call) {
     const String name = call.Text(2);
     for (const auto& [text, mode] : std::span(NavCam::kModeNames).first(NavCam::kScriptModeCount)) {

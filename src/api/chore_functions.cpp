@@ -86,7 +86,8 @@ int ChorePlay(ScriptCall& call) {
 
 // Resources
 
-// ChoreGetResourceIDs(chore, agent, name) -> the indices of the agent's resources of that name
+// ChoreGetResourceIDs(chore, agent, name) -> the indices of the agent's resources of that name, one result
+// each, not a table; nothing for none
 int ChoreGetResourceIDs(ScriptCall& call) {
     const Handle<Chore> handle = ChoreHandle(call, 1);
     const String agentName = NameArgument(call, 2);

@@ -1,4 +1,7 @@
-// The group "LuaContainer": reflected containers, element by element, whatever their element type.
+// The group "LuaContainer": reflected containers, element by element, whatever their element type. Indexes
+// count from 0. A value put in must convert to the elements' type: a number converts to an int, a text to a
+// String, a table to the engine object that it stands for, or to a vector or a colour in containers of those.
+// Any other value is refused with a line, so that a container of floats takes no number.
 
 #include "api/script_groups.h"
 #include "api/typed_object.h"
@@ -165,8 +168,8 @@ int ContainerInsertElement(ScriptCall& call) {
     return call.Return();
 }
 
-// ContainerSetElement(container, index, value, owner): sets the element at the index, or appends it when
-// there is none; the owning set, when given, is then saved with the game
+// ContainerSetElement(container, index, value, owner): replaces the element at the index; an index outside
+// the container changes nothing, with a line. The owning set, when given, is then saved with the game
 int ContainerSetElement(ScriptCall& call) {
     if (call.GetArgumentCount() == 4) MarkOwner(call, 4);
     ModifyContainer(call.GetState(), call.Int(2), 3, std::nullopt);

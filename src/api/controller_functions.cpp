@@ -183,7 +183,8 @@ ScriptFunctionEntry gFunctions[] = {
     // ControllerStop(controller)
     {"ControllerStop", Bind<Apply<&PlaybackController::Stop>>},
     {"ControllerWait", Bind<ControllerWait>},
-    // ControllerFadeIn(controller, seconds): its contribution rises to full over that time
+    // ControllerFadeIn(controller, seconds): it plays, its contribution rising from 0 to what it was over
+    // that time, so that one faded to less rises only that far
     {"ControllerFadeIn", Bind<ApplyNumber<&PlaybackController::FadeIn>>},
     // ControllerFadeOut(controller, seconds): its contribution falls to nothing, and it stops; without a time
     // at once

@@ -1,7 +1,8 @@
 // The group "LuaDialog": scripts run, continue, wait for and stop conversations of dialog resources, hear of
 // them through the dialog UI's callbacks, read and select their choices, and read the names and texts of a
 // resource. An instance id is a number; one that names no instance answers false, -1, nil or the empty text.
-// Every message comes from the dialog manager, on "Dialog System".
+// Every message comes from the dialog manager, on "Dialog System". A UI callback is the function that the
+// global of its name holds as it is set: one defined later is never called.
 
 #include "anim/playback_controller.h"
 #include "api/script_groups.h"
@@ -125,7 +126,8 @@ int DialogWait(ScriptCall& call) {
     return WaitOnDialog(call, id);
 }
 
-// DialogStop(id) -> whether the id was running or pending
+// DialogStop(id) -> whether the id was running or pending. A running instance is removed at the dialogs'
+// next step: until then DialogIsRunning answers true for it, and DialogStop too
 int DialogStop(ScriptCall& call) {
     const int id = IdArgument(call, 1);
     return call.Return(Manager().StopInstance(id));

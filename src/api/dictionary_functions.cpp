@@ -56,7 +56,8 @@ void ReadWords(const Bytes& file, Dictionary& dictionary) {
     }
 }
 
-// DictionaryLoad(file) replaces the words by those of the file; a missing file leaves none
+// DictionaryLoad(file): replaces the words by those of the word list, a file of the host named from the
+// game data's folder and never found in an archive; a missing file leaves none
 int DictionaryLoad(ScriptCall& call) {
     const String name = call.Text(1);
     call.BeginResults();

@@ -1,6 +1,8 @@
 // The group "LuaFile": the engine's directories, searches, tests, copies and names of files. All but two work
 // through the file system; FileExistsGlobal and FileSetCWD reach the host, through the one resolver of host
-// paths, which takes either separator and ignores letter case.
+// paths, which takes either separator and ignores letter case. The host's working folder, from which their
+// relative names start, is the folder of the directory that the file system used last, which
+// FileGetWorkingDirectory names: the game data's, the user's after a save, and so on.
 
 #include "api/script_groups.h"
 #include "api/user_storage_access.h"
@@ -139,7 +141,8 @@ int FileGetFileName(ScriptCall& call) {
     return call.Return(call.Text(1).FileName());
 }
 
-// FileSetExtention(name, extension) -> the name with that extension in place of its own
+// FileSetExtention(name, extension) -> the name with that extension, given without its dot, in place of its
+// own
 int FileSetExtention(ScriptCall& call) {
     String name = call.Text(1);
     const String extension = call.Text(2);

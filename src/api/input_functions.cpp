@@ -1,4 +1,11 @@
-// The group "LuaInput": input mappers, their mappings, queued events and the names of input codes.
+// The group "LuaInput": input mappers, their mappings, queued events and the names of input codes. A mapper
+// is an ".imap" resource, which Create(name, false, true) makes in memory. An input code is a key's
+// virtual-key code (Enter 13, Escape 27, Space 32, the digits 48 to 57, the letters 65 to 90, F1 to F12 112
+// to 123) or one of the engine's own above 255 (the mouse buttons 768 to 770, a double click 772, a move 784,
+// the wheel 801 and 802), which InputGetInputCodeName names. An event is of the type 0 as its input begins
+// and 1 as it ends. A mapping's function is called with one table: code, type, x and y (the cursor, as
+// fractions of the client area), controller, agent and agentName (the agent that the event names); in the
+// function's name, "<AGENT>" stands for that agent's name.
 
 #include <vector>
 
@@ -71,7 +78,8 @@ int InputMapperClear(ScriptCall& call) {
     return call.Return();
 }
 
-// InputMapperAddEvent(mapper, code, type, function): the arguments count by their number.
+// InputMapperAddEvent(mapper, code, type, function): adds a mapping that calls the function of that name;
+// from a call of more than four arguments it takes only the mapper.
 int InputMapperAddEvent(ScriptCall& call) {
     InputMapper* mapper = MapperArgument(call);
     const int count = call.GetArgumentCount();

@@ -106,7 +106,8 @@ int LanguageCreateDatabase(ScriptCall& call) {
     return call.Return(true);
 }
 
-// LanguageDatabaseAdd(database, text, animation, voice): databases of the game make no new lines here.
+// LanguageDatabaseAdd(database, text, animation, voice): changes nothing, since no database, not even a new
+// one, makes lines for a script.
 int LanguageDatabaseAdd(ScriptCall& call) {
     return call.Return();
 }

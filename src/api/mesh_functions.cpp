@@ -31,7 +31,9 @@ int MeshGetVertCount(ScriptCall& call) {
     return call.Return(mesh ? mesh->GetVertexCount() : 0);
 }
 
-// MeshGetAlphaMode(mesh, index) -> the alpha mode of that triangle set, or nil
+// MeshGetAlphaMode(mesh, index) -> the blend mode of the triangle set at the index, from 0, or nil. The modes
+// are 0 normal, 1 alpha, 2 alpha with the alpha test, 3 the alpha test, 4 its inverse, 5 add, 6 multiply, 7
+// its inverse, 8 alpha add and 9 alpha subtract
 int MeshGetAlphaMode(ScriptCall& call) {
     const D3DMesh* mesh = MeshArgument(call, 1);
     const int index = call.Int(2);
@@ -39,7 +41,8 @@ int MeshGetAlphaMode(ScriptCall& call) {
     return call.Return(mesh->mTriangleSets[index].GetAlphaMode());
 }
 
-// MeshSetAlphaMode(mesh, mode): the mode counts only as the second of exactly two arguments
+// MeshSetAlphaMode(mesh, mode): every triangle set takes the blend mode, which counts only as the second of
+// exactly two arguments
 int MeshSetAlphaMode(ScriptCall& call) {
     D3DMesh* mesh = MeshArgument(call, 1);
     const int mode = call.GetArgumentCount() == 2 ? call.Int(2) : 0;

@@ -174,7 +174,8 @@ int MouseClick(ScriptCall& call) {
     return call.Return();
 }
 
-// LoadScript(name): the script of that name runs at the next frame
+// LoadScript(name): the script of that name runs at the next frame in a fresh script state, without the
+// globals and threads of the one before; scenes, agents and property sets stay
 int LoadScript(ScriptCall& call) {
     ScriptManager::SetPendingScript(call.Text(1));
     return call.Return();
@@ -217,7 +218,10 @@ int ValidateK3Object(ScriptCall& call) {
     return call.Return(object && object->IsLive());
 }
 
-// GetPreferences() -> the preferences' property set, which outlives a restart
+// GetPreferences() -> the preferences' property set, which outlives a restart. Among the keys that the engine
+// follows are "Windowed", "Window Size", "Fullscreen Size", "Enable Subtitles", "Game Language Database",
+// "Strip director's comments" and the volumes "Volume Master", "Volume Music", "Volume Sound", "Volume Voice"
+// and "Volume Ambient"
 int GetPreferences(ScriptCall& call) {
     call.KeepArguments();
     call.BeginResults();

@@ -216,7 +216,9 @@ int PropertySetModified(ScriptCall& call) {
     return call.Return();
 }
 
-// PropertyCreate(set, key, type name, value) makes a local key of that type, and assigns the value
+// PropertyCreate(set, key, type name, value): makes a local key of that type, and assigns the value. The
+// name is the type's as the engine knows it, in any case: "int", "float", "bool", "String", "Symbol",
+// "Vector3", "Color", "DCArray<String>", "Handle<PropertySet>" and the like
 int PropertyCreate(ScriptCall& call) {
     PropertySet* set = SetArgument(call, 1).GetObject();
     const Symbol key = KeyArgument(call, 2);
@@ -249,7 +251,8 @@ int PropertyGetGlobals(ScriptCall& call) {
     return call.GetResultCount();
 }
 
-// PropertyAddKeyCallback(set, key, function): a name, or the function itself
+// PropertyAddKeyCallback(set, key, function): a name, or the function itself, which a change of the key
+// calls between the steps of the frame, in a thread of its own, with the key as a symbol and its new value
 int PropertyAddKeyCallback(ScriptCall& call) {
     PropertySet* set = SetArgument(call, 1).GetObject();
     const Symbol key = KeyArgument(call, 2);
@@ -295,7 +298,8 @@ int PropertyGetValuePropertySet(ScriptCall& call) {
     return call.GetResultCount();
 }
 
-// PropertyKeys(set) -> every key of the set and its ancestors, once each
+// PropertyKeys(set) -> a table of every key of the set and its ancestors, once each, as symbols in the order
+// of their numbers; nil, with a line, without the set
 int PropertyKeys(ScriptCall& call) {
     const PropertySet* set = SetArgument(call, 1).GetObject();
     call.BeginResults();
@@ -308,7 +312,7 @@ int PropertyKeys(ScriptCall& call) {
     return call.GetResultCount();
 }
 
-// PropertyGetKeys(set) -> the names of its keys, its parents' included
+// PropertyGetKeys(set) -> the table of PropertyKeys; nothing, and no line, without the set
 int PropertyGetKeys(ScriptCall& call) {
     const PropertySet* set = SetArgument(call, 1).GetObject();
     call.BeginResults();

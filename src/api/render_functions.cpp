@@ -113,8 +113,9 @@ int RenderSetQualityLevel(ScriptCall& call) {
     return call.Return();
 }
 
-// ScreenShot(name): the next frame is written to that picture file instead of shown; no name cancels the
-// request
+// ScreenShot(name): the next frame is written to that picture file instead of shown, a relative name in the
+// game data's folder; the extension "bmp" (put on without one), "png", "jpg", "tga" or "dds" says the
+// form. No name cancels the request
 int ScreenShot(ScriptCall& call) {
     RenderDevice::SetScreenshotName(call.Has(1) ? call.Text(1) : String());
     return call.Return();

@@ -83,7 +83,9 @@ int Create(ScriptCall& call) {
     return call.Return(true);
 }
 
-// ResourceExists(name) -> whether the game has a resource of that name; a resource's table is one
+// ResourceExists(name) -> whether the cache holds an entry of that name: one that something has asked for,
+// loaded or not. The files are not looked at, so a resource that nothing has asked for yet is not one; a
+// resource's table is one
 int ResourceExists(ScriptCall& call) {
     if (call.IsTable(1)) {
         const ScriptObject* object = call.Object(1);

@@ -44,7 +44,8 @@ int SaveNumber(std::string_view name) {
     return static_cast<int>(std::clamp<long long>(number, 0, 9999999));
 }
 
-// SaveGame(name, image = true) -> the file name written, or nil
+// SaveGame(name, image = true) -> the file name written, or nil. The image is the picture that
+// CacheSaveGameImage took last; a save takes none of its own
 int SaveGameNow(ScriptCall& call) {
     const String name = SaveFileName(call.Text(1));
     const bool withImage = ImageFlag(call);
@@ -103,7 +104,8 @@ int GetSaveGameImage(ScriptCall& call) {
     return call.GetResultCount();
 }
 
-// CacheSaveGameImage(): the screen as it is now becomes the picture of the next save
+// CacheSaveGameImage(): the screen as it is now becomes the picture of the saves with an image, until it is
+// taken again
 int CacheSaveGameImage(ScriptCall& call) {
     call.KeepArguments();
     SaveGame::CacheImage();

@@ -44,7 +44,8 @@ String StartText(ScriptCall& call) {
     return text;
 }
 
-// SceneOpen(name, start) replaces every active scene next frame; without a start, "name()" runs
+// SceneOpen(name, start): replaces every active scene next frame, running the start text as SceneAdd does;
+// without a start, "name()" runs, the name without its extension
 int SceneOpen(ScriptCall& call) {
     const String name = SceneName(call, 1);
     String start = StartText(call);
@@ -57,7 +58,7 @@ int SceneOpen(ScriptCall& call) {
 }
 
 // SceneAdd(scene, start): the scene joins the active ones at the next frame, running the start text, to which
-// "()" is added unless it has a "("
+// "()" is added unless it has a "("; unlike SceneOpen, without a start nothing runs
 int SceneAdd(ScriptCall& call) {
     const String name = SceneName(call, 1);
     Scene::QueueAdd(name, StartText(call));

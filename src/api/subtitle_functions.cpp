@@ -1,6 +1,7 @@
 // The group "LuaSubtitle": the callbacks through which scripts hear of subtitles, the line, timing and
 // display agent of a subtitle by its id, and the advance of the subtitle nearest to its end. An id that names
-// no subtitle answers the empty text, 0 or nil, and changes nothing.
+// no subtitle answers the empty text, 0 or nil, and changes nothing. A callback is the function that the
+// global of its name holds as it is set: one defined later is never called.
 
 #include "acting/actor_agent_mapper.h"
 #include "anim/playback_controller.h"

@@ -1,6 +1,7 @@
 // The group "LuaText": an agent's text through its keys, and its pages, lines and measures through its text
-// object. Keys are set in the agent's own set and read with its parents'. Without an agent, getters answer
-// nil and measures 0.
+// object. Keys are set in the agent's own set and read with its parents'. The text object takes a change of
+// the keys between the steps of the frame, so the pages, lines and measures of a text just set are those of
+// the text before it until then. Without an agent, getters answer nil and measures 0.
 
 #include <cmath>
 #include <type_traits>
@@ -162,13 +163,15 @@ ScriptFunctionEntry gFunctions[] = {
     {"TextSetColor", Bind<SetValue<Color, kTextColorKey>>},
     // TextSetKerning(agent, spacing): the room added between letters
     {"TextSetKerning", Bind<SetValue<float, kTextKerningKey>>},
-    // TextGetMinWidth(agent) -> the narrowest that the text's box may be, or nil
+    // TextGetMinWidth(agent) -> the narrowest that the text's box may be, in the units of TextSetWidth, or
+    // nil
     {"TextGetMinWidth", Bind<GetKey<float, kTextMinWidthKey>>},
-    // TextSetMinWidth(agent, width)
+    // TextSetMinWidth(agent, width), in the units of TextSetWidth
     {"TextSetMinWidth", Bind<SetValue<float, kTextMinWidthKey>>},
     // TextSetScale(agent, scale)
     {"TextSetScale", Bind<SetValue<float, kTextScaleKey>>},
-    // TextSetWidth(agent, width): the width at which lines wrap
+    // TextSetWidth(agent, width): the width at which lines wrap, in hundreds of the units that TextGetWidth
+    // answers; 0.1 or less wraps nothing
     {"TextSetWidth", Bind<SetValue<float, kTextWidthKey>>},
     {"TextSetFont", Bind<TextSetFont>},
     {"TextGetNumPages", Bind<TextGetNumPages>},
