@@ -89,6 +89,8 @@ function SampleSave()
     CacheSaveGameImage()
     SampleLastSave = SaveGame("Sample")
     print("sample: saved " .. tostring(SampleLastSave) .. ": " .. SampleState())
+    -- A full disk, say: the slot keeps the last game, which F9 would load.
+    if not SampleLastSave then SampleTell("The game could not be saved.") end
 end
 
 function SampleLoad()

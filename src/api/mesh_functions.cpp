@@ -137,7 +137,8 @@ int TextureExport(ScriptCall& call) {
     const Handle<K3Texture> handle = TextureArgument(call, 1);
     if (const K3Texture* texture = handle.GetObject()) {
         String name = handle.GetObjectName();
-        (void)texture->SaveToFile(name.SetExtension("dds"));
+        if (!texture->SaveToFile(name.SetExtension("dds")))
+            Log("The texture \"{}\" cannot be written.\n", name);
     }
     return call.Return();
 }

@@ -128,7 +128,10 @@ bool MetaStream::OpenForWriting(std::string_view name) {
     const String home = fileSystem->GetDirectoryName(DirectoryIndex::eGameData);
     const bool found = (!folder.empty() && fileSystem->SetCurrentDirectory(folder)) ||
                        (!qualified && fileSystem->SetCurrentDirectory(home + folder));
+    // Several writers answer nothing, and the preferences are written at the end without a caller who could
+    // tell the player, so the console is.
     if (!found) {
+        Log(Channel::kFileSystem, "MetaStream::Open: No folder to write \"{}\" in.\n", name);
         mbFailed = true;
         return false;
     }

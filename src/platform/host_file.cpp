@@ -149,8 +149,11 @@ bool HostFile::OpenReplacement(const std::string& hostPath) {
         if (!IsOpen() && errno == EEXIST) continue;
         if (!IsOpen()) return false;
         // The lock says that the file is in use until the rename. Another engine's sweep may have taken the
-        // new file before the lock did; then a fresh name is tried.
-        if (flock(mDescriptor, LOCK_EX | LOCK_NB) == 0 && IsSameFile(mDescriptor, path)) break;
+        // new file before the lock did; then a fresh name is tried. A file system that refuses locks
+        // altogether, as a network share without its lock service does, lets no sweep remove anything, so
+        // the file is safe without one.
+        const bool sweptFirst = flock(mDescriptor, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        if (!sweptFirst && IsSameFile(mDescriptor, path)) break;
         close(std::exchange(mDescriptor, -1));
     }
     mReplacementPath = path;

@@ -60,8 +60,7 @@ void RenderDevice::TakeScreenShot(const String& fileName) {
     // The clears leave alpha at 0; a picture on disk is opaque.
     platform::ImageLevel& level = image.GetLevel(0);
     for (std::size_t i = 3; i < level.mBytes.size(); i += 4) level.mBytes[i] = 255;
-    // The name is the player's; a failed write is not reported.
-    (void)platform::SaveImageFile(name, image, type);
+    if (!platform::SaveImageFile(name, image, type)) Log("The screenshot \"{}\" cannot be written.\n", name);
 }
 
 void RenderDevice::Present() {

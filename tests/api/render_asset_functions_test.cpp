@@ -4,6 +4,7 @@
 #include "render/assets/mesh.h"
 #include "render/assets/texture.h"
 #include "render/render_property_types.h"
+#include "support/full_disk.h"
 #include "support/png_writer.h"
 #include "support/render_assets.h"
 #include "support/script_fixture.h"
@@ -103,9 +104,15 @@ TEST_F(RenderAssetFunctions, AConvertedImageIsWrittenToTheTexturesFolderAndAnExp
     const std::filesystem::path working = std::filesystem::current_path();
     std::filesystem::current_path(mGame.GetHostPath());
     Run("TextureExport('cube')");
+    const bool exported = mGame.Has("cube.dds");
+    // An export that cannot be written is named on the console, and the file keeps what it held.
+    mConsole.Clear();
+    mTextures[0].GetObject()->Resize(8, 8);
+    (FullDisk(200), Run("TextureExport('cube')"));
     std::filesystem::current_path(working);
-    ASSERT_TRUE(mGame.Has("cube.dds"));
+    ASSERT_TRUE(exported);
     EXPECT_EQ(mGame.Read("cube.dds").size(), 128u + 4 * 4 * 4) << "a header and the 4 x 4 texels";
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("The texture \"cube.dds\" cannot be written.\n"));
 }
 
 }  // namespace

@@ -138,6 +138,21 @@ TEST_F(Startup, AUserFolderThatCannotBeMadeIsNamed) {
                 HasSubstr("/home/Documents/Kestrune Games/\" cannot be made: Not a directory"));
 }
 
+// A user folder that a file takes the place of while the game runs leaves the preferences nowhere to go,
+// which every write of them says.
+TEST_F(Startup, PreferencesThatFindNoFolderAreNamed) {
+    mFolder.MakeFolder("game/Pack");
+    Start();
+    const std::string user = mFolder.GetHostPath("home/Documents/Kestrune Games/game");
+    ASSERT_TRUE(std::filesystem::remove_all(user));
+    mFolder.Write("home/Documents/Kestrune Games/game", "a file");
+    mConsole.Clear();
+    EXPECT_FALSE(GameEngine::SavePreferences());
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("MetaStream::Open: No folder to write \""));
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("prefs.prop\" in.\n"));
+    EXPECT_EQ(mFolder.ReadText("home/Documents/Kestrune Games/game"), "a file");
+}
+
 // The player's preferences that are there but cannot be read are not written over: the game goes on
 // without them, and the next start that can read the file finds what the player chose.
 TEST_F(Startup, ThePlayersPreferencesThatCannotBeReadAreKept) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # sample_dialog.sh ENGINE PACK SAMPLE_SOURCE: talks with the sample's traveller through the dialog functions,
-# saves, and in a second run loads the save, and passes when what the conversation changed came back.
+# saves, and in a second run loads the save, and passes when what the conversation changed came back. The
+# sample's own slot is a folder, which its saves cannot replace.
 set -uo pipefail
 
 engine=$1 pack=$2 sample=$3
@@ -10,6 +11,7 @@ trap 'rm -rf "$work"' EXIT
 
 source "$here/support/sample_game.sh"
 make_sample_game "$here/sample_dialog/sample_dialog.lua" || exit 1
+mkdir -p "$work/home/Documents/Kestrune Games/game/Sample.save"
 status=0
 for run in 1 2; do
     (cd "$work/game" && HOME="$work/home" KESTRUNE_FRAME_MS=33 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \

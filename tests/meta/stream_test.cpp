@@ -180,7 +180,10 @@ TEST_F(Stream, AFailedWriteIsReportedAndKeepsTheOldFile) {
     EXPECT_FALSE(mStream.Close());
     ASSERT_TRUE(begin());
     mStream.Discard();
+    mConsole.Clear();
     EXPECT_FALSE(mStream.Open("z:\\no such folder\\a.save", MetaStream::eWrite));
+    EXPECT_EQ(mConsole.GetText(),
+              "MetaStream::Open: No folder to write \"z:\\no such folder\\a.save\" in.\n");
     EXPECT_FALSE(mStream.Close());
 
     EXPECT_EQ(mGame.ReadText("a.save"), "old");

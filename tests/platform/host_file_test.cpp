@@ -1,12 +1,20 @@
 #include "platform/host_file.h"
 
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
+#include <cstdlib>
+#include <filesystem>
+#include <iterator>
 #include <thread>
 
 #include <gmock/gmock.h>
@@ -68,6 +76,45 @@ TEST(HostFile, AFileThatBecomesAPipeAsItOpensIsRefused) {
     done = true;
     swapper.join();
     EXPECT_EQ(pipes, 0);
+}
+
+// From here on every lock of this process fails, as on a network share whose lock service is down. The
+// filter cannot be taken off again, so it is for a process of its own.
+bool RefuseLocks() {
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_flock, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOLCK),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// Where no file can be locked, a replacement is written and takes the file's place all the same, and leaves
+// nothing beside it.
+int ReplaceWithoutLocks(const TempFolder& folder) {
+    if (!RefuseLocks()) return 2;
+    HostFile file;
+    if (!file.Open(folder.GetEnginePath() + "slot.save", HostFile::Mode::eReplace) ||
+        file.Write(0, AsBytes("new")) != 3 || !file.Close())
+        return 3;
+    const auto entries = std::distance(std::filesystem::directory_iterator(folder.GetHostPath()), {});
+    return entries == 1 && folder.ReadText("Slot.save") == "new" ? 0 : 4;
+}
+
+TEST(HostFile, AReplacementNeedsNoLockWhereTheFileSystemHasNone) {
+    const TempFolder folder;
+    folder.Write("Slot.save", "old");
+    EXPECT_EXIT(
+        {
+            alarm(2);
+            std::_Exit(ReplaceWithoutLocks(folder));
+        },
+        testing::ExitedWithCode(0), "")
+        << "exit code 2: no filter; 3: the replacement failed; 4: other files were left; signal 14: it never "
+           "finished";
 }
 
 }  // namespace

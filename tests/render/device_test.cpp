@@ -9,6 +9,7 @@
 #include "platform/window.h"
 #include "render/draw_pass.h"
 #include "render/shaders.h"
+#include "support/full_disk.h"
 #include "support/game_folder.h"
 #include "support/render_assets.h"
 #include "support/temp_folder.h"
@@ -183,6 +184,16 @@ TEST_F(Device, ScreenshotsAreOpaqueAndNamedByTheirExtension) {
     const auto png = platform::LoadImageFile(folder.GetHostPath("a.b.png"), platform::ImageFileType::ePng);
     ASSERT_TRUE(png);
     EXPECT_EQ(PixelAt(png->mImage, 3, 3)[3], 255) << "A PNG is written opaque.";
+
+    // One that cannot be written, onto a full disk or in place of a folder, is named on the console.
+    folder.MakeFolder("folder.png");
+    for (const char* name : {"full.bmp", "folder.png"}) {
+        mConsole.Clear();
+        (FullDisk(1000), RenderDevice::TakeScreenShot(String(folder.GetHostPath(name))));
+        EXPECT_TRUE(Logged("The screenshot \"" + folder.GetHostPath(name) + "\" cannot be written.\n"))
+            << name;
+    }
+    EXPECT_FALSE(folder.Has("full.bmp"));
 }
 
 // A lookup in another folder makes that folder current; a screenshot still lands in the game data.

@@ -5,7 +5,7 @@ require "check"
 -- ends with it. Asked about the crate she tells where its key is, which a save keeps: the second run loads the
 -- save, and finds that known, and of the three choices only the one that can be taken again. The choices keep
 -- the sample's label while the conversation runs, and the sample's own save waits until the loaded room has
--- opened.
+-- opened, and says on the label when it fails.
 
 SampleTest = true
 dofile("_boot.lua")
@@ -68,6 +68,10 @@ local function talkAndSave()
     framesUntil(function() return not DialogIsRunning(id) end)
     checkEqual(waited, id, "a thread that waited goes on when the conversation ends")
 
+    -- The driver has put a folder in the place of the sample's slot.
+    SampleSave()
+    checkEqual(SampleLastSave, nil, "F5 fails when the slot cannot be written")
+    checkEqual(TextGet("label"), "The game could not be saved.", "and tells the player so")
     checkEqual(SaveGame("Dialog"), "Dialog.save", "the game is saved")
     done()
 end
