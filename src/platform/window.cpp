@@ -4,11 +4,13 @@
 #include "platform/library_pins.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <utility>
 
 namespace kestrune::platform {
 namespace {
@@ -19,9 +21,35 @@ SDL_Window* AsWindow(void* window) {
 
 bool gbProcessEnding = false;
 
+// The X library's handler of a lost connection, which ends the process when it returns.
+using DisplayErrorHandler = int (*)(void* display);
+DisplayErrorHandler gpLibraryHandler = nullptr;
+void (*gpDisplayLost)() = nullptr;
+
+int OnDisplayLost(void* display) {
+    if (void (*lost)() = std::exchange(gpDisplayLost, nullptr)) lost();
+    return gpLibraryHandler ? gpLibraryHandler(display) : 0;
+}
+
+// SDL loads the X library itself, so its handler is set through the library that SDL loaded.
+void WatchDisplay() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "x11") != 0) return;
+    void* library = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (!library) return;
+    using SetHandler = DisplayErrorHandler (*)(DisplayErrorHandler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(library, "XSetIOErrorHandler"))) {
+        // Video that starts again finds its own handler there.
+        const DisplayErrorHandler previous = set(OnDisplayLost);
+        if (previous != OnDisplayLost) gpLibraryHandler = previous;
+    }
+    dlclose(library);
+}
+
 bool StartVideo() {
     if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    WatchDisplay();
     // Runs before the destructors of what was made before the video started, the engine's window among them.
     static const bool sbWatched = std::atexit([] { gbProcessEnding = true; }) == 0;
     (void)sbWatched;
@@ -396,6 +424,10 @@ std::vector<std::pair<int, int>> GetDisplayModes() {
 
 bool IsProcessEnding() {
     return gbProcessEnding;
+}
+
+void SetDisplayLostCallback(void (*callback)()) {
+    gpDisplayLost = callback;
 }
 
 void ShutdownVideo() {
