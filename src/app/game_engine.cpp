@@ -106,6 +106,15 @@ void CountShutdown() {
     preferences->Set(kUsageTotalExecutionTime, preferences->Get<float>(kUsageTotalExecutionTime) + session);
 }
 
+// The display went away and the process ends without its shutdown: the preferences are written as the
+// shutdown writes them.
+void KeepPreferencesOnLostDisplay() {
+    EngineState* state = GetState();
+    if (!state || IsRestarting()) return;
+    CountShutdown();
+    state->mhPreferences.QuickSave();
+}
+
 }  // namespace
 
 void RegisterAllTypes() {
@@ -204,6 +213,7 @@ bool Initialize(const String& commandLine) {
     GameWindow::SetEventHooks({.mpToggleFullScreen = RenderDevice::ToggleFullScreen,
                                .mpMuteSound = SoundSystem::SetMasterMute,
                                .mpResized = Camera::RefreshAllFrustums});
+    platform::SetDisplayLostCallback(KeepPreferencesOnLostDisplay);
     CreateGameWindow();
     if (!SoundSystem::Initialize()) FatalStartupError(FatalError::eAudio);
     LanguageDatabase::SetGameDatabase(LanguageDatabase::GetGameDatabaseName());

@@ -25,6 +25,15 @@ CursorState& GetCursorState() {
     return state;
 }
 
+// A window that the desktop shows none of is remembered, and placed, at (10, 10) with its size.
+platform::WindowRect OnTheDesktop(const platform::WindowRect& window) {
+    const platform::WindowRect desktop = platform::GetDesktopRect();
+    if (window.mLeft < desktop.mRight && window.mRight > desktop.mLeft && window.mTop < desktop.mBottom &&
+        window.mBottom > desktop.mTop)
+        return window;
+    return {10, 10, 10 + window.mRight - window.mLeft, 10 + window.mBottom - window.mTop};
+}
+
 }  // namespace
 
 GameWindow::~GameWindow() {
@@ -105,7 +114,12 @@ void GameWindow::ApplyStoredPosition() {
     const PropertySet* preferences = GameEngine::GetPreferenceSet();
     if (!preferences) return;
     if (const Rect* position = preferences->GetKeyValuePtr<Rect>(kGameWindowPosition)) {
-        mWindow.SetPosition(position->left, position->top);
+        // Preferences written on a larger display may name a place that this one does not show.
+        const platform::WindowRect now = mWindow.GetWindowRect();
+        const platform::WindowRect place =
+            OnTheDesktop({position->left, position->top, position->left + now.mRight - now.mLeft,
+                          position->top + now.mBottom - now.mTop});
+        mWindow.SetPosition(place.mLeft, place.mTop);
         mWindow.SetTopmost(false);
     }
 }
@@ -125,11 +139,7 @@ void GameWindow::ConfineCursorToRect(int left, int top, int right, int bottom) {
 void GameWindow::OnExitSizeMove() {
     PropertySet* preferences = GameEngine::GetPreferenceSet();
     if (!preferences) return;
-    platform::WindowRect window = mWindow.GetWindowRect();
-    const platform::WindowRect desktop = platform::GetDesktopRect();
-    const bool onDesktop = window.mLeft < desktop.mRight && window.mRight > desktop.mLeft &&
-                           window.mTop < desktop.mBottom && window.mBottom > desktop.mTop;
-    if (!onDesktop) window = {10, 10, 10 + window.mRight - window.mLeft, 10 + window.mBottom - window.mTop};
+    const platform::WindowRect window = OnTheDesktop(mWindow.GetWindowRect());
     preferences->Set(kGameWindowPosition,
                      Rect{.left = window.mLeft, .right = 1, .top = window.mTop, .bottom = 1});
 

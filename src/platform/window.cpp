@@ -4,11 +4,14 @@
 #include "platform/library_pins.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <utility>
 
 namespace kestrune::platform {
 namespace {
@@ -19,9 +22,79 @@ SDL_Window* AsWindow(void* window) {
 
 bool gbProcessEnding = false;
 
+// A function of the X library that SDL loaded, or null where SDL shows no X display.
+void* FindDisplayFunction(const char* name) {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "x11") != 0) return nullptr;
+    // SDL holds the library, so what is found in it stays after this reference goes.
+    void* library = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (!library) return nullptr;
+    void* function = dlsym(library, name);
+    dlclose(library);
+    return function;
+}
+
+// The X library's handler of a lost connection, which ends the process when it returns.
+XIOErrorHandler gpLibraryHandler = nullptr;
+void (*gpDisplayLost)() = nullptr;
+
+int OnDisplayLost(Display* display) {
+    if (void (*lost)() = std::exchange(gpDisplayLost, nullptr)) lost();
+    return gpLibraryHandler ? gpLibraryHandler(display) : 0;
+}
+
+void WatchDisplay() {
+    using SetHandler = XIOErrorHandler (*)(XIOErrorHandler);
+    if (auto set = reinterpret_cast<SetHandler>(FindDisplayFunction("XSetIOErrorHandler"))) {
+        // Video that starts again finds its own handler there.
+        const XIOErrorHandler previous = set(OnDisplayLost);
+        if (previous != OnDisplayLost) gpLibraryHandler = previous;
+    }
+}
+
+// SDL ignores the press of a button that it holds down, and a button released while another program had
+// the pointer, as a window manager takes it to switch windows, stays down for it: the next press of that
+// button would be lost. Each such button is released through the X server, after whatever it still has for
+// the window, so that SDL lets it go and reports the release.
+Uint32 gReleasesSent = 0;
+
+void ReleaseButtonsHeldElsewhere() {
+    const Uint32 held = SDL_GetMouseState(nullptr, nullptr);
+    gReleasesSent &= held;
+    if (held == 0) return;
+    const Uint32 stale = held & ~SDL_GetGlobalMouseState(nullptr, nullptr) & ~gReleasesSent;
+    SDL_Window* window = SDL_GetMouseFocus();
+    SDL_SysWMinfo info{};
+    SDL_VERSION(&info.version);
+    if (stale == 0 || !window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return;
+    using Send = Status (*)(Display*, ::Window, Bool, long, XEvent*);
+    using Flush = int (*)(Display*);
+    const auto send = reinterpret_cast<Send>(FindDisplayFunction("XSendEvent"));
+    const auto flush = reinterpret_cast<Flush>(FindDisplayFunction("XFlush"));
+    if (!send || !flush) return;
+    // SDL's buttons 4 and 5 are the X server's 8 and 9.
+    constexpr unsigned kXButtons[] = {1, 2, 3, 8, 9};
+    for (int button = SDL_BUTTON_LEFT; button <= SDL_BUTTON_X2; ++button) {
+        if ((stale & SDL_BUTTON(button)) == 0) continue;
+        XEvent event{};
+        event.xbutton = {.type = ButtonRelease,
+                         .send_event = True,
+                         .display = info.info.x11.display,
+                         .window = info.info.x11.window,
+                         .time = CurrentTime,
+                         .button = kXButtons[button - 1],
+                         .same_screen = True};
+        send(info.info.x11.display, info.info.x11.window, False, ButtonReleaseMask, &event);
+    }
+    flush(info.info.x11.display);
+    gReleasesSent |= stale;
+}
+
 bool StartVideo() {
     if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    WatchDisplay();
     // Runs before the destructors of what was made before the video started, the engine's window among them.
     static const bool sbWatched = std::atexit([] { gbProcessEnding = true; }) == 0;
     (void)sbWatched;
@@ -302,6 +375,7 @@ std::optional<WindowEvent> PollWindowEvent() {
         return event;
     }
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return std::nullopt;
+    ReleaseButtonsHeldElsewhere();
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         std::optional<WindowEvent> translated = Translate(event);
@@ -398,9 +472,14 @@ bool IsProcessEnding() {
     return gbProcessEnding;
 }
 
+void SetDisplayLostCallback(void (*callback)()) {
+    gpDisplayLost = callback;
+}
+
 void ShutdownVideo() {
     if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     gFocusedWindows = 0;
+    gReleasesSent = 0;
     gPending.clear();
 }
 

@@ -134,6 +134,10 @@ void ClickLeftButton();
 // connection would never return.
 [[nodiscard]] bool IsProcessEnding();
 
+// Called when the display goes away under the process, which then ends at once, without its shutdown: what
+// must not be lost is written there. Nothing called on a window may be done in it.
+void SetDisplayLostCallback(void (*callback)());
+
 // Ends the video system, once the renderer has let go of the graphics context.
 void ShutdownVideo();
 

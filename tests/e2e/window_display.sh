@@ -5,7 +5,7 @@
 # window that the game widens. It passes when the X server shows the window at the size and in the state that
 # each step asks for, a new size keeps the window in its place, the sound that the engine plays falls silent
 # while the game is away, the game stays while minimised, the widened picture shows an agent at its edge, and a
-# game whose display goes away ends.
+# game whose display goes away ends and keeps its preferences.
 # Skipped where the display tools are missing.
 set -uo pipefail
 
@@ -17,7 +17,7 @@ if ! command -v openbox >/dev/null || ! command -v xwininfo >/dev/null; then
     exit 77
 fi
 source "$here/support/sample_game.sh"
-make_sample_game "$here/window_display/window_display.lua" || exit 1
+make_sample_game "$here/window_display/window_display.lua" "$here/window_display/preferences_kept.lua" || exit 1
 
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
 wm_pid=$!
@@ -181,5 +181,15 @@ if kill -0 "$game_pid" 2>/dev/null; then
 else
     echo "ok the game ends with its display"
     game_pid=
+fi
+# The run before ended in a window; this one asked for the full screen, and its preferences keep that.
+kept=$(cd "$work/game" && HOME="$work/home" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
+    timeout 60 "$engine" LoadScript preferences_kept.lua 2>&1)
+if grep -qx 'windowed: false' <<<"$kept"; then
+    echo "ok the preferences outlive the display"
+else
+    echo "not ok the preferences outlive the display"
+    echo "$kept"
+    failed=1
 fi
 exit $failed

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "engine/engine_state.h"
 #include "engine/game_window.h"
+#include "engine/preference_keys.h"
+#include "resource/handle_types.h"
+#include "support/meta_fixture.h"
+
+#include <cstdlib>
 
 namespace kestrune {
 namespace {
@@ -44,6 +50,38 @@ TEST(GameWindowEvents, AltAndEnterTheFocusAndANewSizeReachTheirHooks) {
     window.HandleEvent({.mKind = Kind::eResized});
     EXPECT_EQ(gAsked.mRefreshes, 1);
     GameWindow::SetEventHooks({});
+}
+
+// Preferences written on a larger display may name a place that this one shows none of: the window then
+// stands at (10, 10), where a window dropped off the desktop is remembered, and any other place is kept.
+class GameWindowPlace : public MetaFixture {};
+
+TEST_F(GameWindowPlace, AStoredPlaceThatTheDesktopDoesNotShowPutsTheWindowNearItsCorner) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    EngineState& state = GameEngine::CreateState();
+    state.mhPreferences = state.mObjCacheMgr.CacheObject("prefs.prop", std::make_unique<PropertySet>());
+    GameWindow window;
+    ASSERT_TRUE(window.Create("Test", Rect{.left = 0, .right = 800, .top = 0, .bottom = 450}));
+    const platform::WindowRect desktop = platform::GetDesktopRect();
+    struct Case {
+        int mLeft, mTop, mPlacedLeft, mPlacedTop;
+    };
+    for (const Case& place :
+         {Case{desktop.mRight + 2000, desktop.mBottom + 800, 10, 10},
+          {desktop.mLeft - 800, 40, 10, 10},
+          {100, desktop.mTop - 450, 10, 10},
+          {desktop.mRight - 1, desktop.mBottom - 1, desktop.mRight - 1, desktop.mBottom - 1},
+          {desktop.mLeft - 799, 60, desktop.mLeft - 799, 60}}) {
+        SCOPED_TRACE(testing::Message() << place.mLeft << ", " << place.mTop);
+        GameEngine::GetPreferenceSet()->Set(
+            kGameWindowPosition, Rect{.left = place.mLeft, .right = 1, .top = place.mTop, .bottom = 1});
+        window.ApplyStoredPosition();
+        const platform::WindowRect placed = window.GetPlatformWindow().GetWindowRect();
+        EXPECT_EQ(std::pair(placed.mLeft, placed.mTop), std::pair(place.mPlacedLeft, place.mPlacedTop));
+        EXPECT_EQ(std::pair(placed.mRight - placed.mLeft, placed.mBottom - placed.mTop), std::pair(800, 450));
+    }
+    window.Destroy();
+    GameEngine::DestroyState();
 }
 
 }  // namespace
