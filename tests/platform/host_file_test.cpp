@@ -1,10 +1,7 @@
 #include "platform/host_file.h"
 
 #include <fcntl.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
 #include <sys/file.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -20,6 +17,7 @@
 #include <gmock/gmock.h>
 
 #include "core/bytes.h"
+#include "support/refused_calls.h"
 #include "support/temp_folder.h"
 
 namespace kestrune::platform {
@@ -78,19 +76,10 @@ TEST(HostFile, AFileThatBecomesAPipeAsItOpensIsRefused) {
     EXPECT_EQ(pipes, 0);
 }
 
-// From here on every lock of this process fails with that error: ENOLCK as on a network share whose lock
-// service is down, EWOULDBLOCK as if another engine's sweep always held the file first. The filter cannot be
-// taken off again, so it is for a process of its own.
+// Every lock of this process fails with that error: ENOLCK as on a network share whose lock service is
+// down, EWOULDBLOCK as if another engine's sweep always held the file first.
 bool RefuseLocks(unsigned error = ENOLCK) {
-    sock_filter filter[] = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_flock, 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | error),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-    };
-    const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
-    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-           prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+    return RefuseSystemCall(__NR_flock, error);
 }
 
 // Where no file can be locked, a replacement is written and takes the file's place all the same. Where every
