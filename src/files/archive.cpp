@@ -187,7 +187,11 @@ bool KSArchive::Rewrite(const ArchiveHeader& header,
     }
     if ((mName.FileName() == "user.ksarch" && !PadUserArchive(*file)) || !file->Close()) return false;
 
-    return file->Open(path, kFileModeRead, GetMediaKind()) && Mount(std::move(file));
+    // The new file is in place whatever happens now. One that cannot be read again leaves the archive empty,
+    // since the old reader would serve, and write out again, entries that the file no longer has.
+    if (!file->Open(path, kFileModeRead, GetMediaKind())) file.reset();
+    Mount(std::move(file));
+    return true;
 }
 
 void KSArchive::ReleaseGlobalArchives() {

@@ -20,7 +20,8 @@ public:
     bool Open(std::string_view path);
 
     // Replaces the archive's file by a header and the data area that goes with it, which is read from the
-    // source's position. On failure the old file stays, and stays mounted.
+    // source's position. On failure the old file stays, and stays mounted. A new file that cannot be read
+    // again is reported, and the archive stays empty.
     bool WriteArchive(const ArchiveHeader& header, FileInterface& source,
                       const ProgressCallback& progress = {});
 

@@ -28,6 +28,9 @@ constexpr mode_t kNewFilePermissions = 0666;
 // A replacement stands beside its file under a hidden name of this beginning.
 constexpr std::string_view kReplacementPrefix = ".kestrune-";
 
+// Replacements that a sweep took first, or that their names did not lead to, before a write gives up.
+constexpr int kReplacementTries = 100;
+
 bool Fail(int error) {
     errno = error;
     return false;
@@ -142,7 +145,7 @@ bool HostFile::OpenReplacement(const std::string& hostPath) {
 
     static std::atomic<int> serial = 0;
     std::string path;
-    for (;;) {
+    for (int tries = 0;;) {
         path = target.parent_path() /
                (std::string(kReplacementPrefix) + std::to_string(getpid()) + '-' + std::to_string(++serial));
         mDescriptor = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kNewFilePermissions);
@@ -154,7 +157,12 @@ bool HostFile::OpenReplacement(const std::string& hostPath) {
         // the file is safe without one.
         const bool sweptFirst = flock(mDescriptor, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
         if (!sweptFirst && IsSameFile(mDescriptor, path)) break;
+        // The name is this process's alone, so whatever it leads to now is nobody else's.
+        unlink(path.c_str());
         close(std::exchange(mDescriptor, -1));
+        // A file system whose locks are always taken, or whose names never lead to the file just made, would
+        // keep this going for good and fill the folder.
+        if (++tries == kReplacementTries) return Fail(EAGAIN);
     }
     mReplacementPath = path;
     mTargetPath = target;

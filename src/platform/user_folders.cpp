@@ -1,32 +1,48 @@
 #include "platform/user_folders.h"
 
+#include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "platform/path.h"
 
 namespace kestrune::platform {
 namespace {
 
+// The home folder of the process's user, as the password entry gives it; empty when it has none.
+std::string GetAccountHome() {
+    const long suggested = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(suggested > 0 ? suggested : 4096);
+    passwd entry{};
+    passwd* found = nullptr;
+    while (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE &&
+           buffer.size() < 1 << 20)
+        buffer.resize(buffer.size() * 2);
+    return found && found->pw_dir ? found->pw_dir : "";
+}
+
 std::string FromEnvironment(const char* name, const char* belowHome) {
-    namespace fs = std::filesystem;
-    const char* value = std::getenv(name);
-    fs::path folder;
-    if (value && *value == '/') {
-        folder = value;
-    } else {
-        const char* home = std::getenv("HOME");
-        folder = fs::path(home && *home ? home : "/tmp") / belowHome;
-    }
+    const char* home = std::getenv("HOME");
+    const std::string folder =
+        ChooseUserFolder(std::getenv(name), home, home && *home ? "" : GetAccountHome(), belowHome);
     std::error_code error;
-    fs::create_directories(folder, error);
-    return ToEngineFolder(folder.native());
+    std::filesystem::create_directories(folder, error);
+    return ToEngineFolder(folder);
 }
 
 }  // namespace
+
+std::string ChooseUserFolder(const char* variable, const char* home, std::string_view accountHome,
+                             std::string_view belowHome) {
+    namespace fs = std::filesystem;
+    if (variable && *variable == '/') return variable;
+    if (home && *home) return (fs::path(home) / belowHome).native();
+    return (fs::path(accountHome.empty() ? "/tmp" : accountHome) / belowHome).native();
+}
 
 std::string GetDocumentsFolder() {
     return FromEnvironment("XDG_DOCUMENTS_DIR", "Documents");

@@ -1,7 +1,11 @@
 #include "files/archive.h"
 
+#include <fcntl.h>
+#include <sys/syscall.h>
+
 #include <gmock/gmock.h>
 
+#include <cstdlib>
 #include <random>
 
 #include "core/blowfish.h"
@@ -11,6 +15,7 @@
 #include "support/console_capture.h"
 #include "support/full_disk.h"
 #include "support/game_folder.h"
+#include "support/refused_calls.h"
 
 namespace kestrune {
 namespace {
@@ -225,6 +230,22 @@ TEST_F(Archive, ARewriteThatCannotSucceedChangesNothing) {
     EXPECT_FALSE(mArchive.WriteArchive(mArchive.GetHeader(), tooShort));
     EXPECT_TRUE(mGame.Read("a.ksarch") == MakeArchive(entries));
     EXPECT_EQ(Read("a"), "a");
+}
+
+// The replaced file is opened again as every host file is read; here that open is refused, as by a process
+// out of descriptors. The removal has happened all the same, and the removed entry must not come back.
+int RemoveWhereTheNewFileCannotBeOpened(KSArchive& archive) {
+    if (!RefuseSystemCall(__NR_openat, EMFILE, O_RDONLY | O_CLOEXEC | O_NONBLOCK)) return 2;
+    if (!archive.RemoveEntry("gone")) return 3;
+    if (archive.HasFile("gone") || archive.RemoveEntry("kept")) return 4;
+    return 0;
+}
+
+TEST_F(Archive, ARewriteThatCannotBeReadAgainLeavesTheArchiveEmpty) {
+    Mount(MakeArchive({{"gone", "old"}, {"kept", "new"}}));
+    EXPECT_EXIT(std::_Exit(RemoveWhereTheNewFileCannotBeOpened(mArchive)), testing::ExitedWithCode(0), "")
+        << "exit code 2: no filter; 3: the removal was reported as failed; 4: the removed entry stayed";
+    EXPECT_TRUE(mGame.Read("a.ksarch") == MakeArchive({{"kept", "new"}}));
 }
 
 TEST_F(Archive, ExtractingAndCreatingFolders) {

@@ -1,10 +1,7 @@
 #include "platform/host_file.h"
 
 #include <fcntl.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
 #include <sys/file.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -20,6 +17,7 @@
 #include <gmock/gmock.h>
 
 #include "core/bytes.h"
+#include "support/refused_calls.h"
 #include "support/temp_folder.h"
 
 namespace kestrune::platform {
@@ -78,43 +76,39 @@ TEST(HostFile, AFileThatBecomesAPipeAsItOpensIsRefused) {
     EXPECT_EQ(pipes, 0);
 }
 
-// From here on every lock of this process fails, as on a network share whose lock service is down. The
-// filter cannot be taken off again, so it is for a process of its own.
-bool RefuseLocks() {
-    sock_filter filter[] = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_flock, 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOLCK),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-    };
-    const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
-    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-           prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+// Every lock of this process fails with that error: ENOLCK as on a network share whose lock service is
+// down, EWOULDBLOCK as if another engine's sweep always held the file first.
+bool RefuseLocks(unsigned error = ENOLCK) {
+    return RefuseSystemCall(__NR_flock, error);
 }
 
-// Where no file can be locked, a replacement is written and takes the file's place all the same, and leaves
-// nothing beside it.
-int ReplaceWithoutLocks(const TempFolder& folder) {
-    if (!RefuseLocks()) return 2;
+// Where no file can be locked, a replacement is written and takes the file's place all the same. Where every
+// lock is taken already, as if another engine's sweep always held the new file first, the write fails after
+// some tries and the old file stays. Either way nothing is left beside the file.
+int ReplaceUnderFailingLocks(const TempFolder& folder, unsigned error) {
+    if (!RefuseLocks(error)) return 2;
     HostFile file;
-    if (!file.Open(folder.GetEnginePath() + "slot.save", HostFile::Mode::eReplace) ||
-        file.Write(0, AsBytes("new")) != 3 || !file.Close())
-        return 3;
+    const bool written = file.Open(folder.GetEnginePath() + "slot.save", HostFile::Mode::eReplace) &&
+                         file.Write(0, AsBytes("new")) == 3 && file.Close();
+    if (written != (error == ENOLCK)) return 3;
     const auto entries = std::distance(std::filesystem::directory_iterator(folder.GetHostPath()), {});
-    return entries == 1 && folder.ReadText("Slot.save") == "new" ? 0 : 4;
+    return entries == 1 && folder.ReadText("Slot.save") == (written ? "new" : "old") ? 0 : 4;
 }
 
-TEST(HostFile, AReplacementNeedsNoLockWhereTheFileSystemHasNone) {
-    const TempFolder folder;
-    folder.Write("Slot.save", "old");
-    EXPECT_EXIT(
-        {
-            alarm(2);
-            std::_Exit(ReplaceWithoutLocks(folder));
-        },
-        testing::ExitedWithCode(0), "")
-        << "exit code 2: no filter; 3: the replacement failed; 4: other files were left; signal 14: it never "
-           "finished";
+TEST(HostFile, AReplacementNeedsNoLockWhereTheFileSystemHasNoneAndFailsWhereItNeverGetsOne) {
+    for (const unsigned error : {ENOLCK, EWOULDBLOCK}) {
+        const TempFolder folder;
+        folder.Write("Slot.save", "old");
+        EXPECT_EXIT(
+            {
+                alarm(2);
+                std::_Exit(ReplaceUnderFailingLocks(folder, error));
+            },
+            testing::ExitedWithCode(0), "")
+            << "lock error " << error
+            << "; exit code 2: no filter; 3: written or not against the lock error; 4: the file was wrong or "
+               "other files were left; signal 14: it never finished";
+    }
 }
 
 }  // namespace

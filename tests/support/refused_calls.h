@@ -1,0 +1,36 @@
+#pragma once
+
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace kestrune {
+
+// From here on a system call of this process fails with the error, as on storage that refuses it: always, or,
+// given a third argument, only when that argument is exactly this word (the flags of openat, say). The filter
+// cannot be taken off again, so it is for a process of its own, as in a death test.
+inline bool RefuseSystemCall(unsigned call, unsigned error, std::optional<unsigned> thirdArgument = {}) {
+    // The low word of the argument, on a little-endian machine.
+    constexpr unsigned kThirdArgument = offsetof(seccomp_data, args) + 2 * sizeof(std::uint64_t);
+    const auto skip = static_cast<unsigned char>(thirdArgument ? 3 : 1);
+    std::vector<sock_filter> filter = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, call, 0, skip),
+    };
+    if (thirdArgument) {
+        filter.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, kThirdArgument));
+        filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, *thirdArgument, 0, 1));
+    }
+    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | error));
+    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+}  // namespace kestrune
