@@ -387,6 +387,16 @@ TEST_F(Input, APadThatGoesReleasesWhatWasHeldOnIt) {
     EXPECT_THAT(SeenText(), ElementsAre("pad.imap 513 0", "pad.imap 513 1"));
     EXPECT_EQ(sticks.size(), 2u);
 
+    // A second pad is not the one heard, and unplugging it leaves the first as it was.
+    mSeen.clear();
+    auto second = std::make_unique<platform::VirtualGamePad>();
+    ASSERT_TRUE(second->IsAttached());
+    second->SetButton(1, true);
+    InputMapper::UpdateAll();
+    second.reset();
+    pad->SetButton(1, true);
+    InputMapper::UpdateAll();
+    EXPECT_THAT(SeenText(), ElementsAre("pad.imap 513 0"));
     GamePad::Shutdown();
 }
 
