@@ -261,6 +261,19 @@ TEST(GameCursor, ADisabledCursorKeepsItsLastPositionAlsoFromThePad) {
     InputSystem::Shutdown();
 }
 
+// A disabled cursor answers where the cursor was in client pixels, as the enabled one did, also in a window
+// away from the desktop's corner.
+TEST(GameCursor, ADisabledCursorAnswersInTheClientPixelsOfTheEnabledOne) {
+    GameWindow window;
+    ASSERT_TRUE(window.Create("Cursor", Rect{.left = 100, .right = 164, .top = 100, .bottom = 148}));
+    const std::pair<int, int> enabled = GetCursorPosition();
+    SetCursorEnabled(false);
+    EXPECT_EQ(GetCursorPosition(), enabled);
+    SetCursorPosition(10, 12);
+    EXPECT_EQ(GetCursorPosition(), std::pair(10, 12));
+    SetCursorEnabled(true);
+}
+
 TEST_F(Input, APadReportsChangesThroughThePlatformTable) {
     // Buttons and the hat name the agent under the cursor, as mouse clicks do. The window never has the
     // focus here, yet the pad must be heard.
