@@ -175,9 +175,11 @@ std::pair<int, int> GetCursorPosition() {
         }
     }
     const auto [x, y] = platform::GetCursorScreenPosition();
-    state.mStoredPosition = {x, y};
     GameWindow* window = GameWindow::GetCurrent();
-    return window ? window->GetPlatformWindow().ScreenToClient(x, y) : std::pair{x, y};
+    // Kept as answered, so that a disabled cursor answers in client pixels as the mouse and the pad's cursor
+    // do.
+    state.mStoredPosition = window ? window->GetPlatformWindow().ScreenToClient(x, y) : std::pair{x, y};
+    return state.mStoredPosition;
 }
 
 void SetCursorPosition(int x, int y) {
@@ -187,7 +189,7 @@ void SetCursorPosition(int x, int y) {
     const auto [screenX, screenY] =
         window ? window->GetPlatformWindow().ClientToScreen(x, y) : std::pair{x, y};
     platform::SetCursorScreenPosition(screenX, screenY);
-    GetCursorState().mStoredPosition = {screenX, screenY};
+    GetCursorState().mStoredPosition = {x, y};
 }
 
 void SetCursorEnabled(bool enabled) {

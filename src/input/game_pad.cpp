@@ -91,23 +91,27 @@ void UpdateHat(PadState& pad, int hat) {
     pad.mPrevious.mHat = hat;
 }
 
+void ReportSticks(PadState& pad, Vector2 left, Vector2 right) {
+    // Scripts see up as positive.
+    if (left != pad.mLastLeft) {
+        InputMapper::QueueEvent(InputCode::kLeftStickMove, InputMapper::eBegin, left.x, -left.y, 0, -1,
+                                nullptr);
+        pad.mLastLeft = left;
+    }
+    if (right != pad.mLastRight) {
+        InputMapper::QueueEvent(InputCode::kRightStickMove, InputMapper::eBegin, right.x, -right.y, 0, -1,
+                                nullptr);
+        pad.mLastRight = right;
+    }
+}
+
 void UpdateSticks(PadState& pad, const GamePadState& state) {
     const Vector2 left{ApplyDeadZone(StickValue(state.mAxes[GamePadState::eLeftX]), pad.mLeftDeadZone),
                        ApplyDeadZone(StickValue(state.mAxes[GamePadState::eLeftY]), pad.mLeftDeadZone)};
     const Vector2 right{ApplyDeadZone(StickValue(state.mAxes[GamePadState::eRightX]), pad.mRightDeadZone),
                         ApplyDeadZone(StickValue(state.mAxes[GamePadState::eRightY]), pad.mRightDeadZone)};
     if (pad.mbJoystickEnabled) {
-        // Scripts see up as positive.
-        if (left != pad.mLastLeft) {
-            InputMapper::QueueEvent(InputCode::kLeftStickMove, InputMapper::eBegin, left.x, -left.y, 0, -1,
-                                    nullptr);
-            pad.mLastLeft = left;
-        }
-        if (right != pad.mLastRight) {
-            InputMapper::QueueEvent(InputCode::kRightStickMove, InputMapper::eBegin, right.x, -right.y, 0, -1,
-                                    nullptr);
-            pad.mLastRight = right;
-        }
+        ReportSticks(pad, left, right);
         return;
     }
     Vector2& cursor = pad.mCursor;
@@ -122,6 +126,29 @@ void UpdateSticks(PadState& pad, const GamePadState& state) {
         InputMapper::QueueEvent(InputCode::kMouseMove, InputMapper::eBegin, position.x, position.y, 0, -1,
                                 nullptr);
     }
+}
+
+void UpdateButtonsAndHat(PadState& pad, const GamePadState& state) {
+    static constexpr int kButtonCodes[GamePadState::kButtonCount] = {InputCode::kPadA,
+                                                                     InputCode::kPadB,
+                                                                     InputCode::kPadX,
+                                                                     InputCode::kPadY,
+                                                                     InputCode::kPadLeftShoulder,
+                                                                     InputCode::kPadRightShoulder,
+                                                                     InputCode::kPadBack,
+                                                                     InputCode::kPadStart,
+                                                                     InputCode::kPadLeftStick,
+                                                                     InputCode::kPadRightStick};
+    for (int button = 0; button < GamePadState::kButtonCount; ++button)
+        UpdateButton(pad, state, button, kButtonCodes[button]);
+    UpdateHat(pad, state.mHat);
+}
+
+// A pad that goes away lets go of what was held on it, so that no press or stick deflection stays on for
+// good; the virtual cursor stays where it is.
+void ReleaseHeld(PadState& pad) {
+    UpdateButtonsAndHat(pad, GamePadState{});
+    if (pad.mbJoystickEnabled) ReportSticks(pad, {}, {});
 }
 
 bool OpenDevice(PadState& pad) {
@@ -153,6 +180,7 @@ void Poll() {
     const std::optional<GamePadState> state = pad.mDevice.Read();
     if (!state) {
         Log("DIERR_INPUTLOST\n");
+        ReleaseHeld(pad);
         return;
     }
     // The first read of a device reports nothing: what is held then is no change.
@@ -163,19 +191,7 @@ void Poll() {
     }
 
     UpdateSticks(pad, *state);
-    static constexpr int kButtonCodes[GamePadState::kButtonCount] = {InputCode::kPadA,
-                                                                     InputCode::kPadB,
-                                                                     InputCode::kPadX,
-                                                                     InputCode::kPadY,
-                                                                     InputCode::kPadLeftShoulder,
-                                                                     InputCode::kPadRightShoulder,
-                                                                     InputCode::kPadBack,
-                                                                     InputCode::kPadStart,
-                                                                     InputCode::kPadLeftStick,
-                                                                     InputCode::kPadRightStick};
-    for (int button = 0; button < GamePadState::kButtonCount; ++button)
-        UpdateButton(pad, *state, button, kButtonCodes[button]);
-    UpdateHat(pad, state->mHat);
+    UpdateButtonsAndHat(pad, *state);
 }
 
 void SetJoystickEnabled(bool enabled) {

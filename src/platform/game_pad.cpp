@@ -125,11 +125,16 @@ VirtualGamePad::VirtualGamePad() {
 }
 
 VirtualGamePad::~VirtualGamePad() {
-    if (mpJoystick) SDL_JoystickClose(static_cast<SDL_Joystick*>(mpJoystick));
-    if (mIndex >= 0) {
-        // The index may have moved; the virtual device is found by its instance.
-        for (int i = 0; i < SDL_NumJoysticks(); ++i)
-            if (SDL_JoystickIsVirtual(i)) SDL_JoystickDetachVirtual(i);
+    if (!mpJoystick) return;
+    auto* joystick = static_cast<SDL_Joystick*>(mpJoystick);
+    // The index may have moved; the virtual device is found by its instance, so that other pads stay.
+    const SDL_JoystickID instance = SDL_JoystickInstanceID(joystick);
+    SDL_JoystickClose(joystick);
+    for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+        if (SDL_JoystickIsVirtual(i) && SDL_JoystickGetDeviceInstanceID(i) == instance) {
+            SDL_JoystickDetachVirtual(i);
+            break;
+        }
     }
     SDL_JoystickUpdate();
 }

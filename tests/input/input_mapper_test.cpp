@@ -261,6 +261,19 @@ TEST(GameCursor, ADisabledCursorKeepsItsLastPositionAlsoFromThePad) {
     InputSystem::Shutdown();
 }
 
+// A disabled cursor answers where the cursor was in client pixels, as the enabled one did, also in a window
+// away from the desktop's corner.
+TEST(GameCursor, ADisabledCursorAnswersInTheClientPixelsOfTheEnabledOne) {
+    GameWindow window;
+    ASSERT_TRUE(window.Create("Cursor", Rect{.left = 100, .right = 164, .top = 100, .bottom = 148}));
+    const std::pair<int, int> enabled = GetCursorPosition();
+    SetCursorEnabled(false);
+    EXPECT_EQ(GetCursorPosition(), enabled);
+    SetCursorPosition(10, 12);
+    EXPECT_EQ(GetCursorPosition(), std::pair(10, 12));
+    SetCursorEnabled(true);
+}
+
 TEST_F(Input, APadReportsChangesThroughThePlatformTable) {
     // Buttons and the hat name the agent under the cursor, as mouse clicks do. The window never has the
     // focus here, yet the pad must be heard.
@@ -349,6 +362,55 @@ TEST_F(Input, ThePadsCursorMovesAsFractionsOfTheClientAreaAsTheMouseDoes) {
     GamePad::SetCursorLimits(0, 0, 1280, 960);
     GamePad::SetVirtualCursor(640, 480);
     GamePad::SetJoystickEnabled(joystick);
+}
+
+// A pad unplugged while it is held lets go of what was held, and one plugged in again starts afresh.
+TEST_F(Input, APadThatGoesReleasesWhatWasHeldOnIt) {
+    setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
+    GameWindow window;
+    ASSERT_TRUE(window.Create("Pad", Rect{.left = 0, .right = 64, .top = 0, .bottom = 48}));
+    window.mbActive = true;
+    auto pad = std::make_unique<platform::VirtualGamePad>();
+    KESTRUNE_NEEDS(pad->IsAttached(), "virtual game controller");
+    Handle<InputMapper> mapper = Mapper("pad.imap", {{513, 0}, {513, 1}, {524, 0}, {524, 1}});
+    std::vector<std::pair<float, float>> sticks;
+    mapper.GetObject()->AddEventCallback(
+        InputCode::kLeftStickMove, InputMapper::eBegin,
+        OnEvent([&](const InputMapper::RawEvent& event) { sticks.emplace_back(event.mX, event.mY); }));
+    mapper.GetObject()->SetActive(true);
+    GamePad::Initialize();
+    InputMapper::UpdateAll();
+    pad->SetButton(1, true);
+    pad->SetDirections(true, false, false, false);
+    pad->SetAxis(platform::GamePadState::eLeftX, 32767);
+    InputMapper::UpdateAll();
+    pad.reset();
+    InputMapper::UpdateAll();
+    EXPECT_THAT(SeenText(),
+                ElementsAre("pad.imap 513 0", "pad.imap 524 0", "pad.imap 513 1", "pad.imap 524 1"));
+    EXPECT_THAT(sticks, ElementsAre(std::pair(1.0f, 0.0f), std::pair(0.0f, 0.0f)));
+
+    mSeen.clear();
+    pad = std::make_unique<platform::VirtualGamePad>();
+    InputMapper::UpdateAll();
+    pad->SetButton(1, true);
+    InputMapper::UpdateAll();
+    pad->SetButton(1, false);
+    InputMapper::UpdateAll();
+    EXPECT_THAT(SeenText(), ElementsAre("pad.imap 513 0", "pad.imap 513 1"));
+    EXPECT_EQ(sticks.size(), 2u);
+
+    // A second pad is not the one heard, and unplugging it leaves the first as it was.
+    mSeen.clear();
+    auto second = std::make_unique<platform::VirtualGamePad>();
+    ASSERT_TRUE(second->IsAttached());
+    second->SetButton(1, true);
+    InputMapper::UpdateAll();
+    second.reset();
+    pad->SetButton(1, true);
+    InputMapper::UpdateAll();
+    EXPECT_THAT(SeenText(), ElementsAre("pad.imap 513 0"));
+    GamePad::Shutdown();
 }
 
 // Functions of the agent's name are looked up for each event.
