@@ -8,6 +8,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -114,6 +115,7 @@ constexpr KeyRange kKeyRanges[] = {
     {SDLK_a, SDLK_z, 'A'},
     {SDLK_0, SDLK_9, '0'},
     {SDLK_F1, SDLK_F12, 112},
+    {SDLK_F13, SDLK_F24, 124},
     {SDLK_KP_1, SDLK_KP_9, 97},
 };
 
@@ -145,6 +147,39 @@ int ToVirtualKey(SDL_Keycode key) {
         if (pair.mKey == key) return pair.mVirtual;
     }
     return 0;
+}
+
+// The keypad's digits and point while Num Lock is off: the keys printed beside them.
+constexpr KeyPair kKeypadMoves[] = {
+    {SDLK_KP_0, 45}, {SDLK_KP_1, 35}, {SDLK_KP_2, 40}, {SDLK_KP_3, 34}, {SDLK_KP_4, 37},     {SDLK_KP_5, 12},
+    {SDLK_KP_6, 39}, {SDLK_KP_7, 36}, {SDLK_KP_8, 38}, {SDLK_KP_9, 33}, {SDLK_KP_PERIOD, 46},
+};
+
+// The code of a pressed key. A letter key of a layout whose letters are not Latin ones is the letter at its
+// place on a US keyboard, as on the keyboards that the codes come from.
+int ToVirtualKey(const SDL_Keysym& key) {
+    if ((key.mod & KMOD_NUM) == 0) {
+        for (const KeyPair& pair : kKeypadMoves) {
+            if (pair.mKey == key.sym) return pair.mVirtual;
+        }
+    }
+    const int virtualKey = ToVirtualKey(key.sym);
+    if (virtualKey != 0 || key.scancode < SDL_SCANCODE_A || key.scancode > SDL_SCANCODE_Z) return virtualKey;
+    return 'A' + (key.scancode - SDL_SCANCODE_A);
+}
+
+// The code that each held key was pressed as, so that its repeats and its release keep that code when the
+// layout changes while it is down.
+std::array<int, SDL_NUM_SCANCODES> gHeldKeys{};
+
+int HeldVirtualKey(const SDL_KeyboardEvent& event) {
+    const SDL_Scancode place = event.keysym.scancode;
+    if (place <= SDL_SCANCODE_UNKNOWN || place >= SDL_NUM_SCANCODES) return ToVirtualKey(event.keysym);
+    int& held = gHeldKeys[place];
+    const int virtualKey = held != 0 && (event.type == SDL_KEYUP || event.repeat != 0) ? held
+                                                                                       : ToVirtualKey(event.keysym);
+    held = event.type == SDL_KEYDOWN ? virtualKey : 0;
+    return virtualKey;
 }
 
 // The keys that give a virtual-key code: one for most codes, both of a pair such as the Shift keys.
@@ -188,7 +223,7 @@ std::optional<WindowEvent> Translate(const SDL_Event& event) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
         WindowEvent key{event.type == SDL_KEYDOWN ? Kind::eKeyDown : Kind::eKeyUp};
-        key.mKey = ToVirtualKey(event.key.keysym.sym);
+        key.mKey = HeldVirtualKey(event.key);
         key.mbRepeat = event.key.repeat != 0;
         key.mbAlt = (event.key.keysym.mod & KMOD_ALT) != 0;
         return key;
@@ -480,6 +515,7 @@ void ShutdownVideo() {
     if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     gFocusedWindows = 0;
     gReleasesSent = 0;
+    gHeldKeys.fill(0);
     gPending.clear();
 }
 
