@@ -182,20 +182,6 @@ int HeldVirtualKey(const SDL_KeyboardEvent& event) {
     return virtualKey;
 }
 
-// The keys that give a virtual-key code: one for most codes, both of a pair such as the Shift keys.
-template <class Visit>
-void ForEachKeyOf(int virtualKey, Visit visit) {
-    for (const KeyRange& range : kKeyRanges) {
-        const int last = range.mFirstVirtual + (range.mLast - range.mFirst);
-        if (virtualKey >= range.mFirstVirtual && virtualKey <= last) {
-            visit(range.mFirst + (virtualKey - range.mFirstVirtual));
-        }
-    }
-    for (const KeyPair& pair : kKeys) {
-        if (pair.mVirtual == virtualKey) visit(pair.mKey);
-    }
-}
-
 std::optional<WindowEvent> Translate(const SDL_Event& event) {
     using Kind = WindowEvent::Kind;
     switch (event.type) {
@@ -470,15 +456,8 @@ void ClickLeftButton() {
 }
 
 bool IsKeyDown(int key) {
-    if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
-    int count = 0;
-    const Uint8* keys = SDL_GetKeyboardState(&count);
-    bool down = false;
-    ForEachKeyOf(key, [&](SDL_Keycode sdlKey) {
-        const SDL_Scancode code = SDL_GetScancodeFromKey(sdlKey);
-        if (code != SDL_SCANCODE_UNKNOWN && code < count && keys[code]) down = true;
-    });
-    return down;
+    // A key is held as the code that it was pressed as, whatever the layout has made of its place since.
+    return key != 0 && SDL_WasInit(SDL_INIT_VIDEO) && std::ranges::find(gHeldKeys, key) != gHeldKeys.end();
 }
 
 bool HasInteractiveDisplay() {

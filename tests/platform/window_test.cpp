@@ -32,7 +32,7 @@ TEST(Window, ASynthesizedClickArrivesAsAPressAndARelease) {
 }
 
 // Keys as the video driver reports them: the place of the key, what the layout makes of it when it is pressed
-// and when it is let go, and the lock keys that are on.
+// and when it is let go, and the lock keys that are on. A key is held as the code of its press.
 TEST(Window, KeysArriveAsTheCodesOfTheirPlaceAndKeepTheirCodeUntilReleased) {
     struct Case {
         const char* mName;
@@ -64,7 +64,9 @@ TEST(Window, KeysArriveAsTheCodesOfTheirPlaceAndKeepTheirCodeUntilReleased) {
         while (PollWindowEvent()) {
         }
         for (const Case& test : cases) {
-            // A press, its automatic repeat and the release.
+            // A press, its automatic repeat and the release, and whether the key is held after each.
+            std::vector<int> codes;
+            std::vector<bool> held;
             for (const Uint8 repeat : {0, 1, 2}) {
                 const bool press = repeat < 2;
                 SDL_Event event{};
@@ -75,12 +77,14 @@ TEST(Window, KeysArriveAsTheCodesOfTheirPlaceAndKeepTheirCodeUntilReleased) {
                                         .sym = press ? test.mPressed : test.mReleased,
                                         .mod = press ? test.mPressedLocks : test.mReleasedLocks}};
                 SDL_PushEvent(&event);
+                while (const std::optional<WindowEvent> translated = PollWindowEvent()) {
+                    if (translated->mKind == WindowEvent::Kind::eKeyDown ||
+                        translated->mKind == WindowEvent::Kind::eKeyUp)
+                        codes.push_back(translated->mKey);
+                }
+                held.push_back(IsKeyDown(test.mCode));
             }
-            std::vector<int> codes;
-            while (const std::optional<WindowEvent> event = PollWindowEvent()) {
-                if (event->mKind == WindowEvent::Kind::eKeyDown || event->mKind == WindowEvent::Kind::eKeyUp)
-                    codes.push_back(event->mKey);
-            }
+            EXPECT_EQ(held, (std::vector{true, true, false})) << test.mName;
             EXPECT_EQ(codes, (std::vector{test.mCode, test.mCode, test.mCode})) << test.mName;
         }
     }
