@@ -112,11 +112,8 @@ struct KeyRange {
 };
 
 constexpr KeyRange kKeyRanges[] = {
-    {SDLK_a, SDLK_z, 'A'},
-    {SDLK_0, SDLK_9, '0'},
-    {SDLK_F1, SDLK_F12, 112},
-    {SDLK_F13, SDLK_F24, 124},
-    {SDLK_KP_1, SDLK_KP_9, 97},
+    {SDLK_a, SDLK_z, 'A'},     {SDLK_0, SDLK_9, '0'},      {SDLK_F1, SDLK_F12, 112},
+    {SDLK_F13, SDLK_F24, 124}, {SDLK_KP_1, SDLK_KP_9, 97},
 };
 
 struct KeyPair {
@@ -137,6 +134,11 @@ constexpr KeyPair kKeys[] = {
     {SDLK_ESCAPE, 27},        {SDLK_SPACE, 32},        {SDLK_PAGEUP, 33},     {SDLK_PAGEDOWN, 34},
     {SDLK_END, 35},           {SDLK_HOME, 36},         {SDLK_LEFT, 37},       {SDLK_UP, 38},
     {SDLK_RIGHT, 39},         {SDLK_DOWN, 40},         {SDLK_INSERT, 45},     {SDLK_DELETE, 46},
+    {SDLK_SLEEP, 95},         {SDLK_AC_BACK, 166},     {SDLK_AC_STOP, 169},   {SDLK_AC_FORWARD, 167},
+    {SDLK_AC_REFRESH, 168},   {SDLK_AC_SEARCH, 170},   {SDLK_AC_HOME, 172},   {SDLK_AC_BOOKMARKS, 171},
+    {SDLK_VOLUMEDOWN, 174},   {SDLK_MEDIASELECT, 181}, {SDLK_MUTE, 173},      {SDLK_AUDIOMUTE, 173},
+    {SDLK_VOLUMEUP, 175},     {SDLK_AUDIONEXT, 176},   {SDLK_MAIL, 180},      {SDLK_AUDIOPREV, 177},
+    {SDLK_AUDIOSTOP, 178},    {SDLK_AUDIOPLAY, 179},
 };
 
 int ToVirtualKey(SDL_Keycode key) {
@@ -151,7 +153,7 @@ int ToVirtualKey(SDL_Keycode key) {
 
 // The keypad's digits and point while Num Lock is off: the keys printed beside them.
 constexpr KeyPair kKeypadMoves[] = {
-    {SDLK_KP_0, 45}, {SDLK_KP_1, 35}, {SDLK_KP_2, 40}, {SDLK_KP_3, 34}, {SDLK_KP_4, 37},     {SDLK_KP_5, 12},
+    {SDLK_KP_0, 45}, {SDLK_KP_1, 35}, {SDLK_KP_2, 40}, {SDLK_KP_3, 34}, {SDLK_KP_4, 37},      {SDLK_KP_5, 12},
     {SDLK_KP_6, 39}, {SDLK_KP_7, 36}, {SDLK_KP_8, 38}, {SDLK_KP_9, 33}, {SDLK_KP_PERIOD, 46},
 };
 
@@ -164,7 +166,10 @@ int ToVirtualKey(const SDL_Keysym& key) {
         }
     }
     const int virtualKey = ToVirtualKey(key.sym);
-    if (virtualKey != 0 || key.scancode < SDL_SCANCODE_A || key.scancode > SDL_SCANCODE_Z) return virtualKey;
+    if (virtualKey != 0) return virtualKey;
+    // The key beside the left Shift of keyboards made for Europe, whatever the layout gives there.
+    if (key.scancode == SDL_SCANCODE_NONUSBACKSLASH) return 226;
+    if (key.scancode < SDL_SCANCODE_A || key.scancode > SDL_SCANCODE_Z) return 0;
     return 'A' + (key.scancode - SDL_SCANCODE_A);
 }
 
@@ -176,8 +181,8 @@ int HeldVirtualKey(const SDL_KeyboardEvent& event) {
     const SDL_Scancode place = event.keysym.scancode;
     if (place <= SDL_SCANCODE_UNKNOWN || place >= SDL_NUM_SCANCODES) return ToVirtualKey(event.keysym);
     int& held = gHeldKeys[place];
-    const int virtualKey = held != 0 && (event.type == SDL_KEYUP || event.repeat != 0) ? held
-                                                                                       : ToVirtualKey(event.keysym);
+    const int virtualKey =
+        held != 0 && (event.type == SDL_KEYUP || event.repeat != 0) ? held : ToVirtualKey(event.keysym);
     held = event.type == SDL_KEYDOWN ? virtualKey : 0;
     return virtualKey;
 }

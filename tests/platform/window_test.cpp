@@ -49,13 +49,16 @@ TEST(Window, KeysArriveAsTheCodesOfTheirPlaceAndKeepTheirCodeUntilReleased) {
         {"a Cyrillic letter", SDL_SCANCODE_A, 0x444, 0x444, KMOD_NUM, KMOD_NUM, 'A'},
         {"F13", SDL_SCANCODE_F13, SDLK_F13, SDLK_F13, KMOD_NUM, KMOD_NUM, 124},
         {"F24", SDL_SCANCODE_F24, SDLK_F24, SDLK_F24, KMOD_NUM, KMOD_NUM, 135},
+        {"the mute key", SDL_SCANCODE_AUDIOMUTE, SDLK_AUDIOMUTE, SDLK_AUDIOMUTE, KMOD_NUM, KMOD_NUM, 173},
+        {"the key beside the left Shift", SDL_SCANCODE_NONUSBACKSLASH, SDLK_LESS, SDLK_LESS, KMOD_NUM,
+         KMOD_NUM, 226},
         {"keypad 1 with Num Lock", SDL_SCANCODE_KP_1, SDLK_KP_1, SDLK_KP_1, KMOD_NUM, KMOD_NUM, 97},
         {"keypad 1 without Num Lock", SDL_SCANCODE_KP_1, SDLK_KP_1, SDLK_KP_1, KMOD_NONE, KMOD_NONE, 35},
         {"keypad 5 without Num Lock", SDL_SCANCODE_KP_5, SDLK_KP_5, SDLK_KP_5, KMOD_NONE, KMOD_NONE, 12},
         {"keypad point without Num Lock", SDL_SCANCODE_KP_PERIOD, SDLK_KP_PERIOD, SDLK_KP_PERIOD, KMOD_NONE,
          KMOD_NONE, 46},
-        {"Num Lock let go while keypad 8 is down", SDL_SCANCODE_KP_8, SDLK_KP_8, SDLK_KP_8, KMOD_NUM, KMOD_NONE,
-         104},
+        {"Num Lock let go while keypad 8 is down", SDL_SCANCODE_KP_8, SDLK_KP_8, SDLK_KP_8, KMOD_NUM,
+         KMOD_NONE, 104},
     };
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     {
