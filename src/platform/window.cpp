@@ -8,6 +8,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -111,10 +112,8 @@ struct KeyRange {
 };
 
 constexpr KeyRange kKeyRanges[] = {
-    {SDLK_a, SDLK_z, 'A'},
-    {SDLK_0, SDLK_9, '0'},
-    {SDLK_F1, SDLK_F12, 112},
-    {SDLK_KP_1, SDLK_KP_9, 97},
+    {SDLK_a, SDLK_z, 'A'},     {SDLK_0, SDLK_9, '0'},      {SDLK_F1, SDLK_F12, 112},
+    {SDLK_F13, SDLK_F24, 124}, {SDLK_KP_1, SDLK_KP_9, 97},
 };
 
 struct KeyPair {
@@ -135,6 +134,11 @@ constexpr KeyPair kKeys[] = {
     {SDLK_ESCAPE, 27},        {SDLK_SPACE, 32},        {SDLK_PAGEUP, 33},     {SDLK_PAGEDOWN, 34},
     {SDLK_END, 35},           {SDLK_HOME, 36},         {SDLK_LEFT, 37},       {SDLK_UP, 38},
     {SDLK_RIGHT, 39},         {SDLK_DOWN, 40},         {SDLK_INSERT, 45},     {SDLK_DELETE, 46},
+    {SDLK_SLEEP, 95},         {SDLK_AC_BACK, 166},     {SDLK_AC_STOP, 169},   {SDLK_AC_FORWARD, 167},
+    {SDLK_AC_REFRESH, 168},   {SDLK_AC_SEARCH, 170},   {SDLK_AC_HOME, 172},   {SDLK_AC_BOOKMARKS, 171},
+    {SDLK_VOLUMEDOWN, 174},   {SDLK_MEDIASELECT, 181}, {SDLK_MUTE, 173},      {SDLK_AUDIOMUTE, 173},
+    {SDLK_VOLUMEUP, 175},     {SDLK_AUDIONEXT, 176},   {SDLK_MAIL, 180},      {SDLK_AUDIOPREV, 177},
+    {SDLK_AUDIOSTOP, 178},    {SDLK_AUDIOPLAY, 179},
 };
 
 int ToVirtualKey(SDL_Keycode key) {
@@ -147,18 +151,40 @@ int ToVirtualKey(SDL_Keycode key) {
     return 0;
 }
 
-// The keys that give a virtual-key code: one for most codes, both of a pair such as the Shift keys.
-template <class Visit>
-void ForEachKeyOf(int virtualKey, Visit visit) {
-    for (const KeyRange& range : kKeyRanges) {
-        const int last = range.mFirstVirtual + (range.mLast - range.mFirst);
-        if (virtualKey >= range.mFirstVirtual && virtualKey <= last) {
-            visit(range.mFirst + (virtualKey - range.mFirstVirtual));
+// The keypad's digits and point while Num Lock is off: the keys printed beside them.
+constexpr KeyPair kKeypadMoves[] = {
+    {SDLK_KP_0, 45}, {SDLK_KP_1, 35}, {SDLK_KP_2, 40}, {SDLK_KP_3, 34}, {SDLK_KP_4, 37},      {SDLK_KP_5, 12},
+    {SDLK_KP_6, 39}, {SDLK_KP_7, 36}, {SDLK_KP_8, 38}, {SDLK_KP_9, 33}, {SDLK_KP_PERIOD, 46},
+};
+
+// The code of a pressed key. A letter key of a layout whose letters are not Latin ones is the letter at its
+// place on a US keyboard, as on the keyboards that the codes come from.
+int ToVirtualKey(const SDL_Keysym& key) {
+    if ((key.mod & KMOD_NUM) == 0) {
+        for (const KeyPair& pair : kKeypadMoves) {
+            if (pair.mKey == key.sym) return pair.mVirtual;
         }
     }
-    for (const KeyPair& pair : kKeys) {
-        if (pair.mVirtual == virtualKey) visit(pair.mKey);
-    }
+    const int virtualKey = ToVirtualKey(key.sym);
+    if (virtualKey != 0) return virtualKey;
+    // The key beside the left Shift of keyboards made for Europe, whatever the layout gives there.
+    if (key.scancode == SDL_SCANCODE_NONUSBACKSLASH) return 226;
+    if (key.scancode < SDL_SCANCODE_A || key.scancode > SDL_SCANCODE_Z) return 0;
+    return 'A' + (key.scancode - SDL_SCANCODE_A);
+}
+
+// The code that each held key was pressed as, so that its repeats and its release keep that code when the
+// layout changes while it is down.
+std::array<int, SDL_NUM_SCANCODES> gHeldKeys{};
+
+int HeldVirtualKey(const SDL_KeyboardEvent& event) {
+    const SDL_Scancode place = event.keysym.scancode;
+    if (place <= SDL_SCANCODE_UNKNOWN || place >= SDL_NUM_SCANCODES) return ToVirtualKey(event.keysym);
+    int& held = gHeldKeys[place];
+    const int virtualKey =
+        held != 0 && (event.type == SDL_KEYUP || event.repeat != 0) ? held : ToVirtualKey(event.keysym);
+    held = event.type == SDL_KEYDOWN ? virtualKey : 0;
+    return virtualKey;
 }
 
 std::optional<WindowEvent> Translate(const SDL_Event& event) {
@@ -188,7 +214,7 @@ std::optional<WindowEvent> Translate(const SDL_Event& event) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
         WindowEvent key{event.type == SDL_KEYDOWN ? Kind::eKeyDown : Kind::eKeyUp};
-        key.mKey = ToVirtualKey(event.key.keysym.sym);
+        key.mKey = HeldVirtualKey(event.key);
         key.mbRepeat = event.key.repeat != 0;
         key.mbAlt = (event.key.keysym.mod & KMOD_ALT) != 0;
         return key;
@@ -435,15 +461,8 @@ void ClickLeftButton() {
 }
 
 bool IsKeyDown(int key) {
-    if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
-    int count = 0;
-    const Uint8* keys = SDL_GetKeyboardState(&count);
-    bool down = false;
-    ForEachKeyOf(key, [&](SDL_Keycode sdlKey) {
-        const SDL_Scancode code = SDL_GetScancodeFromKey(sdlKey);
-        if (code != SDL_SCANCODE_UNKNOWN && code < count && keys[code]) down = true;
-    });
-    return down;
+    // A key is held as the code that it was pressed as, whatever the layout has made of its place since.
+    return key != 0 && SDL_WasInit(SDL_INIT_VIDEO) && std::ranges::find(gHeldKeys, key) != gHeldKeys.end();
 }
 
 bool HasInteractiveDisplay() {
@@ -480,6 +499,7 @@ void ShutdownVideo() {
     if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     gFocusedWindows = 0;
     gReleasesSent = 0;
+    gHeldKeys.fill(0);
     gPending.clear();
 }
 

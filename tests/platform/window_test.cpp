@@ -1,3 +1,4 @@
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -26,6 +27,69 @@ TEST(Window, ASynthesizedClickArrivesAsAPressAndARelease) {
             }
         }
         EXPECT_EQ(buttons, (std::vector{WindowEvent::Kind::eMouseDown, WindowEvent::Kind::eMouseUp}));
+    }
+    ShutdownVideo();
+}
+
+// Keys as the video driver reports them: the place of the key, what the layout makes of it when it is pressed
+// and when it is let go, and the lock keys that are on. A key is held as the code of its press.
+TEST(Window, KeysArriveAsTheCodesOfTheirPlaceAndKeepTheirCodeUntilReleased) {
+    struct Case {
+        const char* mName;
+        SDL_Scancode mPlace;
+        SDL_Keycode mPressed;
+        SDL_Keycode mReleased;
+        Uint16 mPressedLocks;
+        Uint16 mReleasedLocks;
+        int mCode;
+    };
+    const Case cases[] = {
+        {"a letter of a Latin layout", SDL_SCANCODE_Y, SDLK_z, SDLK_z, KMOD_NUM, KMOD_NUM, 'Z'},
+        {"a layout changed while the key is down", SDL_SCANCODE_Z, SDLK_z, SDLK_y, KMOD_NUM, KMOD_NUM, 'Z'},
+        {"a Cyrillic letter", SDL_SCANCODE_A, 0x444, 0x444, KMOD_NUM, KMOD_NUM, 'A'},
+        {"F13", SDL_SCANCODE_F13, SDLK_F13, SDLK_F13, KMOD_NUM, KMOD_NUM, 124},
+        {"F24", SDL_SCANCODE_F24, SDLK_F24, SDLK_F24, KMOD_NUM, KMOD_NUM, 135},
+        {"the mute key", SDL_SCANCODE_AUDIOMUTE, SDLK_AUDIOMUTE, SDLK_AUDIOMUTE, KMOD_NUM, KMOD_NUM, 173},
+        {"the key beside the left Shift", SDL_SCANCODE_NONUSBACKSLASH, SDLK_LESS, SDLK_LESS, KMOD_NUM,
+         KMOD_NUM, 226},
+        {"keypad 1 with Num Lock", SDL_SCANCODE_KP_1, SDLK_KP_1, SDLK_KP_1, KMOD_NUM, KMOD_NUM, 97},
+        {"keypad 1 without Num Lock", SDL_SCANCODE_KP_1, SDLK_KP_1, SDLK_KP_1, KMOD_NONE, KMOD_NONE, 35},
+        {"keypad 5 without Num Lock", SDL_SCANCODE_KP_5, SDLK_KP_5, SDLK_KP_5, KMOD_NONE, KMOD_NONE, 12},
+        {"keypad point without Num Lock", SDL_SCANCODE_KP_PERIOD, SDLK_KP_PERIOD, SDLK_KP_PERIOD, KMOD_NONE,
+         KMOD_NONE, 46},
+        {"Num Lock let go while keypad 8 is down", SDL_SCANCODE_KP_8, SDLK_KP_8, SDLK_KP_8, KMOD_NUM,
+         KMOD_NONE, 104},
+    };
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    {
+        Window window;
+        ASSERT_TRUE(window.Create("Keys", {.mLeft = 0, .mTop = 0, .mRight = 64, .mBottom = 48}));
+        while (PollWindowEvent()) {
+        }
+        for (const Case& test : cases) {
+            // A press, its automatic repeat and the release, and whether the key is held after each.
+            std::vector<int> codes;
+            std::vector<bool> held;
+            for (const Uint8 repeat : {0, 1, 2}) {
+                const bool press = repeat < 2;
+                SDL_Event event{};
+                event.key = {.type = static_cast<Uint32>(press ? SDL_KEYDOWN : SDL_KEYUP),
+                             .state = static_cast<Uint8>(press ? SDL_PRESSED : SDL_RELEASED),
+                             .repeat = static_cast<Uint8>(repeat == 1),
+                             .keysym = {.scancode = test.mPlace,
+                                        .sym = press ? test.mPressed : test.mReleased,
+                                        .mod = press ? test.mPressedLocks : test.mReleasedLocks}};
+                SDL_PushEvent(&event);
+                while (const std::optional<WindowEvent> translated = PollWindowEvent()) {
+                    if (translated->mKind == WindowEvent::Kind::eKeyDown ||
+                        translated->mKind == WindowEvent::Kind::eKeyUp)
+                        codes.push_back(translated->mKey);
+                }
+                held.push_back(IsKeyDown(test.mCode));
+            }
+            EXPECT_EQ(held, (std::vector{true, true, false})) << test.mName;
+            EXPECT_EQ(codes, (std::vector{test.mCode, test.mCode, test.mCode})) << test.mName;
+        }
     }
     ShutdownVideo();
 }
