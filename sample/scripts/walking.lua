@@ -5,8 +5,9 @@
 -- Each walk that a click starts has its number; an action waits for its own walk, and a later click cancels it.
 local walks = 0
 
+-- Before a room has opened there is no floor to walk on, at the start and after a load.
 function WalkHeroToClick(event)
-    if event.agent or SampleBusy then return end
+    if event.agent or SampleBusy or not SampleReady then return end
     local target = WalkBoxesGetClickPos()
     if target then
         walks = walks + 1

@@ -20,6 +20,7 @@ for run in 1 2; do
     cat "$work/output"
     ((code == 0)) || { echo "run $run: exit code $code"; status=1; }
     grep -q '^not ok' "$work/output" && status=1
+    grep -q 'failed execution' "$work/output" && { echo "run $run: a script call failed"; status=1; }
     grep -q '^e2e: done' "$work/output" || { echo "run $run did not finish"; status=1; }
 done
 grep -q '^ok the saved conversation' "$work/output" || { echo "the second run did not load the save"; status=1; }

@@ -4,8 +4,8 @@ require "check"
 -- manager's step, its choices are read and chosen, her answers are subtitles of the conversation, and a wait
 -- ends with it. Asked about the crate she tells where its key is, which a save keeps: the second run loads the
 -- save, and finds that known, and of the three choices only the one that can be taken again. The choices keep
--- the sample's label while the conversation runs, and the sample's own save waits until the loaded room has
--- opened, and says on the label when it fails.
+-- the sample's label while the conversation runs, and the sample's own save and walk wait until the loaded room
+-- has opened; the save says on the label when it fails.
 
 SampleTest = true
 dofile("_boot.lua")
@@ -99,6 +99,8 @@ if SampleKnowsOfKey() then
     -- F5 before the loaded room has opened would keep a game without its traveller.
     SampleSave()
     checkEqual(SampleLastSave, nil, "the game is not saved before its room has opened")
+    -- Nor does a click on the floor then look for a floor that is not there yet, which would complain.
+    WalkHeroToClick({})
     SampleOpenRoom()
     ThreadStart(checkRestored)
 elseif FileExists("Dialog.save") then
