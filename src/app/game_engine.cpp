@@ -106,8 +106,8 @@ void CountShutdown() {
     preferences->Set(kUsageTotalExecutionTime, preferences->Get<float>(kUsageTotalExecutionTime) + session);
 }
 
-// The display went away and the process ends without its shutdown: the preferences are written as the
-// shutdown writes them.
+// The display went away or refused a request, and the process ends without its shutdown: the preferences are
+// written as the shutdown writes them.
 void KeepPreferencesOnLostDisplay() {
     EngineState* state = GetState();
     if (!state || IsRestarting()) return;

@@ -35,22 +35,42 @@ void* FindDisplayFunction(const char* name) {
     return function;
 }
 
-// The X library's handler of a lost connection, which ends the process when it returns.
+// The X library's handlers of a lost connection and of a request that the server refused, each of which ends
+// the process when it returns; SDL's handler of the refused request ends it through the X library's.
 XIOErrorHandler gpLibraryHandler = nullptr;
+XErrorHandler gpLibraryErrorHandler = nullptr;
 void (*gpDisplayLost)() = nullptr;
 
-int OnDisplayLost(Display* display) {
+void CallDisplayLost() {
     if (void (*lost)() = std::exchange(gpDisplayLost, nullptr)) lost();
+}
+
+int OnDisplayLost(Display* display) {
+    CallDisplayLost();
     return gpLibraryHandler ? gpLibraryHandler(display) : 0;
 }
 
-void WatchDisplay() {
-    using SetHandler = XIOErrorHandler (*)(XIOErrorHandler);
-    if (auto set = reinterpret_cast<SetHandler>(FindDisplayFunction("XSetIOErrorHandler"))) {
+// As when a request names a window that another program destroyed. A refusal that SDL expects goes to the
+// handler that it sets around that request, and never here.
+int OnRequestRefused(Display* display, XErrorEvent* error) {
+    CallDisplayLost();
+    return gpLibraryErrorHandler ? gpLibraryErrorHandler(display, error) : 0;
+}
+
+// Puts the handler in front of the one that the X library has now, and keeps that one to go on with.
+template <class Handler>
+void HandleFirst(const char* setter, Handler handler, Handler& library) {
+    using Set = Handler (*)(Handler);
+    if (auto set = reinterpret_cast<Set>(FindDisplayFunction(setter))) {
         // Video that starts again finds its own handler there.
-        const XIOErrorHandler previous = set(OnDisplayLost);
-        if (previous != OnDisplayLost) gpLibraryHandler = previous;
+        const Handler previous = set(handler);
+        if (previous != handler) library = previous;
     }
+}
+
+void WatchDisplay() {
+    HandleFirst("XSetIOErrorHandler", OnDisplayLost, gpLibraryHandler);
+    HandleFirst("XSetErrorHandler", OnRequestRefused, gpLibraryErrorHandler);
 }
 
 // SDL ignores the press of a button that it holds down, and a button released while another program had

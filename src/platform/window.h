@@ -134,8 +134,9 @@ void ClickLeftButton();
 // connection would never return.
 [[nodiscard]] bool IsProcessEnding();
 
-// Called when the display goes away under the process, which then ends at once, without its shutdown: what
-// must not be lost is written there. Nothing called on a window may be done in it.
+// Called when the display goes away under the process or refuses one of its requests, after either of which
+// the process ends at once, without its shutdown: what must not be lost is written there. Nothing called on a
+// window may be done in it.
 void SetDisplayLostCallback(void (*callback)());
 
 // Ends the video system, once the renderer has let go of the graphics context.

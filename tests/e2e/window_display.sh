@@ -5,7 +5,7 @@
 # window that the game widens. It passes when the X server shows the window at the size and in the state that
 # each step asks for, a new size keeps the window in its place, the sound that the engine plays falls silent
 # while the game is away, the game stays while minimised, the widened picture shows an agent at its edge, and a
-# game whose display goes away ends and keeps its preferences.
+# game whose display goes away ends, and keeps its preferences as one does whose display refuses a request.
 # Skipped where the display tools are missing.
 set -uo pipefail
 
@@ -17,7 +17,7 @@ if ! command -v openbox >/dev/null || ! command -v xwininfo >/dev/null; then
     exit 77
 fi
 source "$here/support/sample_game.sh"
-make_sample_game "$here/window_display/window_display.lua" "$here/window_display/preferences_kept.lua" || exit 1
+make_sample_game "$here"/window_display/{window_display,preferences_kept,windowed}.lua || exit 1
 
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
 wm_pid=$!
@@ -163,33 +163,67 @@ grep -q '^e2e: done' "$work/output" || { echo "the script did not finish"; faile
 ((failed == 0)) || cat "$work/output"
 [[ -n ${DISPLAY_PICTURES:-} ]] && cp "$work"/game/Pack/edge*.bmp "$work/output" "$DISPLAY_PICTURES"/ 2>/dev/null
 
+# Plays the game in the full screen again, with preferences that ask for a window.
+play_full_screen() {
+    (cd "$work/game" && HOME="$work/home" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
+        timeout 60 "$engine" LoadScript windowed.lua >/dev/null 2>&1)
+    : >"$work/output"
+    (cd "$work/game" && HOME="$work/home" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \
+        exec timeout 60 "$engine" LoadScript window_display.lua) >"$work/output" 2>&1 &
+    game_pid=$!
+    wait_for fullscreen
+}
+# Whether the game has ended within ten seconds; a game that still runs is ended.
+game_ends() {
+    for _ in $(seq 100); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
+    if kill -0 "$game_pid" 2>/dev/null; then
+        # A game that hangs on its display takes no signal but this one.
+        pkill -KILL -P "$game_pid"
+        kill -KILL "$game_pid"
+        game_pid=
+        return 1
+    fi
+    game_pid=
+}
+# The game asked for the full screen, and its preferences keep that.
+expect_preferences_kept() {
+    local kept
+    kept=$(cd "$work/game" && HOME="$work/home" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
+        timeout 60 "$engine" LoadScript preferences_kept.lua 2>&1)
+    if grep -qx 'windowed: false' <<<"$kept"; then
+        echo "ok $1"
+    else
+        echo "not ok $1"
+        echo "$kept"
+        failed=1
+    fi
+}
+
+# Another program destroys the game's window, so that the server refuses the game's next request on it, after
+# which the X library ends the game. SDL's handler there, which gives the display its mode back, can wait for
+# ever on the connection; what counts is that the preferences were written first.
+play_full_screen
+window=$(xdotool search --onlyvisible --name "Kestrune" | head -n1)
+python3 - "$window" <<'PYTHON'
+import ctypes, sys
+x11 = ctypes.CDLL("libX11.so.6")
+x11.XOpenDisplay.restype = ctypes.c_void_p
+display = ctypes.c_void_p(x11.XOpenDisplay(None))
+x11.XDestroyWindow(display, ctypes.c_ulong(int(sys.argv[1])))
+x11.XCloseDisplay(display)
+PYTHON
+game_ends
+expect_preferences_kept "the preferences outlive a request that the display refuses"
+
 # The display goes away under a game in the full screen: the game ends.
-: >"$work/output"
-(cd "$work/game" && HOME="$work/home" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \
-    exec timeout 60 "$engine" LoadScript window_display.lua) >"$work/output" 2>&1 &
-game_pid=$!
-wait_for fullscreen
+play_full_screen
 kill "$display_pid"
 display_pid=
-for _ in $(seq 100); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
-if kill -0 "$game_pid" 2>/dev/null; then
-    echo "not ok the game ends with its display"
-    # A game that hangs on the lost display takes no signal but this one.
-    pkill -KILL -P "$game_pid"
-    kill -KILL "$game_pid"
-    failed=1
-else
+if game_ends; then
     echo "ok the game ends with its display"
-    game_pid=
-fi
-# The run before ended in a window; this one asked for the full screen, and its preferences keep that.
-kept=$(cd "$work/game" && HOME="$work/home" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
-    timeout 60 "$engine" LoadScript preferences_kept.lua 2>&1)
-if grep -qx 'windowed: false' <<<"$kept"; then
-    echo "ok the preferences outlive the display"
 else
-    echo "not ok the preferences outlive the display"
-    echo "$kept"
+    echo "not ok the game ends with its display"
     failed=1
 fi
+expect_preferences_kept "the preferences outlive the display"
 exit $failed
