@@ -30,6 +30,7 @@ bool Initialize(bool toDevice) {
 void Update() {
     platform::Mixer* mixer = GetMixer();
     if (!mixer) return;
+    mixer->KeepDevice();
     const GameEngine::EngineOptions& options = GameEngine::GetOptions();
     mixer->SetMasterVolume(options.mMasterVolume);
     mixer->SetGroupVolume(platform::SoundGroup::eVoice, options.mVoiceVolume);

@@ -12,6 +12,7 @@ namespace {
 constexpr std::int64_t kDecodeChunkFrames = 4096;
 constexpr int kStreamBufferSeconds = 2;
 constexpr auto kStreamerPeriod = std::chrono::milliseconds(5);
+constexpr auto kReopenPeriod = std::chrono::seconds(1);
 // Eight octaves up, far above what a game asks for, and low enough that a cursor moved on by it stays a
 // number that a frame index can hold.
 constexpr float kMaxPitch = 256.0f;
@@ -84,10 +85,9 @@ Mixer::~Mixer() {
     CloseDevice();
 }
 
-bool Mixer::OpenDevice() {
-    if (mDevice) return true;
-    // The sound system counts its users: each mixer takes a use of its own, and lets go of that one alone.
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+std::uint32_t Mixer::OpenPausedDevice() {
+    // The sound system counts its users: each device takes a use of its own, and lets go of that one alone.
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
     SDL_AudioSpec wanted{};
     wanted.freq = mSampleRate;
     wanted.format = AUDIO_F32SYS;
@@ -98,11 +98,15 @@ bool Mixer::OpenDevice() {
         static_cast<Mixer*>(mixer)->Render(
             {reinterpret_cast<float*>(stream), static_cast<std::size_t>(length) / sizeof(float)});
     };
-    mDevice = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
-    if (!mDevice) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return false;
-    }
+    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+    if (!device) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return device;
+}
+
+bool Mixer::OpenDevice() {
+    if (mStreamer.joinable()) return true;
+    mDevice = OpenPausedDevice();
+    if (!mDevice) return false;
     mbStopStreamer = false;
     mStreamer = std::thread(&Mixer::StreamLoop, this);
     SDL_PauseAudioDevice(mDevice, 0);
@@ -110,16 +114,58 @@ bool Mixer::OpenDevice() {
 }
 
 void Mixer::CloseDevice() {
-    if (!mDevice) return;
-    SDL_CloseAudioDevice(mDevice);
+    if (!mStreamer.joinable()) return;
+    if (mDevice) {
+        SDL_CloseAudioDevice(mDevice);
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
     mDevice = 0;
+    mbDeviceLost = false;
     {
         const std::lock_guard lock(mPumpMutex);
         mbStopStreamer = true;
     }
     mStreamerWake.notify_all();
     mStreamer.join();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void Mixer::KeepDevice() {
+    const auto now = std::chrono::steady_clock::now();
+    if (mbDeviceLost) {
+        // What the device would have pulled since it went.
+        const auto due =
+            static_cast<std::int64_t>(std::chrono::duration<double>(now - mLostSince).count() * mSampleRate);
+        std::vector<float> unheard;
+        while (mLostFrames < due) {
+            unheard.resize(
+                static_cast<std::size_t>(std::min<std::int64_t>(due - mLostFrames, 1024) * kChannels));
+            mLostFrames += Render(unheard);
+        }
+    } else if (!mDevice || SDL_GetAudioDeviceStatus(mDevice) != SDL_AUDIO_STOPPED) {
+        return;
+    }
+    if (now < mNextReopen) return;
+    mNextReopen = now + kReopenPeriod;
+    // A driver that opens one device at a time needs the gone one closed first; one that opens more lets the
+    // gone one keep the voices' time until the new one, paused until then, takes over.
+    std::uint32_t device = OpenPausedDevice();
+    if (!device && mDevice) {
+        SDL_CloseAudioDevice(mDevice);
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        mDevice = 0;
+        mbDeviceLost = true;
+        mLostSince = now;
+        mLostFrames = 0;
+        device = OpenPausedDevice();
+    }
+    if (!device) return;
+    if (mDevice) {
+        SDL_CloseAudioDevice(mDevice);
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    mDevice = device;
+    mbDeviceLost = false;
+    SDL_PauseAudioDevice(mDevice, 0);
 }
 
 void Mixer::StreamLoop() {

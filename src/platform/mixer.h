@@ -14,6 +14,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -65,6 +66,9 @@ public:
     bool OpenDevice();
     void CloseDevice();
     [[nodiscard]] bool HasDevice() const { return mDevice != 0; }
+    // Called once a frame: a device that has gone, as one unplugged does, gives way to the default device as
+    // soon as one opens, tried at most once a second. Until then the voices play on unheard, in time.
+    void KeepDevice();
 
     // Without a device: what the device would be sent next. Answers the frames written.
     int Render(std::span<float> samples);
@@ -109,6 +113,9 @@ private:
         [[nodiscard]] float Gain() const { return mbMuted ? 0.0f : mVolume; }
     };
 
+    // A device of SDL's that pulls the mix, still paused, and the sound system's use that it holds; 0 for
+    // none.
+    std::uint32_t OpenPausedDevice();
     int Add(std::shared_ptr<Voice> voice);
     [[nodiscard]] std::shared_ptr<Voice> Find(int voice) const;
     void MixVoice(Voice& voice, std::span<float> samples);
@@ -127,6 +134,11 @@ private:
     int mNextVoice = 1;
 
     std::uint32_t mDevice = 0;
+    std::chrono::steady_clock::time_point mNextReopen;
+    // With the device gone and none in its place: since when, and the frames rendered since then.
+    bool mbDeviceLost = false;
+    std::chrono::steady_clock::time_point mLostSince;
+    std::int64_t mLostFrames = 0;
     std::mutex mPumpMutex;
     std::thread mStreamer;
     std::condition_variable mStreamerWake;

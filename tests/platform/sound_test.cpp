@@ -2,6 +2,9 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <string_view>
 #include <thread>
@@ -476,6 +479,48 @@ TEST(MixerDevice, AnotherMixerLeavesTheFirstPlaying) {
     other.CloseDevice();
     const int voice = PlayForAFifthOfASecond(playing, std::chrono::seconds(10));
     EXPECT_GE(playing.GetPosition(voice), 0.2);
+}
+
+// The disk driver's device goes, as an unplugged one does, when its file takes no more. The voices keep their
+// time while it is gone and while no other device opens, and play on the next device that does.
+TEST(MixerDevice, TakesTheNextDeviceWhenItsOwnHasGone) {
+    const std::string file = testing::TempDir() + "mixer_device.raw";
+    std::filesystem::remove(file);
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", "/dev/full", 1);
+    Mixer mixer;
+    ASSERT_TRUE(mixer.OpenDevice());
+    const int voice = PlayForAFifthOfASecond(mixer, std::chrono::seconds(10));
+    EXPECT_GE(mixer.GetPosition(voice), 0.2);
+
+    setenv("SDL_DISKAUDIOFILE", (file + ".missing/folder").c_str(), 1);
+    const double gone = mixer.GetPosition(voice);
+    for (int i = 0; i < 30; ++i) {
+        mixer.KeepDevice();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_FALSE(mixer.HasDevice());
+    EXPECT_GE(mixer.GetPosition(voice), gone + 0.25);
+
+    setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+    const auto start = std::chrono::steady_clock::now();
+    std::error_code error;
+    // A tenth of a second of the mix, once the file is there.
+    while ((!std::filesystem::exists(file, error) || std::filesystem::file_size(file, error) < 38400) &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
+        mixer.KeepDevice();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(mixer.HasDevice());
+    mixer.CloseDevice();
+    std::ifstream stream(file, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(stream), {}};
+    ASSERT_GE(bytes.size(), 38400u);
+    std::vector<float> samples(bytes.size() / sizeof(float));
+    std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+    EXPECT_GT(*std::ranges::max_element(samples), 0.4f);
+    EXPECT_TRUE(mixer.IsPlaying(voice));
+    std::filesystem::remove(file);
 }
 
 class Packets final : public PacketSource {
