@@ -132,9 +132,16 @@ void Mixer::CloseDevice() {
 void Mixer::KeepDevice() {
     const auto now = std::chrono::steady_clock::now();
     if (mbDeviceLost) {
-        // What the device would have pulled since it went.
-        const auto due =
+        // What the device would have pulled since it went; after a gap longer than a stream's buffer, as when
+        // the process was stopped, the rest of the gap passes unplayed rather than holding the frame.
+        auto due =
             static_cast<std::int64_t>(std::chrono::duration<double>(now - mLostSince).count() * mSampleRate);
+        const std::int64_t limit = mLostFrames + std::int64_t{kStreamBufferSeconds} * mSampleRate;
+        if (due > limit) {
+            mLostSince += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                std::chrono::duration<double>(static_cast<double>(due - limit) / mSampleRate));
+            due = limit;
+        }
         std::vector<float> unheard;
         while (mLostFrames < due) {
             unheard.resize(
