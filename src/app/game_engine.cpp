@@ -5,6 +5,7 @@
 #include "dialog/dialog_manager.h"
 #include "dialog/dialog_resource.h"
 
+#include <limits>
 #include <thread>
 
 #include "acting/idle_player.h"
@@ -92,16 +93,21 @@ String ProjectPath(EngineState& state) {
     return preferences.Get<String>(kCurrentProject);
 }
 
+// A count that has reached the largest int, as a player's or a tool's file may hold, stays there.
+void CountOnce(PropertySet& preferences, Symbol key) {
+    const int count = preferences.Get<int>(key);
+    preferences.Set(key, count < std::numeric_limits<int>::max() ? count + 1 : count);
+}
+
 void CountLaunch() {
-    PropertySet* preferences = GetPreferenceSet();
-    if (preferences) preferences->Set(kUsageLaunchCount, preferences->Get<int>(kUsageLaunchCount) + 1);
+    if (PropertySet* preferences = GetPreferenceSet()) CountOnce(*preferences, kUsageLaunchCount);
 }
 
 void CountShutdown() {
     PropertySet* preferences = GetPreferenceSet();
     if (IsRestarting() || !preferences) return;
     const float session = GetFrameClock().GetTotalTime();
-    preferences->Set(kUsageShutdownCount, preferences->Get<int>(kUsageShutdownCount) + 1);
+    CountOnce(*preferences, kUsageShutdownCount);
     preferences->Set(kUsageSessionExecutionTime, session);
     preferences->Set(kUsageTotalExecutionTime, preferences->Get<float>(kUsageTotalExecutionTime) + session);
 }

@@ -1,5 +1,8 @@
 #include "engine/game_window.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "engine/engine_options.h"
 #include "engine/engine_state.h"
 #include "engine/preference_keys.h"
@@ -31,7 +34,7 @@ platform::WindowRect OnTheDesktop(const platform::WindowRect& window) {
     if (window.mLeft < desktop.mRight && window.mRight > desktop.mLeft && window.mTop < desktop.mBottom &&
         window.mBottom > desktop.mTop)
         return window;
-    return {10, 10, 10 + window.mRight - window.mLeft, 10 + window.mBottom - window.mTop};
+    return {10, 10, 10 + (window.mRight - window.mLeft), 10 + (window.mBottom - window.mTop)};
 }
 
 }  // namespace
@@ -114,11 +117,14 @@ void GameWindow::ApplyStoredPosition() {
     const PropertySet* preferences = GameEngine::GetPreferenceSet();
     if (!preferences) return;
     if (const Rect* position = preferences->GetKeyValuePtr<Rect>(kGameWindowPosition)) {
-        // Preferences written on a larger display may name a place that this one does not show.
+        // Preferences written on a larger display may name a place that this one does not show. A place so
+        // far right or down that the window's far edge passes the largest int stands where that edge is the
+        // largest int, which no desktop shows either.
         const platform::WindowRect now = mWindow.GetWindowRect();
-        const platform::WindowRect place =
-            OnTheDesktop({position->left, position->top, position->left + now.mRight - now.mLeft,
-                          position->top + now.mBottom - now.mTop});
+        const int width = now.mRight - now.mLeft, height = now.mBottom - now.mTop;
+        const int left = std::min(position->left, std::numeric_limits<int>::max() - width);
+        const int top = std::min(position->top, std::numeric_limits<int>::max() - height);
+        const platform::WindowRect place = OnTheDesktop({left, top, left + width, top + height});
         mWindow.SetPosition(place.mLeft, place.mTop);
         mWindow.SetTopmost(false);
     }

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 
 #include "app/game_engine.h"
 #include "dlg/nodes/dlg_node_logic.h"
@@ -99,6 +100,25 @@ TEST_F(Startup, ThePreferencesThatTheGameShipsStayAsTheyAre) {
 
     Start();
     EXPECT_EQ(GameEngine::GetPreferenceSet()->Get<float>(kVolumeMusic), 0.75f);
+}
+
+// A count of launches or shutdowns that has reached the largest int stays there, and the next start finds it.
+TEST_F(Startup, UsageCountsAtTheirLimitStayThere) {
+    mFolder.MakeFolder("game/Pack");
+    Start();
+    PropertySet stored;
+    stored.Set(kUsageLaunchCount, std::numeric_limits<int>::max());
+    stored.Set(kUsageShutdownCount, std::numeric_limits<int>::max());
+    const Bytes file = WriteStreamFile(RefTo(stored));
+    GameEngine::Shutdown();
+    mFolder.Write("home/Documents/Kestrune Games/game/prefs.prop", file);
+
+    Start();
+    EXPECT_EQ(GameEngine::GetPreferenceSet()->Get<int>(kUsageLaunchCount), std::numeric_limits<int>::max());
+    GameEngine::Shutdown();
+    Start();
+    EXPECT_EQ(GameEngine::GetPreferenceSet()->Get<int>(kUsageShutdownCount), std::numeric_limits<int>::max());
+    EXPECT_EQ(GameEngine::GetPreferenceSet()->Get<int>(kUsageLaunchCount), std::numeric_limits<int>::max());
 }
 
 // A game may remove every file of the user folder, the preferences among them, and the player the folder

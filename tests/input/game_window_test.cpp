@@ -7,6 +7,7 @@
 #include "support/meta_fixture.h"
 
 #include <cstdlib>
+#include <limits>
 
 namespace kestrune {
 namespace {
@@ -71,7 +72,9 @@ TEST_F(GameWindowPlace, AStoredPlaceThatTheDesktopDoesNotShowPutsTheWindowNearIt
           {desktop.mLeft - 800, 40, 10, 10},
           {100, desktop.mTop - 450, 10, 10},
           {desktop.mRight - 1, desktop.mBottom - 1, desktop.mRight - 1, desktop.mBottom - 1},
-          {desktop.mLeft - 799, 60, desktop.mLeft - 799, 60}}) {
+          {desktop.mLeft - 799, 60, desktop.mLeft - 799, 60},
+          {std::numeric_limits<int>::max(), std::numeric_limits<int>::max() - 100, 10, 10},
+          {std::numeric_limits<int>::min(), std::numeric_limits<int>::min(), 10, 10}}) {
         SCOPED_TRACE(testing::Message() << place.mLeft << ", " << place.mTop);
         GameEngine::GetPreferenceSet()->Set(
             kGameWindowPosition, Rect{.left = place.mLeft, .right = 1, .top = place.mTop, .bottom = 1});
