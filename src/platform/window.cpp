@@ -178,9 +178,12 @@ constexpr KeyPair kKeypadMoves[] = {
 };
 
 // The code of a pressed key. A letter key of a layout whose letters are not Latin ones is the letter at its
-// place on a US keyboard, as on the keyboards that the codes come from.
+// place on a US keyboard, as on the keyboards that the codes come from; there too Shift turns the keypad's
+// digits back into their moves while Num Lock is on, and Ctrl turns Pause into Break.
 int ToVirtualKey(const SDL_Keysym& key) {
-    if ((key.mod & KMOD_NUM) == 0) {
+    constexpr int kBreakKey = 3;
+    if (key.sym == SDLK_PAUSE && (key.mod & KMOD_CTRL) != 0) return kBreakKey;
+    if ((key.mod & KMOD_NUM) == 0 || (key.mod & KMOD_SHIFT) != 0) {
         for (const KeyPair& pair : kKeypadMoves) {
             if (pair.mKey == key.sym) return pair.mVirtual;
         }
