@@ -112,6 +112,32 @@ void ReleaseButtonsHeldElsewhere() {
     gReleasesSent |= stale;
 }
 
+// A window manager keeps a full-screen window over its display. Without one, another program may move or
+// resize the window, after which the display would show the picture stretched into a part of it or shifted:
+// the window is put back over the display at the size of its mode.
+void KeepFullscreenOverDisplay(const SDL_Event& event) {
+    if (event.type != SDL_WINDOWEVENT) return;
+    const bool moved = event.window.event == SDL_WINDOWEVENT_MOVED;
+    if (!moved && event.window.event != SDL_WINDOWEVENT_SIZE_CHANGED) return;
+    SDL_Window* window = SDL_GetWindowFromID(event.window.windowID);
+    SDL_DisplayMode mode{};
+    SDL_Rect bounds{0, 0, 0, 0};
+    if (!window || (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) == 0 ||
+        SDL_GetWindowDisplayMode(window, &mode) != 0 ||
+        SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window), 0), &bounds) != 0)
+        return;
+    const std::pair<int, int> expected = moved ? std::pair{bounds.x, bounds.y} : std::pair{mode.w, mode.h};
+    if (std::pair{event.window.data1, event.window.data2} == expected) return;
+    // SDL leaves the place and size of a full-screen window to the window manager, so the X server is asked.
+    SDL_SysWMinfo info{};
+    SDL_VERSION(&info.version);
+    using MoveResize = int (*)(Display*, ::Window, int, int, unsigned, unsigned);
+    const auto moveResize = reinterpret_cast<MoveResize>(FindDisplayFunction("XMoveResizeWindow"));
+    if (!moveResize || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    moveResize(info.info.x11.display, info.info.x11.window, bounds.x, bounds.y, unsigned(mode.w),
+               unsigned(mode.h));
+}
+
 bool StartVideo() {
     if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
@@ -427,6 +453,7 @@ std::optional<WindowEvent> PollWindowEvent() {
     ReleaseButtonsHeldElsewhere();
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
+        KeepFullscreenOverDisplay(event);
         std::optional<WindowEvent> translated = Translate(event);
         if (!translated) continue;
         // The process's activation follows the focus of its windows.

@@ -35,22 +35,7 @@ fail() {
     echo "not ok $1"
     failed=1
 }
-# Waits for the script's line "display: WHAT".
-wait_for() {
-    for _ in $(seq 300); do
-        grep -q "^display: $1\$" "$work/output" && return 0
-        kill -0 "$game_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    echo "the game never said \"display: $1\""
-    cat "$work/output"
-    exit 1
-}
-# The window's geometry as the X server has it: width, height, left, top; and its state.
-geometry() {
-    xwininfo -id "$window" | awk '/Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF}
-        /Width:/ {w = $NF} /Height:/ {h = $NF} END {print w "x" h "+" x "+" y}'
-}
+# The window's state as the X server has it.
 state() {
     xprop -id "$window" _NET_WM_STATE
 }
