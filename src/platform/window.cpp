@@ -9,9 +9,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <memory>
+#include <thread>
 #include <utility>
 
 namespace kestrune::platform {
@@ -51,10 +55,21 @@ int OnDisplayLost(Display* display) {
 }
 
 // As when a request names a window that another program destroyed. A refusal that SDL expects goes to the
-// handler that it sets around that request, and never here.
+// handler that it sets around that request, and never here. SDL's handler gives the display its mode back
+// with requests of its own, on which the threaded X library can wait for ever from inside the handler; the
+// process, whose preferences are written by then, ends when that handler has not returned within a few
+// seconds.
 int OnRequestRefused(Display* display, XErrorEvent* error) {
     CallDisplayLost();
-    return gpLibraryErrorHandler ? gpLibraryErrorHandler(display, error) : 0;
+    if (!gpLibraryErrorHandler) return 0;
+    auto returned = std::make_shared<std::atomic<bool>>(false);
+    std::thread([returned] {
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        if (!returned->load()) std::_Exit(1);
+    }).detach();
+    const int result = gpLibraryErrorHandler(display, error);
+    returned->store(true);
+    return result;
 }
 
 // Puts the handler in front of the one that the X library has now, and keeps that one to go on with.

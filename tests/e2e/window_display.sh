@@ -186,7 +186,7 @@ expect_preferences_kept() {
 
 # Another program destroys the game's window, so that the server refuses the game's next request on it, after
 # which the X library ends the game. SDL's handler there, which gives the display its mode back, can wait for
-# ever on the connection; what counts is that the preferences were written first.
+# ever on the connection, and the game then ends a few seconds later; the preferences were written first.
 play_full_screen
 window=$(xdotool search --onlyvisible --name "Kestrune" | head -n1)
 python3 - "$window" <<'PYTHON'
@@ -197,7 +197,12 @@ display = ctypes.c_void_p(x11.XOpenDisplay(None))
 x11.XDestroyWindow(display, ctypes.c_ulong(int(sys.argv[1])))
 x11.XCloseDisplay(display)
 PYTHON
-game_ends
+if game_ends; then
+    echo "ok the game ends after a request that the display refuses"
+else
+    echo "not ok the game ends after a request that the display refuses"
+    failed=1
+fi
 expect_preferences_kept "the preferences outlive a request that the display refuses"
 
 # The display goes away under a game in the full screen: the game ends.
