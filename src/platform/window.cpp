@@ -9,9 +9,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <memory>
+#include <thread>
 #include <utility>
 
 namespace kestrune::platform {
@@ -51,10 +55,21 @@ int OnDisplayLost(Display* display) {
 }
 
 // As when a request names a window that another program destroyed. A refusal that SDL expects goes to the
-// handler that it sets around that request, and never here.
+// handler that it sets around that request, and never here. SDL's handler gives the display its mode back
+// with requests of its own, on which the threaded X library can wait for ever from inside the handler; the
+// process, whose preferences are written by then, ends when that handler has not returned within a few
+// seconds.
 int OnRequestRefused(Display* display, XErrorEvent* error) {
     CallDisplayLost();
-    return gpLibraryErrorHandler ? gpLibraryErrorHandler(display, error) : 0;
+    if (!gpLibraryErrorHandler) return 0;
+    auto returned = std::make_shared<std::atomic<bool>>(false);
+    std::thread([returned] {
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        if (!returned->load()) std::_Exit(1);
+    }).detach();
+    const int result = gpLibraryErrorHandler(display, error);
+    returned->store(true);
+    return result;
 }
 
 // Puts the handler in front of the one that the X library has now, and keeps that one to go on with.
@@ -110,6 +125,32 @@ void ReleaseButtonsHeldElsewhere() {
     }
     flush(info.info.x11.display);
     gReleasesSent |= stale;
+}
+
+// A window manager keeps a full-screen window over its display. Without one, another program may move or
+// resize the window, after which the display would show the picture stretched into a part of it or shifted:
+// the window is put back over the display at the size of its mode.
+void KeepFullscreenOverDisplay(const SDL_Event& event) {
+    if (event.type != SDL_WINDOWEVENT) return;
+    const bool moved = event.window.event == SDL_WINDOWEVENT_MOVED;
+    if (!moved && event.window.event != SDL_WINDOWEVENT_SIZE_CHANGED) return;
+    SDL_Window* window = SDL_GetWindowFromID(event.window.windowID);
+    SDL_DisplayMode mode{};
+    SDL_Rect bounds{0, 0, 0, 0};
+    if (!window || (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) == 0 ||
+        SDL_GetWindowDisplayMode(window, &mode) != 0 ||
+        SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window), 0), &bounds) != 0)
+        return;
+    const std::pair<int, int> expected = moved ? std::pair{bounds.x, bounds.y} : std::pair{mode.w, mode.h};
+    if (std::pair{event.window.data1, event.window.data2} == expected) return;
+    // SDL leaves the place and size of a full-screen window to the window manager, so the X server is asked.
+    SDL_SysWMinfo info{};
+    SDL_VERSION(&info.version);
+    using MoveResize = int (*)(Display*, ::Window, int, int, unsigned, unsigned);
+    const auto moveResize = reinterpret_cast<MoveResize>(FindDisplayFunction("XMoveResizeWindow"));
+    if (!moveResize || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    moveResize(info.info.x11.display, info.info.x11.window, bounds.x, bounds.y, unsigned(mode.w),
+               unsigned(mode.h));
 }
 
 bool StartVideo() {
@@ -178,9 +219,12 @@ constexpr KeyPair kKeypadMoves[] = {
 };
 
 // The code of a pressed key. A letter key of a layout whose letters are not Latin ones is the letter at its
-// place on a US keyboard, as on the keyboards that the codes come from.
+// place on a US keyboard, as on the keyboards that the codes come from; there too Shift turns the keypad's
+// digits back into their moves while Num Lock is on, and Ctrl turns Pause into Break.
 int ToVirtualKey(const SDL_Keysym& key) {
-    if ((key.mod & KMOD_NUM) == 0) {
+    constexpr int kBreakKey = 3;
+    if (key.sym == SDLK_PAUSE && (key.mod & KMOD_CTRL) != 0) return kBreakKey;
+    if ((key.mod & KMOD_NUM) == 0 || (key.mod & KMOD_SHIFT) != 0) {
         for (const KeyPair& pair : kKeypadMoves) {
             if (pair.mKey == key.sym) return pair.mVirtual;
         }
@@ -424,6 +468,7 @@ std::optional<WindowEvent> PollWindowEvent() {
     ReleaseButtonsHeldElsewhere();
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
+        KeepFullscreenOverDisplay(event);
         std::optional<WindowEvent> translated = Translate(event);
         if (!translated) continue;
         // The process's activation follows the focus of its windows.

@@ -35,22 +35,7 @@ fail() {
     echo "not ok $1"
     failed=1
 }
-# Waits for the script's line "display: WHAT".
-wait_for() {
-    for _ in $(seq 300); do
-        grep -q "^display: $1\$" "$work/output" && return 0
-        kill -0 "$game_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    echo "the game never said \"display: $1\""
-    cat "$work/output"
-    exit 1
-}
-# The window's geometry as the X server has it: width, height, left, top; and its state.
-geometry() {
-    xwininfo -id "$window" | awk '/Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF}
-        /Width:/ {w = $NF} /Height:/ {h = $NF} END {print w "x" h "+" x "+" y}'
-}
+# The window's state as the X server has it.
 state() {
     xprop -id "$window" _NET_WM_STATE
 }
@@ -201,7 +186,7 @@ expect_preferences_kept() {
 
 # Another program destroys the game's window, so that the server refuses the game's next request on it, after
 # which the X library ends the game. SDL's handler there, which gives the display its mode back, can wait for
-# ever on the connection; what counts is that the preferences were written first.
+# ever on the connection, and the game then ends a few seconds later; the preferences were written first.
 play_full_screen
 window=$(xdotool search --onlyvisible --name "Kestrune" | head -n1)
 python3 - "$window" <<'PYTHON'
@@ -212,7 +197,12 @@ display = ctypes.c_void_p(x11.XOpenDisplay(None))
 x11.XDestroyWindow(display, ctypes.c_ulong(int(sys.argv[1])))
 x11.XCloseDisplay(display)
 PYTHON
-game_ends
+if game_ends; then
+    echo "ok the game ends after a request that the display refuses"
+else
+    echo "not ok the game ends after a request that the display refuses"
+    failed=1
+fi
 expect_preferences_kept "the preferences outlive a request that the display refuses"
 
 # The display goes away under a game in the full screen: the game ends.

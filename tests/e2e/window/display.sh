@@ -1,7 +1,8 @@
 # Sourced by the scripts that play a game in a real window: a work folder that goes when the script ends, with
 # the game and the virtual X display it started, and that display made the current one. Skips the script where
 # the display tools are missing, and fails it there when CI runs, since the scripts have installed both.
-# Sets `here` to the end-to-end folder and `work` to the work folder; a script keeps its game in `game_pid`.
+# Sets `here` to the end-to-end folder and `work` to the work folder; a script keeps its game in `game_pid`, what
+# the game writes in $work/output and the game's window in `window`.
 
 here=$(cd "$(dirname "${BASH_SOURCE[1]}")" && pwd)
 if ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null; then
@@ -27,3 +28,20 @@ export DISPLAY=:$(head -n1 "$work/display")
 
 # Under the leak checker, what the desktop's own libraries keep is not the engine's.
 export LSAN_OPTIONS="suppressions=$here/window/leaks.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
+# Waits for the script's line "display: WHAT".
+wait_for() {
+    for _ in $(seq 300); do
+        grep -q "^display: $1\$" "$work/output" && return 0
+        kill -0 "$game_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    echo "the game never said \"display: $1\""
+    cat "$work/output"
+    exit 1
+}
+# The window's geometry as the X server has it: width, height, left, top.
+geometry() {
+    xwininfo -id "$window" | awk '/Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF}
+        /Width:/ {w = $NF} /Height:/ {h = $NF} END {print w "x" h "+" x "+" y}'
+}
