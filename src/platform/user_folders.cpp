@@ -28,7 +28,7 @@ std::string GetAccountHome() {
 std::string FromEnvironment(const char* name, const char* belowHome) {
     const char* home = std::getenv("HOME");
     const std::string folder =
-        ChooseUserFolder(std::getenv(name), home, home && *home ? "" : GetAccountHome(), belowHome);
+        ChooseUserFolder(std::getenv(name), home, home && *home == '/' ? "" : GetAccountHome(), belowHome);
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     return ToEngineFolder(folder);
@@ -40,7 +40,7 @@ std::string ChooseUserFolder(const char* variable, const char* home, std::string
                              std::string_view belowHome) {
     namespace fs = std::filesystem;
     if (variable && *variable == '/') return variable;
-    if (home && *home) return (fs::path(home) / belowHome).native();
+    if (home && *home == '/') return (fs::path(home) / belowHome).native();
     return (fs::path(accountHome.empty() ? "/tmp" : accountHome) / belowHome).native();
 }
 

@@ -6,7 +6,8 @@ namespace kestrune::platform {
 namespace {
 
 // Without HOME the folder lies in the account's home, never in the shared /tmp where another user could have
-// made it, or a link in it, first.
+// made it, or a link in it, first. A HOME that is no absolute path is none: the engine's paths start at the
+// root, so its folder would have lain below the root, not below the folder that the game was started in.
 TEST(UserFolders, WithoutHomeTheAccountsHomeIsTaken) {
     struct Case {
         const char* variable;
@@ -20,6 +21,7 @@ TEST(UserFolders, WithoutHomeTheAccountsHomeIsTaken) {
         {nullptr, "/home/ann", "/home/acct", "/home/ann/Documents"},
         {nullptr, nullptr, "/home/acct", "/home/acct/Documents"},
         {nullptr, "", "/home/acct", "/home/acct/Documents"},
+        {nullptr, "relative/home", "/home/acct", "/home/acct/Documents"},
         {"", nullptr, "/home/acct", "/home/acct/Documents"},
         {nullptr, nullptr, "", "/tmp/Documents"},
     };
