@@ -31,7 +31,10 @@ std::string FromEnvironment(const char* name, const char* belowHome) {
         ChooseUserFolder(std::getenv(name), home, home && *home == '/' ? "" : GetAccountHome(), belowHome);
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    return ToEngineFolder(folder);
+    // The engine's paths know no links, and it would take a ".." behind one as leading back out of the link
+    // rather than out of the folder the link leads to, as the system does.
+    const std::filesystem::path resolved = std::filesystem::canonical(folder, error);
+    return ToEngineFolder(error ? folder : resolved.native());
 }
 
 }  // namespace
