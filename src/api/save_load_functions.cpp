@@ -12,6 +12,7 @@
 #include "api/typed_object.h"
 #include "api/user_storage_access.h"
 #include "files/file_system.h"
+#include "platform/disk.h"
 #include "render/assets/texture.h"
 #include "render/render_device.h"
 #include "save/save_game.h"
@@ -65,6 +66,9 @@ int SaveGameIncremental(ScriptCall& call) {
 
     const FileSys_Directory* user = UserDirectory();
     if (!user) return call.Return(Nil{});
+    // Another engine of the game may save into this folder at the same moment, and would otherwise take the
+    // same number and replace this save, or have its own replaced.
+    const platform::FolderLock lock(user->GetPath());
     // The base is the player's text: it is matched as it stands, in any case, never as a pattern.
     const String lowerBase = String(base).ToLower();
     const std::vector<String> saves = user->ListFiles("*.save");

@@ -1,5 +1,7 @@
 #include "platform/disk.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -100,6 +102,16 @@ bool SetWritable(std::string_view path, bool writable) {
     return stat(hostPath.c_str(), &status) == 0 &&
            chmod(hostPath.c_str(),
                  writable ? status.st_mode | S_IWUSR : status.st_mode & ~kAnyWritePermission) == 0;
+}
+
+FolderLock::FolderLock(std::string_view folder)
+    : mDescriptor(open(ToHostPath(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    while (mDescriptor >= 0 && flock(mDescriptor, LOCK_EX) != 0 && errno == EINTR) {
+    }
+}
+
+FolderLock::~FolderLock() {
+    if (mDescriptor >= 0) close(mDescriptor);
 }
 
 }  // namespace kestrune::platform

@@ -40,4 +40,19 @@ bool RemoveFile(std::string_view path);
 // Leaves every other permission as it is.
 bool SetWritable(std::string_view path, bool writable);
 
+// An exclusive lock of a folder for as long as it lives, which waits for one that another process holds.
+// Engines of several games, or one game started twice, take it around a change that reads what the folder
+// holds before it writes there. A folder that cannot be opened or locked, as on a share without its lock
+// service, gives a lock of no effect.
+class FolderLock {
+public:
+    explicit FolderLock(std::string_view folder);
+    ~FolderLock();
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+    int mDescriptor;
+};
+
 }  // namespace kestrune::platform

@@ -1,9 +1,5 @@
 #include "platform/registry.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <vector>
 
@@ -36,24 +32,6 @@ std::string FolderOf() {
 std::string FileOf(RegistryRoot root) {
     return FolderOf() + (root == RegistryRoot::eMachine ? "machine.reg" : "user.reg");
 }
-
-// The engines of two games may change a file at once. Each change reads, edits and replaces it while it holds
-// this lock of the folder, so that neither replaces the file with one that lacks the other's value. Readers
-// need none, since a file is only ever replaced whole.
-class ChangeLock {
-public:
-    ChangeLock() : mDescriptor(open(ToHostPath(FolderOf()).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-        while (mDescriptor >= 0 && flock(mDescriptor, LOCK_EX) != 0 && errno == EINTR) {
-        }
-    }
-    ~ChangeLock() {
-        if (mDescriptor >= 0) close(mDescriptor);
-    }
-    ChangeLock(const ChangeLock&) = delete;
-
-private:
-    int mDescriptor;
-};
 
 // Every byte that could end a field or a line, or that is no printable ASCII, becomes %XX.
 std::string Escape(std::string_view text) {
@@ -165,7 +143,10 @@ std::optional<RegistryValue> ReadRegistryTypedValue(RegistryRoot root, std::stri
 
 bool WriteRegistryTypedValue(RegistryRoot root, std::string_view key, std::string_view name,
                              const RegistryValue& value) {
-    const ChangeLock lock;
+    // The engines of two games may change a file at once. Each change reads, edits and replaces it while it
+    // holds this lock, so that neither replaces the file with one that lacks the other's value. Readers need
+    // none, since a file is only ever replaced whole.
+    const FolderLock lock(FolderOf());
     std::optional<std::vector<Entry>> entries = ReadEntries(root);
     if (!entries) return false;
     bool replaced = false;

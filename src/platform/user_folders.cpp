@@ -28,10 +28,13 @@ std::string GetAccountHome() {
 std::string FromEnvironment(const char* name, const char* belowHome) {
     const char* home = std::getenv("HOME");
     const std::string folder =
-        ChooseUserFolder(std::getenv(name), home, home && *home ? "" : GetAccountHome(), belowHome);
+        ChooseUserFolder(std::getenv(name), home, home && *home == '/' ? "" : GetAccountHome(), belowHome);
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    return ToEngineFolder(folder);
+    // The engine's paths know no links, and it would take a ".." behind one as leading back out of the link
+    // rather than out of the folder the link leads to, as the system does.
+    const std::filesystem::path resolved = std::filesystem::canonical(folder, error);
+    return ToEngineFolder(error ? folder : resolved.native());
 }
 
 }  // namespace
@@ -40,7 +43,7 @@ std::string ChooseUserFolder(const char* variable, const char* home, std::string
                              std::string_view belowHome) {
     namespace fs = std::filesystem;
     if (variable && *variable == '/') return variable;
-    if (home && *home) return (fs::path(home) / belowHome).native();
+    if (home && *home == '/') return (fs::path(home) / belowHome).native();
     return (fs::path(accountHome.empty() ? "/tmp" : accountHome) / belowHome).native();
 }
 

@@ -14,9 +14,9 @@ namespace kestrune::platform {
 // XDG_CONFIG_HOME, else HOME/.config.
 [[nodiscard]] std::string GetConfigFolder();
 
-// The host folder of those two: the variable when it holds an absolute path; else the folder below HOME, or,
-// without HOME, below the home of the user's account, where no other user can have made it first; /tmp only
-// for an account without a home.
+// The host folder of those two: the variable when it holds an absolute path; else the folder below HOME when
+// that is one, or else below the home of the user's account, where no other user can have made it first; /tmp
+// only for an account without a home.
 [[nodiscard]] std::string ChooseUserFolder(const char* variable, const char* home,
                                            std::string_view accountHome, std::string_view belowHome);
 

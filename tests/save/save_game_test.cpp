@@ -3,6 +3,8 @@
 #include "save/save_game.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -599,6 +601,28 @@ TEST_F(SaveGames, IncrementalSavesTakeTheNextNumberOfTheirBase) {
     }
     ASSERT_EQ(chmod(folder.c_str(), S_IRWXU), 0);
     EXPECT_EQ(mUser.Read("Chapter - 01.save"), first);
+}
+
+// Two engines of one game, started at once, may save incrementally into one user folder at the same moment.
+TEST_F(SaveGames, TwoEnginesSavingIncrementallyAtOnceKeepEverySave) {
+    Run("SaveLoadGetRuntimeProperties('state.prop')");
+    Run("PropertyCreate('state.prop', 'Letters', 'String', string.rep('x', 100000))");
+    constexpr int kSaves = 20;
+    pid_t engines[2];
+    for (pid_t& engine : engines) {
+        engine = fork();
+        ASSERT_GE(engine, 0);
+        if (engine > 0) continue;
+        int written = 0;
+        for (int i = 0; i < kSaves; ++i) written += Last("SaveGameIncremental('Chapter')") != "nil";
+        _exit(written == kSaves ? 0 : 1);
+    }
+    for (const pid_t engine : engines) {
+        int status = 0;
+        ASSERT_EQ(waitpid(engine, &status, 0), engine);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_EQ(mUserDirectory.ListFiles("Chapter - *.save").size(), 2 * kSaves);
 }
 
 TEST_F(SaveGames, OnlyWhatARestoreNeedsIsRecorded) {
