@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -343,8 +344,11 @@ int MathRandom(lua_State* state) {
     return 1;
 }
 
+// The seed is the low 32 bits of the whole number, so that a count of seconds of the clock, beyond an int
+// from 2038 on, still seeds each second apart; what is no number, or endless, seeds as the lowest int.
 int MathRandomSeed(lua_State* state) {
-    Random::Seed(static_cast<std::uint32_t>(LuaCheckInt(state, 1)));
+    const double low = std::fmod(std::trunc(luaL_checknumber(state, 1)), 4294967296.0);
+    Random::Seed(static_cast<std::uint32_t>(std::isfinite(low) ? static_cast<std::int64_t>(low) : INT32_MIN));
     return 0;
 }
 

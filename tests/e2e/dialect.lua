@@ -36,6 +36,15 @@ math.randomseed(7)
 local first = math.random(1, 10)
 math.randomseed(7)
 checkEqual(math.random(1, 10), first, "math.random follows the engine's seed")
+-- A seed keeps the low 32 bits of its whole number, so that the clock's seconds, beyond an int from 2038 on,
+-- still seed apart.
+local function draws(seed)
+    math.randomseed(seed)
+    return math.random(1, 1000000) .. " " .. math.random(1, 1000000)
+end
+checkEqual(draws(2 ^ 32 + 7), draws(7), "a seed beyond an int keeps its low 32 bits")
+checkEqual(draws(2 ^ 32 - 1), draws(-1), "and so does one just below")
+check(draws(2 ^ 31) ~= draws(2 ^ 31 + 1), "seconds of the clock past an int seed apart")
 -- Numbers beyond an int read as the lowest int, and the widest ranges stay defined.
 checkEqual(table.getn({n = 1e20}), -2147483648, "a size beyond an int")
 checkEqual(math.random(-1e20, 1e20), -2147483648, "an interval beyond an int")
