@@ -68,13 +68,13 @@ TEST(ScriptDialect, KeepsEveryLineWhereItWas) {
 }
 
 // A game's script may give the process a locale whose decimal mark is a comma. The literals of the scripts
-// that load after it, and the texts that the engine reads as numbers, still have a point.
+// that load after it, the texts that the engine reads as numbers and the texts that it makes of numbers
+// still have a point.
 TEST_F(ScriptHost, NumbersReadAsUnderCAfterAScriptSetsACommaLocale) {
     const ClassicLocaleAfterwards restore;
     const char* const cases[] = {
-        "3e-1 == 0.3",
-        "Twice({x = 0.1, y = 0, z = 0}).x == 0.2",
-        "Twice(\"0.5,1.5,2.25\").z == 4.5",
+        "3e-1 == 0.3",       "Twice({x = 0.1, y = 0, z = 0}).x == 0.2", "Twice(\"0.5,1.5,2.25\").z == 4.5",
+        "Twice(0.5).y == 1", "SymbolOf(0.5) == SymbolOf('0.5')",
     };
     for (const char* command : cases) EXPECT_THAT(Run(command), ElementsAre("true")) << command;
     KESTRUNE_NEEDS(Run(fmt::format("os.setlocale('{}')", kCommaLocale)) == std::vector<String>{kCommaLocale},
