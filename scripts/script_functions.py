@@ -110,7 +110,7 @@ def describe(name, text):
 def read_groups():
     groups = {}
     for path in sorted(API.glob("*.cpp")):
-        source = path.read_text()
+        source = path.read_text(encoding="utf-8")
         lines = source.splitlines()
         tables = {}
         for table in TABLE.finditer(source):
@@ -142,7 +142,7 @@ def read_groups():
 
 
 def render(groups):
-    order = ORDER.findall((API / "script_groups.cpp").read_text())
+    order = ORDER.findall((API / "script_groups.cpp").read_text(encoding="utf-8"))
     names = [name for name in order if name in groups] + sorted(set(groups) - set(order))
     count = sum(len(groups[name][1]) for name in names)
     out = [
@@ -188,11 +188,11 @@ def render(groups):
 def main():
     text = render(read_groups())
     if sys.argv[1:] == ["--check"]:
-        if not OUTPUT.exists() or OUTPUT.read_text() != text:
+        if not OUTPUT.exists() or OUTPUT.read_text(encoding="utf-8") != text:
             print(f"{OUTPUT.relative_to(ROOT)} is out of date: run scripts/script_functions.py", file=sys.stderr)
             return 1
         return 0
-    OUTPUT.write_text(text)
+    OUTPUT.write_text(text, encoding="utf-8")
     return 0
 
 

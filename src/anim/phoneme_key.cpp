@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "meta/describe.h"
+#include "platform/classic_numbers.h"
 
 namespace kestrune {
 
@@ -20,6 +21,7 @@ String PhonemeKey::ToString() const {
 bool PhonemeKey::FromString(const String& text) {
     char phoneme[256];
     float time = 0.0f;
+    const platform::ClassicNumbers classic;
     if (std::sscanf(text.c_str(), "%255s %f", phoneme, &time) != 2) return false;
     mPhoneme = phoneme;
     mTransitionTime = time;

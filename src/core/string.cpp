@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "core/crc.h"
+#include "platform/classic_numbers.h"
 
 namespace kestrune {
 namespace {
@@ -58,6 +59,7 @@ int String::ToInt() const {
 }
 
 float String::ToFloat() const {
+    const platform::ClassicNumbers classic;
     return static_cast<float>(std::strtod(c_str(), nullptr));
 }
 

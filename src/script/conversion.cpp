@@ -3,6 +3,7 @@
 #include "core/console.h"
 #include "core/math/scalar.h"
 #include "meta/operations.h"
+#include "platform/classic_numbers.h"
 #include "script/script_host.h"
 
 namespace kestrune {
@@ -72,7 +73,7 @@ void FromTable(lua_State* state, int index, std::string_view message, Fill fill)
 template <class T>
 bool FromText(lua_State* state, int index, T& value) {
     if (!LuaIsString(state, index)) return false;
-    Meta::FromString(ObjectRef{&value, FindType<T>()}, String(lua_tostring(state, index)));
+    Meta::FromString(ObjectRef{&value, FindType<T>()}, LuaToText(state, index));
     return true;
 }
 
@@ -89,6 +90,8 @@ bool LuaIsString(lua_State* state, int index) {
 }
 
 String LuaToText(lua_State* state, int index) {
+    // A number is written with a decimal point, as the texts that the engine reads have it.
+    const platform::ClassicNumbers classic;
     std::size_t size = 0;
     const char* text = LuaIsString(state, index) ? lua_tolstring(state, index, &size) : nullptr;
     return text ? String(text, size) : String();
@@ -147,7 +150,10 @@ HandleBase LuaToHandleBase(lua_State* state, int index) {
 }
 
 Symbol LuaToSymbol(lua_State* state, int index) {
-    if (LuaIsString(state, index)) return Symbol(lua_tostring(state, index));
+    if (LuaIsString(state, index)) {
+        const platform::ClassicNumbers classic;
+        return Symbol(lua_tostring(state, index));
+    }
     const ScriptObject* object = LuaToScriptObject(state, index);
     return object && object->GetState() == ScriptObject::State::eSymbol ? object->GetSymbol() : Symbol();
 }

@@ -53,7 +53,8 @@ void LuaToRange(lua_State* state, int index, TRange<float>& value);
 
 // A string or a number.
 [[nodiscard]] bool LuaIsString(lua_State* state, int index);
-// All of its bytes, also past a zero byte; empty for what is no string or number.
+// All of its bytes, also past a zero byte, and a number as the "C" locale writes it; empty for what is no
+// string or number.
 [[nodiscard]] String LuaToText(lua_State* state, int index);
 // Nil, and not missing.
 [[nodiscard]] bool LuaIsNil(lua_State* state, int index);

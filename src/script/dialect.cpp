@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/classic_numbers.h"
 #include "script/lua.h"
 
 namespace kestrune::ScriptDialect {
@@ -24,6 +25,7 @@ bool IsDigit(char c) {
 
 // A number as the interpreter reads it, rounded to a float and written so that it reads back exactly.
 std::string RoundNumber(std::string_view literal) {
+    const platform::ClassicNumbers classic;
     const std::string text(literal);
     char* end = nullptr;
     const double value = std::strtod(text.c_str(), &end);

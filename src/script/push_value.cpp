@@ -3,6 +3,7 @@
 #include "core/console.h"
 #include "meta/containers/container_interface.h"
 #include "meta/operations.h"
+#include "platform/classic_numbers.h"
 #include "resource/handle.h"
 #include "script/conversion.h"
 #include "script/script_host.h"
@@ -96,6 +97,7 @@ void SetConverted(PropertySet& set, Symbol key, lua_State* state, int index,
 }
 
 String KeyText(lua_State* state) {
+    const platform::ClassicNumbers classic;
     return lua_isstring(state, 2) ? String(lua_tostring(state, 2)) : String();
 }
 

@@ -42,9 +42,7 @@ bool ScriptCall::Bool(int index, bool fallback) const {
 }
 
 String ScriptCall::Text(int index) const {
-    std::size_t size = 0;
-    const char* text = IsString(index) ? lua_tolstring(mpState, index, &size) : nullptr;
-    return text ? String(text, size) : String();
+    return IsString(index) ? LuaToText(mpState, index) : String();
 }
 
 ScriptObject* ScriptCall::Object(int index, bool quiet) const {

@@ -1,6 +1,7 @@
 #include "script/script_manager.h"
 
 #include <array>
+#include <clocale>
 
 #include "core/console.h"
 #include "core/frame_clock.h"
@@ -393,6 +394,8 @@ void ScriptManager::Shutdown() {
     host.mGoneRecords.clear();
     Meta::SetObjectGoneHook(nullptr);
     run(hooks.mDeleteUnreferencedControllers);
+    // The locale, which a script may have changed, is the process's "C" again for the next state.
+    std::setlocale(LC_ALL, "C");
 }
 
 ScriptShutdownHooks& ScriptManager::GetShutdownHooks() {

@@ -2,6 +2,8 @@
 #include "anim/phoneme_key.h"
 #include "anim/phoneme_table.h"
 #include "support/anim_fixture.h"
+#include "support/comma_locale.h"
+#include "support/needs.h"
 
 namespace kestrune {
 namespace {
@@ -18,6 +20,15 @@ TEST_F(ValueTypes, PhonemeKeysAreTextsAndNumbers) {
     EXPECT_EQ(read, key);
     EXPECT_FALSE(Meta::AreEquivalent(RefTo(PhonemeKey{"AA", 0.1f}), RefTo(PhonemeKey{"AA", 0.1000001f})));
     EXPECT_EQ(PhonemeKey().mPhoneme, "Neutral");
+}
+
+// The text has a point whatever locale a script has set, as it is written.
+TEST_F(ValueTypes, PhonemeKeysReadTheirPointUnderACommaLocale) {
+    const ClassicLocaleAfterwards restore;
+    KESTRUNE_NEEDS(std::setlocale(LC_ALL, kCommaLocale), kCommaLocale);
+    PhonemeKey read;
+    EXPECT_TRUE(Succeeded(Meta::FromString(read, Meta::GetText(RefTo(PhonemeKey{"MM", 0.25f})))));
+    EXPECT_EQ(read.mTransitionTime, 0.25f);
 }
 
 TEST_F(ValueTypes, AnAnimOrChoreNamesOneByItsExtension) {

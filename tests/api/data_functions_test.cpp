@@ -7,6 +7,8 @@
 #include "logic/rule.h"
 #include "platform/path.h"
 #include "script/script_manager.h"
+#include "support/comma_locale.h"
+#include "support/needs.h"
 #include "support/resource_fixture.h"
 #include "support/script_fixture.h"
 
@@ -86,6 +88,19 @@ TEST_F(DataFunctions, CreateWritesOnlyNewFilesAndMakesTheirFolders) {
     Run("Create('scratch.prop', false, true) p = Load('scratch.prop') PropertyCreate(p, 'k', 'int', 1)");
     EXPECT_THAT(Run("return Create('scratch.prop', false, true), PropertyGet(Load('scratch.prop'), 'k')"),
                 ElementsAre("true", "1"));
+}
+
+// A key named by a number, and a number kept as a text, are the same under a script's comma locale as under
+// "C", and so in a save that is loaded under the other.
+TEST_F(DataFunctions, ANumberNamesAndFillsKeysAsUnderCAfterAScriptSetsACommaLocale) {
+    const ClassicLocaleAfterwards restore;
+    KESTRUNE_NEEDS(Run(fmt::format("os.setlocale('{}')", kCommaLocale)) == std::vector<String>{kCommaLocale},
+                   kCommaLocale);
+    Run("Create('numbers.prop', false, true) p = Load('numbers.prop') PropertyCreate(p, 0.5, 'int', 1)"
+        " PropertyCreate(p, '1.5', 'int', 0) p[1.5] = 2 PropertyCreate(p, 'text', 'String', '')"
+        " PropertySet(p, 'text', 0.25)");
+    EXPECT_THAT(Run("PropertyGet(p, '0.5'), p[0.5], PropertyGet(p, '1.5'), PropertyGet(p, 'text') == '0.25'"),
+                ElementsAre("1", "1", "2", "true"));
 }
 
 TEST_F(DataFunctions, RevertAndDeleteAnswerWhatHappened) {

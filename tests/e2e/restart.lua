@@ -6,6 +6,7 @@ if GetResetCode() == 1 then
     SetResetUserBit(8, true)
     GetPreferences()["Windowed"] = true
     frameBeforeReset = GetFrameNumber()
+    check(os.setlocale("de_DE.UTF-8", "numeric"), "a script gives the process a locale with a decimal comma")
     SetResetUserBit(4, false)
     print("frame " .. frameBeforeReset)
     ResetSystemHardware()
@@ -15,6 +16,7 @@ else
     check(not GetResetUserBit(8), "bit 8 is no user bit")
     checkEqual(GetPreferences()["Windowed"], true, "a changed preference survives the restart")
     checkEqual(frameBeforeReset, nil, "the globals of the first pass are gone")
+    checkEqual(tostring(0.5), "0.5", "and so is the locale that a script of the first pass set")
     check(GetFrameNumber() > 2, "the frame counter goes on")
     done()
 end

@@ -6,6 +6,8 @@
 #include "script/script_function.h"
 #include "script/script_manager.h"
 #include "script/script_object.h"
+#include "support/comma_locale.h"
+#include "support/needs.h"
 #include "support/script_fixture.h"
 
 namespace kestrune {
@@ -63,6 +65,21 @@ TEST(ScriptDialect, KeepsEveryLineWhereItWas) {
     EXPECT_THAT(translated, HasSubstr("0.10000000149011612"));
     EXPECT_EQ(ScriptDialect::Translate("a = \"0.1 [[\" -- 0.1"), "a = \"0.1 [[\" -- 0.1");
     EXPECT_EQ(ScriptDialect::Translate("for i = 1, 2 do end"), "for i = 1, 2 do end");
+}
+
+// A game's script may give the process a locale whose decimal mark is a comma. The literals of the scripts
+// that load after it, the texts that the engine reads as numbers and the texts that it makes of numbers
+// still have a point.
+TEST_F(ScriptHost, NumbersReadAsUnderCAfterAScriptSetsACommaLocale) {
+    const ClassicLocaleAfterwards restore;
+    const char* const cases[] = {
+        "3e-1 == 0.3",       "Twice({x = 0.1, y = 0, z = 0}).x == 0.2", "Twice(\"0.5,1.5,2.25\").z == 4.5",
+        "Twice(0.5).y == 1", "SymbolOf(0.5) == SymbolOf('0.5')",
+    };
+    for (const char* command : cases) EXPECT_THAT(Run(command), ElementsAre("true")) << command;
+    KESTRUNE_NEEDS(Run(fmt::format("os.setlocale('{}')", kCommaLocale)) == std::vector<String>{kCommaLocale},
+                   kCommaLocale);
+    for (const char* command : cases) EXPECT_THAT(Run(command), ElementsAre("true")) << command;
 }
 
 // The largest index of a table is an index like the others. (Its number is worked out, since the dialect
