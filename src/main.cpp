@@ -19,7 +19,9 @@ extern "C" const char* __asan_default_options() {
 
 int main(int argc, char** argv) {
     using namespace kestrune;
-    // A log piped to a program that has ended must not end the game.
+    // A log piped to a program that has ended must not end the game, and a log that goes nowhere must not
+    // go into the first files that the game opens.
+    platform::OpenMissingStandardStreams();
     platform::IgnoreClosedPipes();
     StartScriptStopwatch();
     (void)GetEngineCipher();

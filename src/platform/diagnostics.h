@@ -12,6 +12,10 @@ void WriteDebugLine(std::string_view line);
 // ended, fails instead of ending the process.
 void IgnoreClosedPipes();
 
+// Opens the null device as each of standard input, output and error that the process was started without, so
+// that no file or connection opened later takes its number and receives the lines meant for it.
+void OpenMissingStandardStreams();
+
 // The code of the calling thread's last failed system call.
 [[nodiscard]] int GetLastSystemError();
 
