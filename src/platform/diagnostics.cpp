@@ -23,6 +23,10 @@ void IgnoreClosedPipes() {
     std::signal(SIGPIPE, SIG_IGN);
 }
 
+void IgnoreFileSizeLimit() {
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
 void EndAtHangUpAsAtTerminate() {
     struct sigaction current {};
     if (sigaction(SIGHUP, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) return;

@@ -108,11 +108,11 @@ for signal in INT TERM HUP; do
     last=$generation
 done
 
-# On a full disk the save answers nil and the slot keeps the last game. The signal of the size limit is
-# ignored, as the engine's test of a full disk does, so that the writes fail as they would on a full disk.
+# On a full disk, or past a limit on the size of files, the save answers nil and the slot keeps the last game;
+# the signal that the limit sends ends no game.
 cp "$slot" "$work/before.save"
 ls -A "$(dirname "$slot")" >"$work/files_before"
-(ulimit -f 1024 && trap '' XFSZ && play SAVE_MODE=save SAVE_GENERATION=2)
+(ulimit -f 1024 && play SAVE_MODE=save SAVE_GENERATION=2)
 grep -q '^result nil$' "$work/output" || { tail -n 5 "$work/output"; fail "a save onto a full disk answers nil"; }
 cmp -s "$slot" "$work/before.save" || fail "a save onto a full disk leaves the slot alone"
 [[ $(restored) == "$last" ]] || fail "and the slot still loads"
