@@ -19,8 +19,13 @@ extern "C" const char* __asan_default_options() {
 
 int main(int argc, char** argv) {
     using namespace kestrune;
-    // A log piped to a program that has ended must not end the game.
+    // A log piped to a program that has ended must not end the game, nor a save past the limit on the size of
+    // files, and a log that goes nowhere must not go into the first files that the game opens. A closed
+    // terminal ends the game as closing its window does.
+    platform::OpenMissingStandardStreams();
     platform::IgnoreClosedPipes();
+    platform::IgnoreFileSizeLimit();
+    platform::EndAtHangUpAsAtTerminate();
     StartScriptStopwatch();
     (void)GetEngineCipher();
     GameEngine::SetExecutablePath(platform::GetExecutablePath());

@@ -1,5 +1,8 @@
 #include "platform/diagnostics.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -18,6 +21,31 @@ void WriteDebugLine(std::string_view line) {
 
 void IgnoreClosedPipes() {
     std::signal(SIGPIPE, SIG_IGN);
+}
+
+void IgnoreFileSizeLimit() {
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
+void EndAtHangUpAsAtTerminate() {
+    struct sigaction current {};
+    if (sigaction(SIGHUP, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) return;
+    struct sigaction hangUp {};
+    hangUp.sa_handler = [](int) { std::raise(SIGTERM); };
+    sigemptyset(&hangUp.sa_mask);
+    sigaction(SIGHUP, &hangUp, nullptr);
+}
+
+void OpenMissingStandardStreams() {
+    for (const int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (fcntl(stream, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free number, which is this stream's since those below it are open.
+        const int null = open("/dev/null", O_RDWR);
+        if (null >= 0 && null != stream) {
+            dup2(null, stream);
+            close(null);
+        }
+    }
 }
 
 int GetLastSystemError() {

@@ -12,6 +12,19 @@ void WriteDebugLine(std::string_view line);
 // ended, fails instead of ending the process.
 void IgnoreClosedPipes();
 
+// From then on a write past the limit on the size of files fails, as a write onto a full disk does, instead
+// of ending the process.
+void IgnoreFileSizeLimit();
+
+// From then on a hang-up, which a terminal that went away sends, asks the process to end as the terminate
+// signal does, which the window library turns into a request to close. A process started with hang-ups
+// ignored keeps them ignored.
+void EndAtHangUpAsAtTerminate();
+
+// Opens the null device as each of standard input, output and error that the process was started without, so
+// that no file or connection opened later takes its number and receives the lines meant for it.
+void OpenMissingStandardStreams();
+
 // The code of the calling thread's last failed system call.
 [[nodiscard]] int GetLastSystemError();
 

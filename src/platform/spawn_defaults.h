@@ -1,6 +1,6 @@
 // The attributes with which the engine starts another program. Ignored signals outlast the start of a
-// program, and the engine ignores that of a closed pipe, which the program is to handle as it would by
-// itself.
+// program, and the engine ignores those of a closed pipe and of the limit on the size of files, which the
+// program is to handle as it would by itself.
 
 #pragma once
 
@@ -16,6 +16,7 @@ public:
         sigset_t defaults;
         sigemptyset(&defaults);
         sigaddset(&defaults, SIGPIPE);
+        sigaddset(&defaults, SIGXFSZ);
         posix_spawnattr_setsigdefault(&mAttributes, &defaults);
         posix_spawnattr_setflags(&mAttributes, POSIX_SPAWN_SETSIGDEF);
     }

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # save_safety.sh ENGINE PACK: the slot of a save game holds the old game or the new one, whole, whatever
-# happens to the engine while it saves. The real engine is killed at many moments of its saves, and saves
-# onto a full disk (a file size limit) and out of a read-only game folder; after each, a fresh engine loads
-# the slot.
+# happens to the engine while it saves. The real engine is killed at many moments of its saves, ended by the
+# signals that end a program in order, and saves onto a full disk (a file size limit) and out of a read-only
+# game folder; after each, a fresh engine loads the slot.
 set -uo pipefail
 
 engine=$1 pack=$2
@@ -55,9 +55,8 @@ else
     fail "the save with a cached picture ends with the tag"
 fi
 
-# Killed at any moment of its saves, the engine leaves a slot that loads, with a generation it saved. Each kill
-# comes a little later after the first save of a run, so that they fall on different moments of the writes.
-for delay in 0 0.01 0.03 0.05 0.08 0.11 0.15 0.2; do
+# Starts the engine saving again and again, in `game_pid`, and waits for its first save.
+start_saving() {
     # Emptied here, since the engine's own redirection may come after the first look for its line.
     : >"$work/loop"
     (cd "$work/game" && exec env HOME="$work/home" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy SAVE_SIZE=$size \
@@ -65,6 +64,12 @@ for delay in 0 0.01 0.03 0.05 0.08 0.11 0.15 0.2; do
     game_pid=$!
     # A whole line: the engine may be killed between the word and its number.
     for _ in $(seq 600); do grep -qE '^saved [0-9]+$' "$work/loop" && break; sleep 0.05; done
+}
+
+# Killed at any moment of its saves, the engine leaves a slot that loads, with a generation it saved. Each kill
+# comes a little later after the first save of a run, so that they fall on different moments of the writes.
+for delay in 0 0.01 0.03 0.05 0.08 0.11 0.15 0.2; do
+    start_saving
     sleep "$delay"
     kill -9 "$game_pid"
     wait "$game_pid" 2>/dev/null
@@ -84,11 +89,30 @@ done
 
 echo "ok $cut kills came in the middle of a write"
 
-# On a full disk the save answers nil and the slot keeps the last game. The signal of the size limit is
-# ignored, as the engine's test of a full disk does, so that the writes fail as they would on a full disk.
+# An interrupt, a terminate or a hang-up, which a terminal that went away sends, ends the engine in the middle of
+# its saves as the closing of its window does: with 0, a slot that loads and no unfinished file, and the
+# preferences kept as the game changed them after its last save.
+for signal in INT TERM HUP; do
+    start_saving
+    kill -s "$signal" "$game_pid"
+    for _ in $(seq 100); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$game_pid" 2>/dev/null && { fail "the engine ends at $signal"; kill -9 "$game_pid"; }
+    wait "$game_pid"
+    code=$?
+    game_pid=
+    ((code == 0)) || fail "the engine ends with 0 at $signal, not $code"
+    generation=$(restored) || { fail "the slot loads after $signal"; continue; }
+    grep -q "^played $generation\$" "$work/output" ||
+        fail "the preferences changed after the last save are kept at $signal"
+    (($(unfinished) == 0)) || fail "$signal leaves no unfinished file"
+    last=$generation
+done
+
+# On a full disk, or past a limit on the size of files, the save answers nil and the slot keeps the last game;
+# the signal that the limit sends ends no game.
 cp "$slot" "$work/before.save"
 ls -A "$(dirname "$slot")" >"$work/files_before"
-(ulimit -f 1024 && trap '' XFSZ && play SAVE_MODE=save SAVE_GENERATION=2)
+(ulimit -f 1024 && play SAVE_MODE=save SAVE_GENERATION=2)
 grep -q '^result nil$' "$work/output" || { tail -n 5 "$work/output"; fail "a save onto a full disk answers nil"; }
 cmp -s "$slot" "$work/before.save" || fail "a save onto a full disk leaves the slot alone"
 [[ $(restored) == "$last" ]] || fail "and the slot still loads"

@@ -1,6 +1,7 @@
 -- The game of save_safety.sh. SAVE_MODE says what it does: "save" saves the slot once, as generation
 -- SAVE_GENERATION, with a key of SAVE_SIZE letters; "loop" saves it again and again, a generation at a time,
--- until it is killed; "check" loads the slot and says which generation it holds.
+-- until it is killed, and after each save sets the preference "Played Generation" to it; "check" says which
+-- generation the preferences kept, loads the slot and says which generation it holds.
 
 local mode = os.getenv("SAVE_MODE")
 local state = "safety_state.prop"
@@ -35,11 +36,13 @@ elseif mode == "loop" then
                 generation = generation + 1
                 save(generation)
                 print("saved " .. generation)
+                PropertyCreate(GetPreferences(), "Played Generation", "int", generation)
             end
             Yield()
         end
     end)
 elseif mode == "check" then
+    print("played " .. tostring(PropertyGet(GetPreferences(), "Played Generation")))
     LoadGame("Slot")
     ThreadStart(function()
         for i = 1, 5 do
