@@ -132,6 +132,31 @@ std::optional<std::pair<std::int64_t, std::int64_t>> ClaimedSize(std::span<const
     return std::nullopt;
 }
 
+// A grey PNG with a transparent grey comes from the image library as pairs of grey and alpha bytes, which it
+// labels as 16-bit colour: converted as that, its texels would take wrong colours and no transparency.
+bool IsGreyAndAlpha(std::span<const std::uint8_t> file, ImageFileType type, const SDL_Surface& surface) {
+    constexpr std::size_t kColourType = 25;
+    return type == ImageFileType::ePng && file.size() > kColourType && file[kColourType] == 0 &&
+           !surface.format->palette && surface.format->BytesPerPixel == 2;
+}
+
+std::optional<LoadedImage> FromGreyAndAlpha(SDL_Surface& surface) {
+    std::optional<Image> image = Image::Create(PixelFormat::eA8R8G8B8, surface.w, surface.h, 1);
+    if (!image) return {};
+    ImageLevel& level = image->GetLevel(0);
+    SDL_LockSurface(&surface);
+    for (int y = 0; y < level.mHeight; ++y) {
+        const std::uint8_t* pairs = static_cast<const std::uint8_t*>(surface.pixels) + y * surface.pitch;
+        std::uint8_t* texel = level.GetRow(y);
+        for (int x = 0; x < level.mWidth; ++x, texel += 4) {
+            texel[0] = texel[1] = texel[2] = pairs[x * 2];
+            texel[3] = pairs[x * 2 + 1];
+        }
+    }
+    SDL_UnlockSurface(&surface);
+    return LoadedImage{std::move(*image), PixelFormat::eA8R8G8B8};
+}
+
 std::optional<LoadedImage> DecodeWithSdl(std::span<const std::uint8_t> file, ImageFileType type) {
     // No image can be larger than this, and the decoders would make room for it before they find that the
     // data are missing.
@@ -150,6 +175,7 @@ std::optional<LoadedImage> DecodeWithSdl(std::span<const std::uint8_t> file, Ima
     const Surface loaded(source ? kDecoders[static_cast<int>(type)](source) : nullptr);
     if (source) SDL_RWclose(source);
     if (!loaded) return {};
+    if (IsGreyAndAlpha(file, type, *loaded)) return FromGreyAndAlpha(*loaded);
     const bool alpha = SDL_ISPIXELFORMAT_ALPHA(loaded->format->format) || SDL_HasColorKey(loaded.get()) ||
                        (loaded->format->palette && loaded->format->Amask);
     const Surface converted(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_ARGB8888, 0));

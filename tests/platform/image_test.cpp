@@ -8,6 +8,7 @@
 #include "platform/image_file.h"
 #include "platform/strips.h"
 #include "support/allocation_watch.h"
+#include "support/png_writer.h"
 
 namespace kestrune::platform {
 namespace {
@@ -251,6 +252,35 @@ TEST(ImageFiles, EachKindComesBackWithItsOwnFormat) {
         DecodeImageFile(std::vector<std::uint8_t>(kDrawing.begin(), kDrawing.end()), ImageFileType::ePng));
     EXPECT_FALSE(ImageFileTypeOf("tif"));
     EXPECT_EQ(ImageFileTypeOf("JPG"), ImageFileType::eJpeg);
+}
+
+// A grey image whose one grey value is transparent, at every depth that grey takes: the transparent texels
+// keep their grey and lose their alpha, the others stay opaque.
+TEST(ImageFiles, AGreyPngWithATransparentGreyKeepsItsGreysAndItsKey) {
+    for (const int depth : {1, 2, 4, 8, 16}) {
+        SCOPED_TRACE(depth);
+        const int largest = (1 << depth) - 1, key = largest / 3 ? largest / 3 : 1;
+        const int values[] = {0, key, largest, key, largest, 0, 0};
+        PngSource source{7, 1, 0, depth};
+        source.mSamples.assign(source.GetRowBytes(), 0);
+        std::vector<std::uint8_t> expected;
+        for (int x = 0; x < 7; ++x) {
+            const int bit = x * depth;
+            if (depth == 16) {
+                source.mSamples[x * 2] = std::uint8_t(values[x] >> 8);
+                source.mSamples[x * 2 + 1] = std::uint8_t(values[x]);
+            } else {
+                source.mSamples[bit / 8] |= std::uint8_t(values[x] << (8 - depth - bit % 8));
+            }
+            const auto grey = std::uint8_t(values[x] * 255 / largest);
+            expected.insert(expected.end(), {grey, grey, grey, std::uint8_t(values[x] == key ? 0 : 255)});
+        }
+        source.mTransparency = {std::uint8_t(key >> 8), std::uint8_t(key)};
+        const std::optional<LoadedImage> back = DecodeImageFile(source.Encode(), ImageFileType::ePng);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->mFileFormat, PixelFormat::eA8R8G8B8);
+        EXPECT_EQ(DecodeLevel(back->mImage.GetLevel(0), back->mImage.GetFormat()), expected);
+    }
 }
 
 // A head that claims more than any image may hold is refused before a decoder makes room for it, which the
