@@ -132,6 +132,22 @@ std::optional<std::pair<std::int64_t, std::int64_t>> ClaimedSize(std::span<const
     return std::nullopt;
 }
 
+// The alpha of each entry of a colour-mapped TGA's map of 32-bit entries, which the image library keeps only
+// as a colour key for the last entry below half; empty for any other file.
+std::vector<std::uint8_t> TgaMapAlphas(std::span<const std::uint8_t> file) {
+    constexpr std::size_t kHeadSize = 18;
+    constexpr std::uint8_t kMapped = 1, kMappedRunLength = 9;
+    if (file.size() < kHeadSize || file[1] != 1 || (file[2] != kMapped && file[2] != kMappedRunLength) ||
+        file[7] != 32) {
+        return {};
+    }
+    const std::size_t map = kHeadSize + file[0], entries = LittleEndian16(file, 5);
+    if (file.size() < map + entries * 4) return {};
+    std::vector<std::uint8_t> alphas(entries);
+    for (std::size_t i = 0; i < entries; ++i) alphas[i] = file[map + i * 4 + 3];
+    return alphas;
+}
+
 // A grey PNG with a transparent grey comes from the image library as pairs of grey and alpha bytes, which it
 // labels as 16-bit colour: converted as that, its texels would take wrong colours and no transparency.
 bool IsGreyAndAlpha(std::span<const std::uint8_t> file, ImageFileType type, const SDL_Surface& surface) {
@@ -176,8 +192,11 @@ std::optional<LoadedImage> DecodeWithSdl(std::span<const std::uint8_t> file, Ima
     if (source) SDL_RWclose(source);
     if (!loaded) return {};
     if (IsGreyAndAlpha(file, type, *loaded)) return FromGreyAndAlpha(*loaded);
+    const bool indexed = loaded->format->palette && loaded->format->BitsPerPixel == 8;
+    const std::vector<std::uint8_t> mapAlphas =
+        type == ImageFileType::eTga && indexed ? TgaMapAlphas(file) : std::vector<std::uint8_t>();
     const bool alpha = SDL_ISPIXELFORMAT_ALPHA(loaded->format->format) || SDL_HasColorKey(loaded.get()) ||
-                       (loaded->format->palette && loaded->format->Amask);
+                       std::ranges::any_of(mapAlphas, [](std::uint8_t entry) { return entry < 255; });
     const Surface converted(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_ARGB8888, 0));
     if (!converted) return {};
 
@@ -186,6 +205,7 @@ std::optional<LoadedImage> DecodeWithSdl(std::span<const std::uint8_t> file, Ima
     if (!image) return {};
     ImageLevel& level = image->GetLevel(0);
     SDL_LockSurface(converted.get());
+    SDL_LockSurface(loaded.get());
     for (int y = 0; y < level.mHeight; ++y) {
         std::memcpy(level.GetRow(y),
                     static_cast<const std::uint8_t*>(converted->pixels) + y * converted->pitch,
@@ -193,7 +213,12 @@ std::optional<LoadedImage> DecodeWithSdl(std::span<const std::uint8_t> file, Ima
         if (!alpha) {
             for (int x = 0; x < level.mWidth; ++x) level.GetRow(y)[x * 4 + 3] = 255;
         }
+        const std::uint8_t* indices = static_cast<const std::uint8_t*>(loaded->pixels) + y * loaded->pitch;
+        for (int x = 0; x < level.mWidth && !mapAlphas.empty(); ++x) {
+            if (indices[x] < mapAlphas.size()) level.GetRow(y)[x * 4 + 3] = mapAlphas[indices[x]];
+        }
     }
+    SDL_UnlockSurface(loaded.get());
     SDL_UnlockSurface(converted.get());
     return LoadedImage{std::move(*image), alpha ? PixelFormat::eA8R8G8B8 : PixelFormat::eR8G8B8};
 }

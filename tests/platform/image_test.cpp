@@ -254,6 +254,42 @@ TEST(ImageFiles, EachKindComesBackWithItsOwnFormat) {
     EXPECT_EQ(ImageFileTypeOf("JPG"), ImageFileType::eJpeg);
 }
 
+// A TGA whose colour map has 32-bit entries gives each texel the alpha of its entry, with or without an
+// entry below half, stored plainly with an identification field before the map or run-length encoded.
+TEST(ImageFiles, ATgaColourMapKeepsTheAlphaOfEachEntry) {
+    struct Case {
+        std::uint8_t mImageType;
+        std::vector<std::uint8_t> mIdentification;
+        std::array<std::uint8_t, 4> mAlphas;
+        std::vector<std::uint8_t> mPixels;
+    };
+    const Case cases[] = {
+        {1, {'i', 'd', '!'}, {255, 200, 100, 0}, {0, 1, 2, 3}},
+        {9, {}, {255, 200, 255, 130}, {0x80 | 1, 3, 0x01, 1, 2}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(int(test.mImageType));
+        // 4 x 1 texels, the first row at the top, entries of 32 bits.
+        std::vector<std::uint8_t> file = {std::uint8_t(test.mIdentification.size()), 1, test.mImageType, 0, 0, 4,
+                                          0, 32, 0, 0, 0, 0, 4, 0, 1, 0, 8, 0x28};
+        file.insert(file.end(), test.mIdentification.begin(), test.mIdentification.end());
+        for (int entry = 0; entry < 4; ++entry)
+            file.insert(file.end(), {std::uint8_t(entry * 60), 10, 20, test.mAlphas[entry]});
+        file.insert(file.end(), test.mPixels.begin(), test.mPixels.end());
+        const std::optional<LoadedImage> back = DecodeImageFile(file, ImageFileType::eTga);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->mFileFormat, PixelFormat::eA8R8G8B8);
+        const std::vector<std::uint8_t> texels = DecodeLevel(back->mImage.GetLevel(0), back->mImage.GetFormat());
+        const std::array<int, 4> entries = test.mImageType == 1 ? std::array{0, 1, 2, 3} : std::array{3, 3, 1, 2};
+        for (int x = 0; x < 4; ++x) {
+            const int entry = entries[x];
+            EXPECT_EQ(std::vector(texels.begin() + x * 4, texels.begin() + x * 4 + 4),
+                      (std::vector<std::uint8_t>{std::uint8_t(entry * 60), 10, 20, test.mAlphas[entry]}))
+                << x;
+        }
+    }
+}
+
 // A grey image whose one grey value is transparent, at every depth that grey takes: the transparent texels
 // keep their grey and lose their alpha, the others stay opaque.
 TEST(ImageFiles, AGreyPngWithATransparentGreyKeepsItsGreysAndItsKey) {
