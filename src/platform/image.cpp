@@ -372,10 +372,10 @@ std::optional<Image> ConvertImage(const Image& image, PixelFormat format) {
     return result;
 }
 
-void BoxFilterChain(Image& image) {
-    if (image.GetLevelCount() < 2) return;
-    std::vector<std::uint8_t> above = DecodeLevel(image.GetLevel(0), image.GetFormat());
-    for (int i = 1; i < image.GetLevelCount(); ++i) {
+void BoxFilterChain(Image& image, int fromLevel) {
+    if (fromLevel < 0 || fromLevel + 1 >= image.GetLevelCount()) return;
+    std::vector<std::uint8_t> above = DecodeLevel(image.GetLevel(fromLevel), image.GetFormat());
+    for (int i = fromLevel + 1; i < image.GetLevelCount(); ++i) {
         const ImageLevel& parent = image.GetLevel(i - 1);
         ImageLevel& level = image.GetLevel(i);
         std::vector<std::uint8_t> texels(std::size_t(level.mWidth) * level.mHeight * 4);

@@ -124,7 +124,7 @@ bool CopyLevel(const ImageLevel& source, PixelFormat sourceFormat, const std::op
 // A copy of every level in another format. Nothing when the format is not known.
 [[nodiscard]] std::optional<Image> ConvertImage(const Image& image, PixelFormat format);
 
-// Makes every level below the first from the one above it, averaging 2 x 2 texels.
-void BoxFilterChain(Image& image);
+// Makes every level below the one given, the first by default, from the one above it, averaging 2 x 2 texels.
+void BoxFilterChain(Image& image, int fromLevel = 0);
 
 }  // namespace kestrune::platform

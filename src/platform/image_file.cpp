@@ -98,6 +98,31 @@ bool StartsWith(std::span<const std::uint8_t> file, std::initializer_list<std::u
     return file.size() >= magic.size() && std::equal(magic.begin(), magic.end(), file.begin());
 }
 
+// A frame header: a marker of C0 to CF but for C4, C8 and CC.
+bool IsJpegFrame(std::uint8_t marker) {
+    return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+}
+
+// Where the first of a JPEG's markers that is sought lies before its first scan. Markers are found as the
+// decoder finds them, past any bytes between them and any fill bytes before them.
+template <class Sought>
+std::optional<std::size_t> FindJpegMarker(std::span<const std::uint8_t> file, Sought sought) {
+    if (!StartsWith(file, {0xFF, 0xD8})) return std::nullopt;
+    for (std::size_t at = 2; at + 1 < file.size();) {
+        if (file[at] != 0xFF || file[at + 1] == 0xFF) {
+            ++at;
+            continue;
+        }
+        const std::uint8_t marker = file[at + 1];
+        if (sought(marker)) return at;
+        // A scan, or the end: the decoder reads no more of the head.
+        if (marker == 0xDA || marker == 0xD9) return std::nullopt;
+        const bool standalone = marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8) || marker == 0x00;
+        at += standalone ? 2 : 2 + BigEndian16(file, at + 2);
+    }
+    return std::nullopt;
+}
+
 // The size that the file's head claims, before a decoder makes room for it: by the magic of the kind, but
 // for TGA, which has none; nothing when the kind or its size is not found.
 std::optional<std::pair<std::int64_t, std::int64_t>> ClaimedSize(std::span<const std::uint8_t> file,
@@ -112,24 +137,86 @@ std::optional<std::pair<std::int64_t, std::int64_t>> ClaimedSize(std::span<const
     }
     if (StartsWith(file, {0x89, 'P', 'N', 'G'}))
         return std::pair{BigEndian32(file, 16), BigEndian32(file, 20)};
-    if (StartsWith(file, {0xFF, 0xD8})) {
-        // The first frame header: a marker of C0 to CF but for C4, C8 and CC. Markers are found as the
-        // decoder finds them, past any bytes between them and any fill bytes before them.
-        for (std::size_t at = 2; at + 1 < file.size();) {
-            if (file[at] != 0xFF || file[at + 1] == 0xFF) {
-                ++at;
-                continue;
-            }
-            const std::uint8_t marker = file[at + 1];
-            if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
-                return std::pair{BigEndian16(file, at + 7), BigEndian16(file, at + 5)};
-            // A scan, or the end, before any frame: the decoder fails there.
-            if (marker == 0xDA || marker == 0xD9) return std::nullopt;
-            const bool standalone = marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8) || marker == 0x00;
-            at += standalone ? 2 : 2 + BigEndian16(file, at + 2);
+    if (const std::optional<std::size_t> frame = FindJpegMarker(file, IsJpegFrame))
+        return std::pair{BigEndian16(file, *frame + 7), BigEndian16(file, *frame + 5)};
+    return std::nullopt;
+}
+
+// The number of colour components of a JPEG's frame: 4 for CMYK.
+int JpegComponentCount(std::span<const std::uint8_t> file) {
+    const std::optional<std::size_t> frame = FindJpegMarker(file, IsJpegFrame);
+    return frame && *frame + 9 < file.size() ? file[*frame + 9] : 0;
+}
+
+// A JPEG whose CMYK the image library hands over as it is stored, C, M, Y and K in the bytes of each texel,
+// as colour and alpha.
+bool IsCmykJpeg(std::span<const std::uint8_t> file, ImageFileType type, const SDL_Surface& surface) {
+    return type == ImageFileType::eJpeg && JpegComponentCount(file) == 4 &&
+           surface.format->BytesPerPixel == 4;
+}
+
+// The inks as light, opaque. A file with the Adobe marker, as its writers do, stores every ink inverted.
+std::optional<LoadedImage> FromCmyk(std::span<const std::uint8_t> file, SDL_Surface& surface) {
+    std::optional<Image> image = Image::Create(PixelFormat::eX8R8G8B8, surface.w, surface.h, 1);
+    if (!image) return {};
+    const std::optional<std::size_t> adobe =
+        FindJpegMarker(file, [](std::uint8_t marker) { return marker == 0xEE; });
+    const bool inverted = adobe && *adobe + 9 <= file.size() &&
+                          std::equal(file.begin() + *adobe + 4, file.begin() + *adobe + 9, "Adobe");
+    ImageLevel& level = image->GetLevel(0);
+    SDL_LockSurface(&surface);
+    for (int y = 0; y < level.mHeight; ++y) {
+        const std::uint8_t* inks = static_cast<const std::uint8_t*>(surface.pixels) + y * surface.pitch;
+        std::uint8_t* texel = level.GetRow(y);
+        for (int x = 0; x < level.mWidth; ++x, texel += 4, inks += 4) {
+            const auto light = [&](int ink) { return inverted ? inks[ink] : 255 - inks[ink]; };
+            for (int c = 0; c < 3; ++c) texel[2 - c] = static_cast<std::uint8_t>(light(c) * light(3) / 255);
+            texel[3] = 255;
         }
     }
-    return std::nullopt;
+    SDL_UnlockSurface(&surface);
+    return LoadedImage{std::move(*image), PixelFormat::eR8G8B8};
+}
+
+// The alpha of each entry of a colour-mapped TGA's map of 32-bit entries, which the image library keeps only
+// as a colour key for the last entry below half; empty for any other file.
+std::vector<std::uint8_t> TgaMapAlphas(std::span<const std::uint8_t> file) {
+    constexpr std::size_t kHeadSize = 18;
+    constexpr std::uint8_t kMapped = 1, kMappedRunLength = 9;
+    if (file.size() < kHeadSize || file[1] != 1 || (file[2] != kMapped && file[2] != kMappedRunLength) ||
+        file[7] != 32) {
+        return {};
+    }
+    const std::size_t map = kHeadSize + file[0], entries = LittleEndian16(file, 5);
+    if (file.size() < map + entries * 4) return {};
+    std::vector<std::uint8_t> alphas(entries);
+    for (std::size_t i = 0; i < entries; ++i) alphas[i] = file[map + i * 4 + 3];
+    return alphas;
+}
+
+// A grey PNG with a transparent grey comes from the image library as pairs of grey and alpha bytes, which it
+// labels as 16-bit colour: converted as that, its texels would take wrong colours and no transparency.
+bool IsGreyAndAlpha(std::span<const std::uint8_t> file, ImageFileType type, const SDL_Surface& surface) {
+    constexpr std::size_t kColourType = 25;
+    return type == ImageFileType::ePng && file.size() > kColourType && file[kColourType] == 0 &&
+           !surface.format->palette && surface.format->BytesPerPixel == 2;
+}
+
+std::optional<LoadedImage> FromGreyAndAlpha(SDL_Surface& surface) {
+    std::optional<Image> image = Image::Create(PixelFormat::eA8R8G8B8, surface.w, surface.h, 1);
+    if (!image) return {};
+    ImageLevel& level = image->GetLevel(0);
+    SDL_LockSurface(&surface);
+    for (int y = 0; y < level.mHeight; ++y) {
+        const std::uint8_t* pairs = static_cast<const std::uint8_t*>(surface.pixels) + y * surface.pitch;
+        std::uint8_t* texel = level.GetRow(y);
+        for (int x = 0; x < level.mWidth; ++x, texel += 4) {
+            texel[0] = texel[1] = texel[2] = pairs[x * 2];
+            texel[3] = pairs[x * 2 + 1];
+        }
+    }
+    SDL_UnlockSurface(&surface);
+    return LoadedImage{std::move(*image), PixelFormat::eA8R8G8B8};
 }
 
 std::optional<LoadedImage> DecodeWithSdl(std::span<const std::uint8_t> file, ImageFileType type) {
@@ -150,8 +237,13 @@ std::optional<LoadedImage> DecodeWithSdl(std::span<const std::uint8_t> file, Ima
     const Surface loaded(source ? kDecoders[static_cast<int>(type)](source) : nullptr);
     if (source) SDL_RWclose(source);
     if (!loaded) return {};
+    if (IsGreyAndAlpha(file, type, *loaded)) return FromGreyAndAlpha(*loaded);
+    if (IsCmykJpeg(file, type, *loaded)) return FromCmyk(file, *loaded);
+    const bool indexed = loaded->format->palette && loaded->format->BitsPerPixel == 8;
+    const std::vector<std::uint8_t> mapAlphas =
+        type == ImageFileType::eTga && indexed ? TgaMapAlphas(file) : std::vector<std::uint8_t>();
     const bool alpha = SDL_ISPIXELFORMAT_ALPHA(loaded->format->format) || SDL_HasColorKey(loaded.get()) ||
-                       (loaded->format->palette && loaded->format->Amask);
+                       std::ranges::any_of(mapAlphas, [](std::uint8_t entry) { return entry < 255; });
     const Surface converted(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_ARGB8888, 0));
     if (!converted) return {};
 
@@ -160,6 +252,7 @@ std::optional<LoadedImage> DecodeWithSdl(std::span<const std::uint8_t> file, Ima
     if (!image) return {};
     ImageLevel& level = image->GetLevel(0);
     SDL_LockSurface(converted.get());
+    SDL_LockSurface(loaded.get());
     for (int y = 0; y < level.mHeight; ++y) {
         std::memcpy(level.GetRow(y),
                     static_cast<const std::uint8_t*>(converted->pixels) + y * converted->pitch,
@@ -167,7 +260,12 @@ std::optional<LoadedImage> DecodeWithSdl(std::span<const std::uint8_t> file, Ima
         if (!alpha) {
             for (int x = 0; x < level.mWidth; ++x) level.GetRow(y)[x * 4 + 3] = 255;
         }
+        const std::uint8_t* indices = static_cast<const std::uint8_t*>(loaded->pixels) + y * loaded->pitch;
+        for (int x = 0; x < level.mWidth && !mapAlphas.empty(); ++x) {
+            if (indices[x] < mapAlphas.size()) level.GetRow(y)[x * 4 + 3] = mapAlphas[indices[x]];
+        }
     }
+    SDL_UnlockSurface(loaded.get());
     SDL_UnlockSurface(converted.get());
     return LoadedImage{std::move(*image), alpha ? PixelFormat::eA8R8G8B8 : PixelFormat::eR8G8B8};
 }

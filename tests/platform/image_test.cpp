@@ -8,6 +8,7 @@
 #include "platform/image_file.h"
 #include "platform/strips.h"
 #include "support/allocation_watch.h"
+#include "support/png_writer.h"
 
 namespace kestrune::platform {
 namespace {
@@ -251,6 +252,124 @@ TEST(ImageFiles, EachKindComesBackWithItsOwnFormat) {
         DecodeImageFile(std::vector<std::uint8_t>(kDrawing.begin(), kDrawing.end()), ImageFileType::ePng));
     EXPECT_FALSE(ImageFileTypeOf("tif"));
     EXPECT_EQ(ImageFileTypeOf("JPG"), ImageFileType::eJpeg);
+}
+
+// A TGA whose colour map has 32-bit entries gives each texel the alpha of its entry, with or without an
+// entry below half, stored plainly with an identification field before the map or run-length encoded.
+TEST(ImageFiles, ATgaColourMapKeepsTheAlphaOfEachEntry) {
+    struct Case {
+        std::uint8_t mImageType;
+        std::vector<std::uint8_t> mIdentification;
+        std::array<std::uint8_t, 4> mAlphas;
+        std::vector<std::uint8_t> mPixels;
+    };
+    const Case cases[] = {
+        {1, {'i', 'd', '!'}, {255, 200, 100, 0}, {0, 1, 2, 3}},
+        {9, {}, {255, 200, 255, 130}, {0x80 | 1, 3, 0x01, 1, 2}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(int(test.mImageType));
+        // 4 x 1 texels, the first row at the top, entries of 32 bits.
+        std::vector<std::uint8_t> file = {std::uint8_t(test.mIdentification.size()),
+                                          1,
+                                          test.mImageType,
+                                          0,
+                                          0,
+                                          4,
+                                          0,
+                                          32,
+                                          0,
+                                          0,
+                                          0,
+                                          0,
+                                          4,
+                                          0,
+                                          1,
+                                          0,
+                                          8,
+                                          0x28};
+        file.insert(file.end(), test.mIdentification.begin(), test.mIdentification.end());
+        for (int entry = 0; entry < 4; ++entry)
+            file.insert(file.end(), {std::uint8_t(entry * 60), 10, 20, test.mAlphas[entry]});
+        file.insert(file.end(), test.mPixels.begin(), test.mPixels.end());
+        const std::optional<LoadedImage> back = DecodeImageFile(file, ImageFileType::eTga);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->mFileFormat, PixelFormat::eA8R8G8B8);
+        const std::vector<std::uint8_t> texels =
+            DecodeLevel(back->mImage.GetLevel(0), back->mImage.GetFormat());
+        const std::array<int, 4> entries =
+            test.mImageType == 1 ? std::array{0, 1, 2, 3} : std::array{3, 3, 1, 2};
+        for (int x = 0; x < 4; ++x) {
+            const int entry = entries[x];
+            EXPECT_EQ(std::vector(texels.begin() + x * 4, texels.begin() + x * 4 + 4),
+                      (std::vector<std::uint8_t>{std::uint8_t(entry * 60), 10, 20, test.mAlphas[entry]}))
+                << x;
+        }
+    }
+}
+
+// A CMYK JPEG of a red texel and one of half black, as its writers store them, each ink inverted under the
+// Adobe marker: read as light, opaque. Without the marker the inks are stored as they are: full black here.
+TEST(ImageFiles, ACmykJpegGivesTheColoursOfItsInks) {
+    const std::vector<std::uint8_t> adobe = {0xFF, 0xEE, 0x00, 0x0E, 0x41, 0x64, 0x6F, 0x62,
+                                             0x65, 0x00, 0x64, 0x00, 0x00, 0x00, 0x00, 0x00};
+    // One table of ones, for every component.
+    std::vector<std::uint8_t> tail = {0xFF, 0xDB, 0x00, 0x43, 0x00};
+    tail.insert(tail.end(), 64, 0x01);
+    tail.insert(
+        tail.end(),
+        {0xFF, 0xC0, 0x00, 0x14, 0x08, 0x00, 0x01, 0x00, 0x02, 0x04, 0x43, 0x11, 0x00, 0x4D, 0x11, 0x00, 0x59,
+         0x11, 0x00, 0x4B, 0x11, 0x00, 0xFF, 0xC4, 0x00, 0x15, 0x00, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00,
+         0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0A, 0x07, 0xFF, 0xC4, 0x00, 0x1E, 0x10, 0x00,
+         0x01, 0x03, 0x04, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x07,
+         0x08, 0x09, 0x06, 0x39, 0x78, 0xB8, 0x38, 0x77, 0xB7, 0xFF, 0xDA, 0x00, 0x0E, 0x04, 0x43, 0x00, 0x4D,
+         0x00, 0x59, 0x00, 0x4B, 0x00, 0x00, 0x3F, 0x00, 0x7F, 0x02, 0xF9, 0x89, 0xDB, 0x59, 0x46, 0x9E, 0x00,
+         0x33, 0x7D, 0x75, 0x4E, 0x45, 0xF3, 0x13, 0xB6, 0xB2, 0x8D, 0x3C, 0x00, 0x66, 0xFA, 0xEA, 0x9C, 0x97,
+         0xF7, 0x61, 0xCA, 0x67, 0x2B, 0xDF, 0xEB, 0x27, 0xA2, 0xD4, 0x67, 0xFF, 0xD9});
+    for (const bool marked : {true, false}) {
+        SCOPED_TRACE(marked);
+        std::vector<std::uint8_t> file = {0xFF, 0xD8};
+        if (marked) file.insert(file.end(), adobe.begin(), adobe.end());
+        file.insert(file.end(), tail.begin(), tail.end());
+        const std::optional<LoadedImage> back = DecodeImageFile(file, ImageFileType::eJpeg);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->mFileFormat, PixelFormat::eR8G8B8);
+        const std::vector<std::uint8_t> expected =
+            marked ? std::vector<std::uint8_t>{0, 0, 255, 255, 128, 128, 128, 255}
+                   : std::vector<std::uint8_t>{0, 0, 0, 255, 0, 0, 0, 255};
+        EXPECT_LE(LargestDifference(DecodeLevel(back->mImage.GetLevel(0), back->mImage.GetFormat()), expected,
+                                    true),
+                  2);
+    }
+}
+
+// A grey image whose one grey value is transparent, at every depth that grey takes: the transparent texels
+// keep their grey and lose their alpha, the others stay opaque.
+TEST(ImageFiles, AGreyPngWithATransparentGreyKeepsItsGreysAndItsKey) {
+    for (const int depth : {1, 2, 4, 8, 16}) {
+        SCOPED_TRACE(depth);
+        const int largest = (1 << depth) - 1, key = largest / 3 ? largest / 3 : 1;
+        const int values[] = {0, key, largest, key, largest, 0, 0};
+        PngSource source{7, 1, 0, depth};
+        source.mSamples.assign(source.GetRowBytes(), 0);
+        std::vector<std::uint8_t> expected;
+        for (int x = 0; x < 7; ++x) {
+            const int bit = x * depth;
+            if (depth == 16) {
+                source.mSamples[x * 2] = std::uint8_t(values[x] >> 8);
+                source.mSamples[x * 2 + 1] = std::uint8_t(values[x]);
+            } else {
+                source.mSamples[bit / 8] |= std::uint8_t(values[x] << (8 - depth - bit % 8));
+            }
+            const auto grey = std::uint8_t(values[x] * 255 / largest);
+            expected.insert(expected.end(), {grey, grey, grey, std::uint8_t(values[x] == key ? 0 : 255)});
+        }
+        source.mTransparency = {std::uint8_t(key >> 8), std::uint8_t(key)};
+        const std::optional<LoadedImage> back = DecodeImageFile(source.Encode(), ImageFileType::ePng);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->mFileFormat, PixelFormat::eA8R8G8B8);
+        EXPECT_EQ(DecodeLevel(back->mImage.GetLevel(0), back->mImage.GetFormat()), expected);
+    }
 }
 
 // A head that claims more than any image may hold is refused before a decoder makes room for it, which the

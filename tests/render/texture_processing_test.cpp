@@ -140,6 +140,32 @@ TEST_F(TextureProcessing, ImageOperationsWorkInEveryFormat) {
     EXPECT_EQ(TexelAt(holes, 0, 0)[3], 127);
 }
 
+// A level is read out as it stands, in any format: a larger size leaves the rest clear, a smaller one takes
+// the top left.
+TEST_F(TextureProcessing, PixelsAreReadWithoutScaling) {
+    const auto texel = [](int x, int y) {
+        return Texel{std::uint8_t(x == 1 ? 255 : 0), std::uint8_t(y * 255), std::uint8_t(x == 2 ? 255 : 0),
+                     255};
+    };
+    for (const PixelFormat format : {PixelFormat::eA8R8G8B8, PixelFormat::eA4R4G4B4}) {
+        SCOPED_TRACE(static_cast<int>(format));
+        const K3Texture texture = MakeTexture(3, 2, texel, format);
+        std::vector<std::uint8_t> pixels(5 * 4 * 4, 77);
+        texture.ReadPixels(0, pixels, 5, 4);
+        for (int y = 0; y < 4; ++y) {
+            for (int x = 0; x < 5; ++x) {
+                const Texel expected = x < 3 && y < 2 ? texel(x, y) : Texel{};
+                EXPECT_TRUE(std::equal(expected.begin(), expected.end(), &pixels[(y * 5 + x) * 4]))
+                    << x << "," << y;
+            }
+        }
+        pixels.assign(pixels.size(), 77);
+        texture.ReadPixels(0, pixels, 2, 1);
+        EXPECT_EQ(std::vector(pixels.begin(), pixels.begin() + 9),
+                  (std::vector<std::uint8_t>{0, 0, 0, 255, 255, 0, 0, 255, 77}));
+    }
+}
+
 TEST_F(TextureProcessing, AMissingTextureIsWhiteAndOpaqueTexelsCopy) {
     const std::unique_ptr<K3Texture> white = LoadTextureOrWhite(mGame.PathOf("missing.png"));
     EXPECT_EQ(white->GetLevelSize(0), std::pair(512, 512));

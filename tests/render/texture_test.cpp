@@ -123,6 +123,28 @@ TEST_F(Textures, DamagedSizesAndDeepNestingFailTheRead) {
     EXPECT_FALSE(RoundTrip(nested, readBack));
 }
 
+// A chain that stops short, stored whole or imported from a DDS file, keeps its levels; only the missing ones
+// are made, from the last that is there.
+TEST_F(Textures, AChainThatStopsShortKeepsItsLevelsAndMakesTheRest) {
+    platform::Image stored = *platform::Image::Create(PixelFormat::eA8R8G8B8, 8, 4, 2);
+    std::ranges::fill(stored.GetLevel(1).mBytes, 255);
+    ASSERT_TRUE(platform::SaveImageFile(mGame.PathOf("short.dds"), stored, platform::ImageFileType::eDds));
+    K3Texture imported;
+    ASSERT_TRUE(imported.Import(mGame.PathOf("short.dds"), true, false, true));
+    K3Texture texture = MakeTexture(8, 4, Checker);
+    *texture.GetImage() = stored;
+    texture.UpdateDescription();
+    texture.mbEmbedMipMaps = true;
+    K3Texture readBack;
+    ASSERT_TRUE(RoundTrip(texture, readBack));
+    for (const K3Texture* loaded : {&imported, &readBack}) {
+        ASSERT_EQ(loaded->GetLevelCount(), 4u);
+        EXPECT_EQ(TexelAt(*loaded, 0, 0, 0), (Texel{0, 0, 0, 0}));
+        for (int level = 1; level < 4; ++level)
+            EXPECT_EQ(TexelAt(*loaded, 0, 0, level), (Texel{255, 255, 255, 255}));
+    }
+}
+
 TEST_F(Textures, ImportReadsImageFilesAndRefusesTheRest) {
     const platform::Image image = *MakeTexture(6, 5, Checker).GetImage();
     ASSERT_TRUE(platform::SaveImageFile(mGame.PathOf("picture.png"), image, platform::ImageFileType::ePng));

@@ -228,10 +228,12 @@ bool K3Texture::Import(std::string_view path, bool mipMapped, bool compress, boo
     }
     platform::CopyLevel(file.GetLevel(0), file.GetFormat(), {}, image->GetLevel(0), image->GetFormat(),
                         Filter::eLinear);
-    const bool keepsChain = file.GetLevelCount() >= image->GetLevelCount() && width == file.GetWidth() &&
-                            height == file.GetHeight() && file.GetFormat() == image->GetFormat();
-    for (int i = 1; keepsChain && i < image->GetLevelCount(); ++i) image->GetLevel(i) = file.GetLevel(i);
-    if (!keepsChain) platform::BoxFilterChain(*image);
+    // The file's own levels are kept where they fit; the missing ones are made from the last of them.
+    const bool keepsChain =
+        width == file.GetWidth() && height == file.GetHeight() && file.GetFormat() == image->GetFormat();
+    const int kept = keepsChain ? std::min(file.GetLevelCount(), image->GetLevelCount()) : 1;
+    for (int i = 1; i < kept; ++i) image->GetLevel(i) = file.GetLevel(i);
+    platform::BoxFilterChain(*image, kept - 1);
     SetImage(std::move(image));
 
     if (compress) CompressToDXT();

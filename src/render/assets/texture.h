@@ -116,7 +116,8 @@ public:
     void Downsample(int maxWidth, int maxHeight);
     void MakeDerivativeMap(float scale);
     bool AlphaToGrey();
-    // Rows of width x 4 bytes, in A8R8G8B8. Nothing when the buffer is too small for them.
+    // Rows of width x 4 bytes, in A8R8G8B8: the level unscaled, its top left or with clear texels beyond it.
+    // Nothing when the buffer is too small for the rows or for the level.
     void ReadPixels(int level, std::span<std::uint8_t> buffer, int width, int height) const;
     void Resize(int width, int height);
 

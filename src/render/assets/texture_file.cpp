@@ -136,7 +136,7 @@ private:
             platform::CopyLevel(stored->GetLevel(i), stored->GetFormat(), {}, image->GetLevel(i),
                                 image->GetFormat(), platform::Filter::eTriangle);
         }
-        if (embedded && copied < image->GetLevelCount()) platform::BoxFilterChain(*image);
+        if (embedded) platform::BoxFilterChain(*image, copied - 1);
         return std::make_shared<platform::Image>(std::move(*image));
     }
 

@@ -525,11 +525,13 @@ void K3Texture::ReadPixels(int levelIndex, std::span<std::uint8_t> buffer, int w
     const std::size_t needed =
         std::size_t(std::max(width, level.mWidth)) * std::max(height, level.mHeight) * 4;
     if (buffer.size() < needed) return;
-    std::optional<Image> copy = Image::Create(PixelFormat::eA8R8G8B8, width, height, 1);
-    if (!copy) return;
-    platform::CopyLevel(level, mpImage->GetFormat(), {}, copy->GetLevel(0), PixelFormat::eA8R8G8B8,
-                        platform::Filter::eNone);
-    std::ranges::copy(copy->GetLevel(0).mBytes, buffer.begin());
+    // Unscaled: the top left of a larger level, and clear texels beyond a smaller one.
+    const std::vector<std::uint8_t> texels = platform::DecodeLevel(level, mpImage->GetFormat());
+    const auto rowBytes = std::size_t(width) * 4;
+    std::fill_n(buffer.begin(), rowBytes * height, 0);
+    const auto copiedBytes = std::size_t(std::min(width, level.mWidth)) * 4;
+    for (int y = 0; y < std::min(height, level.mHeight); ++y)
+        std::copy_n(&texels[std::size_t(y) * level.mWidth * 4], copiedBytes, &buffer[y * rowBytes]);
 }
 
 void K3Texture::Resize(int width, int height) {
