@@ -11,6 +11,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -45,13 +46,33 @@ XIOErrorHandler gpLibraryHandler = nullptr;
 XErrorHandler gpLibraryErrorHandler = nullptr;
 void (*gpDisplayLost)() = nullptr;
 
+// Set while one of those handlers runs. It ends the process from inside the call to the display, in the
+// middle of a frame, where the engine's state must not be destroyed: the process ends at once instead, with
+// the X library's status 1.
+bool gbEndingInDisplayCall = false;
+
 void CallDisplayLost() {
     if (void (*lost)() = std::exchange(gpDisplayLost, nullptr)) lost();
 }
 
+template <class Handler, class... Arguments>
+int CallLibraryHandler(Handler handler, Arguments... arguments) {
+    if (!handler) return 0;
+    gbEndingInDisplayCall = true;
+    // Registered after every object that the exit would destroy, so that it comes first.
+    std::atexit([] {
+        if (!gbEndingInDisplayCall) return;
+        std::fflush(nullptr);
+        std::_Exit(1);
+    });
+    const int result = handler(arguments...);
+    gbEndingInDisplayCall = false;
+    return result;
+}
+
 int OnDisplayLost(Display* display) {
     CallDisplayLost();
-    return gpLibraryHandler ? gpLibraryHandler(display) : 0;
+    return CallLibraryHandler(gpLibraryHandler, display);
 }
 
 // As when a request names a window that another program destroyed. A refusal that SDL expects goes to the
@@ -67,7 +88,7 @@ int OnRequestRefused(Display* display, XErrorEvent* error) {
         std::this_thread::sleep_for(std::chrono::seconds(3));
         if (!returned->load()) std::_Exit(1);
     }).detach();
-    const int result = gpLibraryErrorHandler(display, error);
+    const int result = CallLibraryHandler(gpLibraryErrorHandler, display, error);
     returned->store(true);
     return result;
 }
