@@ -16,6 +16,7 @@
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -84,10 +85,14 @@ int OnRequestRefused(Display* display, XErrorEvent* error) {
     CallDisplayLost();
     if (!gpLibraryErrorHandler) return 0;
     auto returned = std::make_shared<std::atomic<bool>>(false);
-    std::thread([returned] {
-        std::this_thread::sleep_for(std::chrono::seconds(3));
-        if (!returned->load()) std::_Exit(1);
-    }).detach();
+    // Without room for the thread the handler runs unwatched, since an exception cannot pass the X library.
+    try {
+        std::thread([returned] {
+            std::this_thread::sleep_for(std::chrono::seconds(3));
+            if (!returned->load()) std::_Exit(1);
+        }).detach();
+    } catch (const std::system_error&) {
+    }
     const int result = CallLibraryHandler(gpLibraryErrorHandler, display, error);
     returned->store(true);
     return result;

@@ -213,21 +213,30 @@ else
 fi
 expect_preferences_kept "the preferences outlive a request that the display refuses"
 # The same in a game that opened a window, where SDL's handler has no mode to give back and returns at once, and
-# the X library ends the game from inside the frame's call to the display.
-(cd "$work/game" && HOME="$work/home" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
-    timeout 60 "$engine" LoadScript windowed.lua >/dev/null 2>&1)
-(cd "$work/game" && HOME="$work/home" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy exec timeout 60 "$engine") \
-    >"$work/output" 2>&1 &
-game_pid=$!
-window=$(timeout 30 xdotool search --sync --onlyvisible --name "Kestrune" | head -n1)
-sleep 1
-destroy_window
-if game_ends; then
-    echo "ok the game in a window ends after a request that the display refuses"
-else
-    echo "not ok the game in a window ends after a request that the display refuses"
-    failed=1
-fi
+# the X library ends the game from inside the frame's call to the display; once more with no room left for
+# another thread.
+for room in any none; do
+    (cd "$work/game" && HOME="$work/home" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
+        timeout 60 "$engine" LoadScript windowed.lua >/dev/null 2>&1)
+    (cd "$work/game" && HOME="$work/home" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy exec timeout 60 "$engine") \
+        >"$work/output" 2>&1 &
+    game_pid=$!
+    window=$(timeout 30 xdotool search --sync --onlyvisible --name "Kestrune" | head -n1)
+    sleep 1
+    if [[ $room == none ]]; then
+        # Some megabytes above what the game has mapped, less than a thread's stack.
+        engine_pid=$(xdotool getwindowpid "$window")
+        mapped=$(awk '/^VmSize/ {print $2}' "/proc/$engine_pid/status")
+        prlimit --pid "$engine_pid" --as=$(((mapped + 4096) * 1024))
+    fi
+    destroy_window
+    if game_ends; then
+        echo "ok the game in a window ends after a request that the display refuses, with room for $room"
+    else
+        echo "not ok the game in a window ends after a request that the display refuses, with room for $room"
+        failed=1
+    fi
+done
 
 # The display goes away under a game in the full screen: the game ends.
 play_full_screen
