@@ -847,7 +847,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: kestrune-sample SOURCE FONT\n");
         return 2;
     }
-    gFolder = argv[1];
+    // The engine's paths start at the root, so a folder given from the working folder is made absolute first.
+    gFolder = fs::absolute(argv[1]);
     std::error_code error;
     fs::create_directories(gFolder, error);
     GameEngine::RegisterAllTypes();

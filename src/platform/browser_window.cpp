@@ -184,6 +184,8 @@ std::unique_ptr<BrowserWindow> StartBrowserProgram(std::string_view hostProgramP
     posix_spawn_file_actions_adddup2(&actions, fromProgram[1], 1);
     char* arguments[] = {const_cast<char*>(program.c_str()), nullptr};
     pid_t process = 0;
+    // Closing the program waits for its end and then may kill it, by its number.
+    CollectOwnChildren();
     const SpawnDefaults defaults;
     const int failure = posix_spawn(&process, program.c_str(), &actions, defaults.Get(), arguments, environ);
     posix_spawn_file_actions_destroy(&actions);

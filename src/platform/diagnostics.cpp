@@ -36,6 +36,15 @@ void EndAtHangUpAsAtTerminate() {
     sigaction(SIGHUP, &hangUp, nullptr);
 }
 
+void CollectOwnChildren() {
+    struct sigaction current {};
+    if (sigaction(SIGCHLD, nullptr, &current) != 0 || current.sa_handler != SIG_IGN) return;
+    struct sigaction collected {};
+    collected.sa_handler = SIG_DFL;
+    sigemptyset(&collected.sa_mask);
+    sigaction(SIGCHLD, &collected, nullptr);
+}
+
 void OpenMissingStandardStreams() {
     for (const int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
         if (fcntl(stream, F_GETFD) != -1 || errno != EBADF) continue;

@@ -21,6 +21,11 @@ void IgnoreFileSizeLimit();
 // ignored keeps them ignored.
 void EndAtHangUpAsAtTerminate();
 
+// From then on an ended child of the process stays its own until the process collects its end, also where the
+// process was started with the child-ended signal ignored: with it ignored the system collects the end by
+// itself, and the child's number can go to another program while the process still holds it.
+void CollectOwnChildren();
+
 // Opens the null device as each of standard input, output and error that the process was started without, so
 // that no file or connection opened later takes its number and receives the lines meant for it.
 void OpenMissingStandardStreams();

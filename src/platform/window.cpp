@@ -11,10 +11,12 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -45,13 +47,33 @@ XIOErrorHandler gpLibraryHandler = nullptr;
 XErrorHandler gpLibraryErrorHandler = nullptr;
 void (*gpDisplayLost)() = nullptr;
 
+// Set while one of those handlers runs. It ends the process from inside the call to the display, in the
+// middle of a frame, where the engine's state must not be destroyed: the process ends at once instead, with
+// the X library's status 1.
+bool gbEndingInDisplayCall = false;
+
 void CallDisplayLost() {
     if (void (*lost)() = std::exchange(gpDisplayLost, nullptr)) lost();
 }
 
+template <class Handler, class... Arguments>
+int CallLibraryHandler(Handler handler, Arguments... arguments) {
+    if (!handler) return 0;
+    gbEndingInDisplayCall = true;
+    // Registered after every object that the exit would destroy, so that it comes first.
+    std::atexit([] {
+        if (!gbEndingInDisplayCall) return;
+        std::fflush(nullptr);
+        std::_Exit(1);
+    });
+    const int result = handler(arguments...);
+    gbEndingInDisplayCall = false;
+    return result;
+}
+
 int OnDisplayLost(Display* display) {
     CallDisplayLost();
-    return gpLibraryHandler ? gpLibraryHandler(display) : 0;
+    return CallLibraryHandler(gpLibraryHandler, display);
 }
 
 // As when a request names a window that another program destroyed. A refusal that SDL expects goes to the
@@ -63,11 +85,15 @@ int OnRequestRefused(Display* display, XErrorEvent* error) {
     CallDisplayLost();
     if (!gpLibraryErrorHandler) return 0;
     auto returned = std::make_shared<std::atomic<bool>>(false);
-    std::thread([returned] {
-        std::this_thread::sleep_for(std::chrono::seconds(3));
-        if (!returned->load()) std::_Exit(1);
-    }).detach();
-    const int result = gpLibraryErrorHandler(display, error);
+    // Without room for the thread the handler runs unwatched, since an exception cannot pass the X library.
+    try {
+        std::thread([returned] {
+            std::this_thread::sleep_for(std::chrono::seconds(3));
+            if (!returned->load()) std::_Exit(1);
+        }).detach();
+    } catch (const std::system_error&) {
+    }
+    const int result = CallLibraryHandler(gpLibraryErrorHandler, display, error);
     returned->store(true);
     return result;
 }

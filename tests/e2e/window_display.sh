@@ -5,7 +5,8 @@
 # window that the game widens. It passes when the X server shows the window at the size and in the state that
 # each step asks for, a new size keeps the window in its place, the sound that the engine plays falls silent
 # while the game is away, the game stays while minimised, the widened picture shows an agent at its edge, and a
-# game whose display goes away ends, and keeps its preferences as one does whose display refuses a request.
+# game whose display goes away ends, and keeps its preferences as one does whose display refuses a request, in
+# the full screen and in a window, without a crash.
 # Skipped where the display tools are missing.
 set -uo pipefail
 
@@ -158,7 +159,8 @@ play_full_screen() {
     game_pid=$!
     wait_for fullscreen
 }
-# Whether the game has ended within ten seconds; a game that still runs is ended.
+# Whether the game has ended within ten seconds as the X library ends it, with the status 1, and not with a
+# crash of the engine's state torn down in the middle of the frame; a game that still runs is ended.
 game_ends() {
     for _ in $(seq 100); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
     if kill -0 "$game_pid" 2>/dev/null; then
@@ -168,7 +170,10 @@ game_ends() {
         game_pid=
         return 1
     fi
+    wait "$game_pid"
+    local code=$?
     game_pid=
+    ((code == 1)) || { echo "the game ended with $code"; return 1; }
 }
 # The game asked for the full screen, and its preferences keep that.
 expect_preferences_kept() {
@@ -187,9 +192,8 @@ expect_preferences_kept() {
 # Another program destroys the game's window, so that the server refuses the game's next request on it, after
 # which the X library ends the game. SDL's handler there, which gives the display its mode back, can wait for
 # ever on the connection, and the game then ends a few seconds later; the preferences were written first.
-play_full_screen
-window=$(xdotool search --onlyvisible --name "Kestrune" | head -n1)
-python3 - "$window" <<'PYTHON'
+destroy_window() {
+    python3 - "$window" <<'PYTHON'
 import ctypes, sys
 x11 = ctypes.CDLL("libX11.so.6")
 x11.XOpenDisplay.restype = ctypes.c_void_p
@@ -197,6 +201,10 @@ display = ctypes.c_void_p(x11.XOpenDisplay(None))
 x11.XDestroyWindow(display, ctypes.c_ulong(int(sys.argv[1])))
 x11.XCloseDisplay(display)
 PYTHON
+}
+play_full_screen
+window=$(xdotool search --onlyvisible --name "Kestrune" | head -n1)
+destroy_window
 if game_ends; then
     echo "ok the game ends after a request that the display refuses"
 else
@@ -204,6 +212,31 @@ else
     failed=1
 fi
 expect_preferences_kept "the preferences outlive a request that the display refuses"
+# The same in a game that opened a window, where SDL's handler has no mode to give back and returns at once, and
+# the X library ends the game from inside the frame's call to the display; once more with no room left for
+# another thread.
+for room in any none; do
+    (cd "$work/game" && HOME="$work/home" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
+        timeout 60 "$engine" LoadScript windowed.lua >/dev/null 2>&1)
+    (cd "$work/game" && HOME="$work/home" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy exec timeout 60 "$engine") \
+        >"$work/output" 2>&1 &
+    game_pid=$!
+    window=$(timeout 30 xdotool search --sync --onlyvisible --name "Kestrune" | head -n1)
+    sleep 1
+    if [[ $room == none ]]; then
+        # Some megabytes above what the game has mapped, less than a thread's stack.
+        engine_pid=$(xdotool getwindowpid "$window")
+        mapped=$(awk '/^VmSize/ {print $2}' "/proc/$engine_pid/status")
+        prlimit --pid "$engine_pid" --as=$(((mapped + 4096) * 1024))
+    fi
+    destroy_window
+    if game_ends; then
+        echo "ok the game in a window ends after a request that the display refuses, with room for $room"
+    else
+        echo "not ok the game in a window ends after a request that the display refuses, with room for $room"
+        failed=1
+    fi
+done
 
 # The display goes away under a game in the full screen: the game ends.
 play_full_screen

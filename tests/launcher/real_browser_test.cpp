@@ -1,8 +1,11 @@
 // The launcher with the real browser program in a virtual display: a page's command arrives as the page wrote
-// it, a click on the close button asks the page, and a screenshot shows the skin around the page.
+// it, a click on the close button asks the page, and a screenshot shows the skin around the page. The
+// program's end is the engine's to collect also where the engine was started with the child-ended signal
+// ignored.
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +20,7 @@
 #include "support/needs.h"
 #include "support/png_writer.h"
 #include "support/script_fixture.h"
+#include "support/temp_folder.h"
 
 // Last, since it defines words such as None as macros.
 #include <X11/Xlib.h>
@@ -228,6 +232,26 @@ TEST_F(RealBrowser, ShowsThePagesInTheSkinAndObeysTheirCommands) {
     EXPECT_EQ(screenshot[20 * kScale * kWidth + 20 * kScale], 0xFF8000u);
     // The page is longer than the browser, which shows no scroll bar at its right edge.
     EXPECT_EQ(screenshot[20 * kScale * kWidth + kWidth - 3], 0xFF8000u);
+}
+
+// With the signal ignored the system collects an ended child by itself and its number is free for another
+// program. The engine waited in vain for the end and then sent the kill signal to that number.
+TEST(BrowserProgram, EndsAsItsInputClosesAlsoWithChildEndsIgnored) {
+    const TempFolder folder;
+    folder.Write("program", "#!/bin/sh\nexec cat >/dev/null\n");
+    const std::string program = folder.GetHostPath("program");
+    ASSERT_EQ(chmod(program.c_str(), 0755), 0);
+    struct sigaction ignored {};
+    ignored.sa_handler = SIG_IGN;
+    struct sigaction before {};
+    sigaction(SIGCHLD, &ignored, &before);
+    std::unique_ptr<platform::BrowserWindow> browser = platform::StartBrowserProgram(program);
+    ASSERT_NE(browser, nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    browser.reset();
+    const auto closing = std::chrono::steady_clock::now() - start;
+    sigaction(SIGCHLD, &before, nullptr);
+    EXPECT_LT(closing, 500ms);
 }
 
 }  // namespace
