@@ -88,6 +88,36 @@ TEST(SoundFiles, SeekingAndRawSamples) {
     EXPECT_FALSE(OpenRawSamples(std::make_unique<MemorySource>(raw), 2, kMaxSampleRate + 1, 16));
 }
 
+// A seek lands on the frames that a decode from the start gives there, in every kind and at rates whose
+// compressed frames differ in size, also after other seeks and reads. Those of MP3 came out damaged where a
+// frame draws on the bits of those before it, and those of Vorbis up to a block from the frame asked for.
+TEST(SoundFiles, ASeekGivesTheFramesThatADecodeFromTheStartHasThere) {
+    for (const SoundFileKind kind : {SoundFileKind::eWav, SoundFileKind::eAiff, SoundFileKind::eOgg,
+                                     SoundFileKind::eMp3, SoundFileKind::eFlac}) {
+        for (const int rate : {8000, 22050, 44100})
+            for (const int channels : {1, 2}) {
+                std::vector<float> sound = MakeTone(440.0, 2.0, rate, channels);
+                for (std::size_t i = 0; i < sound.size(); ++i)
+                    sound[i] *= static_cast<float>(i % 3001) / 3001.0f;
+                const std::vector<std::uint8_t> file = EncodeSoundFile(sound, channels, rate, kind);
+                const std::shared_ptr<const DecodedSound> whole = DecodeWhole(*OpenBytes(file));
+                const std::unique_ptr<SoundDecoder> decoder = OpenBytes(file);
+                ASSERT_TRUE(whole && decoder);
+                for (const std::int64_t frame : {std::int64_t{1}, std::int64_t{rate / 2},
+                                                 whole->GetFrames() - 600, std::int64_t{rate / 5}}) {
+                    SCOPED_TRACE(testing::Message() << static_cast<int>(kind) << " at " << rate << " of "
+                                                    << channels << ": " << frame);
+                    ASSERT_TRUE(decoder->Seek(frame));
+                    std::vector<float> read(static_cast<std::size_t>(500 * channels));
+                    ASSERT_EQ(decoder->Read(read), 500);
+                    const auto there = whole->mSamples.begin() + frame * channels;
+                    EXPECT_TRUE(std::equal(read.begin(), read.end(), there,
+                                           [](float a, float b) { return std::abs(a - b) < 1e-4f; }));
+                }
+            }
+    }
+}
+
 // A FLAC file whose stream header gives 0 frames, as a file written to a pipe has, and an Ogg file cut off do
 // not know their length, which the codec library gives as the largest count: some 1.9e14 s, for which a sound
 // played under a controller would never end. They give the length that they decode to, from their start.
