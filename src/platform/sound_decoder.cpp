@@ -139,6 +139,20 @@ private:
 // chained file plays up to the first link whose channels or rate differ from those of the first.
 class VorbisDecoder final : public SoundDecoder {
 public:
+    // Where Vorbis keeps each speaker of the order of WAV, which its decoder gives: the centre second, and
+    // the low frequencies last.
+    static constexpr std::array<std::array<int, kMaxChannels>, kMaxChannels + 1> kWaveOrder = {{
+        {},
+        {0},
+        {0, 1},
+        {0, 2, 1},
+        {0, 1, 2, 3},
+        {0, 2, 1, 3, 4},
+        {0, 2, 1, 5, 3, 4},
+        {0, 2, 1, 6, 5, 3, 4},
+        {0, 2, 1, 7, 5, 6, 3, 4},
+    }};
+
     explicit VorbisDecoder(std::unique_ptr<DataSource> source) : mpSource(std::move(source)) {}
     VorbisDecoder(const VorbisDecoder&) = delete;
     VorbisDecoder& operator=(const VorbisDecoder&) = delete;
@@ -201,9 +215,11 @@ public:
                 mbEnded = true;
                 break;
             }
+            const std::array<int, kMaxChannels>& order = kWaveOrder[static_cast<std::size_t>(channels)];
             for (long i = 0; i < frames; ++i) {
                 for (int channel = 0; channel < channels; ++channel)
-                    samples[static_cast<std::size_t>((moved + i) * channels + channel)] = planes[channel][i];
+                    samples[static_cast<std::size_t>((moved + i) * channels + channel)] =
+                        planes[order[static_cast<std::size_t>(channel)]][i];
             }
             moved += frames;
         }
