@@ -21,7 +21,7 @@ for layer in $(sed -nE 's/^kestrune_layer\((\w+).*/\1/p' src/CMakeLists.txt); do
         "$(grep -rnE '#include "\w+/' "src/$layer" | grep -vE "#include \"($allowed)/" || true)"
 done
 
-system='SDL|epoxy/|GL/|EGL/|X11/|sys/|unistd|fcntl|dirent|dlfcn|pthread|filesystem|sndfile|speex/|libav|libsw|curl/|gtk/'
+system='SDL|epoxy/|GL/|EGL/|X11/|sys/|unistd|fcntl|dirent|dlfcn|pthread|filesystem|sndfile|vorbis/|speex/|libav|libsw|curl/|gtk/'
 system+='|zlib|libdeflate|unzip|minizip/|squish|meshoptimizer'
 complain "Only the platform layer may include these:" \
     "$(grep -rnE "#include <($system)" src --exclude-dir=platform || true)"

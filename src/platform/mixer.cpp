@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 namespace kestrune::platform {
 namespace {
@@ -21,6 +22,31 @@ constexpr float kMaxPitch = 256.0f;
 std::array<float, 2> PanGains(float pan) {
     pan = std::clamp(pan, -1.0f, 1.0f);
     return {pan > 0.0f ? 1.0f - pan : 1.0f, pan < 0.0f ? 1.0f + pan : 1.0f};
+}
+
+// How much of each channel of a sound of more than two goes to the left and to the right: each speaker on
+// its side, a centre on both at -3 dB, and the low frequencies not at all, as the common downmix has it. The
+// speakers are in the order of WAV: front left and right, centre, low frequencies, back left and right, side
+// left and right; with 7, a back centre in place of the back pair.
+using Fold = std::array<std::array<float, 2>, kMaxChannels>;
+Fold FoldOf(int channels) {
+    constexpr float k = std::numbers::sqrt2_v<float> / 2.0f;
+    constexpr std::array<float, 2> kLeft = {1, 0}, kRight = {0, 1}, kCentre = {k, k}, kNone = {0, 0},
+                                   kLeftBack = {k, 0}, kRightBack = {0, k}, kBackCentre = {0.5f, 0.5f};
+    switch (channels) {
+    case 3:
+        return {kLeft, kRight, kCentre};
+    case 4:
+        return {kLeft, kRight, kLeftBack, kRightBack};
+    case 5:
+        return {kLeft, kRight, kCentre, kLeftBack, kRightBack};
+    case 6:
+        return {kLeft, kRight, kCentre, kNone, kLeftBack, kRightBack};
+    case 7:
+        return {kLeft, kRight, kCentre, kNone, kBackCentre, kLeftBack, kRightBack};
+    default:
+        return {kLeft, kRight, kCentre, kNone, kLeftBack, kRightBack, kLeftBack, kRightBack};
+    }
 }
 
 // A pitch that is no number holds the voice where it is, as one of 0 does.
@@ -206,6 +232,8 @@ void Mixer::MixVoice(Voice& voice, std::span<float> samples) {
     const std::array<float, 2> gains = PanGains(settings.mPan);
     const double step = PlayablePitch(settings.mPitch) * voice.mSampleRate / mSampleRate;
     const int right = voice.mChannels > 1 ? 1 : 0;
+    const int channels = voice.mChannels;
+    const Fold fold = channels > 2 ? FoldOf(channels) : Fold{};
 
     std::unique_lock buffer(voice.mBufferMutex, std::defer_lock);
     if (voice.IsStream()) buffer.lock();
@@ -226,8 +254,20 @@ void Mixer::MixVoice(Voice& voice, std::span<float> samples) {
             next = here;
         }
         const auto t = static_cast<float>(voice.mCursor - static_cast<double>(frame));
-        samples[out] += level * gains[0] * (here[0] + (next[0] - here[0]) * t);
-        samples[out + 1] += level * gains[1] * (here[right] + (next[right] - here[right]) * t);
+        if (channels > 2) {
+            std::array<float, 2> sides{};
+            for (int channel = 0; channel < channels; ++channel) {
+                const float value = here[channel] + (next[channel] - here[channel]) * t;
+                for (int side = 0; side < 2; ++side) {
+                    if (fold[channel][side] != 0.0f) sides[side] += fold[channel][side] * value;
+                }
+            }
+            samples[out] += level * gains[0] * sides[0];
+            samples[out + 1] += level * gains[1] * sides[1];
+        } else {
+            samples[out] += level * gains[0] * (here[0] + (next[0] - here[0]) * t);
+            samples[out + 1] += level * gains[1] * (here[right] + (next[right] - here[right]) * t);
+        }
 
         voice.mCursor += step;
         if (!voice.IsStream() && voice.mCursor >= static_cast<double>(frames)) {

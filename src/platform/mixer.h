@@ -5,6 +5,7 @@
 // silent but keeps time. The pan is a balance: at 0 both sides have the full level, at 1 the left is silent.
 // The pitch scales the rate at which the sound is played, so 2 plays it an octave higher in half the time; it
 // goes up to 256, and one that is no number holds the voice where it is.
+// A sound of more than two channels is folded onto the two by where its speakers stand.
 //
 // A short sound is decoded whole before it plays. A long one streams: the streaming thread decodes ahead into
 // a buffer of the voice, and the audio thread only copies from that buffer, so it never waits for a file. A

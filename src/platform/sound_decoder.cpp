@@ -1,6 +1,7 @@
 #include "platform/sound_decoder.h"
 
 #include <sndfile.h>
+#include <vorbis/vorbisfile.h>
 
 #include <algorithm>
 #include <array>
@@ -10,6 +11,12 @@ namespace kestrune::platform {
 namespace {
 
 thread_local std::string tSoundError;
+
+// How far before the frame asked for an MP3 file is sought. An MP3 frame draws on bits stored in the frames
+// before it, which its codec library does not decode again after a seek, so the first frames after a seek
+// came out damaged. Decoded from this far back and dropped, they are as a decode from the start gives them:
+// it is further back than the bits that a frame may take from those before it, at the lowest rates too.
+constexpr std::int64_t kSeekLeadFrames = 8192;
 
 sf_count_t SourceLength(void* source) {
     return static_cast<DataSource*>(source)->GetSize();
@@ -49,7 +56,10 @@ class SndfileDecoder final : public SoundDecoder {
 public:
     SndfileDecoder(std::unique_ptr<DataSource> source, SNDFILE* file, const SF_INFO& asked,
                    const SF_INFO& info)
-        : mpSource(std::move(source)), mpFile(file), mAsked(asked) {
+        : mpSource(std::move(source)),
+          mpFile(file),
+          mAsked(asked),
+          mbSeeksAhead((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG) {
         mFormat = {info.channels, info.samplerate, info.frames};
     }
     ~SndfileDecoder() override {
@@ -84,7 +94,16 @@ public:
 
     bool Seek(std::int64_t frame) override {
         if (frame < 0 || frame > mFormat.mFrames) return false;
-        return sf_seek(mpFile, frame, SEEK_SET) >= 0;
+        const std::int64_t from = mbSeeksAhead ? std::max<std::int64_t>(0, frame - kSeekLeadFrames) : frame;
+        if (sf_seek(mpFile, from, SEEK_SET) < 0) return false;
+        std::array<float, std::size_t{1024} * kMaxChannels> dropped{};
+        for (std::int64_t left = frame - from; left > 0;) {
+            const sf_count_t read =
+                sf_readf_float(mpFile, dropped.data(), std::min<std::int64_t>(left, 1024));
+            if (read <= 0) return false;
+            left -= read;
+        }
+        return true;
     }
 
 private:
@@ -111,8 +130,127 @@ private:
 
     std::unique_ptr<DataSource> mpSource;
     SNDFILE* mpFile;
-    SF_INFO mAsked;  // What the file was opened with.
+    SF_INFO mAsked;     // What the file was opened with.
+    bool mbSeeksAhead;  // Seeks before the frame, and decodes up to it.
 };
+
+// Ogg Vorbis, through the codec's own library, whose seeks land on the frame asked for: those of the library
+// that reads the other kinds land up to a block from it in Vorbis, depending on what was read before. A
+// chained file plays up to the first link whose channels or rate differ from those of the first.
+class VorbisDecoder final : public SoundDecoder {
+public:
+    // Where Vorbis keeps each speaker of the order of WAV, which its decoder gives: the centre second, and
+    // the low frequencies last.
+    static constexpr std::array<std::array<int, kMaxChannels>, kMaxChannels + 1> kWaveOrder = {{
+        {},
+        {0},
+        {0, 1},
+        {0, 2, 1},
+        {0, 1, 2, 3},
+        {0, 2, 1, 3, 4},
+        {0, 2, 1, 5, 3, 4},
+        {0, 2, 1, 6, 5, 3, 4},
+        {0, 2, 1, 7, 5, 6, 3, 4},
+    }};
+
+    explicit VorbisDecoder(std::unique_ptr<DataSource> source) : mpSource(std::move(source)) {}
+    VorbisDecoder(const VorbisDecoder&) = delete;
+    VorbisDecoder& operator=(const VorbisDecoder&) = delete;
+    ~VorbisDecoder() override {
+        if (mbOpen) ov_clear(&mFile);
+    }
+
+    // False, with the source at its start again, when the data are no Vorbis stream.
+    bool OpenStream() {
+        static constexpr ov_callbacks kCallbacks{
+            [](void* buffer, std::size_t size, std::size_t count, void* source) -> std::size_t {
+                if (size == 0) return 0;
+                const std::int64_t moved = static_cast<DataSource*>(source)->Read(
+                    {static_cast<std::uint8_t*>(buffer), size * count});
+                return static_cast<std::size_t>(std::max<std::int64_t>(moved, 0)) / size;
+            },
+            [](void* user, ogg_int64_t offset, int whence) {
+                auto* source = static_cast<DataSource*>(user);
+                const std::int64_t base = whence == SEEK_CUR   ? source->Tell()
+                                          : whence == SEEK_END ? source->GetSize()
+                                                               : 0;
+                return source->Seek(base + offset) ? 0 : -1;
+            },
+            nullptr,
+            [](void* source) { return static_cast<long>(static_cast<DataSource*>(source)->Tell()); }};
+        mbOpen = ov_test_callbacks(mpSource.get(), &mFile, nullptr, 0, kCallbacks) == 0;
+        if (mbOpen && ov_test_open(&mFile) != 0) {
+            ov_clear(&mFile);
+            mbOpen = false;
+        }
+        if (!mbOpen) {
+            mpSource->Seek(0);
+            return false;
+        }
+        const vorbis_info* info = ov_info(&mFile, 0);
+        mFormat.mChannels = info ? info->channels : 0;
+        mFormat.mSampleRate = info ? static_cast<int>(std::min<long>(info->rate, kMaxSampleRate + 1)) : 0;
+        for (int link = 0; link < ov_streams(&mFile) && IsPlayed(link); ++link) {
+            const ogg_int64_t frames = ov_pcm_total(&mFile, link);
+            if (frames < 0) break;
+            mFormat.mFrames += frames;
+        }
+        return true;
+    }
+
+    [[nodiscard]] std::unique_ptr<DataSource> TakeSource() { return std::move(mpSource); }
+
+    std::int64_t Read(std::span<float> samples) override {
+        const int channels = mFormat.mChannels;
+        const auto wanted = static_cast<std::int64_t>(samples.size()) / channels;
+        std::int64_t moved = 0;
+        while (moved < wanted && !mbEnded) {
+            float** planes = nullptr;
+            int link = 0;
+            const long frames = ov_read_float(
+                &mFile, &planes, static_cast<int>(std::min<std::int64_t>(wanted - moved, 4096)), &link);
+            // A gap in the data is passed over, as the library resumes after it.
+            if (frames == OV_HOLE) continue;
+            if (frames <= 0 || !IsPlayed(link)) {
+                mbEnded = true;
+                break;
+            }
+            const std::array<int, kMaxChannels>& order = kWaveOrder[static_cast<std::size_t>(channels)];
+            for (long i = 0; i < frames; ++i) {
+                for (int channel = 0; channel < channels; ++channel)
+                    samples[static_cast<std::size_t>((moved + i) * channels + channel)] =
+                        planes[order[static_cast<std::size_t>(channel)]][i];
+            }
+            moved += frames;
+        }
+        return moved;
+    }
+
+    bool Seek(std::int64_t frame) override {
+        if (frame < 0 || frame > mFormat.mFrames || ov_pcm_seek(&mFile, frame) != 0) return false;
+        mbEnded = false;
+        return true;
+    }
+
+private:
+    [[nodiscard]] bool IsPlayed(int link) {
+        const vorbis_info* info = ov_info(&mFile, link);
+        return info && info->channels == mFormat.mChannels && info->rate == mFormat.mSampleRate;
+    }
+
+    std::unique_ptr<DataSource> mpSource;
+    OggVorbis_File mFile{};
+    bool mbOpen = false;
+    bool mbEnded = false;
+};
+
+bool HasPlayableFormat(const SoundFormat& format) {
+    return format.mChannels > 0 && format.mChannels <= kMaxChannels && format.mSampleRate > 0 &&
+           format.mSampleRate <= kMaxSampleRate && format.mFrames >= 0;
+}
+
+constexpr const char* kUnplayableFormat =
+    "The sound has no channels or more than a sound has, or no rate that a sound has.";
 
 std::unique_ptr<SoundDecoder> Open(std::unique_ptr<DataSource> source, SF_INFO info) {
     if (!source) {
@@ -125,10 +263,9 @@ std::unique_ptr<SoundDecoder> Open(std::unique_ptr<DataSource> source, SF_INFO i
         tSoundError = sf_strerror(nullptr);
         return nullptr;
     }
-    if (info.channels <= 0 || info.channels > kMaxChannels || info.samplerate <= 0 ||
-        info.samplerate > kMaxSampleRate || info.frames < 0) {
+    if (!HasPlayableFormat({info.channels, info.samplerate, info.frames})) {
         sf_close(file);
-        tSoundError = "The sound has no channels or more than a sound has, or no rate that a sound has.";
+        tSoundError = kUnplayableFormat;
         return nullptr;
     }
     auto decoder = std::make_unique<SndfileDecoder>(std::move(source), file, asked, info);
@@ -142,6 +279,15 @@ std::unique_ptr<SoundDecoder> Open(std::unique_ptr<DataSource> source, SF_INFO i
 }  // namespace
 
 std::unique_ptr<SoundDecoder> OpenSoundFile(std::unique_ptr<DataSource> source) {
+    if (source) {
+        auto vorbis = std::make_unique<VorbisDecoder>(std::move(source));
+        if (vorbis->OpenStream()) {
+            if (HasPlayableFormat(vorbis->GetFormat())) return vorbis;
+            tSoundError = kUnplayableFormat;
+            return nullptr;
+        }
+        source = vorbis->TakeSource();
+    }
     return Open(std::move(source), SF_INFO{});
 }
 

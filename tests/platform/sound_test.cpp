@@ -13,6 +13,14 @@
 #include "platform/speex_voice.h"
 #include "support/media_files.h"
 
+#ifdef KESTRUNE_SANITIZE
+// The Vorbis encoder, as the sound file library drives it for a file of more than two channels, loses a block
+// of its setup; it makes the test's files and is no part of the engine.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:vorbis_encode_setup_init\n";
+}
+#endif
+
 namespace kestrune::platform {
 namespace {
 
@@ -86,6 +94,36 @@ TEST(SoundFiles, SeekingAndRawSamples) {
                                              FloatNear(1.0f, 1e-4f), 0.0f));
     EXPECT_FALSE(OpenRawSamples(std::make_unique<MemorySource>(raw), 2, 22050, 12));
     EXPECT_FALSE(OpenRawSamples(std::make_unique<MemorySource>(raw), 2, kMaxSampleRate + 1, 16));
+}
+
+// A seek lands on the frames that a decode from the start gives there, in every kind and at rates whose
+// compressed frames differ in size, also after other seeks and reads. Those of MP3 came out damaged where a
+// frame draws on the bits of those before it, and those of Vorbis up to a block from the frame asked for.
+TEST(SoundFiles, ASeekGivesTheFramesThatADecodeFromTheStartHasThere) {
+    for (const SoundFileKind kind : {SoundFileKind::eWav, SoundFileKind::eAiff, SoundFileKind::eOgg,
+                                     SoundFileKind::eMp3, SoundFileKind::eFlac}) {
+        for (const int rate : {8000, 22050, 44100})
+            for (const int channels : {1, 2}) {
+                std::vector<float> sound = MakeTone(440.0, 2.0, rate, channels);
+                for (std::size_t i = 0; i < sound.size(); ++i)
+                    sound[i] *= static_cast<float>(i % 3001) / 3001.0f;
+                const std::vector<std::uint8_t> file = EncodeSoundFile(sound, channels, rate, kind);
+                const std::shared_ptr<const DecodedSound> whole = DecodeWhole(*OpenBytes(file));
+                const std::unique_ptr<SoundDecoder> decoder = OpenBytes(file);
+                ASSERT_TRUE(whole && decoder);
+                for (const std::int64_t frame : {std::int64_t{1}, std::int64_t{rate / 2},
+                                                 whole->GetFrames() - 600, std::int64_t{rate / 5}}) {
+                    SCOPED_TRACE(testing::Message() << static_cast<int>(kind) << " at " << rate << " of "
+                                                    << channels << ": " << frame);
+                    ASSERT_TRUE(decoder->Seek(frame));
+                    std::vector<float> read(static_cast<std::size_t>(500 * channels));
+                    ASSERT_EQ(decoder->Read(read), 500);
+                    const auto there = whole->mSamples.begin() + frame * channels;
+                    EXPECT_TRUE(std::equal(read.begin(), read.end(), there,
+                                           [](float a, float b) { return std::abs(a - b) < 1e-4f; }));
+                }
+            }
+    }
 }
 
 // A FLAC file whose stream header gives 0 frames, as a file written to a pipe has, and an Ogg file cut off do
@@ -177,6 +215,48 @@ TEST(MixerLevels, VoicesAddUpAndAStereoSourceKeepsItsSides) {
     const float full = 0.5f / std::sqrt(2.0f);
     EXPECT_THAT(RootMeanSquare(out, 2, 0), FloatNear(full * 1.5f, 0.005f));
     EXPECT_THAT(RootMeanSquare(out, 2, 1), FloatNear(full * 0.5f, 0.005f));
+}
+
+// A sound of more channels than two is heard on the side of each of its speakers, and a centre on both at
+// -3 dB; the low-frequency channel is left out, as in the common downmix. Those past the first two were lost,
+// a 5.1 sound's centre, which carries its speech, among them. The speakers are in the order of WAV and FLAC:
+// front left and right, centre, low frequencies, back left and right, then side left and right.
+TEST(MixerLevels, EveryChannelOfAMultichannelSoundIsHeard) {
+    constexpr float k = 0.70710678f;
+    struct Case {
+        int mChannels;
+        int mChannel;
+        float mLeft, mRight;
+    };
+    for (const Case& c :
+         {Case{3, 2, k, k}, Case{4, 2, k, 0}, Case{4, 3, 0, k}, Case{5, 2, k, k}, Case{5, 4, 0, k},
+          Case{6, 0, 1, 0}, Case{6, 1, 0, 1}, Case{6, 2, k, k}, Case{6, 3, 0, 0}, Case{6, 4, k, 0},
+          Case{6, 5, 0, k}, Case{7, 4, 0.5f, 0.5f}, Case{7, 6, 0, k}, Case{8, 6, k, 0}, Case{8, 7, 0, k}}) {
+        SCOPED_TRACE(testing::Message() << "channel " << c.mChannel << " of " << c.mChannels);
+        auto sound = std::make_shared<DecodedSound>(*Tone(440.0, 1.0, kRate, c.mChannels));
+        for (std::size_t i = 0; i < sound->mSamples.size(); ++i) {
+            if (static_cast<int>(i % c.mChannels) != c.mChannel) sound->mSamples[i] = 0.0f;
+        }
+        Mixer mixer;
+        mixer.Play(sound, {});
+        const std::vector<float> out = RenderSeconds(mixer, 0.5);
+        const float full = 0.5f / std::sqrt(2.0f);
+        EXPECT_THAT(RootMeanSquare(out, 2, 0), FloatNear(full * c.mLeft, 0.005f));
+        EXPECT_THAT(RootMeanSquare(out, 2, 1), FloatNear(full * c.mRight, 0.005f));
+    }
+    // Vorbis orders its speakers otherwise: a 5.1 file's second channel is its centre.
+    std::vector<float> centre = MakeTone(440.0, 1.0, kRate, 6);
+    for (std::size_t i = 0; i < centre.size(); ++i) {
+        if (i % 6 != 1) centre[i] = 0.0f;
+    }
+    const std::unique_ptr<SoundDecoder> ogg =
+        OpenBytes(EncodeSoundFile(centre, 6, kRate, SoundFileKind::eOgg));
+    ASSERT_TRUE(ogg);
+    Mixer mixer;
+    mixer.Play(DecodeWhole(*ogg), {});
+    const std::vector<float> out = RenderSeconds(mixer, 0.5);
+    EXPECT_THAT(RootMeanSquare(out, 2, 0), FloatNear(0.5f / std::sqrt(2.0f) * k, 0.02f));
+    EXPECT_THAT(RootMeanSquare(out, 2, 1), FloatNear(0.5f / std::sqrt(2.0f) * k, 0.02f));
 }
 
 // A volume that is no number silences its voice and an infinite one is as loud as a voice gets, and neither
