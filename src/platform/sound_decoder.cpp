@@ -160,7 +160,8 @@ public:
         if (mbOpen) ov_clear(&mFile);
     }
 
-    // False, with the source at its start again, when the data are no Vorbis stream.
+    // False, with the source at its start again, when the data are no Vorbis stream, or one whose headers are
+    // damaged (IsDamaged).
     bool OpenStream() {
         static constexpr ov_callbacks kCallbacks{
             [](void* buffer, std::size_t size, std::size_t count, void* source) -> std::size_t {
@@ -178,7 +179,9 @@ public:
             },
             nullptr,
             [](void* source) { return static_cast<long>(static_cast<DataSource*>(source)->Tell()); }};
-        mbOpen = ov_test_callbacks(mpSource.get(), &mFile, nullptr, 0, kCallbacks) == 0;
+        const int tested = ov_test_callbacks(mpSource.get(), &mFile, nullptr, 0, kCallbacks);
+        mbDamaged = tested == OV_EBADHEADER || tested == OV_EVERSION;
+        mbOpen = tested == 0;
         if (mbOpen && ov_test_open(&mFile) != 0) {
             ov_clear(&mFile);
             mbOpen = false;
@@ -198,6 +201,9 @@ public:
         return true;
     }
 
+    // A Vorbis stream whose headers cannot be read: the other decoders' library reads them with the same
+    // codec and would fail too, and on its way out it loses a block of the codec's setup.
+    [[nodiscard]] bool IsDamaged() const { return mbDamaged; }
     [[nodiscard]] std::unique_ptr<DataSource> TakeSource() { return std::move(mpSource); }
 
     std::int64_t Read(std::span<float> samples) override {
@@ -241,6 +247,7 @@ private:
     std::unique_ptr<DataSource> mpSource;
     OggVorbis_File mFile{};
     bool mbOpen = false;
+    bool mbDamaged = false;
     bool mbEnded = false;
 };
 
@@ -284,6 +291,10 @@ std::unique_ptr<SoundDecoder> OpenSoundFile(std::unique_ptr<DataSource> source) 
         if (vorbis->OpenStream()) {
             if (HasPlayableFormat(vorbis->GetFormat())) return vorbis;
             tSoundError = kUnplayableFormat;
+            return nullptr;
+        }
+        if (vorbis->IsDamaged()) {
+            tSoundError = "The sound is a Vorbis stream whose headers are damaged.";
             return nullptr;
         }
         source = vorbis->TakeSource();

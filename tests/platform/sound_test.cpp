@@ -165,6 +165,25 @@ TEST(SoundFiles, DamagedDataOpenNothing) {
     EXPECT_FALSE(OpenBytes(std::vector<std::uint8_t>(500, 0x5A)));
     EXPECT_STRNE(GetSoundError(), "");
     EXPECT_FALSE(OpenSoundFile(nullptr));
+
+    // A Vorbis stream whose identification header gives a version of the codec that no stream has, its page's
+    // sum made again: refused, and, as the leak checker sees, without a block of the codec's setup lost on
+    // the way.
+    std::vector<std::uint8_t> ogg = EncodeSoundFile(MakeTone(440.0, 0.5, 8000), 1, 8000, SoundFileKind::eOgg);
+    const std::size_t packet = 27 + std::size_t{ogg[26]};
+    ASSERT_EQ(std::string_view(reinterpret_cast<const char*>(&ogg[packet]), 7), "\x01vorbis");
+    ogg[packet + 7] = 1;
+    std::size_t page = packet;
+    for (std::size_t segment = 0; segment < ogg[26]; ++segment) page += ogg[27 + segment];
+    std::fill_n(ogg.begin() + 22, 4, 0);
+    std::uint32_t sum = 0;
+    for (std::size_t i = 0; i < page; ++i) {
+        sum ^= std::uint32_t{ogg[i]} << 24;
+        for (int bit = 0; bit < 8; ++bit) sum = sum & 0x80000000u ? (sum << 1) ^ 0x04C11DB7u : sum << 1;
+    }
+    for (int i = 0; i < 4; ++i) ogg[22 + i] = static_cast<std::uint8_t>(sum >> (8 * i));
+    EXPECT_FALSE(OpenBytes(ogg));
+    EXPECT_THAT(GetSoundError(), testing::HasSubstr("Vorbis"));
 }
 
 // A sound of more channels than any layout of speakers has is refused, as one of too high a rate is: silence
