@@ -68,7 +68,19 @@ std::vector<ZipReader::Entry> ZipReader::ListEntries() {
 bool ZipReader::OpenEntry(const Entry& entry) {
     unzCloseCurrentFile(mpHandle);
     const unz64_file_pos place{entry.mPosition, entry.mNumber};
-    return unzGoToFilePos64(mpHandle, &place) == UNZ_OK && unzOpenCurrentFile(mpHandle) == UNZ_OK;
+    unz_file_info64 info;
+    if (unzGoToFilePos64(mpHandle, &place) != UNZ_OK ||
+        unzGetCurrentFileInfo64(mpHandle, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
+        return false;
+    }
+    // The library hands out the stored bytes of an enciphered entry, which it has no password for, and of
+    // one in a method that it was built without.
+    constexpr uLong kStored = 0, kEnciphered = 1;
+    if ((info.compression_method != kStored && info.compression_method != Z_DEFLATED) ||
+        (info.flag & kEnciphered) != 0) {
+        return false;
+    }
+    return unzOpenCurrentFile(mpHandle) == UNZ_OK;
 }
 
 bool ZipReader::Read(std::span<std::uint8_t> buffer) {

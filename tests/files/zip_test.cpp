@@ -161,5 +161,26 @@ TEST_F(Zip, DamageIsReportedAndNeverReadAsData) {
     GetConsole().SetEnabled(true);
 }
 
+// An entry of a method that no reader here decodes, or one that is enciphered, would give its stored bytes.
+TEST_F(Zip, AnEntryThatCannotBeDecodedIsNeverReadAsData) {
+    const Bytes zip = MakeZip({{"a.txt", std::string(1000, 'a')}});
+    const std::size_t directory = LoadBytes<std::uint32_t>(&zip[zip.size() - 22 + 16]);
+    constexpr std::size_t kFlags = 6, kMethod = 8, kCentralShift = 2;
+    constexpr std::uint16_t kBzip2 = 12, kEnciphered = 1;
+    for (const auto& [field, value] : {std::pair(kMethod, kBzip2), std::pair(kFlags, kEnciphered)}) {
+        Bytes changed = zip;
+        for (const std::size_t at : {field, directory + kCentralShift + field})
+            StoreBytes(&changed[at], static_cast<std::uint16_t>(LoadBytes<std::uint16_t>(&zip[at]) | value));
+        mGame.Write("a.zip", changed);
+        DirectoryWin32 folder(mGame.GetEnginePath(), false);
+        mFiles.AddDirectory(folder);
+        folder.ScanArchives();
+        const FilePtr file = mFiles.OpenFile("a.txt", kFileModeRead);
+        Bytes first(1);
+        EXPECT_EQ(file ? file->Read(first) : 0, 0) << field;
+        EXPECT_EQ(Read("a.txt"), "(none)") << field;
+    }
+}
+
 }  // namespace
 }  // namespace kestrune
