@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "files/archive_format.h"
+#include "platform/zip_reader.h"
 #include "support/console_capture.h"
 #include "support/game_folder.h"
 #include "support/zip_tool.h"
@@ -138,6 +139,30 @@ TEST_F(Zip, EightEntriesReadAndSeekIndependently) {
     }
     files.pop_back();
     EXPECT_TRUE(mFiles.OpenFile("0", kFileModeRead));
+}
+
+// The zip library reads a header a few bytes at a time, and a zip file of seventy thousand entries took eight
+// seconds to mount, reading its directory in a hundred calls to the file for each entry.
+TEST_F(Zip, HeadersAreReadInFewCalls) {
+    ZipEntries entries;
+    for (int i = 0; i < 1000; ++i) entries.emplace_back(fmt::format("{:04}.txt", i), String(i));
+    const Bytes zip = MakeZip(entries);
+    int reads = 0;
+    platform::ZipReader reader(
+        [&](std::uint64_t position, std::span<std::uint8_t> buffer) {
+            ++reads;
+            return CopyBytes(buffer, std::span(zip).subspan(position));
+        },
+        zip.size());
+    const std::vector<platform::ZipReader::Entry> listed = reader.ListEntries();
+    ASSERT_EQ(listed.size(), entries.size());
+    EXPECT_LT(reads, 20);
+
+    reads = 0;
+    Bytes content(3);
+    ASSERT_TRUE(reader.OpenEntry(listed.back()) && reader.Read(content));
+    EXPECT_EQ(AsText(content), "999");
+    EXPECT_LE(reads, 3);
 }
 
 TEST_F(Zip, DamageIsReportedAndNeverReadAsData) {
