@@ -2,6 +2,8 @@
 
 #include <minizip/unzip.h>
 
+#include <algorithm>
+
 namespace kestrune::platform {
 
 struct ZipReader::Callbacks {
@@ -17,8 +19,7 @@ struct ZipReader::Callbacks {
     static uLong Read(void* opaque, void* /*stream*/, void* buffer, uLong size) {
         ZipReader& reader = Of(opaque);
         if (reader.mFilePosition >= reader.mFileSize) return 0;
-        const std::size_t count =
-            reader.mRead(reader.mFilePosition, {static_cast<std::uint8_t*>(buffer), size});
+        const std::size_t count = reader.ReadThroughCache({static_cast<std::uint8_t*>(buffer), size});
         reader.mFilePosition += count;
         return count;
     }
@@ -41,6 +42,23 @@ ZipReader::ZipReader(ReadAt read, std::uint64_t fileSize) : mRead(std::move(read
                                   .zerror_file = Callbacks::HasError,
                                   .opaque = this};
     mpHandle = unzOpen2_64("", &callbacks);
+}
+
+std::size_t ZipReader::ReadThroughCache(std::span<std::uint8_t> buffer) {
+    const auto isCached = [&] {
+        return mFilePosition >= mCacheStart && mFilePosition + buffer.size() <= mCacheStart + mCache.size();
+    };
+    if (buffer.size() >= kCacheStep) return mRead(mFilePosition, buffer);
+    if (!isCached()) {
+        mCacheStart = mFilePosition - mFilePosition % kCacheStep;
+        mCache.resize(2 * kCacheStep);
+        mCache.resize(mRead(mCacheStart, mCache));
+        // A window that fails, as in a damaged inner zip file, may still hold the bytes asked for.
+        if (!isCached()) return mRead(mFilePosition, buffer);
+    }
+    std::copy_n(mCache.begin() + static_cast<std::ptrdiff_t>(mFilePosition - mCacheStart), buffer.size(),
+                buffer.begin());
+    return buffer.size();
 }
 
 ZipReader::~ZipReader() {
@@ -68,7 +86,19 @@ std::vector<ZipReader::Entry> ZipReader::ListEntries() {
 bool ZipReader::OpenEntry(const Entry& entry) {
     unzCloseCurrentFile(mpHandle);
     const unz64_file_pos place{entry.mPosition, entry.mNumber};
-    return unzGoToFilePos64(mpHandle, &place) == UNZ_OK && unzOpenCurrentFile(mpHandle) == UNZ_OK;
+    unz_file_info64 info;
+    if (unzGoToFilePos64(mpHandle, &place) != UNZ_OK ||
+        unzGetCurrentFileInfo64(mpHandle, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
+        return false;
+    }
+    // The library hands out the stored bytes of an enciphered entry, which it has no password for, and of
+    // one in a method that it was built without.
+    constexpr uLong kStored = 0, kEnciphered = 1;
+    if ((info.compression_method != kStored && info.compression_method != Z_DEFLATED) ||
+        (info.flag & kEnciphered) != 0) {
+        return false;
+    }
+    return unzOpenCurrentFile(mpHandle) == UNZ_OK;
 }
 
 bool ZipReader::Read(std::span<std::uint8_t> buffer) {

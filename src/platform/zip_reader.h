@@ -47,9 +47,17 @@ public:
 private:
     struct Callbacks;
 
+    // The library reads a header a few bytes at a time, so a read of less than a step is served from a window
+    // of two steps that begins at a whole step. It looks for the directory in steps back from the end.
+    static constexpr std::size_t kCacheStep = 16384;
+
+    std::size_t ReadThroughCache(std::span<std::uint8_t> buffer);
+
     ReadAt mRead;
     std::uint64_t mFileSize;
     std::uint64_t mFilePosition = 0;
+    std::vector<std::uint8_t> mCache;
+    std::uint64_t mCacheStart = 0;
     void* mpHandle = nullptr;
 };
 

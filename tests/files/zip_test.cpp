@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "files/archive_format.h"
+#include "platform/zip_reader.h"
 #include "support/console_capture.h"
 #include "support/game_folder.h"
 #include "support/zip_tool.h"
@@ -140,6 +141,30 @@ TEST_F(Zip, EightEntriesReadAndSeekIndependently) {
     EXPECT_TRUE(mFiles.OpenFile("0", kFileModeRead));
 }
 
+// The zip library reads a header a few bytes at a time, and a zip file of seventy thousand entries took eight
+// seconds to mount, reading its directory in a hundred calls to the file for each entry.
+TEST_F(Zip, HeadersAreReadInFewCalls) {
+    ZipEntries entries;
+    for (int i = 0; i < 1000; ++i) entries.emplace_back(fmt::format("{:04}.txt", i), String(i));
+    const Bytes zip = MakeZip(entries);
+    int reads = 0;
+    platform::ZipReader reader(
+        [&](std::uint64_t position, std::span<std::uint8_t> buffer) {
+            ++reads;
+            return CopyBytes(buffer, std::span(zip).subspan(position));
+        },
+        zip.size());
+    const std::vector<platform::ZipReader::Entry> listed = reader.ListEntries();
+    ASSERT_EQ(listed.size(), entries.size());
+    EXPECT_LT(reads, 20);
+
+    reads = 0;
+    Bytes content(3);
+    ASSERT_TRUE(reader.OpenEntry(listed.back()) && reader.Read(content));
+    EXPECT_EQ(AsText(content), "999");
+    EXPECT_LE(reads, 3);
+}
+
 TEST_F(Zip, DamageIsReportedAndNeverReadAsData) {
     const std::string content = "some text, some text, some more text";
     const Bytes whole = MakeZip({{"a.txt", content}});
@@ -159,6 +184,27 @@ TEST_F(Zip, DamageIsReportedAndNeverReadAsData) {
         EXPECT_THAT(Read("a.txt"), testing::AnyOf(content, "(none)")) << at;
     }
     GetConsole().SetEnabled(true);
+}
+
+// An entry of a method that no reader here decodes, or one that is enciphered, would give its stored bytes.
+TEST_F(Zip, AnEntryThatCannotBeDecodedIsNeverReadAsData) {
+    const Bytes zip = MakeZip({{"a.txt", std::string(1000, 'a')}});
+    const std::size_t directory = LoadBytes<std::uint32_t>(&zip[zip.size() - 22 + 16]);
+    constexpr std::size_t kFlags = 6, kMethod = 8, kCentralShift = 2;
+    constexpr std::uint16_t kBzip2 = 12, kEnciphered = 1;
+    for (const auto& [field, value] : {std::pair(kMethod, kBzip2), std::pair(kFlags, kEnciphered)}) {
+        Bytes changed = zip;
+        for (const std::size_t at : {field, directory + kCentralShift + field})
+            StoreBytes(&changed[at], static_cast<std::uint16_t>(LoadBytes<std::uint16_t>(&zip[at]) | value));
+        mGame.Write("a.zip", changed);
+        DirectoryWin32 folder(mGame.GetEnginePath(), false);
+        mFiles.AddDirectory(folder);
+        folder.ScanArchives();
+        const FilePtr file = mFiles.OpenFile("a.txt", kFileModeRead);
+        Bytes first(1);
+        EXPECT_EQ(file ? file->Read(first) : 0, 0) << field;
+        EXPECT_EQ(Read("a.txt"), "(none)") << field;
+    }
 }
 
 }  // namespace
