@@ -157,6 +157,22 @@ TEST_F(Texts, LinesMakePagesAndTheControllerChoosesOne) {
     EXPECT_FLOAT_EQ(mpText->GetTextHeight(), 32.0f);
 }
 
+// A text whose last page ends with a line feed, or with the spaces of a wrap, has no page after it: a page of
+// nothing at the end would be the page that a text at rest, or a line at its end, shows.
+TEST_F(Texts, ABreakAtTheEndOfTheTextStartsNoEmptyPage) {
+    Set(kTextMaxLinesKey, 2);
+    Set(kTextWidthKey, 0.3f);
+    for (const auto& [text, pages] :
+         {std::pair{"a\nb\n", 1}, {"a\nb\r", 1}, {"aa bbb  ", 1}, {"a\nb\nc\nd\n", 2}}) {
+        SCOPED_TRACE(testing::PrintToString(text));
+        Set(kTextStringKey, String(text));
+        EXPECT_EQ(mpText->GetNumPages(), pages);
+        Draw();
+        // The first line of the last page: one letter from x 396, or two from 392.
+        EXPECT_EQ(ReadPixel(397, 217), (Texel{255, 255, 255, 255}));
+    }
+}
+
 // After a wrap at a hyphen the next line is measured from the character after it, and the hyphen is not
 // drawn.
 TEST_F(Texts, AWrapAtAHyphenCentresTheNextLineOnItsOwnCharacters) {

@@ -128,8 +128,10 @@ void RenderObject_Text::BuildPages() {
     const bool wrap = mTextFlags & kWrap;
     int lines = 0;
     float width = 0.0f;
+    // A page full at the end of the text starts no page after it, which would hold nothing and be shown at
+    // rest.
     const auto countLine = [&](int next) {
-        if (++lines == mMaxLinesToDisplay) {
+        if (++lines == mMaxLinesToDisplay && next < Length(mText)) {
             mPageStarts.Append(next);
             lines = 0;
         }
