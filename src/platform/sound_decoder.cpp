@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string>
 
 namespace kestrune::platform {
@@ -43,6 +44,20 @@ sf_count_t SourceTell(void* source) {
 }
 
 SF_VIRTUAL_IO gSourceIo{SourceLength, SourceSeek, SourceRead, RefuseWrite, SourceTell};
+
+// Whether the data begin with an Ogg page whose first packet opens with the identification header of Vorbis,
+// as the other decoders' library tells a Vorbis file by.
+bool BeginsWithVorbisHeader(DataSource& source) {
+    std::array<std::uint8_t, 27 + 255 + 7> head{};
+    std::int64_t read = 0;
+    if (!source.Seek(0)) return false;
+    for (std::int64_t moved = 1; read < std::ssize(head) && moved > 0; read += moved)
+        moved =
+            std::max<std::int64_t>(0, source.Read(std::span(head).subspan(static_cast<std::size_t>(read))));
+    const std::int64_t packet = 27 + std::int64_t{head[26]};
+    return read >= packet + 7 && std::memcmp(head.data(), "OggS", 4) == 0 &&
+           std::memcmp(&head[static_cast<std::size_t>(packet)], "\x01vorbis", 7) == 0;
+}
 
 // Null when the data cannot be read. The info gives the format of raw samples, and then that of the file.
 SNDFILE* OpenFile(DataSource& source, SF_INFO& info) {
@@ -160,8 +175,8 @@ public:
         if (mbOpen) ov_clear(&mFile);
     }
 
-    // False, with the source at its start again, when the data are no Vorbis stream, or one whose headers are
-    // damaged (IsDamaged).
+    // False, with the source at its start again, when the data are no Vorbis stream, or a damaged one
+    // (IsDamaged).
     bool OpenStream() {
         static constexpr ov_callbacks kCallbacks{
             [](void* buffer, std::size_t size, std::size_t count, void* source) -> std::size_t {
@@ -180,13 +195,13 @@ public:
             nullptr,
             [](void* source) { return static_cast<long>(static_cast<DataSource*>(source)->Tell()); }};
         const int tested = ov_test_callbacks(mpSource.get(), &mFile, nullptr, 0, kCallbacks);
-        mbDamaged = tested == OV_EBADHEADER || tested == OV_EVERSION;
         mbOpen = tested == 0;
         if (mbOpen && ov_test_open(&mFile) != 0) {
             ov_clear(&mFile);
             mbOpen = false;
         }
         if (!mbOpen) {
+            mbDamaged = tested == OV_EBADHEADER || tested == OV_EVERSION || BeginsWithVorbisHeader(*mpSource);
             mpSource->Seek(0);
             return false;
         }
@@ -201,8 +216,9 @@ public:
         return true;
     }
 
-    // A Vorbis stream whose headers cannot be read: the other decoders' library reads them with the same
-    // codec and would fail too, and on its way out it loses a block of the codec's setup.
+    // A Vorbis stream that cannot be read, by its headers or by its first packet: the other decoders' library
+    // reads it with the same codec and would fail too, and on its way out it loses a block of the codec's
+    // setup.
     [[nodiscard]] bool IsDamaged() const { return mbDamaged; }
     [[nodiscard]] std::unique_ptr<DataSource> TakeSource() { return std::move(mpSource); }
 
@@ -294,7 +310,7 @@ std::unique_ptr<SoundDecoder> OpenSoundFile(std::unique_ptr<DataSource> source) 
             return nullptr;
         }
         if (vorbis->IsDamaged()) {
-            tSoundError = "The sound is a Vorbis stream whose headers are damaged.";
+            tSoundError = "The sound is a damaged Vorbis stream.";
             return nullptr;
         }
         source = vorbis->TakeSource();

@@ -172,6 +172,7 @@ TEST(SoundFiles, DamagedDataOpenNothing) {
     std::vector<std::uint8_t> ogg = EncodeSoundFile(MakeTone(440.0, 0.5, 8000), 1, 8000, SoundFileKind::eOgg);
     const std::size_t packet = 27 + std::size_t{ogg[26]};
     ASSERT_EQ(std::string_view(reinterpret_cast<const char*>(&ogg[packet]), 7), "\x01vorbis");
+    const std::vector<std::uint8_t> whole = ogg;
     ogg[packet + 7] = 1;
     std::size_t page = packet;
     for (std::size_t segment = 0; segment < ogg[26]; ++segment) page += ogg[27 + segment];
@@ -184,6 +185,13 @@ TEST(SoundFiles, DamagedDataOpenNothing) {
     for (int i = 0; i < 4; ++i) ogg[22 + i] = static_cast<std::uint8_t>(sum >> (8 * i));
     EXPECT_FALSE(OpenBytes(ogg));
     EXPECT_THAT(GetSoundError(), testing::HasSubstr("Vorbis"));
+
+    // The same, whole, cut behind its first page or inside its other headers, which the codec's library takes
+    // for no Vorbis stream at all.
+    for (const std::size_t end : {page, page + 40, page + 300}) {
+        EXPECT_FALSE(OpenBytes({whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(end)})) << end;
+        EXPECT_THAT(GetSoundError(), testing::HasSubstr("Vorbis")) << end;
+    }
 }
 
 // A sound of more channels than any layout of speakers has is refused, as one of too high a rate is: silence
