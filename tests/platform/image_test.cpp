@@ -308,6 +308,68 @@ TEST(ImageFiles, ATgaColourMapKeepsTheAlphaOfEachEntry) {
     }
 }
 
+// A TGA stored from the right to the left, of any kind, and a grey one of 16 bits, a grey and an alpha byte
+// in each pixel, plainly or in runs: read as their texels lie, 2 x 2 here, the rows from the top.
+TEST(ImageFiles, TgasFromTheRightAndGreyWithAlphaGiveTheirTexels) {
+    using Texels = std::array<std::array<std::uint8_t, 4>, 4>;  // Blue, green, red and alpha.
+    struct Case {
+        const char* mName;
+        std::array<std::uint8_t, 3> mKind;  // Image type, bits and descriptor.
+        std::vector<std::uint8_t> mPixels;
+        PixelFormat mFileFormat;
+        Texels mTexels;
+    };
+    constexpr Texels kColours = {{{1, 2, 3, 255}, {4, 5, 6, 255}, {7, 8, 9, 255}, {10, 11, 12, 255}}};
+    constexpr Texels kGreys = {{{10, 10, 10, 255}, {20, 20, 20, 255}, {30, 30, 30, 255}, {40, 40, 40, 255}}};
+    const Case cases[] = {
+        {"colour, right to left",
+         {2, 24, 0x30},
+         {4, 5, 6, 1, 2, 3, 10, 11, 12, 7, 8, 9},
+         PixelFormat::eR8G8B8,
+         kColours},
+        {"colour with alpha in runs, right to left from the bottom",
+         {10, 32, 0x18},
+         {0x80 | 1, 9, 9, 9, 90, 0x01, 4, 5, 6, 40, 1, 2, 3, 10},
+         PixelFormat::eA8R8G8B8,
+         Texels{{{1, 2, 3, 10}, {4, 5, 6, 40}, {9, 9, 9, 90}, {9, 9, 9, 90}}}},
+        {"grey, right to left", {3, 8, 0x30}, {20, 10, 40, 30}, PixelFormat::eR8G8B8, kGreys},
+        {"grey with alpha",
+         {3, 16, 0x28},
+         {10, 0, 20, 100, 30, 200, 40, 255},
+         PixelFormat::eA8R8G8B8,
+         Texels{{{10, 10, 10, 0}, {20, 20, 20, 100}, {30, 30, 30, 200}, {40, 40, 40, 255}}}},
+        {"grey with alpha in runs, right to left from the bottom",
+         {11, 16, 0x18},
+         {0x01, 40, 255, 30, 200, 0x80 | 1, 10, 50},
+         PixelFormat::eA8R8G8B8,
+         Texels{{{10, 10, 10, 50}, {10, 10, 10, 50}, {30, 30, 30, 200}, {40, 40, 40, 255}}}},
+        {"grey of 16 bits without alpha",
+         {3, 16, 0x20},
+         {10, 0, 20, 0, 30, 0, 40, 0},
+         PixelFormat::eR8G8B8,
+         kGreys},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.mName);
+        const auto [type, bits, descriptor] = test.mKind;
+        std::vector<std::uint8_t> file = {0, 0, type, 0, 0, 0, 0, 0,    0,
+                                          0, 0, 0,    2, 0, 2, 0, bits, descriptor};
+        file.insert(file.end(), test.mPixels.begin(), test.mPixels.end());
+        const std::optional<LoadedImage> back = DecodeImageFile(file, ImageFileType::eTga);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->mFileFormat, test.mFileFormat);
+        const std::vector<std::uint8_t> texels =
+            DecodeLevel(back->mImage.GetLevel(0), back->mImage.GetFormat());
+        for (std::size_t at = 0; at < 4; ++at)
+            EXPECT_TRUE(std::equal(test.mTexels[at].begin(), test.mTexels[at].end(), texels.begin() + at * 4))
+                << at;
+    }
+    // A head that claims the most pixels over two and half of one is refused at once.
+    const std::vector<std::uint8_t> claimed = {0,    0,    3,    0,    0,  0,    0,  0,  0,  0,  0, 0,
+                                               0xFF, 0xFF, 0xFF, 0xFF, 16, 0x28, 10, 20, 30, 40, 50};
+    EXPECT_FALSE(DecodeImageFile(claimed, ImageFileType::eTga));
+}
+
 // A CMYK JPEG of a red texel and one of half black, as its writers store them, each ink inverted under the
 // Adobe marker: read as light, opaque. Without the marker the inks are stored as they are: full black here.
 TEST(ImageFiles, ACmykJpegGivesTheColoursOfItsInks) {
