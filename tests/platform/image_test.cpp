@@ -190,6 +190,35 @@ TEST(Dds, OneLevelOrTheChainComeBackAndDamageIsRefused) {
     EXPECT_FALSE(ReadDdsInfo(odd));
 }
 
+// A volume is read as its first slice, each level of it from its own first slice, where the levels hold fewer
+// slices the smaller they are; a cube map as its first face, whose levels come before the other faces. The
+// lower levels of a volume were read from the slices of the top one.
+TEST(Dds, AVolumeOrACubeMapGivesItsFirstSliceOrFaceAtEveryLevel) {
+    for (const bool volume : {true, false}) {
+        SCOPED_TRACE(volume ? "volume" : "cube map");
+        std::vector<std::uint8_t> file = WriteDds(*Image::Create(PixelFormat::eL8, 4, 4, 3), true);
+        file.resize(128);
+        const auto setWord = [&](int word, std::uint32_t value) { std::memcpy(&file[word * 4], &value, 4); };
+        // Four slices at the top, two below it and one at the bottom; six faces of their whole chains.
+        setWord(2, volume ? 0x80100F | 0x20000 : 0x2100F);
+        setWord(6, volume ? 4 : 0);
+        setWord(28, volume ? 0x200000 : 0xFE00);
+        const std::vector<int> counts = volume ? std::vector{4, 2, 1} : std::vector{1, 1, 1};
+        for (int face = 0; face < (volume ? 1 : 6); ++face)
+            for (int level = 0; level < 3; ++level)
+                for (int slice = 0; slice < counts[level]; ++slice)
+                    file.insert(file.end(), std::size_t(16 >> (2 * level)),
+                                std::uint8_t(100 * face + 10 * level + slice));
+        const std::optional<Image> back = ReadDds(file);
+        ASSERT_TRUE(back);
+        ASSERT_EQ(back->GetLevelCount(), 3);
+        for (int level = 0; level < 3; ++level)
+            EXPECT_THAT(back->GetLevel(level).mBytes, Each(std::uint8_t(10 * level))) << level;
+        file.pop_back();
+        EXPECT_EQ(ReadDds(file).has_value(), !volume);
+    }
+}
+
 // A head that claims the largest image, and the chain below it, over a file of a few bytes.
 TEST(Dds, AFileThatLacksItsLevelsMakesNoRoomForThem) {
     for (const int levels : {1, 15}) {
