@@ -38,6 +38,10 @@ namespace Caps {
 enum : std::uint32_t { kComplex = 0x8, kTexture = 0x1000, kMipMap = 0x400000 };
 }
 
+namespace Caps2 {
+enum : std::uint32_t { kVolume = 0x200000 };
+}
+
 struct PixelLayout {
     PixelFormat mFormat;
     std::uint32_t mFlags, mBitCount, mRed, mGreen, mBlue, mAlpha;
@@ -84,6 +88,7 @@ enum Word {
     kBlueMask,
     kAlphaMask,
     kCaps,
+    kCaps2,
     kWordCount = 31
 };
 
@@ -99,11 +104,21 @@ std::size_t LevelSize(PixelFormat format, int width, int height) {
     return std::size_t(GetPitch(format, width)) * GetRowCount(format, height);
 }
 
-// The bytes of every level that the head declares.
-std::uint64_t StoredSize(const ImageInfo& info) {
+// The slices of a volume's top level, each of its levels holding half as many as the one above; 1 for any
+// other file. A volume is read as its first slice, as a cube map is read as its first face, whose levels
+// come before those of the other faces.
+std::uint32_t SliceCount(std::span<const std::uint8_t> file) {
+    return ReadWord(file, kCaps2) & Caps2::kVolume
+               ? std::clamp<std::uint32_t>(ReadWord(file, kDepth), 1, Image::kMaxSize)
+               : 1;
+}
+
+// The bytes of every level that the head declares, with all of their slices.
+std::uint64_t StoredSize(const ImageInfo& info, std::uint32_t slices) {
     std::uint64_t size = 0;
     for (int i = 0; i < info.mLevelCount; ++i)
-        size += LevelSize(info.mFormat, std::max(1, info.mWidth >> i), std::max(1, info.mHeight >> i));
+        size += LevelSize(info.mFormat, std::max(1, info.mWidth >> i), std::max(1, info.mHeight >> i)) *
+                std::uint64_t{std::max(1u, slices >> i)};
     return size;
 }
 
@@ -191,8 +206,9 @@ std::optional<ImageInfo> ReadDdsInfo(std::span<const std::uint8_t> file) {
 
 std::optional<Image> ReadDds(std::span<const std::uint8_t> file) {
     const std::optional<ImageInfo> info = ReadDdsInfo(file);
+    const std::uint32_t slices = info ? SliceCount(file) : 1;
     // Every level must be in the file before room is made for them: a head alone may claim a gigabyte.
-    if (!info || file.size() - kFileHeadSize < StoredSize(*info)) return {};
+    if (!info || file.size() - kFileHeadSize < StoredSize(*info, slices)) return {};
     std::optional<Image> image = Image::Create(info->mFormat, info->mWidth, info->mHeight, info->mLevelCount);
     if (!image) return {};
     // Kept as stored: the 24-bit form is widened.
@@ -209,7 +225,7 @@ std::optional<Image> ReadDds(std::span<const std::uint8_t> file) {
         } else {
             std::memcpy(level.mBytes.data(), file.data() + at, size);
         }
-        at += size;
+        at += size * std::max(1u, slices >> i);
     }
     return image;
 }

@@ -178,20 +178,69 @@ std::optional<LoadedImage> FromCmyk(std::span<const std::uint8_t> file, SDL_Surf
     return LoadedImage{std::move(*image), PixelFormat::eR8G8B8};
 }
 
+// The parts of a TGA's head that tell how its pixels are stored.
+constexpr std::size_t kTgaHeadSize = 18;
+constexpr std::size_t kTgaType = 2, kTgaBits = 16, kTgaDescriptor = 17;
+constexpr std::uint8_t kTgaGrey = 3, kTgaGreyRunLength = 11;
+constexpr std::uint8_t kTgaAlphaBits = 0x0F, kTgaRightToLeft = 0x10;
+
 // The alpha of each entry of a colour-mapped TGA's map of 32-bit entries, which the image library keeps only
 // as a colour key for the last entry below half; empty for any other file.
 std::vector<std::uint8_t> TgaMapAlphas(std::span<const std::uint8_t> file) {
-    constexpr std::size_t kHeadSize = 18;
     constexpr std::uint8_t kMapped = 1, kMappedRunLength = 9;
-    if (file.size() < kHeadSize || file[1] != 1 || (file[2] != kMapped && file[2] != kMappedRunLength) ||
-        file[7] != 32) {
+    if (file.size() < kTgaHeadSize || file[1] != 1 ||
+        (file[kTgaType] != kMapped && file[kTgaType] != kMappedRunLength) || file[7] != 32) {
         return {};
     }
-    const std::size_t map = kHeadSize + file[0], entries = LittleEndian16(file, 5);
+    const std::size_t map = kTgaHeadSize + file[0], entries = LittleEndian16(file, 5);
     if (file.size() < map + entries * 4) return {};
     std::vector<std::uint8_t> alphas(entries);
     for (std::size_t i = 0; i < entries; ++i) alphas[i] = file[map + i * 4 + 3];
     return alphas;
+}
+
+bool IsTgaGreyAndAlpha(std::span<const std::uint8_t> file) {
+    return file.size() >= kTgaHeadSize &&
+           (file[kTgaType] == kTgaGrey || file[kTgaType] == kTgaGreyRunLength) && file[kTgaBits] == 16;
+}
+
+// A grey TGA of 16 bits, a grey and an alpha byte in each pixel, which the image library does not read, as
+// the same TGA in colour: of 32 bits, grey in each colour, or of 24 when its head gives no alpha bits. Runs
+// stay runs, so the file grows at most twice; pixels missing at its end stay missing.
+std::vector<std::uint8_t> TgaGreyAndAlphaAsColour(std::span<const std::uint8_t> file) {
+    const bool alpha = (file[kTgaDescriptor] & kTgaAlphaBits) != 0;
+    const bool runs = file[kTgaType] == kTgaGreyRunLength;
+    const std::size_t map = file[1] != 0 ? std::size_t{LittleEndian16(file, 5)} * ((file[7] + 7u) / 8u) : 0;
+    const std::size_t data = std::min(file.size(), kTgaHeadSize + file[0] + map);
+    std::vector<std::uint8_t> colour(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(data));
+    colour[kTgaType] = runs ? 10 : 2;  // True colour, in runs or plainly.
+    colour[kTgaBits] = alpha ? 32 : 24;
+    colour[kTgaDescriptor] =
+        static_cast<std::uint8_t>((file[kTgaDescriptor] & ~kTgaAlphaBits) | (alpha ? 8 : 0));
+    const auto pixel = [&](std::size_t at) {
+        colour.insert(colour.end(), {file[at], file[at], file[at]});
+        if (alpha) colour.push_back(file[at + 1]);
+    };
+    const std::uint64_t pixels = std::uint64_t{LittleEndian16(file, 12)} * LittleEndian16(file, 14);
+    std::size_t at = data;
+    // Each step moves on by a byte at least, so a head that claims more pixels than the file holds ends it.
+    for (std::uint64_t done = 0; done < pixels && at + 2 <= file.size();) {
+        const std::uint8_t packet = runs ? file[at++] : 0;
+        const std::size_t count = runs ? (packet & 0x7Fu) + 1 : 1;
+        if (runs) colour.push_back(packet);
+        for (std::size_t i = 0; i < (packet & 0x80u ? 1 : count) && at + 2 <= file.size(); ++i, at += 2)
+            pixel(at);
+        done += count;
+    }
+    return colour;
+}
+
+void MirrorRows(ImageLevel& level) {
+    for (int y = 0; y < level.mHeight; ++y) {
+        std::uint8_t* row = level.GetRow(y);
+        for (int x = 0; x < level.mWidth / 2; ++x)
+            std::swap_ranges(row + x * 4, row + x * 4 + 4, row + (level.mWidth - 1 - x) * 4);
+    }
 }
 
 // A grey PNG with a transparent grey comes from the image library as pairs of grey and alpha bytes, which it
@@ -270,6 +319,19 @@ std::optional<LoadedImage> DecodeWithSdl(std::span<const std::uint8_t> file, Ima
     return LoadedImage{std::move(*image), alpha ? PixelFormat::eA8R8G8B8 : PixelFormat::eR8G8B8};
 }
 
+// A TGA stored from the right to the left, or grey of 16 bits: the image library reads neither, and so is
+// given the same file from the left, in colour, whose rows are then turned round.
+std::optional<LoadedImage> DecodeTga(std::span<const std::uint8_t> file) {
+    const bool rightToLeft = file.size() >= kTgaHeadSize && (file[kTgaDescriptor] & kTgaRightToLeft) != 0;
+    if (!rightToLeft && !IsTgaGreyAndAlpha(file)) return DecodeWithSdl(file, ImageFileType::eTga);
+    std::vector<std::uint8_t> stored =
+        IsTgaGreyAndAlpha(file) ? TgaGreyAndAlphaAsColour(file) : std::vector(file.begin(), file.end());
+    stored[kTgaDescriptor] &= static_cast<std::uint8_t>(~kTgaRightToLeft);
+    std::optional<LoadedImage> image = DecodeWithSdl(stored, ImageFileType::eTga);
+    if (image && rightToLeft) MirrorRows(image->mImage.GetLevel(0));
+    return image;
+}
+
 }  // namespace
 
 std::optional<ImageFileType> ImageFileTypeOf(std::string_view extension) {
@@ -284,6 +346,7 @@ std::optional<ImageFileType> ImageFileTypeOf(std::string_view extension) {
 }
 
 std::optional<LoadedImage> DecodeImageFile(std::span<const std::uint8_t> file, ImageFileType type) {
+    if (type == ImageFileType::eTga) return DecodeTga(file);
     if (type != ImageFileType::eDds) return DecodeWithSdl(file, type);
     std::optional<Image> image = ReadDds(file);
     if (!image) return {};

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <optional>
 #include <string>
 
 namespace kestrune::platform {
@@ -44,6 +46,118 @@ sf_count_t SourceTell(void* source) {
 
 SF_VIRTUAL_IO gSourceIo{SourceLength, SourceSeek, SourceRead, RefuseWrite, SourceTell};
 
+// Whether the data begin with an Ogg page whose first packet opens with the identification header of Vorbis,
+// as the other decoders' library tells a Vorbis file by.
+bool BeginsWithVorbisHeader(DataSource& source) {
+    std::array<std::uint8_t, 27 + 255 + 7> head{};
+    std::int64_t read = 0;
+    if (!source.Seek(0)) return false;
+    for (std::int64_t moved = 1; read < std::ssize(head) && moved > 0; read += moved)
+        moved =
+            std::max<std::int64_t>(0, source.Read(std::span(head).subspan(static_cast<std::size_t>(read))));
+    const std::int64_t packet = 27 + std::int64_t{head[26]};
+    return read >= packet + 7 && std::memcmp(head.data(), "OggS", 4) == 0 &&
+           std::memcmp(&head[static_cast<std::size_t>(packet)], "\x01vorbis", 7) == 0;
+}
+
+// The sounds of more than two channels are given with their speakers in the order of WAV, which the mixer
+// folds onto the two sides: front left and right, centre, low frequencies, back left and right, then side
+// left and right; with 7, a back centre before the sides. An order gives the stored channel of each of those.
+using ChannelOrder = std::array<int, kMaxChannels>;
+
+// Where Vorbis keeps each speaker of the order of WAV: the centre second, and the low frequencies last. Opus
+// files of more than two channels keep them so too.
+constexpr std::array<ChannelOrder, kMaxChannels + 1> kVorbisOrder = {{
+    {},
+    {0},
+    {0, 1},
+    {0, 2, 1},
+    {0, 1, 2, 3},
+    {0, 2, 1, 3, 4},
+    {0, 2, 1, 5, 3, 4},
+    {0, 2, 1, 6, 5, 3, 4},
+    {0, 2, 1, 7, 5, 6, 3, 4},
+}};
+
+// The order of a file of 3 channels or more that names the speaker of each, as AIFF and CAF files may and
+// WAV files of the extensible kind do; nothing when it names none, or speakers other than those of WAV's
+// layout of as many channels. A side speaker stands for a back one, as the fold puts both on their side
+// alike.
+std::optional<ChannelOrder> OrderOfSpeakers(SNDFILE* file, int channels) {
+    enum Place {
+        kFrontLeft,
+        kFrontRight,
+        kCentre,
+        kLowFrequencies,
+        kBackLeft,
+        kBackRight,
+        kBackCentre,
+        kOther
+    };
+    constexpr Place L = kFrontLeft, R = kFrontRight, C = kCentre, F = kLowFrequencies, BL = kBackLeft,
+                    BR = kBackRight, BC = kBackCentre;
+    constexpr std::array<std::array<Place, kMaxChannels>, kMaxChannels + 1> kLayouts = {{
+        {},
+        {},
+        {},
+        {L, R, C},
+        {L, R, BL, BR},
+        {L, R, C, BL, BR},
+        {L, R, C, F, BL, BR},
+        {L, R, C, F, BC, BL, BR},
+        {L, R, C, F, BL, BR, BL, BR},
+    }};
+    const auto placeOf = [](int speaker) {
+        switch (speaker) {
+        case SF_CHANNEL_MAP_LEFT:
+        case SF_CHANNEL_MAP_FRONT_LEFT:
+            return kFrontLeft;
+        case SF_CHANNEL_MAP_RIGHT:
+        case SF_CHANNEL_MAP_FRONT_RIGHT:
+            return kFrontRight;
+        case SF_CHANNEL_MAP_CENTER:
+        case SF_CHANNEL_MAP_FRONT_CENTER:
+            return kCentre;
+        case SF_CHANNEL_MAP_LFE:
+            return kLowFrequencies;
+        case SF_CHANNEL_MAP_REAR_LEFT:
+        case SF_CHANNEL_MAP_SIDE_LEFT:
+            return kBackLeft;
+        case SF_CHANNEL_MAP_REAR_RIGHT:
+        case SF_CHANNEL_MAP_SIDE_RIGHT:
+            return kBackRight;
+        case SF_CHANNEL_MAP_REAR_CENTER:
+            return kBackCentre;
+        default:
+            return kOther;
+        }
+    };
+    std::array<int, kMaxChannels> speakers{};
+    if (sf_command(file, SFC_GET_CHANNEL_MAP_INFO, speakers.data(), channels * int{sizeof(int)}) != SF_TRUE)
+        return std::nullopt;
+    ChannelOrder order{};
+    std::array<bool, kMaxChannels> taken{};
+    for (int place = 0; place < channels; ++place) {
+        int stored = 0;
+        while (stored < channels && (taken[stored] || placeOf(speakers[stored]) != kLayouts[channels][place]))
+            ++stored;
+        if (stored == channels) return std::nullopt;
+        taken[stored] = true;
+        order[place] = stored;
+    }
+    for (int place = 0; place < channels; ++place) {
+        if (order[place] != place) return order;
+    }
+    return std::nullopt;
+}
+
+// The order of a sound of more than two channels as the file keeps them; nothing for WAV's own.
+std::optional<ChannelOrder> OrderOf(SNDFILE* file, const SF_INFO& info) {
+    if (info.channels < 3 || info.channels > kMaxChannels) return std::nullopt;
+    if ((info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_OPUS) return kVorbisOrder[info.channels];
+    return OrderOfSpeakers(file, info.channels);
+}
+
 // Null when the data cannot be read. The info gives the format of raw samples, and then that of the file.
 SNDFILE* OpenFile(DataSource& source, SF_INFO& info) {
     SNDFILE* file = sf_open_virtual(&gSourceIo, SFM_READ, &info, &source);
@@ -59,6 +173,7 @@ public:
         : mpSource(std::move(source)),
           mpFile(file),
           mAsked(asked),
+          mOrder(OrderOf(file, info)),
           mbSeeksAhead((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG) {
         mFormat = {info.channels, info.samplerate, info.frames};
     }
@@ -88,8 +203,19 @@ public:
     }
 
     std::int64_t Read(std::span<float> samples) override {
-        const sf_count_t frames = static_cast<sf_count_t>(samples.size()) / mFormat.mChannels;
-        return frames > 0 ? sf_readf_float(mpFile, samples.data(), frames) : 0;
+        const int channels = mFormat.mChannels;
+        const sf_count_t frames = static_cast<sf_count_t>(samples.size()) / channels;
+        const sf_count_t read = frames > 0 ? sf_readf_float(mpFile, samples.data(), frames) : 0;
+        for (sf_count_t i = 0; mOrder && i < read; ++i) {
+            const std::span frame =
+                samples.subspan(static_cast<std::size_t>(i * channels), static_cast<std::size_t>(channels));
+            std::array<float, kMaxChannels> stored{};
+            std::ranges::copy(frame, stored.begin());
+            for (int channel = 0; channel < channels; ++channel)
+                frame[static_cast<std::size_t>(channel)] =
+                    stored[static_cast<std::size_t>((*mOrder)[channel])];
+        }
+        return read;
     }
 
     bool Seek(std::int64_t frame) override {
@@ -130,8 +256,9 @@ private:
 
     std::unique_ptr<DataSource> mpSource;
     SNDFILE* mpFile;
-    SF_INFO mAsked;     // What the file was opened with.
-    bool mbSeeksAhead;  // Seeks before the frame, and decodes up to it.
+    SF_INFO mAsked;                      // What the file was opened with.
+    std::optional<ChannelOrder> mOrder;  // Of a file whose speakers are not in the order of WAV.
+    bool mbSeeksAhead;                   // Seeks before the frame, and decodes up to it.
 };
 
 // Ogg Vorbis, through the codec's own library, whose seeks land on the frame asked for: those of the library
@@ -139,20 +266,6 @@ private:
 // chained file plays up to the first link whose channels or rate differ from those of the first.
 class VorbisDecoder final : public SoundDecoder {
 public:
-    // Where Vorbis keeps each speaker of the order of WAV, which its decoder gives: the centre second, and
-    // the low frequencies last.
-    static constexpr std::array<std::array<int, kMaxChannels>, kMaxChannels + 1> kWaveOrder = {{
-        {},
-        {0},
-        {0, 1},
-        {0, 2, 1},
-        {0, 1, 2, 3},
-        {0, 2, 1, 3, 4},
-        {0, 2, 1, 5, 3, 4},
-        {0, 2, 1, 6, 5, 3, 4},
-        {0, 2, 1, 7, 5, 6, 3, 4},
-    }};
-
     explicit VorbisDecoder(std::unique_ptr<DataSource> source) : mpSource(std::move(source)) {}
     VorbisDecoder(const VorbisDecoder&) = delete;
     VorbisDecoder& operator=(const VorbisDecoder&) = delete;
@@ -160,8 +273,8 @@ public:
         if (mbOpen) ov_clear(&mFile);
     }
 
-    // False, with the source at its start again, when the data are no Vorbis stream, or one whose headers are
-    // damaged (IsDamaged).
+    // False, with the source at its start again, when the data are no Vorbis stream, or a damaged one
+    // (IsDamaged).
     bool OpenStream() {
         static constexpr ov_callbacks kCallbacks{
             [](void* buffer, std::size_t size, std::size_t count, void* source) -> std::size_t {
@@ -180,13 +293,13 @@ public:
             nullptr,
             [](void* source) { return static_cast<long>(static_cast<DataSource*>(source)->Tell()); }};
         const int tested = ov_test_callbacks(mpSource.get(), &mFile, nullptr, 0, kCallbacks);
-        mbDamaged = tested == OV_EBADHEADER || tested == OV_EVERSION;
         mbOpen = tested == 0;
         if (mbOpen && ov_test_open(&mFile) != 0) {
             ov_clear(&mFile);
             mbOpen = false;
         }
         if (!mbOpen) {
+            mbDamaged = tested == OV_EBADHEADER || tested == OV_EVERSION || BeginsWithVorbisHeader(*mpSource);
             mpSource->Seek(0);
             return false;
         }
@@ -201,8 +314,9 @@ public:
         return true;
     }
 
-    // A Vorbis stream whose headers cannot be read: the other decoders' library reads them with the same
-    // codec and would fail too, and on its way out it loses a block of the codec's setup.
+    // A Vorbis stream that cannot be read, by its headers or by its first packet: the other decoders' library
+    // reads it with the same codec and would fail too, and on its way out it loses a block of the codec's
+    // setup.
     [[nodiscard]] bool IsDamaged() const { return mbDamaged; }
     [[nodiscard]] std::unique_ptr<DataSource> TakeSource() { return std::move(mpSource); }
 
@@ -221,7 +335,7 @@ public:
                 mbEnded = true;
                 break;
             }
-            const std::array<int, kMaxChannels>& order = kWaveOrder[static_cast<std::size_t>(channels)];
+            const ChannelOrder& order = kVorbisOrder[static_cast<std::size_t>(channels)];
             for (long i = 0; i < frames; ++i) {
                 for (int channel = 0; channel < channels; ++channel)
                     samples[static_cast<std::size_t>((moved + i) * channels + channel)] =
@@ -294,7 +408,7 @@ std::unique_ptr<SoundDecoder> OpenSoundFile(std::unique_ptr<DataSource> source) 
             return nullptr;
         }
         if (vorbis->IsDamaged()) {
-            tSoundError = "The sound is a Vorbis stream whose headers are damaged.";
+            tSoundError = "The sound is a damaged Vorbis stream.";
             return nullptr;
         }
         source = vorbis->TakeSource();

@@ -190,6 +190,35 @@ TEST(Dds, OneLevelOrTheChainComeBackAndDamageIsRefused) {
     EXPECT_FALSE(ReadDdsInfo(odd));
 }
 
+// A volume is read as its first slice, each level of it from its own first slice, where the levels hold fewer
+// slices the smaller they are; a cube map as its first face, whose levels come before the other faces. The
+// lower levels of a volume were read from the slices of the top one.
+TEST(Dds, AVolumeOrACubeMapGivesItsFirstSliceOrFaceAtEveryLevel) {
+    for (const bool volume : {true, false}) {
+        SCOPED_TRACE(volume ? "volume" : "cube map");
+        std::vector<std::uint8_t> file = WriteDds(*Image::Create(PixelFormat::eL8, 4, 4, 3), true);
+        file.resize(128);
+        const auto setWord = [&](int word, std::uint32_t value) { std::memcpy(&file[word * 4], &value, 4); };
+        // Four slices at the top, two below it and one at the bottom; six faces of their whole chains.
+        setWord(2, volume ? 0x80100F | 0x20000 : 0x2100F);
+        setWord(6, volume ? 4 : 0);
+        setWord(28, volume ? 0x200000 : 0xFE00);
+        const std::vector<int> counts = volume ? std::vector{4, 2, 1} : std::vector{1, 1, 1};
+        for (int face = 0; face < (volume ? 1 : 6); ++face)
+            for (int level = 0; level < 3; ++level)
+                for (int slice = 0; slice < counts[level]; ++slice)
+                    file.insert(file.end(), std::size_t(16 >> (2 * level)),
+                                std::uint8_t(100 * face + 10 * level + slice));
+        const std::optional<Image> back = ReadDds(file);
+        ASSERT_TRUE(back);
+        ASSERT_EQ(back->GetLevelCount(), 3);
+        for (int level = 0; level < 3; ++level)
+            EXPECT_THAT(back->GetLevel(level).mBytes, Each(std::uint8_t(10 * level))) << level;
+        file.pop_back();
+        EXPECT_EQ(ReadDds(file).has_value(), !volume);
+    }
+}
+
 // A head that claims the largest image, and the chain below it, over a file of a few bytes.
 TEST(Dds, AFileThatLacksItsLevelsMakesNoRoomForThem) {
     for (const int levels : {1, 15}) {
@@ -306,6 +335,68 @@ TEST(ImageFiles, ATgaColourMapKeepsTheAlphaOfEachEntry) {
                 << x;
         }
     }
+}
+
+// A TGA stored from the right to the left, of any kind, and a grey one of 16 bits, a grey and an alpha byte
+// in each pixel, plainly or in runs: read as their texels lie, 2 x 2 here, the rows from the top.
+TEST(ImageFiles, TgasFromTheRightAndGreyWithAlphaGiveTheirTexels) {
+    using Texels = std::array<std::array<std::uint8_t, 4>, 4>;  // Blue, green, red and alpha.
+    struct Case {
+        const char* mName;
+        std::array<std::uint8_t, 3> mKind;  // Image type, bits and descriptor.
+        std::vector<std::uint8_t> mPixels;
+        PixelFormat mFileFormat;
+        Texels mTexels;
+    };
+    constexpr Texels kColours = {{{1, 2, 3, 255}, {4, 5, 6, 255}, {7, 8, 9, 255}, {10, 11, 12, 255}}};
+    constexpr Texels kGreys = {{{10, 10, 10, 255}, {20, 20, 20, 255}, {30, 30, 30, 255}, {40, 40, 40, 255}}};
+    const Case cases[] = {
+        {"colour, right to left",
+         {2, 24, 0x30},
+         {4, 5, 6, 1, 2, 3, 10, 11, 12, 7, 8, 9},
+         PixelFormat::eR8G8B8,
+         kColours},
+        {"colour with alpha in runs, right to left from the bottom",
+         {10, 32, 0x18},
+         {0x80 | 1, 9, 9, 9, 90, 0x01, 4, 5, 6, 40, 1, 2, 3, 10},
+         PixelFormat::eA8R8G8B8,
+         Texels{{{1, 2, 3, 10}, {4, 5, 6, 40}, {9, 9, 9, 90}, {9, 9, 9, 90}}}},
+        {"grey, right to left", {3, 8, 0x30}, {20, 10, 40, 30}, PixelFormat::eR8G8B8, kGreys},
+        {"grey with alpha",
+         {3, 16, 0x28},
+         {10, 0, 20, 100, 30, 200, 40, 255},
+         PixelFormat::eA8R8G8B8,
+         Texels{{{10, 10, 10, 0}, {20, 20, 20, 100}, {30, 30, 30, 200}, {40, 40, 40, 255}}}},
+        {"grey with alpha in runs, right to left from the bottom",
+         {11, 16, 0x18},
+         {0x01, 40, 255, 30, 200, 0x80 | 1, 10, 50},
+         PixelFormat::eA8R8G8B8,
+         Texels{{{10, 10, 10, 50}, {10, 10, 10, 50}, {30, 30, 30, 200}, {40, 40, 40, 255}}}},
+        {"grey of 16 bits without alpha",
+         {3, 16, 0x20},
+         {10, 0, 20, 0, 30, 0, 40, 0},
+         PixelFormat::eR8G8B8,
+         kGreys},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.mName);
+        const auto [type, bits, descriptor] = test.mKind;
+        std::vector<std::uint8_t> file = {0, 0, type, 0, 0, 0, 0, 0,    0,
+                                          0, 0, 0,    2, 0, 2, 0, bits, descriptor};
+        file.insert(file.end(), test.mPixels.begin(), test.mPixels.end());
+        const std::optional<LoadedImage> back = DecodeImageFile(file, ImageFileType::eTga);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->mFileFormat, test.mFileFormat);
+        const std::vector<std::uint8_t> texels =
+            DecodeLevel(back->mImage.GetLevel(0), back->mImage.GetFormat());
+        for (std::size_t at = 0; at < 4; ++at)
+            EXPECT_TRUE(std::equal(test.mTexels[at].begin(), test.mTexels[at].end(), texels.begin() + at * 4))
+                << at;
+    }
+    // A head that claims the most pixels over two and half of one is refused at once.
+    const std::vector<std::uint8_t> claimed = {0,    0,    3,    0,    0,  0,    0,  0,  0,  0,  0, 0,
+                                               0xFF, 0xFF, 0xFF, 0xFF, 16, 0x28, 10, 20, 30, 40, 50};
+    EXPECT_FALSE(DecodeImageFile(claimed, ImageFileType::eTga));
 }
 
 // A CMYK JPEG of a red texel and one of half black, as its writers store them, each ink inverted under the

@@ -8,6 +8,9 @@
 #include <future>
 #include <string_view>
 #include <thread>
+#include <tuple>
+
+#include <sndfile.h>
 
 #include "platform/mixer.h"
 #include "platform/speex_voice.h"
@@ -172,6 +175,7 @@ TEST(SoundFiles, DamagedDataOpenNothing) {
     std::vector<std::uint8_t> ogg = EncodeSoundFile(MakeTone(440.0, 0.5, 8000), 1, 8000, SoundFileKind::eOgg);
     const std::size_t packet = 27 + std::size_t{ogg[26]};
     ASSERT_EQ(std::string_view(reinterpret_cast<const char*>(&ogg[packet]), 7), "\x01vorbis");
+    const std::vector<std::uint8_t> whole = ogg;
     ogg[packet + 7] = 1;
     std::size_t page = packet;
     for (std::size_t segment = 0; segment < ogg[26]; ++segment) page += ogg[27 + segment];
@@ -184,6 +188,13 @@ TEST(SoundFiles, DamagedDataOpenNothing) {
     for (int i = 0; i < 4; ++i) ogg[22 + i] = static_cast<std::uint8_t>(sum >> (8 * i));
     EXPECT_FALSE(OpenBytes(ogg));
     EXPECT_THAT(GetSoundError(), testing::HasSubstr("Vorbis"));
+
+    // The same, whole, cut behind its first page or inside its other headers, which the codec's library takes
+    // for no Vorbis stream at all.
+    for (const std::size_t end : {page, page + 40, page + 300}) {
+        EXPECT_FALSE(OpenBytes({whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(end)})) << end;
+        EXPECT_THAT(GetSoundError(), testing::HasSubstr("Vorbis")) << end;
+    }
 }
 
 // A sound of more channels than any layout of speakers has is refused, as one of too high a rate is: silence
@@ -263,19 +274,73 @@ TEST(MixerLevels, EveryChannelOfAMultichannelSoundIsHeard) {
         EXPECT_THAT(RootMeanSquare(out, 2, 0), FloatNear(full * c.mLeft, 0.005f));
         EXPECT_THAT(RootMeanSquare(out, 2, 1), FloatNear(full * c.mRight, 0.005f));
     }
-    // Vorbis orders its speakers otherwise: a 5.1 file's second channel is its centre.
-    std::vector<float> centre = MakeTone(440.0, 1.0, kRate, 6);
-    for (std::size_t i = 0; i < centre.size(); ++i) {
-        if (i % 6 != 1) centre[i] = 0.0f;
+    // Vorbis and Opus order their speakers otherwise: a 5.1 file's second channel is its centre. An AIFF file
+    // that names its speakers has its centre where it names it.
+    const std::array<int, 6> named = {SF_CHANNEL_MAP_LEFT,      SF_CHANNEL_MAP_RIGHT,
+                                      SF_CHANNEL_MAP_REAR_LEFT, SF_CHANNEL_MAP_REAR_RIGHT,
+                                      SF_CHANNEL_MAP_CENTER,    SF_CHANNEL_MAP_LFE};
+    for (const auto& [kind, stored, speakers] :
+         {std::tuple{SoundFileKind::eOgg, 1, std::span<const int>()},
+          std::tuple{SoundFileKind::eOpus, 1, std::span<const int>()},
+          std::tuple{SoundFileKind::eAiff, 4, std::span<const int>(named)}}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        std::vector<float> centre = MakeTone(440.0, 1.0, 48000, 6);
+        for (std::size_t i = 0; i < centre.size(); ++i) {
+            if (static_cast<int>(i % 6) != stored) centre[i] = 0.0f;
+        }
+        const std::unique_ptr<SoundDecoder> file =
+            OpenBytes(EncodeSoundFile(centre, 6, 48000, kind, speakers));
+        ASSERT_TRUE(file);
+        Mixer mixer;
+        mixer.Play(DecodeWhole(*file), {});
+        const std::vector<float> out = RenderSeconds(mixer, 0.5);
+        EXPECT_THAT(RootMeanSquare(out, 2, 0), FloatNear(0.5f / std::sqrt(2.0f) * k, 0.02f));
+        EXPECT_THAT(RootMeanSquare(out, 2, 1), FloatNear(0.5f / std::sqrt(2.0f) * k, 0.02f));
     }
-    const std::unique_ptr<SoundDecoder> ogg =
-        OpenBytes(EncodeSoundFile(centre, 6, kRate, SoundFileKind::eOgg));
-    ASSERT_TRUE(ogg);
-    Mixer mixer;
-    mixer.Play(DecodeWhole(*ogg), {});
-    const std::vector<float> out = RenderSeconds(mixer, 0.5);
-    EXPECT_THAT(RootMeanSquare(out, 2, 0), FloatNear(0.5f / std::sqrt(2.0f) * k, 0.02f));
-    EXPECT_THAT(RootMeanSquare(out, 2, 1), FloatNear(0.5f / std::sqrt(2.0f) * k, 0.02f));
+}
+
+// A file whose speakers lie in an order of its own gives them in the order of WAV, where the fold finds them:
+// an Opus file of more than two channels in the order of Vorbis, and a file that names the speaker of each
+// channel, as AIFF files may, by those names. Each stored channel has a level of its own. An AIFF file that
+// names none keeps the order it has, which its format does not fix.
+TEST(SoundFiles, MultichannelFilesGiveTheirSpeakersInTheOrderOfWav) {
+    constexpr int L = SF_CHANNEL_MAP_LEFT, R = SF_CHANNEL_MAP_RIGHT, C = SF_CHANNEL_MAP_CENTER,
+                  F = SF_CHANNEL_MAP_LFE, BL = SF_CHANNEL_MAP_REAR_LEFT, BR = SF_CHANNEL_MAP_REAR_RIGHT,
+                  BC = SF_CHANNEL_MAP_REAR_CENTER;
+    struct Case {
+        SoundFileKind mKind;
+        std::vector<int> mSpeakers;
+        std::vector<int> mStored;  // The stored channel of each speaker of WAV's order.
+    };
+    const Case cases[] = {
+        {SoundFileKind::eOpus, {}, {0, 2, 1}},
+        {SoundFileKind::eOpus, {}, {0, 1, 2, 3}},
+        {SoundFileKind::eOpus, {}, {0, 2, 1, 3, 4}},
+        {SoundFileKind::eOpus, {}, {0, 2, 1, 5, 3, 4}},
+        {SoundFileKind::eOpus, {}, {0, 2, 1, 6, 5, 3, 4}},
+        {SoundFileKind::eOpus, {}, {0, 2, 1, 7, 5, 6, 3, 4}},
+        {SoundFileKind::eAiff, {L, C, R, BL, BR}, {0, 2, 1, 3, 4}},
+        {SoundFileKind::eAiff, {L, R, BL, BR, C, F}, {0, 1, 4, 5, 2, 3}},
+        {SoundFileKind::eAiff, {L, R, C, F, BL, BR, BC}, {0, 1, 2, 3, 6, 4, 5}},
+        {SoundFileKind::eAiff, {}, {0, 1, 2, 3, 4, 5}},
+    };
+    for (const Case& test : cases) {
+        const int channels = static_cast<int>(test.mStored.size());
+        SCOPED_TRACE(testing::Message() << static_cast<int>(test.mKind) << " of " << channels);
+        std::vector<float> sound = MakeTone(80.0, 1.0, 48000, channels);
+        for (std::size_t i = 0; i < sound.size(); ++i)
+            sound[i] *= static_cast<float>(i % channels + 1) / 10.0f;
+        const std::unique_ptr<SoundDecoder> decoder =
+            OpenBytes(EncodeSoundFile(sound, channels, 48000, test.mKind, test.mSpeakers));
+        ASSERT_TRUE(decoder) << GetSoundError();
+        const std::shared_ptr<const DecodedSound> decoded = DecodeWhole(*decoder);
+        ASSERT_TRUE(decoded);
+        for (int speaker = 0; speaker < channels; ++speaker) {
+            EXPECT_THAT(RootMeanSquare(decoded->mSamples, channels, speaker) * std::sqrt(2.0f),
+                        FloatNear(0.05f * static_cast<float>(test.mStored[speaker] + 1), 0.012f))
+                << speaker;
+        }
+    }
 }
 
 // A volume that is no number silences its voice and an infinite one is as loud as a voice gets, and neither

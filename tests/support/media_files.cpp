@@ -61,6 +61,8 @@ int FormatOf(SoundFileKind kind) {
         return SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
     case SoundFileKind::eFlac:
         return SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+    case SoundFileKind::eOpus:
+        return SF_FORMAT_OGG | SF_FORMAT_OPUS;
     }
     return 0;
 }
@@ -84,7 +86,7 @@ std::vector<float> MakeTone(double frequency, double seconds, int sampleRate, in
 }
 
 std::vector<std::uint8_t> EncodeSoundFile(std::span<const float> samples, int channels, int sampleRate,
-                                          SoundFileKind kind) {
+                                          SoundFileKind kind, std::span<const int> speakers) {
     MemoryFile file;
     SF_INFO info{};
     info.channels = channels;
@@ -92,6 +94,9 @@ std::vector<std::uint8_t> EncodeSoundFile(std::span<const float> samples, int ch
     info.format = FormatOf(kind);
     SNDFILE* sound = sf_open_virtual(&gMemoryIo, SFM_WRITE, &info, &file);
     Check(sound, sf_strerror(nullptr));
+    Check(speakers.empty() || sf_command(sound, SFC_SET_CHANNEL_MAP_INFO, const_cast<int*>(speakers.data()),
+                                         static_cast<int>(speakers.size_bytes())) == SF_TRUE,
+          "The file does not keep the speakers of its channels.");
     sf_writef_float(sound, samples.data(), static_cast<sf_count_t>(samples.size()) / channels);
     sf_close(sound);
     return std::move(file.mBytes);

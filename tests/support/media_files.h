@@ -8,15 +8,17 @@
 
 namespace kestrune {
 
-enum class SoundFileKind { eWav, eAiff, eOgg, eMp3, eFlac };
+enum class SoundFileKind { eWav, eAiff, eOgg, eMp3, eFlac, eOpus };
 
 // A sine wave of that many seconds, interleaved, the same on every channel.
 [[nodiscard]] std::vector<float> MakeTone(double frequency, double seconds, int sampleRate, int channels = 1,
                                           float amplitude = 0.5f);
 
-// The whole file, in memory.
+// The whole file, in memory; with the speaker of each channel (the sound file library's channel map) stored
+// in it when they are given.
 [[nodiscard]] std::vector<std::uint8_t> EncodeSoundFile(std::span<const float> samples, int channels,
-                                                        int sampleRate, SoundFileKind kind);
+                                                        int sampleRate, SoundFileKind kind,
+                                                        std::span<const int> speakers = {});
 
 // Speech-codec packets of `packetFrames` codec frames each, for a mono tone; and the samples per packet.
 struct VoicePackets {
