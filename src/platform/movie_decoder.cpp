@@ -1,5 +1,7 @@
 #include "platform/movie_decoder.h"
 
+#include <cstring>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -46,6 +48,7 @@ struct MovieDecoder::State {
     ~State() {
         sws_freeContext(mpScaler);
         av_packet_free(&mpPacket);
+        av_frame_free(&mpPicture);
         av_frame_free(&mpFrame);
         avcodec_free_context(&mpCodec);
         avformat_close_input(&mpFormat);
@@ -84,8 +87,9 @@ struct MovieDecoder::State {
         if (mpCodec->width <= 0 || mpCodec->height <= 0) return Fail("The video has no size.");
 
         mpFrame = av_frame_alloc();
+        mpPicture = av_frame_alloc();
         mpPacket = av_packet_alloc();
-        if (!mpFrame || !mpPacket) return Fail("Out of memory.");
+        if (!mpFrame || !mpPicture || !mpPacket) return Fail("Out of memory.");
         mTimeBase = av_q2d(stream.time_base);
         mFrameRate = av_q2d(av_guess_frame_rate(mpFormat, mpFormat->streams[mStream], nullptr));
         mDuration = stream.duration != AV_NOPTS_VALUE ? stream.duration * mTimeBase
@@ -119,12 +123,27 @@ struct MovieDecoder::State {
             sws_getCachedContext(mpScaler, width, height, static_cast<AVPixelFormat>(mpFrame->format), width,
                                  height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
         if (!mpScaler) return false;
+        // The converter writes whole blocks of pixels, beyond the end of a narrow row, so it fills a picture
+        // whose rows are as long as the library's own; the rows are then copied out without their padding.
+        if (mpPicture->width != width || mpPicture->height != height) {
+            av_frame_unref(mpPicture);
+            mpPicture->format = AV_PIX_FMT_RGBA;
+            mpPicture->width = width;
+            mpPicture->height = height;
+            if (av_frame_get_buffer(mpPicture, 0) < 0) {
+                av_frame_unref(mpPicture);
+                return false;
+            }
+        }
+        sws_scale(mpScaler, mpFrame->data, mpFrame->linesize, 0, height, mpPicture->data,
+                  mpPicture->linesize);
+        const std::size_t row = static_cast<std::size_t>(width) * 4;
         mOutput.mWidth = width;
         mOutput.mHeight = height;
-        mOutput.mPixels.resize(static_cast<std::size_t>(width) * height * 4);
-        std::uint8_t* planes[4] = {mOutput.mPixels.data()};
-        int strides[4] = {width * 4};
-        sws_scale(mpScaler, mpFrame->data, mpFrame->linesize, 0, height, planes, strides);
+        mOutput.mPixels.resize(row * static_cast<std::size_t>(height));
+        for (int y = 0; y < height; ++y)
+            std::memcpy(mOutput.mPixels.data() + row * static_cast<std::size_t>(y),
+                        mpPicture->data[0] + static_cast<std::ptrdiff_t>(y) * mpPicture->linesize[0], row);
         const std::int64_t stamp = mpFrame->best_effort_timestamp;
         mOutput.mTime = stamp != AV_NOPTS_VALUE ? stamp * mTimeBase : 0.0;
         return true;
@@ -135,6 +154,8 @@ struct MovieDecoder::State {
     AVFormatContext* mpFormat = nullptr;
     AVCodecContext* mpCodec = nullptr;
     AVFrame* mpFrame = nullptr;
+    // The converted frame, in rows padded as the converter needs them.
+    AVFrame* mpPicture = nullptr;
     AVPacket* mpPacket = nullptr;
     SwsContext* mpScaler = nullptr;
     int mStream = -1;

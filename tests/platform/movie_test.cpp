@@ -44,6 +44,57 @@ TEST(MovieDecoder, FramesComeOutAsRgbaInOrderAndTime) {
     }
 }
 
+// Every pixel of every frame, in sizes that are no multiple of the codecs' blocks nor of the converter's, and
+// in pixel formats of every kind; a grey format keeps the colours' brightness alone.
+TEST(MovieDecoder, MoviesOfEverySizeAndPixelFormatComeOutWhole) {
+    struct Case {
+        int mWidth;
+        int mHeight;
+        const char* mCodec;
+        const char* mPixelFormat;
+        bool mbGrey = false;
+    };
+    const Case cases[] = {
+        {1, 1, "ffv1", "yuv420p"},    {2, 2, "ffv1", "yuv420p"},        {3, 5, "ffv1", "yuv420p"},
+        {1, 400, "ffv1", "yuv420p"},  {400, 1, "ffv1", "yuv420p"},      {17, 9, "ffv1", "yuv420p"},
+        {1, 1, "ffv1", "bgra"},       {1, 400, "ffv1", "bgra"},         {3, 5, "ffv1", "yuv444p"},
+        {1, 7, "ffv1", "yuva420p"},   {5, 3, "ffv1", "yuv422p10le"},    {2, 3, "ffv1", "rgb48le"},
+        {1, 3, "ffv1", "gray", true}, {3, 1, "ffv1", "gray16le", true}, {1, 2, "png", "rgb24"},
+        {3, 3, "png", "rgba"},        {1, 1, "png", "ya8", true},
+    };
+    constexpr std::uint32_t kThree[] = {0xFF0000, 0x00FF00, 0x0000FF};
+    for (const Case& test : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << test.mCodec << " " << test.mPixelFormat << " " << test.mWidth << "x" << test.mHeight);
+        MovieShape shape;
+        shape.mWidth = test.mWidth;
+        shape.mHeight = test.mHeight;
+        shape.mColours.assign(std::begin(kThree), std::end(kThree));
+        shape.mCodec = test.mCodec;
+        shape.mPixelFormat = test.mPixelFormat;
+        const std::unique_ptr<MovieDecoder> movie = OpenMovie(EncodeMovie(shape));
+        ASSERT_TRUE(movie) << GetMovieError();
+        for (const std::uint32_t colour : kThree) {
+            const MovieFrame* frame = movie->NextFrame();
+            ASSERT_TRUE(frame);
+            ASSERT_EQ(frame->mWidth, test.mWidth);
+            ASSERT_EQ(frame->mHeight, test.mHeight);
+            ASSERT_EQ(frame->mPixels.size(), std::size_t(test.mWidth) * std::size_t(test.mHeight) * 4);
+            std::vector<std::uint8_t> expected = Rgba(colour);
+            if (test.mbGrey) {
+                const auto luma = std::uint8_t(
+                    std::lround(0.299 * expected[0] + 0.587 * expected[1] + 0.114 * expected[2]));
+                expected = {luma, luma, luma, 0xFF};
+            }
+            int wrong = 0;
+            for (std::size_t i = 0; i < frame->mPixels.size(); ++i)
+                wrong += std::abs(frame->mPixels[i] - expected[i % 4]) > 4;
+            EXPECT_EQ(wrong, 0) << std::hex << colour;
+        }
+        EXPECT_FALSE(movie->NextFrame());
+    }
+}
+
 TEST(MovieDecoder, DamagedMoviesOpenNothing) {
     std::vector<std::uint8_t> movie = EncodeMovie(16, 8, 10, kColours);
     EXPECT_FALSE(MovieDecoder::Open(nullptr));
