@@ -144,8 +144,17 @@ struct MovieDecoder::State {
         for (int y = 0; y < height; ++y)
             std::memcpy(mOutput.mPixels.data() + row * static_cast<std::size_t>(y),
                         mpPicture->data[0] + static_cast<std::ptrdiff_t>(y) * mpPicture->linesize[0], row);
+        // Times count from the first frame, since many containers start their clock later than zero; a frame
+        // without a time of its own, as the last of an MPEG stream often is, follows the one before it.
         const std::int64_t stamp = mpFrame->best_effort_timestamp;
-        mOutput.mTime = stamp != AV_NOPTS_VALUE ? stamp * mTimeBase : 0.0;
+        if (!mbStarted) mOrigin = stamp != AV_NOPTS_VALUE ? stamp : 0;
+        mOutput.mTime = stamp != AV_NOPTS_VALUE ? static_cast<double>(stamp - mOrigin) * mTimeBase
+                        : mbStarted             ? mOutput.mTime + mLastLength
+                                                : 0.0;
+        mLastLength = mpFrame->pkt_duration > 0 ? static_cast<double>(mpFrame->pkt_duration) * mTimeBase
+                      : mFrameRate > 0.0        ? 1.0 / mFrameRate
+                                                : 0.0;
+        mbStarted = true;
         return true;
     }
 
@@ -163,6 +172,10 @@ struct MovieDecoder::State {
     double mFrameRate = 0.0;
     double mDuration = 0.0;
     bool mbDrained = false;
+    // The time stamp of the pass's first frame, once it has come, and how long the last frame given lasts.
+    bool mbStarted = false;
+    std::int64_t mOrigin = 0;
+    double mLastLength = 0.0;
     MovieFrame mOutput;
 };
 
@@ -211,7 +224,7 @@ bool MovieDecoder::Rewind() {
     State& state = *mpState;
     if (av_seek_frame(state.mpFormat, state.mStream, 0, AVSEEK_FLAG_BACKWARD) < 0) return false;
     avcodec_flush_buffers(state.mpCodec);
-    state.mbDrained = false;
+    state.mbDrained = state.mbStarted = false;
     return true;
 }
 

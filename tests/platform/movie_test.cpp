@@ -95,6 +95,49 @@ TEST(MovieDecoder, MoviesOfEverySizeAndPixelFormatComeOutWhole) {
     }
 }
 
+// Containers that start their clock late, sound that moves the pictures' start, and MPEG streams whose last
+// frame, or every frame, comes without a time: the frames stand from zero at their rate, on every pass.
+TEST(MovieDecoder, FrameTimesCountFromTheFirstFrameAndFollowTheRateWhereTheFileGivesNone) {
+    struct Case {
+        const char* mContainer;
+        const char* mCodec;
+        const char* mPixelFormat;
+        int mTicksPerSecond;
+        std::vector<std::int64_t> mFrameTimes;
+        int mSoundChannels = 0;
+    };
+    const Case cases[] = {
+        {"matroska", "ffv1", "bgra", 1000, {500, 600, 700}},
+        {"matroska", "ffv1", "bgra", 10, {}, 1},
+        {"vob", "mpeg2video", "yuv420p", 10, {}},
+        {"mpeg2video", "mpeg2video", "yuv420p", 10, {}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.mContainer);
+        MovieShape shape;
+        shape.mColours.assign(std::begin(kColours), std::begin(kColours) + 3);
+        shape.mContainer = test.mContainer;
+        shape.mCodec = test.mCodec;
+        shape.mPixelFormat = test.mPixelFormat;
+        shape.mTicksPerSecond = test.mTicksPerSecond;
+        shape.mFrameTimes = test.mFrameTimes;
+        shape.mSoundChannels = test.mSoundChannels;
+        shape.mSoundRate = 8000;
+        shape.mSoundSeconds = 0.3;
+        const std::unique_ptr<MovieDecoder> movie = OpenMovie(EncodeMovie(shape));
+        ASSERT_TRUE(movie) << GetMovieError();
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int i = 0; i < 3; ++i) {
+                const MovieFrame* frame = movie->NextFrame();
+                ASSERT_TRUE(frame) << pass << " " << i;
+                EXPECT_THAT(frame->mTime, DoubleNear(0.1 * i, 1e-3)) << pass << " " << i;
+            }
+            EXPECT_FALSE(movie->NextFrame());
+            ASSERT_TRUE(movie->Rewind());
+        }
+    }
+}
+
 TEST(MovieDecoder, DamagedMoviesOpenNothing) {
     std::vector<std::uint8_t> movie = EncodeMovie(16, 8, 10, kColours);
     EXPECT_FALSE(MovieDecoder::Open(nullptr));
