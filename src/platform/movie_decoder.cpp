@@ -5,6 +5,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
 
@@ -116,6 +117,30 @@ struct MovieDecoder::State {
         }
     }
 
+    // A picture in Y, U, V is read with the matrix and range that the file gives for it; the converter's
+    // own choice, made from the pixel format alone, stands where the file says nothing.
+    void SetColourMatrix() {
+        const AVPixFmtDescriptor* format = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(mpFrame->format));
+        if (!format || (format->flags & AV_PIX_FMT_FLAG_RGB) || format->nb_components < 3) return;
+        int* fromTable = nullptr;
+        int* toTable = nullptr;
+        int fromRange = 0;
+        int toRange = 0;
+        int brightness = 0;
+        int contrast = 0;
+        int saturation = 0;
+        if (sws_getColorspaceDetails(mpScaler, &fromTable, &fromRange, &toTable, &toRange, &brightness,
+                                     &contrast, &saturation) < 0)
+            return;
+        const int* matrix = mpFrame->colorspace != AVCOL_SPC_UNSPECIFIED
+                                ? sws_getCoefficients(mpFrame->colorspace)
+                                : fromTable;
+        if (mpFrame->color_range != AVCOL_RANGE_UNSPECIFIED)
+            fromRange = mpFrame->color_range == AVCOL_RANGE_JPEG;
+        sws_setColorspaceDetails(mpScaler, matrix, fromRange, toTable, toRange, brightness, contrast,
+                                 saturation);
+    }
+
     bool Convert() {
         const int width = mpFrame->width;
         const int height = mpFrame->height;
@@ -123,6 +148,7 @@ struct MovieDecoder::State {
             sws_getCachedContext(mpScaler, width, height, static_cast<AVPixelFormat>(mpFrame->format), width,
                                  height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
         if (!mpScaler) return false;
+        SetColourMatrix();
         // The converter writes whole blocks of pixels, beyond the end of a narrow row, so it fills a picture
         // whose rows are as long as the library's own; the rows are then copied out without their padding.
         if (mpPicture->width != width || mpPicture->height != height) {

@@ -44,34 +44,54 @@ TEST(MovieDecoder, FramesComeOutAsRgbaInOrderAndTime) {
     }
 }
 
-// Every pixel of every frame, in sizes that are no multiple of the codecs' blocks nor of the converter's, and
-// in pixel formats of every kind; a grey format keeps the colours' brightness alone.
-TEST(MovieDecoder, MoviesOfEverySizeAndPixelFormatComeOutWhole) {
+// Every pixel of every frame, in sizes that are no multiple of the codecs' blocks nor of the converter's, in
+// pixel formats of every kind, and in the colour matrices and ranges that files name; a grey format keeps the
+// colours' brightness alone.
+TEST(MovieDecoder, MoviesOfEverySizePixelFormatAndColourMatrixComeOutWhole) {
     struct Case {
         int mWidth;
         int mHeight;
         const char* mCodec;
         const char* mPixelFormat;
         bool mbGrey = false;
+        const char* mColourSpace = "unknown";
+        bool mbFullRange = false;
     };
-    const Case cases[] = {
-        {1, 1, "ffv1", "yuv420p"},    {2, 2, "ffv1", "yuv420p"},        {3, 5, "ffv1", "yuv420p"},
-        {1, 400, "ffv1", "yuv420p"},  {400, 1, "ffv1", "yuv420p"},      {17, 9, "ffv1", "yuv420p"},
-        {1, 1, "ffv1", "bgra"},       {1, 400, "ffv1", "bgra"},         {3, 5, "ffv1", "yuv444p"},
-        {1, 7, "ffv1", "yuva420p"},   {5, 3, "ffv1", "yuv422p10le"},    {2, 3, "ffv1", "rgb48le"},
-        {1, 3, "ffv1", "gray", true}, {3, 1, "ffv1", "gray16le", true}, {1, 2, "png", "rgb24"},
-        {3, 3, "png", "rgba"},        {1, 1, "png", "ya8", true},
-    };
-    constexpr std::uint32_t kThree[] = {0xFF0000, 0x00FF00, 0x0000FF};
+    const Case cases[] = {{1, 1, "ffv1", "yuv420p"},
+                          {2, 2, "ffv1", "yuv420p"},
+                          {3, 5, "ffv1", "yuv420p"},
+                          {1, 400, "ffv1", "yuv420p"},
+                          {400, 1, "ffv1", "yuv420p"},
+                          {17, 9, "ffv1", "yuv420p"},
+                          {1, 1, "ffv1", "bgra"},
+                          {1, 400, "ffv1", "bgra"},
+                          {3, 5, "ffv1", "yuv444p"},
+                          {1, 7, "ffv1", "yuva420p"},
+                          {5, 3, "ffv1", "yuv422p10le"},
+                          {2, 3, "ffv1", "rgb48le"},
+                          {1, 3, "ffv1", "gray", true},
+                          {3, 1, "ffv1", "gray16le", true},
+                          {1, 2, "png", "rgb24"},
+                          {3, 3, "png", "rgba"},
+                          {1, 1, "png", "ya8", true},
+                          {4, 4, "ffv1", "yuv420p", false, "bt709"},
+                          {4, 4, "ffv1", "yuv420p", false, "bt709", true},
+                          {4, 4, "ffv1", "yuv444p10le", false, "bt2020nc"},
+                          {4, 4, "ffv1", "yuv420p", false, "unknown", true}};
+    // Colours between the ends of the range, which a wrong matrix or range moves.
+    constexpr std::uint32_t kThree[] = {0x2060A0, 0xC04010, 0x808080};
     for (const Case& test : cases) {
         SCOPED_TRACE(testing::Message()
-                     << test.mCodec << " " << test.mPixelFormat << " " << test.mWidth << "x" << test.mHeight);
+                     << test.mCodec << " " << test.mPixelFormat << " " << test.mWidth << "x" << test.mHeight
+                     << " " << test.mColourSpace << " " << test.mbFullRange);
         MovieShape shape;
         shape.mWidth = test.mWidth;
         shape.mHeight = test.mHeight;
         shape.mColours.assign(std::begin(kThree), std::end(kThree));
         shape.mCodec = test.mCodec;
         shape.mPixelFormat = test.mPixelFormat;
+        shape.mColourSpace = test.mColourSpace;
+        shape.mbFullRange = test.mbFullRange;
         const std::unique_ptr<MovieDecoder> movie = OpenMovie(EncodeMovie(shape));
         ASSERT_TRUE(movie) << GetMovieError();
         for (const std::uint32_t colour : kThree) {

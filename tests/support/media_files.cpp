@@ -198,6 +198,11 @@ void FillFrame(AVFrame* frame, std::uint32_t colour) {
     SwsContext* scaler = sws_getContext(width, height, AV_PIX_FMT_RGB32, width, height, format, SWS_POINT,
                                         nullptr, nullptr, nullptr);
     Check(scaler, "No conversion into the pixel format.");
+    if (frame->colorspace != AVCOL_SPC_UNSPECIFIED || frame->color_range != AVCOL_RANGE_UNSPECIFIED) {
+        const int* matrix = sws_getCoefficients(frame->colorspace);
+        sws_setColorspaceDetails(scaler, matrix, 1, matrix, frame->color_range == AVCOL_RANGE_JPEG, 0,
+                                 1 << 16, 1 << 16);
+    }
     sws_scale(scaler, picture->data, picture->linesize, 0, height, converted->data, converted->linesize);
     sws_freeContext(scaler);
     av_frame_make_writable(frame);
@@ -266,6 +271,8 @@ std::vector<std::uint8_t> EncodeMovie(const MovieShape& shape) {
         context->time_base = AVRational{1, shape.mTicksPerSecond};
         context->framerate = AVRational{shape.mTicksPerSecond, 1};
         context->gop_size = 1;
+        context->colorspace = static_cast<AVColorSpace>(av_color_space_from_name(shape.mColourSpace));
+        context->color_range = shape.mbFullRange ? AVCOL_RANGE_JPEG : AVCOL_RANGE_UNSPECIFIED;
         video->Open();
     }
     std::optional<StreamWriter> sound;
@@ -285,6 +292,8 @@ std::vector<std::uint8_t> EncodeMovie(const MovieShape& shape) {
     Check(avformat_write_header(format, nullptr) >= 0, "The header is not written.");
     if (video) {
         AVFrame* frame = MakeFrame(video->mpContext->pix_fmt, shape.mWidth, shape.mHeight);
+        frame->colorspace = video->mpContext->colorspace;
+        frame->color_range = video->mpContext->color_range;
         for (std::size_t i = 0; i < shape.mColours.size(); ++i) {
             FillFrame(frame, shape.mColours[i]);
             frame->pts = shape.mFrameTimes.empty() ? static_cast<std::int64_t>(i) : shape.mFrameTimes[i];

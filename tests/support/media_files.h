@@ -27,7 +27,8 @@ struct VoicePackets {
 
 // A movie of solid frames, the colour of frame i being mColours[i] (R, G, B), frame i standing at
 // mFrameTimes[i] ticks (i when there are none) of 1 / mTicksPerSecond, in that codec, pixel format and
-// container; with a tone of that many channels, rate and seconds when mSoundChannels is not zero.
+// container, of that colour matrix and range; with a tone of that many channels, rate and seconds when
+// mSoundChannels is not zero.
 struct MovieShape {
     int mWidth = 16;
     int mHeight = 16;
@@ -37,6 +38,9 @@ struct MovieShape {
     const char* mCodec = "ffv1";
     const char* mPixelFormat = "bgra";
     const char* mContainer = "matroska";
+    // The colour matrix of pictures in Y, U, V by its name, and whether they use the whole range of values.
+    const char* mColourSpace = "unknown";
+    bool mbFullRange = false;
     int mSoundChannels = 0;
     int mSoundRate = 44100;
     double mSoundSeconds = 0.0;
