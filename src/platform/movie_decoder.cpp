@@ -248,10 +248,21 @@ const MovieFrame* MovieDecoder::NextFrame() {
 
 bool MovieDecoder::Rewind() {
     State& state = *mpState;
-    if (av_seek_frame(state.mpFormat, state.mStream, 0, AVSEEK_FLAG_BACKWARD) < 0) return false;
-    avcodec_flush_buffers(state.mpCodec);
-    state.mbDrained = state.mbStarted = false;
-    return true;
+    if (av_seek_frame(state.mpFormat, state.mStream, 0, AVSEEK_FLAG_BACKWARD) >= 0) {
+        avcodec_flush_buffers(state.mpCodec);
+        state.mbDrained = state.mbStarted = false;
+        return true;
+    }
+    // A stream whose frames carry no times, as a bare H.264 stream, has nothing to seek by: it is opened
+    // again from its first byte, and the movie stays at its end where that fails.
+    auto fresh = std::make_unique<State>();
+    fresh->mpSource = std::move(state.mpSource);
+    if (fresh->mpSource->Seek(0) && fresh->Open()) {
+        mpState = std::move(fresh);
+        return true;
+    }
+    state.mpSource = std::move(fresh->mpSource);
+    return false;
 }
 
 const std::string& GetMovieError() {

@@ -115,8 +115,9 @@ TEST(MovieDecoder, MoviesOfEverySizePixelFormatAndColourMatrixComeOutWhole) {
     }
 }
 
-// Containers that start their clock late, sound that moves the pictures' start, and MPEG streams whose last
-// frame, or every frame, comes without a time: the frames stand from zero at their rate, on every pass.
+// Containers that start their clock late, sound that moves the pictures' start, and streams whose last frame,
+// or every frame, comes without a time: the frames stand from zero at their rate, on every pass, also where
+// the stream has no times to seek by.
 TEST(MovieDecoder, FrameTimesCountFromTheFirstFrameAndFollowTheRateWhereTheFileGivesNone) {
     struct Case {
         const char* mContainer;
@@ -131,6 +132,7 @@ TEST(MovieDecoder, FrameTimesCountFromTheFirstFrameAndFollowTheRateWhereTheFileG
         {"matroska", "ffv1", "bgra", 10, {}, 1},
         {"vob", "mpeg2video", "yuv420p", 10, {}},
         {"mpeg2video", "mpeg2video", "yuv420p", 10, {}},
+        {"h264", "libx264", "yuv420p", 10, {}},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.mContainer);
