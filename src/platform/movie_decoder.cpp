@@ -1,8 +1,11 @@
 #include "platform/movie_decoder.h"
 
+#include <cstring>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
 
@@ -46,6 +49,7 @@ struct MovieDecoder::State {
     ~State() {
         sws_freeContext(mpScaler);
         av_packet_free(&mpPacket);
+        av_frame_free(&mpPicture);
         av_frame_free(&mpFrame);
         avcodec_free_context(&mpCodec);
         avformat_close_input(&mpFormat);
@@ -84,8 +88,9 @@ struct MovieDecoder::State {
         if (mpCodec->width <= 0 || mpCodec->height <= 0) return Fail("The video has no size.");
 
         mpFrame = av_frame_alloc();
+        mpPicture = av_frame_alloc();
         mpPacket = av_packet_alloc();
-        if (!mpFrame || !mpPacket) return Fail("Out of memory.");
+        if (!mpFrame || !mpPicture || !mpPacket) return Fail("Out of memory.");
         mTimeBase = av_q2d(stream.time_base);
         mFrameRate = av_q2d(av_guess_frame_rate(mpFormat, mpFormat->streams[mStream], nullptr));
         mDuration = stream.duration != AV_NOPTS_VALUE ? stream.duration * mTimeBase
@@ -112,6 +117,30 @@ struct MovieDecoder::State {
         }
     }
 
+    // A picture in Y, U, V is read with the matrix and range that the file gives for it; the converter's
+    // own choice, made from the pixel format alone, stands where the file says nothing.
+    void SetColourMatrix() {
+        const AVPixFmtDescriptor* format = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(mpFrame->format));
+        if (!format || (format->flags & AV_PIX_FMT_FLAG_RGB) || format->nb_components < 3) return;
+        int* fromTable = nullptr;
+        int* toTable = nullptr;
+        int fromRange = 0;
+        int toRange = 0;
+        int brightness = 0;
+        int contrast = 0;
+        int saturation = 0;
+        if (sws_getColorspaceDetails(mpScaler, &fromTable, &fromRange, &toTable, &toRange, &brightness,
+                                     &contrast, &saturation) < 0)
+            return;
+        const int* matrix = mpFrame->colorspace != AVCOL_SPC_UNSPECIFIED
+                                ? sws_getCoefficients(mpFrame->colorspace)
+                                : fromTable;
+        if (mpFrame->color_range != AVCOL_RANGE_UNSPECIFIED)
+            fromRange = mpFrame->color_range == AVCOL_RANGE_JPEG;
+        sws_setColorspaceDetails(mpScaler, matrix, fromRange, toTable, toRange, brightness, contrast,
+                                 saturation);
+    }
+
     bool Convert() {
         const int width = mpFrame->width;
         const int height = mpFrame->height;
@@ -119,14 +148,39 @@ struct MovieDecoder::State {
             sws_getCachedContext(mpScaler, width, height, static_cast<AVPixelFormat>(mpFrame->format), width,
                                  height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
         if (!mpScaler) return false;
+        SetColourMatrix();
+        // The converter writes whole blocks of pixels, beyond the end of a narrow row, so it fills a picture
+        // whose rows are as long as the library's own; the rows are then copied out without their padding.
+        if (mpPicture->width != width || mpPicture->height != height) {
+            av_frame_unref(mpPicture);
+            mpPicture->format = AV_PIX_FMT_RGBA;
+            mpPicture->width = width;
+            mpPicture->height = height;
+            if (av_frame_get_buffer(mpPicture, 0) < 0) {
+                av_frame_unref(mpPicture);
+                return false;
+            }
+        }
+        sws_scale(mpScaler, mpFrame->data, mpFrame->linesize, 0, height, mpPicture->data,
+                  mpPicture->linesize);
+        const std::size_t row = static_cast<std::size_t>(width) * 4;
         mOutput.mWidth = width;
         mOutput.mHeight = height;
-        mOutput.mPixels.resize(static_cast<std::size_t>(width) * height * 4);
-        std::uint8_t* planes[4] = {mOutput.mPixels.data()};
-        int strides[4] = {width * 4};
-        sws_scale(mpScaler, mpFrame->data, mpFrame->linesize, 0, height, planes, strides);
+        mOutput.mPixels.resize(row * static_cast<std::size_t>(height));
+        for (int y = 0; y < height; ++y)
+            std::memcpy(mOutput.mPixels.data() + row * static_cast<std::size_t>(y),
+                        mpPicture->data[0] + static_cast<std::ptrdiff_t>(y) * mpPicture->linesize[0], row);
+        // Times count from the first frame, since many containers start their clock later than zero; a frame
+        // without a time of its own, as the last of an MPEG stream often is, follows the one before it.
         const std::int64_t stamp = mpFrame->best_effort_timestamp;
-        mOutput.mTime = stamp != AV_NOPTS_VALUE ? stamp * mTimeBase : 0.0;
+        if (!mbStarted) mOrigin = stamp != AV_NOPTS_VALUE ? stamp : 0;
+        mOutput.mTime = stamp != AV_NOPTS_VALUE ? static_cast<double>(stamp - mOrigin) * mTimeBase
+                        : mbStarted             ? mOutput.mTime + mLastLength
+                                                : 0.0;
+        mLastLength = mpFrame->pkt_duration > 0 ? static_cast<double>(mpFrame->pkt_duration) * mTimeBase
+                      : mFrameRate > 0.0        ? 1.0 / mFrameRate
+                                                : 0.0;
+        mbStarted = true;
         return true;
     }
 
@@ -135,6 +189,8 @@ struct MovieDecoder::State {
     AVFormatContext* mpFormat = nullptr;
     AVCodecContext* mpCodec = nullptr;
     AVFrame* mpFrame = nullptr;
+    // The converted frame, in rows padded as the converter needs them.
+    AVFrame* mpPicture = nullptr;
     AVPacket* mpPacket = nullptr;
     SwsContext* mpScaler = nullptr;
     int mStream = -1;
@@ -142,6 +198,10 @@ struct MovieDecoder::State {
     double mFrameRate = 0.0;
     double mDuration = 0.0;
     bool mbDrained = false;
+    // The time stamp of the pass's first frame, once it has come, and how long the last frame given lasts.
+    bool mbStarted = false;
+    std::int64_t mOrigin = 0;
+    double mLastLength = 0.0;
     MovieFrame mOutput;
 };
 
@@ -188,10 +248,21 @@ const MovieFrame* MovieDecoder::NextFrame() {
 
 bool MovieDecoder::Rewind() {
     State& state = *mpState;
-    if (av_seek_frame(state.mpFormat, state.mStream, 0, AVSEEK_FLAG_BACKWARD) < 0) return false;
-    avcodec_flush_buffers(state.mpCodec);
-    state.mbDrained = false;
-    return true;
+    if (av_seek_frame(state.mpFormat, state.mStream, 0, AVSEEK_FLAG_BACKWARD) >= 0) {
+        avcodec_flush_buffers(state.mpCodec);
+        state.mbDrained = state.mbStarted = false;
+        return true;
+    }
+    // A stream whose frames carry no times, as a bare H.264 stream, has nothing to seek by: it is opened
+    // again from its first byte, and the movie stays at its end where that fails.
+    auto fresh = std::make_unique<State>();
+    fresh->mpSource = std::move(state.mpSource);
+    if (fresh->mpSource->Seek(0) && fresh->Open()) {
+        mpState = std::move(fresh);
+        return true;
+    }
+    state.mpSource = std::move(fresh->mpSource);
+    return false;
 }
 
 const std::string& GetMovieError() {

@@ -6,11 +6,15 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
 }
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <stdexcept>
 
 namespace kestrune {
@@ -132,65 +136,197 @@ VoicePackets EncodeVoicePackets(std::span<const float> samples, int mode, int pa
     return result;
 }
 
-std::vector<std::uint8_t> EncodeMovie(int width, int height, int framesPerSecond,
-                                      std::span<const std::uint32_t> colours) {
-    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_FFV1);
-    Check(codec, "No lossless video encoder.");
+namespace {
+
+// An encoder that writes what it makes into one stream of the container.
+struct StreamWriter {
+    StreamWriter(AVFormatContext* format, const char* name, AVCodecID fallback) {
+        const AVCodec* codec = name ? avcodec_find_encoder_by_name(name) : avcodec_find_encoder(fallback);
+        Check(codec, "No such encoder.");
+        mpStream = avformat_new_stream(format, nullptr);
+        mpContext = avcodec_alloc_context3(codec);
+        mpPacket = av_packet_alloc();
+        mpFormat = format;
+        if (format->oformat->flags & AVFMT_GLOBALHEADER) mpContext->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    }
+    ~StreamWriter() {
+        av_packet_free(&mpPacket);
+        avcodec_free_context(&mpContext);
+    }
+
+    void Open() {
+        Check(avcodec_open2(mpContext, nullptr, nullptr) == 0, "The encoder does not open.");
+        avcodec_parameters_from_context(mpStream->codecpar, mpContext);
+        mpStream->time_base = mpContext->time_base;
+    }
+
+    // Null at the end.
+    void Send(const AVFrame* frame) {
+        avcodec_send_frame(mpContext, frame);
+        while (avcodec_receive_packet(mpContext, mpPacket) == 0) {
+            av_packet_rescale_ts(mpPacket, mpContext->time_base, mpStream->time_base);
+            mpPacket->stream_index = mpStream->index;
+            av_interleaved_write_frame(mpFormat, mpPacket);
+        }
+    }
+
+    AVFormatContext* mpFormat = nullptr;
+    AVStream* mpStream = nullptr;
+    AVCodecContext* mpContext = nullptr;
+    AVPacket* mpPacket = nullptr;
+};
+
+AVFrame* MakeFrame(AVPixelFormat format, int width, int height) {
+    AVFrame* frame = av_frame_alloc();
+    frame->format = format;
+    frame->width = width;
+    frame->height = height;
+    Check(av_frame_get_buffer(frame, 0) == 0, "No memory for the picture.");
+    return frame;
+}
+
+// The converter gives the last columns of a picture whose width is no multiple of its blocks the wrong
+// colours, so the colour is converted in a picture of whole blocks and its corner copied.
+void FillFrame(AVFrame* frame, std::uint32_t colour) {
+    constexpr int kSize = 16;
+    const auto format = static_cast<AVPixelFormat>(frame->format);
+    const int width = (frame->width + kSize - 1) / kSize * kSize;
+    const int height = (frame->height + kSize - 1) / kSize * kSize;
+    AVFrame* picture = MakeFrame(AV_PIX_FMT_RGB32, width, height);
+    AVFrame* converted = MakeFrame(format, width, height);
+    // RGB32 is a native-endian word of A, R, G, B.
+    for (int y = 0; y < height; ++y) {
+        auto* row =
+            reinterpret_cast<std::uint32_t*>(picture->data[0] + std::ptrdiff_t(y) * picture->linesize[0]);
+        std::fill_n(row, width, 0xFF000000u | colour);
+    }
+    SwsContext* scaler = sws_getContext(width, height, AV_PIX_FMT_RGB32, width, height, format, SWS_POINT,
+                                        nullptr, nullptr, nullptr);
+    Check(scaler, "No conversion into the pixel format.");
+    if (frame->colorspace != AVCOL_SPC_UNSPECIFIED || frame->color_range != AVCOL_RANGE_UNSPECIFIED) {
+        const int* matrix = sws_getCoefficients(frame->colorspace);
+        sws_setColorspaceDetails(scaler, matrix, 1, matrix, frame->color_range == AVCOL_RANGE_JPEG, 0,
+                                 1 << 16, 1 << 16);
+    }
+    sws_scale(scaler, picture->data, picture->linesize, 0, height, converted->data, converted->linesize);
+    sws_freeContext(scaler);
+    av_frame_make_writable(frame);
+    av_image_copy(frame->data, frame->linesize, const_cast<const std::uint8_t**>(converted->data),
+                  converted->linesize, format, frame->width, frame->height);
+    av_frame_free(&converted);
+    av_frame_free(&picture);
+}
+
+void WriteTone(StreamWriter& sound, const MovieShape& shape) {
+    AVCodecContext* context = sound.mpContext;
+    const std::vector<float> tone =
+        MakeTone(440.0, shape.mSoundSeconds, shape.mSoundRate, shape.mSoundChannels);
+    const int frames = static_cast<int>(tone.size()) / shape.mSoundChannels;
+    const int step = context->frame_size > 0 ? context->frame_size : 1024;
+    AVFrame* frame = av_frame_alloc();
+    for (int at = 0; at < frames; at += step) {
+        frame->format = context->sample_fmt;
+        frame->nb_samples = std::min(step, frames - at);
+        if (context->frame_size > 0 && !(context->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE))
+            frame->nb_samples = step;
+        av_channel_layout_copy(&frame->ch_layout, &context->ch_layout);
+        frame->sample_rate = context->sample_rate;
+        Check(av_frame_get_buffer(frame, 0) == 0, "No memory for the sound.");
+        const bool planar = av_sample_fmt_is_planar(context->sample_fmt);
+        for (int i = 0; i < frame->nb_samples; ++i) {
+            for (int c = 0; c < shape.mSoundChannels; ++c) {
+                const std::size_t from = static_cast<std::size_t>(at + i) * shape.mSoundChannels + c;
+                const float value = at + i < frames ? tone[from] : 0.0f;
+                const int plane = planar ? c : 0;
+                const int index = planar ? i : i * shape.mSoundChannels + c;
+                switch (av_get_packed_sample_fmt(context->sample_fmt)) {
+                case AV_SAMPLE_FMT_S16:
+                    reinterpret_cast<std::int16_t*>(frame->data[plane])[index] =
+                        std::int16_t(value * 32767.0f);
+                    break;
+                case AV_SAMPLE_FMT_FLT:
+                    reinterpret_cast<float*>(frame->data[plane])[index] = value;
+                    break;
+                default:
+                    Check(false, "The sound encoder takes no sample format known here.");
+                }
+            }
+        }
+        frame->pts = at;
+        sound.Send(frame);
+        av_frame_unref(frame);
+    }
+    av_frame_free(&frame);
+    sound.Send(nullptr);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> EncodeMovie(const MovieShape& shape) {
     AVFormatContext* format = nullptr;
-    avformat_alloc_output_context2(&format, nullptr, "matroska", nullptr);
+    avformat_alloc_output_context2(&format, nullptr, shape.mContainer, nullptr);
     Check(format, "No movie container.");
-    AVStream* stream = avformat_new_stream(format, nullptr);
-    AVCodecContext* context = avcodec_alloc_context3(codec);
-    context->width = width;
-    context->height = height;
-    context->pix_fmt = AV_PIX_FMT_RGB32;
-    context->time_base = AVRational{1, framesPerSecond};
-    context->framerate = AVRational{framesPerSecond, 1};
-    if (format->oformat->flags & AVFMT_GLOBALHEADER) context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    Check(avcodec_open2(context, codec, nullptr) == 0, "The encoder does not open.");
-    avcodec_parameters_from_context(stream->codecpar, context);
-    stream->time_base = context->time_base;
+    std::optional<StreamWriter> video;
+    if (!shape.mColours.empty() || shape.mCodec) {
+        video.emplace(format, shape.mCodec, AV_CODEC_ID_NONE);
+        AVCodecContext* context = video->mpContext;
+        context->width = shape.mWidth;
+        context->height = shape.mHeight;
+        context->pix_fmt = av_get_pix_fmt(shape.mPixelFormat);
+        context->time_base = AVRational{1, shape.mTicksPerSecond};
+        context->framerate = AVRational{shape.mTicksPerSecond, 1};
+        context->gop_size = 1;
+        context->colorspace = static_cast<AVColorSpace>(av_color_space_from_name(shape.mColourSpace));
+        context->color_range = shape.mbFullRange ? AVCOL_RANGE_JPEG : AVCOL_RANGE_UNSPECIFIED;
+        video->Open();
+    }
+    std::optional<StreamWriter> sound;
+    if (shape.mSoundChannels > 0) {
+        sound.emplace(format, nullptr, format->oformat->audio_codec);
+        AVCodecContext* context = sound->mpContext;
+        context->sample_fmt =
+            context->codec->sample_fmts ? context->codec->sample_fmts[0] : AV_SAMPLE_FMT_S16;
+        context->sample_rate = shape.mSoundRate;
+        av_channel_layout_default(&context->ch_layout, shape.mSoundChannels);
+        context->time_base = AVRational{1, shape.mSoundRate};
+        sound->Open();
+    }
 
     std::uint8_t* buffer = nullptr;
     Check(avio_open_dyn_buf(&format->pb) == 0, "No memory for the movie.");
     Check(avformat_write_header(format, nullptr) >= 0, "The header is not written.");
-
-    AVFrame* frame = av_frame_alloc();
-    frame->format = context->pix_fmt;
-    frame->width = width;
-    frame->height = height;
-    av_frame_get_buffer(frame, 0);
-    AVPacket* packet = av_packet_alloc();
-    const auto drain = [&] {
-        while (avcodec_receive_packet(context, packet) == 0) {
-            av_packet_rescale_ts(packet, context->time_base, stream->time_base);
-            packet->stream_index = stream->index;
-            av_interleaved_write_frame(format, packet);
+    if (video) {
+        AVFrame* frame = MakeFrame(video->mpContext->pix_fmt, shape.mWidth, shape.mHeight);
+        frame->colorspace = video->mpContext->colorspace;
+        frame->color_range = video->mpContext->color_range;
+        for (std::size_t i = 0; i < shape.mColours.size(); ++i) {
+            FillFrame(frame, shape.mColours[i]);
+            frame->pts = shape.mFrameTimes.empty() ? static_cast<std::int64_t>(i) : shape.mFrameTimes[i];
+            video->Send(frame);
         }
-    };
-    for (std::size_t i = 0; i < colours.size(); ++i) {
-        av_frame_make_writable(frame);
-        // RGB32 is a native-endian word of A, R, G, B from the top.
-        for (int y = 0; y < height; ++y) {
-            auto* row = reinterpret_cast<std::uint32_t*>(frame->data[0] + y * frame->linesize[0]);
-            std::fill_n(row, width, 0xFF000000u | colours[i]);
-        }
-        frame->pts = static_cast<std::int64_t>(i);
-        avcodec_send_frame(context, frame);
-        drain();
+        video->Send(nullptr);
+        av_frame_free(&frame);
     }
-    avcodec_send_frame(context, nullptr);
-    drain();
+    if (sound) WriteTone(*sound, shape);
     av_write_trailer(format);
 
     const int size = avio_close_dyn_buf(format->pb, &buffer);
     std::vector<std::uint8_t> bytes(buffer, buffer + size);
     av_free(buffer);
-    av_packet_free(&packet);
-    av_frame_free(&frame);
-    avcodec_free_context(&context);
+    video.reset();
+    sound.reset();
     avformat_free_context(format);
     return bytes;
+}
+
+std::vector<std::uint8_t> EncodeMovie(int width, int height, int framesPerSecond,
+                                      std::span<const std::uint32_t> colours) {
+    MovieShape shape;
+    shape.mWidth = width;
+    shape.mHeight = height;
+    shape.mTicksPerSecond = framesPerSecond;
+    shape.mColours.assign(colours.begin(), colours.end());
+    return EncodeMovie(shape);
 }
 
 float RootMeanSquare(std::span<const float> samples, int channels, int channel) {

@@ -27,7 +27,28 @@ struct VoicePackets {
 };
 [[nodiscard]] VoicePackets EncodeVoicePackets(std::span<const float> samples, int mode, int packetFrames);
 
-// A lossless movie of solid frames, the colour of frame i being colours[i] (R, G, B), at that rate.
+// A movie of solid frames, the colour of frame i being mColours[i] (R, G, B), frame i standing at
+// mFrameTimes[i] ticks (i when there are none) of 1 / mTicksPerSecond, in that codec, pixel format and
+// container, of that colour matrix and range; with a tone of that many channels, rate and seconds when
+// mSoundChannels is not zero.
+struct MovieShape {
+    int mWidth = 16;
+    int mHeight = 16;
+    std::vector<std::uint32_t> mColours;
+    int mTicksPerSecond = 10;
+    std::vector<std::int64_t> mFrameTimes;
+    const char* mCodec = "ffv1";
+    const char* mPixelFormat = "bgra";
+    const char* mContainer = "matroska";
+    // The colour matrix of pictures in Y, U, V by its name, and whether they use the whole range of values.
+    const char* mColourSpace = "unknown";
+    bool mbFullRange = false;
+    int mSoundChannels = 0;
+    int mSoundRate = 44100;
+    double mSoundSeconds = 0.0;
+};
+[[nodiscard]] std::vector<std::uint8_t> EncodeMovie(const MovieShape& shape);
+// A lossless movie of solid frames at that rate.
 [[nodiscard]] std::vector<std::uint8_t> EncodeMovie(int width, int height, int framesPerSecond,
                                                     std::span<const std::uint32_t> colours);
 
