@@ -5,6 +5,7 @@
 
 #include "core/console.h"
 #include "files/file_system.h"
+#include "platform/diagnostics.h"
 
 namespace kestrune {
 namespace {
@@ -32,10 +33,13 @@ bool FileWin32::Open(std::string_view path, FileMode mode, Flags flags) {
     mPosition = 0;
 
     const std::optional<HostMode> hostMode = ToHostMode(mode);
-    if (hostMode && TryWithRetries(*this, [&] { return mFile.Open(path, *hostMode); }) &&
-        mFile.GetSize() <= INT_MAX) {
-        if (mode == kFileModeAppend) Seek(0, SeekOrigin::eEnd);
-        return true;
+    if (hostMode && TryWithRetries(*this, [&] { return mFile.Open(path, *hostMode); })) {
+        if (mFile.GetSize() <= INT_MAX) {
+            if (mode == kFileModeAppend) Seek(0, SeekOrigin::eEnd);
+            return true;
+        }
+        // Positions are ints: the line below then names the size, not an error left by an earlier call.
+        platform::SetFileTooLargeError();
     }
 
     mFile.Discard();

@@ -61,6 +61,10 @@ int GetLastSystemError() {
     return errno;
 }
 
+void SetFileTooLargeError() {
+    errno = EFBIG;
+}
+
 std::string DescribeSystemError(int code) {
     return std::generic_category().message(code);
 }

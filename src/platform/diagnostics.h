@@ -33,6 +33,10 @@ void OpenMissingStandardStreams();
 // The code of the calling thread's last failed system call.
 [[nodiscard]] int GetLastSystemError();
 
+// Makes the calling thread's last error that of a file too large to be handled, for a refusal of the
+// engine's own after a system call that succeeded.
+void SetFileTooLargeError();
+
 [[nodiscard]] std::string DescribeSystemError(int code);
 
 }  // namespace kestrune::platform

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <climits>
 #include <filesystem>
 
 #include "files/disk_file.h"
@@ -87,6 +89,14 @@ TEST_F(DiskFile, OnlyRegularFilesAndKnownModesOpen) {
     EXPECT_FALSE(mFile.Open(mGame.PathOf("pipe"), kFileModeRead));
     EXPECT_FALSE(mFile.Open(mGame.PathOf(""), kFileModeWrite));
     EXPECT_FALSE(mFile.Open(mPath, FileMode{3}));
+}
+
+// A file whose size no position reaches is refused for its size, not for whatever call failed before.
+TEST_F(DiskFile, AFileTooLargeIsRefusedForItsSize) {
+    std::filesystem::resize_file(mGame.GetHostPath("Old.txt"), std::uintmax_t{INT_MAX} + 1);
+    errno = ENOTDIR;
+    EXPECT_FALSE(mFile.Open(mPath, kFileModeRead));
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("FileWin32::Open\nWINDOWS ERROR: (27)File too large\n"));
 }
 
 TEST_F(DiskFile, RetriesAreLimited) {
