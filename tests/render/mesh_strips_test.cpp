@@ -52,6 +52,34 @@ TEST_F(MeshStrips, AGridKeepsItsTrianglesAndTheirWinding) {
     EXPECT_FALSE(grid->GenerateTriStrips());
 }
 
+// A grid whose vertices come after as many unused ones as 16-bit indices can name, so that its indices take
+// 32 bits: the strips keep them whole.
+TEST_F(MeshStrips, StripsOfVerticesPastSixteenBitsKeepTheirIndices) {
+    std::unique_ptr<D3DMesh> grid = MakeGridMesh(10);
+    constexpr int kFirst = 0x10000;
+    const int count = grid->GetVertexCount();
+    auto positions = std::make_unique<K3VertexBuffer>();
+    positions->Create(kFirst + count, 12, K3VertexBuffer::ePositions);
+    K3VertexBuffer& old = *grid->GetVertexBuffer(D3DMesh::ePositions);
+    K3IndexBuffer& oldIndices = *grid->GetIndexBuffer();
+    auto indices = std::make_unique<K3IndexBuffer>();
+    indices->Create(oldIndices.mNumIndicies, K3IndexBuffer::kFormat32);
+    ASSERT_TRUE(positions->Lock() && old.Lock() && indices->Lock() && oldIndices.Lock());
+    for (int v = 0; v < count; ++v) positions->SetVector3(kFirst + v, old.GetVector3(v));
+    for (int i = 0; i < oldIndices.mNumIndicies; ++i) indices->SetIndex(i, kFirst + oldIndices.GetIndex(i));
+    positions->Unlock(), old.Unlock(), indices->Unlock(), oldIndices.Unlock();
+    grid->SetVertexBuffer(D3DMesh::ePositions, std::move(positions));
+    grid->SetIndexBuffer(std::move(indices));
+    grid->CheckTriangleSets();
+
+    const std::multiset<Triangle> before = TrianglesOf(*grid);
+    ASSERT_TRUE(grid->GenerateTriStrips());
+    EXPECT_EQ(grid->mTriangleStripState, D3DMesh::eStripped);
+    EXPECT_EQ(grid->mTriangleSets[0].mTriStrips.GetSize(), 2);
+    EXPECT_EQ(TrianglesOf(*grid), before);
+    EXPECT_TRUE(grid->mTriangleSets[0].IsDrawable());
+}
+
 TEST_F(MeshStrips, ShortStripsStayAListAndStrippedSetsAreLeftAlone) {
     std::unique_ptr<D3DMesh> cube = MakeCubeMesh();
     ASSERT_TRUE(cube->GenerateTriStrips());

@@ -67,8 +67,10 @@ bool D3DMesh::GenerateTriStrips() {
         mTriangleStripState = eStripFailed;
         return true;
     }
+    // The strips' starts are 16 bits whatever the indices are, and indices that 16 bits cannot hold keep 32.
+    const bool wide = std::ranges::any_of(list, [](std::uint32_t index) { return index > 0xFFFF; });
     auto buffer = std::make_unique<K3IndexBuffer>();
-    buffer->Create(static_cast<int>(list.size()), K3IndexBuffer::kFormat16);
+    buffer->Create(static_cast<int>(list.size()), wide ? K3IndexBuffer::kFormat32 : K3IndexBuffer::kFormat16);
     {
         const BufferLocks locks(buffer.get());
         for (std::size_t i = 0; i < list.size(); ++i)
