@@ -264,6 +264,18 @@ TEST_F(DlgRun, AChoreNodeHoldsTheRunUntilItsChoreCompletes) {
     EXPECT_TRUE(ChoreInst::GetAll().IsEmpty());
 }
 
+// A chore that pauses at its end never completes, and the run waited on it for ever.
+TEST_F(DlgRun, AChoreNodeWhoseChorePausesAtItsEndLetsTheRunGoOn) {
+    Handle<Chore> chore = CacheNew<Chore>("hold.chore");
+    chore.GetObject()->mLength = 1.0f;
+    chore.GetObject()->mbEndPause = true;
+    Then<DlgNodeChore>(3).mChore = chore;
+    Then(11);
+    const int id = Start();
+    for (int frame = 0; frame < 10 && Manager().GetInstance(id); ++frame) Frame();
+    EXPECT_FALSE(Manager().GetInstance(id));
+}
+
 TEST_F(DlgRun, AChooserRunsTheFirstOptionThatHoldsAndIsDoneAfterItsChain) {
     auto& chooser = Then<DlgNodeChooser>(2);
     const auto option = [&](int value) -> DlgChooserOption& {

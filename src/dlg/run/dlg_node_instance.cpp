@@ -128,6 +128,8 @@ DlgNodeInstance::State DlgNodeInstanceChore::Update() {
         mpController = new PlaybackController;
         (void)chore->CreateInstance(node->mPriority, nullptr, *mpController);
         mpController->mFlags.Set(PlaybackController::kLooping, node->mLooping);
+        // The run goes on when the chore completes, which a pause at its end would put off for ever.
+        mpController->mFlags.Clear(PlaybackController::kEndPause);
         if (fade > 0.0f) {
             mpController->FadeIn(fade);
         } else {
