@@ -153,6 +153,12 @@ void DlgNodeInstanceChore::Stop() {
     controller->Complete();
 }
 
+// Its own instance holds the chore's controller until the chore completes, so that a loop left playing would
+// play for ever, out of everyone's reach.
+DlgNodeInstanceChore::~DlgNodeInstanceChore() {
+    if (mpController && mpController->mFlags.Has(PlaybackController::kLooping)) Stop();
+}
+
 DlgNodeInstanceWait::DlgNodeInstanceWait(const DlgContext& parent, const DlgNode& node)
     : DlgNodeInstance(parent, node), DlgConditionSetInstance(dynamic_cast<const DlgNodeWait*>(&node)) {}
 
