@@ -249,7 +249,9 @@ void DialogItemInstance::PlayExchange(DialogExchange& exchange) {
         chore->CreateInstance(kDialogChorePriority, &DialogManager::Get().GetChoreAgentRemap(),
                               *mpController);
         mpController->Play();
-        mpController->mFlags.Clear(PlaybackController::kLooping);
+        // The exchange ends when its chore completes, which a loop or a pause at the end would put off for
+        // ever.
+        mpController->mFlags.Clear(PlaybackController::kLooping | PlaybackController::kEndPause);
         return;
     }
     PlayLine(0);

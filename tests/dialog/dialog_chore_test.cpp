@@ -183,6 +183,14 @@ TEST_F(DialogChoreTest, AnExchangePlaysItsChoreOnTheRemappedAgentsAndEndsWithIt)
     EXPECT_FALSE(DialogManager::Get().FindInstance(id));
 }
 
+// A chore that pauses at its end never completes, and the conversation waited on it for ever.
+TEST_F(DialogChoreTest, AnExchangeWhoseChorePausesAtItsEndEndsWithIt) {
+    mhChore.GetObject()->mbEndPause = true;
+    const int id = DialogManager::Get().RunDialog(mhTalk, "speak", "");
+    ASSERT_GT(id, 0);
+    EXPECT_TRUE(StepsUntilEnded(id));
+}
+
 TEST_F(DialogChoreTest, TheIdlesThatAConversationStartsEndWithIt) {
     RegisterActingTypes();
     ActingPaletteClass::InitializeStatuses();

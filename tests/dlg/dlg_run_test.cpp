@@ -264,6 +264,39 @@ TEST_F(DlgRun, AChoreNodeHoldsTheRunUntilItsChoreCompletes) {
     EXPECT_TRUE(ChoreInst::GetAll().IsEmpty());
 }
 
+// A chore node that a run lets go of, as an exit or a jump does, leaves its chore to play on to its end; a
+// looping chore has none, and went on playing for ever, held by its own instance.
+TEST_F(DlgRun, AChoreLeftByTheRunPlaysOnToItsEndAndALoopingOneEnds) {
+    Handle<Chore> chore = CacheNew<Chore>("wave.chore");
+    chore.GetObject()->mLength = 1.0f;
+    auto& node = Then<DlgNodeChore>(3);
+    node.mChore = chore;
+    for (const bool looping : {false, true}) {
+        SCOPED_TRACE(looping);
+        node.mLooping = looping;
+        const int id = Start();
+        ASSERT_EQ(ChoreInst::GetAll().GetSize(), 1);
+        Manager().StopInstance(id);
+        Frame();
+        EXPECT_EQ(ChoreInst::GetAll().GetSize(), looping ? 0 : 1);
+        for (int frame = 0; frame < 4; ++frame) Frame();
+        EXPECT_TRUE(ChoreInst::GetAll().IsEmpty());
+    }
+    EXPECT_TRUE(PlaybackController::GetAll().IsEmpty());
+}
+
+// A chore that pauses at its end never completes, and the run waited on it for ever.
+TEST_F(DlgRun, AChoreNodeWhoseChorePausesAtItsEndLetsTheRunGoOn) {
+    Handle<Chore> chore = CacheNew<Chore>("hold.chore");
+    chore.GetObject()->mLength = 1.0f;
+    chore.GetObject()->mbEndPause = true;
+    Then<DlgNodeChore>(3).mChore = chore;
+    Then(11);
+    const int id = Start();
+    for (int frame = 0; frame < 10 && Manager().GetInstance(id); ++frame) Frame();
+    EXPECT_FALSE(Manager().GetInstance(id));
+}
+
 TEST_F(DlgRun, AChooserRunsTheFirstOptionThatHoldsAndIsDoneAfterItsChain) {
     auto& chooser = Then<DlgNodeChooser>(2);
     const auto option = [&](int value) -> DlgChooserOption& {

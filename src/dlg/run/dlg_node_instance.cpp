@@ -128,6 +128,8 @@ DlgNodeInstance::State DlgNodeInstanceChore::Update() {
         mpController = new PlaybackController;
         (void)chore->CreateInstance(node->mPriority, nullptr, *mpController);
         mpController->mFlags.Set(PlaybackController::kLooping, node->mLooping);
+        // The run goes on when the chore completes, which a pause at its end would put off for ever.
+        mpController->mFlags.Clear(PlaybackController::kEndPause);
         if (fade > 0.0f) {
             mpController->FadeIn(fade);
         } else {
@@ -149,6 +151,12 @@ void DlgNodeInstanceChore::Stop() {
     if (!controller || controller->mFlags.Has(PlaybackController::kCompleted)) return;
     controller->Stop();
     controller->Complete();
+}
+
+// Its own instance holds the chore's controller until the chore completes, so that a loop left playing would
+// play for ever, out of everyone's reach.
+DlgNodeInstanceChore::~DlgNodeInstanceChore() {
+    if (mpController && mpController->mFlags.Has(PlaybackController::kLooping)) Stop();
 }
 
 DlgNodeInstanceWait::DlgNodeInstanceWait(const DlgContext& parent, const DlgNode& node)

@@ -106,10 +106,12 @@ public:
     [[nodiscard]] State Update() override;
 };
 
-// Holds the run while its chore plays. A chore still playing when the instance goes plays on to its end.
+// Holds the run while its chore plays. A chore still playing when the instance goes plays on to its end, and
+// one that loops, which has none, ends with it.
 class DlgNodeInstanceChore final : public DlgNodeInstance {
 public:
     using DlgNodeInstance::DlgNodeInstance;
+    ~DlgNodeInstanceChore() override;
     void AcceptVisitor(DlgContextVisitor& visitor) override { visitor.VisitChore(*this); }
     [[nodiscard]] State Update() override;
     // Stops and completes the chore unless it has completed.
