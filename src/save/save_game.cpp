@@ -112,10 +112,12 @@ void RecordRuntimeSets(SaveGame& record) {
     }
 }
 
-// Each named set in its place, so that a reader stays in step even when one has gone meanwhile.
+// Each named set in its place, so that a reader stays in step even when one has gone meanwhile. A set is
+// found as the cache holds it, under any name that a script gave it, the empty one too.
 void WriteSets(const Set<String>& names, MetaStream& stream) {
+    const ObjCacheMgr* cache = ObjCacheMgr::Get();
     for (const String& name : names) {
-        const Handle<PropertySet> handle(name);
+        const Handle<PropertySet> handle(cache ? cache->FindObjectInfo(name) : HandleBase());
         PropertySet* set = handle.GetObject();
         PropertySet empty;
         (set ? *set : empty).SerializeWithoutParents(stream);

@@ -669,6 +669,24 @@ TEST_F(SaveGames, OnlyWhatARestoreNeedsIsRecorded) {
     EXPECT_TRUE(Frame()) << "the save reads back";
 }
 
+// A runtime set is any name that a script gives, the empty one included, and each comes back with its keys.
+TEST_F(SaveGames, ARuntimeSetOfAnyNameComesBackWithItsKeys) {
+    const std::string names[] = {"", "a", "flags", "\xc3\x89t\xc3\xa9 x.prop", "dir/y.prop", std::string(300, 'L')};
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+        Run(fmt::format("PropertyCreate(SaveLoadGetRuntimeProperties('{}'), 'Value', 'int', {})", names[i], i));
+    }
+    EXPECT_EQ(Last("SaveGame('Slot')"), "Slot.save");
+    for (const std::string& name : names)
+        Run(fmt::format("PropertySet(SaveLoadGetRuntimeProperties('{}'), 'Value', -1)", name));
+    Run("LoadGame('Slot')");
+    EXPECT_TRUE(Frame());
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+        EXPECT_EQ(Last(fmt::format("PropertyGet(SaveLoadGetRuntimeProperties('{}'), 'Value')", names[i])),
+                  std::to_string(i))
+            << '"' << names[i] << '"';
+    }
+}
+
 TEST_F(SaveGames, ClearingRuntimeSetsFlushesThoseNobodyHolds) {
     (void)GetOrCreatePropertySet("loose.prop");
     const Handle<PropertySet> held = GetOrCreatePropertySet("held.prop");
