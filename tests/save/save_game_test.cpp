@@ -586,9 +586,11 @@ TEST_F(SaveGames, IncrementalSavesTakeTheNextNumberOfTheirBase) {
     const Bytes kept = mUser.Read("Chapter - 10000000.save");
     EXPECT_EQ(Last("SaveGameIncremental('Chapter')"), "nil");
     EXPECT_EQ(mUser.Read("Chapter - 10000000.save"), kept);
-    // The base is the player's text, not a pattern.
+    // The base is the player's text, not a pattern, whether it is counted or its new name tested.
     mUser.Write("abc - 05.save", "x");
+    mUser.Write("abc - 01.save", "x");
     EXPECT_EQ(Last("SaveGameIncremental('a?c')"), "a?c - 01.save");
+    EXPECT_EQ(Last("SaveGameIncremental('Chapter*')"), "Chapter* - 01.save");
     EXPECT_EQ(Last("SaveGameIncremental('')"), "");
 
     // A folder that cannot be listed counts no saves, and the first number names one that stays.
