@@ -215,6 +215,15 @@ bool ReadSave(MetaStream& stream, SaveGame& record, bool restore) {
     return stream.Require(whole, "The save game is cut short.");
 }
 
+// Whether the game has a file of that very name. A star or a question mark would make the file system's test
+// a pattern, which other files could match.
+bool GameHasFile(const FileSysBase& files, const String& name) {
+    if (name.find_first_of("*?") == String::npos) return files.FileExists(name);
+    std::set<String> names;
+    files.FindFiles(names, name);
+    return names.contains(String(name).ToLower());
+}
+
 // The cached texture of that name, made empty in memory when there is none, which the cache never drops.
 Handle<K3Texture> KeptTexture(ObjCacheMgr& cache, std::string_view name) {
     if (!cache.ResourceExists(name)) {
@@ -461,7 +470,7 @@ Handle<K3Texture> SaveGame::GetImage(const String& saveName) {
     textureName.SetExtension("d3dtx");
     // The picture takes a texture of its own: a texture of the game, or the next save's picture, of that name
     // keeps what it shows.
-    if (textureName.IsEqualNoCase(kImageName) || files->FileExists(textureName)) return {};
+    if (textureName.IsEqualNoCase(kImageName) || GameHasFile(*files, textureName)) return {};
     const Handle<K3Texture> handle = KeptTexture(*cache, textureName);
     K3Texture* texture = handle.GetObject();
     if (!texture) return {};

@@ -234,6 +234,14 @@ TEST_F(SaveGames, TheFileIsAStreamThenThePictureThenItsOffsetAndTag) {
     EXPECT_EQ(Last("GetSaveGameImage('missing')"), "nil");
     EXPECT_EQ(Last("SaveGame('SaveLoadImage')"), "SaveLoadImage.save");
     EXPECT_EQ(Last("GetSaveGameImage('SaveLoadImage')"), "nil") << "the next save's picture stays as it is";
+    // A save whose name would be a pattern has a picture, whatever textures of the game the pattern matches.
+    mGame.Write("starfield.d3dtx", "x");
+    for (const char* name : {"star*", "starfiel?"}) {
+        EXPECT_EQ(Last(fmt::format("SaveGame('{}')", name)), std::string(name) + ".save");
+        EXPECT_EQ(Last(fmt::format("GetSaveGameImage('{}') ~= nil", name)), "true") << name;
+    }
+    mGame.Write("star*.d3dtx", "x");
+    EXPECT_EQ(Last("GetSaveGameImage('star*')"), "nil") << "a texture of the game of that very name";
 
     // The flag counts only as the second of exactly two arguments.
     EXPECT_EQ(Last("SaveGame('flagged', false)"), "flagged.save");
