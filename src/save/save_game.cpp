@@ -164,13 +164,22 @@ std::optional<Bytes> MakeSaveFile(SaveGame& record, bool withImage) {
     return file;
 }
 
+// Whether the game has a file of that very name. A star or a question mark would make the file system's test
+// a pattern, which other files could match.
+bool GameHasFile(const FileSysBase& files, const String& name) {
+    if (name.find_first_of("*?") == String::npos) return files.FileExists(name);
+    std::set<String> names;
+    files.FindFiles(names, name);
+    return names.contains(GetBareFileName(String(name).ToLower()));
+}
+
 // The set that a save's runtime set of that name is read into. Only a set made at run time takes it: a name
 // that the game holds as anything else, a class's set or a file of the game, is read and dropped. A file of
 // the game that is not loaded yet is loaded as what its name makes it, never hidden by a new set.
 Handle<PropertySet> RuntimeSetToRestore(const String& name) {
     const ObjCacheMgr* cache = ObjCacheMgr::Get();
     const FileSysBase* files = FileSysBase::Get();
-    const bool gameFile = cache && !cache->FindObjectInfo(name).IsSet() && files && files->FileExists(name);
+    const bool gameFile = cache && !cache->FindObjectInfo(name).IsSet() && files && GameHasFile(*files, name);
     const Handle<PropertySet> handle =
         gameFile ? Handle<PropertySet>(HandleBase(std::string_view(name))) : GetOrCreatePropertySet(name);
     const PropertySet* set = handle.GetObject();
@@ -213,15 +222,6 @@ bool ReadSave(MetaStream& stream, SaveGame& record, bool restore) {
     std::array<std::uint8_t, SaveGame::kReservedBytes> reserved{};
     const bool whole = stream.ReadData(reserved) == SaveGame::kReservedBytes;
     return stream.Require(whole, "The save game is cut short.");
-}
-
-// Whether the game has a file of that very name. A star or a question mark would make the file system's test
-// a pattern, which other files could match.
-bool GameHasFile(const FileSysBase& files, const String& name) {
-    if (name.find_first_of("*?") == String::npos) return files.FileExists(name);
-    std::set<String> names;
-    files.FindFiles(names, name);
-    return names.contains(String(name).ToLower());
 }
 
 // The cached texture of that name, made empty in memory when there is none, which the cache never drops.

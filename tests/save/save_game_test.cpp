@@ -679,11 +679,15 @@ TEST_F(SaveGames, OnlyWhatARestoreNeedsIsRecorded) {
     EXPECT_TRUE(Frame()) << "the save reads back";
 }
 
-// A runtime set is any name that a script gives, the empty one included, and each comes back with its keys.
+// A runtime set is any name that a script gives, the empty one included, and each comes back with its keys,
+// whatever files of the game a name would match as a pattern.
 TEST_F(SaveGames, ARuntimeSetOfAnyNameComesBackWithItsKeys) {
-    const std::string names[] = {"", "a", "flags", "\xc3\x89t\xc3\xa9 x.prop", "dir/y.prop", std::string(300, 'L')};
+    mGame.Write("stars.prop", "x");
+    const std::string names[] = {"",           "a",          "flags",    "\xc3\x89t\xc3\xa9 x.prop",
+                                 "dir/y.prop", "star?.prop", "st*.prop", std::string(300, 'L')};
     for (std::size_t i = 0; i < std::size(names); ++i) {
-        Run(fmt::format("PropertyCreate(SaveLoadGetRuntimeProperties('{}'), 'Value', 'int', {})", names[i], i));
+        Run(fmt::format("PropertyCreate(SaveLoadGetRuntimeProperties('{}'), 'Value', 'int', {})", names[i],
+                        i));
     }
     EXPECT_EQ(Last("SaveGame('Slot')"), "Slot.save");
     for (const std::string& name : names)
