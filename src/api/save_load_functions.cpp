@@ -13,6 +13,7 @@
 #include "api/user_storage_access.h"
 #include "files/file_system.h"
 #include "platform/disk.h"
+#include "platform/path.h"
 #include "render/assets/texture.h"
 #include "render/render_device.h"
 #include "save/save_game.h"
@@ -79,8 +80,9 @@ int SaveGameIncremental(ScriptCall& call) {
     }
     const String fileName(fmt::format("{} - {:02d}.save", base, highest + 1));
     // A number beyond what the count takes, or any number in a folder that cannot be listed, may name a save
-    // that is there, which is never replaced.
-    if (user->HasFile(fileName)) return call.Return(Nil{});
+    // that is there, which is never replaced. The name is looked for as it stands: as a pattern, a base with
+    // a star or a question mark would find the saves of other bases.
+    if (platform::PathExists(user->GetPath() + fileName)) return call.Return(Nil{});
     return SaveGame::Save(fileName, withImage) ? call.Return(fileName) : call.Return(Nil{});
 }
 

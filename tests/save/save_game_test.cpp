@@ -234,6 +234,14 @@ TEST_F(SaveGames, TheFileIsAStreamThenThePictureThenItsOffsetAndTag) {
     EXPECT_EQ(Last("GetSaveGameImage('missing')"), "nil");
     EXPECT_EQ(Last("SaveGame('SaveLoadImage')"), "SaveLoadImage.save");
     EXPECT_EQ(Last("GetSaveGameImage('SaveLoadImage')"), "nil") << "the next save's picture stays as it is";
+    // A save whose name would be a pattern has a picture, whatever textures of the game the pattern matches.
+    mGame.Write("starfield.d3dtx", "x");
+    for (const char* name : {"star*", "starfiel?"}) {
+        EXPECT_EQ(Last(fmt::format("SaveGame('{}')", name)), std::string(name) + ".save");
+        EXPECT_EQ(Last(fmt::format("GetSaveGameImage('{}') ~= nil", name)), "true") << name;
+    }
+    mGame.Write("star*.d3dtx", "x");
+    EXPECT_EQ(Last("GetSaveGameImage('star*')"), "nil") << "a texture of the game of that very name";
 
     // The flag counts only as the second of exactly two arguments.
     EXPECT_EQ(Last("SaveGame('flagged', false)"), "flagged.save");
@@ -586,9 +594,11 @@ TEST_F(SaveGames, IncrementalSavesTakeTheNextNumberOfTheirBase) {
     const Bytes kept = mUser.Read("Chapter - 10000000.save");
     EXPECT_EQ(Last("SaveGameIncremental('Chapter')"), "nil");
     EXPECT_EQ(mUser.Read("Chapter - 10000000.save"), kept);
-    // The base is the player's text, not a pattern.
+    // The base is the player's text, not a pattern, whether it is counted or its new name tested.
     mUser.Write("abc - 05.save", "x");
+    mUser.Write("abc - 01.save", "x");
     EXPECT_EQ(Last("SaveGameIncremental('a?c')"), "a?c - 01.save");
+    EXPECT_EQ(Last("SaveGameIncremental('Chapter*')"), "Chapter* - 01.save");
     EXPECT_EQ(Last("SaveGameIncremental('')"), "");
 
     // A folder that cannot be listed counts no saves, and the first number names one that stays.
@@ -667,6 +677,28 @@ TEST_F(SaveGames, OnlyWhatARestoreNeedsIsRecorded) {
     EXPECT_TRUE(echo.GetObject()->IsMyParent(mhPlain, KeyScope::eLocal));
     Run("LoadGame('Slot')");
     EXPECT_TRUE(Frame()) << "the save reads back";
+}
+
+// A runtime set is any name that a script gives, the empty one included, and each comes back with its keys,
+// whatever files of the game a name would match as a pattern.
+TEST_F(SaveGames, ARuntimeSetOfAnyNameComesBackWithItsKeys) {
+    mGame.Write("stars.prop", "x");
+    const std::string names[] = {"",           "a",          "flags",    "\xc3\x89t\xc3\xa9 x.prop",
+                                 "dir/y.prop", "star?.prop", "st*.prop", std::string(300, 'L')};
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+        Run(fmt::format("PropertyCreate(SaveLoadGetRuntimeProperties('{}'), 'Value', 'int', {})", names[i],
+                        i));
+    }
+    EXPECT_EQ(Last("SaveGame('Slot')"), "Slot.save");
+    for (const std::string& name : names)
+        Run(fmt::format("PropertySet(SaveLoadGetRuntimeProperties('{}'), 'Value', -1)", name));
+    Run("LoadGame('Slot')");
+    EXPECT_TRUE(Frame());
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+        EXPECT_EQ(Last(fmt::format("PropertyGet(SaveLoadGetRuntimeProperties('{}'), 'Value')", names[i])),
+                  std::to_string(i))
+            << '"' << names[i] << '"';
+    }
 }
 
 TEST_F(SaveGames, ClearingRuntimeSetsFlushesThoseNobodyHolds) {
