@@ -1,8 +1,11 @@
 #include "script/dialect.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <vector>
 
 #include "platform/classic_numbers.h"
@@ -23,6 +26,11 @@ bool IsDigit(char c) {
     return std::isdigit(static_cast<unsigned char>(c)) != 0;
 }
 
+// The interpreter ends a line at a line feed, a carriage return or a pair of the two in either order.
+bool IsLineEnd(char c) {
+    return c == '\n' || c == '\r';
+}
+
 // A number as the interpreter reads it, rounded to a float and written so that it reads back exactly.
 std::string RoundNumber(std::string_view literal) {
     const platform::ClassicNumbers classic;
@@ -30,8 +38,10 @@ std::string RoundNumber(std::string_view literal) {
     char* end = nullptr;
     const double value = std::strtod(text.c_str(), &end);
     if (end != text.c_str() + text.size()) return text;
-    const float rounded = static_cast<float>(value);
-    if (rounded != rounded || rounded > 3.4e38f) return "1e999";
+    // Beyond the largest float a literal rounds to it or to infinity, as a float reading of the text does.
+    const float rounded = value <= std::numeric_limits<float>::max() ? static_cast<float>(value)
+                                                                     : std::strtof(text.c_str(), nullptr);
+    if (!std::isfinite(rounded)) return "1e999";
     char buffer[40];
     std::snprintf(buffer, sizeof buffer, "%.17g", static_cast<double>(rounded));
     return buffer;
@@ -42,6 +52,8 @@ public:
     explicit Translator(std::string_view source) : mSource(source) {}
 
     std::string Run() {
+        // A first line that starts with "#" is skipped, as the older dialect skips it; its line end stays.
+        if (At() == '#') mPosition = std::min(mSource.find_first_of("\r\n"), mSource.size());
         while (mPosition < mSource.size()) Step();
         return std::move(mOutput);
     }
@@ -72,6 +84,14 @@ private:
         Copy(1);
     }
 
+    // 0 where no line ends, else the characters of the line end that starts there.
+    [[nodiscard]] std::size_t LineEndLength(std::size_t position) const {
+        if (position >= mSource.size() || !IsLineEnd(mSource[position])) return 0;
+        const bool pair = position + 1 < mSource.size() && IsLineEnd(mSource[position + 1]) &&
+                          mSource[position + 1] != mSource[position];
+        return pair ? 2 : 1;
+    }
+
     void Copy(std::size_t count) {
         mOutput.append(mSource.substr(mPosition, count));
         mPosition += count;
@@ -82,7 +102,7 @@ private:
             Copy(2);
             return LongBracket();
         }
-        const std::size_t end = mSource.find('\n', mPosition);
+        const std::size_t end = mSource.find_first_of("\r\n", mPosition);
         Copy((end == std::string_view::npos ? mSource.size() : end) - mPosition);
     }
 
@@ -104,8 +124,11 @@ private:
         if (depth > 0) return Copy(mSource.size() - mPosition);  // The compiler reports it.
 
         const std::string_view content = mSource.substr(mPosition + 2, position - mPosition - 4);
+        // Neither the content nor its end with the first "]" of the closing bracket may close it: a content
+        // that ends in "]=" closes "[=[" early.
+        const std::string_view contentAndEnd = mSource.substr(mPosition + 2, content.size() + 1);
         std::string level;
-        while (content.find("]" + level + "]") != std::string_view::npos) level += '=';
+        while (contentAndEnd.find("]" + level + "]") != std::string_view::npos) level += '=';
         mOutput += '[' + level + '[';
         mOutput.append(content);
         mOutput += ']' + level + ']';
@@ -114,8 +137,10 @@ private:
 
     void QuotedString(char quote) {
         std::size_t position = mPosition + 1;
-        while (position < mSource.size() && mSource[position] != quote && mSource[position] != '\n') {
-            position += mSource[position] == '\\' ? 2 : 1;
+        while (position < mSource.size() && mSource[position] != quote && !IsLineEnd(mSource[position])) {
+            // An escaped line end, of either kind, goes on with the string on the next line.
+            position +=
+                mSource[position] == '\\' ? 1 + std::max<std::size_t>(LineEndLength(position + 1), 1) : 1;
         }
         Copy(std::min(position + 1, mSource.size()) - mPosition);
     }

@@ -535,6 +535,30 @@ TEST_F(ScriptHost, AModuleThatFailsGivesBackTheNameOfTheOneThatRequiredIt) {
     EXPECT_THAT(Run("message"), ElementsAre(HasSubstr("undefinedFunction")));
 }
 
+// Scripts of every legal shape run as the older dialect reads them: a first line that starts with "#" is
+// skipped, comments end and strings go on at line ends of every kind, a long bracket holds whatever closes
+// its nested ones, and a literal rounds to the largest float or beyond it as a float reading of it does.
+TEST_F(ScriptHost, ScriptsOfEveryShapeRunAsWritten) {
+    const struct {
+        const char* text;
+        const char* shape;
+    } cases[] = {
+        {"#!/usr/bin/game\nshape = 1", "1"},
+        {"# only a first line", "nil"},
+        {"-- a comment\rshape = 0 for k, v in {5, 6} do shape = shape + v end", "11"},
+        {"shape = 'a\\\r\n0.1' .. 'b\\\n\r0.1' .. 'c\\\r0.1'", "a\n0.1b\n0.1c\n0.1"},
+        {"shape = [[ [[a]] ]=]]", " [[a]] ]="},
+        {"--[[ [[a]] ]=]] shape = 2", "2"},
+        {"shape = 3.4028235e38 < 1e999 and 3.4028236e38 == 1e999", "true"},
+    };
+    for (const auto& shape : cases) {
+        Run("shape = nil");
+        WriteScript("shape.lua", shape.text);
+        EXPECT_TRUE(ScriptManager::DoLoad("shape.lua")) << shape.text;
+        EXPECT_THAT(Run("shape"), ElementsAre(shape.shape)) << shape.text;
+    }
+}
+
 TEST_F(ScriptHost, AMissingScriptIsReported) {
     EXPECT_FALSE(ScriptManager::DoLoad("absent.lua"));
     EXPECT_THAT(mConsole.GetText(), HasSubstr("cannot read absent.lua: No such file or directory"));
