@@ -196,6 +196,12 @@ private:
     bool mbAfterFor = false;
 };
 
+// The name of a chunk as the interpreter shows it in its messages on precompiled chunks.
+const char* ShownChunkName(const char* chunkName) {
+    if (chunkName[0] == '@' || chunkName[0] == '=') return chunkName + 1;
+    return chunkName[0] == LUA_SIGNATURE[0] ? "binary string" : chunkName;
+}
+
 }  // namespace
 
 std::string Translate(std::string_view source) {
@@ -208,7 +214,7 @@ bool IsPrecompiled(std::string_view chunk) {
 
 int Load(lua_State* state, std::string_view chunk, const char* chunkName) {
     if (IsPrecompiled(chunk)) {
-        lua_pushfstring(state, "%s: precompiled chunks are not loaded", chunkName);
+        lua_pushfstring(state, "%s: precompiled chunks are not loaded", ShownChunkName(chunkName));
         return LUA_ERRSYNTAX;
     }
     const std::string source = Translate(chunk);

@@ -559,6 +559,23 @@ TEST_F(ScriptHost, ScriptsOfEveryShapeRunAsWritten) {
     }
 }
 
+// The loader's messages name the script as it was asked for, at the line that the file counts.
+TEST_F(ScriptHost, LoadErrorsNameTheScriptAndItsLine) {
+    const struct {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"#x\nc = (", "shape.lua:2: unexpected symbol near '<eof>'"},
+        {"\x1bLua", "shape.lua: precompiled chunks are not loaded"},
+    };
+    for (const auto& shape : cases) {
+        WriteScript("shape.lua", shape.text);
+        EXPECT_THAT(Run("select(2, loadfile('shape.lua'))"), ElementsAre(shape.message));
+    }
+    EXPECT_THAT(Run("select(2, loadstring(string.dump(function() end)))"),
+                ElementsAre("binary string: precompiled chunks are not loaded"));
+}
+
 TEST_F(ScriptHost, AMissingScriptIsReported) {
     EXPECT_FALSE(ScriptManager::DoLoad("absent.lua"));
     EXPECT_THAT(mConsole.GetText(), HasSubstr("cannot read absent.lua: No such file or directory"));
