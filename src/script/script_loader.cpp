@@ -9,6 +9,7 @@
 #include "core/console.h"
 #include "engine/engine_state.h"
 #include "engine/preference_keys.h"
+#include "files/directory.h"
 #include "files/file_system.h"
 #include "script/dialect.h"
 #include "script/script_host.h"
@@ -16,9 +17,11 @@
 namespace kestrune {
 namespace {
 
-// The file of a script: its extension, whatever it was, becomes "lenc".
+// The file of a script: the extension of its file name, whatever it was, becomes "lenc". The dots of its
+// folders are no extension.
 String EncipheredName(std::string_view name) {
-    return String(name).SetExtension("lenc");
+    const std::size_t fileName = name.find_last_of("\\/") + 1;
+    return String(name.substr(0, fileName)) + String(name.substr(fileName)).SetExtension("lenc");
 }
 
 std::optional<Bytes> ReadScript(std::string_view name) {
@@ -101,7 +104,7 @@ int Require(lua_State* state) {
         String candidate = path.substr(start, end - start);
         candidate.ReplaceAll("?", name);
         start = end + 1;
-        if (candidate.empty() || !GetFileSystem().FileExists(EncipheredName(candidate))) continue;
+        if (!ScriptManager::HasScript(candidate)) continue;
 
         if (ScriptManager::LoadFile(state, candidate) != 0) return lua_error(state);
         lua_getglobal(state, "_REQUIREDNAME");
@@ -136,8 +139,10 @@ void InstallLoaderFunctions(lua_State* state) {
     lua_setglobal(state, "_LOADED");
 }
 
+// The file system reads a file by its name alone, from whichever folder holds it.
 bool ScriptManager::HasScript(std::string_view name) {
-    return !name.empty() && FileSysBase::Get() && GetFileSystem().FileExists(EncipheredName(name));
+    return !name.empty() && FileSysBase::Get() &&
+           GetFileSystem().FileExists(GetBareFileName(EncipheredName(name)));
 }
 
 int ScriptManager::LoadFile(lua_State* state, std::string_view name) {
@@ -187,7 +192,7 @@ void ScriptManager::RunSystemFile() {
     const PropertySet* preferences = GameEngine::GetPreferenceSet();
     if (!state || !preferences || !FileSysBase::Get()) return;
     const String name = preferences->Get<String>(kLUASystemFile);
-    if (name.empty() || !GetFileSystem().FileExists(EncipheredName(name))) return;
+    if (!HasScript(name)) return;
     RunProtected(state, [&](lua_State* inner) {
         lua_getglobal(inner, "ksDoSystemFile");
         lua_pushstring(inner, name.c_str());

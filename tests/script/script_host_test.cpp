@@ -576,6 +576,15 @@ TEST_F(ScriptHost, LoadErrorsNameTheScriptAndItsLine) {
                 ElementsAre("binary string: precompiled chunks are not loaded"));
 }
 
+// A script named with folders is found as the loader reads it, by its file name, and only the extension of
+// that name becomes the enciphered one, whatever dots the folders hold.
+TEST_F(ScriptHost, AScriptNamedWithFoldersIsFoundAsItIsRead) {
+    WriteScript("menu.lua", "menuRuns = (menuRuns or 0) + 1");
+    Run("dofile('./menu') dofile('scripts.d/menu') LUA_PATH = './?.lua' require 'menu'");
+    EXPECT_THAT(Run("menuRuns"), ElementsAre("3"));
+    EXPECT_TRUE(ScriptManager::HasScript("./menu.lua"));
+}
+
 TEST_F(ScriptHost, AMissingScriptIsReported) {
     EXPECT_FALSE(ScriptManager::DoLoad("absent.lua"));
     EXPECT_THAT(mConsole.GetText(), HasSubstr("cannot read absent.lua: No such file or directory"));
