@@ -73,6 +73,7 @@ private:
         const char c = At();
         if (c == '-' && At(1) == '-') return Comment();
         if (c == '[' && At(1) == '[') return LongBracket();
+        if (const int level = LeveledBracketLevel(0); level > 0) return LeveledBracket(level);
         if (c == '"' || c == '\'') return QuotedString(c);
         if (IsDigit(c) || (c == '.' && IsDigit(At(1)))) return Number();
         if (c == '.') return Copy(At(1) == '.' ? (At(2) == '.' ? 3 : 2) : 1);
@@ -102,8 +103,28 @@ private:
             Copy(2);
             return LongBracket();
         }
+        if (const int level = LeveledBracketLevel(2); level > 0) {
+            Copy(2);
+            return LeveledBracket(level);
+        }
         const std::size_t end = mSource.find_first_of("\r\n", mPosition);
         Copy((end == std::string_view::npos ? mSource.size() : end) - mPosition);
+    }
+
+    // The count of "=" in a long bracket that opens at the offset, "[", "=" and "[", or -1 where none opens.
+    [[nodiscard]] int LeveledBracketLevel(std::size_t offset) const {
+        if (At(offset) != '[') return -1;
+        std::size_t end = offset + 1;
+        while (At(end) == '=') ++end;
+        return At(end) == '[' ? static_cast<int>(end - offset - 1) : -1;
+    }
+
+    // A long bracket with "=" is the interpreter's own, which the older dialect did not have: its content
+    // stays as it is.
+    void LeveledBracket(int level) {
+        const std::string closing = ']' + std::string(static_cast<std::size_t>(level), '=') + ']';
+        const std::size_t end = mSource.find(closing, mPosition + static_cast<std::size_t>(level) + 2);
+        Copy(end == std::string_view::npos ? mSource.size() - mPosition : end + closing.size() - mPosition);
     }
 
     // [[ ... ]] with nesting becomes a bracket of a level that its content cannot close.

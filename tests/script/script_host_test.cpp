@@ -549,6 +549,8 @@ TEST_F(ScriptHost, ScriptsOfEveryShapeRunAsWritten) {
         {"shape = 'a\\\r\n0.1' .. 'b\\\n\r0.1' .. 'c\\\r0.1'", "a\n0.1b\n0.1c\n0.1"},
         {"shape = [[ [[a]] ]=]]", " [[a]] ]="},
         {"--[[ [[a]] ]=]] shape = 2", "2"},
+        {"shape = [=[1.1 [[ -- ]=] for k, v in {5} do shape = shape .. v end", "1.1 [[ -- 5"},
+        {"--[==[ 0.1 [[ ]==] shape = 0 for k, v in {5, 6} do shape = shape + v end", "11"},
         {"shape = 3.4028235e38 < 1e999 and 3.4028236e38 == 1e999", "true"},
     };
     for (const auto& shape : cases) {
