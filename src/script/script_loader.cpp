@@ -41,23 +41,27 @@ int LoadString(lua_State* state) {
     return 2;
 }
 
-// `load` with a function that gives the chunk in pieces.
+// `load` with a function that gives the chunk in pieces. They gather in the script heap, so that a reader
+// that never ends fails as that heap fills.
 int LoadPieces(lua_State* state) {
     luaL_checktype(state, 1, LUA_TFUNCTION);
     const char* chunkName = luaL_optstring(state, 2, "=(load)");
-    std::string chunk;
+    lua_settop(state, 2);
+    luaL_Buffer pieces;
+    luaL_buffinit(state, &pieces);
     for (;;) {
         lua_pushvalue(state, 1);
         lua_call(state, 0, 1);
         if (lua_isnil(state, -1)) break;
         if (!lua_isstring(state, -1)) return luaL_error(state, "reader function must return a string");
-        std::size_t size = 0;
-        const char* piece = lua_tolstring(state, -1, &size);
-        if (size == 0) break;
-        chunk.append(piece, size);
-        lua_pop(state, 1);
+        if (lua_objlen(state, -1) == 0) break;
+        luaL_addvalue(&pieces);
     }
-    if (ScriptDialect::Load(state, chunk, chunkName) == 0) return 1;
+    lua_pop(state, 1);
+    luaL_pushresult(&pieces);
+    std::size_t size = 0;
+    const char* chunk = lua_tolstring(state, -1, &size);
+    if (ScriptDialect::Load(state, {chunk, size}, chunkName) == 0) return 1;
     lua_pushnil(state);
     lua_insert(state, -2);
     return 2;

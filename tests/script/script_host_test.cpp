@@ -358,6 +358,14 @@ TEST_F(ScriptHost, AFullScriptHeapFailsTheCallThatAsksForMore) {
     EXPECT_THAT(Run("1 + 1"), ElementsAre("2"));
 }
 
+// The pieces that a reader gives `load` take room in the script heap, so that a reader that never ends fails.
+TEST_F(ScriptHost, AReaderThatNeverEndsFillsTheScriptHeap) {
+    EXPECT_THAT(Run("select(2, pcall(load, function() return string.rep('x = 1 ', 1000) end))"),
+                ElementsAre("not enough memory"));
+    EXPECT_THAT(Run("load(function() if not given then given = true return 'return 5' end end)()"),
+                ElementsAre("5"));
+}
+
 // A thread whose arguments find no room on its new coroutine, in a heap that is nearly full, fails to start,
 // and the program goes on.
 TEST_F(ScriptHost, AThreadWhoseArgumentsFindNoRoomFailsToStart) {
