@@ -543,13 +543,14 @@ TEST_F(ScriptHost, AModuleThatFailsGivesBackTheNameOfTheOneThatRequiredIt) {
     EXPECT_THAT(Run("message"), ElementsAre(HasSubstr("undefinedFunction")));
 }
 
-// Scripts of every legal shape run as the older dialect reads them: a first line that starts with "#" is
+// Scripts of every legal shape load as the older dialect reads them: a first line that starts with "#" is
 // skipped, comments end and strings go on at line ends of every kind, a long bracket holds whatever closes
-// its nested ones, and a literal rounds to the largest float or beyond it as a float reading of it does.
-TEST_F(ScriptHost, ScriptsOfEveryShapeRunAsWritten) {
+// its nested ones, and a literal rounds to the largest float or beyond it as a float reading of it does. The
+// loader's messages name the script as it was asked for, at the line that the file counts.
+TEST_F(ScriptHost, ScriptsOfEveryShapeLoadAsWritten) {
     const struct {
         const char* text;
-        const char* shape;
+        const char* result;
     } cases[] = {
         {"#!/usr/bin/game\nshape = 1", "1"},
         {"# only a first line", "nil"},
@@ -560,27 +561,15 @@ TEST_F(ScriptHost, ScriptsOfEveryShapeRunAsWritten) {
         {"shape = [=[1.1 [[ -- ]=] for k, v in {5} do shape = shape .. v end", "1.1 [[ -- 5"},
         {"--[==[ 0.1 [[ ]==] shape = 0 for k, v in {5, 6} do shape = shape + v end", "11"},
         {"shape = 3.4028235e38 < 1e999 and 3.4028236e38 == 1e999", "true"},
-    };
-    for (const auto& shape : cases) {
-        Run("shape = nil");
-        WriteScript("shape.lua", shape.text);
-        EXPECT_TRUE(ScriptManager::DoLoad("shape.lua")) << shape.text;
-        EXPECT_THAT(Run("shape"), ElementsAre(shape.shape)) << shape.text;
-    }
-}
-
-// The loader's messages name the script as it was asked for, at the line that the file counts.
-TEST_F(ScriptHost, LoadErrorsNameTheScriptAndItsLine) {
-    const struct {
-        const char* text;
-        const char* message;
-    } cases[] = {
         {"#x\nc = (", "shape.lua:2: unexpected symbol near '<eof>'"},
         {"\x1bLua", "shape.lua: precompiled chunks are not loaded"},
     };
     for (const auto& shape : cases) {
         WriteScript("shape.lua", shape.text);
-        EXPECT_THAT(Run("select(2, loadfile('shape.lua'))"), ElementsAre(shape.message));
+        EXPECT_THAT(Run("shape = nil local chunk, message = loadfile('shape.lua')"
+                        " if not chunk then return message end chunk() return shape"),
+                    ElementsAre(shape.result))
+            << shape.text;
     }
     EXPECT_THAT(Run("select(2, loadstring(string.dump(function() end)))"),
                 ElementsAre("binary string: precompiled chunks are not loaded"));
