@@ -63,6 +63,7 @@ private:
     struct PendingForIn {
         int mBracketDepth;
         int mBlockDepth;
+        std::size_t mExpressionsStart;  // In the output.
     };
 
     [[nodiscard]] char At(std::size_t offset = 0) const {
@@ -187,7 +188,9 @@ private:
 
         if (name == "do" && !mPending.empty() && mPending.back().mBracketDepth == mBracketDepth &&
             mPending.back().mBlockDepth == mBlockDepth) {
-            mOutput += ") ";
+            // A `for` without expressions stays the syntax error that it is.
+            if (mOutput.find_first_not_of(" \t\r\n", mPending.back().mExpressionsStart) != std::string::npos)
+                mOutput += ") ";
             mPending.pop_back();
         }
         mOutput.append(name);
@@ -200,7 +203,7 @@ private:
             mOutput += ' ';
             mOutput += kForInFunction;
             mOutput += '(';
-            mPending.push_back({mBracketDepth, mBlockDepth});
+            mPending.push_back({mBracketDepth, mBlockDepth, mOutput.size()});
         } else if (name == "function" || name == "if" || name == "do") {
             ++mBlockDepth;
         } else if (name == "end") {

@@ -563,6 +563,7 @@ TEST_F(ScriptHost, ScriptsOfEveryShapeLoadAsWritten) {
         {"shape = 3.4028235e38 < 1e999 and 3.4028236e38 == 1e999", "true"},
         {"#x\nc = (", "shape.lua:2: unexpected symbol near '<eof>'"},
         {"\x1bLua", "shape.lua: precompiled chunks are not loaded"},
+        {"shape = 1 for k, v in\ndo end", "shape.lua:2: unexpected symbol near 'do'"},
     };
     for (const auto& shape : cases) {
         WriteScript("shape.lua", shape.text);
