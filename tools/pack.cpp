@@ -58,7 +58,7 @@ bool WriteWhole(const fs::path& path, ByteSpan bytes) {
 // The file as the game holds it, and its path there. False when it cannot be read.
 bool PrepareFile(const fs::path& source, fs::path& relative, Bytes& bytes) {
     if (!ReadWhole(source, bytes)) return false;
-    if (source.extension() == ".lua") {
+    if (IsEqualNoCase(source.extension().native(), ".lua")) {
         GetEngineCipher().EncryptWholeBlocks(bytes);
         relative.replace_extension(".lenc");
     }

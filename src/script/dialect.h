@@ -1,8 +1,8 @@
 // Game scripts are written in an older dialect of the language than the interpreter's. Every chunk of source
-// passes through Translate, which keeps every line where it was and changes three things: a generic `for`
-// over a plain table walks the table; long brackets nest, in strings and in comments; and each number
-// literal is rounded to a 32-bit float, so that a value stored by the engine equals its literal. Arithmetic
-// itself stays in double precision. Precompiled chunks are refused.
+// passes through Translate, which keeps every line where it was and changes four things: a first line that
+// starts with "#" is skipped; a generic `for` over a plain table walks the table; long brackets nest, in
+// strings and in comments; and each number literal is rounded to a 32-bit float, so that a value stored by
+// the engine equals its literal. Arithmetic itself stays in double precision. Precompiled chunks are refused.
 
 #pragma once
 

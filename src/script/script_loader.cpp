@@ -9,6 +9,7 @@
 #include "core/console.h"
 #include "engine/engine_state.h"
 #include "engine/preference_keys.h"
+#include "files/directory.h"
 #include "files/file_system.h"
 #include "script/dialect.h"
 #include "script/script_host.h"
@@ -16,9 +17,11 @@
 namespace kestrune {
 namespace {
 
-// The file of a script: its extension, whatever it was, becomes "lenc".
+// The file of a script: the extension of its file name, whatever it was, becomes "lenc". The dots of its
+// folders are no extension.
 String EncipheredName(std::string_view name) {
-    return String(name).SetExtension("lenc");
+    const std::size_t fileName = name.find_last_of("\\/") + 1;
+    return String(name.substr(0, fileName)) + String(name.substr(fileName)).SetExtension("lenc");
 }
 
 std::optional<Bytes> ReadScript(std::string_view name) {
@@ -38,23 +41,27 @@ int LoadString(lua_State* state) {
     return 2;
 }
 
-// `load` with a function that gives the chunk in pieces.
+// `load` with a function that gives the chunk in pieces. They gather in the script heap, so that a reader
+// that never ends fails as that heap fills.
 int LoadPieces(lua_State* state) {
     luaL_checktype(state, 1, LUA_TFUNCTION);
     const char* chunkName = luaL_optstring(state, 2, "=(load)");
-    std::string chunk;
+    lua_settop(state, 2);
+    luaL_Buffer pieces;
+    luaL_buffinit(state, &pieces);
     for (;;) {
         lua_pushvalue(state, 1);
         lua_call(state, 0, 1);
         if (lua_isnil(state, -1)) break;
         if (!lua_isstring(state, -1)) return luaL_error(state, "reader function must return a string");
-        std::size_t size = 0;
-        const char* piece = lua_tolstring(state, -1, &size);
-        if (size == 0) break;
-        chunk.append(piece, size);
-        lua_pop(state, 1);
+        if (lua_objlen(state, -1) == 0) break;
+        luaL_addvalue(&pieces);
     }
-    if (ScriptDialect::Load(state, chunk, chunkName) == 0) return 1;
+    lua_pop(state, 1);
+    luaL_pushresult(&pieces);
+    std::size_t size = 0;
+    const char* chunk = lua_tolstring(state, -1, &size);
+    if (ScriptDialect::Load(state, {chunk, size}, chunkName) == 0) return 1;
     lua_pushnil(state);
     lua_insert(state, -2);
     return 2;
@@ -101,7 +108,7 @@ int Require(lua_State* state) {
         String candidate = path.substr(start, end - start);
         candidate.ReplaceAll("?", name);
         start = end + 1;
-        if (candidate.empty() || !GetFileSystem().FileExists(EncipheredName(candidate))) continue;
+        if (!ScriptManager::HasScript(candidate)) continue;
 
         if (ScriptManager::LoadFile(state, candidate) != 0) return lua_error(state);
         lua_getglobal(state, "_REQUIREDNAME");
@@ -136,8 +143,10 @@ void InstallLoaderFunctions(lua_State* state) {
     lua_setglobal(state, "_LOADED");
 }
 
+// The file system reads a file by its name alone, from whichever folder holds it.
 bool ScriptManager::HasScript(std::string_view name) {
-    return !name.empty() && FileSysBase::Get() && GetFileSystem().FileExists(EncipheredName(name));
+    return !name.empty() && FileSysBase::Get() &&
+           GetFileSystem().FileExists(GetBareFileName(EncipheredName(name)));
 }
 
 int ScriptManager::LoadFile(lua_State* state, std::string_view name) {
@@ -187,7 +196,7 @@ void ScriptManager::RunSystemFile() {
     const PropertySet* preferences = GameEngine::GetPreferenceSet();
     if (!state || !preferences || !FileSysBase::Get()) return;
     const String name = preferences->Get<String>(kLUASystemFile);
-    if (name.empty() || !GetFileSystem().FileExists(EncipheredName(name))) return;
+    if (!HasScript(name)) return;
     RunProtected(state, [&](lua_State* inner) {
         lua_getglobal(inner, "ksDoSystemFile");
         lua_pushstring(inner, name.c_str());

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # pack_in_place.sh PACK: a game made inside its own source, packed again and again, holds the source and
-# never the pack of the run before: the same files, and the same archive.
+# never the pack of the run before: the same files, and the same archive. Scripts are enciphered whatever the
+# case of their extension.
 set -uo pipefail
 
 pack=$1
@@ -10,6 +11,7 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/source/d"
 echo "-- boot" >"$work/source/_boot.lua"
 echo "text" >"$work/source/d/text.txt"
+echo "-- menu" >"$work/source/d/Menu.LUA"
 
 status=0
 fail() {
@@ -22,6 +24,7 @@ for run in 1 2; do
     cp "$work/source/Pack/data.ksarch" "$work/archive.$run"
 done
 [[ -s $work/source/Pack/d/text.txt && -s $work/source/Pack/_boot.lenc ]] || fail "the source's files are copied"
+[[ -s $work/source/Pack/d/Menu.lenc && ! -e $work/source/Pack/d/Menu.LUA ]] || fail "a script is enciphered"
 [[ ! -e $work/source/Pack/Pack ]] || fail "the pack of the run before is copied into the pack"
 cmp -s "$work/archive.1" "$work/archive.2" || fail "the archive of the second run differs from the first"
 exit $status

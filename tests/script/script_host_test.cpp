@@ -358,6 +358,14 @@ TEST_F(ScriptHost, AFullScriptHeapFailsTheCallThatAsksForMore) {
     EXPECT_THAT(Run("1 + 1"), ElementsAre("2"));
 }
 
+// The pieces that a reader gives `load` take room in the script heap, so that a reader that never ends fails.
+TEST_F(ScriptHost, AReaderThatNeverEndsFillsTheScriptHeap) {
+    EXPECT_THAT(Run("select(2, pcall(load, function() return string.rep('x = 1 ', 1000) end))"),
+                ElementsAre("not enough memory"));
+    EXPECT_THAT(Run("load(function() if not given then given = true return 'return 5' end end)()"),
+                ElementsAre("5"));
+}
+
 // A thread whose arguments find no room on its new coroutine, in a heap that is nearly full, fails to start,
 // and the program goes on.
 TEST_F(ScriptHost, AThreadWhoseArgumentsFindNoRoomFailsToStart) {
@@ -533,6 +541,48 @@ TEST_F(ScriptHost, AModuleThatFailsGivesBackTheNameOfTheOneThatRequiredIt) {
     EXPECT_THAT(Run("brokenSaw, innerLoaded, outerSaw"), ElementsAre("broken", "false", "outer"));
     EXPECT_THAT(Run("loaded, _REQUIREDNAME"), ElementsAre("false", "nil"));
     EXPECT_THAT(Run("message"), ElementsAre(HasSubstr("undefinedFunction")));
+}
+
+// Scripts of every legal shape load as the older dialect reads them: a first line that starts with "#" is
+// skipped, comments end and strings go on at line ends of every kind, a long bracket holds whatever closes
+// its nested ones, and a literal rounds to the largest float or beyond it as a float reading of it does. The
+// loader's messages name the script as it was asked for, at the line that the file counts.
+TEST_F(ScriptHost, ScriptsOfEveryShapeLoadAsWritten) {
+    const struct {
+        const char* text;
+        const char* result;
+    } cases[] = {
+        {"#!/usr/bin/game\nshape = 1", "1"},
+        {"# only a first line", "nil"},
+        {"-- a comment\rshape = 0 for k, v in {5, 6} do shape = shape + v end", "11"},
+        {"shape = 'a\\\r\n0.1' .. 'b\\\n\r0.1' .. 'c\\\r0.1'", "a\n0.1b\n0.1c\n0.1"},
+        {"shape = [[ [[a]] ]=]]", " [[a]] ]="},
+        {"--[[ [[a]] ]=]] shape = 2", "2"},
+        {"shape = [=[1.1 [[ -- ]=] for k, v in {5} do shape = shape .. v end", "1.1 [[ -- 5"},
+        {"--[==[ 0.1 [[ ]==] shape = 0 for k, v in {5, 6} do shape = shape + v end", "11"},
+        {"shape = 3.4028235e38 < 1e999 and 3.4028236e38 == 1e999", "true"},
+        {"#x\nc = (", "shape.lua:2: unexpected symbol near '<eof>'"},
+        {"\x1bLua", "shape.lua: precompiled chunks are not loaded"},
+        {"shape = 1 for k, v in\ndo end", "shape.lua:2: unexpected symbol near 'do'"},
+    };
+    for (const auto& shape : cases) {
+        WriteScript("shape.lua", shape.text);
+        EXPECT_THAT(Run("shape = nil local chunk, message = loadfile('shape.lua')"
+                        " if not chunk then return message end chunk() return shape"),
+                    ElementsAre(shape.result))
+            << shape.text;
+    }
+    EXPECT_THAT(Run("select(2, loadstring(string.dump(function() end)))"),
+                ElementsAre("binary string: precompiled chunks are not loaded"));
+}
+
+// A script named with folders is found as the loader reads it, by its file name, and only the extension of
+// that name becomes the enciphered one, whatever dots the folders hold.
+TEST_F(ScriptHost, AScriptNamedWithFoldersIsFoundAsItIsRead) {
+    WriteScript("menu.lua", "menuRuns = (menuRuns or 0) + 1");
+    Run("dofile('./menu') dofile('scripts.d/menu') LUA_PATH = './?.lua' require 'menu'");
+    EXPECT_THAT(Run("menuRuns"), ElementsAre("3"));
+    EXPECT_TRUE(ScriptManager::HasScript("./menu.lua"));
 }
 
 TEST_F(ScriptHost, AMissingScriptIsReported) {
