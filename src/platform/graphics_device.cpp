@@ -183,6 +183,8 @@ bool GraphicsDevice::Initialize(Window* window, int width, int height, int sampl
     mEpoch = ++gEpochs;
     glGetIntegerv(GL_MAX_SAMPLES, &mCaps.mMaxSamples);
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &mCaps.mMaxTextureSize);
+    // No larger, so that a back buffer and a texture of any size allowed fit into an image.
+    mCaps.mMaxTextureSize = std::min(mCaps.mMaxTextureSize, Image::kMaxSize);
     if (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") &&
         !FiltersAnisotropicallyWithoutBound()) {
         glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &mCaps.mMaxAnisotropy);
