@@ -27,8 +27,10 @@ private:
 };
 
 // A codec frame takes five bits at the least and gives 640 samples at the most, so a packet can hold no more
-// than this; a stored count beyond it would make room for samples that are not there.
+// than this; a stored count beyond it would make room for samples that are not there. A voice of no length
+// has no packet to make room for.
 bool HoldsItsSamples(const VoiceData& voice) {
+    if (voice.GetPacketCount() == 0) return voice.mPacketSamples >= 0;
     int largest = 0;
     for (int i = 0; i < voice.GetPacketCount(); ++i) {
         const int end =

@@ -119,6 +119,13 @@ TEST_F(AudioTest, PacketPositionsOutsideTheDataFailTheRead) {
         VoiceData countedBack;
         EXPECT_EQ(ReadStreamFile(RefTo(countedBack), WriteStreamFile(RefTo(counted))), read) << samples;
     }
+    // A voice of no length has no packet to claim samples, however many frames its packets would hold.
+    VoiceData empty;
+    empty.mMode = 1;
+    empty.mPacketSamples = 4 * 320;
+    VoiceData emptyBack;
+    EXPECT_TRUE(ReadStreamFile(RefTo(emptyBack), WriteStreamFile(RefTo(empty))));
+    EXPECT_EQ(emptyBack.GetPacketCount(), 0);
 }
 
 TEST_F(AudioTest, AVoiceReadOverAnotherHoldsOnlyTheNewPackets) {
