@@ -81,9 +81,12 @@ float ActingOverridablePropOwner::GetPostDelay() const {
     return mpOverridableValues->Get<float>(kPostDelayKey, kActingValueUnset);
 }
 
+// A value of another kind under the key, which a file may hold, counts as none, and one in this set gives
+// way: callers take the address.
 template <class T>
 T* ActingOverridablePropOwner::GetOrCreate(Symbol key) {
-    if (!mpOverridableValues->ExistKey(key)) mpOverridableValues->Set(key, T());
+    if (T* found = mpOverridableValues->GetKeyValuePtr<T>(key)) return found;
+    mpOverridableValues->CreateKey(key, TypeOf<T>());
     return mpOverridableValues->GetKeyValuePtr<T>(key);
 }
 

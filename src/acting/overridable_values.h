@@ -57,8 +57,8 @@ public:
     [[nodiscard]] float GetFadeTime() const;
     [[nodiscard]] float GetPreDelay() const;
     [[nodiscard]] float GetPostDelay() const;
-    // These create the key in this owner's own set when no level has it. The address stays valid while keys
-    // come and go, and a change through it lands on the level that holds the value.
+    // These create the key in this owner's own set when no level has a value of its kind. The address stays
+    // valid while keys come and go, and a change through it lands on the level that holds the value.
     TRange<float>* GetScaleRange();
     TRange<float>* GetContributionRange();
     ResourceGroups* GetResourceGroups();

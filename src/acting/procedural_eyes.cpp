@@ -86,8 +86,9 @@ Quaternion ProceduralEyes::ComputeRotation() {
     eye->mLocalTransform.mRot = own;
     eye->Invalidate();
 
-    const float horizontal = std::sqrt(d.x * d.x + d.z * d.z);
-    const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    // Lengths whose squares could overflow or vanish, for a camera far or near.
+    const float horizontal = std::hypot(d.x, d.z);
+    const float length = std::hypot(d.x, d.y, d.z);
     float yaw = 0.0f;
     if (horizontal > 0.0f && d.z / horizontal < 1.0f) {
         yaw = std::min(std::acos(std::max(d.z / horizontal, -1.0f)), mMaxYaw);

@@ -211,10 +211,11 @@ Quaternion Procedural_LookAt::ComputeRotation() {
 
 // The yaw and pitch searches share the chosen index: the last constraint taken on either axis adds its
 // offsets. A direction without a horizontal part has no yaw; one of length 0 has no pitch either.
+// The lengths are taken so that no square of a far or near distance overflows or vanishes.
 LookAtAngles ChooseLookAtAngles(const Vector3& d, std::span<const Procedural_LookAt::Constraint> constraints,
                                 int forced) {
-    const float horizontal = std::sqrt(d.x * d.x + d.z * d.z);
-    const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    const float horizontal = std::hypot(d.x, d.z);
+    const float length = std::hypot(d.x, d.y, d.z);
     const bool hasYaw = horizontal > 0.0f;
     const float yaw =
         hasYaw ? (d.x > 0.0f ? 1.0f : -1.0f) * Arc(std::acos, d.z / horizontal) * kDegreesPerRadian : 0.0f;

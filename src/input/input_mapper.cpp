@@ -226,9 +226,14 @@ void InputMapper::UpdateAll() {
     }
     TrackRollover();
 
-    // Events that a function queues are dispatched in this pass too, so the queue is read afresh each time.
+    // Events that a function queues are dispatched in this pass too, so the queue is read afresh each time;
+    // but those queued in answer to such an event wait for the next frame, or a function that queues what it
+    // answers would hold the frame for ever.
+    const std::size_t queuedBefore = state.mQueue.size();
+    std::vector<RawEvent> nextFrame;
     for (std::size_t i = 0; i < state.mQueue.size(); ++i) {
         RawEvent event = state.mQueue[i];
+        const std::size_t queuedAt = state.mQueue.size();
         for (std::size_t m = 0; m < state.mActive.size();) {
             InputMapper* mapper = state.mActive[m];
             mapper->Dispatch(event);
@@ -238,8 +243,13 @@ void InputMapper::UpdateAll() {
             if (at == state.mActive.end()) break;
             m = static_cast<std::size_t>(at - state.mActive.begin()) + 1;
         }
+        if (i < queuedBefore) continue;
+        const auto answers = state.mQueue.begin() + static_cast<std::ptrdiff_t>(queuedAt);
+        nextFrame.insert(nextFrame.end(), std::make_move_iterator(answers),
+                         std::make_move_iterator(state.mQueue.end()));
+        state.mQueue.erase(answers, state.mQueue.end());
     }
-    state.mQueue.clear();
+    state.mQueue = std::move(nextFrame);
 }
 
 bool InputMapper::IsAgentAlive(std::uint32_t agentId) {

@@ -1,8 +1,9 @@
 // An input mapper ("imap") ties input codes and event types to global script functions. Events from the
 // window, the pad and scripts wait in one queue; once a frame UpdateAll hands each of them to every active
 // mapper, in the order in which they were activated, and each matching mapping calls its function with a
-// table that describes the event. A mapper that is switched on joins the active ones at the next update; one
-// that is switched off leaves at once.
+// table that describes the event. An event that a mapped function queues is handed on in the same update, and
+// one that a function queues in answer to that one at the next. A mapper that is switched on joins the active
+// ones at the next update; one that is switched off leaves at once.
 //
 // A mapped function may do anything, also to the mappers: clear them, switch them off, queue events. What it
 // removes or switches off does not fire afterwards, and a mapper switched off in its own dispatch ends that

@@ -111,6 +111,28 @@ TEST(LookAtAngles, TheLastConstraintTakenOnEitherAxisAddsItsOffsets) {
     EXPECT_NEAR(ChooseLookAtAngles(at(10), kBackwards, -1).mYaw, 30, 1e-3f);
 }
 
+// The direction alone counts: a target so far or so near that the squares of its distances overflow or
+// vanish is looked at as one 3 units away, and one behind is 180 degrees round.
+TEST(LookAtAngles, TheDirectionHoldsAtAnyDistance) {
+    const Constraint kWide[] = {{.mMaxLeftRight = 180, .mMinLeftRight = -180, .mMaxUp = 90, .mMinUp = -90}};
+    const struct {
+        Vector3 mDirection;
+        float mWantYaw;
+        float mWantPitch;
+    } kCases[] = {
+        {{0, 0, 1e25f}, 0, 0},  {{1e25f, 0, 1e25f}, 45, 0},     {{0, 1e25f, 1e25f}, 0, 45},
+        {{0, 1e25f, 0}, 0, 90}, {{-1e-25f, 0, 1e-25f}, -45, 0}, {{0, 1e-25f, 1e-25f}, 0, 45},
+        {{0, 0, -3}, -180, 0},  {{0, 0, -1e25f}, -180, 0},
+    };
+    for (const auto& c : kCases) {
+        const LookAtAngles angles = ChooseLookAtAngles(c.mDirection, kWide, -1);
+        EXPECT_NEAR(angles.mYaw, c.mWantYaw, 1e-3f)
+            << c.mDirection.x << " " << c.mDirection.y << " " << c.mDirection.z;
+        EXPECT_NEAR(angles.mPitch, c.mWantPitch, 1e-3f)
+            << c.mDirection.x << " " << c.mDirection.y << " " << c.mDirection.z;
+    }
+}
+
 // As a script inserts one into the list of a look-at.
 TEST(LookAtAngles, AConstraintAddedWithoutAValueHasTheDefaultLimits) {
     DCArray<Constraint> constraints;

@@ -95,6 +95,9 @@ TEST_F(ProceduralSkeletonTest, TheEyesTurnWithinTheirLimits) {
     ExpectQuaternion(eyes.ComputeRotation(), 0, 0.342020f, 0, 0.939693f);
     mpHero->GetNode()->SetLocalPosition({3 * std::sin(1.0471976f), -1.6f, -3 * std::cos(1.0471976f)});
     ExpectQuaternion(eyes.ComputeRotation(), 0, -0.342020f, 0, 0.939693f);
+    // Straight ahead, so far that the square of the distance overflows: no turn.
+    mpHero->GetNode()->SetLocalPosition({0, -1.6f, -1e25f});
+    ExpectQuaternion(eyes.ComputeRotation(), 0, 0, 0, 1);
 }
 
 }  // namespace

@@ -110,6 +110,31 @@ TEST_F(Acting, EachLevelReadsTheNearestValueAndStoresOnItsOwn) {
     EXPECT_EQ(resource.GetOverridableValues().GetParents().size(), 1u);
 }
 
+// A level that holds a value of another kind under a key of a range or of the groups, as a file may, gives
+// the owner a value of the right kind in its own set, as a chain without the key does.
+TEST_F(Acting, AValueOfAnotherKindIsNoValueOfTheKey) {
+    using Owner = ActingOverridablePropOwner;
+    StyleGuide guide;
+    ActingPalette& palette = guide.AddPaletteClass(true).AddPalette();
+    ActingResource& resource = *palette.AddResource("wave.anm");
+    palette.GetOverridableValues().Set(Owner::kScaleRangeKey, 2.0f);
+    resource.GetOverridableValues().Set(Owner::kContributionRangeKey, 1.0f);
+    resource.GetOverridableValues().Set(Owner::kResourceGroupsKey, 1);
+
+    const TRange<float>* scale = resource.GetScaleRange();
+    ASSERT_NE(scale, nullptr);
+    EXPECT_EQ(*scale, TRange<float>{});
+    EXPECT_EQ(resource.GetScaleRange(), scale);
+    const TRange<float>* contribution = resource.GetContributionRange();
+    ASSERT_NE(contribution, nullptr);
+    EXPECT_EQ(*contribution, TRange<float>{});
+    const ResourceGroups* groups = resource.GetResourceGroups();
+    ASSERT_NE(groups, nullptr);
+    EXPECT_TRUE(groups->mGroups.empty());
+    // The level above keeps what it holds.
+    EXPECT_EQ(palette.GetOverridableValues().Get<float>(Owner::kScaleRangeKey), 2.0f);
+}
+
 TEST_F(Acting, CopiedValuesKeepTheTargetsParentsUnlessOneIsGiven) {
     ActingPalette upper;
     ActingPalette other;

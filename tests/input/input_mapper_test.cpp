@@ -170,6 +170,24 @@ TEST_F(Input, WhatACallbackRemovesOrSwitchesOffStaysSilent) {
     EXPECT_THAT(SeenText(), ElementsAre("first.imap 67 0", "middle.imap 67 0", "after.imap 67 0"));
 }
 
+// A function that queues the event it answers, as a script does that wants to hear it again the next frame,
+// hears it once more in this pass and then from frame to frame, rather than holding the frame for ever.
+TEST_F(Input, AnEventQueuedInAnswerToOneQueuedInThePassWaitsForTheNextFrame) {
+    Handle<InputMapper> again = Mapper("again.imap", {{65, 0}});
+    int heard = 0;
+    again.GetObject()->AddCallback(0, OnEvent([&](const InputMapper::RawEvent&) {
+                                       if (++heard < 1000)
+                                           InputMapper::QueueEvent(65, 0, 0, 0, 0, -1, nullptr);
+                                   }));
+    again.GetObject()->SetActive(true);
+    InputMapper::QueueEvent(65, 0, 0, 0, 0, -1, nullptr);
+    InputMapper::UpdateAll();
+    EXPECT_EQ(heard, 2);
+    EXPECT_EQ(InputMapper::GetQueuedEventCount(), 1u);
+    InputMapper::UpdateAll();
+    EXPECT_EQ(heard, 4);
+}
+
 TEST_F(Input, ActivationWaitsForTheNextUpdateAndFiltersNameTheirMappers) {
     Handle<InputMapper> a = Mapper("a.imap", {{65, 0}});
     Handle<InputMapper> b = Mapper("b.imap", {{65, 0}});
