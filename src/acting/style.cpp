@@ -228,7 +228,7 @@ bool Style::AddAnimatedValue(PlaybackController& controller, const AnimationValu
     if (held) {
         Log("Style::AddAnimatedValue Warning, > 1 chore with style {} animation attempted to play on agent: "
             "{}\n",
-            idle ? "idle" : "guide", mpAgent->GetName());
+            idle ? "idle" : "guide", mpAgent.Get() ? mpAgent->GetName() : String());
         return false;
     }
     held = &controller;

@@ -1,5 +1,6 @@
 #include "acting/style.h"
 
+#include <optional>
 #include <utility>
 
 #include "acting/palette_class_status.h"
@@ -216,6 +217,22 @@ TEST_F(StyleTest, TheAgentsSetForgetsTheStyleWhenTheAgentGoes) {
     keys.GetObject()->Set(Style::kStyleGuideKey, String("moods"));
     PropertySet::ProcessModifiedList();
     EXPECT_FALSE(Current());
+}
+
+// A copy of the style may outlast its agent: a second chore's refusal names no agent then.
+TEST_F(StyleTest, ACopyThatOutlastsItsAgentRefusesASecondChore) {
+    Style::UsePersistentBehavior();
+    MakeHero();
+    const Handle<PropertySet> keys = mpHero->mhProps;
+    std::optional<Style> copy(std::in_place, HeroStyle());
+    Agent::Destroy(std::exchange(mpHero, nullptr));
+    SingleValue<String> idleValue;
+    idleValue.mName = Style::kStyleIdleKey;
+    Ptr<PlaybackController> chore = new PlaybackController;
+    Ptr<PlaybackController> other = new PlaybackController;
+    EXPECT_TRUE(copy->AddAnimatedValue(*chore, idleValue));
+    EXPECT_FALSE(copy->AddAnimatedValue(*other, idleValue));
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("attempted to play on agent: \n"));
 }
 
 TEST_F(StyleTest, OutsidePersistentModeOnlyAChoreThatAnimatesTheValueIsFollowed) {
