@@ -2,6 +2,7 @@
 // whatever calls one holds a weak reference to the set and a share of the entry and the key.
 
 #include <algorithm>
+#include <utility>
 
 #include "props/property_set.h"
 
@@ -50,8 +51,8 @@ CallbackPtr PropertySet::CreateKeyFunction(Symbol key) {
 }
 
 PropertySet::KeyCallbackEntry* PropertySet::FindEntry(Symbol key) const {
-    const auto found = std::ranges::find(mKeyCallbacks, key, &KeyCallbackEntry::mKey);
-    return found != mKeyCallbacks.end() ? found->get() : nullptr;
+    const auto found = mKeyCallbackIndex.find(key);
+    return found != mKeyCallbackIndex.end() ? found->second : nullptr;
 }
 
 void PropertySet::AddKeyCallback(Symbol key, CallbackPtr callback) {
@@ -59,6 +60,7 @@ void PropertySet::AddKeyCallback(Symbol key, CallbackPtr callback) {
     if (!entry) {
         entry = mKeyCallbacks.emplace_back(std::make_shared<KeyCallbackEntry>()).get();
         entry->mKey = key;
+        mKeyCallbackIndex.emplace(key, entry);
     }
     entry->mCallbacks.Add(std::move(callback));
 }
@@ -76,6 +78,7 @@ void PropertySet::RemoveAllCallbacks(const void* object) {
 }
 
 void PropertySet::ClearKeyCallbackEntries() {
+    mKeyCallbackIndex.clear();
     for (const EntryPtr& entry : std::exchange(mKeyCallbacks, {})) entry->mCallbacks.Clear();
 }
 
@@ -88,11 +91,15 @@ int PropertySet::RunKeyCallbacks(bool startWithAll, const void* object) {
     int rounds = 0;
     for (bool called = true; called && self && rounds < kMaxRounds; ++rounds) {
         called = false;
+        // A round in which no entry is marked would call nothing.
+        if (!std::exchange(mbEntriesMarked, false) && !(startWithAll && rounds == 0)) continue;
         const std::size_t count = mKeyCallbacks.size();
         for (std::size_t i = 0; self && i < std::min(count, mKeyCallbacks.size()); ++i) {
             const KeyCallbackEntry& entry = *mKeyCallbacks[i];
             if ((startWithAll && rounds == 0) || entry.mbPending || (entry.mbOwedToOthers && !object)) {
                 called |= RunEntry(mKeyCallbacks[i], object);
+            } else if (entry.mbOwedToOthers) {
+                mbEntriesMarked = true;
             }
         }
     }
@@ -117,6 +124,7 @@ bool PropertySet::RunEntry(EntryPtr entry, const void* object) {
         entry->mbOwedToOthers = passedOver && (entry->mbPending || entry->mbOwedToOthers);
         entry->mbPending = false;
     }
+    if (self && (entry->mbPending || entry->mbOwedToOthers)) mbEntriesMarked = true;
     return called;
 }
 
@@ -139,7 +147,7 @@ void PropertySet::NotifyKeyChanged(const PropertySet& origin, Symbol key, std::u
     }
 
     KeyCallbackEntry* entry = FindEntry(key);
-    if (entry) entry->mbPending = true;
+    if (entry) entry->mbPending = mbEntriesMarked = true;
     if (entry || !mChangeCallbacks.IsEmpty()) MarkModified(kValueChanged);
 
     if (generation == kMaxGenerations) return;
@@ -158,7 +166,10 @@ bool PropertySet::RunModificationPass() {
     const ValueRef argument{this, &FindTypeOrBlank<PropertySet>()};
 
     if (mModifiedReasons.Has(kKeyRemoved)) {
-        std::erase_if(mKeyMap, [](const auto& entry) { return entry.second->IsRemoved(); });
+        for (const Symbol key : std::exchange(mRemovedKeys, {})) {
+            const auto found = mKeyMap.find(key);
+            if (found != mKeyMap.end() && found->second->IsRemoved()) mKeyMap.erase(found);
+        }
     }
     if (mModifiedReasons.Has(kKeyCreated | kKeyRemoved)) mKeySetCallbacks.Call(argument);
     if (self) RunKeyCallbacks(false, nullptr);

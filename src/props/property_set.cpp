@@ -3,6 +3,7 @@
 #include "props/property_set.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/console.h"
 #include "meta/operations.h"
@@ -179,7 +180,7 @@ void PropertySet::MakeLocal(Symbol key) {
 bool PropertySet::RemoveKey(Symbol key) {
     KeyInfo* info = FindLocalKey(key);
     if (!info) return false;
-    info->mbRemoved = true;
+    if (!std::exchange(info->mbRemoved, true)) mRemovedKeys.push_back(key);
     // This set joins the list before its children, so that the key is gone when their callbacks look for it.
     MarkModified(kKeyRemoved);
     NotifyKeyChanged(key);

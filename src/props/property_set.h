@@ -286,6 +286,8 @@ private:
     int mPropVersion = 0;
     // Shared only with a running callback, whose argument must outlive the key.
     std::map<Symbol, std::shared_ptr<KeyInfo>> mKeyMap;
+    // The keys removed since the last pass, which erases those that are still removed then.
+    std::vector<Symbol> mRemovedKeys;
 
     List<Handle<PropertySet>> mParentList;
     // A parent that has this set among its children, and the slot of its list that holds this set.
@@ -310,7 +312,11 @@ private:
     // Set unless the record owns this set, and so outlives it anyway.
     HandleBase mhRecord;
 
+    // In the order in which their keys first had a callback, and by key.
     std::vector<EntryPtr> mKeyCallbacks;
+    std::map<Symbol, KeyCallbackEntry*> mKeyCallbackIndex;
+    // Some entry may be pending or owed to others: unset, a pass need not look at them.
+    bool mbEntriesMarked = false;
     CallbackList mKeySetCallbacks;
     CallbackList mChangeCallbacks;
     Flags mModifiedReasons;

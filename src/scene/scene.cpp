@@ -664,14 +664,21 @@ bool Scene::RenameAgent(Agent* agent, const String& name) {
 
 void Scene::MoveAgentInfoBefore(std::string_view name, std::string_view otherName) {
     AgentInfo* info = FindAgentInfo(name);
+    const auto entry = mAgentMap.find(LowerAgentName(otherName));
+    if (!info || entry == mAgentMap.end()) return;
+    // Only where records' names differ from the other's in case alone is the first of them searched for.
     AgentInfo* before = nullptr;
-    for (AgentInfo& candidate : mAgentList) {
-        if (candidate.mAgentName == otherName) {
-            before = &candidate;
-            break;
+    if (entry->second.mCount == 1) {
+        if (entry->second.mpInfo->mAgentName == otherName) before = entry->second.mpInfo;
+    } else {
+        for (AgentInfo& candidate : mAgentList) {
+            if (candidate.mAgentName == otherName) {
+                before = &candidate;
+                break;
+            }
         }
     }
-    if (info && before && info != before) mAgentList.Insert(before, info);
+    if (before && info != before) mAgentList.Insert(before, info);
 }
 
 // Referenced scenes

@@ -1,6 +1,7 @@
 #include <functional>
 
 #include "props/key_bindings.h"
+#include "support/growth.h"
 #include "support/resource_fixture.h"
 
 namespace kestrune {
@@ -57,6 +58,23 @@ TEST_F(KeyCallbacks, FollowAKeyThroughRemovalAndReturn) {
     }
     EXPECT_THAT(ofParent.mHeard, ElementsAre(1, 2, 3));
     EXPECT_THAT(ofChild.mHeard, ElementsAre(1, 2, 3));
+}
+
+void Unheard(int) {}
+
+// A set may watch thousands of keys: each is found among them without a search of the others.
+TEST_F(KeyCallbacks, ManyWatchedKeysAreFoundInTimeThatGrowsAsTheyDo) {
+    const auto seconds = [&](int count) {
+        PropertySet set;
+        std::vector<Symbol> keys;
+        for (int i = 0; i < count; ++i) keys.emplace_back(fmt::format("key{}", i));
+        return SecondsOf([&] {
+            for (const Symbol key : keys) set.AddKeyCallback(key, Unheard);
+            for (const Symbol key : keys) EXPECT_TRUE(set.HasKeyCallback(key));
+            for (const Symbol key : keys) set.RemoveKeyCallbacks(key);
+        });
+    };
+    EXPECT_LT(GrowthOfSeconds(1000, 16000, seconds), 40);
 }
 
 TEST_F(KeyCallbacks, BindingsDeliverAtOnceAndEndWithTheirObject) {

@@ -80,6 +80,31 @@ TEST_F(Properties, ARemovedKeyGoesWithThePassUnlessItIsSetAgainAndAnErasedOneAtO
     EXPECT_EQ(mChild.GetKeys(KeyScope::eLocal), (std::set<Symbol>{"set", "restored"}));
 }
 
+void Unheard(int) {}
+
+// A script may take the keys of a large set away one by one, each with its own pass, while as many others of
+// the set are watched.
+TEST_F(Properties, KeysRemovedOneByOneGoInTimeThatGrowsAsTheyDo) {
+    const auto seconds = [&](int count) {
+        PropertySet set;
+        std::vector<Symbol> keys;
+        for (int i = 0; i < count; ++i) {
+            set.Set(keys.emplace_back(fmt::format("key{}", i)), i);
+            const Symbol watched(fmt::format("watched{}", i));
+            set.Set(watched, i);
+            set.AddKeyCallback(watched, Unheard);
+        }
+        set.ProcessModified(true);
+        return SecondsOf([&] {
+            for (const Symbol key : keys) {
+                set.RemoveKey(key);
+                set.ProcessModified(true);
+            }
+        });
+    };
+    EXPECT_LT(GrowthOfSeconds(1000, 16000, seconds), 40);
+}
+
 TEST_F(Properties, OnlyWhatWouldBeInheritedIsRedundant) {
     for (const char* key : {"same", "kept", "shadowed", "type", "leaving"}) {
         mChild.Set(key, 0);

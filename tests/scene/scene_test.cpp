@@ -172,6 +172,32 @@ TEST_F(SceneTest, ASceneOfManyAgentsGoesInTimeThatGrowsAsItsAgentsDo) {
     EXPECT_LT(GrowthOfSeconds(500, 8000, seconds), 64);
 }
 
+// A record moves before the first whose name is the other's exactly, found without a search of the rest.
+TEST_F(SceneTest, ARecordMovesBeforeTheOneOfExactlyTheOtherName) {
+    const auto names = [](const Scene& scene) {
+        std::vector<String> order;
+        for (const Scene::AgentInfo& info : scene.GetAgentList()) order.push_back(info.mAgentName);
+        return order;
+    };
+    Scene& scene = MakeScene("room.scene");
+    for (const char* name : {"Lamp", "Post", "Door"}) scene.AddAgent(name, mhPlain);
+    scene.MoveAgentInfoBefore("door", "POST");
+    scene.MoveAgentInfoBefore("Lamp", "Nobody");
+    EXPECT_EQ(names(scene), (std::vector<String>{"Lamp", "Post", "Door"}));
+    scene.MoveAgentInfoBefore("door", "Post");
+    EXPECT_EQ(names(scene), (std::vector<String>{"Lamp", "Door", "Post"}));
+
+    const auto seconds = [&](int count) {
+        Scene crowd;
+        std::vector<String> many;
+        for (int i = 0; i < count; ++i) crowd.AddAgent(many.emplace_back(fmt::format("Agent{}", i)), mhPlain);
+        return SecondsOf([&] {
+            for (const String& name : many) crowd.MoveAgentInfoBefore(name, many.front());
+        });
+    };
+    EXPECT_LT(GrowthOfSeconds(1000, 16000, seconds), 40);
+}
+
 // An inactive scene takes its agents with it when it goes, even those after one whose destroy callback moves
 // its record to the end of the list by renaming it.
 TEST_F(SceneTest, AGoingSceneTakesEveryAgentWithItWhateverItsCallbacksDo) {
