@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <unordered_map>
 
 #include "chore/chore_inst.h"
 #include "chore/chore_operations.h"
@@ -300,8 +301,16 @@ void Chore::LoadDependantResources() {
     // The list is copied: loading may run scripts that edit the chore.
     const std::vector<std::shared_ptr<ChoreResource>> resources = mResources;
     for (const auto& resource : resources) resource->LoadDependantResources();
+    // The first resource of each name, as an agent finds its own, looked up once for every agent rather than
+    // searched for by each. The resources are held: what the agents load may edit the chore.
+    const std::vector<std::shared_ptr<ChoreResource>> named = mResources;
+    std::unordered_map<String, const ChoreResource*, NoCaseHash, NoCaseEqual> first;
+    for (const auto& resource : named) first.try_emplace(resource->mResName, resource.get());
     const auto agents = mAgents;
-    for (const auto& agent : agents) agent->LoadDependantResources();
+    for (const auto& agent : agents) {
+        const auto own = first.find(agent->mAgentName);
+        agent->LoadDependantResources(own == first.end() ? nullptr : own->second);
+    }
     if (mpHandleInfo) mpHandleInfo->ModifyLockCount(-1);
 }
 

@@ -80,8 +80,7 @@ ChoreResource* ChoreAgent::DuplicateResource(int index) {
     return &copy;
 }
 
-void ChoreAgent::LoadDependantResources() {
-    const ChoreResource* own = GetAgentResource(false);
+void ChoreAgent::LoadDependantResources(const ChoreResource* own) {
     if (!own) return;
     const auto keys = [own](Symbol name) {
         std::vector<String> texts;

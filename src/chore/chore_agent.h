@@ -73,7 +73,9 @@ public:
     void SelectResourcesFromTime(float time);
     // Loads the idles of the palette classes that the agent's "Style Idle" keys name in the style guides that
     // its "Style Guide" keys name, so that a change of mood does not wait for a file.
-    void LoadDependantResources();
+    void LoadDependantResources() { LoadDependantResources(GetAgentResource(false)); }
+    // The same with the agent resource, which the chore finds for all of its agents at once.
+    void LoadDependantResources(const ChoreResource* own);
     void SetFilterMoverData(bool on) { mFlags.Set(kFilterMoverData, on); }
     void SetGroupFilterIncludesNonSkeleton(bool on) { mFlags.Set(kGroupFilterIncludesNonSkeleton, on); }
 

@@ -2,6 +2,7 @@
 #include "meta/describe.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "anim/animated_value_types.h"
 #include "anim/animation.h"
@@ -272,6 +273,10 @@ void ChoreInst::SetController(PlaybackController& controller) {
 }
 
 void ChoreInst::Build(const Map<String, String>* agentNameMap) {
+    // The last agent instance of each chore agent, filed as instances are added, so that a chore of thousands
+    // of agents does not look at every instance for each agent.
+    std::unordered_map<const ChoreAgent*, ChoreAgentInst*> last;
+    std::size_t filed = 0;
     for (int i = 0;; ++i) {
         Chore* chore = GetChore();
         if (!chore || i >= chore->GetNumAgents()) return;
@@ -296,11 +301,10 @@ void ChoreInst::Build(const Map<String, String>* agentNameMap) {
             Log("{}: Chore agent \"{}\" could not be found in the world.\n", chore->mName, name);
             continue;
         }
-        const auto same = std::find_if(mAgentInsts.rbegin(), mAgentInsts.rend(), [&](const auto& inst) {
-            return inst->GetChoreAgent() == choreAgent.get();
-        });
-        if (same != mAgentInsts.rend()) {
-            chore->AddAgentResourcesToInstance(**same, *choreAgent, mpController);
+        for (; filed < mAgentInsts.size(); ++filed)
+            last[mAgentInsts[filed]->GetChoreAgent()] = mAgentInsts[filed].get();
+        if (const auto same = last.find(choreAgent.get()); same != last.end()) {
+            chore->AddAgentResourcesToInstance(*same->second, *choreAgent, mpController);
             continue;
         }
         ChoreAgentInst* inst = AddAgentInst(choreAgent, *agent);

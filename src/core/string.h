@@ -26,6 +26,12 @@ struct NoCaseHash {
     }
 };
 
+struct NoCaseEqual {
+    [[nodiscard]] bool operator()(std::string_view a, std::string_view b) const {
+        return IsEqualNoCase(a, b);
+    }
+};
+
 // Ignores case. '*' matches any run of characters; '?' matches any one character but a dot.
 [[nodiscard]] bool WildcardMatch(std::string_view text, std::string_view pattern);
 

@@ -20,21 +20,47 @@ CallbackArgument::CallbackArgument(ValueRef value, const MetaClassDescription* w
 
 void CallbackList::Add(CallbackPtr callback) {
     callback->mSerial = ++sLastSerial;
+    callback->mpFiledObject = callback->GetObject();
+    if (callback->mpFiledObject) mByObject.emplace(callback->mpFiledObject, callback.get());
     mCallbacks.PushBack(callback.release());
 }
 
+// A callback that is the same as a probe with an object has that object, so only those filed under it are
+// looked at; the oldest of them is the first in the list.
 bool CallbackList::Remove(const FunctionBase& probe) {
-    const auto found = std::ranges::find_if(
-        mCallbacks, [&](const FunctionBase& callback) { return callback.IsSameCallback(probe); });
-    if (found == mCallbacks.end()) return false;
-    Delete(*found);
+    FunctionBase* first = nullptr;
+    if (const void* object = probe.GetObject()) {
+        const auto [begin, end] = mByObject.equal_range(object);
+        for (auto entry = begin; entry != end; ++entry) {
+            FunctionBase& callback = *entry->second;
+            if ((!first || callback.mSerial < first->mSerial) && callback.IsSameCallback(probe))
+                first = &callback;
+        }
+    } else {
+        const auto found = std::ranges::find_if(
+            mCallbacks, [&](const FunctionBase& callback) { return callback.IsSameCallback(probe); });
+        if (found != mCallbacks.end()) first = &*found;
+    }
+    if (!first) return false;
+    Delete(*first);
     return true;
 }
 
 void CallbackList::RemoveAllOf(const void* object) {
-    mCallbacks.ForEach([&](FunctionBase& callback) {
-        if (callback.GetObject() == object) Delete(callback);
-    });
+    if (!object) {
+        mCallbacks.ForEach([&](FunctionBase& callback) {
+            if (!callback.GetObject()) Delete(callback);
+        });
+        return;
+    }
+    // One at a time, in the order added: deleting one may remove others.
+    for (;;) {
+        const auto [begin, end] = mByObject.equal_range(object);
+        if (begin == end) return;
+        Delete(*std::ranges::min_element(begin, end, {}, [](const auto& entry) {
+                    return entry.second->mSerial;
+                })->second);
+    }
 }
 
 void CallbackList::Clear() {
@@ -47,6 +73,11 @@ void CallbackList::Call(ValueRef value) {
 
 void CallbackList::Delete(FunctionBase& callback) {
     mCallbacks.Remove(&callback);
+    if (callback.mpFiledObject) {
+        const auto [begin, end] = mByObject.equal_range(callback.mpFiledObject);
+        mByObject.erase(
+            std::find_if(begin, end, [&](const auto& entry) { return entry.second == &callback; }));
+    }
     callback.mbRemoved = true;
     if (callback.mRunningCount == 0) delete &callback;
 }

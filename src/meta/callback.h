@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 
 #include "core/linked_list.h"
 #include "core/ptr.h"
@@ -35,6 +36,8 @@ private:
     friend class CallbackList;
 
     std::uint64_t mSerial = 0;
+    // The object under which its list files it.
+    const void* mpFiledObject = nullptr;
     int mRunningCount = 0;
     bool mbRemoved = false;
 };
@@ -139,8 +142,8 @@ template <class C, class Owner, class Arg>
 class CallbackList {
 public:
     CallbackList() = default;
-    CallbackList(const CallbackList&) = default;
-    CallbackList& operator=(const CallbackList&) = default;
+    CallbackList(const CallbackList&) {}
+    CallbackList& operator=(const CallbackList&) { return *this; }
     ~CallbackList() { Clear(); }
 
     [[nodiscard]] bool IsEmpty() const { return mCallbacks.IsEmpty(); }
@@ -181,6 +184,9 @@ private:
     void Delete(FunctionBase& callback);
 
     LinkedList<FunctionBase> mCallbacks;
+    // The callbacks of each object, so that removing those of one object looks at no other: a chore over
+    // thousands of agents has as many callbacks on its controller, and each removes its own.
+    std::unordered_multimap<const void*, FunctionBase*> mByObject;
     static inline std::uint64_t sLastSerial = 0;
 };
 

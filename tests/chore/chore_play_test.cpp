@@ -1,3 +1,5 @@
+#include <map>
+
 #include "anim/animation_mixer.h"
 #include "anim/skeleton.h"
 #include "audio/sound.h"
@@ -8,6 +10,7 @@
 #include "scene/mover.h"
 #include "scene/nav_cam.h"
 #include "scene/skeleton_instance.h"
+#include "support/growth.h"
 #include "support/math_matchers.h"
 #include "support/media_files.h"
 
@@ -416,6 +419,37 @@ TEST_F(ChorePlayTest, ANavigationCameraFollowsTheChoreAgentOfItsName) {
     EXPECT_FALSE(nav.GetObject<ChoreAgentInst>());
     EXPECT_EQ(running(), before - 1);
     platform::SetClockStep(std::nullopt);
+}
+
+// Each agent of a chore finds its own resource and instance, and at the end each takes its callbacks off the
+// chore's controller, without a look at every other: a chore over 8,000 agents took two seconds to start and
+// held the frame of its end for seven.
+TEST_F(ChorePlayTest, AChoreOverACrowdStartsAndEndsInTimeThatGrowsAsItsAgentsDo) {
+    std::map<int, Handle<Chore>> chores;
+    for (const int count : {400, 3200}) {
+        Chore& chore = MakeChore(fmt::format("crowd{}.chore", count), 1.0f);
+        for (int i = 0; i < count; ++i) {
+            const String name(fmt::format("Crowd{}_{}", count, i));
+            mScene->CreateAgent(name, mhClass, {}, {}, true);
+            KeyMood(chore, name, 0.0f, 1.0f, 1.0f);
+        }
+        chores[count] = mhChore;
+    }
+    const auto seconds = [&](int count, bool end) {
+        Ptr<PlaybackController> controller;
+        const double start = SecondsOf([&] { controller = Play(*chores[count].GetObject()); });
+        Frame(0.5f);
+        Frame(0.6f);
+        Frame(0.5f);
+        EXPECT_EQ(MoodOf(fmt::format("Crowd{}_0", count)), 1.0f);
+        const double ending = SecondsOf([&] { Frame(0.5f); });
+        EXPECT_TRUE(controller->mFlags.Has(PlaybackController::kCompleted));
+        controller = nullptr;
+        PlaybackController::DeleteUnreferenced();
+        return end ? ending : start;
+    };
+    EXPECT_LT(GrowthOfSeconds(400, 3200, [&](int count) { return seconds(count, false); }), 24);
+    EXPECT_LT(GrowthOfSeconds(400, 3200, [&](int count) { return seconds(count, true); }), 24);
 }
 
 }  // namespace

@@ -50,6 +50,42 @@ TEST_F(Callbacks, RemovalGoesByObjectAndTarget) {
     EXPECT_THAT(mB.mHeard, ElementsAre(1));
 }
 
+// A callback that counts how often it is looked at.
+class Counted final : public FunctionBase {
+public:
+    explicit Counted(const void* object) : mpObject(object) {}
+    void Call(ValueRef) override {}
+    [[nodiscard]] bool IsSameCallback(const FunctionBase& other) const override {
+        ++sLooks;
+        return mpObject == other.GetObject();
+    }
+    [[nodiscard]] const void* GetObject() const override { return mpObject; }
+
+    static inline int sLooks = 0;
+
+private:
+    const void* mpObject;
+};
+
+// Removing the callbacks of one object looks at none of another, so that thousands of objects, each removing
+// its own from one list, cost their number and not its square; the first added of an object goes first.
+TEST_F(Callbacks, RemovalLooksOnlyAtTheCallbacksOfItsObject) {
+    constexpr int kCount = 2000;
+    std::vector<char> objects(kCount);
+    for (const char& object : objects) mpList->Add(std::make_unique<Counted>(&object));
+    mpList->Add(For(mA));
+    mpList->Add(MakeCallback(&mA, &Listener::OnShort));
+    mpList->Add(For(mA));
+    Counted::sLooks = 0;
+    for (int i = kCount - 1; i >= 0; i -= 2) EXPECT_TRUE(mpList->Remove(Counted(&objects[i])));
+    for (int i = kCount - 2; i >= 0; i -= 2) mpList->RemoveAllOf(&objects[i]);
+    EXPECT_LE(Counted::sLooks, kCount / 2);
+    EXPECT_EQ(mpList->GetSize(), 3);
+    EXPECT_TRUE(mpList->Remove(*For(mA)));
+    mpList->Call(RefTo(4));
+    EXPECT_THAT(mA.mHeard, ElementsAre(-4, 4));
+}
+
 TEST_F(Callbacks, ACallbackMayDoAnythingToItsList) {
     const std::pair<std::function<void()>, std::vector<std::size_t>> cases[] = {
         {[&] { mpList->Remove(*For(mA)); }, {1, 1, 1}},
