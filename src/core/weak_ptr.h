@@ -20,6 +20,8 @@ public:
     // all its values is left out, so that an id never stands for a second object.
     [[nodiscard]] std::uint32_t Take(void* object);
     void Free(std::uint32_t id);
+    // Whether Take would answer zero.
+    [[nodiscard]] bool IsFull() const { return mFreeIndices.empty() && mSlots.size() >= mCapacity; }
 
     [[nodiscard]] void* Resolve(std::uint32_t id) const {
         const std::size_t index = id & kIndexMask;

@@ -67,6 +67,11 @@ void Describe(TypeBuilder<Agent>& type) {
 }
 
 Agent* Agent::Create(const String& name, Scene* scene) {
+    // An agent that no weak reference could find could never be found, destroyed or saved.
+    if (GetSlotTable().IsFull()) {
+        Log("Unable to create agent \"{}\": too many agents\n", name);
+        return nullptr;
+    }
     auto* agent = new Agent;
     AgentGlobals& globals = GetGlobals();
     globals.mAllAgents.PushBack(agent);

@@ -23,7 +23,8 @@ class ScriptObject;
 
 class Agent : public WeakPointerID<Agent>, public ListNode<Agent, 0>, public ListNode<Agent, 1> {
 public:
-    // Made by the scene from an agent record; it stays pending until SetupPendingAgents.
+    // Made by the scene from an agent record; it stays pending until SetupPendingAgents. Null when as many
+    // agents as weak references can find are there already.
     [[nodiscard]] static Agent* Create(const String& name, Scene* scene);
     // Runs the destroy callbacks, then ends the agent. The node must be detached first (DetachNode).
     static void Destroy(Agent* agent);

@@ -516,6 +516,7 @@ Scene* Scene::GetSourceScene(const AgentInfo& info) const {
 
 void Scene::CreateAgentFromInfo(AgentInfo& info) {
     Agent* agent = Agent::Create(info.mAgentName, this);
+    if (!agent) return;
     info.mpAgent = agent;
     info.mAgentSceneProps.mPropertyFlags.Set(PropertySet::kAgentSceneProperties);
     if (!info.mhRuntimeProps.IsSet() || !info.mhRuntimeProps.IsAvailable())

@@ -172,6 +172,24 @@ TEST_F(SceneTest, ASceneOfManyAgentsGoesInTimeThatGrowsAsItsAgentsDo) {
     EXPECT_LT(GrowthOfSeconds(500, 8000, seconds), 64);
 }
 
+// Weak references find at most 4,096 agents: one more is refused, where it was made and could then never be
+// found or destroyed.
+TEST_F(SceneTest, AnAgentPastWhatWeakReferencesFindIsRefused) {
+    const int before = Agent::GetAll().GetSize();
+    {
+        Scene scene;
+        scene.mName = "crowd.scene";
+        for (int i = 0; i < 4100; ++i) scene.AddAgent(String(fmt::format("Agent{}", i)), mhPlain);
+        scene.Activate();
+        EXPECT_EQ(Agent::GetAll().GetSize(), 4096);
+        EXPECT_FALSE(scene.CreateAgent("One more", mhPlain, {}, {}, true));
+        EXPECT_THAT(mConsole.GetText(),
+                    testing::HasSubstr("Unable to create agent \"One more\": too many agents"));
+        scene.Remove();
+    }
+    EXPECT_EQ(Agent::GetAll().GetSize(), before);
+}
+
 // A record moves before the first whose name is the other's exactly, found without a search of the rest.
 TEST_F(SceneTest, ARecordMovesBeforeTheOneOfExactlyTheOtherName) {
     const auto names = [](const Scene& scene) {
