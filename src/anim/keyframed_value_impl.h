@@ -415,10 +415,11 @@ bool KeyframedValue<T>::SetValueRange(float minimum, float maximum) {
 }
 
 // The keys of [from, to] are spread over [from, from + newLength], and later keys move by the change in
-// length. The bounds are compared in double precision.
+// length. The bounds are compared in double precision. Stretched, a key within the tolerance of an end is
+// carried past keys just beyond the tolerance, which stay or only shift, so the keys are sorted again.
 template <class T>
 void KeyframedValue<T>::RetimeKeys(float from, float to, float newLength) {
-    if (!(to > from) || !(newLength >= 0.0f)) return;
+    if (!(to > from) || !(newLength >= 0.0f) || !std::isfinite(newLength)) return;
     const float oldLength = to - from;
     const float shift = newLength - oldLength;
     const double lo = double{from} - 1e-6, hi = double{to} + 1e-6;
@@ -432,6 +433,7 @@ void KeyframedValue<T>::RetimeKeys(float from, float to, float newLength) {
             sample.mTime += shift;
         }
     }
+    SortSamples();
     UpdateSamples();
 }
 

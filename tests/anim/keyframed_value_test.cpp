@@ -404,11 +404,12 @@ TEST_F(Keyframed, ShiftScaleAndRetime) {
     fromStart.ScaleKeysFromStart(0.0f, 10.0f, 5.0f);
     EXPECT_EQ(TimesOf(fromStart), (std::vector<float>{0.0f, 7.5f, 12.0f, 15.0f}));
 
-    // A range without length, or a length below zero, changes nothing.
+    // A range without length, or a length below zero or without end, changes nothing.
     const std::vector<float> kept = TimesOf(fromStart);
     fromStart.ScaleKeysToEnd(5.0f, 5.0f, 1.0f);
     fromStart.ScaleKeysFromStart(5.0f, 4.0f, 1.0f);
     fromStart.RetimeKeys(0.0f, 10.0f, -2.0f);
+    fromStart.RetimeKeys(0.0f, 10.0f, std::numeric_limits<float>::infinity());
     EXPECT_EQ(TimesOf(fromStart), kept);
 
     EXPECT_FALSE(fromStart.SetValueRange(0.0f, 0.0f));
@@ -416,6 +417,36 @@ TEST_F(Keyframed, ShiftScaleAndRetime) {
     EXPECT_EQ(fromStart.mMaxVal, 2.0f);
     KeyframedValue<int> ints;
     EXPECT_FALSE(ints.SetValueRange(0.0f, 2.0f));
+}
+
+// Stretched, a key just past the range's end but inside the tolerance is carried beyond a key just past the
+// tolerance, which only shifts, and a key just before the start inside the tolerance beyond one that stays;
+// the keys stand in order again and play as they say.
+TEST_F(Keyframed, RetimedKeysStayInOrderAtTheEdgesOfTheRange) {
+    const auto later = [](float time, int steps) {
+        while (steps-- > 0) time = std::nextafter(time, 10.0f);
+        return time;
+    };
+    struct Case {
+        std::vector<float> mTimes;
+        float mFrom, mTo, mLength;
+        std::vector<float> mValues;
+    };
+    const Case cases[] = {
+        {{0.0f, 2.0f, later(2.0f, 4), later(2.0f, 5), 3.0f}, 0.0f, 2.0f, 4.0f, {0, 1, 3, 2, 4}},
+        {{0.99999f, 0.9999995f, 1.5f, 2.0f}, 1.0f, 2.0f, 100.0f, {1, 0, 2, 3}},
+    };
+    for (const Case& test : cases) {
+        KeyframedValue<float> track;
+        for (std::size_t i = 0; i < test.mTimes.size(); ++i)
+            track.SetValue(test.mTimes[i], static_cast<float>(i), eTangentKnot);
+        track.RetimeKeys(test.mFrom, test.mTo, test.mLength);
+        std::vector<float> values;
+        for (const auto& key : track.mSamples) values.push_back(key.mValue);
+        EXPECT_EQ(values, test.mValues) << test.mLength;
+        EXPECT_TRUE(std::ranges::is_sorted(track.mSamples, {}, &KeyframedSample<float>::mTime));
+        for (const auto& key : track.mSamples) EXPECT_EQ(ValueAt(track, key.mTime), key.mValue) << key.mTime;
+    }
 }
 
 TEST_F(Keyframed, SelectedKeysMovedIntoARangeStaySorted) {
