@@ -332,21 +332,16 @@ void KeyframedValue<T>::MoveSelectedKeys(float timeDelta, const void* valueDelta
     if (mTransaction != before) UpdateSamples();
 }
 
+// In one pass, which keeps the order of the rest; each key removed counts a change.
 template <class T>
 void KeyframedValue<T>::RemoveKeys(float from, float to) {
     const float lo = from - detail::kEditTolerance, hi = to + detail::kEditTolerance;
-    bool removed = false;
-    for (int i = 0; i < mSamples.GetSize();) {
-        const float t = mSamples[i].mTime;
-        if (lo <= t && t <= hi) {
-            mSamples.RemoveElement(i);
-            ++mTransaction;
-            removed = true;
-        } else {
-            ++i;
-        }
-    }
-    if (removed) UpdateSamples();
+    const int count = mSamples.GetSize();
+    mSamples.RemoveIf([&](const Sample& sample) { return lo <= sample.mTime && sample.mTime <= hi; });
+    const int removed = count - mSamples.GetSize();
+    if (removed == 0) return;
+    mTransaction += removed;
+    UpdateSamples();
 }
 
 template <class T>

@@ -4,6 +4,7 @@
 #include "anim/keyframed_value.h"
 #include "core/random.h"
 #include "support/anim_fixture.h"
+#include "support/growth.h"
 #include "support/math_matchers.h"
 
 namespace kestrune {
@@ -246,6 +247,26 @@ TEST_F(Keyframed, UntypedKeysOfHandlesHoldTheirResources) {
         EXPECT_EQ(track.GetNumSamples(), 3);
     }
     EXPECT_EQ(scene.GetRecord()->GetHandleCount(), handles);
+}
+
+// Removing the keys of a range is one pass over the keys, where removing each in turn moved all those after
+// it: taking out the keys of a block looped thousands of times held the frame for seconds.
+TEST_F(Keyframed, RemovingKeysCostsTheirNumberAndNotItsSquare) {
+    const auto seconds = [](int count) {
+        std::vector<KeyframedSample<String>> keys(count);
+        for (int i = 0; i < count; ++i) {
+            keys[i].mTime = 0.01f * static_cast<float>(i);
+            keys[i].mValue = "idle";
+        }
+        KeyframedValue<String> track;
+        track.SetValues(keys);
+        const int before = track.mTransaction;
+        const double taken = SecondsOf([&] { track.RemoveKeys(0.0f, 0.01f * static_cast<float>(count)); });
+        EXPECT_TRUE(track.IsEmpty());
+        EXPECT_EQ(track.mTransaction, before + count);
+        return taken;
+    };
+    EXPECT_LT(GrowthOfSeconds(5000, 20000, seconds), 11);
 }
 
 TEST_F(Keyframed, SelectRemoveAndOffset) {
