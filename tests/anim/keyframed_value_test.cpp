@@ -1,5 +1,7 @@
 #include <bit>
+#include <climits>
 #include <limits>
+#include <tuple>
 
 #include "anim/keyframed_value.h"
 #include "core/random.h"
@@ -353,6 +355,20 @@ TEST_F(Keyframed, AValueDeltaIsLimitedByTheRange) {
     float time = 0.0f, delta = 5.0f;
     track.ClampSelectedKeyMove(time, {}, &delta, &TypeOf<float>(), true);
     EXPECT_EQ(delta, 2.0f);
+
+    // An int delta that runs past either end of int is limited all the same.
+    KeyframedValue<int> ints;
+    ints.mMinVal = -10;
+    ints.mMaxVal = 10;
+    ints.SetValue(0.0f, 5);
+    ints.SetValue(1.0f, -5);
+    for (const auto& [at, offered, limited] : {std::tuple{0.0f, INT_MAX, 5}, std::tuple{1.0f, INT_MIN, -5}}) {
+        ints.SelectKeys(0.0f, 1.0f, false);
+        ints.SelectKeys(at, at, true);
+        int value = offered;
+        ints.ClampSelectedKeyMove(time, {}, &value, &TypeOf<int>(), true);
+        EXPECT_EQ(value, limited) << offered;
+    }
 
     const Handle<Scene> end("end.scene"), offered("offered.scene");
     KeyframedValue<Handle<Scene>> handles;
