@@ -329,7 +329,12 @@ void KeyframedValue<T>::MoveSelectedKeys(float timeDelta, const void* valueDelta
         }
     }
     SortSamples();
-    if (mTransaction != before) UpdateSamples();
+    // Without a key selected, the sort may still have put keys read out of order in order.
+    if (mTransaction != before) {
+        UpdateSamples();
+    } else {
+        DeriveReciprocals();
+    }
 }
 
 // In one pass, which keeps the order of the rest; each key removed counts a change.

@@ -415,6 +415,22 @@ TEST_F(Keyframed, MovingSelectedKeysSortsAndCombinesValues) {
     EXPECT_EQ(TimesOf(handles), (std::vector<float>{1.0f, 2.0f, 3.0f}));
     handles.MoveSelectedKeys(0.0f, &r, &TypeOf<Handle<Scene>>());
     EXPECT_EQ(counts(), (std::vector<int>{start[0] - 2, start[1] - 1, start[2] + 3}));
+
+    // Keys read in a file's order, sorted by a move that selects none of them, play as their new order says.
+    KeyframedValue<float> read;
+    for (const float time : {1.0f, 0.0f, 2.0f}) {
+        auto& key = read.mSamples.Append();
+        key.mTime = time;
+        key.mValue = 10.0f * time;
+        key.mTangentMode = eTangentKnot;
+    }
+    read.DeriveReciprocals();
+    const int unmoved = read.mTransaction;
+    read.MoveSelectedKeys(1.0f, nullptr, nullptr);
+    EXPECT_EQ(TimesOf(read), (std::vector<float>{0.0f, 1.0f, 2.0f}));
+    EXPECT_EQ(read.mTransaction, unmoved);
+    EXPECT_EQ(ValueAt(read, 0.5f), 5.0f);
+    EXPECT_EQ(ValueAt(read, 1.5f), 15.0f);
 }
 
 TEST_F(Keyframed, ShiftScaleAndRetime) {
