@@ -329,24 +329,24 @@ void KeyframedValue<T>::MoveSelectedKeys(float timeDelta, const void* valueDelta
         }
     }
     SortSamples();
-    if (mTransaction != before) UpdateSamples();
+    // Without a key selected, the sort may still have put keys read out of order in order.
+    if (mTransaction != before) {
+        UpdateSamples();
+    } else {
+        DeriveReciprocals();
+    }
 }
 
+// In one pass, which keeps the order of the rest; each key removed counts a change.
 template <class T>
 void KeyframedValue<T>::RemoveKeys(float from, float to) {
     const float lo = from - detail::kEditTolerance, hi = to + detail::kEditTolerance;
-    bool removed = false;
-    for (int i = 0; i < mSamples.GetSize();) {
-        const float t = mSamples[i].mTime;
-        if (lo <= t && t <= hi) {
-            mSamples.RemoveElement(i);
-            ++mTransaction;
-            removed = true;
-        } else {
-            ++i;
-        }
-    }
-    if (removed) UpdateSamples();
+    const int count = mSamples.GetSize();
+    mSamples.RemoveIf([&](const Sample& sample) { return lo <= sample.mTime && sample.mTime <= hi; });
+    const int removed = count - mSamples.GetSize();
+    if (removed == 0) return;
+    mTransaction += removed;
+    UpdateSamples();
 }
 
 template <class T>
@@ -415,10 +415,11 @@ bool KeyframedValue<T>::SetValueRange(float minimum, float maximum) {
 }
 
 // The keys of [from, to] are spread over [from, from + newLength], and later keys move by the change in
-// length. The bounds are compared in double precision.
+// length. The bounds are compared in double precision. Stretched, a key within the tolerance of an end is
+// carried past keys just beyond the tolerance, which stay or only shift, so the keys are sorted again.
 template <class T>
 void KeyframedValue<T>::RetimeKeys(float from, float to, float newLength) {
-    if (!(to > from) || !(newLength >= 0.0f)) return;
+    if (!(to > from) || !(newLength >= 0.0f) || !std::isfinite(newLength)) return;
     const float oldLength = to - from;
     const float shift = newLength - oldLength;
     const double lo = double{from} - 1e-6, hi = double{to} + 1e-6;
@@ -432,6 +433,7 @@ void KeyframedValue<T>::RetimeKeys(float from, float to, float newLength) {
             sample.mTime += shift;
         }
     }
+    SortSamples();
     UpdateSamples();
 }
 

@@ -9,6 +9,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <type_traits>
 
 #include "anim/anim_or_chore.h"
@@ -136,8 +137,9 @@ struct ValueTraits<int> {
         layer = AnimMath::Add(layer, AnimMath::Truncate(static_cast<float>(value) * share));
     }
     static int AddDelta(int key, int delta) { return AnimMath::Add(key, delta); }
+    // Compared without wrapping, so that a delta past either end of int is limited as well.
     static void LimitDelta(int key, int& delta, int min, int max) {
-        const int moved = AnimMath::Add(key, delta);
+        const std::int64_t moved = std::int64_t{key} + delta;
         if (moved > max) delta = AnimMath::Subtract(max, key);
         if (moved < min) delta = AnimMath::Subtract(min, key);
     }

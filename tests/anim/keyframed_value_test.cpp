@@ -1,9 +1,12 @@
 #include <bit>
+#include <climits>
 #include <limits>
+#include <tuple>
 
 #include "anim/keyframed_value.h"
 #include "core/random.h"
 #include "support/anim_fixture.h"
+#include "support/growth.h"
 #include "support/math_matchers.h"
 
 namespace kestrune {
@@ -248,6 +251,26 @@ TEST_F(Keyframed, UntypedKeysOfHandlesHoldTheirResources) {
     EXPECT_EQ(scene.GetRecord()->GetHandleCount(), handles);
 }
 
+// Removing the keys of a range is one pass over the keys, where removing each in turn moved all those after
+// it: taking out the keys of a block looped thousands of times held the frame for seconds.
+TEST_F(Keyframed, RemovingKeysCostsTheirNumberAndNotItsSquare) {
+    const auto seconds = [](int count) {
+        std::vector<KeyframedSample<String>> keys(count);
+        for (int i = 0; i < count; ++i) {
+            keys[i].mTime = 0.01f * static_cast<float>(i);
+            keys[i].mValue = "idle";
+        }
+        KeyframedValue<String> track;
+        track.SetValues(keys);
+        const int before = track.mTransaction;
+        const double taken = SecondsOf([&] { track.RemoveKeys(0.0f, 0.01f * static_cast<float>(count)); });
+        EXPECT_TRUE(track.IsEmpty());
+        EXPECT_EQ(track.mTransaction, before + count);
+        return taken;
+    };
+    EXPECT_LT(GrowthOfSeconds(5000, 20000, seconds), 11);
+}
+
 TEST_F(Keyframed, SelectRemoveAndOffset) {
     KeyframedValue<float> track =
         MakeTrack({{1.999995f, 0}, {1.9999f, 0}, {3.0f, 0}, {4.000005f, 0}, {4.0001f, 0}});
@@ -333,6 +356,20 @@ TEST_F(Keyframed, AValueDeltaIsLimitedByTheRange) {
     track.ClampSelectedKeyMove(time, {}, &delta, &TypeOf<float>(), true);
     EXPECT_EQ(delta, 2.0f);
 
+    // An int delta that runs past either end of int is limited all the same.
+    KeyframedValue<int> ints;
+    ints.mMinVal = -10;
+    ints.mMaxVal = 10;
+    ints.SetValue(0.0f, 5);
+    ints.SetValue(1.0f, -5);
+    for (const auto& [at, offered, limited] : {std::tuple{0.0f, INT_MAX, 5}, std::tuple{1.0f, INT_MIN, -5}}) {
+        ints.SelectKeys(0.0f, 1.0f, false);
+        ints.SelectKeys(at, at, true);
+        int value = offered;
+        ints.ClampSelectedKeyMove(time, {}, &value, &TypeOf<int>(), true);
+        EXPECT_EQ(value, limited) << offered;
+    }
+
     const Handle<Scene> end("end.scene"), offered("offered.scene");
     KeyframedValue<Handle<Scene>> handles;
     handles.mMaxVal = end;
@@ -378,6 +415,22 @@ TEST_F(Keyframed, MovingSelectedKeysSortsAndCombinesValues) {
     EXPECT_EQ(TimesOf(handles), (std::vector<float>{1.0f, 2.0f, 3.0f}));
     handles.MoveSelectedKeys(0.0f, &r, &TypeOf<Handle<Scene>>());
     EXPECT_EQ(counts(), (std::vector<int>{start[0] - 2, start[1] - 1, start[2] + 3}));
+
+    // Keys read in a file's order, sorted by a move that selects none of them, play as their new order says.
+    KeyframedValue<float> read;
+    for (const float time : {1.0f, 0.0f, 2.0f}) {
+        auto& key = read.mSamples.Append();
+        key.mTime = time;
+        key.mValue = 10.0f * time;
+        key.mTangentMode = eTangentKnot;
+    }
+    read.DeriveReciprocals();
+    const int unmoved = read.mTransaction;
+    read.MoveSelectedKeys(1.0f, nullptr, nullptr);
+    EXPECT_EQ(TimesOf(read), (std::vector<float>{0.0f, 1.0f, 2.0f}));
+    EXPECT_EQ(read.mTransaction, unmoved);
+    EXPECT_EQ(ValueAt(read, 0.5f), 5.0f);
+    EXPECT_EQ(ValueAt(read, 1.5f), 15.0f);
 }
 
 TEST_F(Keyframed, ShiftScaleAndRetime) {
@@ -404,11 +457,12 @@ TEST_F(Keyframed, ShiftScaleAndRetime) {
     fromStart.ScaleKeysFromStart(0.0f, 10.0f, 5.0f);
     EXPECT_EQ(TimesOf(fromStart), (std::vector<float>{0.0f, 7.5f, 12.0f, 15.0f}));
 
-    // A range without length, or a length below zero, changes nothing.
+    // A range without length, or a length below zero or without end, changes nothing.
     const std::vector<float> kept = TimesOf(fromStart);
     fromStart.ScaleKeysToEnd(5.0f, 5.0f, 1.0f);
     fromStart.ScaleKeysFromStart(5.0f, 4.0f, 1.0f);
     fromStart.RetimeKeys(0.0f, 10.0f, -2.0f);
+    fromStart.RetimeKeys(0.0f, 10.0f, std::numeric_limits<float>::infinity());
     EXPECT_EQ(TimesOf(fromStart), kept);
 
     EXPECT_FALSE(fromStart.SetValueRange(0.0f, 0.0f));
@@ -416,6 +470,36 @@ TEST_F(Keyframed, ShiftScaleAndRetime) {
     EXPECT_EQ(fromStart.mMaxVal, 2.0f);
     KeyframedValue<int> ints;
     EXPECT_FALSE(ints.SetValueRange(0.0f, 2.0f));
+}
+
+// Stretched, a key just past the range's end but inside the tolerance is carried beyond a key just past the
+// tolerance, which only shifts, and a key just before the start inside the tolerance beyond one that stays;
+// the keys stand in order again and play as they say.
+TEST_F(Keyframed, RetimedKeysStayInOrderAtTheEdgesOfTheRange) {
+    const auto later = [](float time, int steps) {
+        while (steps-- > 0) time = std::nextafter(time, 10.0f);
+        return time;
+    };
+    struct Case {
+        std::vector<float> mTimes;
+        float mFrom, mTo, mLength;
+        std::vector<float> mValues;
+    };
+    const Case cases[] = {
+        {{0.0f, 2.0f, later(2.0f, 4), later(2.0f, 5), 3.0f}, 0.0f, 2.0f, 4.0f, {0, 1, 3, 2, 4}},
+        {{0.99999f, 0.9999995f, 1.5f, 2.0f}, 1.0f, 2.0f, 100.0f, {1, 0, 2, 3}},
+    };
+    for (const Case& test : cases) {
+        KeyframedValue<float> track;
+        for (std::size_t i = 0; i < test.mTimes.size(); ++i)
+            track.SetValue(test.mTimes[i], static_cast<float>(i), eTangentKnot);
+        track.RetimeKeys(test.mFrom, test.mTo, test.mLength);
+        std::vector<float> values;
+        for (const auto& key : track.mSamples) values.push_back(key.mValue);
+        EXPECT_EQ(values, test.mValues) << test.mLength;
+        EXPECT_TRUE(std::ranges::is_sorted(track.mSamples, {}, &KeyframedSample<float>::mTime));
+        for (const auto& key : track.mSamples) EXPECT_EQ(ValueAt(track, key.mTime), key.mValue) << key.mTime;
+    }
 }
 
 TEST_F(Keyframed, SelectedKeysMovedIntoARangeStaySorted) {
