@@ -126,6 +126,23 @@ TEST_F(FrameEffects, AGlowingSetBrightensItsSurroundingsUnlessSomethingCoversIt)
     EXPECT_EQ(row(), glowing);
 }
 
+// A glowing set fades with its object: faded out, it leaves no glow where it stood, nor beside it.
+TEST_F(FrameEffects, AGlowingSetFadesWithTheAlphaOfItsObject) {
+    Handle<D3DMesh> mesh = MakeQuadMesh("glow.d3dmesh");
+    Agent* quad = AddMesh("glowing", mesh, {0, 0, 5});
+    mesh.GetObject()->mTriangleSets[0].mGlowIntensity = 1.0f;
+    const auto glowAt = [&](float alpha, int x, int y) {
+        quad->GetProps()->Set(kRenderConstantAlphaKey, alpha);
+        PropertySet::ProcessModifiedList();
+        EXPECT_TRUE(GameEngine::RenderFrame());
+        const Texel texel = ReadPixel(x, y);
+        return texel[0] + texel[2];
+    };
+    EXPECT_GT(glowAt(1.0f, 520, 225), 0);
+    EXPECT_EQ(glowAt(0.0f, 520, 225), 0) << "beside it";
+    EXPECT_EQ(glowAt(0.0f, 400, 200), 0) << "where it stood";
+}
+
 TEST_F(FrameEffects, TheDimmingQuadNeedsTheFlagBothExtentsAndABoxInFrontOfTheCamera) {
     const Handle<D3DMesh> mesh = MakeQuadMesh("quad.d3dmesh");
     Agent* marked = AddMarkedMesh("marked", mesh, {0, 0, 5});
