@@ -122,8 +122,14 @@ void RenderDevice::DrawDimSelection(int x, int y, int width, int height) {
         const auto [clientWidth, clientHeight] = GetClientSize();
         viewWidth = float(clientWidth);
         viewHeight = float(clientHeight);
+        // The far edges stay where they are, so that a box that begins outside the window does not reach
+        // further into it.
+        const std::int64_t right = std::int64_t{x} + width, bottom = std::int64_t{y} + height;
         x = std::clamp(x, 0, clientWidth);
         y = std::clamp(y, 0, clientHeight);
+        if (right <= x || bottom <= y) return;
+        width = int(right - x);
+        height = int(bottom - y);
     }
     const Handle<K3Texture> texture{kDimSelectionTexture};
     SetTexture(0, texture.GetObject());

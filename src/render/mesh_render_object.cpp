@@ -314,13 +314,17 @@ bool RenderObject_Mesh::AddAnimatedValue(PlaybackController& controller, Animati
     return true;
 }
 
+// Every entry of the controller: an animation may hold two tracks of one texture, and the animations of a
+// set that play under one controller may each hold one.
 void RenderObject_Mesh::RemoveController(const PlaybackController& controller) {
+    const auto removeAll = [&](auto& mixer) {
+        for (int count = mixer.mMixedValues.GetSize(); count > 0; --count) mixer.RemoveValue(controller);
+    };
     for (TextureInstance& instance : mTextureInstances) {
         if (!instance.mpAnimationMixers) continue;
-        for (AnimationMixer<float>& mixer : instance.mpAnimationMixers->mFloats)
-            mixer.RemoveValue(controller);
-        instance.mpAnimationMixers->mTexture.RemoveValue(controller);
-        instance.mpAnimationMixers->mVisible.RemoveValue(controller);
+        for (AnimationMixer<float>& mixer : instance.mpAnimationMixers->mFloats) removeAll(mixer);
+        removeAll(instance.mpAnimationMixers->mTexture);
+        removeAll(instance.mpAnimationMixers->mVisible);
     }
 }
 

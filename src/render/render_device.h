@@ -219,7 +219,7 @@ public:
     static void DrawBillboardQuad(const Vector2& size, const Vector3& a, const Vector3& b, const Color& color,
                                   bool setUpOnly);
     // The dimming texture over a rectangle of the view, with its origin at the top left; without the
-    // letterbox the corner is kept inside the window.
+    // letterbox what lies left of or above the window is cut off.
     static void DrawDimSelection(int x, int y, int width, int height);
 
     // The screen.

@@ -1,6 +1,7 @@
 #include "render/render_targets.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "render/assets/texture.h"
 #include "render/effects.h"
@@ -66,7 +67,11 @@ void RenderTargets::Initialize() {
     for (int key = 0; key < kKeyCount; ++key) state.mEntries[key] = RenderTargetEntry{key};
     const auto [width, height] = RenderDevice::GetBackBufferSize();
     const int base = BaseSize(width, height);
-    const int side = int(double(width) / double(height) * base);
+    // However wide and low the picture, the first blur level holds at most four times its texels (or the
+    // base's square, for a small one): the width over the height times the base grows past what the device
+    // can make, and takes seconds a frame to blur long before that.
+    const double wide = double(width) / double(height) * base;
+    const int side = int(std::min(wide, std::max(double(base), 2.0 * std::sqrt(double(width) * height))));
     const int sizes[kKeyCount][2] = {{width, height},        {side, side},           {side >> 1, side >> 1},
                                      {side >> 2, side >> 2}, {side >> 3, side >> 3}, {width, height},
                                      {width, height},        {width, height},        {width, height}};

@@ -79,6 +79,26 @@ TEST_F(AfterEffectsTest, TheBlurLevelsAreSizedFromTheBackBuffer) {
     RenderDevice::SetBackBufferSize(kWidth, kHeight);
 }
 
+// The blur levels of a picture far wider than high stay within what the device makes and blurs in time: no
+// more than four times the picture's texels, or a level of the largest base, 512 square. A glow whose source
+// is empty then leaves the picture as it was.
+TEST_F(AfterEffectsTest, AVeryWidePictureKeepsItsBlurLevelsWithinItsOwnSize) {
+    for (const auto& [width, height] : {std::pair{1920, 100}, {3400, 100}, {16384, 16}}) {
+        SCOPED_TRACE(testing::Message() << width << "x" << height);
+        RenderDevice::SetBackBufferSize(width, height);
+        RenderTargets::Initialize();
+        const RenderTargetEntry& level = RenderTargets::Entry(1);
+        EXPECT_LE(std::int64_t{level.mWidth} * level.mHeight,
+                  std::max<std::int64_t>(std::int64_t{width} * height * 4, 512 * 512));
+        AfterEffects::QueueEffects(std::nullopt);
+        const platform::Image image = ApplyQueued({0, 0, float(width) / 2, float(height)}, {});
+        EXPECT_EQ(PixelAt(image, width / 4, height / 2)[0], 255);
+        EXPECT_EQ(PixelAt(image, width * 3 / 4, height / 2)[0], 0);
+        RenderTargets::Destroy();
+    }
+    RenderDevice::SetBackBufferSize(kWidth, kHeight);
+}
+
 TEST_F(AfterEffectsTest, QueuedEffectsBecomeChainsOfTheBlursTheyRead) {
     AfterEffects::QueueEffects(DepthOfFieldSettings{});
     ASSERT_EQ(AfterEffects::GetQueuedCount(), 2u);

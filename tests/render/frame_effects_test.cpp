@@ -86,6 +86,17 @@ TEST_F(FrameEffects, ADimmedSelectionKeepsOnlyTheSelectableAgentsBright) {
     EXPECT_EQ(RedAfterFrame(kPlainX, kRedY), 255);
 }
 
+// A marked agent that stands partly left of the picture keeps bright only what shows of it: the plain agent
+// beside it, within what the box would reach if it began at the picture's edge, is dimmed as before.
+TEST_F(FrameEffects, AMarkedAgentPartlyOutOfThePictureKeepsOnlyItsOwnPartBright) {
+    const Handle<D3DMesh> mesh = MakeQuadMesh("quad.d3dmesh");
+    AddMarkedMesh("marked", mesh, {4.5f, 0, 5});
+    AddMesh("plain", mesh, {2.0f, 0, 5});
+    AfterEffects::SetDimAmount(0.3f);
+    EXPECT_EQ(RedAfterFrame(10, 200), 255) << "what shows of the marked quad";
+    EXPECT_NEAR(RedAfterFrame(150, 200), 178, 2) << "the plain quad";
+}
+
 TEST_F(FrameEffects, AGlowingSetBrightensItsSurroundingsUnlessSomethingCoversIt) {
     Handle<D3DMesh> mesh = MakeQuadMesh("glow.d3dmesh");
     AddMesh("glowing", mesh, {0, 0, 5});
@@ -113,6 +124,23 @@ TEST_F(FrameEffects, AGlowingSetBrightensItsSurroundingsUnlessSomethingCoversIt)
     const std::vector<Texel> glowing = row();
     glow = 0.0f;
     EXPECT_EQ(row(), glowing);
+}
+
+// A glowing set fades with its object: faded out, it leaves no glow where it stood, nor beside it.
+TEST_F(FrameEffects, AGlowingSetFadesWithTheAlphaOfItsObject) {
+    Handle<D3DMesh> mesh = MakeQuadMesh("glow.d3dmesh");
+    Agent* quad = AddMesh("glowing", mesh, {0, 0, 5});
+    mesh.GetObject()->mTriangleSets[0].mGlowIntensity = 1.0f;
+    const auto glowAt = [&](float alpha, int x, int y) {
+        quad->GetProps()->Set(kRenderConstantAlphaKey, alpha);
+        PropertySet::ProcessModifiedList();
+        EXPECT_TRUE(GameEngine::RenderFrame());
+        const Texel texel = ReadPixel(x, y);
+        return texel[0] + texel[2];
+    };
+    EXPECT_GT(glowAt(1.0f, 520, 225), 0);
+    EXPECT_EQ(glowAt(0.0f, 520, 225), 0) << "beside it";
+    EXPECT_EQ(glowAt(0.0f, 400, 200), 0) << "where it stood";
 }
 
 TEST_F(FrameEffects, TheDimmingQuadNeedsTheFlagBothExtentsAndABoxInFrontOfTheCamera) {

@@ -223,6 +223,8 @@ TEST_F(SceneDrawing, ObjectsOfOneMeshDrawnInARowEachGetTheLightsOfTheirGroup) {
 }
 
 // Values named like a texture of the mesh move, scale and hide that texture while their controller plays.
+// A second track of one name and kind, as an animation may hold and as the animations of a set played under
+// one controller give, mixes in beside the first, and both leave with the controller.
 TEST_F(SceneDrawing, AnimatedTextureValuesDriveTheTextureInstance) {
     Agent* quad = AddMesh("quad", MakeQuadMesh("quad.d3dmesh"), {1, 0, 5});
     Animation animation;
@@ -233,6 +235,11 @@ TEST_F(SceneDrawing, AnimatedTextureValuesDriveTheTextureInstance) {
         String name(key);
         ASSERT_TRUE(animation.AddPropertyKey(name, type, 0.0f, value, 0)) << key;
     }
+    auto again = std::make_unique<KeyframedValue<float>>();
+    again->mName = Symbol("halves.d3dtx");
+    again->SetKind(AnimationValueInterfaceBase::kTextureMoveU);
+    again->SetValue(0.0f, 0.25f);
+    animation.AddValue(std::move(again));
     animation.mLength = 1.0f;
     const Ptr<PlaybackController> controller = new PlaybackController;
     controller->SetLength(1.0f);
@@ -256,6 +263,9 @@ TEST_F(SceneDrawing, AnimatedTextureValuesDriveTheTextureInstance) {
     controller->Complete();
     manager.Update(AnimationManager::kApplyMesh);
     EXPECT_FLOAT_EQ(instance.mXlateU, 0.125f);
+    const RenderObject_Mesh::TextureAnimationMixers& mixers = *instance.mpAnimationMixers;
+    for (const AnimationMixer<float>& mixer : mixers.mFloats) EXPECT_EQ(mixer.mMixedValues.GetSize(), 0);
+    EXPECT_EQ(mixers.mVisible.mMixedValues.GetSize(), 0);
 }
 
 // A toon set draws the silhouette of its mesh in the edges' colour, also when its texture is hidden.

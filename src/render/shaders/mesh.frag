@@ -96,7 +96,8 @@ void main() {
     }
     if (uMode == kModeGlow) {
         if (texel.a < 0.5) discard;
-        fragColor = vec4(texel.rgb * uGlowIntensity, alpha);
+        // The glow is drawn without blending, so it fades with the object's own alpha here.
+        fragColor = vec4(texel.rgb * uGlowIntensity * vAlpha, alpha);
         return;
     }
     AlphaTest(alpha);
