@@ -68,6 +68,9 @@ public:
                   TransitionRemapper* remapper) override;
     // The first entry of that controller.
     void RemoveValue(const PlaybackController& controller) override;
+    // Every entry of that controller: an animation may hold two tracks of one value, and the animations of a
+    // set that play under one controller may each hold one.
+    void RemoveValues(const PlaybackController& controller);
     // Stable and descending.
     void SortValuesByPriority();
     // Whether every entry is a keyframed value, which reads nothing but its time.

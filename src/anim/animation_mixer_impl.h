@@ -63,6 +63,19 @@ void AnimationMixer<T, N>::RemoveValue(const PlaybackController& controller) {
 }
 
 template <class T, int N>
+void AnimationMixer<T, N>::RemoveValues(const PlaybackController& controller) {
+    for (ValueInfo* entry = mMixedValues.GetHead(); entry;) {
+        ValueInfo* next = mMixedValues.GetNext(entry);
+        if (entry->mpController.Get() == &controller) {
+            mMixedValues.Remove(entry);
+            delete entry;
+            ++detail::gMixerEntryChanges;
+        }
+        entry = next;
+    }
+}
+
+template <class T, int N>
 bool AnimationMixer<T, N>::AreAllKeyframed() const {
     for (const ValueInfo& entry : mMixedValues) {
         if (!entry.mpKeyframed) return false;

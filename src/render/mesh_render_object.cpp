@@ -314,17 +314,12 @@ bool RenderObject_Mesh::AddAnimatedValue(PlaybackController& controller, Animati
     return true;
 }
 
-// Every entry of the controller: an animation may hold two tracks of one texture, and the animations of a
-// set that play under one controller may each hold one.
 void RenderObject_Mesh::RemoveController(const PlaybackController& controller) {
-    const auto removeAll = [&](auto& mixer) {
-        for (int count = mixer.mMixedValues.GetSize(); count > 0; --count) mixer.RemoveValue(controller);
-    };
     for (TextureInstance& instance : mTextureInstances) {
         if (!instance.mpAnimationMixers) continue;
-        for (AnimationMixer<float>& mixer : instance.mpAnimationMixers->mFloats) removeAll(mixer);
-        removeAll(instance.mpAnimationMixers->mTexture);
-        removeAll(instance.mpAnimationMixers->mVisible);
+        for (AnimationMixer<float>& mixer : instance.mpAnimationMixers->mFloats) mixer.RemoveValues(controller);
+        instance.mpAnimationMixers->mTexture.RemoveValues(controller);
+        instance.mpAnimationMixers->mVisible.RemoveValues(controller);
     }
 }
 

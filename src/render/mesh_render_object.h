@@ -106,6 +106,7 @@ public:
     // instance's mixers. False for a value without a name, a name that no texture has, or a mesh that cannot
     // be had.
     bool AddAnimatedValue(PlaybackController& controller, AnimationValueInterfaceBase& value);
+    // Every entry of the controller, from every mixer of the textures.
     void RemoveController(const PlaybackController& controller);
     // Writes the mixed values into the texture instances.
     void UpdateAnimation();

@@ -21,11 +21,6 @@ LinkedList<Mover>& GetMovers() {
     return movers;
 }
 
-template <class T>
-void RemoveAllOf(T& mixer, const PlaybackController& controller) {
-    for (int count = mixer.mMixedValues.GetSize(); count > 0; --count) mixer.RemoveValue(controller);
-}
-
 }  // namespace
 
 void Describe(TypeBuilder<Mover>& type) {
@@ -77,10 +72,10 @@ void Mover::RemoveController(PlaybackController* controller) {
     if (!controller) return;
     // Held across the erase, so that it is not deleted while it is still in use.
     const Ptr<PlaybackController> hold(controller);
-    RemoveAllOf(mAbsolutePosition, *controller);
-    RemoveAllOf(mAbsoluteRotation, *controller);
-    RemoveAllOf(mRelativePosition, *controller);
-    RemoveAllOf(mRelativeRotation, *controller);
+    mAbsolutePosition.RemoveValues(*controller);
+    mAbsoluteRotation.RemoveValues(*controller);
+    mRelativePosition.RemoveValues(*controller);
+    mRelativeRotation.RemoveValues(*controller);
     controller->mCompletionCallbacks.RemoveAllOf(this);
     std::erase_if(mControllers,
                   [&](const Ptr<PlaybackController>& held) { return held.Get() == controller; });

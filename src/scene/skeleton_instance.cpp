@@ -269,18 +269,14 @@ bool SkeletonInstance::AddAnimatedValue(PlaybackController& controller, Animatio
     return false;
 }
 
-// Every entry: animation sets put several of one controller into one mixer.
 void SkeletonInstance::RemoveController(const PlaybackController& controller) {
-    const auto removeAll = [&](auto& mixer) {
-        for (int count = mixer.mMixedValues.GetSize(); count > 0; --count) mixer.RemoveValue(controller);
-    };
     for (SklNodeData& data : mNodes) {
-        removeAll(data.mPosMixer);
-        removeAll(data.mRotMixer);
+        data.mPosMixer.RemoveValues(controller);
+        data.mRotMixer.RemoveValues(controller);
     }
     for (const auto& data : mExtraNodes) {
-        removeAll(data->mPosMixer);
-        removeAll(data->mRotMixer);
+        data->mPosMixer.RemoveValues(controller);
+        data->mRotMixer.RemoveValues(controller);
     }
 }
 

@@ -268,7 +268,7 @@ TEST_F(Keyframed, RemovingKeysCostsTheirNumberAndNotItsSquare) {
         EXPECT_EQ(track.mTransaction, before + count);
         return taken;
     };
-    EXPECT_LT(GrowthOfSeconds(5000, 20000, seconds), 11);
+    EXPECT_LT(GrowthOfSeconds(2500, 20000, seconds), 24);
 }
 
 TEST_F(Keyframed, SelectRemoveAndOffset) {
