@@ -211,9 +211,10 @@ public:
     PathSearch(WalkBoxes& boxes, const PathGraph& graph, float radius)
         : mBoxes(boxes), mGraph(graph), mRadius(radius) {}
 
-    // The moved flags say that a point was placed onto the walk boxes, so that it may lie on an edge.
+    // The moved flag says that the start was placed onto the walk boxes, so that it may lie on an edge; the
+    // end may have been placed onto a triangle, which is named.
     bool Find(const Vector3& start, const Vector3& end, WalkPath& path, bool allowRepath, bool startMoved,
-              bool endMoved) {
+              int endOnto) {
         path.Clear();
         mBuffers.Begin(mBoxes.mTris.GetSize());
         path.mRequestedStart = start;
@@ -221,8 +222,8 @@ public:
 
         Vector3 s = start;
         Vector3 e = end;
-        const int startTri = Place(s, startMoved);
-        const int endTri = Place(e, endMoved);
+        const int startTri = Place(s, startMoved, -1);
+        const int endTri = Place(e, endOnto >= 0, endOnto);
         if (startTri < 0 || endTri < 0) return false;
         path.mStart = s;
         path.mEnd = e;
@@ -245,16 +246,23 @@ public:
 
         const Vector3 substitute = mBoxes.NearestPointInTri(mBestTri, e, mRadius).value_or(Vector3{});
         return PathSearch(mBoxes, mGraph, mRadius)
-            .Find(s, substitute, path, false, startMoved || s != start, true);
+            .Find(s, substitute, path, false, startMoved || s != start, mBestTri);
     }
 
 private:
-    // The triangle under the point, after moving it onto the walk boxes when none holds it.
-    int Place(Vector3& point, bool moved) const {
+    // The triangle under the point, after moving it onto the walk boxes when none holds it. A point moved
+    // onto an edge may be rounded to just outside the triangle that it was moved onto, which then stands in
+    // when no enabled triangle holds the point.
+    int Place(Vector3& point, bool moved, int onto) const {
         int tri = moved ? mBoxes.FindTriPreferringEnabled(point) : mBoxes.FindTri(point);
-        if (tri >= 0) return tri;
-        if (const auto nearest = mBoxes.GetNearestPos(point, mRadius, false)) point = nearest->mPos;
-        return mBoxes.FindTriPreferringEnabled(point);
+        if (tri < 0 && onto < 0) {
+            const std::optional<WalkBoxes::Placement> nearest = mBoxes.GetNearestPos(point, mRadius, false);
+            if (!nearest) return -1;
+            point = nearest->mPos;
+            tri = mBoxes.FindTriPreferringEnabled(point);
+            onto = nearest->mTri;
+        }
+        return onto >= 0 && (tri < 0 || mBoxes.mTris[tri].mFlags.Has(WalkBoxes::kTriDisabled)) ? onto : tri;
     }
 
     // The mark of a valid triangle, read from its flags when this search has not looked at it yet. The
@@ -419,7 +427,7 @@ const PathGraph& WalkBoxes::GetPathGraph(float radius) {
 
 bool WalkBoxes::FindPath(const Vector3& start, const Vector3& end, float radius, WalkPath& path,
                          bool allowRepath) {
-    return PathSearch(*this, GetPathGraph(radius), radius).Find(start, end, path, allowRepath, false, false);
+    return PathSearch(*this, GetPathGraph(radius), radius).Find(start, end, path, allowRepath, false, -1);
 }
 
 }  // namespace kestrune

@@ -134,8 +134,7 @@ int WalkBoxes::FindTriPreferringEnabled(const Vector3& position) const {
 std::optional<WalkBoxes::Placement> WalkBoxes::GetNearestPos(const Vector3& position, float radius,
                                                              bool includeDisabled) const {
     if (mTris.IsEmpty()) return std::nullopt;
-    Vector3 best = position;
-    bool found = false;
+    Placement best{position, false};
     for (int t = 0; t < mTris.GetSize(); ++t) {
         if (!IsUsable(t, includeDisabled)) continue;
         const Vector3 dropped =
@@ -145,11 +144,10 @@ std::optional<WalkBoxes::Placement> WalkBoxes::GetNearestPos(const Vector3& posi
         const float distance = Distance(*inside, dropped);
         // A triangle with a corner that is no number is at no distance, and never the nearest.
         if (std::isnan(distance)) continue;
-        if (distance < kExact) return Placement{*inside, true};
-        if (!found || distance < Distance(dropped, best)) best = *inside;
-        found = true;
+        if (distance < kExact) return Placement{*inside, true, t};
+        if (best.mTri < 0 || distance < Distance(dropped, best.mPos)) best = {*inside, false, t};
     }
-    return Placement{best, false};
+    return best;
 }
 
 std::optional<WalkBoxes::Placement> WalkBoxes::IntersectLine(const Vector3& origin, const Vector3& direction,
@@ -173,9 +171,9 @@ std::optional<WalkBoxes::Placement> WalkBoxes::IntersectLine(const Vector3& orig
         const Vector3 inside = NearestPointInTri(t, onPlane, radius).value_or(Vector3{});
         const float distance = Distance(inside, onPlane);
         if (std::isnan(distance)) continue;
-        if (distance < kExact) return Placement{inside, true};
+        if (distance < kExact) return Placement{inside, true, t};
         if (!best || distance < bestDistance) {
-            best = Placement{inside, false};
+            best = Placement{inside, false, t};
             bestDistance = distance;
         }
     }

@@ -50,10 +50,10 @@ public:
     ReferenceSearch(const WalkBoxes& boxes, float radius) : mBoxes(Scanning(boxes)), mRadius(radius) {}
 
     Route Find(const Vector3& start, const Vector3& end, bool allowRepath, bool startMoved = false,
-               bool endMoved = false) {
+               int endOnto = -1) {
         Vector3 s = start, e = end;
         Route route;
-        const int startTri = Place(s, startMoved), endTri = Place(e, endMoved);
+        const int startTri = Place(s, startMoved, -1), endTri = Place(e, endOnto >= 0, endOnto);
         if (startTri < 0 || endTri < 0) return route;
         route = {true, s, e, {}};
         if (startTri == endTri) {
@@ -116,7 +116,7 @@ public:
         }
         if (bestTri < 0 || !allowRepath) return {};
         const Vector3 substitute = mBoxes.NearestPointInTri(bestTri, e, mRadius).value_or(Vector3{});
-        return ReferenceSearch(mBoxes, mRadius).Find(s, substitute, false, startMoved || s != start, true);
+        return ReferenceSearch(mBoxes, mRadius).Find(s, substitute, false, startMoved || s != start, bestTri);
     }
 
 private:
@@ -127,11 +127,18 @@ private:
         Vector3 mPos;
     };
 
-    int Place(Vector3& point, bool moved) const {
+    // A point moved onto an edge may lie just outside the triangle it was moved onto, which then stands in.
+    int Place(Vector3& point, bool moved, int onto) const {
         int tri = moved ? mBoxes.FindTriPreferringEnabled(point) : mBoxes.FindTri(point);
-        if (tri >= 0) return tri;
-        if (const auto nearest = mBoxes.GetNearestPos(point, mRadius, false)) point = nearest->mPos;
-        return mBoxes.FindTriPreferringEnabled(point);
+        if (tri < 0 && onto < 0) {
+            const auto nearest = mBoxes.GetNearestPos(point, mRadius, false);
+            if (!nearest) return -1;
+            point = nearest->mPos;
+            tri = mBoxes.FindTriPreferringEnabled(point);
+            onto = nearest->mTri;
+        }
+        if (onto >= 0 && (tri < 0 || mBoxes.mTris[tri].mFlags.Has(WalkBoxes::kTriDisabled))) return onto;
+        return tri;
     }
 
     WalkBoxes mBoxes;
