@@ -211,23 +211,24 @@ public:
     PathSearch(WalkBoxes& boxes, const PathGraph& graph, float radius)
         : mBoxes(boxes), mGraph(graph), mRadius(radius) {}
 
-    // The moved flag says that the start was placed onto the walk boxes, so that it may lie on an edge; the
-    // end may have been placed onto a triangle, which is named.
-    bool Find(const Vector3& start, const Vector3& end, WalkPath& path, bool allowRepath, bool startMoved,
-              int endOnto) {
+    bool Find(const Vector3& start, const Vector3& end, WalkPath& path, bool allowRepath) {
         path.Clear();
-        mBuffers.Begin(mBoxes.mTris.GetSize());
         path.mRequestedStart = start;
         path.mRequestedEnd = end;
-
         Vector3 s = start;
         Vector3 e = end;
-        const int startTri = Place(s, startMoved, -1);
-        const int endTri = Place(e, endOnto >= 0, endOnto);
+        const int startTri = Place(s);
+        const int endTri = Place(e);
         if (startTri < 0 || endTri < 0) return false;
+        return Route(s, startTri, e, endTri, path, allowRepath);
+    }
+
+private:
+    // From a point of one triangle to a point of another.
+    bool Route(const Vector3& s, int startTri, const Vector3& e, int endTri, WalkPath& path, bool allowRepath) {
+        mBuffers.Begin(mBoxes.mTris.GetSize());
         path.mStart = s;
         path.mEnd = e;
-
         if (startTri == endTri) {
             AddSegment(path, s, e, startTri);
             return true;
@@ -244,25 +245,29 @@ public:
         }
         if (mBestTri < 0 || !allowRepath) return false;
 
+        // The shortened walk goes from the same triangle to the one that it was shortened to: a point on an
+        // edge or a corner of that triangle lies in others too, which may be ones that no walk from here
+        // reaches.
         const Vector3 substitute = mBoxes.NearestPointInTri(mBestTri, e, mRadius).value_or(Vector3{});
-        return PathSearch(mBoxes, mGraph, mRadius)
-            .Find(s, substitute, path, false, startMoved || s != start, mBestTri);
+        path.Clear();
+        path.mRequestedStart = s;
+        path.mRequestedEnd = substitute;
+        return PathSearch(mBoxes, mGraph, mRadius).Route(s, startTri, substitute, mBestTri, path, false);
     }
 
-private:
     // The triangle under the point, after moving it onto the walk boxes when none holds it. A point moved
     // onto an edge may be rounded to just outside the triangle that it was moved onto, which then stands in
     // when no enabled triangle holds the point.
-    int Place(Vector3& point, bool moved, int onto) const {
-        int tri = moved ? mBoxes.FindTriPreferringEnabled(point) : mBoxes.FindTri(point);
-        if (tri < 0 && onto < 0) {
-            const std::optional<WalkBoxes::Placement> nearest = mBoxes.GetNearestPos(point, mRadius, false);
-            if (!nearest) return -1;
-            point = nearest->mPos;
-            tri = mBoxes.FindTriPreferringEnabled(point);
-            onto = nearest->mTri;
-        }
-        return onto >= 0 && (tri < 0 || mBoxes.mTris[tri].mFlags.Has(WalkBoxes::kTriDisabled)) ? onto : tri;
+    int Place(Vector3& point) const {
+        const int tri = mBoxes.FindTri(point);
+        if (tri >= 0) return tri;
+        const std::optional<WalkBoxes::Placement> nearest = mBoxes.GetNearestPos(point, mRadius, false);
+        if (!nearest) return -1;
+        point = nearest->mPos;
+        const int holding = mBoxes.FindTriPreferringEnabled(point);
+        const bool stands =
+            nearest->mTri >= 0 && (holding < 0 || mBoxes.mTris[holding].mFlags.Has(WalkBoxes::kTriDisabled));
+        return stands ? nearest->mTri : holding;
     }
 
     // The mark of a valid triangle, read from its flags when this search has not looked at it yet. The
@@ -427,7 +432,7 @@ const PathGraph& WalkBoxes::GetPathGraph(float radius) {
 
 bool WalkBoxes::FindPath(const Vector3& start, const Vector3& end, float radius, WalkPath& path,
                          bool allowRepath) {
-    return PathSearch(*this, GetPathGraph(radius), radius).Find(start, end, path, allowRepath, false, -1);
+    return PathSearch(*this, GetPathGraph(radius), radius).Find(start, end, path, allowRepath);
 }
 
 }  // namespace kestrune

@@ -49,13 +49,16 @@ class ReferenceSearch {
 public:
     ReferenceSearch(const WalkBoxes& boxes, float radius) : mBoxes(Scanning(boxes)), mRadius(radius) {}
 
-    Route Find(const Vector3& start, const Vector3& end, bool allowRepath, bool startMoved = false,
-               int endOnto = -1) {
+    Route Find(const Vector3& start, const Vector3& end, bool allowRepath) {
         Vector3 s = start, e = end;
-        Route route;
-        const int startTri = Place(s, startMoved, -1), endTri = Place(e, endOnto >= 0, endOnto);
-        if (startTri < 0 || endTri < 0) return route;
-        route = {true, s, e, {}};
+        const int startTri = Place(s), endTri = Place(e);
+        if (startTri < 0 || endTri < 0) return {};
+        return Between(s, startTri, e, endTri, allowRepath);
+    }
+
+private:
+    Route Between(const Vector3& s, int startTri, const Vector3& e, int endTri, bool allowRepath) {
+        Route route = {true, s, e, {}};
         if (startTri == endTri) {
             route.mSegments.push_back({s, e, startTri});
             return route;
@@ -116,10 +119,9 @@ public:
         }
         if (bestTri < 0 || !allowRepath) return {};
         const Vector3 substitute = mBoxes.NearestPointInTri(bestTri, e, mRadius).value_or(Vector3{});
-        return ReferenceSearch(mBoxes, mRadius).Find(s, substitute, false, startMoved || s != start, bestTri);
+        return ReferenceSearch(mBoxes, mRadius).Between(s, startTri, substitute, bestTri, false);
     }
 
-private:
     struct Element {
         int mTri, mToTri, mEdge;
         float mCost, mEstimate;
@@ -128,17 +130,16 @@ private:
     };
 
     // A point moved onto an edge may lie just outside the triangle it was moved onto, which then stands in.
-    int Place(Vector3& point, bool moved, int onto) const {
-        int tri = moved ? mBoxes.FindTriPreferringEnabled(point) : mBoxes.FindTri(point);
-        if (tri < 0 && onto < 0) {
-            const auto nearest = mBoxes.GetNearestPos(point, mRadius, false);
-            if (!nearest) return -1;
-            point = nearest->mPos;
-            tri = mBoxes.FindTriPreferringEnabled(point);
-            onto = nearest->mTri;
-        }
-        if (onto >= 0 && (tri < 0 || mBoxes.mTris[tri].mFlags.Has(WalkBoxes::kTriDisabled))) return onto;
-        return tri;
+    int Place(Vector3& point) const {
+        const int tri = mBoxes.FindTri(point);
+        if (tri >= 0) return tri;
+        const auto nearest = mBoxes.GetNearestPos(point, mRadius, false);
+        if (!nearest) return -1;
+        point = nearest->mPos;
+        const int holding = mBoxes.FindTriPreferringEnabled(point);
+        if (nearest->mTri >= 0 && (holding < 0 || mBoxes.mTris[holding].mFlags.Has(WalkBoxes::kTriDisabled)))
+            return nearest->mTri;
+        return holding;
     }
 
     WalkBoxes mBoxes;

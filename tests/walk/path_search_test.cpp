@@ -93,6 +93,20 @@ TEST_F(PathSearch, AnUnreachableEndGivesWayToTheNearestReachablePoint) {
     ExpectConnected(mPath);
 }
 
+// Two squares that touch at one corner, where no walk crosses: a walk towards the far square ends at that
+// corner, on the side where it began, though the far square's triangles come first and hold the corner too.
+TEST_F(PathSearch, AShortenedWalkEndsOnItsOwnSideOfACornerThatIslandsShare) {
+    WalkBoxes boxes = Grid({".#", "#."});
+    for (const auto& [from, towards] : {std::pair{At(1.5f, 1.8f), At(0.2f, 0.2f)}, std::pair{At(0.2f, 0.2f), At(1.5f, 1.8f)}}) {
+        ASSERT_TRUE(boxes.FindPath(from, towards, 0.0f, mPath, true));
+        EXPECT_THAT(mPath.mEnd, IsNear(At(1, 1)));
+        EXPECT_TRUE(mPath.ReachesDestination());
+        ExpectConnected(mPath);
+        EXPECT_EQ(*mPath.mTris.begin() / 2, boxes.FindTri(from) / 2);
+        EXPECT_EQ(*mPath.mTris.rbegin() / 2, boxes.FindTri(from) / 2);
+    }
+}
+
 // A room of an ordinary size away from the origin, whose walls run aslant: a point moved onto such an edge
 // is rounded to either side of it, and may then lie outside its triangle by more than the look-ups allow.
 // Every walk towards a point just beyond the walls still goes to the wall, and every walk from one comes
