@@ -372,5 +372,21 @@ TEST_F(WalkBoxesTest, AuthoringSelectsWeldsDetachesAndMoves) {
     EXPECT_THAT(boxes.mTris[0].mVerts, ElementsAre(0, 1, 2));
 }
 
+// Two stored quads, each two triangles that name each other: a removed triangle leaves its buddy without one,
+// and the triangles after it keep their pairs under their new numbers.
+TEST_F(WalkBoxesTest, RemovingATriangleKeepsTheQuadsOfTheOthers) {
+    WalkBoxes boxes = Mesh({At(0, 0), At(1, 0), At(1, 1), At(0, 1), At(2, 0), At(2, 1)},
+                           {{0, 1, 2}, {0, 2, 3}, {1, 4, 5}, {1, 5, 2}});
+    for (const auto& [tri, buddy] : {std::pair{0, 1}, {1, 0}, {2, 3}, {3, 2}})
+        boxes.mTris[tri].mQuadBuddy = buddy;
+    boxes.RemoveTri(0);
+    ASSERT_EQ(boxes.mTris.GetSize(), 3);
+    EXPECT_EQ(boxes.mTris[0].mQuadBuddy, -1);
+    EXPECT_EQ(boxes.mTris[1].mQuadBuddy, 2);
+    EXPECT_EQ(boxes.mTris[2].mQuadBuddy, 1);
+    boxes.SelectTri(1, true);
+    EXPECT_THAT(boxes.GetSelectedTris(), ElementsAre(1, 2));
+}
+
 }  // namespace
 }  // namespace kestrune
