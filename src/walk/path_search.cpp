@@ -220,12 +220,32 @@ public:
         const int startTri = Place(s);
         const int endTri = Place(e);
         if (startTri < 0 || endTri < 0) return false;
-        return Route(s, startTri, e, endTri, path, allowRepath);
+        if (Route(s, startTri, e, endTri, path)) return true;
+        // A start on a corner or an edge that other triangles hold too walks from the first of them that
+        // reaches the end: the first may lie across a corner that no walk crosses. Those that the search
+        // came to lead nowhere else.
+        std::vector<int> others;
+        for (int other = 0; other < mBoxes.mTris.GetSize(); ++other) {
+            if (other != startTri && !WasLookedAt(other) && mBoxes.PointInTri(other, s, 0.0f))
+                others.push_back(other);
+        }
+        for (const int other : others) {
+            if (PathSearch(mBoxes, mGraph, mRadius).Route(s, other, e, endTri, path)) return true;
+        }
+        if (mBestTri < 0 || !allowRepath) return false;
+
+        // The shortened walk goes from the same triangle to the one that it was shortened to: a point on an
+        // edge or a corner of that triangle lies in others too, which may be ones that no walk from here
+        // reaches.
+        const Vector3 substitute = mBoxes.NearestPointInTri(mBestTri, e, mRadius).value_or(Vector3{});
+        path.mRequestedStart = s;
+        path.mRequestedEnd = substitute;
+        return PathSearch(mBoxes, mGraph, mRadius).Route(s, startTri, substitute, mBestTri, path);
     }
 
 private:
-    // From a point of one triangle to a point of another.
-    bool Route(const Vector3& s, int startTri, const Vector3& e, int endTri, WalkPath& path, bool allowRepath) {
+    // From a point of one triangle to a point of another; the path holds the route when there is one.
+    bool Route(const Vector3& s, int startTri, const Vector3& e, int endTri, WalkPath& path) {
         mBuffers.Begin(mBoxes.mTris.GetSize());
         path.mStart = s;
         path.mEnd = e;
@@ -243,16 +263,7 @@ private:
                 return true;
             }
         }
-        if (mBestTri < 0 || !allowRepath) return false;
-
-        // The shortened walk goes from the same triangle to the one that it was shortened to: a point on an
-        // edge or a corner of that triangle lies in others too, which may be ones that no walk from here
-        // reaches.
-        const Vector3 substitute = mBoxes.NearestPointInTri(mBestTri, e, mRadius).value_or(Vector3{});
-        path.Clear();
-        path.mRequestedStart = s;
-        path.mRequestedEnd = substitute;
-        return PathSearch(mBoxes, mGraph, mRadius).Route(s, startTri, substitute, mBestTri, path, false);
+        return false;
     }
 
     // The triangle under the point, after moving it onto the walk boxes when none holds it. A point moved
@@ -268,6 +279,10 @@ private:
         const bool stands =
             nearest->mTri >= 0 && (holding < 0 || mBoxes.mTris[holding].mFlags.Has(WalkBoxes::kTriDisabled));
         return stands ? nearest->mTri : holding;
+    }
+
+    [[nodiscard]] bool WasLookedAt(int tri) const {
+        return (mBuffers.mMarks[tri] & ~kMarkBits) == mBuffers.mStamp;
     }
 
     // The mark of a valid triangle, read from its flags when this search has not looked at it yet. The

@@ -4,6 +4,7 @@
 // the rules, over the public queries, and compared bit for bit on floors of every kind.
 
 #include <map>
+#include <optional>
 #include <set>
 
 #include <fmt/format.h>
@@ -53,19 +54,31 @@ public:
         Vector3 s = start, e = end;
         const int startTri = Place(s), endTri = Place(e);
         if (startTri < 0 || endTri < 0) return {};
-        return Between(s, startTri, e, endTri, allowRepath);
+        if (const std::optional<Route> route = Between(s, startTri, e, endTri)) return *route;
+        // Other triangles that hold the start, and that the search never looked at, are tried in turn.
+        for (int other = 0; other < mBoxes.mTris.GetSize(); ++other) {
+            if (other == startTri || mLookedAt.contains(other) || !mBoxes.PointInTri(other, s, 0.0f))
+                continue;
+            if (const std::optional<Route> route =
+                    ReferenceSearch(mBoxes, mRadius).Between(s, other, e, endTri))
+                return *route;
+        }
+        if (mBestTri < 0 || !allowRepath) return {};
+        const Vector3 substitute = mBoxes.NearestPointInTri(mBestTri, e, mRadius).value_or(Vector3{});
+        return ReferenceSearch(mBoxes, mRadius).Between(s, startTri, substitute, mBestTri).value_or(Route{});
     }
 
 private:
-    Route Between(const Vector3& s, int startTri, const Vector3& e, int endTri, bool allowRepath) {
+    std::optional<Route> Between(const Vector3& s, int startTri, const Vector3& e, int endTri) {
         Route route = {true, s, e, {}};
         if (startTri == endTri) {
             route.mSegments.push_back({s, e, startTri});
             return route;
         }
         const auto usable = [&](int tri) {
-            return mBoxes.mTris.IsValidIndex(tri) &&
-                   !mBoxes.mTris[tri].mFlags.Has(WalkBoxes::kTriDisabled | WalkBoxes::kTriBad);
+            if (!mBoxes.mTris.IsValidIndex(tri)) return false;
+            mLookedAt.insert(tri);
+            return !mBoxes.mTris[tri].mFlags.Has(WalkBoxes::kTriDisabled | WalkBoxes::kTriBad);
         };
         const auto open = [&](const Element& element) {
             mElements.push_back(element);
@@ -80,7 +93,6 @@ private:
         }
         std::set<int> visited;
         float bestEstimate = 100000000.0f;
-        int bestTri = -1;
         for (std::size_t nextTied = 0; !mOpen.empty() || nextTied < mTied.size();) {
             int taken;
             if (!mOpen.empty()) {
@@ -91,9 +103,10 @@ private:
             }
             const Element element = mElements[taken];
             visited.insert(element.mTri);
+            mLookedAt.insert(element.mTri);
             if (element.mEstimate <= bestEstimate) {
                 bestEstimate = element.mEstimate;
-                bestTri = element.mToTri;
+                mBestTri = element.mToTri;
             }
             const int next = mBoxes.mTris[element.mTri].mEdgeInfo[element.mEdge].mEdgeDest;
             if (next == endTri) {
@@ -117,9 +130,7 @@ private:
                       taken, at});
             }
         }
-        if (bestTri < 0 || !allowRepath) return {};
-        const Vector3 substitute = mBoxes.NearestPointInTri(bestTri, e, mRadius).value_or(Vector3{});
-        return ReferenceSearch(mBoxes, mRadius).Between(s, startTri, substitute, bestTri, false);
+        return std::nullopt;
     }
 
     struct Element {
@@ -147,6 +158,8 @@ private:
     std::vector<Element> mElements;
     std::map<float, int> mOpen;
     std::vector<int> mTied;
+    std::set<int> mLookedAt;
+    int mBestTri = -1;
 };
 
 Route Search(WalkBoxes& boxes, const Vector3& start, const Vector3& end, float radius, bool allowRepath) {

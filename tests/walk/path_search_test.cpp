@@ -94,16 +94,25 @@ TEST_F(PathSearch, AnUnreachableEndGivesWayToTheNearestReachablePoint) {
 }
 
 // Two squares that touch at one corner, where no walk crosses: a walk towards the far square ends at that
-// corner, on the side where it began, though the far square's triangles come first and hold the corner too.
-TEST_F(PathSearch, AShortenedWalkEndsOnItsOwnSideOfACornerThatIslandsShare) {
+// corner, on the side where it began, though the far square's triangles come first and hold the corner too;
+// and from the corner the walk back goes from a triangle of its own side.
+TEST_F(PathSearch, AWalkStaysOnItsOwnSideOfACornerThatIslandsShare) {
     WalkBoxes boxes = Grid({".#", "#."});
-    for (const auto& [from, towards] : {std::pair{At(1.5f, 1.8f), At(0.2f, 0.2f)}, std::pair{At(0.2f, 0.2f), At(1.5f, 1.8f)}}) {
+    for (const auto& [from, towards] :
+         {std::pair{At(1.5f, 1.8f), At(0.2f, 0.2f)}, std::pair{At(0.2f, 0.2f), At(1.5f, 1.8f)}}) {
+        const int side = boxes.FindTri(from) / 2;
         ASSERT_TRUE(boxes.FindPath(from, towards, 0.0f, mPath, true));
         EXPECT_THAT(mPath.mEnd, IsNear(At(1, 1)));
         EXPECT_TRUE(mPath.ReachesDestination());
         ExpectConnected(mPath);
-        EXPECT_EQ(*mPath.mTris.begin() / 2, boxes.FindTri(from) / 2);
-        EXPECT_EQ(*mPath.mTris.rbegin() / 2, boxes.FindTri(from) / 2);
+        EXPECT_EQ(*mPath.mTris.begin() / 2, side);
+        EXPECT_EQ(*mPath.mTris.rbegin() / 2, side);
+
+        ASSERT_TRUE(boxes.FindPath(mPath.mEnd, from, 0.0f, mPath, true));
+        EXPECT_TRUE(mPath.ReachesDestination());
+        EXPECT_THAT(mPath.mEnd, IsNear(from));
+        EXPECT_EQ(*mPath.mTris.begin() / 2, side);
+        EXPECT_EQ(*mPath.mTris.rbegin() / 2, side);
     }
 }
 
