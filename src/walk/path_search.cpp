@@ -211,22 +211,44 @@ public:
     PathSearch(WalkBoxes& boxes, const PathGraph& graph, float radius)
         : mBoxes(boxes), mGraph(graph), mRadius(radius) {}
 
-    // The moved flags say that a point was placed onto the walk boxes, so that it may lie on an edge.
-    bool Find(const Vector3& start, const Vector3& end, WalkPath& path, bool allowRepath, bool startMoved,
-              bool endMoved) {
+    bool Find(const Vector3& start, const Vector3& end, WalkPath& path, bool allowRepath) {
         path.Clear();
-        mBuffers.Begin(mBoxes.mTris.GetSize());
         path.mRequestedStart = start;
         path.mRequestedEnd = end;
-
         Vector3 s = start;
         Vector3 e = end;
-        const int startTri = Place(s, startMoved);
-        const int endTri = Place(e, endMoved);
+        const int startTri = Place(s);
+        const int endTri = Place(e);
         if (startTri < 0 || endTri < 0) return false;
+        if (Route(s, startTri, e, endTri, path)) return true;
+        // A start on a corner or an edge that other triangles hold too walks from the first of them that
+        // reaches the end: the first may lie across a corner that no walk crosses. Those that the search
+        // came to lead nowhere else.
+        std::vector<int> others;
+        for (int other = 0; other < mBoxes.mTris.GetSize(); ++other) {
+            if (other != startTri && !WasLookedAt(other) && mBoxes.PointInTri(other, s, 0.0f))
+                others.push_back(other);
+        }
+        for (const int other : others) {
+            if (PathSearch(mBoxes, mGraph, mRadius).Route(s, other, e, endTri, path)) return true;
+        }
+        if (mBestTri < 0 || !allowRepath) return false;
+
+        // The shortened walk goes from the same triangle to the one that it was shortened to: a point on an
+        // edge or a corner of that triangle lies in others too, which may be ones that no walk from here
+        // reaches.
+        const Vector3 substitute = mBoxes.NearestPointInTri(mBestTri, e, mRadius).value_or(Vector3{});
+        path.mRequestedStart = s;
+        path.mRequestedEnd = substitute;
+        return PathSearch(mBoxes, mGraph, mRadius).Route(s, startTri, substitute, mBestTri, path);
+    }
+
+private:
+    // From a point of one triangle to a point of another; the path holds the route when there is one.
+    bool Route(const Vector3& s, int startTri, const Vector3& e, int endTri, WalkPath& path) {
+        mBuffers.Begin(mBoxes.mTris.GetSize());
         path.mStart = s;
         path.mEnd = e;
-
         if (startTri == endTri) {
             AddSegment(path, s, e, startTri);
             return true;
@@ -241,20 +263,26 @@ public:
                 return true;
             }
         }
-        if (mBestTri < 0 || !allowRepath) return false;
-
-        const Vector3 substitute = mBoxes.NearestPointInTri(mBestTri, e, mRadius).value_or(Vector3{});
-        return PathSearch(mBoxes, mGraph, mRadius)
-            .Find(s, substitute, path, false, startMoved || s != start, true);
+        return false;
     }
 
-private:
-    // The triangle under the point, after moving it onto the walk boxes when none holds it.
-    int Place(Vector3& point, bool moved) const {
-        int tri = moved ? mBoxes.FindTriPreferringEnabled(point) : mBoxes.FindTri(point);
+    // The triangle under the point, after moving it onto the walk boxes when none holds it. A point moved
+    // onto an edge may be rounded to just outside the triangle that it was moved onto, which then stands in
+    // when no enabled triangle holds the point.
+    int Place(Vector3& point) const {
+        const int tri = mBoxes.FindTri(point);
         if (tri >= 0) return tri;
-        if (const auto nearest = mBoxes.GetNearestPos(point, mRadius, false)) point = nearest->mPos;
-        return mBoxes.FindTriPreferringEnabled(point);
+        const std::optional<WalkBoxes::Placement> nearest = mBoxes.GetNearestPos(point, mRadius, false);
+        if (!nearest) return -1;
+        point = nearest->mPos;
+        const int holding = mBoxes.FindTriPreferringEnabled(point);
+        const bool stands =
+            nearest->mTri >= 0 && (holding < 0 || mBoxes.mTris[holding].mFlags.Has(WalkBoxes::kTriDisabled));
+        return stands ? nearest->mTri : holding;
+    }
+
+    [[nodiscard]] bool WasLookedAt(int tri) const {
+        return (mBuffers.mMarks[tri] & ~kMarkBits) == mBuffers.mStamp;
     }
 
     // The mark of a valid triangle, read from its flags when this search has not looked at it yet. The
@@ -419,7 +447,7 @@ const PathGraph& WalkBoxes::GetPathGraph(float radius) {
 
 bool WalkBoxes::FindPath(const Vector3& start, const Vector3& end, float radius, WalkPath& path,
                          bool allowRepath) {
-    return PathSearch(*this, GetPathGraph(radius), radius).Find(start, end, path, allowRepath, false, false);
+    return PathSearch(*this, GetPathGraph(radius), radius).Find(start, end, path, allowRepath);
 }
 
 }  // namespace kestrune

@@ -152,8 +152,8 @@ TriGrid::TriGrid(std::span<const Shape> shapes, float tolerance)
     }
 }
 
-// The test passes where each of the triangle's barycentric coordinates is at least minus the tolerance over
-// twice its area: a larger triangle of the same shape, whose corners reach outwards by that share of the
+// The test passes only where each of the triangle's barycentric coordinates is at least minus the tolerance
+// over twice its area: a larger triangle of the same shape, whose corners reach outwards by that share of the
 // triangle's medians. The tolerance here also covers the rounding of the test. A point above or below the
 // triangle drops along the normal, so a tilted triangle's footprint also reaches as far as the band allows.
 std::optional<TriGrid::Box> TriGrid::FootprintOf(const Shape& shape, float tolerance, double scale) const {

@@ -1,8 +1,8 @@
 // Finds, among triangles numbered in index order, the first that passes a test of a point, without testing
 // them all: the same answer as a scan from the first triangle. The test is that of the walk boxes: the point,
 // dropped along the triangle's normal onto its plane, lies on the inner side of each edge, where the side is
-// the dot product of the normal with the cross product of the edge and the point, and the inner side begins a
-// tolerance below zero.
+// the dot product of the normal with the cross product of the edge and the point, and the inner side begins
+// at most a tolerance below zero.
 //
 // Each triangle stands in the cells of a grid over the x-z plane that its footprint covers: the region where
 // that test can pass for a point at a height within the grid's band, rounding included. A level triangle's

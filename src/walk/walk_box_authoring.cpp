@@ -88,9 +88,17 @@ void WalkBoxes::WeldVerts() {
     }
 }
 
+// The quads' pairs, which no build makes again, follow the triangles to their new numbers.
 void WalkBoxes::RemoveTri(int tri) {
     if (!mTris.IsValidIndex(tri)) return;
     mTris.RemoveElement(tri);
+    for (Tri& each : mTris) {
+        if (each.mQuadBuddy == tri) {
+            each.mQuadBuddy = -1;
+        } else if (each.mQuadBuddy > tri) {
+            --each.mQuadBuddy;
+        }
+    }
     RemoveUnusedVerts();
 }
 

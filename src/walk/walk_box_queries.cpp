@@ -2,6 +2,7 @@
 // the answers depend on that order as files store it; the look-ups of the triangle under a point find it
 // through the grid of the last build, the others scan.
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/math/geometry.h"
@@ -11,11 +12,22 @@ namespace kestrune {
 
 namespace {
 
-// How far outside an edge a point may lie and still count as on it.
+// How far below zero the test of a side may go and the point still count as on the edge.
 constexpr float kEdgeTolerance = 0.00001f;
 constexpr float kExact = 0.00001f;
 constexpr float kPickDistance = 0.05f;
 constexpr float kPickRayLength = 1000.0f;
+
+// Whether the test of a side, the normal's dot product with the cross product of the edge and the point,
+// puts the point on the inner side of the edge. The test grows with the edge's length, so for an edge shorter
+// than a unit the tolerance shrinks with it: a triangle of nearly no size would otherwise hold points as far
+// from it as the tolerance over its size, a unit away for a triangle a hundred-thousandth across. The rare
+// points within the tolerance alone measure the edge.
+[[gnu::always_inline]] inline bool IsInnerSide(float side, const Vector3& edge) {
+    return side >= 0.0f ||
+           (side >= -kEdgeTolerance &&
+            side * side <= kEdgeTolerance * kEdgeTolerance * std::min(1.0f, edge.LengthSquared()));
+}
 
 }  // namespace
 
@@ -46,7 +58,7 @@ bool WalkBoxes::PointInTri(int tri, const Vector3& position, float radius) const
         for (int c = 0; c < 3; ++c) corners[c] = ShrunkCorner(t, c, radius);
     }
     const auto inside = [&](const Vector3& from, const Vector3& to) {
-        return Dot(normal, Cross(to - from, point - from)) >= -kEdgeTolerance;
+        return IsInnerSide(Dot(normal, Cross(to - from, point - from)), to - from);
     };
     return inside(corners[0], corners[1]) && inside(corners[1], corners[2]) && inside(corners[2], corners[0]);
 }
@@ -64,7 +76,7 @@ std::optional<Vector3> WalkBoxes::NearestPointInTri(int tri, const Vector3& posi
     for (int c = 0; c < 3; ++c) {
         const Vector3& from = corners[c];
         const Vector3& to = corners[(c + 1) % 3];
-        if (Dot(normal, Cross(to - from, point - from)) >= -kEdgeTolerance) continue;
+        if (IsInnerSide(Dot(normal, Cross(to - from, point - from)), to - from)) continue;
         const Vector3 candidate = ClosestPointOnSegment(from, to, point);
         if (!nearest || DistanceSquared(candidate, point) < DistanceSquared(*nearest, point))
             nearest = candidate;
@@ -78,7 +90,7 @@ namespace {
 // the normal, so it changes nothing here and is left out.
 [[gnu::always_inline]] inline bool IsInside(const Vector3& normal, const Vector3& from, const Vector3& to,
                                             const Vector3& point) {
-    return Dot(Cross(normal, to - from), point - from) >= -kEdgeTolerance;
+    return IsInnerSide(Dot(Cross(normal, to - from), point - from), to - from);
 }
 
 // Every look-up of a point runs this on the triangles near it.
@@ -134,8 +146,7 @@ int WalkBoxes::FindTriPreferringEnabled(const Vector3& position) const {
 std::optional<WalkBoxes::Placement> WalkBoxes::GetNearestPos(const Vector3& position, float radius,
                                                              bool includeDisabled) const {
     if (mTris.IsEmpty()) return std::nullopt;
-    Vector3 best = position;
-    bool found = false;
+    Placement best{position, false};
     for (int t = 0; t < mTris.GetSize(); ++t) {
         if (!IsUsable(t, includeDisabled)) continue;
         const Vector3 dropped =
@@ -145,11 +156,10 @@ std::optional<WalkBoxes::Placement> WalkBoxes::GetNearestPos(const Vector3& posi
         const float distance = Distance(*inside, dropped);
         // A triangle with a corner that is no number is at no distance, and never the nearest.
         if (std::isnan(distance)) continue;
-        if (distance < kExact) return Placement{*inside, true};
-        if (!found || distance < Distance(dropped, best)) best = *inside;
-        found = true;
+        if (distance < kExact) return Placement{*inside, true, t};
+        if (best.mTri < 0 || distance < Distance(dropped, best.mPos)) best = {*inside, false, t};
     }
-    return Placement{best, false};
+    return best;
 }
 
 std::optional<WalkBoxes::Placement> WalkBoxes::IntersectLine(const Vector3& origin, const Vector3& direction,
@@ -173,9 +183,9 @@ std::optional<WalkBoxes::Placement> WalkBoxes::IntersectLine(const Vector3& orig
         const Vector3 inside = NearestPointInTri(t, onPlane, radius).value_or(Vector3{});
         const float distance = Distance(inside, onPlane);
         if (std::isnan(distance)) continue;
-        if (distance < kExact) return Placement{inside, true};
+        if (distance < kExact) return Placement{inside, true, t};
         if (!best || distance < bestDistance) {
-            best = Placement{inside, false};
+            best = Placement{inside, false, t};
             bestDistance = distance;
         }
     }

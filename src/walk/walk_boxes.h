@@ -68,10 +68,12 @@ public:
         SArray<int, 4> mVerts;
     };
 
-    // A walkable point, and whether it is the one asked about.
+    // A walkable point, whether it is the one asked about, and the triangle that it was found on: a point
+    // moved onto an edge may be rounded to just outside that triangle, where the look-ups miss it.
     struct Placement {
         Vector3 mPos;
         bool mbExact = false;
+        int mTri = -1;  // None when no triangle qualified.
     };
 
     static constexpr float kNoMaxRadius = 100000.0f;

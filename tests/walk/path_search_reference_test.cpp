@@ -4,6 +4,7 @@
 // the rules, over the public queries, and compared bit for bit on floors of every kind.
 
 #include <map>
+#include <optional>
 #include <set>
 
 #include <fmt/format.h>
@@ -49,20 +50,35 @@ class ReferenceSearch {
 public:
     ReferenceSearch(const WalkBoxes& boxes, float radius) : mBoxes(Scanning(boxes)), mRadius(radius) {}
 
-    Route Find(const Vector3& start, const Vector3& end, bool allowRepath, bool startMoved = false,
-               bool endMoved = false) {
+    Route Find(const Vector3& start, const Vector3& end, bool allowRepath) {
         Vector3 s = start, e = end;
-        Route route;
-        const int startTri = Place(s, startMoved), endTri = Place(e, endMoved);
-        if (startTri < 0 || endTri < 0) return route;
-        route = {true, s, e, {}};
+        const int startTri = Place(s), endTri = Place(e);
+        if (startTri < 0 || endTri < 0) return {};
+        if (const std::optional<Route> route = Between(s, startTri, e, endTri)) return *route;
+        // Other triangles that hold the start, and that the search never looked at, are tried in turn.
+        for (int other = 0; other < mBoxes.mTris.GetSize(); ++other) {
+            if (other == startTri || mLookedAt.contains(other) || !mBoxes.PointInTri(other, s, 0.0f))
+                continue;
+            if (const std::optional<Route> route =
+                    ReferenceSearch(mBoxes, mRadius).Between(s, other, e, endTri))
+                return *route;
+        }
+        if (mBestTri < 0 || !allowRepath) return {};
+        const Vector3 substitute = mBoxes.NearestPointInTri(mBestTri, e, mRadius).value_or(Vector3{});
+        return ReferenceSearch(mBoxes, mRadius).Between(s, startTri, substitute, mBestTri).value_or(Route{});
+    }
+
+private:
+    std::optional<Route> Between(const Vector3& s, int startTri, const Vector3& e, int endTri) {
+        Route route = {true, s, e, {}};
         if (startTri == endTri) {
             route.mSegments.push_back({s, e, startTri});
             return route;
         }
         const auto usable = [&](int tri) {
-            return mBoxes.mTris.IsValidIndex(tri) &&
-                   !mBoxes.mTris[tri].mFlags.Has(WalkBoxes::kTriDisabled | WalkBoxes::kTriBad);
+            if (!mBoxes.mTris.IsValidIndex(tri)) return false;
+            mLookedAt.insert(tri);
+            return !mBoxes.mTris[tri].mFlags.Has(WalkBoxes::kTriDisabled | WalkBoxes::kTriBad);
         };
         const auto open = [&](const Element& element) {
             mElements.push_back(element);
@@ -77,7 +93,6 @@ public:
         }
         std::set<int> visited;
         float bestEstimate = 100000000.0f;
-        int bestTri = -1;
         for (std::size_t nextTied = 0; !mOpen.empty() || nextTied < mTied.size();) {
             int taken;
             if (!mOpen.empty()) {
@@ -88,9 +103,10 @@ public:
             }
             const Element element = mElements[taken];
             visited.insert(element.mTri);
+            mLookedAt.insert(element.mTri);
             if (element.mEstimate <= bestEstimate) {
                 bestEstimate = element.mEstimate;
-                bestTri = element.mToTri;
+                mBestTri = element.mToTri;
             }
             const int next = mBoxes.mTris[element.mTri].mEdgeInfo[element.mEdge].mEdgeDest;
             if (next == endTri) {
@@ -114,12 +130,9 @@ public:
                       taken, at});
             }
         }
-        if (bestTri < 0 || !allowRepath) return {};
-        const Vector3 substitute = mBoxes.NearestPointInTri(bestTri, e, mRadius).value_or(Vector3{});
-        return ReferenceSearch(mBoxes, mRadius).Find(s, substitute, false, startMoved || s != start, true);
+        return std::nullopt;
     }
 
-private:
     struct Element {
         int mTri, mToTri, mEdge;
         float mCost, mEstimate;
@@ -127,11 +140,17 @@ private:
         Vector3 mPos;
     };
 
-    int Place(Vector3& point, bool moved) const {
-        int tri = moved ? mBoxes.FindTriPreferringEnabled(point) : mBoxes.FindTri(point);
+    // A point moved onto an edge may lie just outside the triangle it was moved onto, which then stands in.
+    int Place(Vector3& point) const {
+        const int tri = mBoxes.FindTri(point);
         if (tri >= 0) return tri;
-        if (const auto nearest = mBoxes.GetNearestPos(point, mRadius, false)) point = nearest->mPos;
-        return mBoxes.FindTriPreferringEnabled(point);
+        const auto nearest = mBoxes.GetNearestPos(point, mRadius, false);
+        if (!nearest) return -1;
+        point = nearest->mPos;
+        const int holding = mBoxes.FindTriPreferringEnabled(point);
+        if (nearest->mTri >= 0 && (holding < 0 || mBoxes.mTris[holding].mFlags.Has(WalkBoxes::kTriDisabled)))
+            return nearest->mTri;
+        return holding;
     }
 
     WalkBoxes mBoxes;
@@ -139,6 +158,8 @@ private:
     std::vector<Element> mElements;
     std::map<float, int> mOpen;
     std::vector<int> mTied;
+    std::set<int> mLookedAt;
+    int mBestTri = -1;
 };
 
 Route Search(WalkBoxes& boxes, const Vector3& start, const Vector3& end, float radius, bool allowRepath) {

@@ -93,6 +93,63 @@ TEST_F(PathSearch, AnUnreachableEndGivesWayToTheNearestReachablePoint) {
     ExpectConnected(mPath);
 }
 
+// Two squares that touch at one corner, where no walk crosses: a walk towards the far square ends at that
+// corner, on the side where it began, though the far square's triangles come first and hold the corner too;
+// and from the corner the walk back goes from a triangle of its own side.
+TEST_F(PathSearch, AWalkStaysOnItsOwnSideOfACornerThatIslandsShare) {
+    WalkBoxes boxes = Grid({".#", "#."});
+    for (const auto& [from, towards] :
+         {std::pair{At(1.5f, 1.8f), At(0.2f, 0.2f)}, std::pair{At(0.2f, 0.2f), At(1.5f, 1.8f)}}) {
+        const int side = boxes.FindTri(from) / 2;
+        ASSERT_TRUE(boxes.FindPath(from, towards, 0.0f, mPath, true));
+        EXPECT_THAT(mPath.mEnd, IsNear(At(1, 1)));
+        EXPECT_TRUE(mPath.ReachesDestination());
+        ExpectConnected(mPath);
+        EXPECT_EQ(*mPath.mTris.begin() / 2, side);
+        EXPECT_EQ(*mPath.mTris.rbegin() / 2, side);
+
+        ASSERT_TRUE(boxes.FindPath(mPath.mEnd, from, 0.0f, mPath, true));
+        EXPECT_TRUE(mPath.ReachesDestination());
+        EXPECT_THAT(mPath.mEnd, IsNear(from));
+        EXPECT_EQ(*mPath.mTris.begin() / 2, side);
+        EXPECT_EQ(*mPath.mTris.rbegin() / 2, side);
+    }
+}
+
+// A room of an ordinary size away from the origin, whose walls run aslant: a point moved onto such an edge
+// is rounded to either side of it, and may then lie outside its triangle by more than the look-ups allow.
+// Every walk towards a point just beyond the walls still goes to the wall, and every walk from one comes
+// back; the repath's end lies on such an edge too.
+TEST_F(PathSearch, PointsMovedOntoAnEdgeAslantAreOnTheFloor) {
+    WalkBoxes boxes;
+    const Vector3 centre{50.0f, 0.0f, 50.0f};
+    const int middle = boxes.AddVert(centre, true);
+    std::vector<int> ring;
+    for (int i = 0; i < 24; ++i) {
+        const float angle = 6.2831853f * static_cast<float>(i) / 24.0f;
+        ring.push_back(boxes.AddVert(centre + Vector3{std::cos(angle), 0.0f, std::sin(angle)} * 20.0f, true));
+    }
+    for (int i = 0; i < 24; ++i)
+        boxes.mTris.Append().mVerts = std::array{middle, ring[(i + 1) % 24], ring[i]};
+    boxes.Build();
+
+    const Vector3 inside = centre + Vector3{6.0f, 0.0f, 0.0f};
+    for (int i = 0; i < 200; ++i) {
+        const float angle = 6.2831853f * (static_cast<float>(i) + 0.5f) / 200.0f;
+        const Vector3 beyond = centre + Vector3{std::cos(angle), 0.0f, std::sin(angle)} * 21.0f;
+        ASSERT_TRUE(boxes.FindPath(inside, beyond, 0.0f, mPath, false)) << i;
+        EXPECT_TRUE(boxes.GetNearestPos(mPath.mEnd, 0.0f, false)->mbExact);
+        ASSERT_TRUE(boxes.FindPath(beyond, inside, 0.0f, mPath, false)) << i;
+        // A disabled triangle across the way: the repath ends on its edge.
+        boxes.mTris[i % 24].mFlags.Set(WalkBoxes::kTriDisabled);
+        const Vector3 across = centre + Vector3{std::cos(angle), 0.0f, std::sin(angle)} * 19.0f;
+        if (boxes.FindTri(inside) != i % 24) {
+            EXPECT_TRUE(boxes.FindPath(inside, across, 0.0f, mPath, true)) << i;
+        }
+        boxes.EnableAll();
+    }
+}
+
 // From the start triangle two edges meet at the corner that the straight way passes, so both first elements
 // cost the same. The first leads into a dead end; the search must still try the other.
 TEST_F(PathSearch, ATieIntoADeadEndDoesNotHideTheWay) {

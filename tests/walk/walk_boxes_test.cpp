@@ -3,6 +3,7 @@
 
 #include "support/growth.h"
 #include "support/walk_fixture.h"
+#include "walk/walk_path.h"
 
 namespace kestrune {
 namespace {
@@ -370,6 +371,42 @@ TEST_F(WalkBoxesTest, AuthoringSelectsWeldsDetachesAndMoves) {
     boxes.RemoveTri(0);
     EXPECT_EQ(boxes.mVerts.GetSize(), 3);
     EXPECT_THAT(boxes.mTris[0].mVerts, ElementsAre(0, 1, 2));
+}
+
+// A stray triangle a hundred-thousandth across, first in the file, beside a floor of three squares: it holds
+// what lies on it, and not the floor half a unit away, nor the point beyond the floor's edge.
+TEST_F(WalkBoxesTest, ATriangleOfNearlyNoSizeHoldsOnlyWhatLiesOnIt) {
+    constexpr float kSize = 1e-5f;
+    WalkBoxes boxes = Mesh({At(1.5f, -0.3f), At(1.5f, -0.3f + kSize), At(1.5f + kSize, -0.3f), At(0, 0),
+                            At(3, 0), At(3, 1), At(0, 1)},
+                           {{0, 1, 2}, {3, 4, 5}, {3, 5, 6}});
+    ASSERT_FALSE(boxes.mTris[0].mFlags.Has(WalkBoxes::kTriBad));
+    for (const Vector3& on :
+         {At(1.5f, -0.3f), At(1.5f + kSize / 3, -0.3f + kSize / 3), At(1.5f + kSize / 2, -0.3f)})
+        EXPECT_EQ(boxes.FindTri(on), 0);
+    EXPECT_EQ(boxes.FindTri(At(1.5f, 0.2f)), 1);
+    EXPECT_EQ(boxes.FindTri(At(1.5f, -0.2f)), -1);
+    const auto beyond = boxes.GetNearestPos(At(1.5f, -0.1f), 0.0f, false);
+    EXPECT_FALSE(beyond->mbExact);
+    EXPECT_THAT(beyond->mPos, IsNear(At(1.5f, 0)));
+    WalkPath path;
+    EXPECT_TRUE(boxes.FindPath(At(1.5f, 0.2f), At(2.5f, 0.5f), 0.0f, path, false));
+}
+
+// Two stored quads, each two triangles that name each other: a removed triangle leaves its buddy without one,
+// and the triangles after it keep their pairs under their new numbers.
+TEST_F(WalkBoxesTest, RemovingATriangleKeepsTheQuadsOfTheOthers) {
+    WalkBoxes boxes = Mesh({At(0, 0), At(1, 0), At(1, 1), At(0, 1), At(2, 0), At(2, 1)},
+                           {{0, 1, 2}, {0, 2, 3}, {1, 4, 5}, {1, 5, 2}});
+    for (const auto& [tri, buddy] : {std::pair{0, 1}, {1, 0}, {2, 3}, {3, 2}})
+        boxes.mTris[tri].mQuadBuddy = buddy;
+    boxes.RemoveTri(0);
+    ASSERT_EQ(boxes.mTris.GetSize(), 3);
+    EXPECT_EQ(boxes.mTris[0].mQuadBuddy, -1);
+    EXPECT_EQ(boxes.mTris[1].mQuadBuddy, 2);
+    EXPECT_EQ(boxes.mTris[2].mQuadBuddy, 1);
+    boxes.SelectTri(1, true);
+    EXPECT_THAT(boxes.GetSelectedTris(), ElementsAre(1, 2));
 }
 
 }  // namespace
