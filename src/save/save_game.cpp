@@ -197,8 +197,10 @@ void ReadSet(PropertySet& set, const String& name, MetaStream& stream) {
 }
 
 // Reads a save's record and sets from the stream: into the live sets when `restore` holds, otherwise into
-// copies that are thrown away, to learn whether the whole save can be read.
+// copies that are thrown away, to learn whether the whole save can be read. Its texts are the bytes that the
+// game held, a zero byte among them.
 bool ReadSave(MetaStream& stream, SaveGame& record, bool restore) {
+    stream.KeepZeroBytes();
     (void)Meta::Serialize(record, stream);
     for (const String& name : record.mRuntimePropNames) {
         if (stream.HasFailed()) break;

@@ -701,6 +701,34 @@ TEST_F(SaveGames, ARuntimeSetOfAnyNameComesBackWithItsKeys) {
     }
 }
 
+// A script's text is every byte that it gave, a zero byte among them: the names of a set and of an agent,
+// and a key's text, come back whole, and not as those of another set or agent.
+TEST_F(SaveGames, TextWithAZeroByteComesBackWhole) {
+    CreateAgent("Hero\\0Door", {0, 0, 0});
+    CreateAgent("Hero", {0, 0, 0});
+    Frame();
+    MoveAgent(std::string_view("Hero\0Door", 9), {4, 5, 6});
+    Run("PropertyCreate(AgentGetProperties('Hero\\0Door'), 'Coins', 'int', 7)");
+    Run("PropertyCreate(SaveLoadGetRuntimeProperties('x\\0y.prop'), 'Coins', 'int', 12)");
+    Run("PropertyCreate(SaveLoadGetRuntimeProperties('x'), 'Coins', 'int', 1)");
+    Run("PropertyCreate(SaveLoadGetRuntimeProperties('state.prop'), 'Word', 'String', 'a\\0b')");
+    EXPECT_EQ(Last("SaveGame('Slot')"), "Slot.save");
+    Run("PropertySet(SaveLoadGetRuntimeProperties('x\\0y.prop'), 'Coins', 3)");
+    Run("LoadGame('Slot')");
+    EXPECT_TRUE(Frame());
+    ActivateRoom();
+    Frame();
+    const std::pair<const char*, const char*> cases[] = {
+        {"AgentGetPos('Hero\\0Door').x", "4"},
+        {"AgentGetPos('Hero').x", "0"},
+        {"PropertyGet(AgentGetProperties('Hero\\0Door'), 'Coins')", "7"},
+        {"PropertyGet(SaveLoadGetRuntimeProperties('x\\0y.prop'), 'Coins')", "12"},
+        {"PropertyGet(SaveLoadGetRuntimeProperties('x'), 'Coins')", "1"},
+        {"PropertyGet(SaveLoadGetRuntimeProperties('state.prop'), 'Word') == 'a\\0b'", "true"},
+    };
+    for (const auto& [command, result] : cases) EXPECT_THAT(Run(command), ElementsAre(result)) << command;
+}
+
 TEST_F(SaveGames, ClearingRuntimeSetsFlushesThoseNobodyHolds) {
     (void)GetOrCreatePropertySet("loose.prop");
     const Handle<PropertySet> held = GetOrCreatePropertySet("held.prop");
