@@ -180,6 +180,36 @@ TEST_F(SaveGames, AGameComesBackWithItsKeysItsScriptAndItsAgents) {
     EXPECT_EQ(hero->GetNode()->mLocalTransform.mTrans, (Vector3{1, 1, 1}));
 }
 
+// The host of a restored agent comes back with a later scene: the agent stands as saved at once and hangs
+// from the host as soon as it is there.
+TEST_F(SaveGames, AnAgentHangsFromAHostThatComesBackLater) {
+    HandleLock<Scene> yard;
+    yard = CacheNew<Scene>("yard.scene");
+    yard.GetObject()->mName = "yard.scene";
+    yard.GetObject()->Activate();
+    Run("AgentCreate('Hero', 'plain', {x = 0, y = 0, z = 0}, {x = 0, y = 0, z = 0}, 'yard.scene', false, "
+        "false)");
+    CreateAgent("Lamp", {0, 0, 0});
+    Frame();
+    MoveAgent("Hero", {4, 5, 6});
+    Agent::FindAgent("Lamp")->GetNode()->AttachTo(Agent::FindAgent("Hero")->GetNode(), false);
+    MoveAgent("Lamp", {0, 1, 0});
+    EXPECT_EQ(Last("SaveGame('Slot')"), "Slot.save");
+    Run("LoadGame('Slot')");
+    EXPECT_TRUE(Frame());
+
+    ActivateRoom();
+    Frame();
+    const Node* lamp = Agent::FindAgent("Lamp")->GetNode();
+    EXPECT_FALSE(lamp->GetParent());
+    EXPECT_EQ(lamp->mLocalTransform.mTrans, (Vector3{0, 1, 0}));
+    yard.GetObject()->Activate();
+    Frame();
+    ASSERT_TRUE(Agent::FindAgent("Hero"));
+    EXPECT_EQ(lamp->GetParent(), Agent::FindAgent("Hero")->GetNode());
+    EXPECT_EQ(lamp->mLocalTransform.mTrans, (Vector3{0, 1, 0}));
+}
+
 TEST_F(SaveGames, AnAgentThatCannotHangFromItsSavedHostStaysWhereItHangs) {
     CreateAgent("Hero", {0, 0, 0});
     CreateAgent("Lamp", {0, 0, 0});
