@@ -20,6 +20,36 @@ int SerializeCount(MetaStream& stream, int count) {
     return !stream.HasFailed() && stream.CheckCount(count) ? count : -1;
 }
 
+using GroupList = std::vector<std::unique_ptr<ActingPaletteGroup>>;
+
+// A weight that is negative or no number counts as 0, so that it neither is drawn nor takes others' share.
+float WeightOf(const ActingPaletteGroup& group) {
+    return std::isfinite(group.mWeight) && group.mWeight > 0.0f ? group.mWeight : 0.0f;
+}
+
+template <class Sum>
+Sum TotalWeight(const GroupList& groups) {
+    Sum total = 0;
+    for (const std::unique_ptr<ActingPaletteGroup>& group : groups) total += WeightOf(*group);
+    return total;
+}
+
+// The first group whose running sum passes the fraction of the total. The highest draw lands on the total,
+// past every running sum; it takes the last group that has a weight.
+template <class Sum>
+const ActingPaletteGroup* DrawGroup(const GroupList& groups, Sum total, float fraction) {
+    const Sum draw = total * static_cast<Sum>(fraction);
+    const double threshold = static_cast<double>(draw) + 1e-6;
+    Sum sum = 0;
+    const ActingPaletteGroup* lastWeighted = nullptr;
+    for (const std::unique_ptr<ActingPaletteGroup>& group : groups) {
+        sum += WeightOf(*group);
+        if (WeightOf(*group) > 0.0f) lastWeighted = group.get();
+        if (static_cast<double>(sum) > threshold) return group.get();
+    }
+    return lastWeighted;
+}
+
 }  // namespace
 
 void Describe(TypeBuilder<ActingPaletteGroup>& type) {
@@ -142,28 +172,16 @@ bool ActingPaletteClass::AnyPaletteHasResource() const {
                                [](const auto& palette) { return palette->HasAvailableResource(); });
 }
 
-// The highest draw lands on the total, past every running sum; it takes the last group that has a weight. A
-// weight that is negative or no number counts as 0, so that it neither is drawn nor takes others' share.
 ActingPaletteGroup* ActingPaletteClass::ChooseGroup(bool keep) {
-    const auto weightOf = [](const ActingPaletteGroup& group) {
-        return std::isfinite(group.mWeight) && group.mWeight > 0.0f ? group.mWeight : 0.0f;
-    };
     if (mChosenGroupID == UID::InvalidID) {
-        float total = 0.0f;
-        for (const std::unique_ptr<ActingPaletteGroup>& group : mPaletteGroupPtrs) total += weightOf(*group);
-        const float draw = total * Random::NextFraction();
-        const double threshold = static_cast<double>(draw) + 1e-6;
-        float sum = 0.0f;
-        const ActingPaletteGroup* lastWeighted = nullptr;
-        for (const std::unique_ptr<ActingPaletteGroup>& group : mPaletteGroupPtrs) {
-            sum += weightOf(*group);
-            if (weightOf(*group) > 0.0f) lastWeighted = group.get();
-            if (static_cast<double>(sum) > threshold) {
-                mChosenGroupID = group->miUniqueID;
-                break;
-            }
-        }
-        if (mChosenGroupID == UID::InvalidID && lastWeighted) mChosenGroupID = lastWeighted->miUniqueID;
+        const float total = TotalWeight<float>(mPaletteGroupPtrs);
+        const float fraction = Random::NextFraction();
+        // Weights whose sum is beyond the largest float are drawn from in double precision, where each keeps
+        // its share; below it, in single precision.
+        const ActingPaletteGroup* drawn =
+            std::isinf(total) ? DrawGroup(mPaletteGroupPtrs, TotalWeight<double>(mPaletteGroupPtrs), fraction)
+                              : DrawGroup(mPaletteGroupPtrs, total, fraction);
+        if (drawn) mChosenGroupID = drawn->miUniqueID;
     }
     ActingPaletteGroup* chosen = FindGroupByID(mChosenGroupID);
     if (!keep) mChosenGroupID = UID::InvalidID;

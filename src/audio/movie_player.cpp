@@ -90,7 +90,10 @@ void MoviePlayer::SetMovieName(const String& name) {
     mpDecoder = OpenMovieFile(name);
     mbFailedToOpen = !mpDecoder;
     if (!mpDecoder) return;
-    if (const platform::MovieFrame* frame = mpDecoder->NextFrame()) Shown(*frame);
+    if (const platform::MovieFrame* frame = mpDecoder->NextFrame()) {
+        Reached(frame->mTime);
+        ShowFrame(*frame);
+    }
 }
 
 void MoviePlayer::ShowFrame(const platform::MovieFrame& frame) {
@@ -115,10 +118,9 @@ void MoviePlayer::ShowFrame(const platform::MovieFrame& frame) {
 }
 
 // The files tell no frame's length reliably, so the last frame takes as long as the one before it.
-void MoviePlayer::Shown(const platform::MovieFrame& frame) {
-    if (frame.mTime > mShownTime) mFrameGap = frame.mTime - mShownTime;
-    mShownTime = frame.mTime;
-    ShowFrame(frame);
+void MoviePlayer::Reached(double frameTime) {
+    if (frameTime > mShownTime) mFrameGap = frameTime - mShownTime;
+    mShownTime = frameTime;
 }
 
 // A frame shows once the movie's time has reached it, and the last one for a frame's time before a looping
@@ -132,6 +134,15 @@ void MoviePlayer::PeriodicCall() {
         return;
     }
     mTime += GetFrameClock().GetFrameTime();
+    // Of the frames that a long step reaches, only the last one is converted for the texture.
+    std::optional<platform::MovieFrame> last;
+    const bool ends = Advance(last);
+    if (last) ShowFrame(*last);
+    // The last frame stays on the texture.
+    if (ends) EndPlaying();
+}
+
+bool MoviePlayer::Advance(std::optional<platform::MovieFrame>& last) {
     bool rewound = false;
     while (true) {
         if (!mNext && !mbAtEnd) {
@@ -143,19 +154,16 @@ void MoviePlayer::PeriodicCall() {
         }
         if (mbAtEnd) {
             const double end = mShownTime + mFrameGap;
-            if (mbLooping && (rewound || mTime < end)) return;
-            if (!mbLooping || !mpDecoder->Rewind()) {
-                // The last frame stays on the texture.
-                EndPlaying();
-                return;
-            }
+            if (mbLooping && (rewound || mTime < end)) return false;
+            if (!mbLooping || !mpDecoder->Rewind()) return true;
             rewound = true;
             mbAtEnd = false;
             mTime -= end;
             continue;
         }
-        if (mNext->mTime > mTime) return;
-        Shown(*mNext);
+        if (mNext->mTime > mTime) return false;
+        Reached(mNext->mTime);
+        last = std::move(mNext);
         mNext.reset();
     }
 }

@@ -56,8 +56,11 @@ private:
     void AttachToTexture();
     void LeaveTexture();
     void ShowFrame(const platform::MovieFrame& frame);
-    // Shows the frame as the one that the movie's time has reached.
-    void Shown(const platform::MovieFrame& frame);
+    // Takes the time of a frame that the movie's time has reached.
+    void Reached(double frameTime);
+    // Takes the movie's time over the frames that it reaches, the last of which comes back; true when the
+    // movie ends.
+    bool Advance(std::optional<platform::MovieFrame>& last);
     void EndPlaying();
 
     WeakPtr<Agent> mpAgent;

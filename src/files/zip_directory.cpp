@@ -34,6 +34,7 @@ public:
     }
 
     void GiveBack(std::unique_ptr<ZipReader> reader) {
+        reader->CloseEntry();
         const auto lock = mpFile->Lock();
         --mLentCount;
         mIdle.push_back(std::move(reader));
@@ -56,8 +57,8 @@ private:
 namespace {
 
 // A compressed entry can only be read forwards, so a read after a seek first catches up: by reading, and from
-// the start when the seek went back. The last bytes read are kept, since a zip file inside is read from its
-// end in small steps back, each of which would otherwise inflate it whole again.
+// the reader's nearest restart point when the seek went back or far on. The last bytes read are kept, since a
+// zip file inside is read from its end in small steps back, each of which would otherwise inflate again.
 class FileZip final : public FileInterface {
 public:
     FileZip(std::shared_ptr<ZipReaderPool> pool, std::unique_ptr<ZipReader> reader, ZipReader::Entry entry)
@@ -117,9 +118,17 @@ private:
     }
 
     bool CatchUp(int position) {
-        if (mReaderPosition > position) {
+        if (mReaderPosition == kNowhere) {
             if (!mpReader->OpenEntry(mEntry)) return false;
             mReaderPosition = 0;
+        }
+        // The reader finds a place before its own, or far after it, from the points of its inflation; the
+        // bytes that lead up to the position are passed and kept.
+        constexpr int kLeadUp = static_cast<int>(kKeptSize);
+        if (mReaderPosition > position || position - mReaderPosition > kLeadUp) {
+            const int from = std::max(0, position - kLeadUp);
+            if (!mpReader->Seek(static_cast<std::uint64_t>(from))) return false;
+            mReaderPosition = from;
             mKept.clear();
         }
         std::array<std::uint8_t, 16384> skipped;

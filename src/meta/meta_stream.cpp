@@ -230,7 +230,7 @@ void MetaStream::SerializeString(String& text) {
         WriteData(AsBytes(text));
     } else if (length != 0 || mbFailed) {
         const std::string_view stored = AsText(Take(length));
-        text.assign(stored.substr(0, stored.find('\0')));
+        text.assign(mbKeepZeroBytes ? stored : stored.substr(0, stored.find('\0')));
     }
 }
 

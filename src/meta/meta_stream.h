@@ -97,6 +97,10 @@ public:
     // data are read from the file later, past the stream, ask for it.
     void SetPlainForm() { mbPlainForm = true; }
 
+    // A reader takes every byte of a stored string, where a file's strings end at their first zero byte. For
+    // streams that only this engine writes, whose strings scripts may have given any bytes.
+    void KeepZeroBytes() { mbKeepZeroBytes = true; }
+
     // Whether what is moved now lies inside another object of the stream, and so has no file of its own.
     [[nodiscard]] bool IsNested() const { return mDepth > 0; }
 
@@ -218,6 +222,7 @@ private:
     bool mbFileToStore = false;
     bool mbFailed = false;
     bool mbPlainForm = false;
+    bool mbKeepZeroBytes = false;
     int mFileOffset = 0;
 };
 

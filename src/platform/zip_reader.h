@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -44,14 +45,26 @@ public:
     // wrong.
     bool Read(std::span<std::uint8_t> buffer);
 
+    // Goes to that byte of the open entry. A compressed entry can only be inflated forwards: a step starts
+    // again from the nearest of the points before the byte that the reads have passed, when it is nearer than
+    // the read position, not from the entry's start.
+    bool Seek(std::uint64_t position);
+
+    // Lets the open entry go, with the memory of its restart points.
+    void CloseEntry();
+
 private:
     struct Callbacks;
+    struct OpenedEntry;
 
     // The library reads a header a few bytes at a time, so a read of less than a step is served from a window
     // of two steps that begins at a whole step. It looks for the directory in steps back from the end.
     static constexpr std::size_t kCacheStep = 16384;
 
     std::size_t ReadThroughCache(std::span<std::uint8_t> buffer);
+    bool ReadStored(OpenedEntry& entry, std::span<std::uint8_t> buffer);
+    bool Inflate(OpenedEntry& entry, std::span<std::uint8_t> buffer);
+    void KeepPoint(OpenedEntry& entry);
 
     ReadAt mRead;
     std::uint64_t mFileSize;
@@ -59,6 +72,7 @@ private:
     std::vector<std::uint8_t> mCache;
     std::uint64_t mCacheStart = 0;
     void* mpHandle = nullptr;
+    std::unique_ptr<OpenedEntry> mpEntry;
 };
 
 }  // namespace kestrune::platform

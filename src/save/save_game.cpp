@@ -197,8 +197,10 @@ void ReadSet(PropertySet& set, const String& name, MetaStream& stream) {
 }
 
 // Reads a save's record and sets from the stream: into the live sets when `restore` holds, otherwise into
-// copies that are thrown away, to learn whether the whole save can be read.
+// copies that are thrown away, to learn whether the whole save can be read. Its texts are the bytes that the
+// game held, a zero byte among them.
 bool ReadSave(MetaStream& stream, SaveGame& record, bool restore) {
+    stream.KeepZeroBytes();
     (void)Meta::Serialize(record, stream);
     for (const String& name : record.mRuntimePropNames) {
         if (stream.HasFailed()) break;
@@ -423,17 +425,21 @@ void SaveGame::ApplyAgentInfo() {
     DCArray<AgentInfo>& entries = GetSaveState().mRestored.mAgentInfo;
     for (int i = 0; i < entries.GetSize(); ++i) {
         AgentInfo& info = entries[i];
-        if (info.mbApplied) continue;
+        if (info.mbApplied && !info.mbAwaitsHost) continue;
         const Agent* agent = Agent::FindAgent(info.mAgentName);
         Node* node = agent ? agent->GetNode() : nullptr;
         if (!node) continue;
-        info.mbApplied = true;
-        node->SetLocalPosition(info.mPosition);
-        node->SetLocalRotation(info.mQuaternion);
-        const Agent* host = info.mbAttached ? Agent::FindAgent(info.mAttachedToAgent) : nullptr;
-        Node* target = !host                            ? nullptr
-                       : info.mAttachedToNode.IsEmpty() ? host->GetNode()
-                                                        : host->FindNode(info.mAttachedToNode);
+        if (!std::exchange(info.mbApplied, true)) {
+            node->SetLocalPosition(info.mPosition);
+            node->SetLocalRotation(info.mQuaternion);
+            info.mbAwaitsHost = info.mbAttached;
+        }
+        // A host that comes with a later scene takes the agent when it is set up.
+        const Agent* host = info.mbAwaitsHost ? Agent::FindAgent(info.mAttachedToAgent) : nullptr;
+        if (!host || !host->GetNode()) continue;
+        info.mbAwaitsHost = false;
+        Node* target =
+            info.mAttachedToNode.IsEmpty() ? host->GetNode() : host->FindNode(info.mAttachedToNode);
         // A node that the other agent no longer has, or one that now hangs below this agent, leaves this one
         // where it hangs: the attach detaches it only when it takes it.
         if (target) node->AttachTo(target, false);

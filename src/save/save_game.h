@@ -30,6 +30,8 @@ public:
         Symbol mAttachedToNode;
         // Set once the entry has reached its agent; never stored.
         bool mbApplied = false;
+        // From then until the agent hangs from its host, which may come with a later scene; never stored.
+        bool mbAwaitsHost = false;
     };
 
     // The screenshot that the next save stores, and the tag behind a picture in a save file.
@@ -59,7 +61,8 @@ public:
     // The frame's step. False when nothing was pending, or the save could not be read or runs a script that
     // the game does not have, or the new game's script is not there; then the running game goes on as it was.
     static bool UpdateRestore();
-    // Places each restored agent once, as soon as it exists.
+    // Places each restored agent once, as soon as it exists, and hangs it from its host as soon as that
+    // exists.
     static void ApplyAgentInfo();
     [[nodiscard]] static const SaveGame& GetRestored();
 

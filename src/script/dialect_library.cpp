@@ -352,13 +352,14 @@ int MathRandomSeed(lua_State* state) {
     return 0;
 }
 
-// A generic `for` over a table walks it with `next`.
+// A generic `for` over a table walks it with `next`, from the key that its third value gives, or from the
+// start without one; the second value is dropped.
 int ForIn(lua_State* state) {
     if (lua_istable(state, 1)) {
-        lua_settop(state, 1);
+        lua_settop(state, 3);
+        lua_remove(state, 2);
         lua_getglobal(state, "next");
         lua_insert(state, 1);
-        lua_pushnil(state);
         return 3;
     }
     return lua_gettop(state);

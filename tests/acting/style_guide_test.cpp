@@ -219,8 +219,9 @@ TEST_F(Acting, GroupsAreDrawnByWeight) {
     EXPECT_EQ(redrawn->mName, "never");
 }
 
-// A weight that is negative or no number counts as 0, in the total as in the running sums.
-TEST_F(Acting, GroupsWithoutAPositiveWeightAreNeverDrawn) {
+// A weight that is negative or no number counts as 0, in the total as in the running sums, and weights whose
+// sum is beyond the largest float keep their shares.
+TEST_F(Acting, GroupsAreDrawnByTheirShareOfThePositiveWeights) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const struct {
         std::vector<float> weights;
@@ -231,6 +232,7 @@ TEST_F(Acting, GroupsWithoutAPositiveWeightAreNeverDrawn) {
         {{-1.0f, 1.0f}, {0.0, 1.0}},
         {{-1.0f, -1.0f}, {0.0, 0.0}},
         {{nan}, {0.0}},
+        {{3e38f, 3e38f, 1e38f, 2e38f}, {0.33, 0.33, 0.11, 0.22}},
     };
     for (const auto& [weights, shares] : cases) {
         ActingPaletteClass paletteClass;

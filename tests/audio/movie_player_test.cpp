@@ -120,6 +120,26 @@ TEST_F(MoviePlayerTest, ALoopingMovieStartsAgainAndAMissingOneShowsNothingAndEnd
     ExpectShows(kColours[1]);
 }
 
+// A step long enough to reach several frames converts the last of them alone for the texture.
+TEST_F(MoviePlayerTest, AStepThatReachesSeveralFramesShowsTheLastAlone) {
+    constexpr std::uint32_t kFour[] = {0x2060A0, 0xC04010, 0x10C040, 0x4010C0};
+    mGame.Write("tv.mkv", EncodeMovie(16, 16, 10, kFour));
+    Agent& screen = AddScreen();
+    const MoviePlayer& player = *screen.GetNode()->GetObject<MoviePlayer>();
+    screen.GetProps()->Set(kMoviePlaying, true);
+    PropertySet::ProcessModifiedList();
+    const std::uint64_t before = player.GetFrameTexture().GetImage()->GetGeneration();
+    platform::SetClockStep(250);
+    Frame();
+    EXPECT_EQ(player.GetFrameTexture().GetImage()->GetGeneration(), before + 1);
+    Draw();
+    ExpectShows(kFour[2]);
+    Frame();
+    EXPECT_FALSE(player.IsPlaying());
+    Draw();
+    ExpectShows(kFour[3]);
+}
+
 // All its frames stand at its start, so each step ends it and starts it again.
 TEST_F(MoviePlayerTest, ALoopingMovieOfOneFrameShowsItOnceAStep) {
     mGame.Write("tv.mkv", EncodeMovie(16, 16, 10, std::span(kColours).last(1)));

@@ -1,7 +1,9 @@
 #include <gmock/gmock.h>
 
 #include <chrono>
+#include <numeric>
 
+#include "core/random.h"
 #include "files/archive_format.h"
 #include "platform/zip_reader.h"
 #include "support/console_capture.h"
@@ -106,6 +108,45 @@ TEST_F(Zip, AnInnerZipFileIsInflatedAboutOnceToBeMounted) {
     EXPECT_EQ(Read("inner.txt"), "in");
     const auto inflation = timed([&] { EXPECT_EQ(mFiles.ReadFile("in.zip")->size(), inner.size()); });
     EXPECT_LT(mount, 4 * inflation);
+}
+
+// An archive inside is read in any order that its resources are asked for: a read back, or far on, starts
+// from a point of the inflation near it, where each read back inflated the archive again from its start.
+TEST_F(Zip, AnArchiveInsideIsReadInAnyOrderWithoutInflatingItAgain) {
+    ArchiveBuilder archive(ArchiveHeader::ePlain, false);
+    Random::Seed(3);
+    std::vector<std::string> contents(64, std::string(128 * 1024, ' '));
+    for (std::size_t i = 0; i < contents.size(); ++i) {
+        for (char& c : contents[i]) c = static_cast<char>('a' + Random::Next() % 16);
+        archive.Add(fmt::format("{}.txt", i), AsBytes(contents[i]));
+    }
+    mGame.Write("a.zip", MakeZip({{"in.ksarch", std::string(AsText(*std::move(archive).Build()))}}));
+    mGame.GetDirectory().ScanArchives();
+    const auto timed = [](const auto& work) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        return std::chrono::steady_clock::now() - start;
+    };
+    const auto inflation = timed([&] { EXPECT_TRUE(mFiles.ReadFile("in.ksarch")); });
+    std::vector<std::size_t> order(contents.size());
+    std::iota(order.begin(), order.end(), 0);
+    for (std::size_t i = order.size() - 1; i > 0; --i) std::swap(order[i], order[Random::Next() % (i + 1)]);
+    const auto reads = timed([&] {
+        for (const std::size_t i : order) EXPECT_EQ(Read(fmt::format("{}.txt", i)), contents[i]) << i;
+    });
+    EXPECT_LT(reads, 8 * inflation);
+
+    // A step back to any place of an entry, past a restart point or before the first, finds its bytes.
+    std::string noise(600000, ' ');
+    for (char& c : noise) c = static_cast<char>(Random::Next());
+    mGame.Write("b.zip", MakeZip({{"noise.bin", noise}}));
+    mGame.GetDirectory().ScanArchives();
+    const FilePtr file = mFiles.OpenFile("noise.bin", kFileModeRead);
+    ASSERT_TRUE(file);
+    for (const int position : {500000, 300000, 599990, 10, 270000}) {
+        file->Seek(position, SeekOrigin::eStart);
+        EXPECT_EQ(AsText(*file->ReadExactly(10)), noise.substr(position, 10)) << position;
+    }
 }
 
 // Opening a pack of the game again scans its folder again.

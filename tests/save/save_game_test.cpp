@@ -180,6 +180,36 @@ TEST_F(SaveGames, AGameComesBackWithItsKeysItsScriptAndItsAgents) {
     EXPECT_EQ(hero->GetNode()->mLocalTransform.mTrans, (Vector3{1, 1, 1}));
 }
 
+// The host of a restored agent comes back with a later scene: the agent stands as saved at once and hangs
+// from the host as soon as it is there.
+TEST_F(SaveGames, AnAgentHangsFromAHostThatComesBackLater) {
+    HandleLock<Scene> yard;
+    yard = CacheNew<Scene>("yard.scene");
+    yard.GetObject()->mName = "yard.scene";
+    yard.GetObject()->Activate();
+    Run("AgentCreate('Hero', 'plain', {x = 0, y = 0, z = 0}, {x = 0, y = 0, z = 0}, 'yard.scene', false, "
+        "false)");
+    CreateAgent("Lamp", {0, 0, 0});
+    Frame();
+    MoveAgent("Hero", {4, 5, 6});
+    Agent::FindAgent("Lamp")->GetNode()->AttachTo(Agent::FindAgent("Hero")->GetNode(), false);
+    MoveAgent("Lamp", {0, 1, 0});
+    EXPECT_EQ(Last("SaveGame('Slot')"), "Slot.save");
+    Run("LoadGame('Slot')");
+    EXPECT_TRUE(Frame());
+
+    ActivateRoom();
+    Frame();
+    const Node* lamp = Agent::FindAgent("Lamp")->GetNode();
+    EXPECT_FALSE(lamp->GetParent());
+    EXPECT_EQ(lamp->mLocalTransform.mTrans, (Vector3{0, 1, 0}));
+    yard.GetObject()->Activate();
+    Frame();
+    ASSERT_TRUE(Agent::FindAgent("Hero"));
+    EXPECT_EQ(lamp->GetParent(), Agent::FindAgent("Hero")->GetNode());
+    EXPECT_EQ(lamp->mLocalTransform.mTrans, (Vector3{0, 1, 0}));
+}
+
 TEST_F(SaveGames, AnAgentThatCannotHangFromItsSavedHostStaysWhereItHangs) {
     CreateAgent("Hero", {0, 0, 0});
     CreateAgent("Lamp", {0, 0, 0});
@@ -699,6 +729,34 @@ TEST_F(SaveGames, ARuntimeSetOfAnyNameComesBackWithItsKeys) {
                   std::to_string(i))
             << '"' << names[i] << '"';
     }
+}
+
+// A script's text is every byte that it gave, a zero byte among them: the names of a set and of an agent,
+// and a key's text, come back whole, and not as those of another set or agent.
+TEST_F(SaveGames, TextWithAZeroByteComesBackWhole) {
+    CreateAgent("Hero\\0Door", {0, 0, 0});
+    CreateAgent("Hero", {0, 0, 0});
+    Frame();
+    MoveAgent(std::string_view("Hero\0Door", 9), {4, 5, 6});
+    Run("PropertyCreate(AgentGetProperties('Hero\\0Door'), 'Coins', 'int', 7)");
+    Run("PropertyCreate(SaveLoadGetRuntimeProperties('x\\0y.prop'), 'Coins', 'int', 12)");
+    Run("PropertyCreate(SaveLoadGetRuntimeProperties('x'), 'Coins', 'int', 1)");
+    Run("PropertyCreate(SaveLoadGetRuntimeProperties('state.prop'), 'Word', 'String', 'a\\0b')");
+    EXPECT_EQ(Last("SaveGame('Slot')"), "Slot.save");
+    Run("PropertySet(SaveLoadGetRuntimeProperties('x\\0y.prop'), 'Coins', 3)");
+    Run("LoadGame('Slot')");
+    EXPECT_TRUE(Frame());
+    ActivateRoom();
+    Frame();
+    const std::pair<const char*, const char*> cases[] = {
+        {"AgentGetPos('Hero\\0Door').x", "4"},
+        {"AgentGetPos('Hero').x", "0"},
+        {"PropertyGet(AgentGetProperties('Hero\\0Door'), 'Coins')", "7"},
+        {"PropertyGet(SaveLoadGetRuntimeProperties('x\\0y.prop'), 'Coins')", "12"},
+        {"PropertyGet(SaveLoadGetRuntimeProperties('x'), 'Coins')", "1"},
+        {"PropertyGet(SaveLoadGetRuntimeProperties('state.prop'), 'Word') == 'a\\0b'", "true"},
+    };
+    for (const auto& [command, result] : cases) EXPECT_THAT(Run(command), ElementsAre(result)) << command;
 }
 
 TEST_F(SaveGames, ClearingRuntimeSetsFlushesThoseNobodyHolds) {

@@ -545,8 +545,9 @@ TEST_F(ScriptHost, AModuleThatFailsGivesBackTheNameOfTheOneThatRequiredIt) {
 
 // Scripts of every legal shape load as the older dialect reads them: a first line that starts with "#" is
 // skipped, comments end and strings go on at line ends of every kind, a long bracket holds whatever closes
-// its nested ones, and a literal rounds to the largest float or beyond it as a float reading of it does. The
-// loader's messages name the script as it was asked for, at the line that the file counts.
+// its nested ones, a generic `for` over a table starts after the key that its third value gives, and a
+// literal rounds to the largest float or beyond it as a float reading of it does. The loader's messages name
+// the script as it was asked for, at the line that the file counts.
 TEST_F(ScriptHost, ScriptsOfEveryShapeLoadAsWritten) {
     const struct {
         const char* text;
@@ -560,6 +561,7 @@ TEST_F(ScriptHost, ScriptsOfEveryShapeLoadAsWritten) {
         {"--[[ [[a]] ]=]] shape = 2", "2"},
         {"shape = [=[1.1 [[ -- ]=] for k, v in {5} do shape = shape .. v end", "1.1 [[ -- 5"},
         {"--[==[ 0.1 [[ ]==] shape = 0 for k, v in {5, 6} do shape = shape + v end", "11"},
+        {"shape = '' for k, v in {5, 6, 7}, 0, 1 do shape = shape .. v end", "67"},
         {"shape = 3.4028235e38 < 1e999 and 3.4028236e38 == 1e999", "true"},
         {"#x\nc = (", "shape.lua:2: unexpected symbol near '<eof>'"},
         {"\x1bLua", "shape.lua: precompiled chunks are not loaded"},
