@@ -317,7 +317,8 @@ bool RenderObject_Mesh::AddAnimatedValue(PlaybackController& controller, Animati
 void RenderObject_Mesh::RemoveController(const PlaybackController& controller) {
     for (TextureInstance& instance : mTextureInstances) {
         if (!instance.mpAnimationMixers) continue;
-        for (AnimationMixer<float>& mixer : instance.mpAnimationMixers->mFloats) mixer.RemoveValues(controller);
+        for (AnimationMixer<float>& mixer : instance.mpAnimationMixers->mFloats)
+            mixer.RemoveValues(controller);
         instance.mpAnimationMixers->mTexture.RemoveValues(controller);
         instance.mpAnimationMixers->mVisible.RemoveValues(controller);
     }

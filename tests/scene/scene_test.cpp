@@ -213,7 +213,9 @@ TEST_F(SceneTest, ARecordMovesBeforeTheOneOfExactlyTheOtherName) {
             for (const String& name : many) crowd.MoveAgentInfoBefore(name, many.front());
         });
     };
-    EXPECT_LT(GrowthOfSeconds(1000, 16000, seconds), 40);
+    // Sixteen times the records no longer fit the caches that a thousand do, so each lookup of the map costs
+    // more; a search of every record would grow 256 times.
+    EXPECT_LT(GrowthOfSeconds(1000, 16000, seconds), 100);
 }
 
 // An inactive scene takes its agents with it when it goes, even those after one whose destroy callback moves

@@ -4,16 +4,22 @@
 #pragma once
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 
 namespace kestrune {
 
-// The seconds that the call takes.
+// The seconds of processor time that the call takes on this thread: what other programs of a busy machine
+// take of the processor in the meantime does not count.
 template <class Call>
 double SecondsOf(Call&& call) {
-    const auto start = std::chrono::steady_clock::now();
+    const auto now = [] {
+        timespec time{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+        return double(time.tv_sec) + 1e-9 * double(time.tv_nsec);
+    };
+    const double start = now();
     call();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return now() - start;
 }
 
 // How many times as long work of the larger size takes as work of the smaller one: `seconds(size)` does the
