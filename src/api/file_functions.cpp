@@ -7,6 +7,7 @@
 #include "api/script_groups.h"
 #include "api/user_storage_access.h"
 #include "core/console.h"
+#include "files/disk_directory.h"
 #include "files/file_system.h"
 #include "platform/disk.h"
 #include "platform/path.h"
@@ -17,13 +18,6 @@ namespace {
 String DirectoryName(DirectoryIndex index) {
     const FileSysBase* files = FileSysBase::Get();
     return files ? files->GetDirectoryName(index) : String();
-}
-
-// "*.*" also matches a name without a dot; only "*" and "?" are special, and case does not count.
-bool MatchesPattern(std::string_view name, std::string_view pattern) {
-    if (WildcardMatch(name, pattern)) return true;
-    return pattern.ends_with(".*") && name.find('.') == std::string_view::npos &&
-           WildcardMatch(name, pattern.substr(0, pattern.size() - 2));
 }
 
 // FileGetUserDirectory() -> the name of the folder of the user's files
@@ -101,7 +95,7 @@ int FileExistsGlobal(ScriptCall& call) {
     } else {
         const std::string folder = name.substr(0, split);
         for (const platform::FolderEntry& entry : platform::ListFolder(folder.empty() ? "." : folder))
-            found |= MatchesPattern(entry.mName, pattern);
+            found |= MatchesFileMask(entry.mName, pattern);
     }
     return call.Return(found);
 }

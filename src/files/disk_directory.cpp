@@ -10,13 +10,6 @@ namespace {
 
 using platform::FolderEntry;
 
-bool MatchesMask(std::string_view name, std::string_view mask) {
-    if (WildcardMatch(name, mask)) return true;
-    if (mask.ends_with(".*")) return WildcardMatch(name, mask.substr(0, mask.size() - 2));
-    return mask.ends_with('.') && name.find('.') == name.npos &&
-           WildcardMatch(name, mask.substr(0, mask.size() - 1));
-}
-
 String FolderOf(const String& pattern) {
     return pattern.substr(0, pattern.size() - GetBareFileName(pattern).size());
 }
@@ -25,11 +18,18 @@ String FolderOf(const String& pattern) {
 std::vector<FolderEntry> FindEntries(const String& pattern) {
     const String mask = GetBareFileName(pattern);
     std::vector<FolderEntry> entries = platform::ListFolder(FolderOf(pattern));
-    std::erase_if(entries, [&](const FolderEntry& entry) { return !MatchesMask(entry.mName, mask); });
+    std::erase_if(entries, [&](const FolderEntry& entry) { return !MatchesFileMask(entry.mName, mask); });
     return entries;
 }
 
 }  // namespace
+
+bool MatchesFileMask(std::string_view name, std::string_view mask) {
+    if (WildcardMatch(name, mask)) return true;
+    if (mask.ends_with(".*")) return WildcardMatch(name, mask.substr(0, mask.size() - 2));
+    return mask.ends_with('.') && name.find('.') == name.npos &&
+           WildcardMatch(name, mask.substr(0, mask.size() - 1));
+}
 
 bool DirectoryWin32::Activate() {
     return platform::SetWorkingFolder(mName);

@@ -4,8 +4,12 @@
 
 namespace kestrune {
 
+// Whether a host file's name matches a mask of the host's searches: "*" and "?" without regard to case, and a
+// closing ".*" or "." also takes a name without an extension.
+[[nodiscard]] bool MatchesFileMask(std::string_view name, std::string_view mask);
+
 // A folder on disk. It sees files as they are now; its subfolders are those that it found when it scanned.
-// Masks ignore case, and a closing ".*" also matches a name without an extension.
+// Its masks are those of MatchesFileMask.
 class DirectoryWin32 final : public FileSys_Directory {
 public:
     DirectoryWin32() = default;

@@ -71,6 +71,21 @@ TEST_F(DataFunctions, TheDictionaryHoldsShortWordsInUpperCase) {
     EXPECT_THAT(Run("DictionaryMatch('CAT')"), ElementsAre("false"));
 }
 
+// The host's search of FileExistsGlobal takes a mask as the file system's own searches do.
+TEST_F(DataFunctions, TheHostsSearchTakesTheMasksOfTheFileSearch) {
+    mGame.Write("README", "");
+    mGame.Write("notes.txt", "");
+    Run(fmt::format("FileSetCWD('{}')", String(mGame.GetEnginePath()).EscapeBackslashes()));
+    const std::pair<const char*, const char*> masks[] = {
+        {"*.", "true"},    {"READ*.", "true"}, {"*.*", "true"},     {"notes.*", "true"},
+        {"*.TXT", "true"}, {"*.lua", "false"}, {"notes.", "false"}, {"README.*", "true"}};
+    for (const auto& [mask, found] : masks) {
+        EXPECT_THAT(Run(fmt::format("return FileExistsGlobal('{0}'), FileExists('{0}')", mask)),
+                    ElementsAre(found, found))
+            << mask;
+    }
+}
+
 TEST_F(DataFunctions, CreateWritesOnlyNewFilesAndMakesTheirFolders) {
     const String name = mGame.PathOf("a/b/x.prop");
     const std::string call = fmt::format("Create('{}')", String(name).ReplaceBackslashes());
