@@ -521,11 +521,13 @@ void NavCam::Update() {
     const Vector3 aim = AimOf(target, targetNode.Get());
 
     // The camera moves when a reset asks, when the aim leaves the middle of the screen, or while it glides.
+    // A target at or behind the camera's plane is off the screen, wherever the mirror image of its aim falls.
     bool glide = mbResetOnActivate ? !mbResetPending : true;
     bool moveWanted = mbResetPending;
     const Vector3 screen = sceneCamera->WorldToScreen(aim);
-    if (screen.x < mHorizontalTriggerPercentage || screen.x > 1.0f - mHorizontalTriggerPercentage ||
-        screen.y < mVerticalTriggerPercentage || screen.y > 1.0f - mVerticalTriggerPercentage)
+    if ((target && !(screen.z > 0.0f)) || screen.x < mHorizontalTriggerPercentage ||
+        screen.x > 1.0f - mHorizontalTriggerPercentage || screen.y < mVerticalTriggerPercentage ||
+        screen.y > 1.0f - mVerticalTriggerPercentage)
         moveWanted = true;
 
     const Drive drive = DriveController(aim);

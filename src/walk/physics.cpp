@@ -175,6 +175,15 @@ void State::ComputeNextBounce(bool atImpact) {
         mVelocity = {velocity.x, -velocity.y * mElasticity, velocity.z};
         mFlightTime = overshoot;
     }
+    // On the ground and not rising, the agent keeps to it, and where nothing lifts it there it slides along.
+    if ((atImpact || mStartPos.y == 0.0f) && !(mVelocity.y > 0.0f)) {
+        mStartPos.y = mVelocity.y = 0.0f;
+        if (!(mAcceleration.y > 0.0f)) {
+            mAcceleration.y = 0.0f;
+            mbBouncing = false;
+            return;
+        }
+    }
     // When the height a t^2 + b t + c next reaches the ground.
     const float a = 0.5f * mAcceleration.y, b = mVelocity.y, c = mStartPos.y;
     const float discriminant = b * b - 4.0f * a * c;
@@ -184,6 +193,8 @@ void State::ComputeNextBounce(bool atImpact) {
         for (const float t : {(root - b) / (2.0f * a), (-b - root) / (2.0f * a)}) {
             if (t > kEarliestImpact && (next < 0.0f || t < next)) next = t;
         }
+    } else if (a == 0.0f && b < 0.0f && -c / b > kEarliestImpact) {
+        next = -c / b;
     }
     if (next < 0.0f) {
         mbBouncing = false;
@@ -195,7 +206,8 @@ void State::ComputeNextBounce(bool atImpact) {
         mFlightTime = 0.0f;
         mTimeToBounce = next;
     }
-    if (next < kShortestShrinkingHop) mElasticity = 1.0f;
+    // Only falls shrink their hops towards none; an elasticity of none or less ends them at the contact.
+    if (a != 0.0f && mElasticity > 0.0f && next < kShortestShrinkingHop) mElasticity = 1.0f;
 }
 
 void State::PeriodicCall() {

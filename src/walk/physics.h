@@ -76,8 +76,9 @@ struct Throw {
 void MoveAgentTo(Agent& agent, const Throw& move);
 // Nothing at all when the agent stands on the target; nothing for a speed of 0 or less.
 void MoveAgentToBySpeed(Agent& agent, const Throw& moveAtSpeed);
-// With a bounce elasticity the agent bounces on the ground. In time mode the move ends as it passes the
-// target; in stopped mode it ends once an update moves it by 0.01 or less.
+// With a bounce elasticity the agent bounces on the ground, and slides along it once a contact leaves it no
+// speed upwards. In time mode the move ends as it passes the target; in stopped mode it ends once an update
+// moves it by 0.01 or less.
 void MoveAgentThrough(Agent& agent, const Throw& move, EndMode mode, std::optional<float> bounceElasticity);
 void MoveAgentThroughBySpeed(Agent& agent, const Throw& moveAtSpeed, EndMode mode,
                              std::optional<float> bounceElasticity);

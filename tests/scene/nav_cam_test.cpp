@@ -270,7 +270,7 @@ TEST_F(NavCamTest, TrackingAnAbsurdlyLongAnimationAsksFewPosesAFrame) {
 
 // A look-at turns the camera to its aim when it starts, and again when the aim leaves the middle of the
 // picture; the glide ends within the least turn that is worth making.
-TEST_F(NavCamTest, ALookAtTurnsToItsAimAndFollowsItOutOfTheMiddle) {
+TEST_F(NavCamTest, ALookAtTurnsToItsAimAndFollowsItOutOfTheMiddleAndBehindItself) {
     Agent* target = mScene.CreateAgent("target", mhPlain, {0, -1.3f, 5}, {}, true);
     Props().Set(kMode, NavCam::EnumMode(NavCam::eLookAt));
     Props().Set(kTarget, target->GetName());
@@ -283,6 +283,13 @@ TEST_F(NavCamTest, ALookAtTurnsToItsAimAndFollowsItOutOfTheMiddle) {
     const float turnLeft = std::acos(Dot(Facing(), Vector3{0, -3.9f, 5}.Normalized())) / kRadiansPerDegree;
     EXPECT_LT(turnLeft, 2.0f);
     EXPECT_FALSE(Nav().IsMoving());
+
+    // An aim straight behind the camera is off the screen, though its mirror image lies in the middle.
+    const Vector3 behind = Facing() * -5.0f;
+    target->GetNode()->SetWorldPosition(behind - Vector3{0, 1.1f, 0});
+    for (int frame = 0; frame < 60; ++frame) Frame();
+    const float turnedAway = std::acos(Dot(Facing(), behind.Normalized())) / kRadiansPerDegree;
+    EXPECT_LT(turnedAway, 2.0f);
 }
 
 }  // namespace kestrune

@@ -118,6 +118,29 @@ TEST_F(Selection, OrientedBoxesCollideAndContain) {
     EXPECT_TRUE(IntersectsOriented(large, origin, small, Transform{{}, {-1.5f, 1.5f, 0}}));
 }
 
+// Turned alike, at any angle and anywhere, an agent holds itself, and a crate holds a box that shares its
+// floor, as the bounds are inclusive.
+TEST_F(Selection, AnAgentTurnedAsItsContainerIsLiesWithinItsBounds) {
+    const BoundingBox room{{-1, -0.5f, -1}, {1, 2, 1}}, crate{{-0.5f, -0.5f, -0.5f}, {0.5f, 1, 0.5f}};
+    std::vector<std::string> outside;
+    for (const Vector3& axis : {Vector3{0, 1, 0}, Vector3{1, 0, 0}, Vector3{0.6f, 0.8f, 0}}) {
+        for (int degrees = 0; degrees < 360; ++degrees) {
+            for (const Vector3& at : {Vector3{}, Vector3{123.4f, 61.7f, -123.4f}}) {
+                const Transform place{Quaternion::FromAxisAngle(axis, float(degrees) * kRadiansPerDegree),
+                                      at};
+                const Transform beside{place.mRot, at + place.mRot * Vector3{0.25f, 0, 0}};
+                const std::string turn = std::to_string(degrees) + " degrees about " +
+                                         std::to_string(axis.x) + ", " + std::to_string(axis.y);
+                if (!ContainsOriented(room, place, room, place)) outside.push_back("itself, " + turn);
+                // A turn about the upright leaves the floors level, to the last bit.
+                if (axis.y == 1.0f && !ContainsOriented(room, place, crate, beside))
+                    outside.push_back("the crate, " + turn);
+            }
+        }
+    }
+    EXPECT_THAT(outside, testing::IsEmpty());
+}
+
 TEST_F(Selection, ARolloverMovesItsLockToTheNewCursorSet) {
     Scene& room = MakeRoom("room.scene", 0);
     Agent* agent = AddBox(room, "box", {0, 0, 5});

@@ -106,6 +106,41 @@ TEST_F(PhysicsTest, HopsShorterThanAFrameStayAboveTheGround) {
     }
 }
 
+// The ground holds an agent that a contact leaves without speed upwards, one that starts on it, and one that
+// falls without gravity; only a contact that sends it up lifts it again.
+TEST_F(PhysicsTest, TheGroundHoldsWhatNoBounceLifts) {
+    struct Case {
+        float mHeight;
+        Vector3 mVelocity;
+        float mGravity, mElasticity, mHighestAfterLanding;
+        Vector3 mEnd;
+    };
+    for (const Case& c : {Case{1, {1, -1, 0}, Physics::kGravity, 0.0f, 0, {3, 0, 0}},
+                          Case{0.04f, {}, Physics::kGravity, 0.0f, 0, {0, 0, 0}},
+                          Case{1, {1, -1, 0}, Physics::kGravity, -0.5f, 0, {3, 0, 0}},
+                          Case{0, {1, 0, 0}, Physics::kGravity, 0.5f, 0, {3, 0, 0}},
+                          Case{1, {0, -1, 0}, 0, 0.5f, 1, {0, 1, 0}}}) {
+        Step(10);
+        mpBall->GetNode()->SetLocalPosition({0, c.mHeight, 0});
+        Physics::MoveAgent(*mpBall, c.mVelocity, {0, -c.mGravity, 0}, true, Physics::EndMode::eTime, 3,
+                           c.mElasticity);
+        float lowest = c.mHeight, highest = 0.0f;
+        bool landed = false;
+        while (Physics::IsMoving(*mpBall)) {
+            Frame();
+            const float y = BallPos().y;
+            lowest = std::min(lowest, y);
+            landed = landed || y <= 0.02f;
+            if (landed) highest = std::max(highest, y);
+        }
+        const std::string label = "from " + std::to_string(c.mHeight) + ", elasticity " +
+                                  std::to_string(c.mElasticity) + ", gravity " + std::to_string(c.mGravity);
+        EXPECT_GE(lowest, -1e-3f) << label;
+        EXPECT_NEAR(highest, c.mHighestAfterLanding, 0.02f) << label;
+        EXPECT_THAT(BallPos(), IsNear(c.mEnd, 1e-3f)) << label;
+    }
+}
+
 TEST_F(PhysicsTest, ADropTurnsAtTheGroundWithinTheFrameOfImpact) {
     Step(10);
     mpBall->GetNode()->SetLocalPosition({0, 1, 0});

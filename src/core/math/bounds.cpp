@@ -282,8 +282,10 @@ bool IntersectsOriented(const BoundingBox& a, const Transform& placeA, const Bou
 
 bool ContainsOriented(const BoundingBox& a, const Transform& placeA, const BoundingBox& b,
                       const Transform& placeB) {
-    const Quaternion turn = placeA.mRot.Conjugate() * placeB.mRot;
-    const Vector3 shift = placeA.mRot.Conjugate() * (placeB.mTrans - placeA.mTrans);
+    // Rotations a rounding away from unit length would also scale the corners, so that an agent placed as
+    // its container is would not lie within its bounds.
+    const Quaternion turn = (placeA.mRot.Conjugate() * placeB.mRot).Normalized();
+    const Vector3 shift = placeA.mRot.Conjugate().Normalized() * (placeB.mTrans - placeA.mTrans);
     const Vector3 m = turn * b.mMin + shift, big = turn * b.mMax + shift;
     const Vector3 points[8] = {{m.x, m.y, m.z},       {m.x, m.y, big.z},  {m.x, big.y, big.z},
                                {m.x, big.y, m.z},     {big.x, m.y, m.z},  {big.x, m.y, big.z},
