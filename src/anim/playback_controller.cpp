@@ -231,18 +231,20 @@ void PlaybackController::CrossFade(PlaybackController* from, PlaybackController*
 }
 
 // The fade works on the controller's own contribution, so that a parent's weight is not multiplied in again
-// every frame, and it ends when the clamp to [0, 1] stops it short of a target beyond.
+// every frame. It ends at its target once a step reaches or passes it, and where the clamp to [0, 1] holds it
+// at the bound that it moves to, short of a target beyond; a fade down from above 1 goes on from 1.
 void PlaybackController::StepFade(float dt) {
     const float stepped = mContribution + mFadeRate * dt;
     mContribution = Clamp(stepped, 0.0f, 1.0f);
-    const bool clamped = mContribution != stepped;
     if (mFadeRate > 0.0f) {
-        if (mContribution < mFadeTarget && !clamped) return;
-        if (!clamped) mContribution = mFadeTarget;
+        const bool reached = mContribution >= mFadeTarget;
+        if (!reached && stepped < 1.0f) return;
+        if (reached) mContribution = mFadeTarget;
         mFlags.Clear(kFadingIn | kFadingOut | kFadeActive);
     } else {
-        if (mContribution > mFadeTarget && !clamped) return;
-        if (!clamped) mContribution = mFadeTarget;
+        const bool reached = mContribution <= mFadeTarget;
+        if (!reached && stepped > 0.0f) return;
+        if (reached) mContribution = mFadeTarget;
         mFlags.Clear(kFadeActive);
         if (mFlags.Has(kFadingOut)) {
             mFlags.Clear(kFadingOut);
