@@ -190,7 +190,10 @@ void PlaybackController::Stop() {
     if (IsRootPlaying()) SetPlayingIfChanged(false);
 }
 
+// A fade to a target takes the place of a fade in or out, over a time as at once: a fade out left marked
+// would end the controller at the target.
 void PlaybackController::StartFade(float duration, float from, float to) {
+    mFlags.Clear(kFadingIn | kFadingOut);
     if (to != from && duration > 0.0f) {
         mContribution = from;
         mFadeTarget = to;
@@ -198,15 +201,14 @@ void PlaybackController::StartFade(float duration, float from, float to) {
         mFlags.Set(kFadeActive);
     } else {
         mContribution = to;
-        mFlags.Clear(kFadingIn | kFadingOut | kFadeActive);
+        mFlags.Clear(kFadeActive);
     }
 }
 
 void PlaybackController::FadeIn(float duration) {
     if (duration > 0.0f) {
-        mFlags.Clear(kFadingOut | kFadeActive);
-        mFlags.Set(kFadingIn);
         StartFade(duration, 0.0f, GetContribution());
+        if (mFlags.Has(kFadeActive)) mFlags.Set(kFadingIn);
     }
     Play();
 }
@@ -214,9 +216,8 @@ void PlaybackController::FadeIn(float duration) {
 void PlaybackController::FadeOut(float duration) {
     const float contribution = GetContribution();
     if (contribution > 0.0f && duration > 0.0f) {
-        mFlags.Clear(kFadingIn | kFadeActive);
-        mFlags.Set(kFadingOut);
         StartFade(duration, contribution, 0.0f);
+        mFlags.Set(kFadingOut);
     } else {
         Stop();
         Complete();

@@ -266,6 +266,25 @@ TEST_F(Controllers, AFadeEndsAtItsTargetAndGoesOnFromAboveOne) {
     }
 }
 
+// A fade to a target that a fade out is turned into holds the controller at the target, as one over no time
+// does; the fade out would otherwise still end it there.
+TEST_F(Controllers, AFadeToATargetReplacesAFadeOut) {
+    for (const float duration : {0.0f, 0.5f}) {
+        SCOPED_TRACE(duration);
+        Recorder recorder;
+        const Ptr<PlaybackController> controller = MakeController(10.0f);
+        Start(*controller);
+        recorder.Attach(*controller);
+        controller->FadeOut(1.0f);
+        PlaybackController::UpdateAll(0.25f, 0.25f);
+        controller->StartFade(duration, controller->GetContribution(), 0.5f);
+        for (int frame = 0; frame < 4; ++frame) PlaybackController::UpdateAll(0.25f, 0.25f);
+        EXPECT_EQ(controller->mContribution, 0.5f);
+        EXPECT_EQ(recorder.mEvents, "");
+        EXPECT_TRUE(controller->IsRootPlaying());
+    }
+}
+
 TEST_F(Controllers, FadeOutEndsTheControllerAndFollowsGameTime) {
     Recorder recorder;
     const Ptr<PlaybackController> controller = MakeController(10.0f);
