@@ -190,7 +190,10 @@ void PlaybackController::Stop() {
     if (IsRootPlaying()) SetPlayingIfChanged(false);
 }
 
+// A fade to a target takes the place of a fade in or out, over a time as at once: a fade out left marked
+// would end the controller at the target.
 void PlaybackController::StartFade(float duration, float from, float to) {
+    mFlags.Clear(kFadingIn | kFadingOut);
     if (to != from && duration > 0.0f) {
         mContribution = from;
         mFadeTarget = to;
@@ -198,15 +201,14 @@ void PlaybackController::StartFade(float duration, float from, float to) {
         mFlags.Set(kFadeActive);
     } else {
         mContribution = to;
-        mFlags.Clear(kFadingIn | kFadingOut | kFadeActive);
+        mFlags.Clear(kFadeActive);
     }
 }
 
 void PlaybackController::FadeIn(float duration) {
     if (duration > 0.0f) {
-        mFlags.Clear(kFadingOut | kFadeActive);
-        mFlags.Set(kFadingIn);
         StartFade(duration, 0.0f, GetContribution());
+        if (mFlags.Has(kFadeActive)) mFlags.Set(kFadingIn);
     }
     Play();
 }
@@ -214,9 +216,8 @@ void PlaybackController::FadeIn(float duration) {
 void PlaybackController::FadeOut(float duration) {
     const float contribution = GetContribution();
     if (contribution > 0.0f && duration > 0.0f) {
-        mFlags.Clear(kFadingIn | kFadeActive);
-        mFlags.Set(kFadingOut);
         StartFade(duration, contribution, 0.0f);
+        mFlags.Set(kFadingOut);
     } else {
         Stop();
         Complete();
@@ -231,18 +232,20 @@ void PlaybackController::CrossFade(PlaybackController* from, PlaybackController*
 }
 
 // The fade works on the controller's own contribution, so that a parent's weight is not multiplied in again
-// every frame, and it ends when the clamp to [0, 1] stops it short of a target beyond.
+// every frame. It ends at its target once a step reaches or passes it, and where the clamp to [0, 1] holds it
+// at the bound that it moves to, short of a target beyond; a fade down from above 1 goes on from 1.
 void PlaybackController::StepFade(float dt) {
     const float stepped = mContribution + mFadeRate * dt;
     mContribution = Clamp(stepped, 0.0f, 1.0f);
-    const bool clamped = mContribution != stepped;
     if (mFadeRate > 0.0f) {
-        if (mContribution < mFadeTarget && !clamped) return;
-        if (!clamped) mContribution = mFadeTarget;
+        const bool reached = mContribution >= mFadeTarget;
+        if (!reached && stepped < 1.0f) return;
+        if (reached) mContribution = mFadeTarget;
         mFlags.Clear(kFadingIn | kFadingOut | kFadeActive);
     } else {
-        if (mContribution > mFadeTarget && !clamped) return;
-        if (!clamped) mContribution = mFadeTarget;
+        const bool reached = mContribution <= mFadeTarget;
+        if (!reached && stepped > 0.0f) return;
+        if (reached) mContribution = mFadeTarget;
         mFlags.Clear(kFadeActive);
         if (mFlags.Has(kFadingOut)) {
             mFlags.Clear(kFadingOut);

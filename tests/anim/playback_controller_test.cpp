@@ -234,6 +234,57 @@ TEST_F(Controllers, AFadeBeyondOneEndsAtTheClamp) {
     EXPECT_EQ(controller->mContribution, 0.3f);
 }
 
+// A fade ends at its target when a long frame steps past it, and the clamp to [0, 1] ends it only at the
+// bound that it moves to: a fade down from a volume above 1 fades, rather than stopping at 1.
+TEST_F(Controllers, AFadeEndsAtItsTargetAndGoesOnFromAboveOne) {
+    struct Case {
+        float mFrom, mTo, mDuration;
+        std::vector<float> mContributions;
+        bool mbFading;
+    };
+    for (const Case& test : {Case{0.2f, 0.6f, 0.1f, {0.6f}, false}, Case{0.8f, 0.3f, 0.1f, {0.3f}, false},
+                             Case{2.0f, 0.0f, 1.0f, {1.0f, 0.5f, 0.0f}, true},
+                             Case{1.5f, 0.5f, 1.0f, {1.0f, 0.75f, 0.5f}, false}}) {
+        SCOPED_TRACE(test.mFrom);
+        const Ptr<PlaybackController> controller = MakeController(10.0f);
+        Start(*controller);
+        controller->mContribution = test.mFrom;
+        if (test.mTo == 0.0f) {
+            controller->FadeOut(test.mDuration);
+        } else {
+            controller->StartFade(test.mDuration, test.mFrom, test.mTo);
+        }
+        std::vector<float> contributions;
+        for (std::size_t frame = 0; frame < test.mContributions.size(); ++frame) {
+            EXPECT_TRUE(controller->mFlags.Has(Flag::kFadeActive));
+            PlaybackController::UpdateAll(0.25f, 0.25f);
+            contributions.push_back(controller->mContribution);
+        }
+        EXPECT_EQ(contributions, test.mContributions);
+        EXPECT_FALSE(controller->mFlags.Has(Flag::kFadeActive));
+        EXPECT_EQ(controller->mFlags.Has(Flag::kEndReached), test.mbFading);
+    }
+}
+
+// A fade to a target that a fade out is turned into holds the controller at the target, as one over no time
+// does; the fade out would otherwise still end it there.
+TEST_F(Controllers, AFadeToATargetReplacesAFadeOut) {
+    for (const float duration : {0.0f, 0.5f}) {
+        SCOPED_TRACE(duration);
+        Recorder recorder;
+        const Ptr<PlaybackController> controller = MakeController(10.0f);
+        Start(*controller);
+        recorder.Attach(*controller);
+        controller->FadeOut(1.0f);
+        PlaybackController::UpdateAll(0.25f, 0.25f);
+        controller->StartFade(duration, controller->GetContribution(), 0.5f);
+        for (int frame = 0; frame < 4; ++frame) PlaybackController::UpdateAll(0.25f, 0.25f);
+        EXPECT_EQ(controller->mContribution, 0.5f);
+        EXPECT_EQ(recorder.mEvents, "");
+        EXPECT_TRUE(controller->IsRootPlaying());
+    }
+}
+
 TEST_F(Controllers, FadeOutEndsTheControllerAndFollowsGameTime) {
     Recorder recorder;
     const Ptr<PlaybackController> controller = MakeController(10.0f);
