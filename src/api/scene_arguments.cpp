@@ -70,9 +70,9 @@ void InstallAgentHooks() {
         lua_rawset(state, -3);
     });
     InputMapper::AgentHooks hooks;
-    hooks.mpGetName = [](std::uint32_t id) {
+    hooks.mpGetName = [](std::uint32_t id) -> std::optional<String> {
         const Agent* agent = AgentOfId(id);
-        return agent ? agent->GetName() : String();
+        return agent ? std::optional(agent->GetName()) : std::nullopt;
     };
     hooks.mpPushTable = [](lua_State* state, std::uint32_t id) {
         if (Agent* agent = AgentOfId(id)) {

@@ -43,9 +43,9 @@ bool IsAlive(std::uint32_t id, const InputMapper* mapper) {
     return InputMapper::GetSlotTable().Resolve(id) == mapper;
 }
 
-String GetAgentName(std::uint32_t agentId) {
+std::optional<String> GetAgentName(std::uint32_t agentId) {
     const InputMapper::AgentHooks& hooks = GetInputState().mAgentHooks;
-    return agentId && hooks.mpGetName ? hooks.mpGetName(agentId) : String();
+    return agentId && hooks.mpGetName ? hooks.mpGetName(agentId) : std::nullopt;
 }
 
 template <class Value>
@@ -76,7 +76,7 @@ void CallEventFunction(int reference, int code, int type, const InputMapper::Raw
         SetField(state, ScriptManager::Key::eController, event.mController);
         ScriptManager::PushKey(state, ScriptManager::Key::eAgent);
         const InputMapper::AgentHooks& hooks = GetInputState().mAgentHooks;
-        if (!agentName.empty() && hooks.mpPushTable) {
+        if (event.mAgentId && hooks.mpPushTable) {
             hooks.mpPushTable(state, event.mAgentId);
         } else {
             lua_pushnil(state);
@@ -254,7 +254,7 @@ void InputMapper::UpdateAll() {
 
 bool InputMapper::IsAgentAlive(std::uint32_t agentId) {
     const AgentHooks& hooks = GetInputState().mAgentHooks;
-    return agentId && hooks.mpGetName && !hooks.mpGetName(agentId).empty();
+    return agentId && hooks.mpGetName && hooks.mpGetName(agentId);
 }
 
 void InputMapper::QueueAtCursor(int code, int type, std::uint32_t agentId) {
@@ -398,15 +398,16 @@ void InputMapper::Fire(int index, RawEvent& event) {
     const std::uint32_t self = GetWeakPointerID();
     EventMapping& mapping = mMappedEvents[index];
     const std::uint64_t serial = mapping.mSerial;
-    const String agentName = GetAgentName(event.mAgentId);
-    if (agentName.empty()) event.mAgentId = 0;
+    const std::optional<String> agent = GetAgentName(event.mAgentId);
+    if (!agent) event.mAgentId = 0;
+    const String agentName = agent.value_or(String());
 
     // A name that depends on the agent is looked up for each event; any other keeps its first lookup.
     const bool perAgent = mapping.mScriptFunction.Contains(kAgentMarker);
     int reference = 0;
     if (perAgent) {
         String name = mapping.mScriptFunction;
-        if (!agentName.empty()) {
+        if (agent) {
             name.replace(name.find(kAgentMarker), kAgentMarker.size(), agentName);
             name.ReplaceSpaces();
         }

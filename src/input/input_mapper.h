@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/weak_ptr.h"
@@ -31,8 +32,8 @@ public:
     // The agents of events belong to a higher layer, which names them by weak-pointer id and fills this in
     // at start-up. Without it no event has an agent.
     struct AgentHooks {
-        // Empty when the agent is gone.
-        String (*mpGetName)(std::uint32_t agentId) = nullptr;
+        // None when the agent is gone; an agent may have the empty name.
+        std::optional<String> (*mpGetName)(std::uint32_t agentId) = nullptr;
         // Pushes the agent's table, or nil.
         void (*mpPushTable)(lua_State* state, std::uint32_t agentId) = nullptr;
     };

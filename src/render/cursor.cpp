@@ -89,8 +89,10 @@ void Cursor::RollOn(Agent* agent) {
 void Cursor::RollOff() {
     CursorState& state = GetState();
     Agent* agent = state.mpRolledOver.Get();
-    if (!agent) return;
-    if (const String& function = RenderDevice::GetRolledOffCallback(); !function.empty()) {
+    const String& function = RenderDevice::GetRolledOffCallback();
+    // An agent removed under the cursor cannot be handed to a function, but its look must not outlive it.
+    if (!agent && (state.mpRolledOver.mWeakPointerID == 0 || !function.empty())) return;
+    if (!function.empty()) {
         CallWithAgent(function, *agent);
     } else {
         state.mhCurrent = state.mhDefault;

@@ -4,6 +4,7 @@
 #include "api/scene_arguments.h"
 #include "api/script_groups.h"
 #include "engine/game_window.h"
+#include "input/input_mapper.h"
 #include "render/mesh_render_object.h"
 #include "render/render_device.h"
 #include "render/render_property_types.h"
@@ -243,6 +244,37 @@ TEST_F(WorldFunctions, TheScreenSizeTakesOnlyTwoSizesOfAtLeastAPixel) {
     }
     RenderDevice::SetWindowSize(windowSize);
     RenderDevice::SetFullscreenSize(fullscreenSize);
+    window.Destroy();
+}
+
+std::uint32_t gAgentUnderCursor = 0;
+
+// An agent of the empty name is as much an agent as any other: the cursor comes onto it once and leaves it
+// once, and its events carry it.
+TEST_F(WorldFunctions, AnAgentOfTheEmptyNameRollsOverOnceAndIsNamedInItsEvents) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    RegisterInputTypes();
+    GameWindow window;
+    ASSERT_TRUE(window.Create("Test", Rect{.left = 0, .right = 800, .top = 0, .bottom = 600}));
+    window.mbActive = true;
+    SetPickHooks({.mpAgentAt = [](int, int, bool) { return gAgentUnderCursor; }});
+    Step(
+        "nameless = AgentCreate('', 'box') seen = '' "
+        "function OnRoll(e) seen = seen .. e.type .. (e.agent and ':agent ' or ':none ') end "
+        "Create('roll.imap', false, true) InputMapperAddEvent('roll.imap', 800, 0, 'OnRoll') "
+        "InputMapperAddEvent('roll.imap', 800, 1, 'OnRoll') InputMapperActivate('roll.imap')");
+    const Agent* nameless = Agent::FindAgent("");
+    ASSERT_NE(nameless, nullptr);
+    InputMapper::SetInputEnabled(true);
+    InputMapper::UpdateAll();
+    gAgentUnderCursor = nameless->GetWeakPointerID();
+    for (int frame = 0; frame < 3; ++frame) InputMapper::UpdateAll();
+    gAgentUnderCursor = 0;
+    InputMapper::UpdateAll();
+    EXPECT_THAT(Run("seen"), ElementsAre("0:agent 1:agent "));
+    InputMapper::DeactivateAll();
+    InputMapper::SetInputEnabled(false);
+    SetPickHooks({});
     window.Destroy();
 }
 

@@ -300,8 +300,9 @@ TEST_F(Input, APadReportsChangesThroughThePlatformTable) {
     ASSERT_TRUE(window.Create("Pad", Rect{.left = 0, .right = 64, .top = 0, .bottom = 48}));
     window.mbActive = true;
     SetPickHooks({.mpAgentAt = [](int, int, bool) -> std::uint32_t { return 7; }});
-    InputMapper::SetAgentHooks(
-        {.mpGetName = [](std::uint32_t id) { return id == 7 ? String("Hero") : String(); }});
+    InputMapper::SetAgentHooks({.mpGetName = [](std::uint32_t id) {
+        return id == 7 ? std::optional<String>("Hero") : std::nullopt;
+    }});
     platform::VirtualGamePad pad;
     KESTRUNE_NEEDS(pad.IsAttached(), "virtual game controller");
     Handle<InputMapper> mapper =
@@ -432,8 +433,10 @@ TEST_F(Input, APadThatGoesReleasesWhatWasHeldOnIt) {
 }
 
 // Functions of the agent's name are looked up for each event.
-String NameOfAgent(std::uint32_t id) {
-    return id == 1 ? String("Bob") : id == 2 ? String("Al X") : String();
+std::optional<String> NameOfAgent(std::uint32_t id) {
+    if (id == 1) return String("Bob");
+    if (id == 2) return String("Al X");
+    return std::nullopt;
 }
 
 TEST_F(Input, AnAgentInTheFunctionNameIsLookedUpForEveryEvent) {

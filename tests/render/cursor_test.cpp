@@ -74,6 +74,19 @@ TEST_F(Cursors, ARolledOverAgentLendsItsLookUntilItIsLeft) {
     EXPECT_EQ(Cursor::GetRolledOverAgent(), nullptr);
 }
 
+TEST_F(Cursors, AnAgentRemovedUnderTheCursorGivesBackTheDefaultLook) {
+    Cursor::SetProperties(mhDefault);
+    Cursor::RollOn(mpThing);
+    ASSERT_EQ(RenderDevice::GetCursorSize(), 40.0f);
+    mScene.QueueAgentDestroy(mpThing);
+    mScene.ProcessAgentDestroys();
+    ASSERT_EQ(Agent::FindAgent("thing"), nullptr);
+    Cursor::RollOff();
+    EXPECT_EQ(RenderDevice::GetCursorSize(), 16.0f);
+    EXPECT_EQ(Cursor::GetCurrentProperties(), mhDefault);
+    EXPECT_EQ(Cursor::GetRolledOverAgent(), nullptr);
+}
+
 TEST_F(Cursors, TheSquareIsHeldToTheViewWithItsCornerAtTheBottomLeft) {
     RenderDevice::SetCursorSize(24.0f);
     RenderDevice::SetCursorOffset(1.0f, 1.0f);
