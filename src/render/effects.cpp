@@ -219,11 +219,11 @@ void K3EffectInstance::Bind(bool pass) {
         if (bundle.mpSet != mpSentMaterial) {
             ApplyMaterial(*bundle.mpSet, mKind == eGlow ? 0 : mFeatures, false);
             mpSentMaterial = bundle.mpSet;
-            if (bundle.mpDiffuse) RenderDevice::SetTexture(P::kUnitDiffuse, bundle.mpDiffuse);
+            if (bundle.mpDiffuse) SetMaterialTexture(P::kUnitDiffuse, bundle.mpDiffuse);
         } else {
             // The set's material is there; only the diffuse map can differ from draw to draw.
-            RenderDevice::SetTexture(P::kUnitDiffuse,
-                                     bundle.mpDiffuse ? bundle.mpDiffuse : bundle.mpSet->GetDiffuseMap());
+            SetMaterialTexture(P::kUnitDiffuse,
+                               bundle.mpDiffuse ? bundle.mpDiffuse : bundle.mpSet->GetDiffuseMap());
         }
     } else if (bundle.mpSet) {
         // Depth only still needs the diffuse alpha for the alpha test.

@@ -749,7 +749,7 @@ void RenderObject_Mesh::DrawDirect(int pass, D3DMesh& mesh, int index, DrawConte
             pixelShader->Apply(set, p);
             // The instance's texture stands for the set's diffuse map.
             if (!set.mhDiffuseMap.IsEmpty() && !movie)
-                RenderDevice::SetTexture(pixelShader->GetDiffuseStage(), ti.mhTexture.GetObject());
+                SetMaterialTexture(pixelShader->GetDiffuseStage(), ti.mhTexture.GetObject());
         }
         DrawPass::DrawTriangleSet(set);
     }

@@ -152,21 +152,17 @@ void K3PixelShader::Apply(const ShaderParams& set, int) const {
     ApplyMaterial(set, mFeatures, mbCartoon);
 }
 
-namespace {
-
-// With the texture's own filtering and wrapping.
 void SetMaterialTexture(int unit, K3Texture* texture) {
     platform::Sampler sampler;
     if (texture) {
         sampler.mFilter = texture->mbIsFiltered ? platform::Sampler::eAnisotropic : platform::Sampler::ePoint;
+        sampler.mbMip = texture->mbIsMipMapped;
         sampler.mbWrapU = texture->mbIsWrapU;
         sampler.mbWrapV = texture->mbIsWrapV;
     }
     RenderDevice::SetSampler(unit, sampler);
     RenderDevice::SetTexture(unit, texture);
 }
-
-}  // namespace
 
 int MeshFeaturesOf(const ShaderParams& set, int features, bool cartoon) {
     int word = features & ~P::kFeatureDeformable;

@@ -107,6 +107,9 @@ public:
 // Binds a set's textures and sets its material, for the mesh program; features as MeshFeaturesOf.
 void ApplyMaterial(const ShaderParams& set, int features, bool cartoon);
 
+// Binds a texture to a unit with the texture's own filtering, mip chain and wrapping.
+void SetMaterialTexture(int unit, K3Texture* texture);
+
 // Sets the mesh program's lights.
 void ApplyLights(const ShaderLights* lights);
 

@@ -85,6 +85,48 @@ TEST_F(ShaderFunctions, ADiffuseTextureOfTheMeshShowsOnEveryAgentOfIt) {
     EXPECT_EQ(Picture(), "rg");
 }
 
+// A texture that stands in for the mesh's own is sampled by its own flags, on both roads of drawing: here
+// unfiltered, so that no pixel of the first quad mixes its red and green halves, and then with its mip
+// chain turned off, so that level 0, all red, shows rather than the green of the levels below it.
+TEST_F(ShaderFunctions, AReplacementTextureIsSampledByItsOwnFlags) {
+    K3Texture& sharp = *CacheNew<K3Texture>("sharp.d3dtx").GetObject();
+    sharp = MakeTexture(2, 2, [](int x, int) {
+        return x == 0 ? Texel{0, 0, 255, 255} : Texel{0, 255, 0, 255};
+    });
+    sharp.mbIsFiltered = false;
+    K3Texture& chain = *CacheNew<K3Texture>("chain.d3dtx").GetObject();
+    const auto allRed = [](int, int) { return Texel{0, 0, 255, 255}; };
+    chain = MakeTexture(512, 512, allRed, platform::PixelFormat::eA8R8G8B8, true);
+    for (unsigned level = 1; level < chain.GetLevelCount(); ++level) {
+        std::vector<std::uint8_t>& bytes = chain.GetImage()->GetLevel(int(level)).mBytes;
+        for (std::size_t i = 0; i < bytes.size(); i += 4) bytes[i + 1] = 255, bytes[i + 2] = 0;
+    }
+    chain.GetImage()->Touch();
+    for (const bool effects : {false, true}) {
+        UseEffects(effects);
+        Run("ShaderSwapTexture('first', 'halves', 'sharp')");
+        Draw();
+        int mixed = 0, red = 0, green = 0;
+        for (int x = 150; x < 375; ++x) {
+            const Texel texel = ReadPixel(x, 225);
+            mixed += texel[1] > 60 && texel[2] > 60;
+            red += texel[2] > 200 && texel[1] < 60;
+            green += texel[1] > 200 && texel[2] < 60;
+        }
+        EXPECT_EQ(mixed, 0) << "effects " << effects;
+        EXPECT_GT(red, 10);
+        EXPECT_GT(green, 10);
+
+        Run("ShaderSwapTexture('first', 'sharp', 'chain')");
+        Draw();
+        EXPECT_GT(ReadPixel(262, 225)[1], 200) << "the quad is small enough for a lower level";
+        Run("TextureSetMipMapping('chain', false)");
+        Draw();
+        EXPECT_TRUE(IsRed(262, 225)) << "effects " << effects;
+        Run("TextureSetMipMapping('chain', true) ShaderSwapTexture('first', 'chain', 'halves')");
+    }
+}
+
 TEST_F(ShaderFunctions, TextureSettingsReachOnlyTheInstancesOfTheTexture) {
     Run("ShaderSetMoveU('first', 'green', 0.5)");
     EXPECT_EQ(InstanceOf(mpFirst).mXlateU, 0.0f) << "the mesh does not use the texture";
