@@ -132,7 +132,7 @@ int ContainerGetElement(ScriptCall& call) {
         return call.GetResultCount();
     }
     if (void* element = container->GetElement(index))
-        PushValue(call.GetState(), ObjectRef{element, &container->GetContainerDataClassDescription()});
+        PushElement(call.GetState(), ObjectRef{element, &container->GetContainerDataClassDescription()});
     return call.GetResultCount();
 }
 

@@ -10,6 +10,7 @@ namespace {
 
 std::size_t gDescriptionCount = 0;
 Meta::ObjectGoneHook gObjectGoneHook = nullptr;
+Meta::ElementsGoneHook gElementsGoneHook = nullptr;
 
 bool IsBaseClass(const MetaMemberDescription& member) {
     return member.mFlags.Has(MemberFlag::kBaseClass);
@@ -84,6 +85,20 @@ void Meta::SetObjectGoneHook(ObjectGoneHook hook) {
 
 void Meta::ReportObjectGone(const void* object) {
     if (gObjectGoneHook) gObjectGoneHook(object);
+}
+
+std::atomic<int> Meta::detail::gHeldElements{0};
+
+void Meta::SetElementsGoneHook(ElementsGoneHook hook) {
+    gElementsGoneHook = hook;
+}
+
+void Meta::ReportElementsGone(const void* first, std::size_t bytes) {
+    if (gElementsGoneHook && bytes > 0) gElementsGoneHook(first, bytes);
+}
+
+void Meta::HoldElements(int change) {
+    detail::gHeldElements.fetch_add(change, std::memory_order_relaxed);
 }
 
 }  // namespace kestrune

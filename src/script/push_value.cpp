@@ -182,6 +182,14 @@ void PushValue(lua_State* state, ObjectRef value) {
     ScriptManager::GetScriptObject(value.mpObject, type)->PushTable(state, false);
 }
 
+void PushElement(lua_State* state, ObjectRef element) {
+    PushValue(state, element);
+    if (!lua_istable(state, -1)) return;
+    if (ScriptObject* record = LuaToScriptObject(state, -1, true);
+        record && record->GetObject() == element.mpObject)
+        record->HoldAsElement();
+}
+
 void LuaPushPropertyValue(lua_State* state, const PropertySet& set, Symbol key) {
     PropertySet::KeyInfo* info = set.GetKeyInfo(key);
     if (!info) return lua_pushnil(state);

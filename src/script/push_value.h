@@ -18,6 +18,9 @@ namespace kestrune {
 
 // Pushes one value, except that text mode pushes nothing for a Vector2 and a range.
 void PushValue(lua_State* state, ObjectRef value);
+// Pushes an element of a container as PushValue does. A script that holds it as an object holds none once the
+// container moves or frees the element.
+void PushElement(lua_State* state, ObjectRef element);
 
 // Each answers the stack index of what it pushed, or 0 when it pushed nothing.
 int PushVector2(lua_State* state, const Vector2& value);

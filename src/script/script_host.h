@@ -5,6 +5,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -67,6 +68,10 @@ struct ScriptHost {
     // Every record that is bound to an object, those handed to the collector too: each push of a container or
     // of a transient object makes one more.
     std::unordered_multimap<const void*, ScriptObject*> mRecordsByObject;
+    // The records that stand for elements of containers (ScriptObject::HoldAsElement).
+    std::vector<ScriptObject*> mHeldElements;
+    // The thread of the state: containers of other threads hold no element that a record stands for.
+    std::thread::id mThread;
     std::unordered_set<const ScriptObject*> mLiveObjects;
     // The records, with their serials, of objects that went, whose tables the engine kept: the next step
     // releases them, since whoever holds one as its object goes may still ask after it.

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <clocale>
+#include <thread>
 
 #include "core/console.h"
 #include "core/frame_clock.h"
@@ -281,6 +282,7 @@ void CallWithRecords(int reference, const std::array<GivenRecord, 2>& records) {
 // An object that outlives the host at the exit has nobody to tell.
 ScriptHost::~ScriptHost() {
     Meta::SetObjectGoneHook(nullptr);
+    Meta::SetElementsGoneHook(nullptr);
 }
 
 ScriptHost& GetScriptHost() {
@@ -320,7 +322,9 @@ void ScriptManager::Init() {
         return;
     }
     host.mpMainState = state;
+    host.mThread = std::this_thread::get_id();
     Meta::SetObjectGoneHook(ScriptObject::LetGoOf);
+    Meta::SetElementsGoneHook(ScriptObject::LetGoOfElements);
     InstallInstructionGuard(state);
     if (lua_cpcall(state, SetUpState, nullptr) != 0) {
         Log(Channel::kScriptError, "{}\n", lua_isstring(state, -1) ? lua_tostring(state, -1) : "");
@@ -393,6 +397,7 @@ void ScriptManager::Shutdown() {
     while (ScriptObject* object = host.mCollectedObjects.GetHead()) ReleaseScriptObject(object);
     host.mGoneRecords.clear();
     Meta::SetObjectGoneHook(nullptr);
+    Meta::SetElementsGoneHook(nullptr);
     run(hooks.mDeleteUnreferencedControllers);
     // The locale, which a script may have changed, is the process's "C" again for the next state.
     std::setlocale(LC_ALL, "C");

@@ -1,11 +1,14 @@
 #include "script/script_object.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "core/console.h"
 #include "meta/class_description.h"
+#include "meta/object_gone.h"
 #include "meta/operations.h"
 #include "props/property_set.h"
 #include "resource/handle.h"
@@ -66,11 +69,13 @@ ScriptObject::ScriptObject() {
 }
 
 ScriptObject::~ScriptObject() {
+    StopHoldingElement();
     GetScriptHost().mLiveObjects.erase(this);
 }
 
 void ScriptObject::SetObject(void* object, const MetaClassDescription* type) {
     ScriptHost& host = GetScriptHost();
+    StopHoldingElement();
     if (mpObject) {
         Meta::ScriptUnlock(ObjectRef{mpObject, mpType});
         const auto entry = host.mBoundObjects.find(mpObject);
@@ -93,6 +98,7 @@ void ScriptObject::LetGoOf(const void* object) {
     if (first == last) return;
     for (auto entry = first; entry != last; ++entry) {
         ScriptObject& record = *entry->second;
+        record.StopHoldingElement();
         record.mpObject = nullptr;
         record.mpType = nullptr;
         if (!record.mFlags.Has(kGivenToCollector))
@@ -100,6 +106,32 @@ void ScriptObject::LetGoOf(const void* object) {
     }
     host.mRecordsByObject.erase(first, last);
     host.mBoundObjects.erase(object);
+}
+
+void ScriptObject::HoldAsElement() {
+    if (!mpObject || mFlags.Has(kHeldElement)) return;
+    mFlags.Set(kHeldElement);
+    GetScriptHost().mHeldElements.push_back(this);
+    Meta::HoldElements(1);
+}
+
+void ScriptObject::StopHoldingElement() {
+    if (!mFlags.Has(kHeldElement)) return;
+    mFlags.Clear(kHeldElement);
+    std::erase(GetScriptHost().mHeldElements, this);
+    Meta::HoldElements(-1);
+}
+
+void ScriptObject::LetGoOfElements(const void* first, std::size_t bytes) {
+    ScriptHost& host = GetScriptHost();
+    if (host.mThread != std::this_thread::get_id()) return;
+    const auto from = reinterpret_cast<std::uintptr_t>(first);
+    std::vector<const void*> gone;
+    for (const ScriptObject* record : host.mHeldElements) {
+        const auto at = reinterpret_cast<std::uintptr_t>(record->mpObject);
+        if (at >= from && at - from < bytes) gone.push_back(record->mpObject);
+    }
+    for (const void* object : gone) LetGoOf(object);
 }
 
 void ScriptObject::SetSymbol(Symbol symbol) {

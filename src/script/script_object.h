@@ -26,6 +26,7 @@ public:
         kTimedSleep = 0x1,
         kGivenToCollector = 0x2,
         kCollected = 0x4,
+        kHeldElement = 0x8,
         kNotAllowedToSleep = 0x80,
         kOnPlainList = 0x100,
         kOnThreadList = 0x200,
@@ -81,6 +82,10 @@ public:
     // Unbinds every record of an object that goes, so that a table that a script kept converts to no object;
     // the next step releases those whose tables the engine kept.
     static void LetGoOf(const void* object);
+    // The record stands for an element of a container: it is let go of as the container moves or frees the
+    // memory that holds it (LetGoOfElements), until it is bound to something else.
+    void HoldAsElement();
+    static void LetGoOfElements(const void* first, std::size_t bytes);
 
     // Whether the userdata is this live record's own.
     [[nodiscard]] static ScriptObject* FromUserdata(void* userdata);
@@ -107,6 +112,7 @@ private:
 
     void Relink();
     void SetLinkFlag(std::uint32_t flag);
+    void StopHoldingElement();
 
     int mTable = kNoReference;
     State mState = State::ePlain;

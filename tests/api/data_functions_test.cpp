@@ -224,6 +224,33 @@ TEST_F(DataFunctions, AValueThatAScriptHoldsReadsAsNoneOnceItGoes) {
                 ElementsAre("0", "0"));
 }
 
+// An element of an array that a script holds as an object reads as none once the array moves or drops it:
+// as it grows, as an element before it goes, as the array is cleared, or as it goes.
+TEST_F(DataFunctions, AnElementThatAScriptHoldsReadsAsNoneOnceItsArrayMovesIt) {
+    const Handle<PropertySet> set = CacheNew<PropertySet>("holder.prop");
+    set.GetObject()->Set(Symbol("seven"), static_cast<unsigned short>(7));
+    const std::pair<const char*, const char*> changes[] = {
+        {"for i = 1, 8 do ContainerInsertElement(shorts, seven) end", "10"},
+        {"ContainerRemoveElement(shorts, 0)", "1"},
+        {"ContainerClear(shorts)", "0"},
+    };
+    for (const auto& [change, count] : changes) {
+        SCOPED_TRACE(change);
+        set.GetObject()->Set(Symbol("shorts"), DCArray<unsigned short>());
+        Run("shorts = PropertyGet('holder.prop', 'shorts') seven = PropertyGet('holder.prop', 'seven')"
+            " ContainerInsertElement(shorts, seven) ContainerInsertElement(shorts, seven)"
+            " held = ContainerGetElement(shorts, 1)");
+        Run(change);
+        EXPECT_THAT(Run("ContainerInsertElement(shorts, held)"
+                        " return ValidateK3Object(held), ContainerGetNumElements(shorts)"),
+                    ElementsAre("false", count));
+    }
+    Run("ContainerInsertElement(shorts, seven) held = ContainerGetElement(shorts, 0)");
+    EXPECT_THAT(Run("return ValidateK3Object(held)"), ElementsAre("true"));
+    set.GetObject()->Set(Symbol("shorts"), DCArray<unsigned short>());
+    EXPECT_THAT(Run("return ValidateK3Object(held)"), ElementsAre("false"));
+}
+
 // A finalizer of the script's that the collector runs as a text value goes to the script, and that changes or
 // removes the value, leaves the text that was read whole.
 TEST_F(DataFunctions, AFinalizerThatChangesATextBeingReadLeavesItWhole) {

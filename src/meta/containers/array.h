@@ -6,11 +6,12 @@
 #include <vector>
 
 #include "meta/containers/container_interface.h"
+#include "meta/object_gone.h"
 
 namespace kestrune {
 
 // A growable array without the reflective interface. Growing moves the elements, so their addresses don't
-// last.
+// last: whoever holds them hears of the elements that go or move (meta/object_gone.h).
 template <class T>
 class DArray {
 public:
@@ -32,7 +33,10 @@ public:
     [[nodiscard]] const T* begin() const { return reinterpret_cast<const T*>(mElements.data()); }
     [[nodiscard]] const T* end() const { return begin() + mElements.size(); }
 
-    void GrowCapacity(int extra) { mElements.reserve(std::max(GetCapacity() + extra, 0)); }
+    void GrowCapacity(int extra) {
+        if (extra > 0) LetGoFrom(0);
+        mElements.reserve(std::max(GetCapacity() + extra, 0));
+    }
 
     T& Append() {
         MakeRoom();
@@ -46,21 +50,43 @@ public:
     // An index out of range means the nearer end.
     T& Insert(int index, T value) {
         MakeRoom();
-        return *mElements.emplace(mElements.begin() + std::clamp(index, 0, GetSize()), std::move(value));
+        index = std::clamp(index, 0, GetSize());
+        LetGoFrom(index);
+        return *mElements.emplace(mElements.begin() + index, std::move(value));
     }
 
     // An index beyond the end removes the last element; a negative one, nothing.
     void RemoveElement(int index) {
-        if (index >= 0 && !IsEmpty()) mElements.erase(mElements.begin() + std::min(index, GetSize() - 1));
+        if (index < 0 || IsEmpty()) return;
+        index = std::min(index, GetSize() - 1);
+        LetGoFrom(index);
+        mElements.erase(mElements.begin() + index);
     }
 
+    // The predicate sees each element once, in order.
     template <class Predicate>
     void RemoveIf(Predicate predicate) {
+        LetGoFrom(0);
         std::erase_if(mElements, predicate);
     }
 
-    void Resize(int count) { mElements.resize(std::max(count, 0)); }
-    void ClearElements() { mElements.clear(); }
+    void Resize(int count) {
+        count = std::max(count, 0);
+        LetGoFrom(count > GetCapacity() ? 0 : count);
+        mElements.resize(count);
+    }
+    void ClearElements() {
+        LetGoFrom(0);
+        mElements.clear();
+    }
+
+protected:
+    // The elements from the index on go or move.
+    void LetGoFrom(int index) const {
+        if (index < GetSize() && Meta::AreElementsHeld())
+            Meta::ReportElementsGone(begin() + index,
+                                     static_cast<std::size_t>(GetSize() - index) * sizeof(T));
+    }
 
 private:
     // Keeps std::vector from packing bits, which would have no addresses.
@@ -87,8 +113,16 @@ public:
     DCArray() = default;
     DCArray(const DCArray&) = default;
     DCArray(DCArray&&) noexcept = default;
-    DCArray& operator=(const DCArray&) = default;
-    DCArray& operator=(DCArray&&) noexcept = default;
+    DCArray& operator=(const DCArray& other) {
+        if (this != &other) this->LetGoFrom(0);
+        DArray<T>::operator=(other);
+        return *this;
+    }
+    DCArray& operator=(DCArray&& other) noexcept {
+        if (this != &other) this->LetGoFrom(0);
+        DArray<T>::operator=(std::move(other));
+        return *this;
+    }
     // Defined below the class, so that a type may hold an array of itself: the elements are destroyed only
     // where the type is complete.
     ~DCArray() override;
@@ -113,7 +147,9 @@ public:
 };
 
 template <class T>
-DCArray<T>::~DCArray() = default;
+DCArray<T>::~DCArray() {
+    this->LetGoFrom(0);
+}
 
 // Exactly N elements, stored without a count.
 template <class T, int N>
