@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "core/console.h"
 #include "script/script_host.h"
@@ -134,6 +135,18 @@ void CancelDialogWait(ScriptObject& thread) {
     const int id = std::exchange(thread.mWaitedId, -1);
     const auto cancel = GetScriptHost().mpCancelDialogWait;
     if (id != -1 && cancel) cancel(id, {&thread, thread.mWaitSerial});
+}
+
+// Visits each thread that the list holds as the walk begins, once, while it is still that thread: a change of
+// state moves a thread to the back of the list, where a plain walk would meet it again, to sleep it twice or
+// to wake it out of the sleep that its step just began.
+template <class Visitor>
+void ForEachThreadOnce(Visitor visit) {
+    std::vector<std::pair<ScriptObject*, std::uint64_t>> threads;
+    for (ScriptObject& thread : GetScriptHost().mThreads) threads.emplace_back(&thread, thread.GetSerial());
+    for (const auto& [thread, serial] : threads) {
+        if (ScriptObject::IsStill(thread, serial) && thread->IsThread()) visit(*thread);
+    }
 }
 
 void ReportThreadError(lua_State* coroutine) {
@@ -288,11 +301,11 @@ void ScriptManager::EndWait(const ScriptThreadWait& wait) {
 }
 
 void ScriptManager::SleepAllThreads() {
-    GetScriptHost().mThreads.ForEach([](ScriptObject& thread) { SleepThread(thread); });
+    ForEachThreadOnce([](ScriptObject& thread) { SleepThread(thread); });
 }
 
 void ScriptManager::WakeAllThreads() {
-    GetScriptHost().mThreads.ForEach([](ScriptObject& thread) { WakeThread(thread); });
+    ForEachThreadOnce([](ScriptObject& thread) { WakeThread(thread); });
 }
 
 void ScriptManager::FreeRetiredThreads() {

@@ -171,6 +171,25 @@ TEST_F(ScriptHost, AThreadTakesOneTurnAFrame) {
     }
 }
 
+// Sleeping or waking every thread takes each thread once, though a change of state moves it to the back of
+// the list: a running thread slept by all needs one wake of all, and a thread that such a wake runs into a
+// sleep of its own sleeps on.
+TEST_F(ScriptHost, SleepingOrWakingAllTakesEachThreadOnce) {
+    Run("steps = 0 ThreadStart(function() while true do steps = steps + 1 Yield() end end)");
+    Run("ThreadSleepAll()");
+    ScriptManager::Update(0.1f);
+    EXPECT_THAT(Run("steps"), ElementsAre("1"));
+    Run("ThreadWakeAll()");
+    EXPECT_THAT(Run("steps"), ElementsAre("2"));
+    ScriptManager::Update(0.1f);
+    EXPECT_THAT(Run("steps"), ElementsAre("3"));
+
+    Run("ThreadStart(function() ThreadSleep(GetCurrentThread()) Yield() woke = true Sleep(5) slept = true "
+        "end)");
+    Run("ThreadWakeAll()");
+    EXPECT_THAT(Run("woke, slept"), ElementsAre("true", "nil"));
+}
+
 // A thread that ends asleep, having put itself to sleep or been put to sleep once it ended, would never be
 // woken to find out: the next step releases it.
 TEST_F(ScriptHost, AThreadThatEndsAsleepIsReleased) {
