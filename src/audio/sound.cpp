@@ -13,6 +13,9 @@ LinkedList<Sound>& SoundList() {
     return list;
 }
 
+// Whether the sounds are in the sound system's step of the frame.
+bool gInStep = false;
+
 }  // namespace
 
 // A sound plays any file that the mixer reads, so its kind of resource names no extension of its own.
@@ -150,7 +153,7 @@ void Sound::Update() {
                                       .mPan = mPan,
                                       .mPitch = mPitch,
                                       .mbLooping = controller.mFlags.Has(PlaybackController::kLooping),
-                                      .mbPaused = paused})
+                                      .mbPaused = paused || !gInStep})
                        : 0;
         if (time > 0.0f) Seek(time);
         controller.mFlags.Clear(PlaybackController::kTimeSetExplicitly);
@@ -185,7 +188,9 @@ void Sound::Stop() {
 }
 
 void Sound::UpdateAll() {
+    gInStep = true;
     SoundList().ForEach([](Sound& sound) { sound.Update(); });
+    gInStep = false;
     // A time set on a timeline is for every sound under it: the mark goes once all of them have sought.
     SoundList().ForEach([](const Sound& sound) {
         if (!sound.mpController) return;
