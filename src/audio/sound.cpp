@@ -136,9 +136,10 @@ void Sound::Update() {
     const bool paused = controller.IsRootPaused();
     const float time = controller.GetTime();
     // A voice that does not loop starts again from the time when its timeline goes back, as a looping chore
-    // does at each pass and a script that sets the time back does, also once it has played to its end.
-    if (mbStarted && time < mLastTime && !controller.mFlags.Has(PlaybackController::kLooping) &&
-        PlaysForward(controller))
+    // does at each pass and a script that sets the time back does, also once it has played to its end; a
+    // looping one only once it has played out, as it has when its controller was set to loop after its end.
+    if (mbStarted && time < mLastTime && PlaysForward(controller) &&
+        (!controller.mFlags.Has(PlaybackController::kLooping) || !mixer->IsPlaying(mVoice)))
         Stop();
     mLastTime = time;
     if (!mbStarted) {
