@@ -233,8 +233,10 @@ void PlaybackController::CrossFade(PlaybackController* from, PlaybackController*
 
 // The fade works on the controller's own contribution, so that a parent's weight is not multiplied in again
 // every frame. It ends at its target once a step reaches or passes it, and where the clamp to [0, 1] holds it
-// at the bound that it moves to, short of a target beyond; a fade down from above 1 goes on from 1.
+// at the bound that it moves to, short of a target beyond; a fade down from above 1 goes on from 1. One over
+// an endless time has no rate and never gets anywhere.
 void PlaybackController::StepFade(float dt) {
+    if (mFadeRate == 0.0f) return;
     const float stepped = mContribution + mFadeRate * dt;
     mContribution = Clamp(stepped, 0.0f, 1.0f);
     if (mFadeRate > 0.0f) {

@@ -13,6 +13,9 @@ LinkedList<Sound>& SoundList() {
     return list;
 }
 
+// Whether the sounds are in the sound system's step of the frame.
+bool gInStep = false;
+
 }  // namespace
 
 // A sound plays any file that the mixer reads, so its kind of resource names no extension of its own.
@@ -133,9 +136,10 @@ void Sound::Update() {
     const bool paused = controller.IsRootPaused();
     const float time = controller.GetTime();
     // A voice that does not loop starts again from the time when its timeline goes back, as a looping chore
-    // does at each pass and a script that sets the time back does, also once it has played to its end.
-    if (mbStarted && time < mLastTime && !controller.mFlags.Has(PlaybackController::kLooping) &&
-        PlaysForward(controller))
+    // does at each pass and a script that sets the time back does, also once it has played to its end; a
+    // looping one only once it has played out, as it has when its controller was set to loop after its end.
+    if (mbStarted && time < mLastTime && PlaysForward(controller) &&
+        (!controller.mFlags.Has(PlaybackController::kLooping) || !mixer->IsPlaying(mVoice)))
         Stop();
     mLastTime = time;
     if (!mbStarted) {
@@ -150,7 +154,7 @@ void Sound::Update() {
                                       .mPan = mPan,
                                       .mPitch = mPitch,
                                       .mbLooping = controller.mFlags.Has(PlaybackController::kLooping),
-                                      .mbPaused = paused})
+                                      .mbPaused = paused || !gInStep})
                        : 0;
         if (time > 0.0f) Seek(time);
         controller.mFlags.Clear(PlaybackController::kTimeSetExplicitly);
@@ -185,7 +189,9 @@ void Sound::Stop() {
 }
 
 void Sound::UpdateAll() {
+    gInStep = true;
     SoundList().ForEach([](Sound& sound) { sound.Update(); });
+    gInStep = false;
     // A time set on a timeline is for every sound under it: the mark goes once all of them have sought.
     SoundList().ForEach([](const Sound& sound) {
         if (!sound.mpController) return;

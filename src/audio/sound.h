@@ -9,7 +9,10 @@
 //
 // The sound holds its controller until the controller completes, so that a sound that nothing else holds
 // plays to its end; then it lets go, and the controller, once nothing holds it, goes with its sound. For the
-// main thread only; the mixer is told once a frame, and when the controller starts or stops.
+// main thread only; the mixer is told once a frame, and when the controller starts or stops. A voice that
+// starts between two frames' steps waits, paused, for the next, since the device pulls the mix all the
+// while: what a script sets on the controller of a sound that it has just played is heard from its first
+// sample.
 
 #pragma once
 

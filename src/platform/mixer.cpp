@@ -223,10 +223,10 @@ int Mixer::Render(std::span<float> samples) {
 void Mixer::MixVoice(Voice& voice, std::span<float> samples) {
     const VoiceSettings& settings = voice.mSettings;
     if (voice.mbFinished || settings.mbPaused) return;
-    // A volume that is no number is silence, and an infinite one the loudest finite level: either would
-    // otherwise take the whole mix with it, the one at once and the other wherever it meets a gain or a
-    // sample of 0.
-    const float volume = std::isnan(settings.mVolume) ? 0.0f : settings.mVolume;
+    // A volume that is no number or below 0 is silence, as the setter makes it, and an infinite one the
+    // loudest finite level: one that is no number or infinite would otherwise take the whole mix with it, the
+    // one at once and the other wherever it meets a gain or a sample of 0.
+    const float volume = settings.mVolume > 0.0f ? settings.mVolume : 0.0f;
     const float gain = volume * mGroups[static_cast<int>(settings.mGroup)].Gain() * mMaster.Gain();
     const float level = std::isnan(gain) ? 0.0f : std::min(gain, std::numeric_limits<float>::max());
     const std::array<float, 2> gains = PanGains(settings.mPan);

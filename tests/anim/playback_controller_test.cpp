@@ -266,6 +266,19 @@ TEST_F(Controllers, AFadeEndsAtItsTargetAndGoesOnFromAboveOne) {
     }
 }
 
+// A fade over an endless time, up or down, holds the weight where it starts for as long as it plays.
+TEST_F(Controllers, AFadeOverAnEndlessTimeNeverMoves) {
+    for (const auto& [from, to] : {std::pair{0.0f, 1.0f}, std::pair{0.2f, 0.8f}, std::pair{0.8f, 0.2f}}) {
+        SCOPED_TRACE(from);
+        const Ptr<PlaybackController> controller = MakeController(10.0f);
+        Start(*controller);
+        controller->StartFade(INFINITY, from, to);
+        for (int frame = 0; frame < 3; ++frame) PlaybackController::UpdateAll(0.25f, 0.25f);
+        EXPECT_EQ(controller->mContribution, from);
+        EXPECT_TRUE(controller->mFlags.Has(Flag::kFadeActive));
+    }
+}
+
 // A fade to a target that a fade out is turned into holds the controller at the target, as one over no time
 // does; the fade out would otherwise still end it there.
 TEST_F(Controllers, AFadeToATargetReplacesAFadeOut) {

@@ -1,3 +1,5 @@
+#include <numbers>
+
 #include "anim/animated_value_types.h"
 #include "anim/playback_controller.h"
 #include "api/script_groups.h"
@@ -46,6 +48,15 @@ protected:
         Sound* found = nullptr;
         controller.ForEachObject<Sound>([&](Sound& sound) { found = &sound; });
         return found;
+    }
+
+    // The left side's level over the next tenth of a second of the mix, as the device pulls it.
+    static float Heard() {
+        platform::Mixer& mixer = *SoundSystem::GetMixer();
+        std::vector<float> samples(
+            static_cast<std::size_t>(mixer.GetSampleRate() / 10 * platform::Mixer::kChannels));
+        mixer.Render(samples);
+        return RootMeanSquare(samples, platform::Mixer::kChannels, 0);
     }
 
     static void RunFrames(int count, float seconds = 0.1f) {
@@ -122,6 +133,31 @@ TEST_F(SoundFunctions, SetPitchReachesOnlyTheSoundsOfSoundPlay) {
     mixer.Render(samples);
     EXPECT_NEAR(mixer.GetPosition(SoundOf(*sound)->GetVoice()), 0.2, 0.001);
     EXPECT_NEAR(mixer.GetPosition(SoundOf(*audio)->GetVoice()), 0.1, 0.001);
+}
+
+// The device pulls the mix all through a frame, so a sound that a script plays starts in the frame's sound
+// step: what the script sets on it in the meantime is heard from its first sample.
+TEST_F(SoundFunctions, WhatAScriptSetsOnASoundThatItPlaysIsHeardFromItsFirstSample) {
+    Run("c = SoundPlay('tone')");
+    SoundSystem::Update();
+    const float full = Heard();
+    ASSERT_GT(full, 0.1f);
+    Run("ControllerStop(c)");
+    const std::pair<const char*, float> cases[] = {
+        {"", 1.0f},
+        {"ControllerSetVolume(c, 0.5)", 0.5f},
+        {"ControllerPause(c)", 0.0f},
+        {"ControllerFadeIn(c, 10)", 0.0f},
+        // Half of the tenth is left.
+        {"ControllerSetTime(c, 0.95)", std::numbers::sqrt2_v<float> / 2.0f},
+    };
+    for (const auto& [command, level] : cases) {
+        Run(fmt::format("c = SoundPlay('tone') {}", command));
+        EXPECT_EQ(Heard(), 0.0f) << command;
+        SoundSystem::Update();
+        EXPECT_NEAR(Heard(), full * level, 0.01f) << command;
+        Run("ControllerStop(c)");
+    }
 }
 
 TEST_F(SoundFunctions, AndWaitReturnsOnceTheSoundHasPlayed) {

@@ -164,6 +164,33 @@ TEST_F(SoundTest, TheSoundIsHeardWhereItsControllersTimeLiesInsideIt) {
     EXPECT_EQ(Level(), 0.0f);
 }
 
+// A controller that goes on after its sound has played out, as one longer than the sound or one whose sound
+// plays faster, hears the sound again in each pass once it is set to loop.
+TEST_F(SoundTest, ASoundThatHasPlayedOutIsHeardAgainInEachPassOfALoop) {
+    for (const bool faster : {false, true}) {
+        SCOPED_TRACE(faster);
+        const Ptr<PlaybackController> controller = PlaySound(mhTone, {.mbNamed = true});
+        if (faster) {
+            controller->GetObject<Sound>()->SetPitch(2.0f);
+        } else {
+            controller->SetLength(1.5f);
+        }
+        for (int frame = 0; frame < (faster ? 7 : 12); ++frame) {
+            PlaybackController::UpdateAll(0.1f, 0.1f);
+            (void)Level();
+        }
+        ASSERT_EQ(Level(), 0.0f);
+        controller->mFlags.Set(PlaybackController::kLooping);
+        std::vector<bool> heard;
+        for (int frame = 0; frame < 20; ++frame) {
+            PlaybackController::UpdateAll(0.1f, 0.1f);
+            heard.push_back(Level() > 0.1f);
+        }
+        EXPECT_GE(std::ranges::count(heard, true), 15) << testing::PrintToString(heard);
+        controller->Complete();
+    }
+}
+
 // A time set on a timeline above the sounds, as a script sets a chore's, is heard by every sound under it,
 // also forwards, and its mark goes once they have sought.
 TEST_F(SoundTest, SoundsUnderATimelineSeekToTheTimeSetOnIt) {

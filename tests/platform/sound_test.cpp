@@ -208,7 +208,8 @@ TEST(SoundFiles, MoreChannelsThanAnyLayoutOpenNothing) {
     }
 }
 
-// The level is the voice's volume, times its group's and the master's, on each side as the pan leaves it.
+// The level is the voice's volume, times its group's and the master's, on each side as the pan leaves it; a
+// volume below 0 is silence, as it is when set later.
 TEST(MixerLevels, VolumesGroupsMasterAndPan) {
     struct Case {
         float mVolume, mGroup, mMaster, mPan;
@@ -218,7 +219,8 @@ TEST(MixerLevels, VolumesGroupsMasterAndPan) {
     const float full = 0.5f / std::sqrt(2.0f);
     for (const Case& c : {Case{1, 1, 1, 0, false, 1, 1}, Case{0.5f, 1, 1, 0, false, 0.5f, 0.5f},
                           Case{1, 0.5f, 0.5f, 0, false, 0.25f, 0.25f}, Case{1, 1, 1, 1, false, 0, 1},
-                          Case{1, 1, 1, -0.5f, false, 1, 0.5f}, Case{0.8f, 1, 1, 0, true, 0, 0}}) {
+                          Case{1, 1, 1, -0.5f, false, 1, 0.5f}, Case{0.8f, 1, 1, 0, true, 0, 0},
+                          Case{-0.5f, 1, 1, 0, false, 0, 0}}) {
         Mixer mixer;
         mixer.SetGroupVolume(SoundGroup::eMusic, c.mGroup);
         mixer.SetGroupVolume(SoundGroup::eSfx, 0.1f);
@@ -350,7 +352,8 @@ TEST(MixerLevels, NoNumberStaysInItsVoice) {
         float mVolume, mPan;
         bool mbGroupMuted;
     };
-    for (const Case& c : {Case{std::nanf(""), 0, false}, Case{INFINITY, 1, false}, Case{INFINITY, 0, true}}) {
+    for (const Case& c : {Case{std::nanf(""), 0, false}, Case{INFINITY, 1, false}, Case{INFINITY, 0, true},
+                          Case{-INFINITY, 1, false}}) {
         Mixer mixer;
         mixer.SetGroupMuted(SoundGroup::eAmbient, c.mbGroupMuted);
         mixer.Play(Tone(440.0, 1.0), {});
