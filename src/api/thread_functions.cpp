@@ -13,9 +13,9 @@ bool IsThread(const ScriptObject* object) {
 }
 
 // ThreadStart(function, ...) -> thread, or nil when its first step fails; nothing when the argument is no
-// function
+// function of the script's, since an engine function cannot run as a thread
 int ThreadStart(lua_State* state) {
-    if (!lua_isfunction(state, 1)) {
+    if (!lua_isfunction(state, 1) || lua_iscfunction(state, 1)) {
         Log(Channel::kScriptError, "Parameter is not a function!\n");
         lua_settop(state, 0);
         return 0;

@@ -69,6 +69,9 @@ TEST_F(MiscFunctions, AnswerExactlyTheirResults) {
         {"doStringSet", {"5"}},
         {"ValidateK3Object(nil)", {"false"}},
         {"ValidateK3Object({})", {"false"}},
+        // Only a function of the script's runs as a thread.
+        {"select('#', ThreadStart(5))", {"0"}},
+        {"select('#', ThreadStart(print))", {"0"}},
         // Without preferences there is nothing to answer.
         {"GetPreferences()", {}},
     };
