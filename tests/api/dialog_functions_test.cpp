@@ -257,12 +257,23 @@ TEST_F(DialogFunctions, AWaitThatCannotYieldLeavesTheThreadAwake) {
 }
 
 // A finalizer of the script's that the collector runs as the list of notes is made, and that unloads the
-// resource, leaves the list whole.
+// resource or reads it again, leaves the list whole.
 TEST_F(DialogFunctions, AFinalizerThatUnloadsTheResourceLeavesItsNotesWhole) {
-    ArmFinalizer("Unload('talk.dlg')");
-    EXPECT_THAT(
-        Run("armed = 1 local notes = DialogGetSoloItemNotes('talk', 'Mutter') return armed, type(notes)"),
-        ElementsAre("false", "table"));
+    Note* note = nullptr;
+    mhTalk.GetObject()->FindItem("mutter")->mNotes.AddNote(&note);
+    for (const char* text : {"first", "second", "third"}) note->AddEntry("voice", text);
+    WriteResource("talk.dlg", *mhTalk.GetObject());
+    for (const char* action : {"Unload('talk.dlg')", "Revert('talk.dlg')"}) {
+        for (int turn = 1; turn <= 4; ++turn) {
+            ArmFinalizer(action);
+            EXPECT_THAT(
+                Run("armed = " + std::to_string(turn) +
+                    " local notes = DialogGetSoloItemNotes('talk', 'Mutter') "
+                    "return armed, notes[1].text, notes[3].text, notes[3].category, table.getn(notes)"),
+                ElementsAre("false", "first", "third", "voice", "3"))
+                << action << " " << turn;
+        }
+    }
 }
 
 TEST_F(DialogFunctions, BadNamesAndIdsGiveTheDefaults) {
