@@ -171,8 +171,8 @@ DialogInstance* InstanceOrActive(const ScriptCall& call) {
 
 // DialogSetBranch(id or nil, dialog, branch)
 int DialogSetBranch(ScriptCall& call) {
-    DialogInstance* instance = InstanceOrActive(call);
     const String dialog = call.Text(2), branch = call.Text(3);
+    DialogInstance* instance = InstanceOrActive(call);
     call.Return();
     if (instance) instance->SetBranch(dialog, branch);
     return 0;
@@ -180,8 +180,8 @@ int DialogSetBranch(ScriptCall& call) {
 
 // DialogJumpToBranch(id or nil, branch) -> whether the current branch will jump
 int DialogJumpToBranch(ScriptCall& call) {
-    DialogInstance* instance = InstanceOrActive(call);
     const String branch = call.Text(2);
+    DialogInstance* instance = InstanceOrActive(call);
     DialogBranchInstance* current = instance && !branch.empty() ? instance->GetBranchInstance() : nullptr;
     if (current) current->SetJumpTarget(branch);
     return call.Return(current != nullptr);
@@ -261,8 +261,9 @@ int DialogGetSoloItemChore(ScriptCall& call) {
 
 DialogItem* SoloItemArgument(const ScriptCall& call) {
     const Handle<DialogResource> handle = ResourceArgument(call, 1);
+    const String name = call.Text(2);
     const DialogResource* resource = handle.GetObject();
-    return resource ? resource->FindItem(call.Text(2)) : nullptr;
+    return resource ? resource->FindItem(name) : nullptr;
 }
 
 // DialogGetSoloItemUserdata(dialog, item) -> the user data of the resource's item of that name, or nil

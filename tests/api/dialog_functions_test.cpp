@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <functional>
+#include <tuple>
 
 #include "anim/playback_controller.h"
 #include "api/script_groups.h"
@@ -273,6 +274,27 @@ TEST_F(DialogFunctions, AFinalizerThatUnloadsTheResourceLeavesItsNotesWhole) {
                 ElementsAre("false", "first", "third", "voice", "3"))
                 << action << " " << turn;
         }
+    }
+}
+
+// A name given as a number becomes a text, which may run a finalizer of the script's, and that may end every
+// conversation or unload the resource: what the name is looked up in is found after.
+TEST_F(DialogFunctions, ANameGivenAsANumberIsReadBeforeWhatItIsLookedUpIn) {
+    DialogResource& talk = *mhTalk.GetObject();
+    talk.AddLine(talk.AddExchange(talk.AddSoloItem("5"), "five"), 15);
+    WriteResource("talk.dlg", talk);
+    const std::tuple<const char*, const char*, std::vector<String>> cases[] = {
+        {"SceneRemoveAll()", "DialogSetBranch(nil, 'greeting', 5) return DialogIsRunning()", {"false"}},
+        {"SceneRemoveAll()", "return DialogJumpToBranch(nil, 5)", {"false"}},
+        {"Unload('talk.dlg')", "return DialogGetSoloItemNumExchanges('talk', 5)", {"1"}},
+        {"Revert('talk.dlg')", "return type(DialogGetSoloItemNotes('talk', 5))", {"table"}},
+    };
+    for (const auto& [action, command, results] : cases) {
+        Run("DialogRun('talk', 'greeting')");
+        Frame();
+        ArmFinalizer(action);
+        EXPECT_THAT(Run(std::string("armed = 1 ") + command), results) << command;
+        EXPECT_THAT(Run("return armed"), ElementsAre("false")) << command;
     }
 }
 
