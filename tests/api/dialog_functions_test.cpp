@@ -210,6 +210,28 @@ TEST_F(DialogFunctions, WaitingThreadsWakeWhenTheirConversationEndsOrNeverBegins
     EXPECT_THAT(Run("SceneRemoveAll() return #woke, DialogIsRunning()"), ElementsAre("4", "false"));
 }
 
+// Solo items that start in one step stay pending until their turn: the begin callback of the first may leave
+// the room, which takes the others with it, or stop one of them, which then never begins.
+TEST_F(DialogFunctions, SoloItemsThatStartTogetherStayPendingUntilTheirTurn) {
+    const std::pair<const char*, std::vector<String>> cases[] = {
+        {"SceneRemoveAll()", {"true", "nil", "false", "false"}},
+        {"stopped = DialogStop(id + 1)", {"true", "true", "true", "true"}},
+    };
+    for (const auto& [action, results] : cases) {
+        Run(std::string(
+                "function OnBegin(id) table.insert(heard, 'begin' .. id) if not done then done = true ") +
+            action + " end end DialogUISetDlgBeginCallback('OnBegin') heard = {} done = false stopped = nil");
+        Run("first = DialogRun('talk', 'mutter') DialogRun('talk', 'mutter')");
+        Frame();
+        EXPECT_THAT(Run("return table.concat(heard, ' ') == 'begin' .. first, stopped, DialogIsRunning(), "
+                        "DialogIsRunning(first)"),
+                    results)
+            << action;
+        Run("DialogStopAll()");
+        Frames(2);
+    }
+}
+
 // A thread that a replaced start wakes may start the next conversation and wait for it at once, inside the
 // start that replaced its own: its start replaces that one in turn, which a thread that waits for it then
 // waits no longer for, and the thread's wait ends with its conversation.
