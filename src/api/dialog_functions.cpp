@@ -171,8 +171,8 @@ DialogInstance* InstanceOrActive(const ScriptCall& call) {
 
 // DialogSetBranch(id or nil, dialog, branch)
 int DialogSetBranch(ScriptCall& call) {
-    DialogInstance* instance = InstanceOrActive(call);
     const String dialog = call.Text(2), branch = call.Text(3);
+    DialogInstance* instance = InstanceOrActive(call);
     call.Return();
     if (instance) instance->SetBranch(dialog, branch);
     return 0;
@@ -180,8 +180,8 @@ int DialogSetBranch(ScriptCall& call) {
 
 // DialogJumpToBranch(id or nil, branch) -> whether the current branch will jump
 int DialogJumpToBranch(ScriptCall& call) {
-    DialogInstance* instance = InstanceOrActive(call);
     const String branch = call.Text(2);
+    DialogInstance* instance = InstanceOrActive(call);
     DialogBranchInstance* current = instance && !branch.empty() ? instance->GetBranchInstance() : nullptr;
     if (current) current->SetJumpTarget(branch);
     return call.Return(current != nullptr);
@@ -261,8 +261,9 @@ int DialogGetSoloItemChore(ScriptCall& call) {
 
 DialogItem* SoloItemArgument(const ScriptCall& call) {
     const Handle<DialogResource> handle = ResourceArgument(call, 1);
+    const String name = call.Text(2);
     const DialogResource* resource = handle.GetObject();
-    return resource ? resource->FindItem(call.Text(2)) : nullptr;
+    return resource ? resource->FindItem(name) : nullptr;
 }
 
 // DialogGetSoloItemUserdata(dialog, item) -> the user data of the resource's item of that name, or nil
@@ -283,33 +284,35 @@ int DialogGetSoloItemNumExchanges(ScriptCall& call) {
 
 // DialogGetSoloItemNotes(resource, name) -> { {category =, text =}, ... } of the item and its exchanges
 int DialogGetSoloItemNotes(ScriptCall& call) {
-    // Locked: each table that goes into the list may run a script's finalizer, which may unload the resource.
-    const HandleLock<DialogResource> resource(ResourceArgument(call, 1));
-    DialogItem* item = resource.GetObject() ? resource.GetObject()->FindItem(call.Text(2)) : nullptr;
+    DialogItem* item = SoloItemArgument(call);
     lua_State* state = call.GetState();
     call.Return();
     if (!item) return 0;
+    // Copied first: each table that goes into the list may run a script's finalizer, which may unload the
+    // resource or read it again.
+    std::vector<std::pair<String, String>> entries;
     std::vector<NoteCollection*> collections{&item->mNotes};
     for (int i = 0; i < item->mExchanges.GetSize(); ++i) {
         if (DialogExchange* exchange = item->GetExchange(i)) collections.push_back(&exchange->mNotes);
     }
-    lua_newtable(state);
-    int key = 0;
     for (NoteCollection* collection : collections) {
         std::set<int> ids;
         collection->GetNoteIDs(ids, true);
         for (const int id : ids) {
             const Note* note = collection->FindNote(id);
             if (!note) continue;
-            for (const auto& entry : note->mEntries) {
-                lua_newtable(state);
-                lua_pushstring(state, entry->mCategory.c_str());
-                lua_setfield(state, -2, "category");
-                lua_pushstring(state, entry->mText.c_str());
-                lua_setfield(state, -2, "text");
-                lua_rawseti(state, -2, ++key);
-            }
+            for (const auto& entry : note->mEntries) entries.emplace_back(entry->mCategory, entry->mText);
         }
+    }
+    lua_newtable(state);
+    int key = 0;
+    for (const auto& [category, text] : entries) {
+        lua_newtable(state);
+        lua_pushstring(state, category.c_str());
+        lua_setfield(state, -2, "category");
+        lua_pushstring(state, text.c_str());
+        lua_setfield(state, -2, "text");
+        lua_rawseti(state, -2, ++key);
     }
     return 1;
 }

@@ -34,8 +34,9 @@ LanguageResource* Line(ScriptCall& call) {
 
 // The line that the name of argument 2 finds in the database of argument 1, or null.
 LanguageResource* LineOfFile(ScriptCall& call) {
-    LanguageDatabase* database = Database(call).GetObject();
+    const Handle<LanguageDatabase> handle = Database(call);
     const String name = call.Text(2);
+    LanguageDatabase* database = handle.GetObject();
     return database ? database->FindResourceByFile(name) : nullptr;
 }
 
@@ -155,8 +156,8 @@ int LanguageGetIDFromFile(ScriptCall& call) {
 
 // LanguageSetAnimationFile(database, id, animation): the name is taken as it stands.
 int LanguageSetAnimationFile(ScriptCall& call) {
-    LanguageResource* line = Line(call);
     const String animation = call.Text(3);
+    LanguageResource* line = Line(call);
     if (line) line->SetAnimation(Handle<Animation>(animation));
     return call.Return();
 }

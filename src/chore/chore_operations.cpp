@@ -108,11 +108,15 @@ MetaResult AddLineToChore(LanguageResource& line, ChoreResource& resource) {
 MetaResult AddLineToAgentInst(LanguageResource& line, ChoreAgentInst& inst) {
     PlaybackController* controller = inst.GetCurrentController();
     if (!controller) return MetaResult::eDone;
+    const ChoreResource* resource = inst.GetCurrentResource();
     Subtitle::Create(Handle<LanguageResource>(line.GetName()), *controller, FindDialogInstance(*controller));
-    if (const ObjectRef animation = LoadedObject(line.mhAnimation); animation.mpObject)
+    // Its create callbacks may have read the lines again, and with them this one, which the chore's own
+    // record then finds anew.
+    const LanguageResource* spoken = resource ? resource->mhObject.As<LanguageResource>() : &line;
+    if (!spoken) return MetaResult::eDone;
+    if (const ObjectRef animation = LoadedObject(spoken->mhAnimation); animation.mpObject)
         Meta::AddToChoreAgentInst(animation, inst);
-    if (Sound* voice = PlayLineVoice(line, *controller)) {
-        const ChoreResource* resource = inst.GetCurrentResource();
+    if (Sound* voice = PlayLineVoice(*spoken, *controller)) {
         if (resource)
             voice->DrivePanAndPitch(resource->FindControlValue(kPanName),
                                     resource->FindControlValue(kPitchName));

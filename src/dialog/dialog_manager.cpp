@@ -276,9 +276,15 @@ void DialogManager::StartPending() {
             }
         }
     }
-    std::map<int, Pending> solos = std::move(mPendingSoloItems);
-    mPendingSoloItems.clear();
-    for (auto& [id, pending] : solos) {
+    // Each stays pending until its turn: the callbacks of one may stop another, or leave the room. Those that
+    // the callbacks run start at the next step.
+    std::vector<int> solos;
+    for (const auto& [id, pending] : mPendingSoloItems) solos.push_back(id);
+    for (const int id : solos) {
+        const auto solo = mPendingSoloItems.find(id);
+        if (solo == mPendingSoloItems.end()) continue;
+        Pending pending = std::move(solo->second);
+        mPendingSoloItems.erase(solo);
         DialogInstance& instance = *(mRunning[id] = std::move(pending.mpInstance));
         if (!instance.RunSoloItem(pending.mName)) {
             instance.End();

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <functional>
+#include <tuple>
 
 #include "anim/playback_controller.h"
 #include "api/script_groups.h"
@@ -209,6 +210,28 @@ TEST_F(DialogFunctions, WaitingThreadsWakeWhenTheirConversationEndsOrNeverBegins
     EXPECT_THAT(Run("SceneRemoveAll() return #woke, DialogIsRunning()"), ElementsAre("4", "false"));
 }
 
+// Solo items that start in one step stay pending until their turn: the begin callback of the first may leave
+// the room, which takes the others with it, or stop one of them, which then never begins.
+TEST_F(DialogFunctions, SoloItemsThatStartTogetherStayPendingUntilTheirTurn) {
+    const std::pair<const char*, std::vector<String>> cases[] = {
+        {"SceneRemoveAll()", {"true", "nil", "false", "false"}},
+        {"stopped = DialogStop(id + 1)", {"true", "true", "true", "true"}},
+    };
+    for (const auto& [action, results] : cases) {
+        Run(std::string(
+                "function OnBegin(id) table.insert(heard, 'begin' .. id) if not done then done = true ") +
+            action + " end end DialogUISetDlgBeginCallback('OnBegin') heard = {} done = false stopped = nil");
+        Run("first = DialogRun('talk', 'mutter') DialogRun('talk', 'mutter')");
+        Frame();
+        EXPECT_THAT(Run("return table.concat(heard, ' ') == 'begin' .. first, stopped, DialogIsRunning(), "
+                        "DialogIsRunning(first)"),
+                    results)
+            << action;
+        Run("DialogStopAll()");
+        Frames(2);
+    }
+}
+
 // A thread that a replaced start wakes may start the next conversation and wait for it at once, inside the
 // start that replaced its own: its start replaces that one in turn, which a thread that waits for it then
 // waits no longer for, and the thread's wait ends with its conversation.
@@ -257,12 +280,44 @@ TEST_F(DialogFunctions, AWaitThatCannotYieldLeavesTheThreadAwake) {
 }
 
 // A finalizer of the script's that the collector runs as the list of notes is made, and that unloads the
-// resource, leaves the list whole.
+// resource or reads it again, leaves the list whole.
 TEST_F(DialogFunctions, AFinalizerThatUnloadsTheResourceLeavesItsNotesWhole) {
-    ArmFinalizer("Unload('talk.dlg')");
-    EXPECT_THAT(
-        Run("armed = 1 local notes = DialogGetSoloItemNotes('talk', 'Mutter') return armed, type(notes)"),
-        ElementsAre("false", "table"));
+    Note* note = nullptr;
+    mhTalk.GetObject()->FindItem("mutter")->mNotes.AddNote(&note);
+    for (const char* text : {"first", "second", "third"}) note->AddEntry("voice", text);
+    WriteResource("talk.dlg", *mhTalk.GetObject());
+    for (const char* action : {"Unload('talk.dlg')", "Revert('talk.dlg')"}) {
+        for (int turn = 1; turn <= 4; ++turn) {
+            ArmFinalizer(action);
+            EXPECT_THAT(
+                Run("armed = " + std::to_string(turn) +
+                    " local notes = DialogGetSoloItemNotes('talk', 'Mutter') "
+                    "return armed, notes[1].text, notes[3].text, notes[3].category, table.getn(notes)"),
+                ElementsAre("false", "first", "third", "voice", "3"))
+                << action << " " << turn;
+        }
+    }
+}
+
+// A name given as a number becomes a text, which may run a finalizer of the script's, and that may end every
+// conversation or unload the resource: what the name is looked up in is found after.
+TEST_F(DialogFunctions, ANameGivenAsANumberIsReadBeforeWhatItIsLookedUpIn) {
+    DialogResource& talk = *mhTalk.GetObject();
+    talk.AddLine(talk.AddExchange(talk.AddSoloItem("5"), "five"), 15);
+    WriteResource("talk.dlg", talk);
+    const std::tuple<const char*, const char*, std::vector<String>> cases[] = {
+        {"SceneRemoveAll()", "DialogSetBranch(nil, 'greeting', 5) return DialogIsRunning()", {"false"}},
+        {"SceneRemoveAll()", "return DialogJumpToBranch(nil, 5)", {"false"}},
+        {"Unload('talk.dlg')", "return DialogGetSoloItemNumExchanges('talk', 5)", {"1"}},
+        {"Revert('talk.dlg')", "return type(DialogGetSoloItemNotes('talk', 5))", {"table"}},
+    };
+    for (const auto& [action, command, results] : cases) {
+        Run("DialogRun('talk', 'greeting')");
+        Frame();
+        ArmFinalizer(action);
+        EXPECT_THAT(Run(std::string("armed = 1 ") + command), results) << command;
+        EXPECT_THAT(Run("return armed"), ElementsAre("false")) << command;
+    }
 }
 
 TEST_F(DialogFunctions, BadNamesAndIdsGiveTheDefaults) {

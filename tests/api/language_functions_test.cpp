@@ -66,6 +66,21 @@ TEST_F(LanguageFunctions, LinesAreFoundByIdAndByFile) {
     EXPECT_THAT(Run("return LanguageGetCurLanguage()"), ElementsAre("german"));
 }
 
+// A file name or an animation name given as a number becomes a text, which may run a finalizer of the
+// script's that reads the database again: the database is found after.
+TEST_F(LanguageFunctions, ANameGivenAsANumberIsReadBeforeTheDatabase) {
+    const std::pair<const char*, std::vector<String>> cases[] = {
+        {"return LanguageGetIDFromFile('english', 7)", {"7"}},
+        {"return LanguageGetTextFromFile('english', 42)", {"[a] Hi [b] there"}},
+        {"LanguageSetAnimationFile('english', 7, 12) return LanguageGetIDFromFile('english', '12')", {"7"}},
+    };
+    for (const auto& [command, results] : cases) {
+        ArmFinalizer("Revert('english.langdb')");
+        EXPECT_THAT(Run(std::string("armed = 1 ") + command), results) << command;
+        EXPECT_THAT(Run("return armed"), ElementsAre("false")) << command;
+    }
+}
+
 // The table of a line converts to no object once its database goes, so that a container does not copy it.
 TEST_F(LanguageFunctions, ALineThatAScriptKeptIsNoObjectOnceItsDatabaseGoes) {
     const Handle<PropertySet> holder = CacheNew<PropertySet>("holder.prop");

@@ -167,6 +167,30 @@ TEST_F(DialogChoreTest, TimedTextShowsTheLineItselfWhereNoChoreSpeaksIt) {
     }
 }
 
+// A subtitle's create callback, as a script's may, reads the lines again while a chore takes its line in: the
+// chore goes on with the line as read anew.
+TEST_F(DialogChoreTest, AChoresLineGoesOnWhenItsCreateCallbackReadsTheLinesAgain) {
+    static int made = 0;
+    made = 0;
+    Subtitle::GetCreateCallbacks().Add(MakeCallback(+[](int) {
+        ++made;
+        (void)Handle<LanguageDatabase>("english.langdb").Revert();
+    }));
+    const struct {
+        bool chores;
+        const char* item;
+        int lines;
+    } cases[] = {{false, "speak", 1}, {true, "greet", 2}};
+    for (const auto& each : cases) {
+        made = 0;
+        DialogManager::Get().mTimedTextOptions = Flags(each.chores ? TimedTextOptions::kUseCreateChores : 0);
+        const int id = DialogManager::Get().RunDialog(mhTalk, each.item, "");
+        EXPECT_TRUE(StepsUntilEnded(id)) << each.item;
+        EXPECT_EQ(made, each.lines) << each.item;
+    }
+    Subtitle::GetCreateCallbacks().Clear();
+}
+
 TEST_F(DialogChoreTest, AnExchangePlaysItsChoreOnTheRemappedAgentsAndEndsWithIt) {
     Map<String, String> remap;
     remap[String("A")] = String("B");
