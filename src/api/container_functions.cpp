@@ -110,7 +110,9 @@ void ModifyContainer(lua_State* state, std::optional<int> elementIndex, int valu
                 ScriptManager::GetScriptLocation(state), *elementIndex);
             return;
         }
-        container->SetElement(*elementIndex, key.get(), value.mpObject);
+        // Without a key of its own, an element of a map is the value under the key at the index.
+        container->SetElement(*elementIndex, key ? key.get() : container->GetKey(*elementIndex),
+                              value.mpObject);
     } else {
         container->AddElement(container->GetSize(), key.get(), value.mpObject);
     }

@@ -3,6 +3,7 @@
 #include "core/console.h"
 #include "files/disk_file.h"
 #include "platform/disk.h"
+#include "platform/host_file.h"
 #include "platform/path.h"
 
 namespace kestrune {
@@ -14,11 +15,14 @@ String FolderOf(const String& pattern) {
     return pattern.substr(0, pattern.size() - GetBareFileName(pattern).size());
 }
 
-// The pattern is a folder followed by a mask.
+// The pattern is a folder followed by a mask. The replacements of writes under way, or of writers that
+// stopped, are the engine's own, and no file of the game's.
 std::vector<FolderEntry> FindEntries(const String& pattern) {
     const String mask = GetBareFileName(pattern);
     std::vector<FolderEntry> entries = platform::ListFolder(FolderOf(pattern));
-    std::erase_if(entries, [&](const FolderEntry& entry) { return !MatchesFileMask(entry.mName, mask); });
+    std::erase_if(entries, [&](const FolderEntry& entry) {
+        return !MatchesFileMask(entry.mName, mask) || platform::IsReplacementName(entry.mName);
+    });
     return entries;
 }
 

@@ -203,8 +203,14 @@ bool IsJoystickEnabled() {
 }
 
 void SetJoystickDeadZones(float left, float right) {
-    GetPad().mLeftDeadZone = std::clamp(left, 0.0f, 1.0f);
-    GetPad().mRightDeadZone = std::clamp(right, 0.0f, 1.0f);
+    // No number would leave the stick dead for good.
+    for (auto [value, zone] : {std::pair{left, &GetPad().mLeftDeadZone}, {right, &GetPad().mRightDeadZone}}) {
+        if (std::isnan(value)) {
+            Log("Warning, a joystick dead zone that is no number is ignored\n");
+        } else {
+            *zone = std::clamp(value, 0.0f, 1.0f);
+        }
+    }
 }
 
 Vector2 GetJoystickDeadZones() {

@@ -65,17 +65,6 @@ bool IsSameFile(int descriptor, const std::string& path) {
            held.st_ino == named.st_ino;
 }
 
-// ".kestrune-<process>-<serial>", and nothing else: a sweep never touches a file of another name.
-bool IsReplacementName(std::string_view name) {
-    if (!name.starts_with(kReplacementPrefix)) return false;
-    name.remove_prefix(kReplacementPrefix.size());
-    const std::size_t dash = name.find('-');
-    const auto digits = [](std::string_view part) {
-        return !part.empty() && std::ranges::all_of(part, [](char c) { return c >= '0' && c <= '9'; });
-    };
-    return dash != std::string_view::npos && digits(name.substr(0, dash)) && digits(name.substr(dash + 1));
-}
-
 // A writer holds a lock on its replacement until the rename, so a replacement that can be locked was left by
 // an engine that stopped while it wrote. Each folder is swept before this process first writes in it: what
 // this process leaves it removes itself.
@@ -102,6 +91,17 @@ void RemoveAbandonedReplacements(const fs::path& folder) {
 }
 
 }  // namespace
+
+// ".kestrune-<process>-<serial>", and nothing else: a sweep never touches a file of another name.
+bool IsReplacementName(std::string_view name) {
+    if (!name.starts_with(kReplacementPrefix)) return false;
+    name.remove_prefix(kReplacementPrefix.size());
+    const std::size_t dash = name.find('-');
+    const auto digits = [](std::string_view part) {
+        return !part.empty() && std::ranges::all_of(part, [](char c) { return c >= '0' && c <= '9'; });
+    };
+    return dash != std::string_view::npos && digits(name.substr(0, dash)) && digits(name.substr(dash + 1));
+}
 
 bool HostFile::Open(std::string_view path, Mode mode) {
     Discard();

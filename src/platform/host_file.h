@@ -12,6 +12,9 @@
 
 namespace kestrune::platform {
 
+// Whether a file of the name is a replacement that a writer puts beside the file that it replaces.
+[[nodiscard]] bool IsReplacementName(std::string_view name);
+
 // A failure leaves its cause as the thread's last system error.
 class HostFile {
 public:

@@ -58,11 +58,6 @@ float BlendWeight(AnimationValueInterfaceBase& value, const PlaybackController& 
     return value.GetContribution(contribution) * contribution;
 }
 
-// Whether each coordinate is a finite number, as a place that the camera glides to must be.
-bool IsFinite(const Vector3& place) {
-    return std::isfinite(place.x) && std::isfinite(place.y) && std::isfinite(place.z);
-}
-
 float QuaternionDot(const Quaternion& a, const Quaternion& b) {
     return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
 }

@@ -103,13 +103,15 @@ void Launch(Agent& agent, const Throw& move, EndMode mode, std::optional<float> 
     const Vector3 delta = move.mTarget - agent.GetNode()->mLocalTransform.mTrans;
     StopMovingAgent(agent, false);
     if (delta.LengthSquared() < kAtTargetSquared) return;
-    if (!(move.mTime > 0.0f)) return PutOnTarget(agent, move);
+    Vector3 velocity = delta * (1.0f / move.mTime);
+    if (move.mbGravity) velocity.y = delta.y / move.mTime + 0.5f * kGravity * move.mTime;
+    // A time so short that the velocity is no finite number, a denormal one say, is as good as none.
+    if (!(move.mTime > 0.0f) || !IsFinite(velocity)) return PutOnTarget(agent, move);
     State& state = BeginMove(agent, move.mbDriveNode, mode, move.mTime);
     state.mElasticity = bounceElasticity.value_or(0.0f);
     state.mbBouncing = bounceElasticity.has_value();
     state.mAcceleration = move.mbGravity ? Vector3{0.0f, -kGravity, 0.0f} : Vector3{};
-    state.mVelocity = delta * (1.0f / move.mTime);
-    if (move.mbGravity) state.mVelocity.y = delta.y / move.mTime + 0.5f * kGravity * move.mTime;
+    state.mVelocity = velocity;
     state.ComputeNextBounce(false);
 }
 

@@ -203,6 +203,10 @@ TEST_F(DataFunctions, ContainersConvertWhatIsInsertedByTheirTypes) {
                     " return ContainerGetNumElements(map), ContainerGetElementName(map, 0), "
                     "ContainerGetElement(map, 1)"),
                 ElementsAre("2", "7", "eleven"));
+    // Setting an element of a map sets the value under the key at that index.
+    EXPECT_THAT(Run("ContainerSetElement(map, 1, 'twelve') return ContainerGetNumElements(map),"
+                    " ContainerGetElementName(map, 1), ContainerGetElement(map, 1)"),
+                ElementsAre("2", "11", "twelve"));
     EXPECT_THAT(Run("ContainerSetElement(ints, 1, 3, 'holder.prop')"), ElementsAre());
     EXPECT_THAT(mConsole.GetText(), HasSubstr("Index 1 is out of range!"));
     EXPECT_TRUE(set.GetObject()->mPropertyFlags.Has(PropertySet::kSaveInSaveGames));

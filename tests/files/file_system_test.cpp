@@ -93,12 +93,15 @@ TEST_F(FileSystem, NamesThatLeaveTheirFolderReachNothingOutsideIt) {
     EXPECT_TRUE(mFiles.DeleteFile("sub\\..mine..txt"));
 }
 
+// The replacement that a writer stopped part way leaves in a folder is in no listing.
 TEST_F(FileSystem, ListingsAreSortedAndIgnoreCase) {
-    for (const char* name : {"b.LUA", "A.lua", "README", "Sub/a.lua", "Sub/c.lua"}) mGame.Write(name, "");
+    for (const char* name : {"b.LUA", "A.lua", "README", "Sub/a.lua", "Sub/c.lua", ".kestrune-4242-1"})
+        mGame.Write(name, "");
     mRoot.ScanSubdirectories();
     EXPECT_THAT(mRoot.ListFiles("*.*"), ElementsAre("A.lua", "b.LUA", "README"));
     EXPECT_THAT(mRoot.ListFiles("*."), ElementsAre("README"));
     EXPECT_TRUE(mFiles.FileExists("C.*"));
+    EXPECT_FALSE(mFiles.FileExists(".kestrune-*"));
 
     mFiles.SetCurrentDirectory(DirectoryIndex::eGameData);
     EXPECT_THAT((std::array{mFiles.FindFirst("*.lua"), mFiles.FindNext(), mFiles.FindNext()}),

@@ -7,6 +7,7 @@
 #include "input/window_modes.h"
 #include "platform/game_pad.h"
 #include "script/script_manager.h"
+#include "support/console_capture.h"
 #include "support/needs.h"
 #include "support/resource_fixture.h"
 
@@ -259,6 +260,11 @@ TEST(GamePadDeadZone, ScalesWhatLiesOutsideIt) {
     for (const auto& c : cases) EXPECT_FLOAT_EQ(GamePad::ApplyDeadZone(c.mValue, c.mDeadZone), c.mExpected);
     GamePad::SetJoystickDeadZones(1.5f, -0.2f);
     EXPECT_EQ(GamePad::GetJoystickDeadZones(), (Vector2{1.0f, 0.0f}));
+    // What is no number keeps the dead zone that was.
+    const ConsoleCapture console;
+    GamePad::SetJoystickDeadZones(std::numeric_limits<float>::quiet_NaN(), 0.5f);
+    EXPECT_EQ(GamePad::GetJoystickDeadZones(), (Vector2{1.0f, 0.5f}));
+    EXPECT_EQ(console.GetText(), "Warning, a joystick dead zone that is no number is ignored\n");
     GamePad::SetJoystickDeadZones(GamePad::kDefaultDeadZone, GamePad::kDefaultDeadZone);
 }
 

@@ -175,6 +175,27 @@ TEST_F(PhysicsTest, NoTimeLandsOnTheTargetAndNoSpeedStartsNothing) {
     EXPECT_THAT(mHeard, ElementsAre("first Ball", "second Ball"));
 }
 
+// A time so short that the velocity is no finite number, as a denormal time or a speed near the largest float
+// gives, lands on the target as no time does.
+TEST_F(PhysicsTest, ATimeTooShortForAFiniteVelocityLandsOnTheTarget) {
+    const struct {
+        Vector3 mTarget;
+        float mTime;
+        bool mbGravity, mbBySpeed;
+    } cases[] = {{{2, 1, 0}, 1e-40f, false, false},
+                 {{2, 1, 0}, 1e-40f, true, false},
+                 {{0.5f, 0, 0}, 3e38f, true, true}};
+    for (const auto& c : cases) {
+        mpBall->GetNode()->SetLocalPosition({});
+        const Physics::Throw move{
+            .mTarget = c.mTarget, .mTime = c.mTime, .mbDriveNode = true, .mbGravity = c.mbGravity};
+        c.mbBySpeed ? Physics::MoveAgentToBySpeed(*mpBall, move) : Physics::MoveAgentTo(*mpBall, move);
+        Frame();
+        EXPECT_THAT(BallPos(), IsNear(c.mTarget)) << c.mTime;
+        EXPECT_FALSE(Physics::IsMoving(*mpBall));
+    }
+}
+
 TEST_F(PhysicsTest, AMoveToWhereTheAgentStandsStopsTheMoveButASpeedMoveKeepsIt) {
     Listen();
     Physics::MoveAgentTo(*mpBall, {.mTarget = {2, 0, 0}, .mTime = 1});

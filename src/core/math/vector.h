@@ -87,4 +87,9 @@ constexpr float DistanceSquared(Vector3 a, Vector3 b) {
     return (a - b).LengthSquared();
 }
 
+// Whether each coordinate is a finite number.
+inline bool IsFinite(Vector3 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
 }  // namespace kestrune
