@@ -113,8 +113,9 @@ int RandomInt(ScriptCall& call) {
     const int high = call.Int(2);
     const float r = Random::NextFraction();
     const float spread = static_cast<float>(high) + 1.0f - static_cast<float>(low);
-    const int pick = TruncateToInt(static_cast<float>(low) + spread * r);
-    return call.Return(std::min(high, pick));
+    const float pick = static_cast<float>(low) + spread * r;
+    // A pick at or beyond the high end, also one beyond int, gives the high end.
+    return call.Return(pick >= static_cast<double>(high) ? high : TruncateToInt(pick));
 }
 
 // RandomFloat(low, high) -> a number from low to high, also over the widest range of floats

@@ -110,6 +110,10 @@ TEST_F(MiscFunctions, RandomIntegersReachBothEnds) {
         SeedForDraw(draw);
         EXPECT_THAT(Run("RandomInt(-3, 3)"), ElementsAre(expected)) << "draw " << draw;
     }
+    // The highest draw gives the high end also where one more is beyond int: the widest range of ints that
+    // are floats.
+    SeedForDraw(Random::kMax);
+    EXPECT_THAT(Run("RandomInt(-2^31, 2^31 - 128)"), ElementsAre("2147483520"));
 }
 
 // The width of the widest range of floats is no float, but the picks stay within the range and reach both of
