@@ -10,6 +10,7 @@
 #include "core/bytes.h"
 #include "core/console.h"
 #include "core/frame_clock.h"
+#include "core/math/exact_vector.h"
 #include "core/math/scalar.h"
 #include "core/random.h"
 #include "core/timer.h"
@@ -112,27 +113,28 @@ int RandomInt(ScriptCall& call) {
     const int high = call.Int(2);
     const float r = Random::NextFraction();
     const float spread = static_cast<float>(high) + 1.0f - static_cast<float>(low);
-    const int pick = TruncateToInt(static_cast<float>(low) + spread * r);
-    return call.Return(std::min(high, pick));
+    const float pick = static_cast<float>(low) + spread * r;
+    // A pick at or beyond the high end, also one beyond int, gives the high end.
+    return call.Return(pick >= static_cast<double>(high) ? high : TruncateToInt(pick));
 }
 
-// RandomFloat(low, high) -> a number from low to high
+// RandomFloat(low, high) -> a number from low to high, also over the widest range of floats
 int RandomFloat(ScriptCall& call) {
     const float low = call.Number(1);
     const float high = call.Number(2);
-    return call.Return(low + (high - low) * Random::NextFraction());
+    // The width is taken in a double, in which that of the widest range is no infinity.
+    return call.Return(low + (static_cast<double>(high) - low) * Random::NextFraction());
 }
 
-// VectorNormalize(vector, length = 1) -> the vector at that length
+// VectorNormalize(vector, length = 1) -> the vector at that length, also when the squares of its components
+// are beyond the floats
 int VectorNormalize(ScriptCall& call) {
-    Vector3 vector = call.Vector(1);
+    const Vector3 vector = call.Vector(1);
     const float length = call.GetArgumentCount() > 1 ? call.Number(2) : 1.0f;
-    const float norm = std::sqrt(vector.x * vector.x + vector.y * vector.y + vector.z * vector.z);
-    if (!(norm < 1e-20f)) {
-        const float scale = length / norm;
-        vector = {vector.x * scale, vector.y * scale, vector.z * scale};
-    }
-    return call.Return(vector);
+    const ExactVector3 exact = ToExact(vector);
+    const double norm = exact.Length();
+    if (norm < kTinyLength) return call.Return(vector);
+    return call.Return((exact * (length / norm)).ToFloat());
 }
 
 // GarbageCollect(): collects the scripts' garbage now; its arguments come back

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/math/exact_vector.h"
+
 namespace kestrune {
 
 namespace {
@@ -17,30 +19,6 @@ constexpr double kTestRounding = 1e-5;
 constexpr double kFootprintRounding = 1e-6;
 // A triangle steeper than this is tried for every point.
 constexpr double kMinLevelness = 1e-3;
-
-struct Vec {
-    double x, y, z;
-};
-
-Vec ToVec(const Vector3& v) {
-    return {v.x, v.y, v.z};
-}
-
-Vec operator-(const Vec& a, const Vec& b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-
-Vec Cross(const Vec& a, const Vec& b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
-double Dot(const Vec& a, const Vec& b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-
-double Length(const Vec& a) {
-    return std::sqrt(Dot(a, a));
-}
 
 bool IsFinite(const TriGrid::Shape& shape) {
     const auto finite = [](const Vector3& v) {
@@ -157,26 +135,27 @@ TriGrid::TriGrid(std::span<const Shape> shapes, float tolerance)
 // triangle's medians. The tolerance here also covers the rounding of the test. A point above or below the
 // triangle drops along the normal, so a tilted triangle's footprint also reaches as far as the band allows.
 std::optional<TriGrid::Box> TriGrid::FootprintOf(const Shape& shape, float tolerance, double scale) const {
-    const std::array<Vec, 3> v{ToVec(shape.mCorners[0]), ToVec(shape.mCorners[1]), ToVec(shape.mCorners[2])};
-    const Vec normal = ToVec(*shape.mNormal);
+    const std::array v{ToExact(shape.mCorners[0]), ToExact(shape.mCorners[1]), ToExact(shape.mCorners[2])};
+    const ExactVector3 normal = ToExact(*shape.mNormal);
     const double doubleArea = Dot(normal, Cross(v[1] - v[0], v[2] - v[0]));
-    const double longestEdge = std::max({Length(v[1] - v[0]), Length(v[2] - v[1]), Length(v[0] - v[2])});
+    const double longestEdge =
+        std::max({(v[1] - v[0]).Length(), (v[2] - v[1]).Length(), (v[0] - v[2]).Length()});
     if (!(doubleArea > 0.0)) return std::nullopt;
-    const double slack = tolerance + kTestRounding * Length(normal) * longestEdge * scale;
+    const double slack = tolerance + kTestRounding * normal.Length() * longestEdge * scale;
     const double share = slack / doubleArea;
     if (!std::isfinite(share)) return std::nullopt;
 
-    std::array<Vec, 3> grown;
+    std::array<ExactVector3, 3> grown;
     for (int c = 0; c < 3; ++c) {
-        const Vec& a = v[c];
-        const Vec& b = v[(c + 1) % 3];
-        const Vec& d = v[(c + 2) % 3];
+        const ExactVector3& a = v[c];
+        const ExactVector3& b = v[(c + 1) % 3];
+        const ExactVector3& d = v[(c + 2) % 3];
         grown[c] = {a.x + share * (2.0 * a.x - b.x - d.x), a.y + share * (2.0 * a.y - b.y - d.y),
                     a.z + share * (2.0 * a.z - b.z - d.z)};
     }
     double drop = 0.0;
     if (!IsLevel(shape)) {
-        if (std::abs(normal.y) < kMinLevelness * Length(normal)) return std::nullopt;
+        if (std::abs(normal.y) < kMinLevelness * normal.Length()) return std::nullopt;
         const double lowest = std::min({grown[0].y, grown[1].y, grown[2].y});
         const double highest = std::max({grown[0].y, grown[1].y, grown[2].y});
         drop = std::max({double(mBandMax) - lowest, highest - double(mBandMin), 0.0}) / std::abs(normal.y);

@@ -110,6 +110,50 @@ TEST_F(MiscFunctions, RandomIntegersReachBothEnds) {
         SeedForDraw(draw);
         EXPECT_THAT(Run("RandomInt(-3, 3)"), ElementsAre(expected)) << "draw " << draw;
     }
+    // The highest draw gives the high end also where one more is beyond int: the widest range of ints that
+    // are floats.
+    SeedForDraw(Random::kMax);
+    EXPECT_THAT(Run("RandomInt(-2^31, 2^31 - 128)"), ElementsAre("2147483520"));
+}
+
+// The width of the widest range of floats is no float, but the picks stay within the range and reach both of
+// its ends.
+TEST_F(MiscFunctions, RandomFloatsSpanTheWidestRange) {
+    const std::pair<int, const char*> cases[] = {
+        {0, "RandomFloat(-3e38, 3e38) == -3e38"},
+        {Random::kMax, "RandomFloat(-3e38, 3e38) == 3e38"},
+        {Random::kMax / 2, "math.abs(RandomFloat(-3e38, 3e38)) < 1e34"},
+        {Random::kMax, "RandomFloat(3e38, -3e38) == -3e38"},
+    };
+    for (const auto& [draw, command] : cases) {
+        SeedForDraw(draw);
+        EXPECT_THAT(Run(std::string("return ") + command), ElementsAre("true"))
+            << command << ", draw " << draw;
+    }
+}
+
+// Vectors far from unit length, up to the largest floats, keep their directions, although the squares of
+// their components are beyond the floats.
+TEST_F(MiscFunctions, VectorsOfEverySizeKeepTheirDirections) {
+    const char* const cases[] = {
+        "VectorNormalize({x = 1e30, y = 0, z = 0}).x == 1",
+        "math.abs(VectorNormalize({x = 3e38, y = 3e38, z = 3e38}, 3).z - 3^0.5) < 1e-6",
+        "VectorNormalize({x = 0, y = -2e19, z = 0}, 5).y == -5",
+        "MathGetEulars({x = 1e30, y = 0, z = 0}).y == 90",
+        "MathGetEulars({x = 0, y = 3e38, z = 0}).x == -90",
+        "MathGetEulars({x = 1e-30, y = 0, z = 0}).y == 90",
+        "math.abs(MathRotateAroundAxis({x = 1, y = 0, z = 0}, {x = 0, y = 1e30, z = 0}, 90).x + 1) < 1e-6",
+        "math.abs(MathRotateAroundAxis({x = 1, y = 0, z = 0}, {x = 0, y = 1, z = 0}, 90).z + 1) < 1e-6",
+        "MathPointLineDistance({x = 0, y = 1, z = 0}, {x = 0, y = 0, z = 0}, {x = 1e20, y = 0, z = 0}) == 1",
+        "MathPointLineDistance({x = 0, y = 0, z = 0}, {x = -3e38, y = 1, z = 0}, {x = 3e38, y = 1, z = 0}) "
+        "== 1",
+        "MathPointLineDistance({x = 3, y = 4, z = 0}, {x = 0, y = 0, z = 0}, {x = 0, y = 0, z = 0}) == 5",
+        "math.abs(MathRayPlaneIntersect({x = 0, y = 0, z = 0}, {x = 0, y = 1, z = 0}, {x = 0, y = 1e20, z = "
+        "0}, "
+        "{x = 0, y = 1e20, z = 0}).y / 1e20 - 1) < 1e-6",
+    };
+    for (const char* command : cases)
+        EXPECT_THAT(Run(std::string("return ") + command), ElementsAre("true")) << command;
 }
 
 TEST_F(MiscFunctions, ATextFileIsReadWithoutItsClosingLineEnds) {
