@@ -148,9 +148,8 @@ TEST_F(MiscFunctions, VectorsOfEverySizeKeepTheirDirections) {
         "MathPointLineDistance({x = 0, y = 0, z = 0}, {x = -3e38, y = 1, z = 0}, {x = 3e38, y = 1, z = 0}) "
         "== 1",
         "MathPointLineDistance({x = 3, y = 4, z = 0}, {x = 0, y = 0, z = 0}, {x = 0, y = 0, z = 0}) == 5",
-        "math.abs(MathRayPlaneIntersect({x = 0, y = 0, z = 0}, {x = 0, y = 1, z = 0}, {x = 0, y = 1e20, z = "
-        "0}, "
-        "{x = 0, y = 1e20, z = 0}).y / 1e20 - 1) < 1e-6",
+        "math.abs(MathRayPlaneIntersect({x = 0, y = 0, z = 0}, {x = 0, y = 1, z = 0},"
+        " {x = 0, y = 1e20, z = 0}, {x = 0, y = 1e20, z = 0}).y / 1e20 - 1) < 1e-6",
     };
     for (const char* command : cases)
         EXPECT_THAT(Run(std::string("return ") + command), ElementsAre("true")) << command;
