@@ -57,7 +57,9 @@ void PropertySet::AddParent(const Handle<PropertySet>& parent, bool notify) {
     if (set->HasLastGeneration()) return ReportTooDistantParent();
 
     mParentList.push_back(parent);
-    set->AddChild(*this, parent);
+    // A logic item hears of no change, so it stays out of its parent's children: the items of every loaded
+    // rule and dialog line show the logic set's keys, and each change of that set would visit them all.
+    if (!mPropertyFlags.Has(kLogicItem)) set->AddChild(*this, parent);
     if (!notify) return;
     for (const Symbol key : set->GetKeys(KeyScope::eInherited)) NotifyKeyChanged(key);
 }
@@ -72,7 +74,7 @@ void PropertySet::RegisterWithParents() {
         } else if (!parent->IsChild(*this) && parent->InheritsFrom(*this)) {
             ReportRefusedParent();
             mParentList.remove(handle);
-        } else {
+        } else if (!mPropertyFlags.Has(kLogicItem)) {
             parent->AddChild(*this, handle);
         }
     }

@@ -1,6 +1,7 @@
 #include "logic/note.h"
 #include "logic/rule.h"
 #include "logic/runtime_game_logic.h"
+#include "support/growth.h"
 #include "support/resource_fixture.h"
 
 namespace kestrune {
@@ -138,6 +139,29 @@ TEST_F(Logic, SettingTheSameDefaultsKeepsWhatActionsStored) {
     EXPECT_FALSE(Runtime().ExistKey(kCount));
     RuntimeGameLogic::Clear();
     EXPECT_TRUE(Runtime().GetParents().empty());
+}
+
+// The items of every loaded rule show the logic set's keys through it, and each action changes that set: a
+// file of thousands of rules runs in time that grows as the file does.
+TEST_F(Logic, AFileOfManyRulesRunsInTimeThatGrowsAsItDoes) {
+    const auto seconds = [&](int count) {
+        Rules rules;
+        for (int i = 0; i < count; ++i) {
+            const Symbol key(fmt::format("key{}", i));
+            mDefaults.GetObject()->Set(key, false);
+            Rule* rule = rules.AddRule(fmt::format("rule{}", i));
+            rule->mConditions = GroupOf(kDoor, false);
+            rule->mActions = GroupOf(key, true);
+        }
+        Rules read;
+        EXPECT_TRUE(ReadStreamFile(RefTo(read), WriteStreamFile(RefTo(rules))));
+        const double taken = SecondsOf([&] { read.ExecuteAll(); });
+        EXPECT_TRUE(Runtime().Get<bool>(Symbol(fmt::format("key{}", count - 1))));
+        Runtime().ClearKeys(true);
+        mConsole.Clear();
+        return taken;
+    };
+    EXPECT_LT(GrowthOfSeconds(250, 2000, seconds), 24);
 }
 
 TEST_F(Logic, NotesKeepTheirIdsAndTakeTheNameOfTheirFile) {
