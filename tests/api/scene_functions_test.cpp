@@ -157,6 +157,23 @@ TEST_F(SceneFunctions, AnAgentMadeAgainAsItsNamesakeIsDestroyedKeepsItsClass) {
     EXPECT_THAT(Run("AgentIsValid(again), AgentGetProperty(again, 'Mood')"), ElementsAre("true", "1"));
 }
 
+// A renamed agent keeps its own values, also under a name that an agent gone before had, and an agent made
+// next under its old name starts from its own class; neither one's values come and go with the other.
+TEST_F(SceneFunctions, AnAgentMadeUnderTheOldNameOfARenamedOneHasValuesOfItsOwn) {
+    CacheNew<PropertySet>("other.prop").GetObject()->Set(Symbol("Other"), 5.0f);
+    Run("AgentSetProperty(AgentCreate('Crate', 'plain'), 'Mood', 4) AgentDestroy('Crate')");
+    mhRoom.GetObject()->ProcessAgentDestroys();
+    Run("box = AgentCreate('Box', 'plain') AgentSetProperty(box, 'Mood', 3) AgentSetName(box, 'Crate') "
+        "again = AgentCreate('Box', 'other')");
+    const char* const checks =
+        "AgentGetProperty(box, 'Mood'), AgentHasProperty(box, 'Other'), "
+        "AgentHasProperty(again, 'Mood'), AgentGetProperty(again, 'Other')";
+    EXPECT_THAT(Run(checks), ElementsAre("3", "false", "false", "5"));
+    Run("AgentDestroy(again)");
+    mhRoom.GetObject()->ProcessAgentDestroys();
+    EXPECT_THAT(Run("AgentGetProperty(box, 'Mood'), AgentGetName(box)"), ElementsAre("3", "Crate"));
+}
+
 TEST_F(SceneFunctions, ChildrenSkipNodesOfNoAgentAndAttachmentsNeverLoop) {
     Run("a = AgentCreate('A', 'plain') b = AgentCreate('B', 'plain')");
     Run("AgentAttach(a, hero) AgentAttach(b, hero)");
