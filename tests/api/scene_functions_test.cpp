@@ -189,6 +189,23 @@ TEST_F(SceneFunctions, ChildrenSkipNodesOfNoAgentAndAttachmentsNeverLoop) {
     EXPECT_TRUE(Logged("Unable to attach to node \"nowhere\"\n"));
 }
 
+// A point so far that the square of its distance is beyond the floats still lies in its direction and at its
+// distance.
+TEST_F(SceneFunctions, PointsTooFarForTheSquareOfTheirDistanceKeepTheirDirection) {
+    Run("AgentSetPos(hero, {x = 0, y = 0, z = 0})");
+    const std::pair<const char*, const char*> cases[] = {
+        {"AgentFacePos(hero, {x = 1e20, y = 0, z = 0}) return string.format('%.0f', AgentGetRot(hero).y)",
+         "90"},
+        {"AgentSetRot(hero, {x = 0, y = 0, z = 0}) "
+         "return string.format('%.0f %.0f', AgentGetAnglesTo(hero, {x = 1e30, y = -1e30, z = 0}))",
+         "90 45"},
+        {"AgentSetPos(cam, {x = 0, y = 3e20, z = 4e20}) "
+         "return string.format('%.3g', AgentDistanceToAgent(hero, cam))",
+         "5e+20"},
+    };
+    for (const auto& [command, result] : cases) EXPECT_THAT(Run(command), ElementsAre(result)) << command;
+}
+
 TEST_F(SceneFunctions, ImportsCopyTheKeysOfTheFilterThatTheSourceHas) {
     PropertySet& other = *CacheNew<PropertySet>("other.prop").GetObject();
     other.Set(Symbol("Mood"), 7.0f);
