@@ -521,7 +521,7 @@ int AgentDistanceToAgent(ScriptCall& call) {
     const Agent* first = AgentArgument(call, 1);
     const Agent* second = AgentArgument(call, 2);
     if (!first || !second) return call.Return(0.0f);
-    return call.Return((WorldOf(*first).mTrans - WorldOf(*second).mTrans).Length());
+    return call.Return((WorldOf(*first).mTrans - WorldOf(*second).mTrans).LengthOfAny());
 }
 
 // Visibility and properties

@@ -144,7 +144,7 @@ void Node::LookAt(const Vector3& target) {
     Vector3 local = target;
     if (mpParent) local = mpParent->GetGlobalTransform().ToLocal(target);
     Vector3 direction = local - mLocalTransform.mTrans;
-    const float length = std::sqrt(Dot(direction, direction));
+    const float length = direction.LengthOfAny();
     if (length >= 1e-20f) direction = direction * (1.0f / length);
     Quaternion rotation;
     rotation.SetFromDirection(direction);

@@ -47,6 +47,18 @@ String RuntimeSetName(const String& agentName, const String& sceneName) {
     return "\"" + agentName + ":" + sceneName + "\" Runtime Properties";
 }
 
+// A renamed record's runtime set goes by the new name, as any record's does, so that an agent made later
+// under the old name gets a set of its own rather than this one, and a save game finds the values again under
+// the name. A set that an agent gone before left under the new name leaves the table to it.
+void RenameRuntimeSet(const HandleBase& runtime, const String& name) {
+    if (!runtime.IsCached()) return;
+    ObjCacheMgr& cache = GetObjectCache();
+    if (const HandleBase stale = cache.FindObjectInfo(name); stale.IsSet() && stale != runtime)
+        cache.RemoveObjectInfo(stale);
+    runtime.GetRecord()->SetName(name);
+    cache.AddObjectInfo(runtime);
+}
+
 // Present, or loading now; an entry marked to load on demand counts as present.
 bool IsPresentOrLoads(const HandleBase& handle) {
     return handle.IsSet() && handle.IsAvailable();
@@ -640,6 +652,7 @@ bool Scene::RenameAgent(Agent* agent, const String& name) {
     if (info) {
         info->mAgentName = name;
         InsertAgentInfo(info);
+        RenameRuntimeSet(info->mhRuntimeProps, RuntimeSetName(name, mName));
     }
     // Agents attached below the agent's own nodes follow its new name; its own nodes are skipped.
     Node* own = agent->GetNode();

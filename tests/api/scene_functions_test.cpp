@@ -157,6 +157,23 @@ TEST_F(SceneFunctions, AnAgentMadeAgainAsItsNamesakeIsDestroyedKeepsItsClass) {
     EXPECT_THAT(Run("AgentIsValid(again), AgentGetProperty(again, 'Mood')"), ElementsAre("true", "1"));
 }
 
+// A renamed agent keeps its own values, also under a name that an agent gone before had, and an agent made
+// next under its old name starts from its own class; neither one's values come and go with the other.
+TEST_F(SceneFunctions, AnAgentMadeUnderTheOldNameOfARenamedOneHasValuesOfItsOwn) {
+    CacheNew<PropertySet>("other.prop").GetObject()->Set(Symbol("Other"), 5.0f);
+    Run("AgentSetProperty(AgentCreate('Crate', 'plain'), 'Mood', 4) AgentDestroy('Crate')");
+    mhRoom.GetObject()->ProcessAgentDestroys();
+    Run("box = AgentCreate('Box', 'plain') AgentSetProperty(box, 'Mood', 3) AgentSetName(box, 'Crate') "
+        "again = AgentCreate('Box', 'other')");
+    const char* const checks =
+        "AgentGetProperty(box, 'Mood'), AgentHasProperty(box, 'Other'), "
+        "AgentHasProperty(again, 'Mood'), AgentGetProperty(again, 'Other')";
+    EXPECT_THAT(Run(checks), ElementsAre("3", "false", "false", "5"));
+    Run("AgentDestroy(again)");
+    mhRoom.GetObject()->ProcessAgentDestroys();
+    EXPECT_THAT(Run("AgentGetProperty(box, 'Mood'), AgentGetName(box)"), ElementsAre("3", "Crate"));
+}
+
 TEST_F(SceneFunctions, ChildrenSkipNodesOfNoAgentAndAttachmentsNeverLoop) {
     Run("a = AgentCreate('A', 'plain') b = AgentCreate('B', 'plain')");
     Run("AgentAttach(a, hero) AgentAttach(b, hero)");
@@ -170,6 +187,23 @@ TEST_F(SceneFunctions, ChildrenSkipNodesOfNoAgentAndAttachmentsNeverLoop) {
     EXPECT_THAT(Run("AgentIsAncestor(a, hero), AgentIsAncestor(hero, hero)"), ElementsAre("true", "false"));
     Run("AgentAttachToNode(b, hero, 'nowhere')");
     EXPECT_TRUE(Logged("Unable to attach to node \"nowhere\"\n"));
+}
+
+// A point so far that the square of its distance is beyond the floats still lies in its direction and at its
+// distance.
+TEST_F(SceneFunctions, PointsTooFarForTheSquareOfTheirDistanceKeepTheirDirection) {
+    Run("AgentSetPos(hero, {x = 0, y = 0, z = 0})");
+    const std::pair<const char*, const char*> cases[] = {
+        {"AgentFacePos(hero, {x = 1e20, y = 0, z = 0}) return string.format('%.0f', AgentGetRot(hero).y)",
+         "90"},
+        {"AgentSetRot(hero, {x = 0, y = 0, z = 0}) "
+         "return string.format('%.0f %.0f', AgentGetAnglesTo(hero, {x = 1e30, y = -1e30, z = 0}))",
+         "90 45"},
+        {"AgentSetPos(cam, {x = 0, y = 3e20, z = 4e20}) "
+         "return string.format('%.3g', AgentDistanceToAgent(hero, cam))",
+         "5e+20"},
+    };
+    for (const auto& [command, result] : cases) EXPECT_THAT(Run(command), ElementsAre(result)) << command;
 }
 
 TEST_F(SceneFunctions, ImportsCopyTheKeysOfTheFilterThatTheSourceHas) {

@@ -5,7 +5,7 @@
 namespace kestrune {
 
 void Polar::SetFromVector3(const Vector3& v) {
-    const float length = v.Length();
+    const float length = v.LengthOfAny();
     mR = length < kTinyLength ? 0.0f : length;
     const Vector3 direction = mR > 0.0f ? v / length : v;
     mTheta = std::atan2(direction.x, direction.z);

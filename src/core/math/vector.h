@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 #include "core/math/scalar.h"
 
@@ -30,6 +31,14 @@ struct Vector3 {
 
     [[nodiscard]] constexpr float LengthSquared() const { return x * x + y * y + z * z; }
     [[nodiscard]] float Length() const { return std::sqrt(LengthSquared()); }
+    // The same where the square overflows, as it does for a component beyond 1.8e19: the vector is scaled
+    // down by its largest component first.
+    [[nodiscard]] float LengthOfAny() const {
+        const float squared = LengthSquared();
+        if (!(squared > std::numeric_limits<float>::max())) return std::sqrt(squared);
+        const float largest = Max(Max(FloatAbs(x), FloatAbs(y)), FloatAbs(z));
+        return std::isinf(largest) ? largest : largest * (*this / largest).Length();
+    }
 
     // A vector without a direction is answered as it is.
     [[nodiscard]] Vector3 Normalized() const {
