@@ -31,13 +31,12 @@ struct Vector3 {
 
     [[nodiscard]] constexpr float LengthSquared() const { return x * x + y * y + z * z; }
     [[nodiscard]] float Length() const { return std::sqrt(LengthSquared()); }
-    // The same where the square overflows, as it does for a component beyond 1.8e19: the vector is scaled
-    // down by its largest component first.
+    // The same where the square overflows, as it does for a component beyond 1.8e19: that square is taken
+    // in doubles, which hold the square of any float (core/math/exact_vector.h).
     [[nodiscard]] float LengthOfAny() const {
         const float squared = LengthSquared();
         if (!(squared > std::numeric_limits<float>::max())) return std::sqrt(squared);
-        const float largest = Max(Max(FloatAbs(x), FloatAbs(y)), FloatAbs(z));
-        return std::isinf(largest) ? largest : largest * (*this / largest).Length();
+        return static_cast<float>(std::sqrt(double(x) * x + double(y) * y + double(z) * z));
     }
 
     // A vector without a direction is answered as it is.
