@@ -275,10 +275,10 @@ int ChoreImportChore(ScriptCall& call) {
 // mixes into the agent's value use only that constraint; -1 frees them again. Look-ats are known by their
 // values' own type.
 int ChoreForceLookAtConstraint(ScriptCall& call) {
-    Agent* agent = LuaToAgent(call.GetState(), 1);
     const String choreName = call.Text(2);
     const Symbol valueName(call.Text(3));
     const int index = call.Int(4);
+    Agent* agent = LuaToAgent(call.GetState(), 1);
     call.Return();
     Node* node = agent ? agent->GetNode() : nullptr;
     if (!node) return 0;

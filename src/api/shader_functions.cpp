@@ -95,9 +95,9 @@ int ShaderGetAverageAlphaBuffer(ScriptCall& call) {
 // ShaderAdjustAlphaBuffer(agent, world position, radius, amount): a negative amount fades, a positive one
 // restores
 int ShaderAdjustAlphaBuffer(ScriptCall& call) {
-    Agent* agent = LuaToAgent(call.GetState(), 1);
     const Vector3 position = call.Vector(2);
     const float radius = call.Number(3), amount = call.Number(4);
+    Agent* agent = LuaToAgent(call.GetState(), 1);
     RenderObject_Mesh* object = MeshObjectOf(agent);
     if (!object) return call.Return();
     if (!object->GetCurrentAlphaBuffer()) object->InitAlphaBuffers();
@@ -230,8 +230,8 @@ int ShaderSetRenderScale(ScriptCall& call) {
 // LightAddGroup(light agent, group) and LightRemoveGroup: the agent's own "Light Groups" take the change
 template <bool Add>
 int ChangeLightGroup(ScriptCall& call) {
-    Agent* agent = LuaToAgent(call.GetState(), 1);
     const String group = call.Text(2);
+    Agent* agent = LuaToAgent(call.GetState(), 1);
     const char* const name = Add ? "LightAddGroup " : "LightRemoveGroup";
     Log(Channel::kScriptOutput.AtLevel(5), "light agent name in  {} is: {}\n", name,
         agent ? agent->GetName() : String());
@@ -252,9 +252,9 @@ int ChangeLightGroup(ScriptCall& call) {
 // ShaderSetLightGroup(agent, group, to parent): by default the agent's first parent set takes the change,
 // which every agent of that class sees
 int ShaderSetLightGroup(ScriptCall& call) {
-    Agent* agent = LuaToAgent(call.GetState(), 1);
     const String group = call.Text(2);
     const bool toParent = call.GetArgumentCount() == 3 ? call.Bool(3) : true;
+    Agent* agent = LuaToAgent(call.GetState(), 1);
     RenderObject_Mesh* object = MeshObjectOf(agent);
     const D3DMesh* mesh = object ? object->GetD3DMesh().GetObject() : nullptr;
     PropertySet* props = agent ? agent->GetProps() : nullptr;
