@@ -167,6 +167,16 @@ TEST_F(DataFunctions, AFinalizerThatUnloadsAnActiveMapperLeavesTheNamesAsTheyWer
     InputMapper::DeactivateAll();
 }
 
+// A function name given as a number becomes a text, which may run a finalizer of the script's that unloads
+// the mapper: the mapper is found after.
+TEST_F(DataFunctions, AFunctionNameGivenAsANumberIsReadBeforeTheMapper) {
+    for (const char* command :
+         {"InputMapperAddEvent('m.imap', 1, 2, 5)", "InputMapperSetCallback('m.imap', 0, 5)"}) {
+        Run("Create('m.imap', false, true) InputMapperAddEvent('m.imap', 1, 2, 'f')");
+        EXPECT_TRUE(RunsTheFinalizer("Unload('m.imap')", command)) << command;
+    }
+}
+
 // A text that a script stores in a property or a container comes back whole, also past a zero byte.
 TEST_F(DataFunctions, ATextWithAZeroByteIsStoredWhole) {
     const Handle<PropertySet> set = CacheNew<PropertySet>("holder.prop");
