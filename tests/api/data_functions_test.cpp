@@ -177,6 +177,17 @@ TEST_F(DataFunctions, AFunctionNameGivenAsANumberIsReadBeforeTheMapper) {
     }
 }
 
+// A key given as a number becomes a text, which may run a finalizer of the script's that clears the keys of
+// the set that holds the map: the map is found after.
+TEST_F(DataFunctions, AKeyGivenAsANumberIsReadBeforeTheMap) {
+    const Handle<PropertySet> set = CacheNew<PropertySet>("holder.prop");
+    set.GetObject()->Set(Symbol("map"), Map<int, String>());
+    Run("map = PropertyGet('holder.prop', 'map')");
+    EXPECT_TRUE(
+        RunsTheFinalizer("PropertyClearKeys('holder.prop')", "ContainerInsertElement(map, 'five', 5)"));
+    EXPECT_FALSE(set.GetObject()->ExistKey(Symbol("map")));
+}
+
 // A text that a script stores in a property or a container comes back whole, also past a zero byte.
 TEST_F(DataFunctions, ATextWithAZeroByteIsStoredWhole) {
     const Handle<PropertySet> set = CacheNew<PropertySet>("holder.prop");
