@@ -159,6 +159,7 @@ TEST_F(SceneFunctions, ANumberIsReadBeforeTheAgentSceneOrAnimationThatItIsFor) {
         {"SceneRemoveAll()", "ShaderSetLightGroup(hero, 5)"},
         {"SceneRemoveAll()", "ShaderAdjustAlphaBuffer(hero, 5)"},
         {"SceneRemoveAll()", "ChoreForceLookAtConstraint(hero, 5, 'look', 0)"},
+        {"SceneRemoveAll()", "CameraGetScreenPosFromWorldPos(cam, 5)"},
         {"Unload('other.scene')", "SceneAddAgent('other', 5, 'plain')"},
         {"Unload('other.scene')", "SceneGetAgentSceneProps('other', 5)"},
         {"Unload('other.scene')", "SceneSetAgentStartPosition('other', 5, 1, 2, 3)"},
@@ -170,8 +171,8 @@ TEST_F(SceneFunctions, ANumberIsReadBeforeTheAgentSceneOrAnimationThatItIsFor) {
     };
     for (const auto& [action, command] : cases) {
         if (!mhRoom.GetObject()->mbActive) mhRoom.GetObject()->Activate();
-        Run("if not AgentExists('Hero') then hero = AgentCreate('Hero', 'plain') AgentCreate('Cam', 'plain') "
-            "end");
+        Run("if not AgentExists('Hero') then hero = AgentCreate('Hero', 'plain') cam = AgentCreate('Cam', "
+            "'camera_class') end");
         EXPECT_TRUE(RunsTheFinalizer(action, command)) << command;
     }
 }
