@@ -188,6 +188,23 @@ TEST_F(DataFunctions, AKeyGivenAsANumberIsReadBeforeTheMap) {
     EXPECT_FALSE(set.GetObject()->ExistKey(Symbol("map")));
 }
 
+// A key or a parent given as a number becomes a text, which may run a finalizer of the script's that unloads
+// the set: the set is found after.
+TEST_F(DataFunctions, AKeyGivenAsANumberIsReadBeforeTheSet) {
+    WriteResource("held.prop", PropertySet());
+    WriteResource("5.prop", PropertySet());
+    for (const char* command :
+         {"PropertyExists('held', 5)", "PropertyGetKeyType('held', 5)", "PropertyAddGlobal('held', 5)",
+          "PropertyHasGlobal('held', 5)", "PropertyRemoveGlobal('held', 5)",
+          "PropertyHasKeyCallback('held', 5)", "PropertyRemoveKeyCallback('held', 5, 'f')",
+          "PropertyClearKeyCallbacks('held', 5)", "PropertyCreate('held', 5, 'float', 1)",
+          "PropertyAddKeyCallback('held', 'k', 5)", "PropertyGetKeyPropertySet('held', 5)",
+          "PropertyGetValuePropertySet('held', 5)"}) {
+        Run("PropertyAddGlobal('held', '5')");
+        EXPECT_TRUE(RunsTheFinalizer("Unload('held.prop')", command)) << command;
+    }
+}
+
 // A text that a script stores in a property or a container comes back whole, also past a zero byte.
 TEST_F(DataFunctions, ATextWithAZeroByteIsStoredWhole) {
     const Handle<PropertySet> set = CacheNew<PropertySet>("holder.prop");
