@@ -177,8 +177,8 @@ int AgentGetName(ScriptCall& call) {
 
 // AgentSetName(agent, name): its scene knows it by the new name from now on
 int AgentSetName(ScriptCall& call) {
-    Agent* agent = AgentArgument(call, 1);
     const String name = OptionalName(call, 2);
+    Agent* agent = AgentArgument(call, 1);
     if (!agent || !agent->GetScene()) {
         Log(Channel::kScriptError, "AgentSetName() -- agent is invalid or nil.");
     } else {
@@ -249,10 +249,10 @@ int AgentAttach(ScriptCall& call) {
 // AgentAttachToNode(agent, owner, node, inPlace = true): attaches the agent to the owner's node or bone of
 // that name
 int AgentAttachToNode(ScriptCall& call) {
-    Agent* child = AgentArgument(call, 1);
-    Agent* owner = AgentArgument(call, 2);
     const String name = OptionalName(call, 3);
     const bool keepInPlace = call.Bool(4, true);
+    Agent* child = AgentArgument(call, 1);
+    Agent* owner = AgentArgument(call, 2);
     if (child && owner) {
         if (Node* node = owner->FindNode(Symbol(name))) {
             child->GetNode()->AttachTo(node, keepInPlace);
@@ -358,8 +358,8 @@ int AgentEnableMover(ScriptCall& call) {
 // AgentGetPos(agent, node) -> the position against its parent, of the agent or of its node or bone of that
 // name; nil without one
 int AgentGetPos(ScriptCall& call) {
-    Agent* agent = AgentArgument(call, 1);
     const String name = OptionalName(call, 2);
+    Agent* agent = AgentArgument(call, 1);
     if (!agent) return call.Return(Nil{});
     const Node* node = NodeOf(*agent, name);
     return node ? call.Return(node->mLocalTransform.mTrans) : call.Return(Nil{});
@@ -367,8 +367,8 @@ int AgentGetPos(ScriptCall& call) {
 
 // AgentSetPos(agent, position): the position against its parent
 int AgentSetPos(ScriptCall& call) {
-    Agent* agent = AgentArgument(call, 1);
     const Vector3 position = call.Vector(2);
+    Agent* agent = AgentArgument(call, 1);
     if (agent) agent->GetNode()->SetLocalPosition(position);
     return call.Return();
 }
@@ -376,8 +376,8 @@ int AgentSetPos(ScriptCall& call) {
 // AgentGetRot(agent, node) -> the rotation against its parent, of the agent or of its node or bone of that
 // name
 int AgentGetRot(ScriptCall& call) {
-    Agent* agent = AgentArgument(call, 1);
     const String name = OptionalName(call, 2);
+    Agent* agent = AgentArgument(call, 1);
     if (!agent) return call.Return(Nil{});
     const Node* node = NodeOf(*agent, name);
     return call.Return(node ? EulerOf(node->mLocalTransform.mRot) : Vector3());
@@ -385,9 +385,9 @@ int AgentGetRot(ScriptCall& call) {
 
 // AgentSetRot(agent, angles, node): the rotation against its parent, of the agent or of its node or bone
 int AgentSetRot(ScriptCall& call) {
-    Agent* agent = AgentArgument(call, 1);
     const Vector3 angles = call.Vector(2);
     const String name = OptionalName(call, 3);
+    Agent* agent = AgentArgument(call, 1);
     if (agent)
         if (Node* node = NodeOf(*agent, name)) node->SetLocalRotation(EulerDegrees(angles));
     return call.Return();
@@ -410,8 +410,8 @@ int AgentIncYRot(ScriptCall& call) {
 
 // AgentIncRot(agent, axis, degrees): turns the agent about an axis of its own
 int AgentIncRot(ScriptCall& call) {
-    Agent* agent = AgentArgument(call, 1);
     const Vector3 axis = call.Vector(2);
+    Agent* agent = AgentArgument(call, 1);
     IncrementRotation(agent, axis, call.Number(3));
     return call.Return();
 }
@@ -419,8 +419,8 @@ int AgentIncRot(ScriptCall& call) {
 // AgentGetWorldPos(agent, node) -> the world position of the agent or of its node or bone of that name; nil
 // without one
 int AgentGetWorldPos(ScriptCall& call) {
-    Agent* agent = AgentArgument(call, 1);
     const String name = OptionalName(call, 2);
+    Agent* agent = AgentArgument(call, 1);
     if (!agent) return call.Return(Nil{});
     Node* node = NodeOf(*agent, name);
     return node ? call.Return(node->GetGlobalTransform().mTrans) : call.Return(Nil{});
@@ -428,8 +428,8 @@ int AgentGetWorldPos(ScriptCall& call) {
 
 // AgentSetWorldPos(agent, position)
 int AgentSetWorldPos(ScriptCall& call) {
-    Agent* agent = AgentArgument(call, 1);
     const Vector3 position = call.Vector(2);
+    Agent* agent = AgentArgument(call, 1);
     if (agent) agent->GetNode()->SetWorldPosition(position);
     return call.Return();
 }
@@ -442,8 +442,8 @@ int AgentGetWorldRot(ScriptCall& call) {
 
 // AgentSetWorldRot(agent, angles)
 int AgentSetWorldRot(ScriptCall& call) {
-    Agent* agent = AgentArgument(call, 1);
     const Vector3 angles = call.Vector(2);
+    Agent* agent = AgentArgument(call, 1);
     if (agent) agent->GetNode()->SetWorldRotation(EulerDegrees(angles));
     return call.Return();
 }
@@ -463,8 +463,8 @@ enum class Conversion { eLocalToWorld, eWorldToLocal, eRotateToWorld, eRotateToL
 
 template <Conversion kConversion>
 int Convert(ScriptCall& call) {
-    const Agent* agent = AgentArgument(call, 1);
     const Vector3 v = call.Vector(2);
+    const Agent* agent = AgentArgument(call, 1);
     if (!agent) return call.Return(Nil{});
     const Transform& world = WorldOf(*agent);
     switch (kConversion) {
@@ -482,17 +482,17 @@ int Convert(ScriptCall& call) {
 
 // AgentFacePos(agent, position): turns the agent to look at the point
 int AgentFacePos(ScriptCall& call) {
-    Agent* agent = AgentArgument(call, 1);
     const Vector3 target = call.Vector(2);
+    Agent* agent = AgentArgument(call, 1);
     if (agent) agent->GetNode()->LookAt(target);
     return call.Return();
 }
 
 // AgentTurnTowards(agent, degrees per second, point) -> whether it faces the point after this frame's turn
 int AgentTurnTowards(ScriptCall& call) {
-    Agent* agent = AgentArgument(call, 1);
     const float speed = call.Number(2) * kRadiansPerDegree;
     const Vector3 target = call.Vector(3);
+    Agent* agent = AgentArgument(call, 1);
     if (!agent) return call.Return(false);
     const float step = GetFrameClock().GetFrameTime() * speed;
     const Transform& world = WorldOf(*agent);
@@ -506,9 +506,9 @@ int AgentTurnTowards(ScriptCall& call) {
 
 // AgentGetAnglesTo(agent, point, offset) -> yaw, pitch in degrees, in the agent's frame
 int AgentGetAnglesTo(ScriptCall& call) {
-    const Agent* agent = AgentArgument(call, 1);
     const Vector3 target = call.Vector(2);
     const Vector3 offset = call.GetArgumentCount() >= 3 ? call.Vector(3) : Vector3();
+    const Agent* agent = AgentArgument(call, 1);
     if (!agent) return call.Return(0.0f, 0.0f);
     const Transform& world = WorldOf(*agent);
     Polar polar;
@@ -559,24 +559,24 @@ int AgentSetSelectable(ScriptCall& call) {
 
 // AgentSetProperty(agent, key, value): sets the key in the agent's own set
 int AgentSetProperty(ScriptCall& call) {
-    const Agent* agent = AgentArgument(call, 1);
     const Symbol key = LuaToSymbol(call.GetState(), 2);
+    const Agent* agent = AgentArgument(call, 1);
     if (agent && call.Has(3)) SetAgentKey(call, agent->mhProps, key, 3);
     return call.Return();
 }
 
 // AgentSetSceneProperty(agent, key, value): sets the key in the set that its scene keeps for it
 int AgentSetSceneProperty(ScriptCall& call) {
-    const Agent* agent = AgentArgument(call, 1);
     const Symbol key = LuaToSymbol(call.GetState(), 2);
+    const Agent* agent = AgentArgument(call, 1);
     if (agent && call.Has(3)) SetAgentKey(call, agent->GetSceneProperties(), key, 3);
     return call.Return();
 }
 
 // AgentGetProperty(agent, key) -> the key's value, from its set or their parents, or nil
 int AgentGetProperty(ScriptCall& call) {
-    const Agent* agent = AgentArgument(call, 1);
     const Symbol key = LuaToSymbol(call.GetState(), 2);
+    const Agent* agent = AgentArgument(call, 1);
     const PropertySet* set = agent ? agent->GetProps() : nullptr;
     call.BeginResults();
     if (set && set->ExistKey(key)) {
@@ -589,8 +589,8 @@ int AgentGetProperty(ScriptCall& call) {
 
 // AgentHasProperty(agent, key) -> whether its set or their parents have the key
 int AgentHasProperty(ScriptCall& call) {
-    const Agent* agent = AgentArgument(call, 1);
     const Symbol key = LuaToSymbol(call.GetState(), 2);
+    const Agent* agent = AgentArgument(call, 1);
     const PropertySet* set = agent ? agent->GetProps() : nullptr;
     return call.Return(set && set->ExistKey(key));
 }
@@ -628,8 +628,8 @@ int AgentGetClassProperties(ScriptCall& call) {
 
 // AgentIsParentProperty(agent, set) -> whether the set is the agent's own or one of its parents
 int AgentIsParentProperty(ScriptCall& call) {
-    const Agent* agent = AgentArgument(call, 1);
     const Handle<PropertySet> set = SetArgument(call, 2);
+    const Agent* agent = AgentArgument(call, 1);
     const PropertySet* own = agent ? agent->GetProps() : nullptr;
     if (!own || !set.GetObject()) return call.Return(false);
     return call.Return(set.GetObject() == own || own->IsMyParent(set, KeyScope::eInherited));
@@ -653,9 +653,9 @@ enum class Batch { eImport, eRemove };
 // The source and filter sets of an import or removal, checked; none to do nothing.
 template <Batch kBatch>
 int BatchKeys(ScriptCall& call) {
-    Agent* agent = AgentArgument(call, 1);
     const Handle<PropertySet> source = SetArgument(call, 2);
     const Handle<PropertySet> filter = call.GetArgumentCount() == 3 ? SetArgument(call, 3) : source;
+    Agent* agent = AgentArgument(call, 1);
     call.Return();
     PropertySet* own = agent ? agent->GetProps() : nullptr;
     if (!own || !source.GetObject() || !filter.GetObject()) return 0;
@@ -677,9 +677,14 @@ int BatchKeys(ScriptCall& call) {
 // AgentImportAgentPropertyKeyValues(agent, source, keys = the source's own): copies to the agent the source's
 // values of the keys that the set names
 int AgentImportAgentPropertyKeyValues(ScriptCall& call) {
-    const Agent* destination = AgentArgument(call, 1);
+    const Handle<PropertySet> given =
+        call.GetArgumentCount() == 3 ? SetArgument(call, 3) : Handle<PropertySet>();
+    // The destination is found again after the source, whose name given as a number may run a finalizer of
+    // the script's that removes every scene.
+    const WeakPtr<Agent> found(AgentArgument(call, 1));
     const Agent* source = AgentArgument(call, 2);
-    const Handle<PropertySet> filter = call.GetArgumentCount() == 3 ? SetArgument(call, 3)
+    const Agent* destination = found.Get();
+    const Handle<PropertySet> filter = call.GetArgumentCount() == 3 ? given
                                        : source                     ? Handle<PropertySet>(source->mhProps)
                                                                     : Handle<PropertySet>();
     call.Return();
@@ -854,8 +859,11 @@ int AgentSetWorldPosFromCursorPos(ScriptCall& call) {
 // AgentCollide(a, b) and AgentContaining(container, b): the agents' boxes, each placed where its agent is
 template <bool (*kTest)(const BoundingBox&, const Transform&, const BoundingBox&, const Transform&)>
 int TestBoxes(ScriptCall& call) {
-    const Agent* a = AgentArgument(call, 1);
+    // Found again after the second, whose name given as a number may run a finalizer of the script's that
+    // removes every scene.
+    const WeakPtr<Agent> first(AgentArgument(call, 1));
     const Agent* b = AgentArgument(call, 2);
+    const Agent* a = first.Get();
     const Selectable* boxA = a ? SelectableOf(*a) : nullptr;
     const Selectable* boxB = b ? SelectableOf(*b) : nullptr;
     if (!boxA || !boxB) return call.Return(false);

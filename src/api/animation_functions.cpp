@@ -123,34 +123,37 @@ int AnimationHomogenize(ScriptCall& call) {
 
 // AnimationAddPositionKey(animation, node, time, position, mode = stepped) -> whether the key went in
 int AnimationAddPositionKey(ScriptCall& call) {
-    Animation* animation = AnimationArgument(call, 1);
+    const Handle<Animation> handle = AnimationHandle(call, 1);
     String name = NameArgument(call, 2);
     const float time = call.Number(3);
     const Vector3 position = call.Vector(4);
     const int mode = KeyMode(call, 5);
+    Animation* animation = handle.GetObject();
     return call.Return(animation && animation->AddPositionKey(name, position, time, mode));
 }
 
 // AnimationAddQuaternionKey(animation, node, time, rotation, mode = stepped) -> whether the key went in
 int AnimationAddQuaternionKey(ScriptCall& call) {
-    Animation* animation = AnimationArgument(call, 1);
+    const Handle<Animation> handle = AnimationHandle(call, 1);
     String name = NameArgument(call, 2);
     const float time = call.Number(3);
     Quaternion rotation;
     LuaToQuaternion(call.GetState(), 4, rotation);
     const int mode = KeyMode(call, 5);
+    Animation* animation = handle.GetObject();
     return call.Return(animation && animation->AddQuaternionKey(name, rotation, time, mode));
 }
 
 // AnimationAddPositionAndQuaternionKey(...) -> true when both keys were added
 int AnimationAddPositionAndQuaternionKey(ScriptCall& call) {
-    Animation* animation = AnimationArgument(call, 1);
+    const Handle<Animation> handle = AnimationHandle(call, 1);
     String name = NameArgument(call, 2);
     const float time = call.Number(3);
     const Vector3 position = call.Vector(4);
     Quaternion rotation;
     LuaToQuaternion(call.GetState(), 5, rotation);
     const int mode = KeyMode(call, 6);
+    Animation* animation = handle.GetObject();
     if (!animation) return call.Return(false);
     String rotationName = name;
     const bool added = animation->AddPositionKey(name, position, time, mode) &&
@@ -161,12 +164,13 @@ int AnimationAddPositionAndQuaternionKey(ScriptCall& call) {
 // AnimationAddPropertyKey(animation, key, type, time, value, mode = stepped) -> whether the key went in; the
 // value is the key's value as text
 int AnimationAddPropertyKey(ScriptCall& call) {
-    Animation* animation = AnimationArgument(call, 1);
+    const Handle<Animation> handle = AnimationHandle(call, 1);
     String key = NameArgument(call, 2);
     const String typeName = NameArgument(call, 3);
     const float time = call.Number(4);
     const String value = NameArgument(call, 5);
     const int mode = KeyMode(call, 6);
+    Animation* animation = handle.GetObject();
     return call.Return(animation && animation->AddPropertyKey(key, typeName, time, value, mode));
 }
 

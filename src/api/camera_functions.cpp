@@ -50,8 +50,8 @@ int CameraSetFOV(ScriptCall& call) {
 
 // CameraGetScreenPosFromWorldPos(camera, point) -> x and y as fractions of the view, z the depth
 int CameraGetScreenPosFromWorldPos(ScriptCall& call) {
-    const Camera* camera = CameraArgument(call);
     const Vector3 point = call.Vector(2);
+    const Camera* camera = CameraArgument(call);
     return camera ? call.Return(camera->WorldToScreen(point)) : call.Return(Nil{});
 }
 

@@ -66,12 +66,12 @@ ChoreAgent* FindChoreAgent(Chore* chore, const String& name) {
 template <bool kWait>
 int ChorePlay(ScriptCall& call) {
     const Handle<Chore> handle = ChoreHandle(call, 1);
-    Chore* chore = handle.GetObject();
     const int count = call.GetArgumentCount();
-    if (!chore) return kWait ? call.Return() : call.Return(Nil{});
     const int priority = count > 1 ? IntArgument(call, 2) : 100;
     Map<String, String> names;
     for (int i = 3; count > 3 && i < count; i += 2) names[call.Text(i)] = call.Text(i + 1);
+    Chore* chore = handle.GetObject();
+    if (!chore) return kWait ? call.Return() : call.Return(Nil{});
     call.Return();
     const Ptr<PlaybackController> controller = new PlaybackController;
     chore->CreateInstance(priority, kWait || count > 3 ? &names : nullptr, *controller);
@@ -275,10 +275,10 @@ int ChoreImportChore(ScriptCall& call) {
 // mixes into the agent's value use only that constraint; -1 frees them again. Look-ats are known by their
 // values' own type.
 int ChoreForceLookAtConstraint(ScriptCall& call) {
-    Agent* agent = LuaToAgent(call.GetState(), 1);
     const String choreName = call.Text(2);
     const Symbol valueName(call.Text(3));
     const int index = call.Int(4);
+    Agent* agent = LuaToAgent(call.GetState(), 1);
     call.Return();
     Node* node = agent ? agent->GetNode() : nullptr;
     if (!node) return 0;
@@ -391,10 +391,10 @@ ChoreAgent::Attachment* AttachmentArgument(ScriptCall& call, Handle<Chore>& hand
 
 // ChoreSetAttachmentAgent(chore, agent, target, node): an empty target attaches to nothing
 int ChoreSetAttachmentAgent(ScriptCall& call) {
-    Handle<Chore> handle;
-    ChoreAgent::Attachment* attachment = AttachmentArgument(call, handle);
     const String target = call.Text(3);
     const String node = call.Text(4);
+    Handle<Chore> handle;
+    ChoreAgent::Attachment* attachment = AttachmentArgument(call, handle);
     if (attachment) {
         attachment->mbDoAttach = !target.empty();
         attachment->mAttachTo = target;
@@ -529,8 +529,9 @@ int ChoreAddBlockingAnim(ScriptCall& call) {
 // ChoreRemoveBlockingAnim(chore, agent)
 int ChoreRemoveBlockingAnim(ScriptCall& call) {
     const Handle<Chore> handle = ChoreHandle(call, 1);
+    const String name = NameArgument(call, 2);
     Chore* chore = handle.GetObject();
-    ChoreAgent* agent = FindChoreAgent(chore, NameArgument(call, 2));
+    ChoreAgent* agent = FindChoreAgent(chore, name);
     call.Return();
     if (!agent) return 0;
     if (const ChoreResource* blocking = agent->GetBlockingResource(false))
@@ -551,13 +552,14 @@ int ChoreRemoveBlockingAnim(ScriptCall& call) {
 // added
 int ChoreAddBlockingKey(ScriptCall& call) {
     const Handle<Chore> handle = ChoreHandle(call, 1);
-    ChoreAgent* agent = FindChoreAgent(handle.GetObject(), NameArgument(call, 2));
+    const String agentName = NameArgument(call, 2);
     const float time = call.Number(3);
     Vector3 position;
     LuaToVector3(call.GetState(), 4, position);
     Quaternion rotation;
     LuaToQuaternion(call.GetState(), 5, rotation);
     const int keyMode = call.GetArgumentCount() >= 6 ? LuaToKeyMode(call.GetState(), 6) : eTangentStepped;
+    ChoreAgent* agent = FindChoreAgent(handle.GetObject(), agentName);
     if (!agent) return call.Return(false);
     ChoreResource& blocking = *agent->GetBlockingResource(true);
     blocking.PrepareBlockingControls();

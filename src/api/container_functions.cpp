@@ -46,9 +46,11 @@ void MarkOwner(ScriptCall& call, int index) {
 // The value at the index as an element: set at the element index, or appended when there is none.
 void ModifyContainer(lua_State* state, std::optional<int> elementIndex, int valueIndex,
                      std::optional<int> keyIndex) {
+    // Read first: a key given as a number becomes a text, which may run a finalizer of the script's that
+    // changes the value that holds the container.
+    const String keyText = keyIndex ? LuaToText(state, *keyIndex) : String();
     ContainerInterface* container = ContainerArgument(state);
     if (!container) return;
-    const String keyText = keyIndex ? LuaToText(state, *keyIndex) : String();
     const MetaClassDescription& element = container->GetContainerDataClassDescription();
 
     int number = 0;

@@ -21,10 +21,14 @@
 namespace kestrune {
 namespace {
 
-// A mapper by name ("imap" put on) or by its handle's table; null unless it loads.
+// A mapper by name ("imap" put on) or by its handle's table; null unless it loads. A function that reads
+// further arguments keeps the handle and finds the mapper after them.
+Handle<InputMapper> MapperHandle(ScriptCall& call) {
+    return Handle<InputMapper>(call.Resource(1, FindTypeOrBlank<InputMapper>(), kDefaultExtensionMarker));
+}
+
 InputMapper* MapperArgument(ScriptCall& call) {
-    return Handle<InputMapper>(call.Resource(1, FindTypeOrBlank<InputMapper>(), kDefaultExtensionMarker))
-        .GetObject();
+    return MapperHandle(call).GetObject();
 }
 
 // InputMapperActivate(mapper, on = true)
@@ -81,11 +85,12 @@ int InputMapperClear(ScriptCall& call) {
 // InputMapperAddEvent(mapper, code, type, function): adds a mapping that calls the function of that name;
 // from a call of more than four arguments it takes only the mapper.
 int InputMapperAddEvent(ScriptCall& call) {
-    InputMapper* mapper = MapperArgument(call);
+    const Handle<InputMapper> handle = MapperHandle(call);
     const int count = call.GetArgumentCount();
     const int code = count >= 2 && count <= 4 ? call.Int(2) : 0;
     const int type = count >= 3 && count <= 4 ? call.Int(3) : 0;
     const String function = count == 4 ? call.Text(4) : String();
+    InputMapper* mapper = handle.GetObject();
     if (mapper) mapper->AddEvent(code, type, function);
     return call.Return();
 }
@@ -118,9 +123,10 @@ int InputMapperSetEvent(ScriptCall& call) {
 
 // InputMapperSetCallback(mapper, index, function): the mapping at the index calls the function of that name
 int InputMapperSetCallback(ScriptCall& call) {
-    InputMapper* mapper = MapperArgument(call);
+    const Handle<InputMapper> handle = MapperHandle(call);
     const int index = call.Int(2);
     const String function = call.Text(3);
+    InputMapper* mapper = handle.GetObject();
     if (mapper) mapper->SetEventFunction(index, function);
     return call.Return();
 }

@@ -3,6 +3,7 @@
 // agent's path mover makes one when the agent has none. An agent that does not resolve is left alone.
 
 #include <cmath>
+#include <utility>
 
 #include "anim/playback_controller.h"
 #include "api/controller_script.h"
@@ -55,10 +56,18 @@ void FacePosition(Agent& agent, const Vector3& point) {
                                                                      : Quaternion());
 }
 
+// The agents of arguments 1 and 2. The first is found again after the second, whose name given as a number
+// may run a finalizer of the script's that removes every scene.
+std::pair<Agent*, const Agent*> AgentAndTarget(const ScriptCall& call) {
+    const WeakPtr<Agent> agent(LuaToAgent(call.GetState(), 1));
+    const Agent* target = LuaToAgent(call.GetState(), 2);
+    return {agent.Get(), target};
+}
+
 // PathAgentTo(agent, position) -> the walk's controller, or nil
 int PathAgentTo(ScriptCall& call) {
-    PathMover* mover = MoverArgument(call);
     const Vector3 target = call.Vector(2);
+    PathMover* mover = MoverArgument(call);
     const Ptr<PlaybackController> controller = mover ? mover->PathToPos(target) : nullptr;
     if (!controller) return call.Return(Nil{});
     return call.Return(ScriptManager::GetScriptObject(controller.Get(), FindType<PlaybackController>()));
@@ -75,8 +84,8 @@ int WaitFor(ScriptCall& call, const Ptr<PlaybackController>& controller) {
 
 // PathAgentToAndWait(agent, position): returns once the walk ends, at once when none starts
 int PathAgentToAndWait(ScriptCall& call) {
-    PathMover* mover = MoverArgument(call);
     const Vector3 target = call.Vector(2);
+    PathMover* mover = MoverArgument(call);
     return WaitFor(call, mover ? mover->PathToPos(target) : nullptr);
 }
 
@@ -88,16 +97,15 @@ int PathAgentWait(ScriptCall& call) {
 
 // PathAgentFacePos(agent, position)
 int PathAgentFacePos(ScriptCall& call) {
-    Agent* agent = LuaToAgent(call.GetState(), 1);
     const Vector3 point = call.Vector(2);
+    Agent* agent = LuaToAgent(call.GetState(), 1);
     if (agent && agent->GetNode()) FacePosition(*agent, point);
     return call.Return();
 }
 
 // PathAgentFaceAgent(agent, target)
 int PathAgentFaceAgent(ScriptCall& call) {
-    Agent* agent = LuaToAgent(call.GetState(), 1);
-    const Agent* target = LuaToAgent(call.GetState(), 2);
+    const auto [agent, target] = AgentAndTarget(call);
     if (agent && agent->GetNode() && target && target->GetNode())
         FacePosition(*agent, target->GetWorldPosition());
     return call.Return();
@@ -115,8 +123,7 @@ int PathAgentFaceCamera(ScriptCall& call) {
 
 // PathAgentMatchAgent(agent, target): the agent takes the target's world placement
 int PathAgentMatchAgent(ScriptCall& call) {
-    Agent* agent = LuaToAgent(call.GetState(), 1);
-    const Agent* target = LuaToAgent(call.GetState(), 2);
+    const auto [agent, target] = AgentAndTarget(call);
     if (agent && agent->GetNode() && target && target->GetNode())
         agent->GetNode()->SetGlobalTransform(target->GetWorldTransform());
     return call.Return();

@@ -35,8 +35,8 @@ int PhysicsSetDoneMovingCallback(ScriptCall& call) {
 // PhysicsMoveAgentToByTime(agent, position, time, drive node, gravity), and the same by speed
 template <void (*kMove)(Agent&, const Physics::Throw&)>
 int MoveTo(ScriptCall& call) {
-    Agent* agent = LuaToAgent(call.GetState(), 1);
     const Physics::Throw move = ThrowArguments(call);
+    Agent* agent = LuaToAgent(call.GetState(), 1);
     if (agent) kMove(*agent, move);
     return call.Return();
 }
@@ -45,22 +45,22 @@ int MoveTo(ScriptCall& call) {
 // [, elasticity]]), and the same by speed. The end time has no effect.
 template <void (*kMove)(Agent&, const Physics::Throw&, Physics::EndMode, std::optional<float>)>
 int MoveThrough(ScriptCall& call) {
-    Agent* agent = LuaToAgent(call.GetState(), 1);
     const Physics::Throw move = ThrowArguments(call);
     const Physics::EndMode mode = Physics::EndModeFromText(call.Text(6));
     const std::optional<float> bounce = Bounce(call, 8);
+    Agent* agent = LuaToAgent(call.GetState(), 1);
     if (agent) kMove(*agent, move, mode, bounce);
     return call.Return();
 }
 
 // PhysicsMoveAgent(agent, velocity, acceleration, drive node, end mode, end time [, ground [, elasticity]])
 int PhysicsMoveAgent(ScriptCall& call) {
-    Agent* agent = LuaToAgent(call.GetState(), 1);
     const Vector3 velocity = call.Vector(2), acceleration = call.Vector(3);
     const bool driveNode = call.Bool(4);
     const Physics::EndMode mode = Physics::EndModeFromText(call.Text(5));
     const float endTime = call.Number(6);
     const std::optional<float> bounce = Bounce(call, 7);
+    Agent* agent = LuaToAgent(call.GetState(), 1);
     if (agent) Physics::MoveAgent(*agent, velocity, acceleration, driveNode, mode, endTime, bounce);
     return call.Return();
 }

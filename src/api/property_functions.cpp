@@ -82,9 +82,10 @@ int PropertyRemove(ScriptCall& call) {
 
 // PropertyExists(set, key, parents = true) -> whether the set, or with parents one of them, has the key
 int PropertyExists(ScriptCall& call) {
-    const PropertySet* set = SetArgument(call, 1).GetObject();
+    const Handle<PropertySet> handle = SetArgument(call, 1);
     const Symbol key = KeyArgument(call, 2);
     const KeyScope scope = ScopeArgument(call, 3, true);
+    const PropertySet* set = handle.GetObject();
     return call.Return(set && set->ExistKey(key, scope));
 }
 
@@ -104,8 +105,9 @@ int PropertyGet(ScriptCall& call) {
 
 // PropertyGetKeyType(set, key) -> the symbol of the type's name, or nil
 int PropertyGetKeyType(ScriptCall& call) {
-    const PropertySet* set = SetArgument(call, 1).GetObject();
+    const Handle<PropertySet> handle = SetArgument(call, 1);
     const Symbol key = KeyArgument(call, 2);
+    const PropertySet* set = handle.GetObject();
     call.BeginResults();
     const MetaClassDescription* type = set ? set->GetKeyType(key) : nullptr;
     if (type) {
@@ -128,8 +130,9 @@ int PropertySetFunction(ScriptCall& call) {
 // PropertyAddGlobal(set, parent): the parent's keys show through in the set. The set refuses itself, an
 // ancestor, a descendant and a parent that has ancestors 256 generations up, and says so.
 int PropertyAddGlobal(ScriptCall& call) {
-    PropertySet* set = SetArgument(call, 1).GetObject();
+    const Handle<PropertySet> handle = SetArgument(call, 1);
     const Handle<PropertySet> parent = SetArgument(call, 2);
+    PropertySet* set = handle.GetObject();
     if (set && parent.GetObject()) set->AddParent(parent, true);
     return call.Return();
 }
@@ -137,17 +140,19 @@ int PropertyAddGlobal(ScriptCall& call) {
 // PropertyHasGlobal(set, parent, parents = true) -> whether the parent is one of the set's, or with
 // parents of theirs
 int PropertyHasGlobal(ScriptCall& call) {
-    const PropertySet* set = SetArgument(call, 1).GetObject();
+    const Handle<PropertySet> handle = SetArgument(call, 1);
     const Handle<PropertySet> parent = SetArgument(call, 2);
     const KeyScope scope = ScopeArgument(call, 3, true);
+    const PropertySet* set = handle.GetObject();
     return call.Return(set && parent.GetObject() && set->IsMyParent(parent, scope));
 }
 
 // PropertyRemoveGlobal(set, parent, mode): mode 1 keeps the set's own copies of the parent's keys
 int PropertyRemoveGlobal(ScriptCall& call) {
-    PropertySet* set = SetArgument(call, 1).GetObject();
+    const Handle<PropertySet> handle = SetArgument(call, 1);
     const Handle<PropertySet> parent = SetArgument(call, 2);
     const int mode = call.Has(3) ? call.Int(3) : -1;
+    PropertySet* set = handle.GetObject();
     if (set && parent.GetObject()) {
         set->RemoveParent(parent,
                           mode == 1 ? PropertySet::Overrides::eKeep : PropertySet::Overrides::eRemove);
@@ -188,24 +193,27 @@ int PropertyImportKeyValues(ScriptCall& call) {
 
 // PropertyHasKeyCallback(set, key) -> whether a change of the key calls something
 int PropertyHasKeyCallback(ScriptCall& call) {
-    const PropertySet* set = SetArgument(call, 1).GetObject();
+    const Handle<PropertySet> handle = SetArgument(call, 1);
     const Symbol key = KeyArgument(call, 2);
+    const PropertySet* set = handle.GetObject();
     return call.Return(set && set->HasKeyCallback(key));
 }
 
 // PropertyRemoveKeyCallback(set, key, function): removes the script function of that name from the key
 int PropertyRemoveKeyCallback(ScriptCall& call) {
-    PropertySet* set = SetArgument(call, 1).GetObject();
+    const Handle<PropertySet> handle = SetArgument(call, 1);
     const Symbol key = KeyArgument(call, 2);
     const String name = lua_type(call.GetState(), 3) == LUA_TSTRING ? call.Text(3) : String();
+    PropertySet* set = handle.GetObject();
     if (set) set->RemoveKeyCallback(key, LUAPropertyKeyCallback(name, key, *set));
     return call.Return();
 }
 
 // PropertyClearKeyCallbacks(set, key): removes every callback of the key
 int PropertyClearKeyCallbacks(ScriptCall& call) {
-    PropertySet* set = SetArgument(call, 1).GetObject();
+    const Handle<PropertySet> handle = SetArgument(call, 1);
     const Symbol key = KeyArgument(call, 2);
+    PropertySet* set = handle.GetObject();
     if (set) set->RemoveKeyCallbacks(key);
     return call.Return();
 }
@@ -220,9 +228,10 @@ int PropertySetModified(ScriptCall& call) {
 // name is the type's as the engine knows it, in any case: "int", "float", "bool", "String", "Symbol",
 // "Vector3", "Color", "DCArray<String>", "Handle<PropertySet>" and the like
 int PropertyCreate(ScriptCall& call) {
-    PropertySet* set = SetArgument(call, 1).GetObject();
+    const Handle<PropertySet> handle = SetArgument(call, 1);
     const Symbol key = KeyArgument(call, 2);
     const String typeName = lua_type(call.GetState(), 3) == LUA_TSTRING ? call.Text(3) : String();
+    PropertySet* set = handle.GetObject();
     const MetaClassDescription* type = MetaClassDescription::FindBySymbol(Symbol(typeName));
     if (!type) {
         Log(Channel::kScriptError, "Type name \"{}\" is invalid.\n", typeName);
@@ -254,11 +263,13 @@ int PropertyGetGlobals(ScriptCall& call) {
 // PropertyAddKeyCallback(set, key, function): a name, or the function itself, which a change of the key
 // calls between the steps of the frame, in a thread of its own, with the key as a symbol and its new value
 int PropertyAddKeyCallback(ScriptCall& call) {
-    PropertySet* set = SetArgument(call, 1).GetObject();
+    const Handle<PropertySet> handle = SetArgument(call, 1);
     const Symbol key = KeyArgument(call, 2);
+    const String name = call.IsString(3) ? call.Text(3) : String();
+    PropertySet* set = handle.GetObject();
     if (set) {
         CallbackPtr callback = call.IsString(3)
-                                   ? std::make_unique<LUAPropertyKeyCallback>(call.Text(3), key, *set)
+                                   ? std::make_unique<LUAPropertyKeyCallback>(name, key, *set)
                                    : std::make_unique<LUAPropertyKeyCallback>(call.GetState(), 3, key, *set);
         set->AddKeyCallback(key, std::move(callback));
     }
@@ -282,8 +293,9 @@ int PropertyNumKeys(ScriptCall& call) {
 
 // PropertyGetKeyPropertySet(set, key) -> the set, of the set and its parents, where the key was made
 int PropertyGetKeyPropertySet(ScriptCall& call) {
-    const PropertySet* set = SetArgument(call, 1).GetObject();
+    const Handle<PropertySet> handle = SetArgument(call, 1);
     const Symbol key = KeyArgument(call, 2);
+    const PropertySet* set = handle.GetObject();
     call.BeginResults();
     PushSet(call, set ? set->FindKeyOrigin(key) : Handle<PropertySet>());
     return call.GetResultCount();
@@ -291,8 +303,9 @@ int PropertyGetKeyPropertySet(ScriptCall& call) {
 
 // PropertyGetValuePropertySet(set, key) -> the set, of the set and its parents, whose value the key has
 int PropertyGetValuePropertySet(ScriptCall& call) {
-    const PropertySet* set = SetArgument(call, 1).GetObject();
+    const Handle<PropertySet> handle = SetArgument(call, 1);
     const Symbol key = KeyArgument(call, 2);
+    const PropertySet* set = handle.GetObject();
     call.BeginResults();
     PushSet(call, set ? set->FindKeyHolder(key) : Handle<PropertySet>());
     return call.GetResultCount();

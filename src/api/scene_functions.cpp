@@ -278,13 +278,13 @@ int SceneGetSceneAgent(ScriptCall& call) {
 
 // SceneGetAgentSceneProps(scene, agent or name) -> the record's set
 int SceneGetAgentSceneProps(ScriptCall& call) {
-    const Scene* scene = SceneArgument(call, 1);
     String name;
     if (call.IsString(2)) {
         name = call.Text(2);
     } else if (const Agent* agent = ScriptObjectAs<Agent>(call.GetState(), 2)) {
         name = agent->GetName();
     }
+    const Scene* scene = SceneArgument(call, 1);
     call.BeginResults();
     const Handle<PropertySet> props =
         scene && scene->FindAgentInfo(name) ? scene->GetAgentSceneProps(name) : Handle<PropertySet>();
@@ -294,9 +294,9 @@ int SceneGetAgentSceneProps(ScriptCall& call) {
 
 // SceneAddAgent(scene, name, properties): records an agent of that class in the scene
 int SceneAddAgent(ScriptCall& call) {
-    Scene* scene = SceneArgument(call, 1);
     const String name = call.Text(2);
     const Handle<PropertySet> properties = SetArgument(call, 3);
+    Scene* scene = SceneArgument(call, 1);
     if (scene && properties.GetObject()) scene->AddAgent(name, properties);
     return call.Return();
 }
@@ -329,18 +329,18 @@ void SetStartKey(Scene* scene, const String& name, Symbol key, const T& value) {
 
 // SceneSetAgentStartPosition(scene, agent, x, y, z): where the scene places the agent when it is made
 int SceneSetAgentStartPosition(ScriptCall& call) {
-    Scene* scene = SceneArgument(call, 1);
     const String name = call.Text(2);
     const Vector3 position{call.Number(3), call.Number(4), call.Number(5)};
+    Scene* scene = SceneArgument(call, 1);
     SetStartKey(scene, name, kSceneStartPosition, position);
     return call.Return();
 }
 
 // SceneSetAgentStartQuaternion(scene, agent, x, y, z, w): how the scene turns the agent when it is made
 int SceneSetAgentStartQuaternion(ScriptCall& call) {
-    Scene* scene = SceneArgument(call, 1);
     const String name = call.Text(2);
     const Quaternion rotation{call.Number(3), call.Number(4), call.Number(5), call.Number(6)};
+    Scene* scene = SceneArgument(call, 1);
     SetStartKey(scene, name, kSceneStartQuaterion, rotation);
     return call.Return();
 }

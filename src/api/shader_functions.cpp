@@ -95,9 +95,9 @@ int ShaderGetAverageAlphaBuffer(ScriptCall& call) {
 // ShaderAdjustAlphaBuffer(agent, world position, radius, amount): a negative amount fades, a positive one
 // restores
 int ShaderAdjustAlphaBuffer(ScriptCall& call) {
-    Agent* agent = LuaToAgent(call.GetState(), 1);
     const Vector3 position = call.Vector(2);
     const float radius = call.Number(3), amount = call.Number(4);
+    Agent* agent = LuaToAgent(call.GetState(), 1);
     RenderObject_Mesh* object = MeshObjectOf(agent);
     if (!object) return call.Return();
     if (!object->GetCurrentAlphaBuffer()) object->InitAlphaBuffers();
@@ -145,9 +145,9 @@ int ShaderRestoreAllToonOutlineColorsFromTable(ScriptCall& call) {
 // ShaderSetToonOutlineColor(agent, texture, colour = black): the outline of the triangle sets drawn with that
 // texture
 int ShaderSetToonOutlineColor(ScriptCall& call) {
-    RenderObject_Mesh* object = MeshObjectArgument(call, 1);
     const Handle<K3Texture> texture = TextureArgument(call, 2);
     const Color color = call.ColorArgument(3, {0, 0, 0, 1});
+    RenderObject_Mesh* object = MeshObjectArgument(call, 1);
     D3DMesh* mesh = object ? object->GetD3DMesh().GetObject() : nullptr;
     const K3Texture* wanted = texture.GetObject();
     if (!mesh || !wanted) return call.Return();
@@ -203,22 +203,26 @@ int ShaderOverrideAllTextures(ScriptCall& call) {
 // ShaderRestoreAllTexturesFromTable(agent, textures): the diffuse texture of each instance, in order, from
 // the list
 int ShaderRestoreAllTexturesFromTable(ScriptCall& call) {
+    // Read first: a name given as a number becomes a text, which may run a finalizer of the script's that
+    // removes the agent.
+    std::vector<Handle<K3Texture>> textures;
+    ForEachListValue(call.GetState(), 2, [&](int) {
+        textures.push_back(LuaToHandle<K3Texture>(call.GetState(), -1, kDefaultExtensionMarker));
+    });
     RenderObject_Mesh* object = MeshObjectArgument(call, 1);
     if (!object || !object->GetD3DMesh().GetObject()) return call.Return();
     const int names = object->GetD3DMesh().GetObject()->GetDiffuseTextureNames().GetSize();
     DCArray<RenderObject_Mesh::TextureInstance>& instances = object->GetBuiltTextureInstances();
-    ForEachListValue(call.GetState(), 2, [&](int index) {
-        if (index < names && index < instances.GetSize())
-            instances[index].mhTexture = LuaToHandle<K3Texture>(call.GetState(), -1, kDefaultExtensionMarker);
-    });
+    for (int index = 0; index < std::ssize(textures) && index < names && index < instances.GetSize(); ++index)
+        instances[index].mhTexture = textures[index];
     return call.Return();
 }
 
 // ShaderSetRenderScale(agent, texture, scale): the shader scale of the mesh's instances of that texture
 int ShaderSetRenderScale(ScriptCall& call) {
-    RenderObject_Mesh* object = MeshObjectArgument(call, 1);
     const Handle<K3Texture> texture = TextureArgument(call, 2);
     const Vector3 scale = call.Vector(3);
+    RenderObject_Mesh* object = MeshObjectArgument(call, 1);
     const D3DMesh* mesh = object ? object->GetD3DMesh().GetObject() : nullptr;
     if (!mesh || mesh->GetDiffuseTextureNames().IsEmpty()) return call.Return();
     for (RenderObject_Mesh::TextureInstance& instance : object->GetBuiltTextureInstances()) {
@@ -230,8 +234,8 @@ int ShaderSetRenderScale(ScriptCall& call) {
 // LightAddGroup(light agent, group) and LightRemoveGroup: the agent's own "Light Groups" take the change
 template <bool Add>
 int ChangeLightGroup(ScriptCall& call) {
-    Agent* agent = LuaToAgent(call.GetState(), 1);
     const String group = call.Text(2);
+    Agent* agent = LuaToAgent(call.GetState(), 1);
     const char* const name = Add ? "LightAddGroup " : "LightRemoveGroup";
     Log(Channel::kScriptOutput.AtLevel(5), "light agent name in  {} is: {}\n", name,
         agent ? agent->GetName() : String());
@@ -252,9 +256,9 @@ int ChangeLightGroup(ScriptCall& call) {
 // ShaderSetLightGroup(agent, group, to parent): by default the agent's first parent set takes the change,
 // which every agent of that class sees
 int ShaderSetLightGroup(ScriptCall& call) {
-    Agent* agent = LuaToAgent(call.GetState(), 1);
     const String group = call.Text(2);
     const bool toParent = call.GetArgumentCount() == 3 ? call.Bool(3) : true;
+    Agent* agent = LuaToAgent(call.GetState(), 1);
     RenderObject_Mesh* object = MeshObjectOf(agent);
     const D3DMesh* mesh = object ? object->GetD3DMesh().GetObject() : nullptr;
     PropertySet* props = agent ? agent->GetProps() : nullptr;

@@ -18,8 +18,12 @@
 namespace kestrune {
 namespace {
 
+Handle<WalkBoxes> WalkBoxesHandle(const ScriptCall& call, int index) {
+    return LuaToHandle<WalkBoxes>(call.GetState(), index, kDefaultExtensionMarker);
+}
+
 WalkBoxes* WalkBoxesArgument(const ScriptCall& call, int index) {
-    return LuaToHandle<WalkBoxes>(call.GetState(), index, kDefaultExtensionMarker).GetObject();
+    return WalkBoxesHandle(call, index).GetObject();
 }
 
 WalkBoxes* BottomSceneWalkBoxes() {
@@ -132,17 +136,19 @@ int WalkBoxesEnableAreaAroundAgent(ScriptCall& call) {
 
 // WalkBoxesValidatePosition(walk boxes, position) -> whether the point stands on an enabled triangle
 int WalkBoxesValidatePosition(ScriptCall& call) {
-    const WalkBoxes* boxes = WalkBoxesArgument(call, 1);
+    const Handle<WalkBoxes> handle = WalkBoxesHandle(call, 1);
     const Vector3 position = call.Vector(2);
+    const WalkBoxes* boxes = handle.GetObject();
     const int tri = boxes ? boxes->FindTri(position) : -1;
     return call.Return(tri >= 0 && !boxes->mTris[tri].mFlags.Has(WalkBoxes::kTriDisabled));
 }
 
 // WalkBoxesSetVertexPos(walk boxes, vertex, position): moves the vertex and nothing else
 int WalkBoxesSetVertexPos(ScriptCall& call) {
-    WalkBoxes* boxes = WalkBoxesArgument(call, 1);
-    const std::optional<int> vert = boxes ? IndexArgument(call, 2, boxes->mVerts) : std::nullopt;
+    const Handle<WalkBoxes> handle = WalkBoxesHandle(call, 1);
     const Vector3 position = call.Vector(3);
+    WalkBoxes* boxes = handle.GetObject();
+    const std::optional<int> vert = boxes ? IndexArgument(call, 2, boxes->mVerts) : std::nullopt;
     if (vert) boxes->SetVertPos(*vert, position);
     return call.Return();
 }

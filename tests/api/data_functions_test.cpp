@@ -167,6 +167,44 @@ TEST_F(DataFunctions, AFinalizerThatUnloadsAnActiveMapperLeavesTheNamesAsTheyWer
     InputMapper::DeactivateAll();
 }
 
+// A function name given as a number becomes a text, which may run a finalizer of the script's that unloads
+// the mapper: the mapper is found after.
+TEST_F(DataFunctions, AFunctionNameGivenAsANumberIsReadBeforeTheMapper) {
+    for (const char* command :
+         {"InputMapperAddEvent('m.imap', 1, 2, 5)", "InputMapperSetCallback('m.imap', 0, 5)"}) {
+        Run("Create('m.imap', false, true) InputMapperAddEvent('m.imap', 1, 2, 'f')");
+        EXPECT_TRUE(RunsTheFinalizer("Unload('m.imap')", command)) << command;
+    }
+}
+
+// A key given as a number becomes a text, which may run a finalizer of the script's that clears the keys of
+// the set that holds the map: the map is found after.
+TEST_F(DataFunctions, AKeyGivenAsANumberIsReadBeforeTheMap) {
+    const Handle<PropertySet> set = CacheNew<PropertySet>("holder.prop");
+    set.GetObject()->Set(Symbol("map"), Map<int, String>());
+    Run("map = PropertyGet('holder.prop', 'map')");
+    EXPECT_TRUE(
+        RunsTheFinalizer("PropertyClearKeys('holder.prop')", "ContainerInsertElement(map, 'five', 5)"));
+    EXPECT_FALSE(set.GetObject()->ExistKey(Symbol("map")));
+}
+
+// A key or a parent given as a number becomes a text, which may run a finalizer of the script's that unloads
+// the set: the set is found after.
+TEST_F(DataFunctions, AKeyGivenAsANumberIsReadBeforeTheSet) {
+    WriteResource("held.prop", PropertySet());
+    WriteResource("5.prop", PropertySet());
+    for (const char* command :
+         {"PropertyExists('held', 5)", "PropertyGetKeyType('held', 5)", "PropertyAddGlobal('held', 5)",
+          "PropertyHasGlobal('held', 5)", "PropertyRemoveGlobal('held', 5)",
+          "PropertyHasKeyCallback('held', 5)", "PropertyRemoveKeyCallback('held', 5, 'f')",
+          "PropertyClearKeyCallbacks('held', 5)", "PropertyCreate('held', 5, 'float', 1)",
+          "PropertyAddKeyCallback('held', 'k', 5)", "PropertyGetKeyPropertySet('held', 5)",
+          "PropertyGetValuePropertySet('held', 5)"}) {
+        Run("PropertyAddGlobal('held', '5')");
+        EXPECT_TRUE(RunsTheFinalizer("Unload('held.prop')", command)) << command;
+    }
+}
+
 // A text that a script stores in a property or a container comes back whole, also past a zero byte.
 TEST_F(DataFunctions, ATextWithAZeroByteIsStoredWhole) {
     const Handle<PropertySet> set = CacheNew<PropertySet>("holder.prop");

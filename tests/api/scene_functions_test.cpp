@@ -125,6 +125,58 @@ TEST_F(SceneFunctions, AFinalizerThatRemovesEverySceneLeavesAListOfAgentsWhole) 
     }
 }
 
+// A number given for a position, a name or a key becomes a text, which may run a finalizer of the script's
+// that removes every scene or unloads the scene or the animation: the agent, the scene or the animation is
+// found after.
+TEST_F(SceneFunctions, ANumberIsReadBeforeTheAgentSceneOrAnimationThatItIsFor) {
+    WriteResource("walk.anm", Animation());
+    Scene other;
+    other.AddAgent("5", mhPlain);
+    WriteResource("other.scene", other);
+    const std::pair<const char*, const char*> cases[] = {
+        {"SceneRemoveAll()", "AgentSetName(hero, 5)"},
+        {"SceneRemoveAll()", "AgentAttachToNode(hero, 'Cam', 5)"},
+        {"SceneRemoveAll()", "AgentGetPos(hero, 5)"},
+        {"SceneRemoveAll()", "AgentSetPos(hero, 5)"},
+        {"SceneRemoveAll()", "AgentSetRot(hero, 5)"},
+        {"SceneRemoveAll()", "AgentIncRot(hero, 5, 1)"},
+        {"SceneRemoveAll()", "AgentGetWorldPos(hero, 5)"},
+        {"SceneRemoveAll()", "AgentSetWorldPos(hero, 5)"},
+        {"SceneRemoveAll()", "AgentSetWorldRot(hero, 5)"},
+        {"SceneRemoveAll()", "AgentLocalToWorld(hero, 5)"},
+        {"SceneRemoveAll()", "AgentFacePos(hero, 5)"},
+        {"SceneRemoveAll()", "AgentTurnTowards(hero, 1, 5)"},
+        {"SceneRemoveAll()", "AgentGetAnglesTo(hero, 5)"},
+        {"SceneRemoveAll()", "AgentSetProperty(hero, 5, 1)"},
+        {"SceneRemoveAll()", "AgentSetSceneProperty(hero, 5, 1)"},
+        {"SceneRemoveAll()", "AgentGetProperty(hero, 5)"},
+        {"SceneRemoveAll()", "AgentHasProperty(hero, 5)"},
+        {"SceneRemoveAll()", "AgentIsParentProperty(hero, 5)"},
+        {"SceneRemoveAll()", "AgentImportPropertyKeyValues(hero, 5)"},
+        {"SceneRemoveAll()", "AgentImportAgentPropertyKeyValues(hero, 5)"},
+        {"SceneRemoveAll()", "AgentCollide(hero, 5)"},
+        {"SceneRemoveAll()", "LightAddGroup(hero, 5)"},
+        {"SceneRemoveAll()", "ShaderSetLightGroup(hero, 5)"},
+        {"SceneRemoveAll()", "ShaderAdjustAlphaBuffer(hero, 5)"},
+        {"SceneRemoveAll()", "ChoreForceLookAtConstraint(hero, 5, 'look', 0)"},
+        {"SceneRemoveAll()", "CameraGetScreenPosFromWorldPos(cam, 5)"},
+        {"Unload('other.scene')", "SceneAddAgent('other', 5, 'plain')"},
+        {"Unload('other.scene')", "SceneGetAgentSceneProps('other', 5)"},
+        {"Unload('other.scene')", "SceneSetAgentStartPosition('other', 5, 1, 2, 3)"},
+        {"Unload('other.scene')", "SceneSetAgentStartQuaternion('other', 5, 0, 0, 0, 1)"},
+        {"Unload('walk.anm')", "AnimationAddPositionKey('walk', 5, 0, '1 0 0')"},
+        {"Unload('walk.anm')", "AnimationAddQuaternionKey('walk', 5, 0, '0 0 0 1')"},
+        {"Unload('walk.anm')", "AnimationAddPositionAndQuaternionKey('walk', 5, 0, '1 0 0', '0 0 0 1')"},
+        {"Unload('walk.anm')", "AnimationAddPropertyKey('walk', 5, 'float', 0, '1')"},
+    };
+    for (const auto& [action, command] : cases) {
+        if (!mhRoom.GetObject()->mbActive) mhRoom.GetObject()->Activate();
+        Run("if not AgentExists('Hero') then hero = AgentCreate('Hero', 'plain') cam = AgentCreate('Cam', "
+            "'camera_class') end");
+        EXPECT_TRUE(RunsTheFinalizer(action, command)) << command;
+    }
+}
+
 TEST_F(SceneFunctions, RecordsRememberAndRestoreWhatWasCaptured) {
     Run("AgentCreate('Ghost', 'plain', nil, nil, nil, true)");
     EXPECT_THAT(Run("AgentIsHidden('Ghost')"), ElementsAre("true"));

@@ -72,6 +72,23 @@ TEST_F(ChoreScriptTest, AFinalizerThatUnloadsTheChoreLeavesItsAgentNamesWhole) {
                 ElementsAre("false", "A", "B"));
 }
 
+// A name or a position given as a number becomes a text, which may run a finalizer of the script's that
+// unloads the chore: the chore and its agent are found after.
+TEST_F(ChoreScriptTest, ANumberIsReadBeforeTheChoreThatItIsFor) {
+    const char* const arguments[] = {
+        "ChorePlay(chore, 100, 5, 'A')",
+        "ChoreSetAttachmentAgent(chore, 'A', 5)",
+        "ChoreRemoveBlockingAnim(chore, 5)",
+        "ChoreAddBlockingKey(chore, 'A', 0, 5, '0 0 0 1')",
+    };
+    for (int i = 0; i < std::ssize(arguments); ++i) {
+        const String name = fmt::format("told{}.chore", i);
+        MakeChore(name, 1.0f);
+        Run(fmt::format("chore = '{}' ChoreAddAgent(chore, 'A') ChoreAddAgent(chore, '5')", name));
+        EXPECT_TRUE(RunsTheFinalizer(fmt::format("Unload('{}')", name), arguments[i])) << arguments[i];
+    }
+}
+
 TEST_F(ChoreScriptTest, AWaitingThreadResumesAtTheEndOrWhenTheChoreIsKilled) {
     Chore& chore = MakeChore("wait.chore", 1.0f);
     KeyMood(chore, "A", 1.0f, 1.0f, 1.0f);

@@ -190,6 +190,20 @@ TEST_F(ShaderFunctions, AFinalizerThatUnloadsTheMeshLeavesWhatTheMeshGaveWhole) 
         ElementsAre("false", "halves.d3dtx"));
 }
 
+// A texture or a scale given as a number becomes a text, which may run a finalizer of the script's that
+// removes every scene: the mesh of the agent is found after.
+TEST_F(ShaderFunctions, ANumberIsReadBeforeTheMeshThatItIsFor) {
+    const Handle<D3DMesh> mesh("quad.d3dmesh");
+    Run("numbers = {5}");
+    for (const char* command :
+         {"ShaderSetToonOutlineColor('first', 5)", "ShaderSetRenderScale('first', 'halves', 5)",
+          "ShaderRestoreAllTexturesFromTable('first', numbers)"}) {
+        if (!mScene.mbActive) mScene.Activate();
+        if (!Agent::FindAgent("first")) AddMesh("first", mesh, {1.5f, 0, 5});
+        EXPECT_TRUE(RunsTheFinalizer("SceneRemoveAll()", command)) << command;
+    }
+}
+
 TEST_F(ShaderFunctions, LightGroupsOfLightsAndMeshes) {
     mConsole.Clear();
     Run("LightAddGroup('first', 'warm') LightAddGroup('first', 'warm') LightRemoveGroup('first', 'cold')");

@@ -2,6 +2,7 @@
 
 #include <span>
 #include <string>
+#include <vector>
 
 #include "core/blowfish.h"
 #include "script/script_function.h"
@@ -19,6 +20,14 @@ inline void ArmFinalizer(std::string_view action) {
         " function arm() local proxy = newproxy(true) getmetatable(proxy).__gc = function()"
         " if armed then armed = armed - 1 if armed == 0 then armed = false " +
         std::string(action) + " end end arm() end end arm()");
+}
+
+// Runs the command with the finalizer armed for the first cycle that the command starts; answers whether
+// the finalizer ran within it.
+inline bool RunsTheFinalizer(std::string_view action, std::string_view command) {
+    ArmFinalizer(action);
+    ScriptManager::ExecuteCommand("armed = 1 " + std::string(command));
+    return ScriptManager::ExecuteCommand("return armed") == std::vector<String>{"false"};
 }
 
 // Adds a fresh script state that has the given groups of script functions.

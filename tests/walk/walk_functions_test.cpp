@@ -242,6 +242,23 @@ TEST_F(PathFunctions, FacingMatchingAndUsePositions) {
     EXPECT_EQ(One("hero.mProps['Max Path Length']"), "1");
 }
 
+// A number given for a position or a name becomes a text, which may run a finalizer of the script's that
+// removes every scene or unloads the walk boxes: the walker or the walk boxes are found after.
+TEST_F(PathFunctions, ANumberIsReadBeforeTheAgentOrWalkBoxesThatItIsFor) {
+    WriteResource("spare.wbox", *mWalking.mhFloor.GetObject());
+    for (const char* command :
+         {"PathAgentTo(hero, 5)", "PathAgentFacePos(hero, 5)", "PathAgentFaceAgent(hero, 5)",
+          "PathAgentMatchAgent(hero, 5)", "PhysicsMoveAgentToByTime(hero, 5, 1)",
+          "PhysicsMoveAgentThroughByTime(hero, 5, 1)", "PhysicsMoveAgent(hero, 5, 5)"}) {
+        if (!mhRoom.GetObject()->mbActive) mhRoom.GetObject()->Activate();
+        Run("if not AgentExists('Hero') then hero = AgentCreate('Hero', 'walker') end");
+        EXPECT_TRUE(RunsTheFinalizer("SceneRemoveAll()", command)) << command;
+    }
+    for (const char* command :
+         {"WalkBoxesValidatePosition('spare', 5)", "WalkBoxesSetVertexPos('spare', 0, 5)"})
+        EXPECT_TRUE(RunsTheFinalizer("Unload('spare.wbox')", command)) << command;
+}
+
 TEST_F(PathFunctions, TheClickPositionNeedsACamera) {
     EXPECT_EQ(One("WalkBoxesGetClickPos()"), "nil");
     EXPECT_TRUE(std::ranges::any_of(mConsole.GetLines(), [](const ConsoleLine& line) {
