@@ -331,8 +331,8 @@ int AgentGetChildren(ScriptCall& call) {
 
 // AgentResetSkeletonHomogenousInfo(agent, skeleton): the agent's skeleton instance takes that skeleton
 int AgentResetSkeletonHomogenousInfo(ScriptCall& call) {
-    const Agent* agent = AgentArgument(call, 1);
     const Handle<Skeleton> skeleton(call.Resource(2, FindTypeOrBlank<Skeleton>(), kDefaultExtensionMarker));
+    const Agent* agent = AgentArgument(call, 1);
     if (agent && skeleton.GetObject())
         if (SkeletonInstance* instance = agent->GetNode()->GetObject<SkeletonInstance>())
             instance->SetSkeleton(skeleton);

@@ -112,8 +112,9 @@ int AnimationFinalize(ScriptCall& call) {
 
 // AnimationHomogenize(animation, skeleton) -> whether both were there to make the tracks fit the skeleton
 int AnimationHomogenize(ScriptCall& call) {
-    Animation* animation = AnimationArgument(call, 1);
+    const Handle<Animation> handle = AnimationHandle(call, 1);
     const Handle<Skeleton> skeleton(call.Resource(2, FindTypeOrBlank<Skeleton>(), kDefaultExtensionMarker));
+    Animation* animation = handle.GetObject();
     if (!animation || !skeleton.GetObject()) return call.Return(false);
     // A skeleton that no agent has used yet has no homogenizing rotations.
     skeleton.GetObject()->ComputeRestPose();

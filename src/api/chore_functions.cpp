@@ -385,7 +385,8 @@ int ChoreRemoveAgent(ScriptCall& call) {
 // The attachment of the agent named by argument 2, or null.
 ChoreAgent::Attachment* AttachmentArgument(ScriptCall& call, Handle<Chore>& handle) {
     handle = ChoreHandle(call, 1);
-    ChoreAgent* agent = FindChoreAgent(handle.GetObject(), NameArgument(call, 2));
+    const String name = NameArgument(call, 2);
+    ChoreAgent* agent = FindChoreAgent(handle.GetObject(), name);
     return agent ? &agent->mAttachment : nullptr;
 }
 
@@ -518,7 +519,8 @@ int ChoreSplitSelectedBlocks(ScriptCall& call) {
 // ChoreAddBlockingAnim(chore, agent) -> whether the agent exists; it gets its blocking resource
 int ChoreAddBlockingAnim(ScriptCall& call) {
     const Handle<Chore> handle = ChoreHandle(call, 1);
-    ChoreAgent* agent = FindChoreAgent(handle.GetObject(), NameArgument(call, 2));
+    const String name = NameArgument(call, 2);
+    ChoreAgent* agent = FindChoreAgent(handle.GetObject(), name);
     if (!agent) return call.Return(false);
     ChoreResource& blocking = *agent->GetBlockingResource(true);
     blocking.mbViewGraphs = false;

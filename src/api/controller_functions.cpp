@@ -136,16 +136,16 @@ int ControllerSetPriority(ScriptCall& call) {
 
 // ControllerSetName(controller, name)
 int ControllerSetName(ScriptCall& call) {
-    PlaybackController* controller = Controller(call);
     const String name = call.Text(2);
+    PlaybackController* controller = Controller(call);
     if (controller) controller->SetName(name);
     return call.Return();
 }
 
 // ControllerSetScene(controller, scene): the root controller follows the scene's time scale
 int ControllerSetScene(ScriptCall& call) {
-    PlaybackController* controller = Controller(call);
     Scene* scene = LuaToScene(call.GetState(), 2);
+    PlaybackController* controller = Controller(call);
     if (controller && scene) controller->SetScene(WeakPtr<Scene>(scene));
     return call.Return();
 }

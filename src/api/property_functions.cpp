@@ -120,7 +120,9 @@ int PropertyGetKeyType(ScriptCall& call) {
 
 // PropertySet(set, key, value): sets the key in the set, of the type that it has; without a value nothing
 int PropertySetFunction(ScriptCall& call) {
-    const Handle<PropertySet> handle = SetArgument(call, 1);
+    // Locked: a value given as a number for a text becomes one, which may run a finalizer of the script's
+    // that unloads the set.
+    const HandleLock<PropertySet> handle(SetArgument(call, 1));
     const Symbol key = KeyArgument(call, 2);
     if (PropertySet* set = handle.GetObject(); set && call.Has(3))
         LuaSetPropertyValue(call.GetState(), *set, key, 3);

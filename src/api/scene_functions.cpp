@@ -200,8 +200,8 @@ int SceneGetReferencedScene(ScriptCall& call) {
 
 // SceneAddReference(scene, other): the scene takes in the agents of the other scene file
 int SceneAddReference(ScriptCall& call) {
-    Scene* scene = SceneArgument(call, 1);
     const Handle<Scene> referenced(call.Resource(2, FindTypeOrBlank<Scene>(), kDefaultExtensionMarker));
+    Scene* scene = SceneArgument(call, 1);
     if (scene && referenced.GetObject()) scene->AddReferencedScene(referenced);
     return call.Return();
 }
@@ -222,9 +222,9 @@ int SceneSetRenderPriority(ScriptCall& call) {
 
 // SceneSetWalkBoxes(scene, walkBoxes): the floor that the scene's agents walk on
 int SceneSetWalkBoxes(ScriptCall& call) {
-    Scene* scene = SceneArgument(call, 1);
     const Handle<WalkBoxes> walkBoxes(
         call.Resource(2, FindTypeOrBlank<WalkBoxes>(), kDefaultExtensionMarker));
+    Scene* scene = SceneArgument(call, 1);
     if (walkBoxes.GetObject()) SetSceneKey(scene, kWalkBoxesKey, walkBoxes);
     return call.Return();
 }

@@ -59,7 +59,6 @@ void ForEachListValue(lua_State* state, int table, Read read) {
 // A number or flag for every texture instance that shows the texture.
 template <auto Field>
 int SetTextureField(ScriptCall& call) {
-    RenderObject_Mesh* object = MeshObjectArgument(call, 1);
     const Handle<K3Texture> texture = TextureArgument(call, 2);
     using Value =
         std::remove_reference_t<decltype(std::declval<RenderObject_Mesh::TextureInstance&>().*Field)>;
@@ -69,6 +68,7 @@ int SetTextureField(ScriptCall& call) {
     } else {
         value = call.Number(3);
     }
+    RenderObject_Mesh* object = MeshObjectArgument(call, 1);
     if (!object || !texture.GetObject()) return call.Return();
     for (RenderObject_Mesh::TextureInstance& instance : object->GetBuiltTextureInstances()) {
         if (instance.mhTexture == texture) instance.*Field = value;
@@ -159,8 +159,8 @@ int ShaderSetToonOutlineColor(ScriptCall& call) {
 
 // ShaderSwapTexture(agent, from, to): the agent's mesh draws the second texture wherever it drew the first
 int ShaderSwapTexture(ScriptCall& call) {
-    RenderObject_Mesh* object = MeshObjectArgument(call, 1);
     const Handle<K3Texture> from = TextureArgument(call, 2), to = TextureArgument(call, 3);
+    RenderObject_Mesh* object = MeshObjectArgument(call, 1);
     if (!object || !from.GetObject() || !to.GetObject()) return call.Return();
     for (RenderObject_Mesh::TextureInstance& instance : object->GetBuiltTextureInstances()) {
         if (instance.mhTexture == from) instance.mhTexture = to;
@@ -170,8 +170,8 @@ int ShaderSwapTexture(ScriptCall& call) {
 
 // ShaderOverrideTexture(agent, old, new): the last texture of the mesh named exactly like the old one
 int ShaderOverrideTexture(ScriptCall& call) {
-    RenderObject_Mesh* object = MeshObjectArgument(call, 1);
     const Handle<K3Texture> from = TextureArgument(call, 2), to = TextureArgument(call, 3);
+    RenderObject_Mesh* object = MeshObjectArgument(call, 1);
     if (!object || !from.GetObject() || !to.GetObject()) return call.Return();
     RenderObject_Mesh::TextureInstance* last = nullptr;
     const String name = from.GetObjectName();
@@ -185,8 +185,8 @@ int ShaderOverrideTexture(ScriptCall& call) {
 
 // ShaderOverrideAllTextures(agent, texture) -> the names of the mesh's textures, for the restore
 int ShaderOverrideAllTextures(ScriptCall& call) {
-    RenderObject_Mesh* object = MeshObjectArgument(call, 1);
     const Handle<K3Texture> texture = TextureArgument(call, 2);
+    RenderObject_Mesh* object = MeshObjectArgument(call, 1);
     call.BeginResults();
     lua_State* state = call.GetState();
     lua_newtable(state);

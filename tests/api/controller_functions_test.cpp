@@ -4,6 +4,7 @@
 #include "anim/playback_controller.h"
 #include "anim/skeleton.h"
 #include "api/script_groups.h"
+#include "scene/scene.h"
 #include "script/lua.h"
 #include "support/script_fixture.h"
 
@@ -223,6 +224,18 @@ TEST_F(ControllerFunctions, TheRecordsOfControllersThatGoDoNotPileUp) {
         for (int i = 0; i < 20; ++i) round();
         EXPECT_TRUE(PlaybackController::GetAll().IsEmpty());
         EXPECT_EQ(ScriptManager::GetPlainObjects().GetSize(), records);
+    }
+}
+
+// A name or a scene given as a number becomes a text, which may run a finalizer of the script's that removes
+// every scene, and with them every controller that nothing holds: the controller is found after.
+TEST_F(ControllerFunctions, ANumberIsReadBeforeTheController) {
+    const Handle<Scene> room = CacheNew<Scene>("room.scene");
+    CacheNew<Scene>("5.scene");
+    for (const char* command : {"ControllerSetName(c, 5)", "ControllerSetScene(c, 5)"}) {
+        room.GetObject()->Activate();
+        Make("c");  // Held by nobody: the removal deletes it.
+        EXPECT_TRUE(RunsTheFinalizer("SceneRemoveAll()", command)) << command;
     }
 }
 

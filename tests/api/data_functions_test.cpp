@@ -188,14 +188,16 @@ TEST_F(DataFunctions, AKeyGivenAsANumberIsReadBeforeTheMap) {
     EXPECT_FALSE(set.GetObject()->ExistKey(Symbol("map")));
 }
 
-// A key or a parent given as a number becomes a text, which may run a finalizer of the script's that unloads
-// the set: the set is found after.
+// A key, a parent or a text value given as a number becomes a text, which may run a finalizer of the
+// script's that unloads the set: the set is found after, or kept until the value is in.
 TEST_F(DataFunctions, AKeyGivenAsANumberIsReadBeforeTheSet) {
-    WriteResource("held.prop", PropertySet());
+    PropertySet held;
+    held.Set(Symbol("text"), String());
+    WriteResource("held.prop", held);
     WriteResource("5.prop", PropertySet());
     for (const char* command :
-         {"PropertyExists('held', 5)", "PropertyGetKeyType('held', 5)", "PropertyAddGlobal('held', 5)",
-          "PropertyHasGlobal('held', 5)", "PropertyRemoveGlobal('held', 5)",
+         {"PropertySet('held', 'text', 5)", "PropertyExists('held', 5)", "PropertyGetKeyType('held', 5)",
+          "PropertyAddGlobal('held', 5)", "PropertyHasGlobal('held', 5)", "PropertyRemoveGlobal('held', 5)",
           "PropertyHasKeyCallback('held', 5)", "PropertyRemoveKeyCallback('held', 5, 'f')",
           "PropertyClearKeyCallbacks('held', 5)", "PropertyCreate('held', 5, 'float', 1)",
           "PropertyAddKeyCallback('held', 'k', 5)", "PropertyGetKeyPropertySet('held', 5)",

@@ -2,11 +2,13 @@
 
 #include "anim/animation.h"
 #include "anim/playback_controller.h"
+#include "anim/skeleton.h"
 #include "api/scene_arguments.h"
 #include "api/script_groups.h"
 #include "scene/nav_cam.h"
 #include "support/scene_fixture.h"
 #include "support/script_fixture.h"
+#include "walk/walk_boxes.h"
 
 namespace kestrune {
 namespace {
@@ -133,6 +135,9 @@ TEST_F(SceneFunctions, ANumberIsReadBeforeTheAgentSceneOrAnimationThatItIsFor) {
     Scene other;
     other.AddAgent("5", mhPlain);
     WriteResource("other.scene", other);
+    CacheNew<Scene>("5.scene");
+    CacheNew<Skeleton>("5.skl");
+    CacheNew<WalkBoxes>("5.wbox");
     const std::pair<const char*, const char*> cases[] = {
         {"SceneRemoveAll()", "AgentSetName(hero, 5)"},
         {"SceneRemoveAll()", "AgentAttachToNode(hero, 'Cam', 5)"},
@@ -160,6 +165,9 @@ TEST_F(SceneFunctions, ANumberIsReadBeforeTheAgentSceneOrAnimationThatItIsFor) {
         {"SceneRemoveAll()", "ShaderAdjustAlphaBuffer(hero, 5)"},
         {"SceneRemoveAll()", "ChoreForceLookAtConstraint(hero, 5, 'look', 0)"},
         {"SceneRemoveAll()", "CameraGetScreenPosFromWorldPos(cam, 5)"},
+        {"SceneRemoveAll()", "AgentResetSkeletonHomogenousInfo(hero, 5)"},
+        {"Unload('other.scene')", "SceneAddReference('other', 5)"},
+        {"Unload('other.scene')", "SceneSetWalkBoxes('other', 5)"},
         {"Unload('other.scene')", "SceneAddAgent('other', 5, 'plain')"},
         {"Unload('other.scene')", "SceneGetAgentSceneProps('other', 5)"},
         {"Unload('other.scene')", "SceneSetAgentStartPosition('other', 5, 1, 2, 3)"},
@@ -168,6 +176,7 @@ TEST_F(SceneFunctions, ANumberIsReadBeforeTheAgentSceneOrAnimationThatItIsFor) {
         {"Unload('walk.anm')", "AnimationAddQuaternionKey('walk', 5, 0, '0 0 0 1')"},
         {"Unload('walk.anm')", "AnimationAddPositionAndQuaternionKey('walk', 5, 0, '1 0 0', '0 0 0 1')"},
         {"Unload('walk.anm')", "AnimationAddPropertyKey('walk', 5, 'float', 0, '1')"},
+        {"Unload('walk.anm')", "AnimationHomogenize('walk', 5)"},
     };
     for (const auto& [action, command] : cases) {
         if (!mhRoom.GetObject()->mbActive) mhRoom.GetObject()->Activate();

@@ -76,10 +76,9 @@ TEST_F(ChoreScriptTest, AFinalizerThatUnloadsTheChoreLeavesItsAgentNamesWhole) {
 // unloads the chore: the chore and its agent are found after.
 TEST_F(ChoreScriptTest, ANumberIsReadBeforeTheChoreThatItIsFor) {
     const char* const arguments[] = {
-        "ChorePlay(chore, 100, 5, 'A')",
-        "ChoreSetAttachmentAgent(chore, 'A', 5)",
-        "ChoreRemoveBlockingAnim(chore, 5)",
-        "ChoreAddBlockingKey(chore, 'A', 0, 5, '0 0 0 1')",
+        "ChorePlay(chore, 100, 5, 'A')",     "ChoreSetAttachmentAgent(chore, 'A', 5)",
+        "ChoreRemoveBlockingAnim(chore, 5)", "ChoreAddBlockingKey(chore, 'A', 0, 5, '0 0 0 1')",
+        "ChoreAddBlockingAnim(chore, 5)",    "ChoreSetAttachmentPosition(chore, 5, 1, 2, 3)",
     };
     for (int i = 0; i < std::ssize(arguments); ++i) {
         const String name = fmt::format("told{}.chore", i);

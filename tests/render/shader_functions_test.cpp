@@ -194,10 +194,13 @@ TEST_F(ShaderFunctions, AFinalizerThatUnloadsTheMeshLeavesWhatTheMeshGaveWhole) 
 // removes every scene: the mesh of the agent is found after.
 TEST_F(ShaderFunctions, ANumberIsReadBeforeTheMeshThatItIsFor) {
     const Handle<D3DMesh> mesh("quad.d3dmesh");
+    CacheNew<K3Texture>("5.d3dtx");
     Run("numbers = {5}");
     for (const char* command :
          {"ShaderSetToonOutlineColor('first', 5)", "ShaderSetRenderScale('first', 'halves', 5)",
-          "ShaderRestoreAllTexturesFromTable('first', numbers)"}) {
+          "ShaderRestoreAllTexturesFromTable('first', numbers)", "ShaderSetMoveU('first', 5, 1)",
+          "ShaderHideTexture('first', 5, true)", "ShaderSwapTexture('first', 'green', 5)",
+          "ShaderOverrideTexture('first', 'halves', 5)", "ShaderOverrideAllTextures('first', 5)"}) {
         if (!mScene.mbActive) mScene.Activate();
         if (!Agent::FindAgent("first")) AddMesh("first", mesh, {1.5f, 0, 5});
         EXPECT_TRUE(RunsTheFinalizer("SceneRemoveAll()", command)) << command;
