@@ -192,6 +192,17 @@ expect_preferences_kept() {
 # Another program destroys the game's window, so that the server refuses the game's next request on it, after
 # which the X library ends the game. SDL's handler there, which gives the display its mode back, can wait for
 # ever on the connection, and the game then ends a few seconds later; the preferences were written first.
+# The process's mapped kilobytes once they have stayed the same for a second, or after half a minute.
+settled_size() {
+    local size last=0
+    for _ in $(seq 30); do
+        size=$(awk '/^VmSize/ {print $2}' "/proc/$1/status")
+        ((size == last)) && break
+        last=$size
+        sleep 1
+    done
+    echo "$size"
+}
 destroy_window() {
     python3 - "$window" <<'PYTHON'
 import ctypes, sys
@@ -224,9 +235,10 @@ for room in any none; do
     window=$(timeout 30 xdotool search --sync --onlyvisible --name "Kestrune" | head -n1)
     sleep 1
     if [[ $room == none ]]; then
-        # Some megabytes above what the game has mapped, less than a thread's stack.
+        # Some megabytes above what the game maps once its room has loaded, less than a thread's stack: on a
+        # busy machine the room may still be loading a second after the window shows.
         engine_pid=$(xdotool getwindowpid "$window")
-        mapped=$(awk '/^VmSize/ {print $2}' "/proc/$engine_pid/status")
+        mapped=$(settled_size "$engine_pid")
         prlimit --pid "$engine_pid" --as=$(((mapped + 4096) * 1024))
     fi
     destroy_window
