@@ -103,6 +103,11 @@ std::unique_ptr<platform::DataSource> TrailingData::OpenSource() const {
     return file ? std::make_unique<platform::SourceRange>(std::move(file), mPosition, mSize) : nullptr;
 }
 
+bool TrailingData::NeedsFileSystem() const {
+    const std::scoped_lock lock(mFileMutex);
+    return !mBytes && !mpFile && mSize > 0;
+}
+
 bool WriteBack(ObjectRef object, TrailingData& data) {
     const String path = data.GetPath();
     // The data go into memory first, since the file that holds them is the one to be replaced.

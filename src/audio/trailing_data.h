@@ -39,6 +39,9 @@ public:
     [[nodiscard]] bool ReadAt(std::int64_t offset, WritableByteSpan buffer) const;
     // A source over the data, with a file of its own.
     [[nodiscard]] std::unique_ptr<platform::DataSource> OpenSource() const;
+    // Whether a read asks the file system, as those of a copy whose file could not be opened do. Only the
+    // main thread may ask it.
+    [[nodiscard]] bool NeedsFileSystem() const;
 
     // Where the object was read from; empty for one made in memory.
     [[nodiscard]] const String& GetPath() const { return mPath; }

@@ -93,6 +93,12 @@ bool VoiceData::ReadPacket(int index, std::vector<std::uint8_t>& packet) const {
 
 std::unique_ptr<platform::SoundDecoder> VoiceData::OpenDecoder() const {
     auto copy = std::make_shared<const VoiceData>(*this);
+    // A long voice is decoded on the streaming thread, which must not ask the file system; a copy that found
+    // no file of its own, as when a zip has lent all its readers, would ask it at each packet.
+    if (copy->mPacketData.NeedsFileSystem()) {
+        platform::SetSoundError("The voice's file cannot be opened.");
+        return nullptr;
+    }
     return platform::OpenSpeexVoice(
         std::make_unique<VoicePackets>(std::move(copy)),
         {.mMode = mMode, .mSampleRate = mSampleRate, .mPacketSamples = mPacketSamples});

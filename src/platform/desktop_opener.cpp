@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -44,7 +45,8 @@ std::vector<std::string> SplitWords(std::string_view text) {
 }
 
 // Starts the program with the arguments and does not wait for it, as a double click does not: true when it
-// started. A thread of its own collects the program's end, so that no finished child is left behind.
+// started. A thread of its own collects the program's end, so that no finished child is left behind; where
+// the system has no thread to give, the program runs all the same, and is collected when the engine ends.
 bool Start(const std::vector<std::string>& arguments) {
     std::vector<char*> argv;
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -56,13 +58,17 @@ bool Start(const std::vector<std::string>& arguments) {
         WriteDebugLine("Unable to start " + arguments[0] + ": " + DescribeSystemError(error));
         return false;
     }
-    std::thread([child, name = arguments[0], target = arguments.back()] {
-        int status = 0;
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-            WriteDebugLine(name + " could not open " + target);
-    }).detach();
+    try {
+        std::thread([child, name = arguments[0], target = arguments.back()] {
+            int status = 0;
+            while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+            }
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+                WriteDebugLine(name + " could not open " + target);
+        }).detach();
+    } catch (const std::system_error& refused) {
+        WriteDebugLine("Unable to wait for " + arguments[0] + ": " + refused.what());
+    }
     return true;
 }
 

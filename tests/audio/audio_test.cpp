@@ -205,6 +205,36 @@ TEST_F(AudioTest, LoadedVoicesAndAudioLeaveTheirFilesFree) {
     }
 }
 
+// A voice plays from a copy that holds a file of its own, since a long one is decoded on the streaming
+// thread, which must not ask the file system. A copy that finds no file, as when the zip has lent all its
+// readers, is refused where the voice is started.
+TEST_F(AudioTest, AVoicePlaysOnlyFromAFileOfItsOwn) {
+    const Bytes voiceFile = WriteStreamFile(RefTo(MakeToneVoice(0.1)));
+    mGame.Write("voices.zip",
+                MakeZip({{"line.vox", std::string(AsText(voiceFile))}, {"other.txt", "other"}}));
+    mGame.GetDirectory().ScanArchives();
+    const Handle<VoiceData> line("line.vox");
+    ASSERT_TRUE(line.GetObject());
+    const auto lendAllReaders = [] {
+        std::vector<FilePtr> lent;
+        while (FilePtr file = GetFileSystem().OpenFile("other.txt", kFileModeRead))
+            lent.push_back(std::move(file));
+        return lent;
+    };
+
+    std::vector<FilePtr> lent = lendAllReaders();
+    EXPECT_FALSE(line.GetObject()->OpenDecoder());
+    EXPECT_THAT(platform::GetSoundError(), HasSubstr("cannot be opened"));
+    lent.clear();
+
+    const std::unique_ptr<platform::SoundDecoder> decoder = line.GetObject()->OpenDecoder();
+    ASSERT_TRUE(decoder);
+    lent = lendAllReaders();
+    const std::shared_ptr<const platform::DecodedSound> decoded = platform::DecodeWhole(*decoder);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->GetFrames(), platform::DecodeWhole(*MakeToneVoice(0.1).OpenDecoder())->GetFrames());
+}
+
 // Sounds of every kind play on the sound system's mixer; a line lasts as its voice.
 TEST_F(AudioTest, SoundsVoicesAndAudioPlay) {
     WriteResource("line.vox", MakeToneVoice(0.5));

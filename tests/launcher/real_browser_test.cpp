@@ -187,7 +187,8 @@ TEST_F(RealBrowser, ShowsThePagesInTheSkinAndObeysTheirCommands) {
     LauncherGame launcher(mGame);
     launcher.mScale = kScale;
     launcher.Mount({{"success.html", kPage}});
-    WatchedBrowser* watched = nullptr;
+    // Set on this thread and read on the user's.
+    std::atomic<WatchedBrowser*> watched = nullptr;
     launcher.mFactory = [&]() -> std::unique_ptr<platform::BrowserWindow> {
         std::unique_ptr<platform::BrowserWindow> browser =
             platform::StartBrowserProgram(KESTRUNE_BROWSER_PROGRAM);
@@ -201,8 +202,9 @@ TEST_F(RealBrowser, ShowsThePagesInTheSkinAndObeysTheirCommands) {
     std::vector<std::uint32_t> screenshot;
     std::vector<std::string> navigations;
     std::thread user([&] {
-        while (!watched) std::this_thread::sleep_for(20ms);
-        if (!watched->WaitForTitle("result A B")) return;
+        WatchedBrowser* browser = nullptr;
+        while (!(browser = watched)) std::this_thread::sleep_for(20ms);
+        if (!browser->WaitForTitle("result A B")) return;
         std::this_thread::sleep_for(500ms);
         screenshot = display.Screenshot();
         // The close button is at (32, 2) of the grid: a press there with the release elsewhere does nothing.
@@ -210,10 +212,10 @@ TEST_F(RealBrowser, ShowsThePagesInTheSkinAndObeysTheirCommands) {
         RunToEnd({"sh", "-c", "xdotool mousemove " + close + " mousedown 1 mousemove 100 100 mouseup 1"});
         std::this_thread::sleep_for(500ms);
         RunToEnd({"sh", "-c", "xdotool mousemove " + close + " click 1"});
-        if (!watched->WaitForTitle("asked")) return;
+        if (!browser->WaitForTitle("asked")) return;
         std::this_thread::sleep_for(500ms);
         reachedEnd = true;
-        navigations = watched->GetNavigations();
+        navigations = browser->GetNavigations();
         RunToEnd({"sh", "-c", "xdotool mousemove " + close + " click 1"});
     });
     const bool goOn = launcher.Run(eLauncherStart);
