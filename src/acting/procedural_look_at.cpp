@@ -167,6 +167,9 @@ void Procedural_LookAt::InsertPrivateNode() {
         Node* parent = bone->GetParent();
         bone->AttachTo(privateNode, false);
         privateNode->AttachTo(parent, false);
+        // Posed after the extra nodes above it, such as the private node of a look-at on a bone higher up,
+        // so that it measures from where they turn to in the same frame.
+        skeleton->SortExtraNodes();
     }
     mRestRotation = Quaternion();
 }

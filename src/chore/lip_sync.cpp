@@ -195,6 +195,9 @@ std::unique_ptr<LipSync::TableEntry> LipSync::CreateTableEntry(const Handle<Phon
         controller->SetPriority(master.mPriority);
         Animation* animation = GetPhonemeAnimation(*table, name, *agent, *controller);
         if (!animation) continue;
+        // Held loaded while the table is in use, as a played animation is: the mixers below cannot take it
+        // back once the cache has let it go.
+        if (HandleObjectInfo* record = animation->GetHandleObjectInfo()) controller->AddResource(*record);
         auto phoneme = std::make_unique<PhonemeEntry>();
         phoneme->mpController = controller;
         controller->Play();

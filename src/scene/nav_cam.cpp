@@ -62,22 +62,10 @@ float QuaternionDot(const Quaternion& a, const Quaternion& b) {
     return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
 }
 
-// The node's world placement moves to the point; under a parent, the local placement that gives it.
-void PlaceAt(Node& node, const Vector3& world) {
-    if (Node* parent = node.GetParent()) {
-        const Transform& placement = parent->GetGlobalTransform();
-        node.SetLocalPosition(placement.mRot.Conjugate() * (world - placement.mTrans));
-    } else {
-        node.SetLocalPosition(world);
-    }
-}
-
-void TurnTo(Node& node, const Quaternion& world) {
-    if (Node* parent = node.GetParent()) {
-        node.SetLocalRotation(parent->GetGlobalTransform().mRot.Conjugate() * world);
-    } else {
-        node.SetLocalRotation(world);
-    }
+// The frame in which the mover places the node: its parent's, or the world's.
+Transform ParentFrame(const Node& node) {
+    Node* parent = node.GetParent();
+    return parent ? parent->GetGlobalTransform() : Transform{};
 }
 
 template <class T>
@@ -428,17 +416,21 @@ Vector3 NavCam::GoalPosition(Agent& agent, Agent* target, const Vector3& aim, co
     case eOrbit:
         if (target) return OrbitPosition(*target->GetNode());
         break;
+    // The animation places the camera in its parent's frame, as the mover does when the camera plays it, and
+    // the scene keeps the camera's placement in that frame.
     case eAnimation_Track:
     case eAnimation_Pos_ProceduralLookAt:
         if (mpAnimation && target && mpPositionTrack.Get())
-            return ValueAt<Vector3>(*mpPositionTrack.Get(), time);
+            return ParentFrame(*agent.GetNode()) * ValueAt<Vector3>(*mpPositionTrack.Get(), time);
         break;
     case eAnimation_Time:
-        if (mpAnimation && mpPositionTrack.Get()) return ValueAt<Vector3>(*mpPositionTrack.Get(), time);
+        if (mpAnimation && mpPositionTrack.Get())
+            return ParentFrame(*agent.GetNode()) * ValueAt<Vector3>(*mpPositionTrack.Get(), time);
         break;
     case eScenePosition:
-        if (const PropertySet* props = agent.GetSceneProperties().GetObject())
-            return props->Get<Vector3>(kSceneStartPosition, current);
+        if (const PropertySet* props = agent.GetSceneProperties().GetObject();
+            props && props->ExistKey(kSceneStartPosition))
+            return ParentFrame(*agent.GetNode()) * props->Get<Vector3>(kSceneStartPosition);
         break;
     case eDynamicConversationCamera:
         if (const Agent* reference = Agent::FindAgent(mDynamicReferenceAgentName)) {
@@ -471,11 +463,13 @@ Quaternion NavCam::GoalRotation(Agent& agent, Agent* target, Node& cameraNode, c
         }
         break;
     case eAnimation_Track:
-        return mpAnimation && mpRotationTrack.Get() ? ValueAt<Quaternion>(*mpRotationTrack.Get(), time)
-                                                    : Quaternion();
+        return ParentFrame(cameraNode).mRot * (mpAnimation && mpRotationTrack.Get()
+                                                   ? ValueAt<Quaternion>(*mpRotationTrack.Get(), time)
+                                                   : Quaternion());
     case eAnimation_Time:
         if (mpAnimation && mpRotationTrack.Get())
-            lookPoint = position + ValueAt<Quaternion>(*mpRotationTrack.Get(), time) * kForward;
+            lookPoint = position + ParentFrame(cameraNode).mRot *
+                                       (ValueAt<Quaternion>(*mpRotationTrack.Get(), time) * kForward);
         break;
     case eAnimation_Pos_ProceduralLookAt:
     case eDynamicConversationCamera:
@@ -485,7 +479,7 @@ Quaternion NavCam::GoalRotation(Agent& agent, Agent* target, Node& cameraNode, c
         Quaternion start;
         if (const PropertySet* props = agent.GetSceneProperties().GetObject())
             start = props->Get<Quaternion>(kSceneStartQuaterion, start);
-        lookPoint = position + start * kForward;
+        lookPoint = position + ParentFrame(cameraNode).mRot * (start * kForward);
         break;
     }
     default:
@@ -493,11 +487,11 @@ Quaternion NavCam::GoalRotation(Agent& agent, Agent* target, Node& cameraNode, c
     }
     // The rotation that looking at the point from there gives, with the camera left where it was.
     const Transform kept = cameraNode.GetGlobalTransform();
-    PlaceAt(cameraNode, lookFrom);
+    cameraNode.SetWorldPosition(lookFrom);
     cameraNode.LookAt(lookPoint);
     const Quaternion rotation = cameraNode.GetGlobalTransform().mRot;
-    TurnTo(cameraNode, kept.mRot);
-    PlaceAt(cameraNode, kept.mTrans);
+    cameraNode.SetWorldRotation(kept.mRot);
+    cameraNode.SetWorldPosition(kept.mTrans);
     return rotation;
 }
 
@@ -533,13 +527,15 @@ void NavCam::Update() {
     const float wantedFieldOfView = WantedFieldOfView();
     const float controllerTime = mpController->GetTime();
     cameraNode->UpdateGlobalTransform();
-    const Vector3 home =
-        Dot(mHomePos, mHomePos) > kLeastHomeDistanceSquared ? mHomePos : cameraNode->mGlobalTransform.mTrans;
+    // The home, as the camera's other placements, is in its parent's frame.
+    const Vector3 home = Dot(mHomePos, mHomePos) > kLeastHomeDistanceSquared
+                             ? ParentFrame(*cameraNode) * mHomePos
+                             : cameraNode->mGlobalTransform.mTrans;
     // A goal that is no number, as a target or a setting that is none gives, is none: the camera keeps its
     // place, which it could never glide back from.
-    const Vector3 local = cameraNode->mLocalTransform.mTrans;
+    const Vector3 placed = cameraNode->mGlobalTransform.mTrans;
     Vector3 goal = GoalPosition(*agent, target, aim, home, controllerTime);
-    if (!IsFinite(goal)) goal = local;
+    if (!IsFinite(goal)) goal = placed;
 
     // The glide never passes its goal: a slow frame takes the camera there at once.
     const float k = std::min(mDampenValue * scene->mTimeScale * GetFrameClock().GetFrameTime(), 1.0f);
@@ -548,11 +544,13 @@ void NavCam::Update() {
     Vector3 position = goal;
     bool positionSettled = true;
     if (glide) {
-        position = local + (goal - local) * k;
+        position = placed + (goal - placed) * k;
         const Vector3 left = goal - position;
         positionSettled = std::sqrt(Dot(left, left)) < mMinMoveAmount;
     }
-    mpPositionValue->mValue = position;
+    // The goals are the world's; the mover places the camera in its parent's frame, as a camera that rides on
+    // another agent is.
+    mpPositionValue->mValue = ParentFrame(*cameraNode).ToLocal(position);
 
     const Quaternion goalRotation = GoalRotation(*agent, target, *cameraNode, aim, position, controllerTime);
     const Quaternion current = cameraNode->GetGlobalTransform().mRot;
@@ -564,7 +562,7 @@ void NavCam::Update() {
         const float angle = 2.0f * std::acos(cosine) * kRadiansToDegrees;
         rotationSettled = angle < mMinRotateAmount || angle > 360.0f - mMinRotateAmount;
     }
-    mpRotationValue->mValue = rotation;
+    mpRotationValue->mValue = ParentFrame(*cameraNode).mRot.Conjugate() * rotation;
 
     const Camera* shown = agent->GetSceneCamera();
     const float shownFieldOfView = shown ? shown->GetFieldOfViewDegrees() : wantedFieldOfView;
@@ -584,6 +582,9 @@ float NavCam::FindTrackingTime(const Vector3& aim) {
     if (!target || !mpAnimation || !mpPositionTrack.Get() || !mpRotationTrack.Get() || !mpController)
         return 0.0f;
     const Camera* camera = target->GetSceneCamera();
+    // The poses place the camera in its parent's frame, where the aim is measured from them.
+    Node* cameraNode = mpAgent.Get() ? mpAgent->GetNode() : nullptr;
+    const Vector3 aimInFrame = cameraNode ? ParentFrame(*cameraNode).ToLocal(aim) : aim;
     const float length = mpAnimation->mLength;
     float start = 0.0f, end = length, step = kTrackingStep;
     // The largest float stands for a length of no end, so that the step stays a number.
@@ -596,7 +597,7 @@ float NavCam::FindTrackingTime(const Vector3& aim) {
             SeekTo(t);
             const Vector3 position = GetBlendedValue(*mpPositionTrack.Get(), Vector3{}, *mpController);
             const Quaternion rotation = GetBlendedValue(*mpRotationTrack.Get(), Quaternion{}, *mpController);
-            const Vector3 seen = rotation.Conjugate() * (aim - position);
+            const Vector3 seen = rotation.Conjugate() * (aimInFrame - position);
             const float depth = seen.z > 0.0f ? 0.0f : -1000000.0f;
             const float measure = std::sqrt(seen.x * seen.x + seen.y * seen.y + depth * depth);
             if (measure < bestMeasure) {

@@ -2,7 +2,9 @@
 #include "acting/procedural_look_at.h"
 #include "acting/style_guide.h"
 #include "anim/skeleton.h"
+#include "core/frame_clock.h"
 #include "scene/agent.h"
+#include "scene/animation_manager.h"
 #include "scene/node.h"
 #include "scene/skeleton_instance.h"
 #include "support/scene_fixture.h"
@@ -77,6 +79,42 @@ TEST_F(ProceduralSkeletonTest, TheLookAtTurnsAPrivateNodeAboveTheHead) {
     lookAt->GetValue()->ComputeValue(0.0f);
     ExpectQuaternion(lookAt->GetValue()->mValue, 0, 0.258819f, 0, 0.965926f);
     EXPECT_EQ(head.mLocalTransform.mRot, own);
+}
+
+// A look-at of the head made before one of the pelvis: the head's private node comes first among the extra
+// nodes, though it hangs below the pelvis's. The first frame must already show the pose that a still target
+// keeps, the pelvis turned before the head measures from it.
+TEST_F(ProceduralSkeletonTest, LookAtsOnABoneAndOneAboveItTakeTheirPoseInTheFirstFrame) {
+    PropertySet module;
+    Procedural_LookAt::FillModuleDefaults(module);
+    PropertySet headProps, pelvisProps;
+    std::vector<std::unique_ptr<Procedural_LookAt>> lookAts;
+    for (auto& [props, host] : {std::pair{&headProps, "head"}, {&pelvisProps, "pelvis"}}) {
+        props->AddParent(module.GetHandle());
+        props->Set(Procedural_LookAt::kTargetAgentKey, String("Target"));
+        props->Set(Procedural_LookAt::kTargetAgentNodeKey, String());
+        props->Set(Procedural_LookAt::kHostAgentNodeKey, String(host));
+        lookAts.push_back(Procedural_LookAt::CreateWithValue());
+        lookAts.back()->BindToAgent(mpHero, props);
+    }
+    EXPECT_EQ(Bone("head").GetParent()->GetParent()->GetParent()->mName, Symbol("pelvis:procedural look"));
+
+    // Up and to the side of both, so that each turns on both axes.
+    mpTarget->GetNode()->SetLocalPosition({2.0f, 2.2f, 2.0f});
+    AnimationManager& manager = mpHero->GetNode()->GetOrCreateObject<AnimationManager>();
+    manager.SetAgent(mpHero);
+    const Ptr<PlaybackController> controller = MakeController();
+    for (const auto& lookAt : lookAts)
+        manager.ApplyAnimation(*controller, *lookAt, AnimationManager::kApplySkeleton);
+    Start(*controller);
+    std::vector<Quaternion> facings;
+    for (int frame = 0; frame < 3; ++frame) {
+        GetFrameClock().UpdateFrameTimer();
+        manager.Update(AnimationManager::kApplySkeleton);
+        facings.push_back(Bone("head").GetGlobalTransform().mRot);
+    }
+    ExpectQuaternion(facings[0], facings[2].x, facings[2].y, facings[2].z, facings[2].w);
+    ExpectQuaternion(facings[1], facings[2].x, facings[2].y, facings[2].z, facings[2].w);
 }
 
 TEST_F(ProceduralSkeletonTest, TheEyesTurnWithinTheirLimits) {

@@ -1,7 +1,11 @@
 #include "chore/lip_sync.h"
+#include "anim/skeleton.h"
 #include "chore_fixture.h"
 #include "core/frame_clock.h"
 #include "platform/clock.h"
+#include "scene/node.h"
+#include "scene/skeleton_instance.h"
+#include "support/math_matchers.h"
 
 namespace kestrune {
 namespace {
@@ -114,6 +118,43 @@ TEST_F(LipSyncTest, APhonemeOfNoLengthHoldsItsPose) {
     EXPECT_EQ(mpLipSync->GetContribution("OO"), 1.0f);
     EXPECT_EQ(ChoreInst::GetAll().GetSize(), 1);
     EXPECT_THAT(mConsole.GetText(), testing::Not(testing::HasSubstr("zero length")));
+}
+
+// The animations of a table in use keep playing when memory runs short: the cache does not unload them,
+// which would leave the mouth still.
+TEST_F(LipSyncTest, APhonemesAnimationStaysLoadedWhileItsTableIsInUse) {
+    CacheNew<Skeleton>("jaw.skl").GetObject()->mEntries.Append({}).mJointName = "jaw";
+    Animation open;
+    open.mLength = 1.0f;
+    auto jaw = std::make_unique<KeyframedValue<Quaternion>>();
+    jaw->mName = Symbol("jaw");
+    jaw->SetKind(AnimationValueInterfaceBase::kBone);
+    jaw->SetValue(0.0f, Quaternion(), eTangentKnot);
+    jaw->SetValue(1.0f, Quaternion::FromAxisAngle(Vector3::kUnitX, 0.5f), eTangentKnot);
+    open.AddValue(std::move(jaw));
+    WriteResource("open.anm", open);
+    CacheNew<PhonemeTable>("jaw.ptable").GetObject()->SetAnimation("AA", Handle<Animation>("open.anm"));
+    PropertySet& face = *CacheNew<PropertySet>("jaw_face.prop").GetObject();
+    face.AddParent(AgentModules::GetHandle(AgentModules::kLipsync));
+    face.AddParent(AgentModules::GetHandle(AgentModules::kSkeleton));
+    face.Set(kSkeletonFileSymbol, Handle<Skeleton>("jaw.skl"));
+    face.Set(kPhonemeTableKey, Handle<PhonemeTable>("jaw.ptable"));
+    mpAgent = mScene->CreateAgent("Talker", face.GetHandle(), {}, {}, true);
+    mpLipSync = mpAgent->GetNode()->GetObject<LipSync>();
+    ASSERT_NE(mpLipSync, nullptr);
+    const Node& bone = *mpAgent->GetNode()->GetObject<SkeletonInstance>()->FindNodeData(Symbol("jaw"))->mNode;
+
+    Say("AA", 0.0f);
+    std::vector<Quaternion> poses;
+    for (int frame = 0; frame < 5; ++frame) {
+        if (frame == 2) mCache.UnloadAllUnloadable();
+        Step();
+        PlaybackController::UpdateAll(0.125f, 0.125f);
+        mpAgent->GetNode()->GetObject<AnimationManager>()->Update(AnimationManager::kApplySkeleton);
+        poses.push_back(bone.mLocalTransform.mRot);
+    }
+    for (int frame = 1; frame < 5; ++frame)
+        EXPECT_THAT(poses[frame], testing::Not(IsSameRotation(poses[frame - 1]))) << frame;
 }
 
 }  // namespace

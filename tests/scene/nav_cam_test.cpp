@@ -266,6 +266,56 @@ TEST_F(NavCamTest, TrackingAnAbsurdlyLongAnimationAsksFewPosesAFrame) {
     }
 }
 
+// A camera that rides on another agent, here one that is turned, stands where its goal is in the world and
+// looks at its aim from there: the mover places it in its parent's frame. The placement that the scene keeps
+// for it, and that of an animation that it follows, are in that frame too.
+TEST_F(NavCamTest, ACameraOnAnotherAgentStandsAndLooksWhereTheWorldSays) {
+    Agent* cart = mScene.CreateAgent("cart", mhPlain, {10, 0, 0}, {}, true);
+    cart->GetNode()->SetLocalRotation(Quaternion::FromAxisAngle(Vector3::kUnitY, 1.5707964f));
+    mpCamera->GetNode()->AttachTo(cart->GetNode(), true);
+    Agent* target = mScene.CreateAgent("target", mhPlain, {12, 0, 5}, {}, true);
+    Props().Set(kTarget, target->GetName());
+    Props().Set(kTargetOffset, Vector3{});
+    Props().Set(kHome, Vector3{0, 0, 2});
+    PropertySet& placement = *mpCamera->GetSceneProperties().GetObject();
+    placement.Set(kSceneStartPosition, Vector3{2, 0, 0});
+    placement.Set(kSceneStartQuaterion, Quaternion());
+    Animation& pose = *CacheNew<Animation>("pose.anm").GetObject();
+    auto position = std::make_unique<KeyframedValue<Vector3>>();
+    position->mName = Symbol("absoluteNode");
+    position->SetKind(AnimationValueInterfaceBase::kNode);
+    position->SetValue(0.0f, Vector3{0, 0, -3}, eTangentKnot);
+    pose.AddValue(std::move(position));
+    auto rotation = std::make_unique<KeyframedValue<Quaternion>>();
+    rotation->mName = Symbol("absoluteNode");
+    rotation->SetKind(AnimationValueInterfaceBase::kNode);
+    rotation->SetValue(0.0f, Quaternion(), eTangentKnot);
+    pose.AddValue(std::move(rotation));
+    AnimOrChore followed;
+    followed.SetAnimation(Handle<Animation>("pose.anm"));
+    Props().Set(Symbol("NavCam - Animation"), followed);
+    const struct {
+        NavCam::Mode mMode;
+        Vector3 mPosition;
+        Vector3 mFacing;
+    } kCases[] = {
+        // The home 2 along the cart's z, which is the world's x.
+        {NavCam::eLookAt, {12, 0, 0}, {0, 0, 1}},
+        // 2 along the cart's x, which is the world's -z, facing along the cart's z.
+        {NavCam::eScenePosition, {10, 0, -2}, {1, 0, 0}},
+        {NavCam::eAnimation_Time, {7, 0, 0}, {1, 0, 0}},
+    };
+    for (const auto& c : kCases) {
+        Props().Set(kMode, NavCam::EnumMode(c.mMode));
+        Frame();
+        Nav().Settle(true);
+        for (int frame = 0; frame < 60; ++frame) Frame();
+        EXPECT_THAT(Position(), IsNear(c.mPosition, 1e-3f)) << c.mMode;
+        EXPECT_THAT(Facing(), IsNear(c.mFacing, 1e-3f)) << c.mMode;
+        EXPECT_FALSE(Nav().IsMoving()) << c.mMode;
+    }
+}
+
 }  // namespace
 
 // A look-at turns the camera to its aim when it starts, and again when the aim leaves the middle of the
