@@ -33,6 +33,14 @@ KeyframedValue<T>& AddCurve(Animation& animation, Symbol name, int kind) {
     return static_cast<KeyframedValue<T>&>(animation.AddValue(std::move(curve)));
 }
 
+// What a clamp leaves of a move: shorter, and never the other way. A block may already lie nearer its
+// neighbour or past the chore's end, or be shorter, than a clamp allows, and turning the move round there
+// would push it onto its neighbour or end it before its start.
+float Shortened(float delta, float allowed) {
+    if (delta > 0.0f) return std::max(allowed, 0.0f);
+    return delta < 0.0f ? std::min(allowed, 0.0f) : 0.0f;
+}
+
 // The object with its most derived class.
 ObjectRef DynamicObject(const HandleBase& handle) {
     const ObjectRef object = handle.GetObjectRef();
@@ -391,10 +399,11 @@ float ChoreResource::ClampStartMove(float delta, bool selectedOnly) const {
         const Block& block = mBlocks[i];
         if (selectedOnly && !block.mbSelected) continue;
         const float length = block.mEndTime - block.mStartTime;
-        if (delta > 0.0f && length - delta < kMinEdgeBlock) delta = length - kMinEdgeBlock;
+        if (delta > 0.0f && length - delta < kMinEdgeBlock) delta = Shortened(delta, length - kMinEdgeBlock);
         if (delta <= 0.0f) {
             const float previousEnd = i > 0 ? mBlocks[i - 1].mEndTime + kBlockGap : 0.0f;
-            if (block.mStartTime + delta < previousEnd) delta = previousEnd - block.mStartTime + kKeyEpsilon;
+            if (block.mStartTime + delta < previousEnd)
+                delta = Shortened(delta, previousEnd - block.mStartTime + kKeyEpsilon);
         }
     }
     return delta;
@@ -405,11 +414,11 @@ float ChoreResource::ClampEndMove(float delta, bool selectedOnly) const {
         const Block& block = mBlocks[i];
         if (selectedOnly && !block.mbSelected) continue;
         const float length = block.mEndTime - block.mStartTime;
-        if (delta < 0.0f && delta + length < kMinEdgeBlock) delta = kMinEdgeBlock - length;
+        if (delta < 0.0f && delta + length < kMinEdgeBlock) delta = Shortened(delta, kMinEdgeBlock - length);
         if (delta >= 0.0f) {
             const float limit =
                 i + 1 < mBlocks.GetSize() ? mBlocks[i + 1].mStartTime - kBlockGap : GetChoreLength();
-            if (block.mEndTime + delta > limit) delta = limit - block.mEndTime;
+            if (block.mEndTime + delta > limit) delta = Shortened(delta, limit - block.mEndTime);
         }
     }
     return delta;
@@ -442,14 +451,14 @@ void ChoreResource::ClampSelectedKeyMove(float& delta, void* valueDelta,
             if (i > 0 && mBlocks[i - 1].mbSelected) continue;
             const float limit = i > 0 ? mBlocks[i - 1].mEndTime + kBlockGap : 0.0f;
             if (block.mStartTime + delta < limit) {
-                delta = limit - block.mStartTime - kKeyEpsilon;
+                delta = Shortened(delta, limit - block.mStartTime - kKeyEpsilon);
                 mbMoveClamped = true;
             }
         } else {
             if (i + 1 < count && mBlocks[i + 1].mbSelected) continue;
             const float limit = i + 1 < count ? mBlocks[i + 1].mStartTime - kBlockGap : GetChoreLength();
             if (block.mEndTime + delta > limit) {
-                delta = limit - block.mEndTime - kKeyEpsilon;
+                delta = Shortened(delta, limit - block.mEndTime - kKeyEpsilon);
                 mbMoveClamped = true;
             }
         }

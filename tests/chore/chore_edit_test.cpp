@@ -126,6 +126,38 @@ TEST_F(ChoreEditTest, LoopsCostTheirNumberAndNotItsSquare) {
     EXPECT_LT(GrowthOfSeconds(2000, 8000, seconds), 11);
 }
 
+// A block shorter than an edge move leaves, or one past the chore's end, stops a move that it would otherwise
+// turn round: a shrinking end would grow into the next block, a move to the right would go left onto the one
+// before, and a look-at that starts after the chore's end would end before its start.
+TEST_F(ChoreEditTest, AClampShortensAMoveAndNeverTurnsItRound) {
+    ChoreResource& resource = MakeResource(1.0f);
+    ASSERT_EQ(resource.AddBlock(2.0f, 0.0f, eTangentKnot, 0.0f, 0.0f, 0.03f, true, 1.0f), 0);
+    ASSERT_EQ(resource.AddBlock(9.5f, 0.0f, eTangentKnot, 0.0f, 0.0f, -1.0f, true, 1.0f), 1);
+    resource.SetBlockSelected(1, true);
+    const struct {
+        const char* mMove;
+        float mDelta;
+        float mAllowed;
+    } kMoves[] = {
+        {"start", 0.5f, resource.ClampStartMove(0.5f, false)},
+        {"end", -0.5f, resource.ClampEndMove(-0.5f, false)},
+        {"end", 0.2f, resource.ClampEndMove(0.2f, false)},
+        {"selected end", 0.2f, resource.ClampEndMove(0.2f, true)},
+    };
+    for (const auto& move : kMoves) EXPECT_EQ(move.mAllowed, 0.0f) << move.mMove << " by " << move.mDelta;
+    float delta = 1.0f;
+    resource.ClampSelectedKeyMove(delta, nullptr, nullptr);
+    EXPECT_EQ(delta, 0.0f);
+    EXPECT_TRUE(resource.mbMoveClamped);
+
+    mChore.mLength = 5.0f;
+    ChoreAgent& agent = *mChore.GetAgent(mChore.AddAgent("A"));
+    const ChoreResource& look = *agent.AddProceduralLookAtWithFades(6.0f, 3.0f, "B", "", {}, 0.1f, 0.1f);
+    ASSERT_EQ(look.mBlocks.GetSize(), 1);
+    EXPECT_EQ(look.mBlocks[0].mStartTime, 6.0f);
+    EXPECT_EQ(look.mBlocks[0].mEndTime, 7.0f);
+}
+
 TEST_F(ChoreEditTest, InsertingTimeMovesBlocksKeysAndGuidesAndLengthensTheChore) {
     ChoreResource& resource = MakeResource(2.0f);
     ASSERT_EQ(resource.AddBlock(1.0f, 0.0f, eTangentKnot, 0.0f, 0.0f, -1.0f, true, 1.0f), 0);
