@@ -561,6 +561,9 @@ void ChoreResource::SplitSelectedBlocks(float time) {
             if (!curve) continue;
             curve->ComputeValue(time);
             const float v = curve->mValue;
+            // A key that fell into the gap would play there: a fade-in key just after the cut would bring
+            // the resource in between its two blocks.
+            curve->RemoveKeys(time, time + kBlockGap);
             if (curve->GetKind() == kContributionCurve) {
                 curve->SetValue(time - 0.0003f, v, eTangentKnot);
                 curve->SetValue(time, 0.0f, eTangentKnot);

@@ -126,6 +126,25 @@ TEST_F(ChoreEditTest, LoopsCostTheirNumberAndNotItsSquare) {
     EXPECT_LT(GrowthOfSeconds(2000, 8000, seconds), 11);
 }
 
+// The gap that a cut leaves holds no key of its own, so that nothing plays in it: here the block's fade-in
+// key falls just after the cut.
+TEST_F(ChoreEditTest, ACutLeavesAGapInWhichNothingPlays) {
+    ChoreResource& resource = MakeResource(2.0f);
+    ASSERT_EQ(resource.AddBlock(1.0f, 0.25f, eTangentKnot, 0.0f, 0.0f, -1.0f, true, 1.0f), 0);
+    resource.SetBlockSelected(0, true);
+    constexpr float kCut = 1.24f;
+    resource.SplitSelectedBlocks(kCut);
+    ASSERT_EQ(resource.mBlocks.GetSize(), 2);
+    auto& weight = *resource.FindKeyframedControlValue(Symbol("contribution"));
+    for (const auto* curve : {resource.FindKeyframedControlValue(Symbol("time")), &weight}) {
+        for (const auto& [at, value] : KeysOf(*curve))
+            EXPECT_FALSE(at > kCut + 1e-5f && at < kCut + ChoreResource::kBlockGap - 1e-5f) << at;
+    }
+    weight.ComputeValue(1.25f);
+    EXPECT_EQ(weight.mValue, 0.0f);
+    EXPECT_TRUE(resource.AreKeysInsideBlocks());
+}
+
 // A block shorter than an edge move leaves, or one past the chore's end, stops a move that it would otherwise
 // turn round: a shrinking end would grow into the next block, a move to the right would go left onto the one
 // before, and a look-at that starts after the chore's end would end before its start.
