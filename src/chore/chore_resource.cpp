@@ -24,6 +24,8 @@ constexpr std::uint32_t kResourcePropertiesFlag = 0x4;
 // Of the blocking node values.
 constexpr std::uint32_t kBlockingNodeFlag = 0x100;
 constexpr float kKeyEpsilon = 0.000001f;
+// How soon after the end of a loop the time starts again.
+constexpr float kLoopRestart = 0.0001f;
 
 template <class T>
 KeyframedValue<T>& AddCurve(Animation& animation, Symbol name, int kind) {
@@ -519,7 +521,9 @@ void ChoreResource::RetimeRange(float from, float to, float newLength) {
 }
 
 // A resource without a length cannot loop; it is left as it is. The loops end where a step of the length no
-// longer moves the time, far out where floats are coarse.
+// longer moves the time, far out where floats are coarse, and where the restart would fall after the block's
+// end: a block that moves have left a rounding longer than whole loops would otherwise end on a restart, with
+// its time back at the start and a key past its end.
 void ChoreResource::LoopSelectedBlocks() {
     KeyframedValue<float>* time = FindKeyframedControlValue(kTimeName);
     if (!time || !(mResLength > 0.0f)) return;
@@ -536,9 +540,10 @@ void ChoreResource::LoopSelectedBlocks() {
         keys.clear();
         key(block.mStartTime, 0.0f, eTangentKnot);
         float loopStart = block.mStartTime;
-        for (float t = block.mStartTime + mResLength; t < block.mEndTime && t > loopStart; t += mResLength) {
+        for (float t = block.mStartTime + mResLength; t + kLoopRestart < block.mEndTime && t > loopStart;
+             t += mResLength) {
             key(t, 1.0f, eTangentStepped);
-            key(t + 0.0001f, 0.0f, eTangentKnot);
+            key(t + kLoopRestart, 0.0f, eTangentKnot);
             loopStart = t;
         }
         key(block.mEndTime, (block.mEndTime - loopStart) / mResLength, eTangentKnot);

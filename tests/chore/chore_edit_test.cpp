@@ -94,6 +94,21 @@ TEST_F(ChoreEditTest, LoopingRestartsTheTimeCurveEveryLengthOfTheResource) {
     EXPECT_EQ(resource.mBlocks[1].mStartTime, 1.5f + ChoreResource::kBlockGap);
 }
 
+// Moves leave a block a rounding longer than whole loops of its resource: the time still runs to the end of
+// the last loop there rather than starting again just before the end, with a key after it.
+TEST_F(ChoreEditTest, ABlockARoundingLongerThanItsLoopsEndsOnTheirEnd) {
+    ChoreResource& resource = MakeResource(1.0f);
+    ASSERT_EQ(resource.AddBlock(1.0f, 0.0f, eTangentKnot, 0.0f, 0.0f, 2.00005f, true, 1.0f), 0);
+    resource.SetBlockSelected(0, true);
+    resource.LoopSelectedBlocks();
+    const auto& time = *resource.FindKeyframedControlValue(Symbol("time"));
+    ASSERT_EQ(time.mSamples.GetSize(), 4);
+    EXPECT_THAT(time.mSamples[2].mTime, FloatNear(2.0001f, 1e-6f));
+    EXPECT_EQ(time.mSamples[3].mTime, resource.mBlocks[0].mEndTime);
+    EXPECT_THAT(time.mSamples[3].mValue, FloatNear(1.0f, 1e-4f));
+    EXPECT_TRUE(resource.AreKeysInsideBlocks());
+}
+
 // So far out that a step of the resource's length leaves the time as it is, a block gets no loops.
 TEST_F(ChoreEditTest, ABlockBeyondThePrecisionOfItsLengthGetsNoLoops) {
     ChoreResource& resource = MakeResource(1.0f);
