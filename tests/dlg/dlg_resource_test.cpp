@@ -385,6 +385,16 @@ TEST_F(DlgResource, AMoveIntoABranchUnderTheRunIsRefused) {
     EXPECT_EQ(dlg.GetNodes().size(), 5u);
 }
 
+TEST_F(DlgResource, ARemovedNodeIsFoundNoMore) {
+    Dlg dlg(true);
+    Append(dlg, 10);
+    const DlgObjID text = Append(dlg, 11).GetID();
+    ASSERT_TRUE(dlg.FindNode(text));
+    EXPECT_TRUE(dlg.RemoveNode(text));
+    EXPECT_EQ(dlg.FindNode(text), nullptr);
+    EXPECT_FALSE(dlg.RemoveNode(text));
+}
+
 TEST_F(DlgResource, DeletingAChoicesNodeDeletesEveryBranchUnderIt) {
     Dlg dlg(true);
     Append(dlg, 10);
