@@ -24,6 +24,8 @@ constexpr std::uint32_t kResourcePropertiesFlag = 0x4;
 // Of the blocking node values.
 constexpr std::uint32_t kBlockingNodeFlag = 0x100;
 constexpr float kKeyEpsilon = 0.000001f;
+// How soon after the end of a loop the time starts again.
+constexpr float kLoopRestart = 0.0001f;
 
 template <class T>
 KeyframedValue<T>& AddCurve(Animation& animation, Symbol name, int kind) {
@@ -31,6 +33,14 @@ KeyframedValue<T>& AddCurve(Animation& animation, Symbol name, int kind) {
     curve->mName = name;
     curve->SetKind(kind);
     return static_cast<KeyframedValue<T>&>(animation.AddValue(std::move(curve)));
+}
+
+// What a clamp leaves of a move: shorter, and never the other way. A block may already lie nearer its
+// neighbour or past the chore's end, or be shorter, than a clamp allows, and turning the move round there
+// would push it onto its neighbour or end it before its start.
+float Shortened(float delta, float allowed) {
+    if (delta > 0.0f) return std::max(allowed, 0.0f);
+    return delta < 0.0f ? std::min(allowed, 0.0f) : 0.0f;
 }
 
 // The object with its most derived class.
@@ -391,10 +401,11 @@ float ChoreResource::ClampStartMove(float delta, bool selectedOnly) const {
         const Block& block = mBlocks[i];
         if (selectedOnly && !block.mbSelected) continue;
         const float length = block.mEndTime - block.mStartTime;
-        if (delta > 0.0f && length - delta < kMinEdgeBlock) delta = length - kMinEdgeBlock;
+        if (delta > 0.0f && length - delta < kMinEdgeBlock) delta = Shortened(delta, length - kMinEdgeBlock);
         if (delta <= 0.0f) {
             const float previousEnd = i > 0 ? mBlocks[i - 1].mEndTime + kBlockGap : 0.0f;
-            if (block.mStartTime + delta < previousEnd) delta = previousEnd - block.mStartTime + kKeyEpsilon;
+            if (block.mStartTime + delta < previousEnd)
+                delta = Shortened(delta, previousEnd - block.mStartTime + kKeyEpsilon);
         }
     }
     return delta;
@@ -405,11 +416,11 @@ float ChoreResource::ClampEndMove(float delta, bool selectedOnly) const {
         const Block& block = mBlocks[i];
         if (selectedOnly && !block.mbSelected) continue;
         const float length = block.mEndTime - block.mStartTime;
-        if (delta < 0.0f && delta + length < kMinEdgeBlock) delta = kMinEdgeBlock - length;
+        if (delta < 0.0f && delta + length < kMinEdgeBlock) delta = Shortened(delta, kMinEdgeBlock - length);
         if (delta >= 0.0f) {
             const float limit =
                 i + 1 < mBlocks.GetSize() ? mBlocks[i + 1].mStartTime - kBlockGap : GetChoreLength();
-            if (block.mEndTime + delta > limit) delta = limit - block.mEndTime;
+            if (block.mEndTime + delta > limit) delta = Shortened(delta, limit - block.mEndTime);
         }
     }
     return delta;
@@ -442,14 +453,14 @@ void ChoreResource::ClampSelectedKeyMove(float& delta, void* valueDelta,
             if (i > 0 && mBlocks[i - 1].mbSelected) continue;
             const float limit = i > 0 ? mBlocks[i - 1].mEndTime + kBlockGap : 0.0f;
             if (block.mStartTime + delta < limit) {
-                delta = limit - block.mStartTime - kKeyEpsilon;
+                delta = Shortened(delta, limit - block.mStartTime - kKeyEpsilon);
                 mbMoveClamped = true;
             }
         } else {
             if (i + 1 < count && mBlocks[i + 1].mbSelected) continue;
             const float limit = i + 1 < count ? mBlocks[i + 1].mStartTime - kBlockGap : GetChoreLength();
             if (block.mEndTime + delta > limit) {
-                delta = limit - block.mEndTime - kKeyEpsilon;
+                delta = Shortened(delta, limit - block.mEndTime - kKeyEpsilon);
                 mbMoveClamped = true;
             }
         }
@@ -510,7 +521,9 @@ void ChoreResource::RetimeRange(float from, float to, float newLength) {
 }
 
 // A resource without a length cannot loop; it is left as it is. The loops end where a step of the length no
-// longer moves the time, far out where floats are coarse.
+// longer moves the time, far out where floats are coarse, and where the restart would fall after the block's
+// end: a block that moves have left a rounding longer than whole loops would otherwise end on a restart, with
+// its time back at the start and a key past its end.
 void ChoreResource::LoopSelectedBlocks() {
     KeyframedValue<float>* time = FindKeyframedControlValue(kTimeName);
     if (!time || !(mResLength > 0.0f)) return;
@@ -527,9 +540,10 @@ void ChoreResource::LoopSelectedBlocks() {
         keys.clear();
         key(block.mStartTime, 0.0f, eTangentKnot);
         float loopStart = block.mStartTime;
-        for (float t = block.mStartTime + mResLength; t < block.mEndTime && t > loopStart; t += mResLength) {
+        for (float t = block.mStartTime + mResLength; t + kLoopRestart < block.mEndTime && t > loopStart;
+             t += mResLength) {
             key(t, 1.0f, eTangentStepped);
-            key(t + 0.0001f, 0.0f, eTangentKnot);
+            key(t + kLoopRestart, 0.0f, eTangentKnot);
             loopStart = t;
         }
         key(block.mEndTime, (block.mEndTime - loopStart) / mResLength, eTangentKnot);
@@ -552,6 +566,9 @@ void ChoreResource::SplitSelectedBlocks(float time) {
             if (!curve) continue;
             curve->ComputeValue(time);
             const float v = curve->mValue;
+            // A key that fell into the gap would play there: a fade-in key just after the cut would bring
+            // the resource in between its two blocks.
+            curve->RemoveKeys(time, time + kBlockGap);
             if (curve->GetKind() == kContributionCurve) {
                 curve->SetValue(time - 0.0003f, v, eTangentKnot);
                 curve->SetValue(time, 0.0f, eTangentKnot);

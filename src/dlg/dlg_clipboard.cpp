@@ -39,10 +39,14 @@ void DlgClipboard::Shutdown() {
 }
 
 void DlgClipboard::Copy(const Handle<Dlg>& source, const std::set<DlgObjID>& ids) {
-    Clear();
+    // The clipboard opened as a dialog resource is its own source: it already holds that dialog, which
+    // emptying it first would lose, so only the selection and its groups change.
     const Dlg* dlg = source.GetObject();
-    if (!dlg || dlg == this) return;
-    CopyFrom(*dlg);
+    if (dlg != this) {
+        Clear();
+        if (!dlg) return;
+        CopyFrom(*dlg);
+    }
     mSelectedIDs = ids;
     TakeInventory(source);
     Dump();

@@ -190,6 +190,8 @@ bool Dlg::RemoveNode(DlgObjID id) {
     const auto found = std::ranges::find(mNodes, id, [](const auto& node) { return node->GetID(); });
     if (found == mNodes.end()) return false;
     mNodes.erase(found);
+    // The lookups would still hold the deleted node.
+    InvalidateNodeMaps();
     return true;
 }
 

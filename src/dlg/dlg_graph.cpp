@@ -153,23 +153,23 @@ bool Dlg::VerifySequential(DlgObjID first, DlgObjID second) {
 }
 
 void Dlg::WalkReachableNodes(DlgObjID start, const std::function<void(const DlgObjID&)>& visit) {
-    std::vector<DlgNode*> stack;
-    std::unordered_set<const DlgNode*> visited;
-    if (DlgNode* node = FindNode(start)) stack.push_back(node);
+    // The visit may change the dialog, so identities wait on the stack, since it may delete a node that
+    // waits there, and the node's links are read from what it says after its visit.
+    std::vector<DlgObjID> stack;
+    std::unordered_set<DlgObjID> visited;
+    if (FindNode(start)) stack.push_back(start);
     std::vector<DlgObjID> linked;
     while (!stack.empty()) {
-        DlgNode* node = stack.back();
+        const DlgObjID id = stack.back();
         stack.pop_back();
-        if (!visited.insert(node).second) continue;
-        // The visit may change the dialog, so the node's links are read from what it says now.
-        const DlgObjID id = node->GetID();
+        if (!FindNode(id) || !visited.insert(id).second) continue;
         visit(id);
-        node = FindNode(id);
+        const DlgNode* node = FindNode(id);
         if (!node) continue;
         linked.clear();
         node->GetLinkedIDs(linked);
         for (DlgObjID next : linked)
-            if (DlgNode* found = FindNode(next); found && !visited.contains(found)) stack.push_back(found);
+            if (FindNode(next) && !visited.contains(next)) stack.push_back(next);
     }
 }
 

@@ -94,6 +94,21 @@ TEST_F(ChoreEditTest, LoopingRestartsTheTimeCurveEveryLengthOfTheResource) {
     EXPECT_EQ(resource.mBlocks[1].mStartTime, 1.5f + ChoreResource::kBlockGap);
 }
 
+// Moves leave a block a rounding longer than whole loops of its resource: the time still runs to the end of
+// the last loop there rather than starting again just before the end, with a key after it.
+TEST_F(ChoreEditTest, ABlockARoundingLongerThanItsLoopsEndsOnTheirEnd) {
+    ChoreResource& resource = MakeResource(1.0f);
+    ASSERT_EQ(resource.AddBlock(1.0f, 0.0f, eTangentKnot, 0.0f, 0.0f, 2.00005f, true, 1.0f), 0);
+    resource.SetBlockSelected(0, true);
+    resource.LoopSelectedBlocks();
+    const auto& time = *resource.FindKeyframedControlValue(Symbol("time"));
+    ASSERT_EQ(time.mSamples.GetSize(), 4);
+    EXPECT_THAT(time.mSamples[2].mTime, FloatNear(2.0001f, 1e-6f));
+    EXPECT_EQ(time.mSamples[3].mTime, resource.mBlocks[0].mEndTime);
+    EXPECT_THAT(time.mSamples[3].mValue, FloatNear(1.0f, 1e-4f));
+    EXPECT_TRUE(resource.AreKeysInsideBlocks());
+}
+
 // So far out that a step of the resource's length leaves the time as it is, a block gets no loops.
 TEST_F(ChoreEditTest, ABlockBeyondThePrecisionOfItsLengthGetsNoLoops) {
     ChoreResource& resource = MakeResource(1.0f);
@@ -124,6 +139,57 @@ TEST_F(ChoreEditTest, LoopsCostTheirNumberAndNotItsSquare) {
         return taken;
     };
     EXPECT_LT(GrowthOfSeconds(2000, 8000, seconds), 11);
+}
+
+// The gap that a cut leaves holds no key of its own, so that nothing plays in it: here the block's fade-in
+// key falls just after the cut.
+TEST_F(ChoreEditTest, ACutLeavesAGapInWhichNothingPlays) {
+    ChoreResource& resource = MakeResource(2.0f);
+    ASSERT_EQ(resource.AddBlock(1.0f, 0.25f, eTangentKnot, 0.0f, 0.0f, -1.0f, true, 1.0f), 0);
+    resource.SetBlockSelected(0, true);
+    constexpr float kCut = 1.24f;
+    resource.SplitSelectedBlocks(kCut);
+    ASSERT_EQ(resource.mBlocks.GetSize(), 2);
+    auto& weight = *resource.FindKeyframedControlValue(Symbol("contribution"));
+    for (const auto* curve : {resource.FindKeyframedControlValue(Symbol("time")), &weight}) {
+        for (const auto& [at, value] : KeysOf(*curve))
+            EXPECT_FALSE(at > kCut + 1e-5f && at < kCut + ChoreResource::kBlockGap - 1e-5f) << at;
+    }
+    weight.ComputeValue(1.25f);
+    EXPECT_EQ(weight.mValue, 0.0f);
+    EXPECT_TRUE(resource.AreKeysInsideBlocks());
+}
+
+// A block shorter than an edge move leaves, or one past the chore's end, stops a move that it would otherwise
+// turn round: a shrinking end would grow into the next block, a move to the right would go left onto the one
+// before, and a look-at that starts after the chore's end would end before its start.
+TEST_F(ChoreEditTest, AClampShortensAMoveAndNeverTurnsItRound) {
+    ChoreResource& resource = MakeResource(1.0f);
+    ASSERT_EQ(resource.AddBlock(2.0f, 0.0f, eTangentKnot, 0.0f, 0.0f, 0.03f, true, 1.0f), 0);
+    ASSERT_EQ(resource.AddBlock(9.5f, 0.0f, eTangentKnot, 0.0f, 0.0f, -1.0f, true, 1.0f), 1);
+    resource.SetBlockSelected(1, true);
+    const struct {
+        const char* mMove;
+        float mDelta;
+        float mAllowed;
+    } kMoves[] = {
+        {"start", 0.5f, resource.ClampStartMove(0.5f, false)},
+        {"end", -0.5f, resource.ClampEndMove(-0.5f, false)},
+        {"end", 0.2f, resource.ClampEndMove(0.2f, false)},
+        {"selected end", 0.2f, resource.ClampEndMove(0.2f, true)},
+    };
+    for (const auto& move : kMoves) EXPECT_EQ(move.mAllowed, 0.0f) << move.mMove << " by " << move.mDelta;
+    float delta = 1.0f;
+    resource.ClampSelectedKeyMove(delta, nullptr, nullptr);
+    EXPECT_EQ(delta, 0.0f);
+    EXPECT_TRUE(resource.mbMoveClamped);
+
+    mChore.mLength = 5.0f;
+    ChoreAgent& agent = *mChore.GetAgent(mChore.AddAgent("A"));
+    const ChoreResource& look = *agent.AddProceduralLookAtWithFades(6.0f, 3.0f, "B", "", {}, 0.1f, 0.1f);
+    ASSERT_EQ(look.mBlocks.GetSize(), 1);
+    EXPECT_EQ(look.mBlocks[0].mStartTime, 6.0f);
+    EXPECT_EQ(look.mBlocks[0].mEndTime, 7.0f);
 }
 
 TEST_F(ChoreEditTest, InsertingTimeMovesBlocksKeysAndGuidesAndLengthensTheChore) {

@@ -117,5 +117,20 @@ TEST_F(DlgClipboardTest, ItsHandleIsOneRecordInTheCacheThatNeverDeletesIt) {
     EXPECT_EQ(clipboard.GetNodes().size(), 2u);
 }
 
+// Opened as a dialog resource, the clipboard can be the source of a copy: it keeps the dialog it holds and
+// takes the new selection from it.
+TEST_F(DlgClipboardTest, CopyingFromItselfKeepsWhatItHolds) {
+    DlgClipboard& clipboard = DlgClipboard::Get();
+    clipboard.Copy(mhSource, {mStart, mChoices});
+    clipboard.Copy(clipboard.GetHandle(), {mChoices, mChoice});
+    EXPECT_EQ(clipboard.GetNodes().size(), 2u);
+    EXPECT_EQ(clipboard.GetDefaultFolder()->mNodeChains[0].GetLinkID(), mStart);
+    ASSERT_EQ(clipboard.GetNumGroups(nullptr), 1);
+    const DlgClipboard::ObjGroup& nodes = (*clipboard.GetGroups(&TypeOf<DlgNode>()))[0];
+    EXPECT_EQ(nodes.mPrimaryID, mChoices);
+    EXPECT_EQ(nodes.mIDs, (std::set<DlgObjID>{mChoices, mChoice}));
+    EXPECT_EQ(nodes.mhDlg.GetObject(), &clipboard);
+}
+
 }  // namespace
 }  // namespace kestrune

@@ -228,6 +228,28 @@ TEST_F(DlgResource, ADialogWhoseLinksLoopSavesLoadsAndWalksOnce) {
     EXPECT_TRUE(read.DeleteChainFrom(read.GetNodes()[0]->GetID(), true));
 }
 
+// A visit may edit the dialog: here the visit of the second choice's branch deletes the first choice's
+// branch, which waits to be visited after it.
+TEST_F(DlgResource, AWalkGoesOnPastANodeThatAVisitDeletes) {
+    Dlg dlg(true);
+    Append(dlg, 10);
+    auto& choices = static_cast<DlgNodeChoices&>(Append(dlg, 1));
+    std::vector<DlgObjID> branches;
+    for (int i = 0; i < 2; ++i) {
+        const DlgObjID branch = dlg.CreateNode(FactoryOf(8), false, DlgObjID::kNull, true)->GetID();
+        choices.mChoices.AddNewChild(true).SetLinkID(branch);
+        branches.push_back(branch);
+    }
+    std::vector<DlgObjID> visited;
+    dlg.WalkReachableNodes(choices.GetID(), [&](const DlgObjID& id) {
+        visited.push_back(id);
+        if (id == branches[1]) {
+            EXPECT_TRUE(dlg.DeleteNode(branches[0], true));
+        }
+    });
+    EXPECT_EQ(visited, (std::vector<DlgObjID>{choices.GetID(), branches[1]}));
+}
+
 TEST_F(DlgResource, ABadNodeCountOrNodeClassFailsTheLoad) {
     Dlg dlg(true);
     Append(dlg, 11);
@@ -361,6 +383,16 @@ TEST_F(DlgResource, AMoveIntoABranchUnderTheRunIsRefused) {
     EXPECT_TRUE(dlg.MoveNodes(ids.mChoices, ids.mChoices, ids.mTail, DlgObjID::kNull));
     EXPECT_TRUE(dlg.SanityCheck());
     EXPECT_EQ(dlg.GetNodes().size(), 5u);
+}
+
+TEST_F(DlgResource, ARemovedNodeIsFoundNoMore) {
+    Dlg dlg(true);
+    Append(dlg, 10);
+    const DlgObjID text = Append(dlg, 11).GetID();
+    ASSERT_TRUE(dlg.FindNode(text));
+    EXPECT_TRUE(dlg.RemoveNode(text));
+    EXPECT_EQ(dlg.FindNode(text), nullptr);
+    EXPECT_FALSE(dlg.RemoveNode(text));
 }
 
 TEST_F(DlgResource, DeletingAChoicesNodeDeletesEveryBranchUnderIt) {

@@ -91,6 +91,18 @@ TEST_F(VertexBuffers, CompressionTestsAndTheOctree) {
     EXPECT_FALSE(Positions(5000, false).CanCompressPositions(1, "wide"));
     EXPECT_TRUE(Logged("maxmimum vertex displacement > than max error 1mm"));
 
+    // A point alone in its octant is coded in the octant's box, which stays large for a point far from the
+    // rest: here it moves by 10 mm though no node is collapsed.
+    K3VertexBuffer lone;
+    lone.Create(3, 12, K3VertexBuffer::ePositions);
+    lone.Lock();
+    lone.SetVector3(1, {10, 10, 10});
+    lone.SetVector3(2, {3.3f, 3.3f, 3.3f});
+    lone.Unlock();
+    EXPECT_FALSE(lone.CanCompressPositions(9, "lone"));
+    EXPECT_TRUE(Logged("displacement = 10."));
+    EXPECT_TRUE(lone.CanCompressPositions(10, "lone"));
+
     // Points that no halving separates, and points that are not finite, end the descent.
     K3VertexBuffer odd;
     odd.Create(900, 12, K3VertexBuffer::ePositions);

@@ -124,7 +124,6 @@ void PositionOctree::Collapse(Node& node) {
 int PositionOctree::Reduce(int targetLeafCount) {
     for (Node* node : mInner) node->mError = MeasureError(*node, node->mBox);
 
-    float displacement = 0.0f;
     while (static_cast<int>(mLeaves.size()) > targetLeafCount) {
         Node* best = nullptr;
         float bestError = 1e10f;
@@ -135,9 +134,13 @@ int PositionOctree::Reduce(int targetLeafCount) {
             }
         }
         if (!best) break;
-        displacement = best->mError;
         Collapse(*best);
     }
+    // What a reader decodes: each point in the box of the leaf that codes it. A leaf never collapsed counts
+    // too, since a point alone in its octant keeps the octant's box, which is large when the point lies far
+    // from the rest; the nodes collapsed are all leaves now, or inside one.
+    float displacement = 0.0f;
+    for (const Node* leaf : mLeaves) displacement = std::max(displacement, MeasureError(*leaf, leaf->mBox));
     Log("Complete: Maxmimum vertex displacement = {}mm\n", displacement * 1000.0f);
     return TruncateToInt(displacement * 1000.0f);
 }

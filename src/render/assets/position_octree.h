@@ -35,7 +35,7 @@ public:
     // Positions that are not finite count as the origin.
     explicit PositionOctree(std::span<const Vector3> positions);
 
-    // The largest displacement of a collapsed node, in millimetres; 0 when nothing was collapsed.
+    // The largest displacement of a point once coded in its leaf's box, in millimetres.
     int Reduce(int targetLeafCount);
 
     [[nodiscard]] const std::list<Node*>& GetLeaves() const { return mLeaves; }
