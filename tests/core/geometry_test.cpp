@@ -35,6 +35,15 @@ TEST(BoundingBox, RaysNameTheFaceTheyEnterBy) {
     EXPECT_EQ(int(kUnitBox.RayHit({-5, 0.5f, 0.5f}, {1, 0, 0})->mFace), 8);
     EXPECT_EQ(kUnitBox.RayHit({0.5f, 0.5f, 0.5f}, {1, 0, 0})->mPoint, kUnitBox.GetCenter());
     EXPECT_FALSE(kUnitBox.RayHit({-5, 0.5f, 0.5f}, {1, 1, 0}));
+
+    // Rays that enter through an edge, where rounding puts each face's own point just beside the box.
+    for (const auto& [origin, direction] :
+         {std::pair<Vector3, Vector3>{{-7, 0.5f, -7}, {3, 0, 3}}, {{-7, 0.5f, -14}, {3, 0, 6}}}) {
+        const auto hit = kUnitBox.RayHit(origin, direction);
+        ASSERT_TRUE(hit);
+        EXPECT_THAT(hit->mPoint, IsNear({0, 0.5f, 0}));
+        EXPECT_EQ(hit->mFace, Face::eMinZ);
+    }
 }
 
 TEST(BoundingBox, Editing) {
