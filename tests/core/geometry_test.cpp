@@ -141,6 +141,10 @@ TEST(Geometry, DegenerateInputHasFixedAnswers) {
     EXPECT_EQ(ClosestPointOnSegment(a, a, p), a);
     EXPECT_EQ(ClosestPointOnRay(a, {}, p), a);
     EXPECT_EQ(ClosestPointOnTriangle(p, a, a, a), a);
+    // With a corner on the opposite edge, what is left of the normal is rounding: the triangle is that edge.
+    const Vector3 from{10, -4, 8}, to{2, 2, -9}, beside{-1, 8, -2};
+    EXPECT_THAT(ClosestPointOnTriangle(beside, from, to, Lerp(from, to, 0.3f)),
+                IsNear(ClosestPointOnSegment(from, to, beside)));
     EXPECT_EQ(DistancePointToLine(a, a, p), 5.0f);
     EXPECT_FALSE(RayPlaneIntersection(a, a, {{1, 0, 0}, -6}));
     EXPECT_FALSE(CollinearSegmentOverlap(a, a, a, p));
