@@ -134,6 +134,13 @@ TEST(Geometry, ClosestPoints) {
     EXPECT_EQ(ClosestPointsOnSegments(a, b, {1, -1, 2}, {1, 1, 2}), Points({1, 0, 0}, {1, 0, 2}));
     EXPECT_EQ(ClosestPointsOnSegments(a, b, {6, -1, 2}, {6, 1, 2}), Points(b, {6, 0, 2}));
     EXPECT_EQ(ClosestPointsOnSegments(a, b, {1, 1, 0}, {7, 1, 0}), Points({1, 0, 0}, {1, 1, 0}));
+
+    // Segments of one line, which only rounding makes other than parallel.
+    const Vector3 from{-1, 1, 2}, to{6, -5, -3}, along0 = Lerp(from, to, 0.1f), along1 = Lerp(from, to, 1.5f);
+    const Vector3 on = ClosestPointOnSegmentTo(from, to, along0, along1);
+    EXPECT_THAT(ClosestPointOnSegment(along0, along1, on), IsNear(on));
+    const auto [first, second] = ClosestPointsOnSegments(from, to, along0, along1);
+    EXPECT_THAT(second, IsNear(first));
 }
 
 TEST(Geometry, DegenerateInputHasFixedAnswers) {

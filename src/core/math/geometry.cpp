@@ -7,10 +7,8 @@ namespace kestrune {
 
 std::pair<Vector3, Vector3> ClosestPointsOnSegments(const Vector3& p0, const Vector3& p1, const Vector3& q0,
                                                     const Vector3& q1) {
-    const detail::LinePair lines(SegmentSpan(p0, p1), q0, q1);
     const Vector3 first = ClosestPointOnSegmentTo(p0, p1, q0, q1);
-    return {first, detail::IsInterior(lines.AlongP()) ? detail::PointOnSegment(q0, q1, lines.AlongQ())
-                                                      : ClosestPointOnSegment(q0, q1, first)};
+    return {first, ClosestPointOnSegment(q0, q1, first)};
 }
 
 Vector3 ClosestPointOnRay(const Vector3& origin, const Vector3& direction, const Vector3& point) {
