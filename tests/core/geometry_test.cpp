@@ -35,6 +35,15 @@ TEST(BoundingBox, RaysNameTheFaceTheyEnterBy) {
     EXPECT_EQ(int(kUnitBox.RayHit({-5, 0.5f, 0.5f}, {1, 0, 0})->mFace), 8);
     EXPECT_EQ(kUnitBox.RayHit({0.5f, 0.5f, 0.5f}, {1, 0, 0})->mPoint, kUnitBox.GetCenter());
     EXPECT_FALSE(kUnitBox.RayHit({-5, 0.5f, 0.5f}, {1, 1, 0}));
+
+    // Rays that enter through an edge, where rounding puts each face's own point just beside the box.
+    for (const auto& [origin, direction] :
+         {std::pair<Vector3, Vector3>{{-7, 0.5f, -7}, {3, 0, 3}}, {{-7, 0.5f, -14}, {3, 0, 6}}}) {
+        const auto hit = kUnitBox.RayHit(origin, direction);
+        ASSERT_TRUE(hit);
+        EXPECT_THAT(hit->mPoint, IsNear({0, 0.5f, 0}));
+        EXPECT_EQ(hit->mFace, Face::eMinZ);
+    }
 }
 
 TEST(BoundingBox, Editing) {
@@ -125,6 +134,13 @@ TEST(Geometry, ClosestPoints) {
     EXPECT_EQ(ClosestPointsOnSegments(a, b, {1, -1, 2}, {1, 1, 2}), Points({1, 0, 0}, {1, 0, 2}));
     EXPECT_EQ(ClosestPointsOnSegments(a, b, {6, -1, 2}, {6, 1, 2}), Points(b, {6, 0, 2}));
     EXPECT_EQ(ClosestPointsOnSegments(a, b, {1, 1, 0}, {7, 1, 0}), Points({1, 0, 0}, {1, 1, 0}));
+
+    // Segments of one line, which only rounding makes other than parallel.
+    const Vector3 from{-1, 1, 2}, to{6, -5, -3}, along0 = Lerp(from, to, 0.1f), along1 = Lerp(from, to, 1.5f);
+    const Vector3 on = ClosestPointOnSegmentTo(from, to, along0, along1);
+    EXPECT_THAT(ClosestPointOnSegment(along0, along1, on), IsNear(on));
+    const auto [first, second] = ClosestPointsOnSegments(from, to, along0, along1);
+    EXPECT_THAT(second, IsNear(first));
 }
 
 TEST(Geometry, DegenerateInputHasFixedAnswers) {
@@ -132,6 +148,10 @@ TEST(Geometry, DegenerateInputHasFixedAnswers) {
     EXPECT_EQ(ClosestPointOnSegment(a, a, p), a);
     EXPECT_EQ(ClosestPointOnRay(a, {}, p), a);
     EXPECT_EQ(ClosestPointOnTriangle(p, a, a, a), a);
+    // With a corner on the opposite edge, what is left of the normal is rounding: the triangle is that edge.
+    const Vector3 from{10, -4, 8}, to{2, 2, -9}, beside{-1, 8, -2};
+    EXPECT_THAT(ClosestPointOnTriangle(beside, from, to, Lerp(from, to, 0.3f)),
+                IsNear(ClosestPointOnSegment(from, to, beside)));
     EXPECT_EQ(DistancePointToLine(a, a, p), 5.0f);
     EXPECT_FALSE(RayPlaneIntersection(a, a, {{1, 0, 0}, -6}));
     EXPECT_FALSE(CollinearSegmentOverlap(a, a, a, p));

@@ -41,23 +41,40 @@ const FacePlane* FindPlane(Face face) {
     return plane != std::end(kFacePlanes) ? plane : nullptr;
 }
 
-// The first point at which a segment passes through a face.
+// The first point of a segment that lies in the box, for a segment that starts outside it. It is found from
+// where the segment lies between the two planes of each axis, and enters at the last of the near planes: a
+// point worked out plane by plane is off by rounding, so one that enters through an edge of the box would
+// miss both faces there and take the far side for the first. What is no number meets nothing.
 std::optional<Vector3> FindFirstCrossing(const BoundingBox& box, const Vector3& start, const Vector3& end) {
-    std::optional<Vector3> first;
-    float firstT = 2.0f;
-    for (const FacePlane& plane : kFacePlanes) {
-        if (plane.Excludes(box, start) == plane.Excludes(box, end)) continue;
-        const int axis = plane.mAxis;
-        const float t = (plane.GetCoordinate(box) - start[axis]) / (end[axis] - start[axis]);
-        Vector3 point = Lerp(start, end, t);
-        // Over a long segment, rounding would leave the point beside its plane.
-        point[axis] = plane.GetCoordinate(box);
-        if (t < firstT && box.Contains(point)) {
-            first = point;
-            firstT = t;
+    float enter = 0.0f;
+    float leave = 1.0f;
+    const FacePlane* enterPlane = nullptr;
+    for (int axis = 0; axis < 3; ++axis) {
+        const float step = end[axis] - start[axis];
+        if (step == 0.0f) {
+            if (!InRange(start[axis], box.mMin[axis], box.mMax[axis])) return std::nullopt;
+            continue;
         }
+        if (!std::isfinite(step)) return std::nullopt;
+        // The planes of an axis are listed maximum first.
+        const FacePlane* planes = std::ranges::find(kFacePlanes, axis, &FacePlane::mAxis);
+        const FacePlane* nearPlane = step > 0.0f ? planes + 1 : planes;
+        const FacePlane* farPlane = step > 0.0f ? planes : planes + 1;
+        const float nearT = (nearPlane->GetCoordinate(box) - start[axis]) / step;
+        const float farT = (farPlane->GetCoordinate(box) - start[axis]) / step;
+        if (!(nearT <= farT)) return std::nullopt;
+        if (nearT > enter || (!enterPlane && nearPlane->Excludes(box, start))) {
+            enter = nearT;
+            enterPlane = nearPlane;
+        }
+        leave = Min(leave, farT);
     }
-    return first;
+    if (!(enter <= leave)) return std::nullopt;
+
+    Vector3 point = box.ClampPoint(Lerp(start, end, enter));
+    // Over a long segment, rounding would leave the point beside its plane.
+    if (enterPlane) point[enterPlane->mAxis] = enterPlane->GetCoordinate(box);
+    return point;
 }
 
 // An end in the plane meets it, on either side, so that the answer does not depend on the triangle's

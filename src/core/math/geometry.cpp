@@ -7,10 +7,8 @@ namespace kestrune {
 
 std::pair<Vector3, Vector3> ClosestPointsOnSegments(const Vector3& p0, const Vector3& p1, const Vector3& q0,
                                                     const Vector3& q1) {
-    const detail::LinePair lines(SegmentSpan(p0, p1), q0, q1);
     const Vector3 first = ClosestPointOnSegmentTo(p0, p1, q0, q1);
-    return {first, detail::IsInterior(lines.AlongP()) ? detail::PointOnSegment(q0, q1, lines.AlongQ())
-                                                      : ClosestPointOnSegment(q0, q1, first)};
+    return {first, ClosestPointOnSegment(q0, q1, first)};
 }
 
 Vector3 ClosestPointOnRay(const Vector3& origin, const Vector3& direction, const Vector3& point) {
@@ -41,13 +39,21 @@ bool PointInTriangle(const Vector3& point, const Vector3& a, const Vector3& b, c
 }
 
 Vector3 ClosestPointOnTriangle(const Vector3& point, const Vector3& a, const Vector3& b, const Vector3& c) {
-    const Vector3 normal = Cross(b - a, c - a).Normalized();
-    const Vector3 projected = point - normal * (Dot(normal, point) - Dot(normal, a));
-    // A triangle without area would hold every point.
-    if (normal != Vector3{} && PointInTriangle(projected, a, b, c)) return projected;
+    // A triangle without area would hold every point, and one whose edges are parallel to within rounding
+    // has a normal that is nothing but rounding: it stands for its edges.
+    constexpr float kFlatSine = 1e-5f;
+    const Vector3 ab = b - a, ac = c - a;
+    const Vector3 cross = Cross(ab, ac);
+    if (cross.LengthSquared() > Square(kFlatSine) * ab.LengthSquared() * ac.LengthSquared()) {
+        const Vector3 normal = cross.Normalized();
+        const Vector3 projected = point - normal * (Dot(normal, point) - Dot(normal, a));
+        if (PointInTriangle(projected, a, b, c)) return projected;
+    }
 
-    return std::min({ClosestPointOnSegment(a, b, projected), ClosestPointOnSegment(b, c, projected),
-                     ClosestPointOnSegment(c, a, projected)},
+    // The point nearest to the point's projection is the one nearest to the point itself, and needs no
+    // normal.
+    return std::min({ClosestPointOnSegment(a, b, point), ClosestPointOnSegment(b, c, point),
+                     ClosestPointOnSegment(c, a, point)},
                     [&](const Vector3& left, const Vector3& right) {
                         return DistanceSquared(left, point) < DistanceSquared(right, point);
                     });

@@ -98,8 +98,11 @@ inline bool IsInterior(float parameter) {
                                                      const Vector3& q1) {
     const detail::LinePair lines(p, q0, q1);
     const float t = lines.AlongQ();
-    return detail::IsInterior(t) ? detail::PointOnSegment(p, lines.AlongP())
-                                 : ClosestPointOnSegment(p, detail::PointOnSegment(q0, q1, t));
+    const Vector3 first = detail::IsInterior(t) ? detail::PointOnSegment(p, lines.AlongP())
+                                                : ClosestPointOnSegment(p, detail::PointOnSegment(q0, q1, t));
+    // Where the lines are parallel to within rounding, what they give is rounding as well, anywhere along
+    // them. A step to the other segment and back leaves a point that is nearest to what is nearest to it.
+    return ClosestPointOnSegment(p, ClosestPointOnSegment(q0, q1, first));
 }
 [[nodiscard]] inline Vector3 ClosestPointOnSegmentTo(const Vector3& p0, const Vector3& p1, const Vector3& q0,
                                                      const Vector3& q1) {
