@@ -141,6 +141,11 @@ TEST(Geometry, ClosestPoints) {
     EXPECT_THAT(ClosestPointOnSegment(along0, along1, on), IsNear(on));
     const auto [first, second] = ClosestPointsOnSegments(from, to, along0, along1);
     EXPECT_THAT(second, IsNear(first));
+    // Segments of about 20 that cross at a sine of 7e-5, where the lines' points were a centimetre apart.
+    const Vector3 start{10, -5, -0.25f}, end{-9, 3.75f, 7.5f};
+    const auto [near, other] = ClosestPointsOnSegments(
+        start, end, start + (end - start) * 0.8f, start + (end - start) * -0.3f + Vector3{9, -3, -5} * 1e-3f);
+    EXPECT_LT(Distance(near, other), 1e-4f);
 }
 
 TEST(Geometry, DegenerateInputHasFixedAnswers) {

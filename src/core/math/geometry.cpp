@@ -7,8 +7,11 @@ namespace kestrune {
 
 std::pair<Vector3, Vector3> ClosestPointsOnSegments(const Vector3& p0, const Vector3& p1, const Vector3& q0,
                                                     const Vector3& q1) {
+    const detail::LinePair lines(SegmentSpan(p0, p1), q0, q1);
     const Vector3 first = ClosestPointOnSegmentTo(p0, p1, q0, q1);
-    return {first, ClosestPointOnSegment(q0, q1, first)};
+    return {first, !lines.AreNearlyParallel() && detail::IsInterior(lines.AlongP())
+                       ? detail::PointOnSegment(q0, q1, lines.AlongQ())
+                       : ClosestPointOnSegment(q0, q1, first)};
 }
 
 Vector3 ClosestPointOnRay(const Vector3& origin, const Vector3& direction, const Vector3& point) {
@@ -41,10 +44,10 @@ bool PointInTriangle(const Vector3& point, const Vector3& a, const Vector3& b, c
 Vector3 ClosestPointOnTriangle(const Vector3& point, const Vector3& a, const Vector3& b, const Vector3& c) {
     // A triangle without area would hold every point, and one whose edges are parallel to within rounding
     // has a normal that is nothing but rounding: it stands for its edges.
-    constexpr float kFlatSine = 1e-5f;
     const Vector3 ab = b - a, ac = c - a;
     const Vector3 cross = Cross(ab, ac);
-    if (cross.LengthSquared() > Square(kFlatSine) * ab.LengthSquared() * ac.LengthSquared()) {
+    constexpr float kFlatSine = 1e-5f;
+    if (!detail::AreWithinSine(cross.LengthSquared(), ab.LengthSquared(), ac.LengthSquared(), kFlatSine)) {
         const Vector3 normal = cross.Normalized();
         const Vector3 projected = point - normal * (Dot(normal, point) - Dot(normal, a));
         if (PointInTriangle(projected, a, b, c)) return projected;

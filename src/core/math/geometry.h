@@ -33,6 +33,12 @@ struct SegmentSpan {
 
 namespace detail {
 
+// Whether the sine of the angle between two directions is at most this one, given the squares of their cross
+// product's length and of their lengths.
+inline bool AreWithinSine(float crossSquared, float lengthSquaredA, float lengthSquaredB, float sine) {
+    return crossSquared <= Square(sine) * lengthSquaredA * lengthSquaredB;
+}
+
 // Where a point lies along a direction: 0 at the origin, 1 at origin + direction.
 inline float ProjectOnto(const Vector3& origin, const Vector3& direction, float lengthSquared,
                          const Vector3& point) {
@@ -56,6 +62,7 @@ class LinePair {
 public:
     LinePair(const SegmentSpan& p, const Vector3& q0, const Vector3& q1)
         : mDirectionP(p.mDirection),
+          mLengthSquaredP(p.mLengthSquared),
           mDirectionQ(q1 - q0),
           mOffset(q0 - p.mStart),
           mNormal(Cross(mDirectionP, mDirectionQ)),
@@ -63,6 +70,14 @@ public:
 
     [[nodiscard]] float AlongP() const { return Along(mDirectionQ); }
     [[nodiscard]] float AlongQ() const { return Along(mDirectionP); }
+    // Whether the lines are so nearly parallel that the points along them, which divide by the square of
+    // their normal, are off by more than a float's rounding: by up to the segments' lengths on lines that are
+    // one but for rounding, and by millimetres over metres still at a sine of a ten-thousandth.
+    [[nodiscard]] bool AreNearlyParallel() const {
+        constexpr float kNearlyParallelSine = 0.01f;
+        return AreWithinSine(mNormalSquared, mLengthSquaredP, mDirectionQ.LengthSquared(),
+                             kNearlyParallelSine);
+    }
 
 private:
     [[nodiscard]] float Along(const Vector3& other) const {
@@ -70,6 +85,7 @@ private:
     }
 
     Vector3 mDirectionP;
+    float mLengthSquaredP;
     Vector3 mDirectionQ;
     Vector3 mOffset;  // From the start of p to q0.
     Vector3 mNormal;
@@ -100,9 +116,10 @@ inline bool IsInterior(float parameter) {
     const float t = lines.AlongQ();
     const Vector3 first = detail::IsInterior(t) ? detail::PointOnSegment(p, lines.AlongP())
                                                 : ClosestPointOnSegment(p, detail::PointOnSegment(q0, q1, t));
-    // Where the lines are parallel to within rounding, what they give is rounding as well, anywhere along
-    // them. A step to the other segment and back leaves a point that is nearest to what is nearest to it.
-    return ClosestPointOnSegment(p, ClosestPointOnSegment(q0, q1, first));
+    // Where the lines are nearly parallel, the point may lie anywhere along them. A step to the other
+    // segment and back leaves a point that is nearest to what is nearest to it; elsewhere the step would
+    // change nothing but rounding.
+    return lines.AreNearlyParallel() ? ClosestPointOnSegment(p, ClosestPointOnSegment(q0, q1, first)) : first;
 }
 [[nodiscard]] inline Vector3 ClosestPointOnSegmentTo(const Vector3& p0, const Vector3& p1, const Vector3& q0,
                                                      const Vector3& q1) {
