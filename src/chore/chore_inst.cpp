@@ -52,38 +52,34 @@ AnimationValueInterfaceBase* FindOrAddMixer(Animation& animation, const Animatio
 // The agent instance
 
 ChoreAgentInst::~ChoreAgentInst() {
-    // An instance that goes before its chore completes leaves no record behind.
-    RemoveChoreRecord();
+    // An instance that goes before its chore completes leaves no layer behind.
+    RemoveCameraLayer();
     ClearControlRecords();
     SetController(nullptr);
     // The mixers go before the resources whose values they point at.
     Clear();
 }
 
-// The agent that stands for a scene tells its scene which chores play on it.
+// The agent that stands for a scene gives its scene a camera layer for each chore that plays on it.
 Scene* ChoreAgentInst::SceneOfSceneAgent() const {
     Agent* agent = mpAgent.Get();
     Node* node = agent ? agent->GetNode() : nullptr;
     return node && node->GetObject<SceneInstData>() ? agent->GetScene() : nullptr;
 }
 
-Symbol ChoreAgentInst::ChoreName() const {
-    const Chore* chore = mpChoreAgent ? mpChoreAgent->GetChore() : nullptr;
-    return chore ? Symbol(chore->mName) : Symbol();
-}
-
-void ChoreAgentInst::RemoveChoreRecord() {
-    if (Scene* scene = mpRecordScene.Get()) scene->RemoveChoreRecord(mRecordedChore, this);
-    mpRecordScene = WeakPtr<Scene>();
+void ChoreAgentInst::RemoveCameraLayer() {
+    if (Scene* scene = mpLayerScene.Get()) scene->RemoveCameraLayer(mLayerName, this);
+    mpLayerScene = WeakPtr<Scene>();
 }
 
 void ChoreAgentInst::SetAgents(std::shared_ptr<ChoreAgent> choreAgent, Agent& agent) {
     mpChoreAgent = std::move(choreAgent);
     mpAgent = WeakPtr<Agent>(&agent);
     if (Scene* scene = SceneOfSceneAgent()) {
-        mpRecordScene = WeakPtr<Scene>(scene);
-        mRecordedChore = ChoreName();
-        scene->AddChoreRecord(mRecordedChore, this);
+        const Chore* chore = mpChoreAgent ? mpChoreAgent->GetChore() : nullptr;
+        mpLayerScene = WeakPtr<Scene>(scene);
+        mLayerName = chore ? chore->mName : String();
+        scene->AddCameraLayer(mLayerName, this);
     }
     Node* node = agent.GetNode();
     const SkeletonInstance* skeleton = node ? node->GetObject<SkeletonInstance>() : nullptr;
@@ -229,7 +225,7 @@ void ChoreAgentInst::Attach(bool playing) {
 
 void ChoreAgentInst::OnPlaybackCompleted(PlaybackController&) {
     SetController(nullptr);
-    RemoveChoreRecord();
+    RemoveCameraLayer();
     mpAgent = WeakPtr<Agent>();
     ClearControlRecords();
 }

@@ -74,8 +74,7 @@ public:
 
 private:
     [[nodiscard]] Scene* SceneOfSceneAgent() const;
-    [[nodiscard]] Symbol ChoreName() const;
-    void RemoveChoreRecord();
+    void RemoveCameraLayer();
     [[nodiscard]] float GroupWeight(const AnimationValueInterfaceBase& value, bool& add) const;
     void Attach(bool playing);
 
@@ -89,11 +88,10 @@ private:
     std::vector<ControlRecord> mControlRecords;
     // Every resource that put something into this instance, kept for as long as it plays.
     std::vector<std::shared_ptr<ChoreResource>> mKeptResources;
-    bool mbRegisteredWithScene = false;
-    // Where this instance is recorded, by the name that its chore had then: the agent, its chore agent or
-    // the chore's name may go before the instance does.
-    WeakPtr<Scene> mpRecordScene;
-    Symbol mRecordedChore;
+    // The scene that holds this instance's camera layer, and the layer's name, the chore's name then: the
+    // agent, its chore agent or the chore's name may go before the instance does.
+    WeakPtr<Scene> mpLayerScene;
+    String mLayerName;
 };
 
 class ChoreInst : public ListNode<ChoreInst> {

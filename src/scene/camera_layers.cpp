@@ -1,6 +1,5 @@
-// The camera layers of a scene, the keys of the scene agent that reach them, and the chores that play on it.
-
-#include <algorithm>
+// The camera layers of a scene, the scene's own and those of the chores that play on it, and the keys of the
+// scene agent that reach them.
 
 #include "scene/camera.h"
 #include "scene/scene.h"
@@ -52,21 +51,6 @@ void Scene::CameraLayer::SetCameraByAgentName(const String& agentName) {
     const AgentInfo* info = mpScene ? mpScene->FindAgentInfo(agentName) : nullptr;
     if (!info) return SetOnlyCamera(nullptr);
     if (Agent* agent = info->mpAgent.Get()) SetOnlyCamera(agent->GetNode()->GetObject<Camera>());
-}
-
-void Scene::AddChoreRecord(Symbol chore, const void* instance) {
-    mChoreRecords.insert(mChoreRecords.begin(), {chore, instance});
-}
-
-void Scene::RemoveChoreRecord(Symbol chore, const void* instance) {
-    const auto record = std::ranges::find(mChoreRecords, std::pair{chore, instance});
-    if (record == mChoreRecords.end()) return;
-    mChoreRecords.erase(record);
-    RaiseFrameSkipCount(1);
-}
-
-bool Scene::HasChoreRecord(Symbol chore) const {
-    return std::ranges::any_of(mChoreRecords, [&](const auto& record) { return record.first == chore; });
 }
 
 Scene::CameraLayer* Scene::AddCameraLayer(const String& name, const void* owner) {

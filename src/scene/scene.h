@@ -143,13 +143,10 @@ public:
     void DetachReferencedParents();
     [[nodiscard]] const DCArray<HandleLock<Scene>>& GetReferencedScenes() const { return mReferencedScenes; }
 
-    // The chores that play on the scene's own agent, by the chore's name and the agent instance that plays
-    // it; the frame after one leaves is not shown.
-    void AddChoreRecord(Symbol chore, const void* instance);
-    void RemoveChoreRecord(Symbol chore, const void* instance);
-    [[nodiscard]] bool HasChoreRecord(Symbol chore) const;
-
-    // Camera layers. Without a base layer, an inactive scene, the camera operations do nothing.
+    // Camera layers. Without a base layer, an inactive scene, the camera operations do nothing. A chore that
+    // plays on the scene's own agent has a layer of the chore's name, owned by the agent instance that plays
+    // it, for as long as it plays, so that its "Active Camera" keys ("chore:agent") reach a camera; the frame
+    // after a layer leaves is not shown.
     CameraLayer* AddCameraLayer(const String& name, const void* owner);
     void RemoveCameraLayer(const String& name, const void* owner);
     [[nodiscard]] Camera* GetCamera();
@@ -239,8 +236,6 @@ private:
     int mRenderPriority = 0;
     std::vector<WeakPtr<Agent>> mAgentsToDestroy;
     LinkedList<CameraLayer> mCameraLayers;
-    // Newest first.
-    std::vector<std::pair<Symbol, const void*>> mChoreRecords;
     HandleLock<WalkBoxes> mhWalkBoxes;
     HandleObjectInfo* mpCacheRecord = nullptr;
     bool mbInputEnabled = true;

@@ -82,30 +82,49 @@ TEST_F(ChorePlayTest, AMissingSceneAgentIsTheBottomScenesOwn) {
     EXPECT_EQ(CountLines("Chore agent \"away.SCENE\" could not be found in the world."), 1);
 }
 
-// The scene's own agent tells its scene which chores play on it, until they complete.
-TEST_F(ChorePlayTest, AChoreOnTheSceneAgentIsRecordedByTheScene) {
+// A chore that plays on the scene's own agent has a camera layer of its name until it completes, so that the
+// "Active Camera" that it keys ("chore:agent") shows that camera while it plays.
+TEST_F(ChorePlayTest, AChoreOnTheSceneAgentShowsTheCameraThatItKeysWhileItPlays) {
     const Handle<PropertySet> sceneClass = CacheNew<PropertySet>("scene_class.prop");
     sceneClass.GetObject()->AddParent(AgentModules::GetHandle(AgentModules::kScene));
-    sceneClass.GetObject()->Set(kMoodKey, 0.0f);
+    sceneClass.GetObject()->Set(kActiveCameraKey, String());
     mScene->CreateAgent("room.scene", sceneClass, {}, {}, true);
+    const Camera* wide =
+        mScene->CreateAgent("Wide", mhCameraClass, {}, {}, true)->GetNode()->GetObject<Camera>();
+    const Camera* close =
+        mScene->CreateAgent("Close", mhCameraClass, {}, {}, true)->GetNode()->GetObject<Camera>();
+    ASSERT_TRUE(wide && close);
+    mScene->SetActiveCamera("room.scene:Wide");
+    ASSERT_EQ(mScene->GetCamera(), wide);
     Chore& chore = MakeChore("lights.chore", 0.5f);
-    KeyMood(chore, "room.scene", 1.0f, 1.0f, 0.5f);
+    const auto keyCamera = [&] {
+        ChoreResource& keys = *chore.GetAgent(chore.AddAgent("room.scene"))->GetAgentResource(true);
+        auto track = std::make_unique<KeyframedValue<String>>();
+        track->mName = kActiveCameraKey;
+        track->SetKind(AnimationValueInterfaceBase::kProperty);
+        track->AddFlags(AnimationValueInterfaceBase::kPropertyValue);
+        track->SetValue(0.0f, String("lights.chore:Close"), eTangentStepped);
+        keys.mControlAnimation.AddValue(std::move(track));
+    };
+    keyCamera();
     KeyMood(chore, "A", 1.0f, 1.0f, 0.5f);
-    // The record goes with the chore's end, also when a script removes the chore agent or destroys the
+    // The layer goes with the chore's end, also when a script removes the chore agent or destroys the
     // scene's agent while it plays.
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         const Ptr<PlaybackController> controller = Play(chore);
-        EXPECT_TRUE(mScene->HasChoreRecord(Symbol("lights.chore")));
         Frame(0.25f);
+        PropertySet::ProcessModifiedList();
+        EXPECT_EQ(mScene->GetCamera(), close);
         if (round == 1) chore.RemoveAgent(chore.FindAgentIndex("room.scene"));
         if (round == 2) {
             mScene->QueueAgentDestroy(&AgentNamed("room.scene"));
             mScene->ProcessAgentDestroys();
         }
         for (int i = 0; i < 6; ++i) Frame(0.25f);
-        EXPECT_FALSE(mScene->HasChoreRecord(Symbol("lights.chore")));
-        if (round == 1) KeyMood(chore, "room.scene", 1.0f, 1.0f, 0.5f);
+        PropertySet::ProcessModifiedList();
+        EXPECT_EQ(mScene->GetCamera(), wide);
+        if (round == 1) keyCamera();
     }
 }
 
