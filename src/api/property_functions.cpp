@@ -132,8 +132,10 @@ int PropertySetFunction(ScriptCall& call) {
 // PropertyAddGlobal(set, parent): the parent's keys show through in the set. The set refuses itself, an
 // ancestor, a descendant and a parent that has ancestors 256 generations up, and says so.
 int PropertyAddGlobal(ScriptCall& call) {
-    const Handle<PropertySet> handle = SetArgument(call, 1);
-    const Handle<PropertySet> parent = SetArgument(call, 2);
+    // Both held loaded: a load, of the parent or of its parents, runs the loading display, which may flush
+    // the cache.
+    const HandleLock<PropertySet> handle(SetArgument(call, 1));
+    const HandleLock<PropertySet> parent(SetArgument(call, 2));
     PropertySet* set = handle.GetObject();
     if (set && parent.GetObject()) set->AddParent(parent, true);
     return call.Return();

@@ -356,7 +356,9 @@ void Chore::MergeAgentBlocks(const std::vector<AgentBlock>& in, std::vector<Agen
 // that is nothing but commands puts them all at its start.
 void Chore::ExtractActingCommands(const std::vector<AgentBlock>& in, ActingCommandSequence& out) {
     out.mContexts.clear();
-    const Handle<LanguageDatabase> handle = LanguageDatabase::GetGameDatabase();
+    // Held loaded: parsing a command loads the actor's style, and the loading display that a load runs may
+    // flush the cache under the lines being read.
+    const HandleLock<LanguageDatabase> handle(LanguageDatabase::GetGameDatabase());
     LanguageDatabase* database = handle.GetObject();
     if (!database) return;
     for (std::size_t i = 0; i < in.size(); ++i) {

@@ -207,6 +207,18 @@ TEST_F(DataFunctions, AKeyGivenAsANumberIsReadBeforeTheSet) {
     }
 }
 
+// The loading display that the parent's load runs may flush the cache: the set takes the parent all the same.
+TEST_F(DataFunctions, ASetTakesAParentWhoseLoadFlushesTheCache) {
+    WriteResource("held.prop", PropertySet());
+    WriteResource("parent.prop", PropertySet());
+    const Handle<PropertySet> held("held.prop");
+    ASSERT_TRUE(held.GetObject());
+    mCache.SetLoadingProgressHook([] { GetObjectCache().FlushAll(); });
+    Run("PropertyAddGlobal('held.prop', 'parent.prop')");
+    mCache.SetLoadingProgressHook(nullptr);
+    EXPECT_TRUE(held.GetObject()->IsMyParent(Handle<PropertySet>("parent.prop")));
+}
+
 // A text that a script stores in a property or a container comes back whole, also past a zero byte.
 TEST_F(DataFunctions, ATextWithAZeroByteIsStoredWhole) {
     const Handle<PropertySet> set = CacheNew<PropertySet>("holder.prop");

@@ -67,6 +67,24 @@ TEST_F(ActingBlocksTest, CommandsTakeTheirPlaceInTheSpokenTextOfTheirOwnBlock) {
     EXPECT_EQ(sequence.mContexts[1].mCommandTarget, Context::eLooking);
 }
 
+// A loading display that flushes the cache, run by the loads that parsing a command makes, leaves the lines
+// still to be read in place.
+TEST_F(ActingBlocksTest, TheLinesStayWhileALoadFlushesTheCache) {
+    static bool flushing = false;
+    mCache.GetProgressListeners().Add(MakeCallback(+[](int) {
+        if (std::exchange(flushing, true)) return;
+        GetObjectCache().UnloadAllUnloadable();
+        flushing = false;
+    }));
+    Chore::ActingCommandSequence sequence;
+    Chore::ExtractActingCommands({Record("A", mLine7, 0, 1), Record("A", mLine42, 10, 26)}, sequence);
+    mCache.GetProgressListeners().Clear();
+    ASSERT_EQ(sequence.mContexts.size(), 3u);
+    EXPECT_EQ(sequence.mContexts[0].mArguments.at("pausetime"), "2");
+    EXPECT_EQ(sequence.mContexts[2].mRecordIndex, 1);
+    EXPECT_FLOAT_EQ(sequence.mContexts[2].mTime, 20);
+}
+
 TEST_F(ActingBlocksTest, BlocksOfOneAgentMergeAndContextsKeepTheirTimeOrder) {
     const std::vector<Chore::AgentBlock> records = {Record("A", mLine42, 0, 3), Record("A", mLine42, 1, 2),
                                                     Record("A", mLine42, 2.4f, 4),

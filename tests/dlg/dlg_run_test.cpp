@@ -204,6 +204,28 @@ TEST_F(DlgRun, AWaitHoldsUntilItsTimeHasPassed) {
     EXPECT_FALSE(Manager().GetInstance(id));
 }
 
+// A run goes on when the cache lets go of all it may: its node instances reach their nodes only weakly, so
+// the dialog under it stays loaded.
+TEST_F(DlgRun, ARunsDialogStaysLoadedWhileItRuns) {
+    auto& wait = Then<DlgNodeWait>(12);
+    auto time = std::make_unique<DlgConditionTime>();
+    time->mSeconds = 1.0f;
+    wait.AddCondition(std::move(time));
+    Then<DlgNodeLogic>(7).mRule.mActions.GetItem("", true)->Set(kDoor, true);
+    PropertySet& runtime = *RuntimeGameLogic::GetProps().GetObject();
+    runtime.Set(kDoor, false);
+    WriteResource("talk.dlog", TheDlg());
+    const Handle<Dlg> talk("talk.dlog");
+    const int id = Manager().StartInstance(DlgContext(talk, DlgContext::eModeRun), mStart->GetID(), true);
+    Frame();
+    ASSERT_TRUE(Manager().GetInstance(id));
+
+    mCache.UnloadAllUnloadable();
+    for (int frame = 0; frame < 3 && Manager().GetInstance(id); ++frame) Frame();
+    EXPECT_FALSE(Manager().GetInstance(id));
+    EXPECT_TRUE(runtime.Get<bool>(kDoor));
+}
+
 TEST_F(DlgRun, ALogicNodePerformsItsActionsWhenItsConditionsHold) {
     auto& logic = Then<DlgNodeLogic>(7);
     logic.mRule.mConditions.GetItem("", true)->Set(kDoor, false);

@@ -5,13 +5,15 @@
 
 namespace kestrune {
 
-DlgInstance::DlgInstance(const DlgContext& context, DlgObjID startNode) : DlgContext(context) {
+DlgInstance::DlgInstance(const DlgContext& context, DlgObjID startNode)
+    : DlgContext(context), mhLockedDlg(mhDlg) {
     mbVisitorsApplied = false;
     Dlg* dlg = GetDlg();
     mStartNode = dlg ? dlg->FindNode(startNode) : nullptr;
 }
 
-DlgInstance::DlgInstance(const DlgContext& context, Symbol startNodeName) : DlgContext(context) {
+DlgInstance::DlgInstance(const DlgContext& context, Symbol startNodeName)
+    : DlgContext(context), mhLockedDlg(mhDlg) {
     mbVisitorsApplied = false;
     Dlg* dlg = GetDlg();
     mStartNode = dlg ? dlg->FindNodeByName(startNodeName) : nullptr;

@@ -37,6 +37,9 @@ private:
     void AdvanceToNextNode();
     void AdvanceToPendingNode();
 
+    // Held loaded while the run lasts: its node instances reach their nodes weakly, and a dialog that the
+    // cache unloaded and loaded again would leave them with nothing to run.
+    HandleLock<Dlg> mhLockedDlg;
     std::unique_ptr<DlgNodeInstance> mpCurrentNodeInstance;
     WeakPtr<DlgNode, kDlgWeakSlots> mStartNode;
     std::deque<DlgObjID> mPendingNodes;
