@@ -1,7 +1,9 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <limits>
+#include <utility>
 
 #include "anim/keyframed_value.h"
 #include "platform/clock.h"
@@ -21,6 +23,16 @@ constexpr Symbol kHome{"NavCam - Home Position"};
 constexpr Symbol kOrbitOffset{"NavCam - Orbit Offset"};
 constexpr Symbol kResetOnActivate{"NavCam - Reset on Activate"};
 constexpr Symbol kTargetOffset{"NavCam - Target Offset"};
+
+// A track of the animated agent's own node, with these keys.
+template <class T>
+void AddNodeTrack(Animation& animation, std::initializer_list<std::pair<float, T>> keys) {
+    auto track = std::make_unique<KeyframedValue<T>>();
+    track->mName = Symbol("absoluteNode");
+    track->SetKind(AnimationValueInterfaceBase::kNode);
+    for (const auto& [time, value] : keys) track->SetValue(time, value, eTangentKnot);
+    animation.AddValue(std::move(track));
+}
 
 // A scene with a navigated camera agent "cam" at the origin, its camera pushed, and frames of 0.1 s.
 class NavCamTest : public SceneFixture {
@@ -183,12 +195,7 @@ TEST_F(NavCamTest, ASlowFrameTakesTheCameraToItsGoalWithoutOvershooting) {
 void NavCamTest::FollowDolly(float keysEnd, float targetTime) {
     const Handle<Animation> hDolly = CacheNew<Animation>("dolly.anm");
     Animation& dolly = *hDolly.GetObject();
-    auto position = std::make_unique<KeyframedValue<Vector3>>();
-    position->mName = Symbol("absoluteNode");
-    position->SetKind(AnimationValueInterfaceBase::kNode);
-    position->SetValue(0.0f, Vector3{}, eTangentKnot);
-    position->SetValue(keysEnd, Vector3{10.0f * keysEnd, 0, 0}, eTangentKnot);
-    dolly.AddValue(std::move(position));
+    AddNodeTrack<Vector3>(dolly, {{0.0f, Vector3{}}, {keysEnd, Vector3{10.0f * keysEnd, 0, 0}}});
     auto rotation = std::make_unique<CountedFacing>(mFacingPoses);
     rotation->mName = Symbol("absoluteNode");
     rotation->SetKind(AnimationValueInterfaceBase::kNode);
@@ -218,17 +225,8 @@ TEST_F(NavCamTest, ADollyReadAgainWhileFollowedIsFollowedAfresh) {
     RefollowDolly(1.0f);
     Animation raised;
     raised.mLength = 1.0f;
-    auto position = std::make_unique<KeyframedValue<Vector3>>();
-    position->mName = Symbol("absoluteNode");
-    position->SetKind(AnimationValueInterfaceBase::kNode);
-    position->SetValue(0.0f, Vector3{0, 1, 0}, eTangentKnot);
-    position->SetValue(1.0f, Vector3{10, 1, 0}, eTangentKnot);
-    raised.AddValue(std::move(position));
-    auto rotation = std::make_unique<KeyframedValue<Quaternion>>();
-    rotation->mName = Symbol("absoluteNode");
-    rotation->SetKind(AnimationValueInterfaceBase::kNode);
-    rotation->SetValue(0.0f, Quaternion(), eTangentKnot);
-    raised.AddValue(std::move(rotation));
+    AddNodeTrack<Vector3>(raised, {{0.0f, Vector3{0, 1, 0}}, {1.0f, Vector3{10, 1, 0}}});
+    AddNodeTrack<Quaternion>(raised, {{0.0f, Quaternion()}});
     WriteResource("dolly.anm", raised);
     ASSERT_TRUE(mhDolly.Revert());
     Frame();
@@ -281,16 +279,8 @@ TEST_F(NavCamTest, ACameraOnAnotherAgentStandsAndLooksWhereTheWorldSays) {
     placement.Set(kSceneStartPosition, Vector3{2, 0, 0});
     placement.Set(kSceneStartQuaterion, Quaternion());
     Animation& pose = *CacheNew<Animation>("pose.anm").GetObject();
-    auto position = std::make_unique<KeyframedValue<Vector3>>();
-    position->mName = Symbol("absoluteNode");
-    position->SetKind(AnimationValueInterfaceBase::kNode);
-    position->SetValue(0.0f, Vector3{0, 0, -3}, eTangentKnot);
-    pose.AddValue(std::move(position));
-    auto rotation = std::make_unique<KeyframedValue<Quaternion>>();
-    rotation->mName = Symbol("absoluteNode");
-    rotation->SetKind(AnimationValueInterfaceBase::kNode);
-    rotation->SetValue(0.0f, Quaternion(), eTangentKnot);
-    pose.AddValue(std::move(rotation));
+    AddNodeTrack<Vector3>(pose, {{0.0f, Vector3{0, 0, -3}}});
+    AddNodeTrack<Quaternion>(pose, {{0.0f, Quaternion()}});
     AnimOrChore followed;
     followed.SetAnimation(Handle<Animation>("pose.anm"));
     Props().Set(Symbol("NavCam - Animation"), followed);
