@@ -19,6 +19,14 @@ protected:
         return resource;
     }
 
+    // The time curve of the resource's one block, of that start and length, once looped.
+    static const KeyframedValue<float>& LoopOneBlock(ChoreResource& resource, float start, float length) {
+        EXPECT_EQ(resource.AddBlock(start, 0.0f, eTangentKnot, 0.0f, 0.0f, length, true, 1.0f), 0);
+        resource.SetBlockSelected(0, true);
+        resource.LoopSelectedBlocks();
+        return *resource.FindKeyframedControlValue(Symbol("time"));
+    }
+
     static std::vector<std::pair<float, float>> KeysOf(const KeyframedValue<float>& curve) {
         std::vector<std::pair<float, float>> keys;
         for (const auto& sample : curve.mSamples) keys.emplace_back(sample.mTime, sample.mValue);
@@ -69,10 +77,7 @@ TEST_F(ChoreEditTest, BlockKeysFadeTheContributionAndRunTheTimeFromZeroToOne) {
 
 TEST_F(ChoreEditTest, LoopingRestartsTheTimeCurveEveryLengthOfTheResource) {
     ChoreResource& resource = MakeResource(1.0f);
-    ASSERT_EQ(resource.AddBlock(0.0f, 0.0f, eTangentKnot, 0.0f, 0.0f, 2.5f, true, 1.0f), 0);
-    resource.SetBlockSelected(0, true);
-    resource.LoopSelectedBlocks();
-    const auto& time = *resource.FindKeyframedControlValue(Symbol("time"));
+    const auto& time = LoopOneBlock(resource, 0.0f, 2.5f);
     const std::vector<std::pair<float, float>> expected = {{0.0f, 0.0f}, {1.0f, 1.0f},    {1.0001f, 0.0f},
                                                            {2.0f, 1.0f}, {2.0001f, 0.0f}, {2.5f, 0.5f}};
     ASSERT_EQ(KeysOf(time).size(), expected.size());
@@ -98,10 +103,7 @@ TEST_F(ChoreEditTest, LoopingRestartsTheTimeCurveEveryLengthOfTheResource) {
 // the last loop there rather than starting again just before the end, with a key after it.
 TEST_F(ChoreEditTest, ABlockARoundingLongerThanItsLoopsEndsOnTheirEnd) {
     ChoreResource& resource = MakeResource(1.0f);
-    ASSERT_EQ(resource.AddBlock(1.0f, 0.0f, eTangentKnot, 0.0f, 0.0f, 2.00005f, true, 1.0f), 0);
-    resource.SetBlockSelected(0, true);
-    resource.LoopSelectedBlocks();
-    const auto& time = *resource.FindKeyframedControlValue(Symbol("time"));
+    const auto& time = LoopOneBlock(resource, 1.0f, 2.00005f);
     ASSERT_EQ(time.mSamples.GetSize(), 4);
     EXPECT_THAT(time.mSamples[2].mTime, FloatNear(2.0001f, 1e-6f));
     EXPECT_EQ(time.mSamples[3].mTime, resource.mBlocks[0].mEndTime);
@@ -112,10 +114,7 @@ TEST_F(ChoreEditTest, ABlockARoundingLongerThanItsLoopsEndsOnTheirEnd) {
 // So far out that a step of the resource's length leaves the time as it is, a block gets no loops.
 TEST_F(ChoreEditTest, ABlockBeyondThePrecisionOfItsLengthGetsNoLoops) {
     ChoreResource& resource = MakeResource(1.0f);
-    ASSERT_EQ(resource.AddBlock(1e8f, 0.0f, eTangentKnot, 0.0f, 0.0f, 1e8f, true, 1.0f), 0);
-    resource.SetBlockSelected(0, true);
-    resource.LoopSelectedBlocks();
-    EXPECT_THAT(KeysOf(*resource.FindKeyframedControlValue(Symbol("time"))),
+    EXPECT_THAT(KeysOf(LoopOneBlock(resource, 1e8f, 1e8f)),
                 ElementsAre(std::pair{1e8f, 0.0f}, std::pair{2e8f, 1e8f}));
 }
 
