@@ -670,8 +670,13 @@ void ScriptManager::CallAgentSetupCallbacks(const std::function<ScriptObject*()>
     }
 }
 
+// The instruction guard's count starts afresh on either side of the call, as it does at a thread's step: a
+// callback is not stopped for the instructions that the script around it ran before it.
 int ScriptManager::ProtectedCall(lua_State* state, int functionIndex) {
-    return lua_pcall(state, lua_gettop(state) - functionIndex, LUA_MULTRET, 0);
+    ResetInstructionGuard();
+    const int status = lua_pcall(state, lua_gettop(state) - functionIndex, LUA_MULTRET, 0);
+    ResetInstructionGuard();
+    return status;
 }
 
 void ScriptManager::RunProtected(lua_State* state, const std::function<void(lua_State*)>& work) {

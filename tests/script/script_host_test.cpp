@@ -260,6 +260,18 @@ TEST_F(ScriptHost, EngineCallsFromDeepInsideTheScriptsCallsStopAtTheDepthOfCalls
     EXPECT_THAT(Run("marks"), ElementsAre("2"));
 }
 
+// A callback that the engine calls as a plain call, as it calls the agent set-up callbacks or any callback
+// while threaded calls are off, counts its instructions afresh, as a thread's step does: it is not stopped as
+// an endless loop for those that the script around it ran before it.
+TEST_F(ScriptHost, ACallbackIsNotStoppedForTheInstructionsOfTheScriptAroundIt) {
+    ScriptManager::SetThreadedCalls(false);
+    Run("local x = 0 for i = 1, 45000 do x = x + 1 end"
+        " CallBack(function() for i = 1, 20000 do x = x + 1 end ran = true end)");
+    ScriptManager::SetThreadedCalls(true);
+    EXPECT_THAT(Run("ran"), ElementsAre("true"));
+    EXPECT_THAT(mConsole.GetText(), testing::Not(HasSubstr("LUA infinite loop detected!")));
+}
+
 // A wake from inside a coroutine of the script's own counts the calls of that coroutine, which counts those
 // of the thread that resumed it: threads that wake each other from deep inside such coroutines stop at the
 // interpreter's depth of calls, and the chain goes on at the next frame, where it ran out of stack.
