@@ -441,6 +441,7 @@ void ScriptManager::Shutdown() {
             if (PushFunction(state, "InputMapperDeactivateAll")) lua_call(state, 0, 0);
         });
     }
+    run(hooks.mReleaseMapperFunctions);
     LUAFunction::ResetAll();
     run(hooks.mDeleteSubtitleCallbacks);
     run(hooks.mClearRolloverCallbacks);
