@@ -433,15 +433,16 @@ void ScriptManager::Shutdown() {
     const auto run = [](void (*hook)()) {
         if (hook) hook();
     };
-    run(hooks.mForgetDialogCallbacks);
     // The mappers let go of their functions while the state is still there. The function is called as it
-    // stands: a command to compile, or a thread to run it, would need room in a heap that may be full.
+    // stands: a command to compile, or a thread to run it, would need room in a heap that may be full. It is
+    // the last of the scripts' code, so what it leaves is forgotten after it.
     if (host.mpMainState && IsGlobalFunction("InputMapperDeactivateAll")) {
         RunProtected(host.mpMainState, [](lua_State* state) {
             if (PushFunction(state, "InputMapperDeactivateAll")) lua_call(state, 0, 0);
         });
     }
     run(hooks.mReleaseMapperFunctions);
+    run(hooks.mForgetDialogCallbacks);
     LUAFunction::ResetAll();
     run(hooks.mDeleteSubtitleCallbacks);
     run(hooks.mClearRolloverCallbacks);
