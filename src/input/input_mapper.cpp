@@ -127,6 +127,7 @@ void Describe(TypeBuilder<InputMapper>& type) {
 void RegisterInputTypes() {
     RegisterTypes<InputMapper, InputMapper::RawEvent, Handle<InputMapper>, PlatformInputMapper::EventMapping,
                   DArray<InputMapper*>>();
+    ScriptManager::GetShutdownHooks().mReleaseMapperFunctions = &InputMapper::ReleaseAllFunctionRefs;
 }
 
 InputMapper::EventMapping::EventMapping(const EventMapping& other)
@@ -297,6 +298,18 @@ void InputMapper::DeactivateAll() {
 void InputMapper::DeactivateAllActive() {
     InputState& state = GetInputState();
     while (!state.mActive.empty()) state.mActive.front()->SetActive(false);
+}
+
+void InputMapper::ReleaseAllFunctionRefs() {
+    const InputState& state = GetInputState();
+    std::vector<std::pair<std::uint32_t, InputMapper*>> mappers;
+    for (const std::vector<InputMapper*>* list : {&state.mActive, &state.mPending}) {
+        for (InputMapper* mapper : *list) mappers.emplace_back(mapper->GetWeakPointerID(), mapper);
+    }
+    // A release may run a finalizer of the script's, which may let a mapper go.
+    for (const auto& [id, mapper] : mappers) {
+        if (IsAlive(id, mapper)) mapper->ReleaseFunctionRefs();
+    }
 }
 
 const std::vector<InputMapper*>& InputMapper::GetActiveMappers() {

@@ -92,6 +92,8 @@ public:
     static void DeactivateAll();
     // What the script function of that name does: the active ones only.
     static void DeactivateAllActive();
+    // Lets go of the Lua functions of every mapper that is on, which look their functions up again.
+    static void ReleaseAllFunctionRefs();
     [[nodiscard]] static const std::vector<InputMapper*>& GetActiveMappers();
     [[nodiscard]] static std::size_t GetQueuedEventCount();
 

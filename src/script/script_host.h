@@ -31,6 +31,11 @@ struct ScriptHost {
     // The coroutine that runs innermost, a thread's or one that a script resumes itself: a wake from inside
     // it counts its calls. Null while none runs.
     lua_State* mpRunningState = nullptr;
+    // The states that keep the count of calls of a state that the engine calls on while it counts those of
+    // the coroutine that runs (ScriptManager::RunProtected): one for each depth of such calls, made as they
+    // are first needed, with the references that keep them.
+    std::vector<std::pair<lua_State*, int>> mCountKeepers;
+    std::size_t mKeptCounts = 0;
     String mPendingScript;
     String mCurrentScript;
     bool mbThreadedCalls = true;

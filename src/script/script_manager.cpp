@@ -210,9 +210,69 @@ void ReleaseHostReferences() {
           &host.mSymbolMetaTable, &host.mCollectedMetaTable, &host.mProtectedRunner})
         ScriptManager::ReleaseReference(*reference);
     for (int& message : host.mKeptMessages) ScriptManager::ReleaseReference(message);
+    for (auto [keeper, reference] : std::exchange(host.mCountKeepers, {}))
+        ScriptManager::ReleaseReference(reference);
     for (int& callback : host.mAgentSetupCallbacks) ScriptManager::ReleaseReference(callback);
     host.mAgentSetupCallbacks.clear();
 }
+
+int MakeCountKeeper(lua_State* state) {
+    auto& keeper = *static_cast<std::pair<lua_State*, int>*>(lua_touserdata(state, 1));
+    keeper.first = lua_newthread(state);
+    keeper.second = luaL_ref(state, LUA_REGISTRYINDEX);
+    return 0;
+}
+
+// The keeper of counts at the depth, made in a protected call when it is first needed: none when the heap
+// has no room for it.
+lua_State* CountKeeperAt(std::size_t depth) {
+    ScriptHost& host = GetScriptHost();
+    // The collection that making one may run can call the engine, which makes one of its own.
+    while (host.mCountKeepers.size() <= depth) {
+        lua_State* main = host.mpMainState;
+        const int top = lua_gettop(main);
+        std::pair<lua_State*, int> keeper{nullptr, 0};
+        const int status = lua_cpcall(main, MakeCountKeeper, &keeper);
+        lua_settop(main, top);
+        if (status != 0 || keeper.second <= 0) return nullptr;
+        host.mCountKeepers.push_back(keeper);
+    }
+    return host.mCountKeepers[depth].first;
+}
+
+// While a coroutine runs, the state that the engine calls on counts the calls of that coroutine, which count
+// those of the states outside it, and runs as the innermost; it gets its own count back after. Else each call
+// of a chain of engine calls into the scripts, from callbacks deep in calls of their own, would count afresh
+// from the main state's few, and the chain would run out of the program's stack long before the
+// interpreter's depth of calls stopped it.
+class CountingTheRunningCalls {
+public:
+    explicit CountingTheRunningCalls(lua_State* state) {
+        ScriptHost& host = GetScriptHost();
+        lua_State* running = host.mpRunningState;
+        if (!running || running == state) return;
+        mpKeeper = CountKeeperAt(host.mKeptCounts);
+        if (!mpKeeper) return;
+        ++host.mKeptCounts;
+        mpState = state;
+        lua_setlevel(state, mpKeeper);
+        lua_setlevel(running, state);
+        mpOuterRunning = std::exchange(host.mpRunningState, state);
+    }
+    ~CountingTheRunningCalls() {
+        if (!mpKeeper) return;
+        ScriptHost& host = GetScriptHost();
+        host.mpRunningState = mpOuterRunning;
+        lua_setlevel(mpKeeper, mpState);
+        --host.mKeptCounts;
+    }
+    CountingTheRunningCalls(const CountingTheRunningCalls&) = delete;
+
+private:
+    lua_State* mpState = nullptr;
+    lua_State* mpKeeper = nullptr;
+    lua_State* mpOuterRunning = nullptr;
+};
 
 // The results of a finished call, from the index up, as texts.
 std::vector<String> ResultsAsText(lua_State* state, int first) {
@@ -373,14 +433,16 @@ void ScriptManager::Shutdown() {
     const auto run = [](void (*hook)()) {
         if (hook) hook();
     };
-    run(hooks.mForgetDialogCallbacks);
     // The mappers let go of their functions while the state is still there. The function is called as it
-    // stands: a command to compile, or a thread to run it, would need room in a heap that may be full.
+    // stands: a command to compile, or a thread to run it, would need room in a heap that may be full. It is
+    // the last of the scripts' code, so what it leaves is forgotten after it.
     if (host.mpMainState && IsGlobalFunction("InputMapperDeactivateAll")) {
         RunProtected(host.mpMainState, [](lua_State* state) {
             if (PushFunction(state, "InputMapperDeactivateAll")) lua_call(state, 0, 0);
         });
     }
+    run(hooks.mReleaseMapperFunctions);
+    run(hooks.mForgetDialogCallbacks);
     LUAFunction::ResetAll();
     run(hooks.mDeleteSubtitleCallbacks);
     run(hooks.mClearRolloverCallbacks);
@@ -610,12 +672,18 @@ void ScriptManager::CallAgentSetupCallbacks(const std::function<ScriptObject*()>
     }
 }
 
+// The instruction guard's count starts afresh on either side of the call, as it does at a thread's step: a
+// callback is not stopped for the instructions that the script around it ran before it.
 int ScriptManager::ProtectedCall(lua_State* state, int functionIndex) {
-    return lua_pcall(state, lua_gettop(state) - functionIndex, LUA_MULTRET, 0);
+    ResetInstructionGuard();
+    const int status = lua_pcall(state, lua_gettop(state) - functionIndex, LUA_MULTRET, 0);
+    ResetInstructionGuard();
+    return status;
 }
 
 void ScriptManager::RunProtected(lua_State* state, const std::function<void(lua_State*)>& work) {
     const int top = lua_gettop(state);
+    const CountingTheRunningCalls counting(state);
     void* argument = const_cast<std::function<void(lua_State*)>*>(&work);
     // The runner that the state keeps is called as it stands: a call of a new one would first need room in
     // the heap, and a heap that is full needs its collection to run above all.

@@ -43,6 +43,10 @@ struct ScriptShutdownHooks {
     void (*mDeleteSubtitleCallbacks)() = nullptr;
     // The rolled-on and rolled-off function names.
     void (*mClearRolloverCallbacks)() = nullptr;
+    // The input mappers' references to their functions, released while the state is still there, whatever
+    // the script's own "InputMapperDeactivateAll" did: a mapper that stays on would call, in the next state,
+    // whatever then holds the number of its old reference.
+    void (*mReleaseMapperFunctions)() = nullptr;
     // Deletes the playback controllers that nothing holds any longer, once the script objects are gone.
     void (*mDeleteUnreferencedControllers)() = nullptr;
 };

@@ -398,12 +398,15 @@ TEST_F(DialogFunctions, BadNamesAndIdsGiveTheDefaults) {
 }
 
 // A new script, as LoadScript starts it, begins without the old one's callbacks: the dialog UI's, the four
-// subtitle lists and the rollover functions.
+// subtitle lists and the rollover functions, also those that the old one's InputMapperDeactivateAll, which
+// the engine calls as the old state goes, sets.
 TEST_F(DialogFunctions, ANewScriptStartsWithoutTheOldOnesCallbacks) {
     RegisterRenderTypes();
     Run("SubtitleSetCreateCallback('OnItem') SubtitleSetDestroyCallback('OnItem') "
         "SubtitleSetBeginSequenceCallback('OnItem') SubtitleSetEndSequenceCallback('OnItem') "
-        "RolloverSetRolledOnCallback('OnItem') RolloverSetRolledOffCallback('OnItem')");
+        "RolloverSetRolledOnCallback('OnItem') RolloverSetRolledOffCallback('OnItem')"
+        " function InputMapperDeactivateAll() DialogUISetDlgTestCallback('OnItem')"
+        " DialogUISetItemBeginCallback('OnItem') end");
     CallbackList* const lists[] = {
         &Subtitle::GetCreateCallbacks(),
         &Subtitle::GetDestroyCallbacks(),
@@ -421,6 +424,8 @@ TEST_F(DialogFunctions, ANewScriptStartsWithoutTheOldOnesCallbacks) {
     for (const CallbackList* list : lists) EXPECT_TRUE(list->IsEmpty());
     EXPECT_EQ(RenderDevice::GetRolledOnCallback(), "");
     EXPECT_EQ(RenderDevice::GetRolledOffCallback(), "");
+    EXPECT_TRUE(DialogUI::Get()->GetCallbacks(DialogUI::eItemBegin).IsEmpty());
+    EXPECT_FALSE(DialogUI::Get()->CallDlgTest("x", "y"));
     Run("DialogRun('talk', 'greeting')");
     Frames(3);
     EXPECT_TRUE(DialogManager::Get().IsAnyRunning());

@@ -478,5 +478,32 @@ TEST_F(Input, AnAgentInTheFunctionNameIsLookedUpForEveryEvent) {
     EXPECT_FALSE(mapper.GetObject()->IsActive());
 }
 
+// A mapper that a script's own InputMapperDeactivateAll leaves on, by failing say, lets go of its function as
+// the script's state goes, and calls the function of that name in the next script rather than whatever holds
+// the number of the old one's reference there, a thread of the next script here.
+TEST_F(Input, AMapperLeftOnAcrossANewScriptCallsThatScriptsFunction) {
+    const ScriptFunctionGroup* const groups[] = {&gLuaInput, &gLuaThread};
+    ScriptManager::SetFunctionGroups(groups);
+    ScriptManager::Init();
+    Handle<InputMapper> mapper = CacheNew<InputMapper>("keys.imap");
+    ScriptManager::ExecuteCommand(
+        "function OnKey(e) heard = 'old' end InputMapperAddEvent('keys', 65, 0, 'OnKey')"
+        " InputMapperActivate('keys') function InputMapperDeactivateAll() undefined() end");
+    InputMapper::UpdateAll();
+    InputMapper::QueueEvent(65, 0, 0, 0, 0, -1, nullptr);
+    InputMapper::UpdateAll();
+    ASSERT_THAT(ScriptManager::ExecuteCommand("heard"), ElementsAre("old"));
+
+    ScriptManager::Init();
+    ASSERT_TRUE(mapper.GetObject()->IsActive());
+    ScriptManager::ExecuteCommand(
+        "for i = 1, 10 do ThreadStart(function() ThreadSleep(GetCurrentThread()) Yield() end) end"
+        " function OnKey(e) heard = 'new' end");
+    InputMapper::QueueEvent(65, 0, 0, 0, 0, -1, nullptr);
+    InputMapper::UpdateAll();
+    EXPECT_THAT(ScriptManager::ExecuteCommand("heard"), ElementsAre("new"));
+    ScriptManager::Shutdown();
+}
+
 }  // namespace
 }  // namespace kestrune

@@ -38,16 +38,23 @@ int SymbolOf(ScriptCall& call) {
     return call.GetResultCount();
 }
 
+// CallBack(function) calls the function as the engine calls a script's callback.
+int CallBack(ScriptCall& call) {
+    lua_pushvalue(call.GetState(), 1);
+    int reference = ScriptManager::MakeReference(call.GetState());
+    ScriptManager::CallFunctionRef(reference);
+    ScriptManager::ReleaseReference(reference);
+    return call.Return();
+}
+
 int KeepsArguments(ScriptCall& call) {
     call.KeepArguments();
     return call.Return(7);
 }
 
 ScriptFunctionEntry gTestFunctions[] = {
-    {"ProbeArgument", Bind<ProbeArgument>},
-    {"Twice", Bind<Twice>},
-    {"KeepsArguments", Bind<KeepsArguments>},
-    {"SymbolOf", Bind<SymbolOf>},
+    {"ProbeArgument", Bind<ProbeArgument>},   {"Twice", Bind<Twice>},       {"CallBack", Bind<CallBack>},
+    {"KeepsArguments", Bind<KeepsArguments>}, {"SymbolOf", Bind<SymbolOf>},
 };
 ScriptFunctionGroup gTestGroup{"LuaTest", gTestFunctions};
 const ScriptFunctionGroup* const gTestGroups[] = {&gTestGroup, &gLuaThread};
@@ -234,6 +241,35 @@ TEST_F(ScriptHost, ThreadsThatStartOrWakeEachOtherInsideTheirStepsStopAtTheDepth
         " ThreadWake(chain[1])");
     for (int frame = 0; frame < 10; ++frame) ScriptManager::Update(0.1f);
     EXPECT_THAT(Run("reached"), ElementsAre("1000"));
+}
+
+// An engine call into the scripts counts the calls of the coroutine that runs as it is made, as a thread's
+// step does: a chain of callbacks, each of which goes as deep into calls as it can before it calls the engine
+// again, stops at the interpreter's depth of calls, where the next call is refused with a line, instead of
+// counting afresh at each callback and running out of the program's stack. The count is given back, so that
+// later calls have the whole depth.
+TEST_F(ScriptHost, EngineCallsFromDeepInsideTheScriptsCallsStopAtTheDepthOfCalls) {
+    Run("function deep(f) if not pcall(deep, f) then f() end end"
+        " function chain() reached = (reached or 0) + 1 deep(function() CallBack(chain) end) end"
+        " ThreadStart(chain)");
+    EXPECT_THAT(Run("reached"), ElementsAre("1"));
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("C stack overflow"));
+
+    Run("function mark() marks = (marks or 0) + 1 end CallBack(function() pcall(pcall, pcall, mark) end)");
+    ScriptManager::CallFunctionWithString("mark", "");
+    EXPECT_THAT(Run("marks"), ElementsAre("2"));
+}
+
+// A callback that the engine calls as a plain call, as it calls the agent set-up callbacks or any callback
+// while threaded calls are off, counts its instructions afresh, as a thread's step does: it is not stopped as
+// an endless loop for those that the script around it ran before it.
+TEST_F(ScriptHost, ACallbackIsNotStoppedForTheInstructionsOfTheScriptAroundIt) {
+    ScriptManager::SetThreadedCalls(false);
+    Run("local x = 0 for i = 1, 45000 do x = x + 1 end"
+        " CallBack(function() for i = 1, 20000 do x = x + 1 end ran = true end)");
+    ScriptManager::SetThreadedCalls(true);
+    EXPECT_THAT(Run("ran"), ElementsAre("true"));
+    EXPECT_THAT(mConsole.GetText(), testing::Not(HasSubstr("LUA infinite loop detected!")));
 }
 
 // A wake from inside a coroutine of the script's own counts the calls of that coroutine, which counts those
