@@ -394,6 +394,8 @@ void ScriptManager::Shutdown() {
     host.mpCurrentThreadState = nullptr;
     host.mpCurrentThread = nullptr;
     host.mExecuting.clear();
+    // A finalizer that the closing ran may have been given objects; their tables went with the state.
+    while (ScriptObject* object = host.mPlainObjects.GetHead()) ReleaseScriptObject(object);
     while (ScriptObject* object = host.mCollectedObjects.GetHead()) ReleaseScriptObject(object);
     host.mGoneRecords.clear();
     Meta::SetObjectGoneHook(nullptr);

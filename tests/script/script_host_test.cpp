@@ -38,6 +38,14 @@ int SymbolOf(ScriptCall& call) {
     return call.GetResultCount();
 }
 
+// PropsOf(name) -> the table of the property set of that name
+int PropsOf(ScriptCall& call) {
+    const Handle<PropertySet> handle(call.Text(1));
+    call.BeginResults();
+    ScriptManager::PushObject(call.GetState(), handle);
+    return call.GetResultCount();
+}
+
 int KeepsArguments(ScriptCall& call) {
     call.KeepArguments();
     return call.Return(7);
@@ -48,6 +56,7 @@ ScriptFunctionEntry gTestFunctions[] = {
     {"Twice", Bind<Twice>},
     {"KeepsArguments", Bind<KeepsArguments>},
     {"SymbolOf", Bind<SymbolOf>},
+    {"PropsOf", Bind<PropsOf>},
 };
 ScriptFunctionGroup gTestGroup{"LuaTest", gTestFunctions};
 const ScriptFunctionGroup* const gTestGroups[] = {&gTestGroup, &gLuaThread};
@@ -492,6 +501,20 @@ TEST_F(ScriptHost, OneResourceHasOneTableAndItsLocksGoWithIt) {
     EXPECT_TRUE(ScriptManager::GetPlainObjects().IsEmpty());
     EXPECT_TRUE(ScriptManager::GetThreads().IsEmpty());
     EXPECT_TRUE(ScriptManager::GetCollectedObjects().IsEmpty());
+}
+
+// A finalizer that runs as the state closes may still be given objects: their records go with the state, and
+// leave no lock behind, nor a reference into the registry of the state that the next start opens.
+TEST_F(ScriptHost, WhatAFinalizerIsGivenAsTheStateClosesGoesWithIt) {
+    const Handle<PropertySet> handle = CacheNew<PropertySet>("a.prop");
+    const int handles = handle.GetRecord()->GetHandleCount();
+    Run("closing = newproxy(true) getmetatable(closing).__gc = function() kept = PropsOf('a.prop') end");
+
+    ScriptManager::Shutdown();
+    EXPECT_EQ(handle.GetRecord()->GetScriptLockCount(), 0);
+    EXPECT_EQ(handle.GetRecord()->GetHandleCount(), handles);
+    EXPECT_TRUE(ScriptManager::GetPlainObjects().IsEmpty());
+    EXPECT_FALSE(ScriptManager::FindScriptObject(handle.GetRecord()));
 }
 
 // A symbol that went to the collector and is pushed again has a table that only the engine holds; when the
