@@ -252,6 +252,8 @@ void Shutdown() {
     DlgSystemShutdown();
     // It makes the dialogs and the rollovers forget the scripts' callbacks.
     ScriptManager::Shutdown();
+    // What a finalizer of the scripts' played as their state closed ends too.
+    PlaybackController::CompleteAll();
     AgentModules::Shutdown();
     SaveGame::Shutdown();
     if (DialogUI* ui = DialogUI::Get()) ui->ClearItems();

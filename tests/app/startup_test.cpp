@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "anim/playback_controller.h"
 #include "app/game_engine.h"
 #include "dlg/nodes/dlg_node_logic.h"
 #include "dlg/nodes/dlg_node_wait.h"
@@ -21,6 +22,7 @@
 #include "script/script_manager.h"
 #include "support/console_capture.h"
 #include "support/launcher_pages.h"
+#include "support/media_files.h"
 #include "support/stream_files.h"
 #include "support/temp_folder.h"
 #include "support/without_reading_everything.h"
@@ -254,6 +256,19 @@ TEST_F(Startup, QuittingAtTheLauncherAfterAResetEndsTheGame) {
     EXPECT_TRUE(resetRestarts());
     GameEngine::SetRestarting(false);
     GameEngine::Shutdown();
+}
+
+// A finalizer of the script's runs as the scripts' state closes, after the controllers have completed: what
+// it plays ends with the game, rather than playing on into the next start.
+TEST_F(Startup, WhatAFinalizerPlaysAsTheScriptsCloseEndsWithTheGame) {
+    mFolder.Write("game/Pack/tone.wav",
+                  EncodeSoundFile(MakeTone(440, 1, 22050), 1, 22050, SoundFileKind::eWav));
+    Start();
+    ScriptManager::Update(0.01f);
+    ScriptManager::ExecuteCommand(
+        "closing = newproxy(true) getmetatable(closing).__gc = function() SoundPlay('tone.wav') end");
+    GameEngine::Shutdown();
+    EXPECT_TRUE(PlaybackController::GetAll().IsEmpty());
 }
 
 // No script starts a node dialog, so game code does: a dialog from the game's data runs in the started
