@@ -2,6 +2,7 @@
 #include "script/conversion.h"
 #include "script/dialect.h"
 #include "script/lua.h"
+#include "script/lua_function.h"
 #include "script/push_value.h"
 #include "script/script_function.h"
 #include "script/script_manager.h"
@@ -46,6 +47,13 @@ int PropsOf(ScriptCall& call) {
     return call.GetResultCount();
 }
 
+// Keep(function): the engine keeps the function, as a callback of its own
+std::unique_ptr<LUAFunction> gpKept;
+int Keep(ScriptCall& call) {
+    gpKept = std::make_unique<LUAFunction>(call.GetState(), 1);
+    return call.Return();
+}
+
 int KeepsArguments(ScriptCall& call) {
     call.KeepArguments();
     return call.Return(7);
@@ -57,6 +65,7 @@ ScriptFunctionEntry gTestFunctions[] = {
     {"KeepsArguments", Bind<KeepsArguments>},
     {"SymbolOf", Bind<SymbolOf>},
     {"PropsOf", Bind<PropsOf>},
+    {"Keep", Bind<Keep>},
 };
 ScriptFunctionGroup gTestGroup{"LuaTest", gTestFunctions};
 const ScriptFunctionGroup* const gTestGroups[] = {&gTestGroup, &gLuaThread};
@@ -515,6 +524,16 @@ TEST_F(ScriptHost, WhatAFinalizerIsGivenAsTheStateClosesGoesWithIt) {
     EXPECT_EQ(handle.GetRecord()->GetHandleCount(), handles);
     EXPECT_TRUE(ScriptManager::GetPlainObjects().IsEmpty());
     EXPECT_FALSE(ScriptManager::FindScriptObject(handle.GetRecord()));
+}
+
+// Nor does a function that the engine keeps of such a finalizer call into the next state, or release there
+// a reference that the next state has given to another.
+TEST_F(ScriptHost, AFunctionKeptAsTheStateClosesIsNone) {
+    Run("closing = newproxy(true) getmetatable(closing).__gc = function() Keep(function() end) end");
+    ScriptManager::Shutdown();
+    ASSERT_TRUE(gpKept);
+    EXPECT_EQ(gpKept->GetReference(), 0);
+    gpKept.reset();
 }
 
 // A symbol that went to the collector and is pushed again has a table that only the engine holds; when the
