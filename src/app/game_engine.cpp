@@ -243,7 +243,6 @@ void Shutdown() {
     Scene::RemoveAll();
     Physics::Shutdown();
     WalkAnimator::Shutdown();
-    Scene::ClearRequests();
     PlaybackController::CompleteAll();
     Subtitle::DestroyAll();
     Subtitle::ClearCallbacks();
@@ -252,8 +251,10 @@ void Shutdown() {
     DlgSystemShutdown();
     // It makes the dialogs and the rollovers forget the scripts' callbacks.
     ScriptManager::Shutdown();
-    // What a finalizer of the scripts' played as their state closed ends too.
+    // What a finalizer of the scripts' played as their state closed ends too, and no scene that the callbacks
+    // of the shutdown asked for opens in the next start.
     PlaybackController::CompleteAll();
+    Scene::ClearRequests();
     AgentModules::Shutdown();
     SaveGame::Shutdown();
     if (DialogUI* ui = DialogUI::Get()) ui->ClearItems();

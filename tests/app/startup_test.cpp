@@ -19,6 +19,7 @@
 #include "logic/runtime_game_logic.h"
 #include "platform/clock.h"
 #include "props/property_set.h"
+#include "scene/scene.h"
 #include "script/script_manager.h"
 #include "support/console_capture.h"
 #include "support/launcher_pages.h"
@@ -269,6 +270,21 @@ TEST_F(Startup, WhatAFinalizerPlaysAsTheScriptsCloseEndsWithTheGame) {
         "closing = newproxy(true) getmetatable(closing).__gc = function() SoundPlay('tone.wav') end");
     GameEngine::Shutdown();
     EXPECT_TRUE(PlaybackController::GetAll().IsEmpty());
+}
+
+// Nor does a scene that such a finalizer asks for open in the next start.
+TEST_F(Startup, ASceneThatAFinalizerAsksForAsTheScriptsCloseStaysClosed) {
+    mFolder.MakeFolder("game/Pack");
+    Start();
+    ScriptManager::Update(0.01f);
+    ScriptManager::ExecuteCommand(
+        "closing = newproxy(true) getmetatable(closing).__gc = function() SceneOpen('late.scene') end");
+    GameEngine::Shutdown();
+    Start();
+    ScriptManager::Update(0.01f);
+    mConsole.Clear();
+    Scene::UpdatePendingOpen();
+    EXPECT_THAT(mConsole.GetText(), Not(HasSubstr("late.scene")));
 }
 
 // No script starts a node dialog, so game code does: a dialog from the game's data runs in the started
