@@ -46,6 +46,7 @@
 #include "platform/disk.h"
 #include "platform/message_box.h"
 #include "platform/window.h"
+#include "render/cursor.h"
 #include "render/render_device.h"
 #include "render/render_property_types.h"
 #include "resource/handle_types.h"
@@ -264,6 +265,14 @@ void Shutdown() {
     NoteCategory::ClearAll();
     RenderDevice::ReleaseCursorTextures();
     RenderDevice::Shutdown();
+    // A restart begins as a start does: what the scripts set of the clock, the drawing of frames and the
+    // cursor for their run goes back, or a clock that they stopped would keep the next boot script from
+    // running at all.
+    if (GetFrameClock().GetTimeScale() != 1.0f) GetFrameClock().SetTimeScale(1.0f);
+    RenderDevice::SetRenderingEnabled(true);
+    RenderDevice::SetDelayFrames(0);
+    Cursor::SetVisible(true);
+    SetCursorEnabled(true);
     if (IsLauncherShown()) Launcher::Run(eLauncherFinish);
 
     if (state) {

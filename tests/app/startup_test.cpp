@@ -7,6 +7,7 @@
 
 #include "anim/playback_controller.h"
 #include "app/game_engine.h"
+#include "core/frame_clock.h"
 #include "dlg/nodes/dlg_node_logic.h"
 #include "dlg/nodes/dlg_node_wait.h"
 #include "dlg/run/dlg_manager.h"
@@ -285,6 +286,25 @@ TEST_F(Startup, ASceneThatAFinalizerAsksForAsTheScriptsCloseStaysClosed) {
     mConsole.Clear();
     Scene::UpdatePendingOpen();
     EXPECT_THAT(mConsole.GetText(), Not(HasSubstr("late.scene")));
+}
+
+// A restart begins the game as a start does: a clock stopped, frames held undrawn or a cursor hidden by the
+// scripts of the last pass would leave the new one frozen, black or without a pointer.
+TEST_F(Startup, ARestartBeginsWithTheClockTheFramesAndTheCursorOfAStart) {
+    mFolder.MakeFolder("game/Pack");
+    Start();
+    ScriptManager::Update(0.01f);
+    ScriptManager::ExecuteCommand(
+        "SetTimeScale(0) RenderEnable(false) RenderDelay(1000) CursorHide(true) CursorEnable(false)"
+        " ResetSystemHardware()");
+    GameEngine::PollHardwareExits();
+    ASSERT_TRUE(GameEngine::IsRestarting());
+    GameEngine::Shutdown();
+    ASSERT_TRUE(GameEngine::Initialize(""));
+    ScriptManager::Update(0.01f);
+    EXPECT_EQ(GetFrameClock().GetTimeScale(), 1.0f);
+    EXPECT_EQ(ScriptManager::ExecuteCommand("return RenderIsRendering(), CursorHidden(), CursorIsEnabled()"),
+              (std::vector<String>{"true", "false", "true"}));
 }
 
 // No script starts a node dialog, so game code does: a dialog from the game's data runs in the started
