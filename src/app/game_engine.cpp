@@ -252,10 +252,6 @@ void Shutdown() {
     DlgSystemShutdown();
     // It makes the dialogs and the rollovers forget the scripts' callbacks.
     ScriptManager::Shutdown();
-    // What a finalizer of the scripts' played as their state closed ends too, and no scene that the callbacks
-    // of the shutdown asked for opens in the next start.
-    PlaybackController::CompleteAll();
-    Scene::ClearRequests();
     AgentModules::Shutdown();
     SaveGame::Shutdown();
     if (DialogUI* ui = DialogUI::Get()) ui->ClearItems();
@@ -274,6 +270,11 @@ void Shutdown() {
     Cursor::SetVisible(true);
     SetCursorEnabled(true);
     if (IsLauncherShown()) Launcher::Run(eLauncherFinish);
+    // The last script code has run, a finalizer of the game's scripts as their state closed or the finish
+    // pages': what it played ends too, and no scene that the shutdown's callbacks asked for opens in the next
+    // start.
+    PlaybackController::CompleteAll();
+    Scene::ClearRequests();
 
     if (state) {
         if (PropertySet* preferences = GetPreferenceSet()) {

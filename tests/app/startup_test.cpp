@@ -260,32 +260,42 @@ TEST_F(Startup, QuittingAtTheLauncherAfterAResetEndsTheGame) {
     GameEngine::Shutdown();
 }
 
-// A finalizer of the script's runs as the scripts' state closes, after the controllers have completed: what
-// it plays ends with the game, rather than playing on into the next start.
-TEST_F(Startup, WhatAFinalizerPlaysAsTheScriptsCloseEndsWithTheGame) {
+// The last script code of a shutdown, a finalizer of the game's scripts that runs as their state closes or
+// the launcher's finish pages, comes after the controllers have completed and the scene requests have gone:
+// what it plays ends with the game rather than playing on into the next start, and a scene that it asks for
+// does not open there.
+TEST_F(Startup, WhatTheLastScriptsOfAShutdownAskForEndsWithTheGame) {
     mFolder.Write("game/Pack/tone.wav",
                   EncodeSoundFile(MakeTone(440, 1, 22050), 1, 22050, SoundFileKind::eWav));
-    Start();
-    ScriptManager::Update(0.01f);
-    ScriptManager::ExecuteCommand(
-        "closing = newproxy(true) getmetatable(closing).__gc = function() SoundPlay('tone.wav') end");
-    GameEngine::Shutdown();
-    EXPECT_TRUE(PlaybackController::GetAll().IsEmpty());
-}
+    mFolder.Write("game/Pack/pages.ksarch",
+                  LauncherGame::MakeArchive({{"success.html", "x"}, {"finish.html", "y"}}));
+    const std::string lastWords = "SoundPlay('tone.wav') SceneOpen('late.scene')";
+    for (const bool fromThePages : {false, true}) {
+        SCOPED_TRACE(fromThePages);
+        Launcher::SetBrowserFactory([&]() -> std::unique_ptr<platform::BrowserWindow> {
+            auto browser = std::make_unique<StandInBrowser>();
+            browser->mPageActions["success.html"] = {"?command=launch"};
+            browser->mPageActions["finish.html"] = {"?command=close"};
+            if (fromThePages)
+                browser->mPageActions["finish.html"].insert(browser->mPageActions["finish.html"].begin(),
+                                                            "?lua=" + lastWords);
+            return browser;
+        });
+        Start();
+        ScriptManager::Update(0.01f);
+        if (!fromThePages)
+            ScriptManager::ExecuteCommand(
+                "closing = newproxy(true) getmetatable(closing).__gc = function() " + lastWords + " end");
+        GameEngine::Shutdown();
+        EXPECT_TRUE(PlaybackController::GetAll().IsEmpty());
 
-// Nor does a scene that such a finalizer asks for open in the next start.
-TEST_F(Startup, ASceneThatAFinalizerAsksForAsTheScriptsCloseStaysClosed) {
-    mFolder.MakeFolder("game/Pack");
-    Start();
-    ScriptManager::Update(0.01f);
-    ScriptManager::ExecuteCommand(
-        "closing = newproxy(true) getmetatable(closing).__gc = function() SceneOpen('late.scene') end");
-    GameEngine::Shutdown();
-    Start();
-    ScriptManager::Update(0.01f);
-    mConsole.Clear();
-    Scene::UpdatePendingOpen();
-    EXPECT_THAT(mConsole.GetText(), Not(HasSubstr("late.scene")));
+        Start();
+        ScriptManager::Update(0.01f);
+        mConsole.Clear();
+        Scene::UpdatePendingOpen();
+        EXPECT_THAT(mConsole.GetText(), Not(HasSubstr("late.scene")));
+        GameEngine::Shutdown();
+    }
 }
 
 // A restart begins the game as a start does: a clock stopped, frames held undrawn or a cursor hidden by the
