@@ -46,6 +46,7 @@
 #include "platform/disk.h"
 #include "platform/message_box.h"
 #include "platform/window.h"
+#include "render/cursor.h"
 #include "render/render_device.h"
 #include "render/render_property_types.h"
 #include "resource/handle_types.h"
@@ -243,7 +244,6 @@ void Shutdown() {
     Scene::RemoveAll();
     Physics::Shutdown();
     WalkAnimator::Shutdown();
-    Scene::ClearRequests();
     PlaybackController::CompleteAll();
     Subtitle::DestroyAll();
     Subtitle::ClearCallbacks();
@@ -261,7 +261,20 @@ void Shutdown() {
     NoteCategory::ClearAll();
     RenderDevice::ReleaseCursorTextures();
     RenderDevice::Shutdown();
+    // A restart begins as a start does: what the scripts set of the clock, the drawing of frames and the
+    // cursor for their run goes back, or a clock that they stopped would keep the next boot script from
+    // running at all.
+    if (GetFrameClock().GetTimeScale() != 1.0f) GetFrameClock().SetTimeScale(1.0f);
+    RenderDevice::SetRenderingEnabled(true);
+    RenderDevice::SetDelayFrames(0);
+    Cursor::SetVisible(true);
+    SetCursorEnabled(true);
     if (IsLauncherShown()) Launcher::Run(eLauncherFinish);
+    // The last script code has run, a finalizer of the game's scripts as their state closed or the finish
+    // pages': what it played ends too, and no scene that the shutdown's callbacks asked for opens in the next
+    // start.
+    PlaybackController::CompleteAll();
+    Scene::ClearRequests();
 
     if (state) {
         if (PropertySet* preferences = GetPreferenceSet()) {

@@ -40,6 +40,8 @@ struct ScriptHost {
     String mCurrentScript;
     bool mbThreadedCalls = true;
     bool mbTextMode = false;
+    // While the main state closes, running the scripts' finalizers.
+    bool mbClosing = false;
     // Counts the host's steps over its threads.
     std::uint64_t mStep = 0;
 

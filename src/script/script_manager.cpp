@@ -450,12 +450,18 @@ void ScriptManager::Shutdown() {
     run(hooks.mDeleteUnreferencedControllers);
     if (lua_State* state = host.mpMainState) {
         ReleaseHostReferences();
+        // What a finalizer that the closing runs gives the engine to keep is kept without a reference, which
+        // would name an entry of the next state's registry.
+        host.mbClosing = true;
         lua_close(state);
+        host.mbClosing = false;
     }
     host.mpMainState = nullptr;
     host.mpCurrentThreadState = nullptr;
     host.mpCurrentThread = nullptr;
     host.mExecuting.clear();
+    // A finalizer that the closing ran may have been given objects; their tables went with the state.
+    while (ScriptObject* object = host.mPlainObjects.GetHead()) ReleaseScriptObject(object);
     while (ScriptObject* object = host.mCollectedObjects.GetHead()) ReleaseScriptObject(object);
     host.mGoneRecords.clear();
     Meta::SetObjectGoneHook(nullptr);
@@ -584,7 +590,7 @@ int ScriptManager::GetFunctionRef(std::string_view name) {
 }
 
 int ScriptManager::MakeReference(lua_State* state) {
-    if (lua_isnil(state, -1)) {
+    if (lua_isnil(state, -1) || GetScriptHost().mbClosing) {
         lua_pop(state, 1);
         return 0;
     }

@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <limits>
 
+#include "anim/playback_controller.h"
 #include "app/game_engine.h"
+#include "core/frame_clock.h"
 #include "dlg/nodes/dlg_node_logic.h"
 #include "dlg/nodes/dlg_node_wait.h"
 #include "dlg/run/dlg_manager.h"
@@ -18,9 +20,11 @@
 #include "logic/runtime_game_logic.h"
 #include "platform/clock.h"
 #include "props/property_set.h"
+#include "scene/scene.h"
 #include "script/script_manager.h"
 #include "support/console_capture.h"
 #include "support/launcher_pages.h"
+#include "support/media_files.h"
 #include "support/stream_files.h"
 #include "support/temp_folder.h"
 #include "support/without_reading_everything.h"
@@ -254,6 +258,63 @@ TEST_F(Startup, QuittingAtTheLauncherAfterAResetEndsTheGame) {
     EXPECT_TRUE(resetRestarts());
     GameEngine::SetRestarting(false);
     GameEngine::Shutdown();
+}
+
+// The last script code of a shutdown, a finalizer of the game's scripts that runs as their state closes or
+// the launcher's finish pages, comes after the controllers have completed and the scene requests have gone:
+// what it plays ends with the game rather than playing on into the next start, and a scene that it asks for
+// does not open there.
+TEST_F(Startup, WhatTheLastScriptsOfAShutdownAskForEndsWithTheGame) {
+    mFolder.Write("game/Pack/tone.wav",
+                  EncodeSoundFile(MakeTone(440, 1, 22050), 1, 22050, SoundFileKind::eWav));
+    mFolder.Write("game/Pack/pages.ksarch",
+                  LauncherGame::MakeArchive({{"success.html", "x"}, {"finish.html", "y"}}));
+    const std::string lastWords = "SoundPlay('tone.wav') SceneOpen('late.scene')";
+    for (const bool fromThePages : {false, true}) {
+        SCOPED_TRACE(fromThePages);
+        Launcher::SetBrowserFactory([&]() -> std::unique_ptr<platform::BrowserWindow> {
+            auto browser = std::make_unique<StandInBrowser>();
+            browser->mPageActions["success.html"] = {"?command=launch"};
+            browser->mPageActions["finish.html"] = {"?command=close"};
+            if (fromThePages)
+                browser->mPageActions["finish.html"].insert(browser->mPageActions["finish.html"].begin(),
+                                                            "?lua=" + lastWords);
+            return browser;
+        });
+        Start();
+        ScriptManager::Update(0.01f);
+        if (!fromThePages)
+            ScriptManager::ExecuteCommand(
+                "closing = newproxy(true) getmetatable(closing).__gc = function() " + lastWords + " end");
+        GameEngine::Shutdown();
+        EXPECT_TRUE(PlaybackController::GetAll().IsEmpty());
+
+        Start();
+        ScriptManager::Update(0.01f);
+        mConsole.Clear();
+        Scene::UpdatePendingOpen();
+        EXPECT_THAT(mConsole.GetText(), Not(HasSubstr("late.scene")));
+        GameEngine::Shutdown();
+    }
+}
+
+// A restart begins the game as a start does: a clock stopped, frames held undrawn or a cursor hidden by the
+// scripts of the last pass would leave the new one frozen, black or without a pointer.
+TEST_F(Startup, ARestartBeginsWithTheClockTheFramesAndTheCursorOfAStart) {
+    mFolder.MakeFolder("game/Pack");
+    Start();
+    ScriptManager::Update(0.01f);
+    ScriptManager::ExecuteCommand(
+        "SetTimeScale(0) RenderEnable(false) RenderDelay(1000) CursorHide(true) CursorEnable(false)"
+        " ResetSystemHardware()");
+    GameEngine::PollHardwareExits();
+    ASSERT_TRUE(GameEngine::IsRestarting());
+    GameEngine::Shutdown();
+    ASSERT_TRUE(GameEngine::Initialize(""));
+    ScriptManager::Update(0.01f);
+    EXPECT_EQ(GetFrameClock().GetTimeScale(), 1.0f);
+    EXPECT_EQ(ScriptManager::ExecuteCommand("return RenderIsRendering(), CursorHidden(), CursorIsEnabled()"),
+              (std::vector<String>{"true", "false", "true"}));
 }
 
 // No script starts a node dialog, so game code does: a dialog from the game's data runs in the started

@@ -2,6 +2,7 @@
 #include "script/conversion.h"
 #include "script/dialect.h"
 #include "script/lua.h"
+#include "script/lua_function.h"
 #include "script/push_value.h"
 #include "script/script_function.h"
 #include "script/script_manager.h"
@@ -47,14 +48,34 @@ int CallBack(ScriptCall& call) {
     return call.Return();
 }
 
+// PropsOf(name) -> the table of the property set of that name
+int PropsOf(ScriptCall& call) {
+    const Handle<PropertySet> handle(call.Text(1));
+    call.BeginResults();
+    ScriptManager::PushObject(call.GetState(), handle);
+    return call.GetResultCount();
+}
+
+// Keep(function): the engine keeps the function, as a callback of its own
+std::unique_ptr<LUAFunction> gpKept;
+int Keep(ScriptCall& call) {
+    gpKept = std::make_unique<LUAFunction>(call.GetState(), 1);
+    return call.Return();
+}
+
 int KeepsArguments(ScriptCall& call) {
     call.KeepArguments();
     return call.Return(7);
 }
 
 ScriptFunctionEntry gTestFunctions[] = {
-    {"ProbeArgument", Bind<ProbeArgument>},   {"Twice", Bind<Twice>},       {"CallBack", Bind<CallBack>},
-    {"KeepsArguments", Bind<KeepsArguments>}, {"SymbolOf", Bind<SymbolOf>},
+    {"ProbeArgument", Bind<ProbeArgument>},
+    {"Twice", Bind<Twice>},
+    {"CallBack", Bind<CallBack>},
+    {"KeepsArguments", Bind<KeepsArguments>},
+    {"SymbolOf", Bind<SymbolOf>},
+    {"PropsOf", Bind<PropsOf>},
+    {"Keep", Bind<Keep>},
 };
 ScriptFunctionGroup gTestGroup{"LuaTest", gTestFunctions};
 const ScriptFunctionGroup* const gTestGroups[] = {&gTestGroup, &gLuaThread};
@@ -528,6 +549,30 @@ TEST_F(ScriptHost, OneResourceHasOneTableAndItsLocksGoWithIt) {
     EXPECT_TRUE(ScriptManager::GetPlainObjects().IsEmpty());
     EXPECT_TRUE(ScriptManager::GetThreads().IsEmpty());
     EXPECT_TRUE(ScriptManager::GetCollectedObjects().IsEmpty());
+}
+
+// A finalizer that runs as the state closes may still be given objects: their records go with the state, and
+// leave no lock behind, nor a reference into the registry of the state that the next start opens.
+TEST_F(ScriptHost, WhatAFinalizerIsGivenAsTheStateClosesGoesWithIt) {
+    const Handle<PropertySet> handle = CacheNew<PropertySet>("a.prop");
+    const int handles = handle.GetRecord()->GetHandleCount();
+    Run("closing = newproxy(true) getmetatable(closing).__gc = function() kept = PropsOf('a.prop') end");
+
+    ScriptManager::Shutdown();
+    EXPECT_EQ(handle.GetRecord()->GetScriptLockCount(), 0);
+    EXPECT_EQ(handle.GetRecord()->GetHandleCount(), handles);
+    EXPECT_TRUE(ScriptManager::GetPlainObjects().IsEmpty());
+    EXPECT_FALSE(ScriptManager::FindScriptObject(handle.GetRecord()));
+}
+
+// Nor does a function that the engine keeps of such a finalizer call into the next state, or release there
+// a reference that the next state has given to another.
+TEST_F(ScriptHost, AFunctionKeptAsTheStateClosesIsNone) {
+    Run("closing = newproxy(true) getmetatable(closing).__gc = function() Keep(function() end) end");
+    ScriptManager::Shutdown();
+    ASSERT_TRUE(gpKept);
+    EXPECT_EQ(gpKept->GetReference(), 0);
+    gpKept.reset();
 }
 
 // A symbol that went to the collector and is pushed again has a table that only the engine holds; when the
