@@ -114,7 +114,8 @@ bool ReadValues(Animation& animation, MetaStream& stream) {
     animation.mValues.reserve(animation.mValues.size() + count);
     const MetaClassDescription* valueBase = FindType<AnimationValueInterfaceBase>();
     bool ok = true;
-    int total = 0;
+    // In 64 bits: a group may count up to the largest int, and a sum that wrapped would pass the test below.
+    std::int64_t total = 0;
     for (int group = 0; group < groupCount && !stream.HasFailed(); ++group) {
         const MetaClassDescription* type = nullptr;
         if (animation.mVersion != 0) {

@@ -389,15 +389,18 @@ void PngDecoderRaw::FlipVertical() {
 
 int PngDecoderRaw::BeginImage() {
     const int bits = BitsPerPixel(mHeader.mColourType, mHeader.mBitDepth);
-    const std::uint64_t pixelBytes = std::uint64_t{mHeader.mWidth} * mHeader.mHeight * 4;
+    // Two sizes of 32 bits multiply within 64 bits, and the count is held to the limit before anything
+    // larger is worked out from it: times four bytes, 2^31 by 2^31 pixels wrap to none, and the rows'
+    // bytes that the data must hold then wrap too.
+    const std::uint64_t pixelCount = std::uint64_t{mHeader.mWidth} * mHeader.mHeight;
+    if (bits == 0 || pixelCount == 0 || mHeader.mInterlaceMethod > 1 || pixelCount > kMaxPixelBytes / 4)
+        return 0;
+    const std::uint64_t pixelBytes = pixelCount * 4;
     // The rows with their filter bytes, as few as an image of this size can have: data that cannot inflate
     // to them cannot make the image, however large the header says it is.
     const std::uint64_t rowBytes = (std::uint64_t{mHeader.mWidth} * bits + 7) / 8;
     const std::uint64_t leastData = std::uint64_t{mHeader.mHeight} * (1 + rowBytes);
-    if (bits == 0 || mHeader.mWidth == 0 || mHeader.mHeight == 0 || mHeader.mInterlaceMethod > 1 ||
-        pixelBytes > kMaxPixelBytes || leastData > mImageDataSize * kMaxInflateRatio) {
-        return 0;
-    }
+    if (leastData > mImageDataSize * kMaxInflateRatio) return 0;
     try {
         // Made before the old image goes, so that a refusal leaves that one as it was.
         std::vector<std::uint8_t> pixels(static_cast<std::size_t>(pixelBytes), 0);

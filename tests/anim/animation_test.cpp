@@ -1,4 +1,7 @@
 #include "anim/animation.h"
+
+#include <climits>
+
 #include "anim/compressed_keys.h"
 #include "anim/keyframed_value.h"
 #include "meta/typed/enumerations.h"
@@ -231,6 +234,11 @@ TEST_F(Animations, ValuesOfNoBytesAreBoundByTheirMemory) {
         EXPECT_EQ(ReadStreamFile(RefTo(animation), MakeStreamFile(table, body.Get())), count == 5) << count;
         EXPECT_LE(animation.mValues.size(), 5u);
     }
+    // A second group whose count takes the running total of the groups past the largest int.
+    const ByteWriter beyond = ByteWriter().I32(1).I32(0).U64(0).U32(0).F32(0).Block(
+        ByteWriter().I32(1).I32(2).U64(symbol.mCrc64).U32(0).I32(1).U64(symbol.mCrc64).U32(0).I32(INT_MAX));
+    Animation animation;
+    EXPECT_FALSE(ReadStreamFile(RefTo(animation), MakeStreamFile(table, beyond.Get())));
 }
 
 // Every value type, and both packed tracks, survive a file and a new start of the engine.

@@ -289,13 +289,21 @@ TEST(PngDecoder, DataThatGivesNothingIsStillRead) {
 // A header is no reason to allocate: what the data cannot fill is refused before any pixel is made.
 TEST(PngDecoder, AHeaderThatItsDataCannotFillAllocatesNothing) {
     auto [source, expected] = MakeImage({6, 8}, 9, 9);
-    // 4000 by 4000 pixels, within the limit, from the data of 9 by 9.
-    const Bytes file =
-        WithChunk(source.Encode(), "IHDR", {0, 0, 0x0F, 0xA0, 0, 0, 0x0F, 0xA0, 8, 6, 0, 0, 0});
-    PngDecoderRaw decoder;
-    EXPECT_EQ(decoder.DecodeBytes(file), 1);
-    EXPECT_TRUE(decoder.GetPixels().empty());
-    EXPECT_EQ(decoder.GetWidth(), 0);
+    const Bytes good = source.Encode();
+    const std::pair<const char*, Bytes> cases[] = {
+        {"4000 by 4000 pixels, within the limit, from the data of 9 by 9",
+         WithChunk(good, "IHDR", {0, 0, 0x0F, 0xA0, 0, 0, 0x0F, 0xA0, 8, 6, 0, 0, 0})},
+        // Whose bytes, and bytes of rows, come to 2^64 and 2^64 + 2^31: the data would seem to fill them.
+        {"2^31 by 2^31 pixels from 2.1 MB of data",
+         WithChunk(WithChunk(good, "IHDR", {0x80, 0, 0, 0, 0x80, 0, 0, 0, 8, 6, 0, 0, 0}), "IDAT",
+                   std::vector<std::uint8_t>(2'100'000))},
+    };
+    for (const auto& [name, file] : cases) {
+        PngDecoderRaw decoder;
+        EXPECT_EQ(decoder.DecodeBytes(file), 1) << name;
+        EXPECT_TRUE(decoder.GetPixels().empty()) << name;
+        EXPECT_EQ(decoder.GetWidth(), 0) << name;
+    }
 }
 
 TEST(PngDecoder, ReadsFilesAndFlipsRows) {
