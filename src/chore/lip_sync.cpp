@@ -117,6 +117,7 @@ void LipSync::SetPhoneme(const String& phoneme) {
 }
 
 void LipSync::PeriodicCall() {
+    RebuildChangedTables();
     const float dt = GetFrameClock().GetFrameTime();
     const std::vector<PhonemeEntry*> fading = mFadingEntries;
     for (PhonemeEntry* entry : fading) {
@@ -200,6 +201,7 @@ std::unique_ptr<LipSync::TableEntry> LipSync::CreateTableEntry(const Handle<Phon
         if (HandleObjectInfo* record = animation->GetHandleObjectInfo()) controller->AddResource(*record);
         auto phoneme = std::make_unique<PhonemeEntry>();
         phoneme->mpController = controller;
+        phoneme->mShown.Take(table->Find(name)->GetAnimation());
         controller->Play();
         for (const auto& value : animation->mValues) {
             if (AnimationValueInterfaceBase* mixer = FindOrAddMixer(entry->mAnimation, *value))
@@ -238,6 +240,25 @@ void LipSync::DeleteTableEntry(std::unique_ptr<TableEntry> entry) {
     }
     entry->mPhonemes.clear();
     entry->mpMasterController = nullptr;
+}
+
+void LipSync::RebuildChangedTables() {
+    for (auto it = mTables.begin(); it != mTables.end();) {
+        const auto& phonemes = it->second->mPhonemes;
+        if (std::none_of(phonemes.begin(), phonemes.end(),
+                         [](const auto& phoneme) { return phoneme.second->mShown.HasChanged(); })) {
+            ++it;
+            continue;
+        }
+        const Handle<PhonemeTable> table = it->second->mhTable;
+        const bool current = it->second.get() == mpCurrentTable;
+        if (current) mpCurrentTable = nullptr;
+        std::unique_ptr<TableEntry> entry = std::move(it->second);
+        it = mTables.erase(it);
+        DeleteTableEntry(std::move(entry));
+        // The current phoneme enters the new entry as after a change of table.
+        if (current) SetTable(table);
+    }
 }
 
 float LipSync::GetContribution(const String& phoneme) const {

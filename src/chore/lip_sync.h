@@ -51,6 +51,8 @@ public:
         float mElapsed = 0.0f;
         float mStartContribution = 0.0f;
         float mTargetContribution = 0.0f;
+        // The phoneme's animation whose values the table mixes; none for a chore.
+        TakenObject<Animation> mShown;
     };
     struct TableEntry {
         HandleLock<PhonemeTable> mhTable;
@@ -65,6 +67,9 @@ private:
     std::unique_ptr<TableEntry> CreateTableEntry(const Handle<PhonemeTable>& table);
     void ApplyTableEntry(TableEntry& entry);
     void DeleteTableEntry(std::unique_ptr<TableEntry> entry);
+    // Builds again each table whose animations a script has read again, since their values left the table's
+    // mixers with the old objects; a table no longer current only goes.
+    void RebuildChangedTables();
     void StartFade(PhonemeEntry& entry, float target);
     static void Drop(PhonemeEntry& entry);
     static float ContributionOf(const PhonemeEntry& entry) { return entry.mpController->GetContribution(); }

@@ -54,8 +54,10 @@ bool MakePrivateFolder(std::string_view folder) {
 }
 
 bool RemoveFolderTree(std::string_view folder) {
+    const std::string hostFolder = ToHostPath(folder);
     std::error_code error;
-    fs::remove_all(ToHostPath(folder), error);
+    fs::remove_all(hostFolder, error);
+    ForgetHostFolderTree(hostFolder);
     errno = error.value();
     return !error;
 }

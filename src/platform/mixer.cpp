@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <system_error>
+#include <utility>
 
 namespace kestrune::platform {
 namespace {
@@ -17,6 +19,12 @@ constexpr auto kReopenPeriod = std::chrono::seconds(1);
 // Eight octaves up, far above what a game asks for, and low enough that a cursor moved on by it stays a
 // number that a frame index can hold.
 constexpr float kMaxPitch = 256.0f;
+
+// Closes a device of OpenPausedDevice, and lets go of the sound system's use that it took.
+void LetGoOfDevice(std::uint32_t device) {
+    SDL_CloseAudioDevice(device);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
 
 // The balance law of the header: the nearer side keeps the full level.
 std::array<float, 2> PanGains(float pan) {
@@ -134,17 +142,20 @@ bool Mixer::OpenDevice() {
     mDevice = OpenPausedDevice();
     if (!mDevice) return false;
     mbStopStreamer = false;
-    mStreamer = std::thread(&Mixer::StreamLoop, this);
+    try {
+        mStreamer = std::thread(&Mixer::StreamLoop, this);
+    } catch (const std::system_error&) {
+        // The device had its thread, but none is left for the streams: the open fails as without a device.
+        LetGoOfDevice(std::exchange(mDevice, 0));
+        return false;
+    }
     SDL_PauseAudioDevice(mDevice, 0);
     return true;
 }
 
 void Mixer::CloseDevice() {
     if (!mStreamer.joinable()) return;
-    if (mDevice) {
-        SDL_CloseAudioDevice(mDevice);
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    }
+    if (mDevice) LetGoOfDevice(mDevice);
     mDevice = 0;
     mbDeviceLost = false;
     {
@@ -183,19 +194,14 @@ void Mixer::KeepDevice() {
     // gone one keep the voices' time until the new one, paused until then, takes over.
     std::uint32_t device = OpenPausedDevice();
     if (!device && mDevice) {
-        SDL_CloseAudioDevice(mDevice);
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        mDevice = 0;
+        LetGoOfDevice(std::exchange(mDevice, 0));
         mbDeviceLost = true;
         mLostSince = now;
         mLostFrames = 0;
         device = OpenPausedDevice();
     }
     if (!device) return;
-    if (mDevice) {
-        SDL_CloseAudioDevice(mDevice);
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    }
+    if (mDevice) LetGoOfDevice(mDevice);
     mDevice = device;
     mbDeviceLost = false;
     SDL_PauseAudioDevice(mDevice, 0);

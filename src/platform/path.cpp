@@ -124,6 +124,13 @@ public:
         return nameStart == path.size() ? hostFolder : Step(hostFolder, std::string(path.substr(nameStart)));
     }
 
+    // The folder ends with a separator.
+    void ForgetTree(const std::string& hostFolder) {
+        const std::scoped_lock lock(mMutex);
+        std::erase_if(mHostFolders, [&](const auto& known) { return known.second.starts_with(hostFolder); });
+        std::erase_if(mIndices, [&](const auto& index) { return index.first.starts_with(hostFolder); });
+    }
+
 private:
     // Nearly every lookup is in one of a few folders, so the way to them is remembered.
     Result ResolveAbsoluteFolder(std::string_view folder) {
@@ -168,9 +175,13 @@ private:
     std::unordered_map<std::string, FolderIndex> mIndices;
 };
 
-PathResolver::Result Resolve(std::string_view path) {
+PathResolver& GetResolver() {
     static auto& resolver = *new PathResolver;
-    return resolver.Resolve(path);
+    return resolver;
+}
+
+PathResolver::Result Resolve(std::string_view path) {
+    return GetResolver().Resolve(path);
 }
 
 }  // namespace
@@ -213,6 +224,13 @@ std::vector<FolderEntry> ListFolder(std::string_view folder) {
 
 bool PathExists(std::string_view path) {
     return Resolve(path).mbExists;
+}
+
+void ForgetHostFolderTree(std::string_view hostFolder) {
+    if (hostFolder.empty()) return;
+    std::string folder(hostFolder);
+    if (!folder.ends_with('/')) folder += '/';
+    GetResolver().ForgetTree(folder);
 }
 
 bool LeavesFolder(std::string_view name) {

@@ -34,6 +34,11 @@ struct FolderEntry {
 // A file or a folder. The cost does not depend on how many files lie beside it.
 [[nodiscard]] bool PathExists(std::string_view path);
 
+// Forgets the ways to the host folder and to everything in it, and their spellings, as the folder goes: a
+// process that makes folders of new names, such as a temporary folder for each start, would otherwise keep
+// them all.
+void ForgetHostFolderTree(std::string_view hostFolder);
+
 // Whether a name, taken from a folder, can reach outside it: a component of it, between either separator, is
 // "." or "..", also one whose dots are written as the escapes that ToHostPath undoes.
 [[nodiscard]] bool LeavesFolder(std::string_view name);

@@ -118,6 +118,29 @@ public:
     [[nodiscard]] T* GetObject() const { return As<T>(); }
 };
 
+// The object that a handle held when it was taken. A script may read the resource again, and the cache may
+// let it go and load it anew: the handle then holds another object, and what was taken from the old one went
+// with it, which HasChanged tells.
+template <class T>
+class TakenObject {
+public:
+    // The handle's object; null, and nothing watched, when it has none.
+    T* Take(const Handle<T>& handle) {
+        mpObject = handle.GetObject();
+        mhResource = mpObject ? handle : Handle<T>();
+        return mpObject;
+    }
+    void Clear() { Take(Handle<T>()); }
+    // This loads on demand.
+    [[nodiscard]] bool HasChanged() const {
+        return !mhResource.IsEmpty() && mhResource.GetObject() != mpObject;
+    }
+
+private:
+    Handle<T> mhResource;
+    T* mpObject = nullptr;
+};
+
 // A handle that keeps its resource from being unloaded; it does not load it. Never change one through a
 // reference to its base. A `HandleLock<void>` locks a resource of any class.
 template <class T>

@@ -265,7 +265,7 @@ void NavCam::SetOrbitOffset(const Polar& offset) {
 // camera's own controller.
 void NavCam::SetAnimation(AnimOrChore animation) {
     mpAnimation = nullptr;
-    mhAnimation.Clear();
+    mFollowedAnimation.Clear();
     mpPositionTrack.Set(nullptr);
     mpRotationTrack.Set(nullptr);
     mpFieldOfViewTrack.Set(nullptr);
@@ -275,8 +275,7 @@ void NavCam::SetAnimation(AnimOrChore animation) {
     if (mhNavCamAnim.IsEmpty()) return;
     mhNavCamAnim.Lock();
     Agent* agent = mpAgent.Get();
-    if (Animation* followed = mhNavCamAnim.GetAnimation().GetObject()) {
-        mhAnimation = mhNavCamAnim.GetAnimation();
+    if (Animation* followed = mFollowedAnimation.Take(mhNavCamAnim.GetAnimation())) {
         mpAnimation = followed;
     } else if (mhNavCamAnim.GetChore().GetObject() && agent && mpController && gChoreHooks.mpPlay) {
         mpAnimation = gChoreHooks.mpPlay(mhNavCamAnim.GetChore(), *agent, *mpController, *this);
@@ -340,7 +339,7 @@ void NavCam::PeriodicCall() {
         if (mbResetOnActivate) mbResetPending = true;
     }
     // A script may read the followed animation again, which takes its values with the old object.
-    if (!mhAnimation.IsEmpty() && mhAnimation.GetObject() != mpAnimation) SetAnimation(mhNavCamAnim);
+    if (mFollowedAnimation.HasChanged()) SetAnimation(mhNavCamAnim);
     Update();
     mbResetPending = false;
 }

@@ -179,7 +179,7 @@ private:
     bool mbMoving = false;
     AnimOrChore mhNavCamAnim;
     Animation* mpAnimation = nullptr;
-    Handle<Animation> mhAnimation;
+    TakenObject<Animation> mFollowedAnimation;
     // mpAnimation is the instance of a chore, hung on this camera.
     bool mbFollowsChore = false;
     float mAnimationTime = 0.0f;

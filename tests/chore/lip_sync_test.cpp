@@ -43,6 +43,42 @@ protected:
         mpLipSync->PeriodicCall();
     }
 
+    // A jaw animation of one bone keyed at the given times.
+    void WriteJawAnimation(std::string_view name, std::initializer_list<std::pair<float, Quaternion>> keys) {
+        Animation open;
+        open.mLength = 1.0f;
+        auto jaw = std::make_unique<KeyframedValue<Quaternion>>();
+        jaw->mName = Symbol("jaw");
+        jaw->SetKind(AnimationValueInterfaceBase::kBone);
+        for (const auto& [time, rotation] : keys) jaw->SetValue(time, rotation, eTangentKnot);
+        open.AddValue(std::move(jaw));
+        WriteResource(name, open);
+    }
+
+    // The agent "Talker" with a jaw, whose table "jaw.ptable" shows AA by "open.anm", a written file that
+    // turns the jaw; answers the jaw's node.
+    const Node& MakeTalker() {
+        CacheNew<Skeleton>("jaw.skl").GetObject()->mEntries.Append({}).mJointName = "jaw";
+        WriteJawAnimation("open.anm",
+                          {{0.0f, Quaternion()}, {1.0f, Quaternion::FromAxisAngle(Vector3::kUnitX, 0.5f)}});
+        CacheNew<PhonemeTable>("jaw.ptable").GetObject()->SetAnimation("AA", Handle<Animation>("open.anm"));
+        PropertySet& face = *CacheNew<PropertySet>("jaw_face.prop").GetObject();
+        face.AddParent(AgentModules::GetHandle(AgentModules::kLipsync));
+        face.AddParent(AgentModules::GetHandle(AgentModules::kSkeleton));
+        face.Set(kSkeletonFileSymbol, Handle<Skeleton>("jaw.skl"));
+        face.Set(kPhonemeTableKey, Handle<PhonemeTable>("jaw.ptable"));
+        mpAgent = mScene->CreateAgent("Talker", face.GetHandle(), {}, {}, true);
+        mpLipSync = mpAgent->GetNode()->GetObject<LipSync>();
+        return *mpAgent->GetNode()->GetObject<SkeletonInstance>()->FindNodeData(Symbol("jaw"))->mNode;
+    }
+
+    // One frame of the lip sync and of the agent's pose.
+    void Pose() {
+        Step();
+        PlaybackController::UpdateAll(0.125f, 0.125f);
+        mpAgent->GetNode()->GetObject<AnimationManager>()->Update(AnimationManager::kApplySkeleton);
+    }
+
     Agent* mpAgent = nullptr;
     LipSync* mpLipSync = nullptr;
 };
@@ -123,38 +159,32 @@ TEST_F(LipSyncTest, APhonemeOfNoLengthHoldsItsPose) {
 // The animations of a table in use keep playing when memory runs short: the cache does not unload them,
 // which would leave the mouth still.
 TEST_F(LipSyncTest, APhonemesAnimationStaysLoadedWhileItsTableIsInUse) {
-    CacheNew<Skeleton>("jaw.skl").GetObject()->mEntries.Append({}).mJointName = "jaw";
-    Animation open;
-    open.mLength = 1.0f;
-    auto jaw = std::make_unique<KeyframedValue<Quaternion>>();
-    jaw->mName = Symbol("jaw");
-    jaw->SetKind(AnimationValueInterfaceBase::kBone);
-    jaw->SetValue(0.0f, Quaternion(), eTangentKnot);
-    jaw->SetValue(1.0f, Quaternion::FromAxisAngle(Vector3::kUnitX, 0.5f), eTangentKnot);
-    open.AddValue(std::move(jaw));
-    WriteResource("open.anm", open);
-    CacheNew<PhonemeTable>("jaw.ptable").GetObject()->SetAnimation("AA", Handle<Animation>("open.anm"));
-    PropertySet& face = *CacheNew<PropertySet>("jaw_face.prop").GetObject();
-    face.AddParent(AgentModules::GetHandle(AgentModules::kLipsync));
-    face.AddParent(AgentModules::GetHandle(AgentModules::kSkeleton));
-    face.Set(kSkeletonFileSymbol, Handle<Skeleton>("jaw.skl"));
-    face.Set(kPhonemeTableKey, Handle<PhonemeTable>("jaw.ptable"));
-    mpAgent = mScene->CreateAgent("Talker", face.GetHandle(), {}, {}, true);
-    mpLipSync = mpAgent->GetNode()->GetObject<LipSync>();
+    const Node& bone = MakeTalker();
     ASSERT_NE(mpLipSync, nullptr);
-    const Node& bone = *mpAgent->GetNode()->GetObject<SkeletonInstance>()->FindNodeData(Symbol("jaw"))->mNode;
-
     Say("AA", 0.0f);
     std::vector<Quaternion> poses;
     for (int frame = 0; frame < 5; ++frame) {
         if (frame == 2) mCache.UnloadAllUnloadable();
-        Step();
-        PlaybackController::UpdateAll(0.125f, 0.125f);
-        mpAgent->GetNode()->GetObject<AnimationManager>()->Update(AnimationManager::kApplySkeleton);
+        Pose();
         poses.push_back(bone.mLocalTransform.mRot);
     }
     for (int frame = 1; frame < 5; ++frame)
         EXPECT_THAT(poses[frame], testing::Not(IsSameRotation(poses[frame - 1]))) << frame;
+}
+
+// A phoneme's animation that a script reads again while its table is in use shows as it was read, where the
+// table's mixers lost the values that went with the old object.
+TEST_F(LipSyncTest, APhonemesAnimationReadAgainShowsAsRead) {
+    const Node& bone = MakeTalker();
+    ASSERT_NE(mpLipSync, nullptr);
+    Say("AA", 0.0f);
+    for (int frame = 0; frame < 2; ++frame) Pose();
+    const Quaternion turned = Quaternion::FromAxisAngle(Vector3::kUnitY, 0.7f);
+    WriteJawAnimation("open.anm", {{0.0f, turned}});
+    ASSERT_TRUE(Handle<Animation>("open.anm").Revert());
+    for (int frame = 0; frame < 2; ++frame) Pose();
+    EXPECT_THAT(bone.mLocalTransform.mRot, IsSameRotation(turned));
+    EXPECT_EQ(mpLipSync->GetContribution("AA"), 1.0f);
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 #include "platform/path.h"
 
 #include <gmock/gmock.h>
+#include <malloc.h>
 
 #include <thread>
 
 #include "platform/disk.h"
+#include "support/allocation_watch.h"
 #include "support/temp_folder.h"
 
 namespace kestrune::platform {
@@ -63,6 +65,24 @@ TEST(Path, ChangesAreSeenAtOnceAndAfterTheIndexHasSettled) {
         ASSERT_TRUE(PathExists(path));
         folder.Remove("A.txt");
     }
+}
+
+// What the resolver knows of a tree goes with the tree: a process that makes, uses and removes a folder of a
+// new name again and again, as each start of the launcher does, does not grow by it.
+TEST(Path, AFolderTreeThatGoesIsForgotten) {
+    if (!AllocationWatch::IsAvailable()) GTEST_SKIP() << "The sanitizers keep their own allocator.";
+    const TempFolder folder;
+    const auto use = [&](int start) {
+        const std::string name = "Start" + std::to_string(start);
+        folder.Write(name + "/Pages/Index.html", "");
+        EXPECT_TRUE(PathExists(folder.GetEnginePath() + name + "\\pages\\index.html"));
+        EXPECT_TRUE(RemoveFolderTree(folder.GetEnginePath() + name + "\\"));
+    };
+    // The first uses bring the resolver's own tables to their size.
+    for (int start = 0; start < 50; ++start) use(start);
+    const auto before = static_cast<long long>(mallinfo2().uordblks);
+    for (int start = 50; start < 350; ++start) use(start);
+    EXPECT_LT(static_cast<long long>(mallinfo2().uordblks) - before, 20'000);
 }
 
 }  // namespace

@@ -10,11 +10,16 @@
 #include <thread>
 #include <tuple>
 
+#include <SDL.h>
+#include <pthread.h>
 #include <sndfile.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "platform/mixer.h"
 #include "platform/speex_voice.h"
 #include "support/media_files.h"
+#include "support/refused_calls.h"
 
 #ifdef KESTRUNE_SANITIZE
 // The Vorbis encoder, as the sound file library drives it for a file of more than two channels, loses a block
@@ -634,6 +639,31 @@ TEST(MixerDevice, PlaysOnTheDummyDevice) {
     EXPECT_TRUE(mixer.IsPlaying(voice));
     mixer.CloseDevice();
     EXPECT_FALSE(mixer.HasDevice());
+}
+
+// Where the system has a thread for the sound library's device but none for the streaming thread, the open
+// fails and lets go of the device and of the sound system, rather than throwing past the game.
+TEST(MixerDevice, AnOpenWithoutAStreamingThreadFailsAndLetsGo) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    EXPECT_EXIT(
+        {
+            alarm(5);
+            // A finished thread leaves its stack for the next one, the library's; a thread after that needs a
+            // stack of its own, which is refused. Threads from here on take a size of stack that none before
+            // had, so that only that one stack is left to take.
+            pthread_attr_t attributes;
+            if (pthread_attr_init(&attributes) != 0 ||
+                pthread_attr_setstacksize(&attributes, 24 << 20) != 0 ||
+                pthread_setattr_default_np(&attributes) != 0)
+                std::_Exit(2);
+            std::thread([] {}).join();
+            if (!RefuseSystemCall(__NR_mmap, ENOMEM, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, 3))
+                std::_Exit(2);
+            Mixer mixer;
+            const bool opened = mixer.OpenDevice();
+            std::_Exit(!opened && !mixer.HasDevice() && SDL_WasInit(SDL_INIT_AUDIO) == 0 ? 0 : 3);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 // A mixer lets go only of what it took: another that opens, whether or not the driver gives it a device of

@@ -23,19 +23,21 @@ inline bool InstallSystemCallFilter(std::vector<sock_filter> filter) {
 }
 
 // From here on a system call of this process fails with the error, as on storage that refuses it: always, or,
-// given a third argument, only when that argument is exactly this word (the flags of openat, say). The filter
-// cannot be taken off again, so it is for a process of its own, as in a death test.
-inline bool RefuseSystemCall(unsigned call, unsigned error, std::optional<unsigned> thirdArgument = {}) {
+// given a word, only when an argument (the third, or the one of that index from 0) is exactly this word (the
+// flags of openat, say). The filter cannot be taken off again, so it is for a process of its own, as in a
+// death test.
+inline bool RefuseSystemCall(unsigned call, unsigned error, std::optional<unsigned> word = {},
+                             unsigned argument = 2) {
     // The low word of the argument, on a little-endian machine.
-    constexpr unsigned kThirdArgument = offsetof(seccomp_data, args) + 2 * sizeof(std::uint64_t);
-    const auto skip = static_cast<unsigned char>(thirdArgument ? 3 : 1);
+    const unsigned offset = offsetof(seccomp_data, args) + argument * sizeof(std::uint64_t);
+    const auto skip = static_cast<unsigned char>(word ? 3 : 1);
     std::vector<sock_filter> filter = {
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, call, 0, skip),
     };
-    if (thirdArgument) {
-        filter.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, kThirdArgument));
-        filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, *thirdArgument, 0, 1));
+    if (word) {
+        filter.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offset));
+        filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, *word, 0, 1));
     }
     filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | error));
     filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
