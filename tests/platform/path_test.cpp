@@ -1,7 +1,6 @@
 #include "platform/path.h"
 
 #include <gmock/gmock.h>
-#include <malloc.h>
 
 #include <thread>
 
@@ -70,7 +69,6 @@ TEST(Path, ChangesAreSeenAtOnceAndAfterTheIndexHasSettled) {
 // What the resolver knows of a tree goes with the tree: a process that makes, uses and removes a folder of a
 // new name again and again, as each start of the launcher does, does not grow by it.
 TEST(Path, AFolderTreeThatGoesIsForgotten) {
-    if (!AllocationWatch::IsAvailable()) GTEST_SKIP() << "The sanitizers keep their own allocator.";
     const TempFolder folder;
     const auto use = [&](int start) {
         const std::string name = "Start" + std::to_string(start);
@@ -80,9 +78,9 @@ TEST(Path, AFolderTreeThatGoesIsForgotten) {
     };
     // The first uses bring the resolver's own tables to their size.
     for (int start = 0; start < 50; ++start) use(start);
-    const auto before = static_cast<long long>(mallinfo2().uordblks);
+    const auto before = static_cast<long long>(AllocationWatch::GetBytesInUse());
     for (int start = 50; start < 350; ++start) use(start);
-    EXPECT_LT(static_cast<long long>(mallinfo2().uordblks) - before, 20'000);
+    EXPECT_LT(static_cast<long long>(AllocationWatch::GetBytesInUse()) - before, 20'000);
 }
 
 }  // namespace

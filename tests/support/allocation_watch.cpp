@@ -1,7 +1,14 @@
 #include "support/allocation_watch.h"
 
+#include <malloc.h>
+
 #include <atomic>
 #include <cstdlib>
+
+#ifdef KESTRUNE_SANITIZE
+// The address sanitizer's count of the bytes that its allocator has handed out and not had back.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace kestrune {
 namespace {
@@ -28,9 +35,17 @@ std::size_t AllocationWatch::GetLargest() const {
 bool AllocationWatch::IsAvailable() {
     return false;
 }
+
+std::size_t AllocationWatch::GetBytesInUse() {
+    return __sanitizer_get_current_allocated_bytes();
+}
 #else
 bool AllocationWatch::IsAvailable() {
     return true;
+}
+
+std::size_t AllocationWatch::GetBytesInUse() {
+    return mallinfo2().uordblks;
 }
 
 namespace {
