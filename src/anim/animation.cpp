@@ -270,6 +270,11 @@ bool Animation::AddPropertyKey(String& keyName, const String& typeName, float ti
         track->AddFlags(flags);
         track->SetKind(kind);
         target = mValues.emplace_back(std::move(track)).get();
+    } else {
+        // A packed track takes no keys, so it gives way to its keyframed copy, as a node's does.
+        auto& slot = *std::ranges::find(mValues, target, &std::unique_ptr<AnimationValueInterfaceBase>::get);
+        ReplaceValue(slot, target->GetUncompressed());
+        target = slot.get();
     }
     target->SetValue(value.get(), type, time, tangentMode);
     return true;

@@ -92,6 +92,21 @@ TEST_F(Animations, PropertyKeysFindTheirTracksByTheValueTypeOfTheirFactory) {
     EXPECT_EQ(animation.mValues.size(), 3u);
     EXPECT_EQ(mConsole.GetText(),
               "Animation::AddPropertyKey: Can't create animation key of type \"Nothing\".\n");
+
+    // A packed track of the name gives way to its keyframed copy, as a node's does, and so takes the key.
+    KeyframedValue<Vector3> offsets;
+    offsets.mName = "Offset";
+    offsets.mFlags = AnimationValueInterfaceBase::kPropertyValue;
+    offsets.SetKind(AnimationValueInterfaceBase::kProperty);
+    offsets.SetValue(0.0f, {});
+    offsets.SetValue(1.0f, {1, 0, 0});
+    animation.AddValue(std::unique_ptr<AnimationValueInterfaceBase>(offsets.GetCompressed()));
+    String offset = "Offset";
+    EXPECT_TRUE(animation.AddPropertyKey(offset, "Vector3", 2.0f, "2,0,0", 0));
+    ASSERT_EQ(animation.mValues.size(), 4u);
+    const KeyframedValue<Vector3>& unpacked = TrackOf<Vector3>(animation, 3);
+    ASSERT_EQ(unpacked.GetNumSamples(), 3);
+    EXPECT_THAT(unpacked.mSamples[2].mValue, IsNear({2, 0, 0}));
 }
 
 TEST_F(Animations, AnEnumerationTrackStartsWithTheValueItWasMadeFrom) {
