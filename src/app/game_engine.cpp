@@ -271,10 +271,12 @@ void Shutdown() {
     SetCursorEnabled(true);
     if (IsLauncherShown()) Launcher::Run(eLauncherFinish);
     // The last script code has run, a finalizer of the game's scripts as their state closed or the finish
-    // pages': what it played ends too, and no scene that the shutdown's callbacks asked for opens in the next
-    // start.
+    // pages': what it played ends too, and no scene, quit or restart that the shutdown's callbacks asked for
+    // acts in the next start.
     PlaybackController::CompleteAll();
     Scene::ClearRequests();
+    (void)TakeQuitMessage();
+    ClearHardwareExits();
 
     if (state) {
         if (PropertySet* preferences = GetPreferenceSet()) {

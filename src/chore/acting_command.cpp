@@ -1,8 +1,10 @@
 #include "chore/acting_command.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "acting/actor_agent_mapper.h"
 #include "acting/style_guide.h"
@@ -187,6 +189,14 @@ DFA<String>& GetActingCommandDFA() {
     return *dfa;
 }
 
+// A decimal number as strtol reads it into a long of an int's size, as ids and arguments are read: one past
+// what an int holds stops at its bound, where the cut to an int named another number.
+int ReadInt(const String& text) {
+    const long number = std::strtol(text.c_str(), nullptr, 10);
+    return static_cast<int>(
+        std::clamp<long>(number, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
 }  // namespace
 
 bool ReadDecimalPrefix(std::string_view text, float& out) {
@@ -256,7 +266,7 @@ bool Context::GetFloatArgument(const String& key, float& out) const {
 bool Context::GetIntArgument(const String& key, int& out) const {
     String text;
     if (!GetStringArgument(key, text)) return false;
-    out = static_cast<int>(std::strtol(text.c_str(), nullptr, 10));
+    out = ReadInt(text);
     return true;
 }
 
@@ -363,7 +373,7 @@ void Chore::ExtractActingCommands(const std::vector<AgentBlock>& in, ActingComma
     if (!database) return;
     for (std::size_t i = 0; i < in.size(); ++i) {
         const AgentBlock& record = in[i];
-        const int id = static_cast<int>(std::strtol(record.mpResource->mResName.c_str(), nullptr, 10));
+        const int id = ReadInt(record.mpResource->mResName);
         const LanguageResource* line = database->GetResource(id);
         if (!line) {
             Log("Warning, unable to locate language resource with id: {}\n", id);

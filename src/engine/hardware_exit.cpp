@@ -43,4 +43,10 @@ void EnableStartupHardwareExits(bool enable) {
     GetHardwareExit(HardwareExit::Kind::ePower).ModifyEnableCount(enable);
 }
 
+void ClearHardwareExits() {
+    using enum HardwareExit::Kind;
+    for (const HardwareExit::Kind kind : {eReset, ePower, eChannel, eDataScreen, eManual})
+        GetHardwareExit(kind).ClearTrigger();
+}
+
 }  // namespace kestrune::GameEngine

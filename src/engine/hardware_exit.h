@@ -13,6 +13,8 @@ public:
     explicit HardwareExit(Kind kind) : mKind(kind) {}
 
     void Trigger() { mbTriggered = true; }
+    // Drops a request that no step will poll.
+    void ClearTrigger() { mbTriggered = false; }
     [[nodiscard]] bool IsTriggered() const { return mbTriggered; }
     // A reset clears its trigger and sets the restart flag.
     void Execute();
@@ -39,5 +41,9 @@ void PollHardwareExits();
 
 // Lowers or raises the reset and power requests together.
 void EnableStartupHardwareExits(bool enable);
+
+// At the end of a pass the requests still triggered, which its last scripts made, have no step left to act
+// in: they go with it rather than ending or restarting the next pass after its first frame.
+void ClearHardwareExits();
 
 }  // namespace kestrune::GameEngine

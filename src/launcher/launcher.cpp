@@ -4,6 +4,7 @@
 #include "engine/platform_data.h"
 #include "files/file_system.h"
 #include "launcher/web_browser_dialog.h"
+#include "platform/diagnostics.h"
 #include "platform/disk.h"
 #include "platform/host_file.h"
 #include "platform/path.h"
@@ -28,13 +29,14 @@ bool IsInsideFolder(std::string_view entry) {
     return !hasEmptyComponent && entry.find(':') == std::string_view::npos && !platform::LeavesFolder(entry);
 }
 
-bool ShowPages(LauncherMode mode, const String& temporaryFolder) {
+bool ShowPages(LauncherMode mode, const String& temporaryFolder,
+               const platform::EndingSignalWatch& endingSignals) {
     const std::unique_ptr<platform::BrowserWindow> browser = GetFactory()();
     if (!browser) {
         Log("The launcher's browser cannot run here; the game goes on without its pages.\n");
         return true;
     }
-    WebBrowserDialogRgn dialog(mode, temporaryFolder + "launcher\\", *browser);
+    WebBrowserDialogRgn dialog(mode, temporaryFolder + "launcher\\", *browser, endingSignals);
     if (!dialog.Create()) return true;
     return dialog.Run() != 0;
 }
@@ -55,6 +57,8 @@ bool MakeId() {
 bool Run(LauncherMode mode) {
     FileSysBase* files = FileSysBase::Get();
     if (!files) return true;
+    // An ending signal while the folder is there acts once it has gone.
+    const platform::EndingSignalWatch endingSignals;
     const String temporaryFolder = String(platform::GetTemporaryFolder())
                                        .append(String(platform::NewUniqueIdText()).ToLower())
                                        .append("\\");
@@ -67,7 +71,7 @@ bool Run(LauncherMode mode) {
     bool result = true;
     const bool hasPages =
         files->ExtractFile("files.txt", listPath) && ExtractFiles(list, temporaryFolder, listPath);
-    if (hasPages) result = ShowPages(mode, temporaryFolder);
+    if (hasPages) result = !endingSignals.HasArrived() && ShowPages(mode, temporaryFolder, endingSignals);
     platform::RemoveFolderTree(temporaryFolder);
     if (hasPages) {
         // Scripts can see the current folder.

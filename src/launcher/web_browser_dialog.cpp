@@ -11,8 +11,9 @@ constexpr int kTimerMilliseconds = 500;
 }  // namespace
 
 WebBrowserDialogRgn::WebBrowserDialogRgn(LauncherMode mode, std::string launcherFolder,
-                                         platform::BrowserWindow& browser)
-    : mMode(mode), mFolder(std::move(launcherFolder)), mBrowser(browser) {}
+                                         platform::BrowserWindow& browser,
+                                         const platform::EndingSignalWatch& endingSignals)
+    : mMode(mode), mFolder(std::move(launcherFolder)), mBrowser(browser), mEndingSignals(endingSignals) {}
 
 void WebBrowserDialogRgn::LoadSkin() {
     const std::string skin = mFolder + "pages_png\\main\\";
@@ -91,7 +92,10 @@ bool WebBrowserDialogRgn::Pump() {
 
 void WebBrowserDialogRgn::RunPageCommands() {
     mpPage->RunPageCommands();
-    switch (mpPage->TakeDialogRequest()) {
+    WebBrowserWindow::DialogRequest request = mpPage->TakeDialogRequest();
+    // An ending signal, from the desktop's session or a terminal, closes the window as the player would.
+    if (mEndingSignals.HasArrived()) request = WebBrowserWindow::DialogRequest::eClose;
+    switch (request) {
     case WebBrowserWindow::DialogRequest::eClose:
         mpPage->mResultCode = 0;
         [[fallthrough]];

@@ -8,6 +8,7 @@
 
 #include "launcher/region.h"
 #include "launcher/web_browser_window.h"
+#include "platform/diagnostics.h"
 
 namespace kestrune {
 
@@ -22,8 +23,10 @@ public:
     static constexpr std::uint32_t kBrowserKey = 0xFF0000;
     static constexpr std::uint32_t kTitleKey = 0x00FFFF;
 
-    // The launcher folder holds the pages and "pages_png\main\" the skin images.
-    WebBrowserDialogRgn(LauncherMode mode, std::string launcherFolder, platform::BrowserWindow& browser);
+    // The launcher folder holds the pages and "pages_png\main\" the skin images. An ending signal that the
+    // watch notes closes the window.
+    WebBrowserDialogRgn(LauncherMode mode, std::string launcherFolder, platform::BrowserWindow& browser,
+                        const platform::EndingSignalWatch& endingSignals);
 
     // Shows the window and runs it until it closes: 0 for a close, the mode for a launch. False, with a
     // console line, when the window cannot be made.
@@ -59,6 +62,7 @@ private:
     SkinButton mButtons[4];
     RegionMap mRegions;
     SkinBitmap mInactive, mNormal, mHover, mPressed;
+    const platform::EndingSignalWatch& mEndingSignals;
 };
 
 }  // namespace kestrune

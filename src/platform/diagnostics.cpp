@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -34,6 +35,44 @@ void EndAtHangUpAsAtTerminate() {
     hangUp.sa_handler = [](int) { std::raise(SIGTERM); };
     sigemptyset(&hangUp.sa_mask);
     sigaction(SIGHUP, &hangUp, nullptr);
+}
+
+namespace {
+
+constexpr int kEndingSignals[] = {SIGTERM, SIGINT};
+// The signal that came, or 0.
+volatile std::sig_atomic_t gEndingSignal = 0;
+
+}  // namespace
+
+struct EndingSignalWatch::Earlier {
+    std::array<struct sigaction, std::size(kEndingSignals)> mActions{};
+    std::array<bool, std::size(kEndingSignals)> mbReplaced{};
+};
+
+EndingSignalWatch::EndingSignalWatch() : mpEarlier(std::make_unique<Earlier>()) {
+    gEndingSignal = 0;
+    struct sigaction noted {};
+    noted.sa_handler = [](int signal) { gEndingSignal = signal; };
+    sigemptyset(&noted.sa_mask);
+    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+        struct sigaction& earlier = mpEarlier->mActions[i];
+        if (sigaction(kEndingSignals[i], nullptr, &earlier) != 0 || earlier.sa_handler == SIG_IGN) continue;
+        mpEarlier->mbReplaced[i] = sigaction(kEndingSignals[i], &noted, nullptr) == 0;
+    }
+}
+
+EndingSignalWatch::~EndingSignalWatch() {
+    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+        if (mpEarlier->mbReplaced[i]) sigaction(kEndingSignals[i], &mpEarlier->mActions[i], nullptr);
+    }
+    const int signal = gEndingSignal;
+    gEndingSignal = 0;
+    if (signal != 0) std::raise(signal);
+}
+
+bool EndingSignalWatch::HasArrived() const {
+    return gEndingSignal != 0;
 }
 
 void CollectOwnChildren() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,26 @@ void IgnoreFileSizeLimit();
 // signal does, which the window library turns into a request to close. A process started with hang-ups
 // ignored keeps them ignored.
 void EndAtHangUpAsAtTerminate();
+
+// While one lives, the ending signals, terminate and interrupt, are held: noted, so that a loop of the
+// engine's own can end as its player would, and raised again with their earlier actions once the watch goes.
+// Before the window library is up they would end the process at once and leave what it made for the while,
+// and with the library up they are a request to close that only the game's loop hears. Signals that the
+// process was started with ignored stay ignored.
+class EndingSignalWatch {
+public:
+    EndingSignalWatch();
+    ~EndingSignalWatch();
+    EndingSignalWatch(const EndingSignalWatch&) = delete;
+    EndingSignalWatch& operator=(const EndingSignalWatch&) = delete;
+
+    // Whether an ending signal came since the watch began.
+    [[nodiscard]] bool HasArrived() const;
+
+private:
+    struct Earlier;
+    std::unique_ptr<Earlier> mpEarlier;
+};
 
 // From then on an ended child of the process stays its own until the process collects its end, also where the
 // process was started with the child-ended signal ignored: with it ignored the system collects the end by

@@ -2,6 +2,8 @@
 // modes and the background colour, and "rendering_system.prop" the new rendering system. A later start-up on
 // an existing device is a reset, which here is a resize of the back buffer.
 
+#include <bit>
+
 #include "core/console.h"
 #include "engine/engine_options.h"
 #include "engine/engine_state.h"
@@ -84,8 +86,7 @@ int ChooseAntiAliasingLevel() {
     const int bound = RenderDevice::GetAntiAliasingQuality(caps);
     const platform::GraphicsDevice* device = RenderDevice::GetDevice();
     const int largest = device ? device->GetCaps().mMaxSamples : 4;
-    int levels = 0;
-    while ((2 << levels) <= largest) ++levels;
+    const int levels = largest > 1 ? std::bit_width(static_cast<unsigned>(largest)) - 1 : 0;
     if (bound <= 0 || caps.mbSoftwareVertexProcessing || levels == 0) return 0;
     return std::min(levels, bound);
 }

@@ -26,6 +26,8 @@ static_assert(std::size(kKeyNames) == static_cast<std::size_t>(ScriptManager::Ke
 // whose error came while it handled another.
 constexpr const char* kKeptMessages[] = {"C stack overflow", "error in error handling"};
 static_assert(std::size(kKeptMessages) == std::tuple_size_v<decltype(ScriptHost::mKeptMessages)>);
+// What the interpreter's parser says as it runs out of levels.
+constexpr std::string_view kParserDepthMessage = "chunk has too many syntax levels";
 
 // The built-in chunk names itself by its text, so its first line must say what it is.
 constexpr std::string_view kHelperChunk =
@@ -523,12 +525,20 @@ std::vector<String> ScriptManager::ExecuteCommand(std::string_view text) {
         const String command(text);
         const std::string expression = "return " + command;
         bool compiled = ScriptDialect::Load(state, expression, expression.c_str()) == 0;
+        String reason;
         if (!compiled) {
+            // Deep in the interpreter's depth of calls, the parser's lack of levels is what a text with
+            // nothing wrong in it fails for, whatever the text gives as a statement.
+            if (lua_isstring(state, -1) && String(lua_tostring(state, -1)).Contains(kParserDepthMessage))
+                reason = lua_tostring(state, -1);
             lua_settop(state, top);
             compiled = ScriptDialect::Load(state, command, command.c_str()) == 0;
         }
         if (!compiled) {
             Log("Command \"{}\" failed to compile.\n", command);
+            // The interpreter's reason, as other failures to compile give it.
+            if (reason.empty() && lua_isstring(state, -1)) reason = lua_tostring(state, -1);
+            if (!reason.empty()) Log(Channel::kScriptError, "{}\n", reason);
             results = {"FAILED"};
             return;
         }

@@ -12,6 +12,7 @@
 #include "scene/scene.h"
 #include "script/lua.h"
 #include "script/script_manager.h"
+#include "support/console_capture.h"
 #include "support/scene_fixture.h"
 #include "support/script_fixture.h"
 #include "support/temp_folder.h"
@@ -23,6 +24,8 @@ namespace {
 using testing::ElementsAre;
 using testing::ElementsAreArray;
 using testing::HasSubstr;
+using testing::IsEmpty;
+using testing::Not;
 
 class MiscFunctions : public ScriptFixture {
 protected:
@@ -86,6 +89,24 @@ TEST_F(MiscFunctions, AsManyResultsAsTheScriptGivesFindRoom) {
     EXPECT_THAT(
         Run("return table.getn({DoString('local t = {} for i = 1, 3000 do t[i] = i end return unpack(t)')})"),
         ElementsAre("3000"));
+}
+
+// A command that fails to compile says why in the interpreter's words. Deep in the interpreter's depth of
+// calls, where a command with nothing wrong in its text fails, that depth is the reason, rather than what
+// the text as a statement gives.
+TEST_F(MiscFunctions, ACommandThatFailsToCompileSaysWhy) {
+    const ConsoleCapture console;
+    EXPECT_THAT(Run(")"), ElementsAre("FAILED"));
+    EXPECT_THAT(
+        console.GetText(),
+        HasSubstr("Command \")\" failed to compile.\n[string \")\"]:1: unexpected symbol near ')'\n"));
+
+    Run("function deep(n) if n == 0 then return DoString('1 + 2') end return select(2, pcall(deep, n - 1)) "
+        "end");
+    EXPECT_THAT(Run("for n = 1, 200 do if deep(n) == 'FAILED' then return n end end"), Not(IsEmpty()));
+    EXPECT_THAT(console.GetText(),
+                HasSubstr("[string \"return 1 + 2\"]:1: chunk has too many syntax levels\n"));
+    EXPECT_THAT(console.GetText(), Not(HasSubstr("near '1'")));
 }
 
 TEST_F(MiscFunctions, TheTimeScaleIsClamped) {

@@ -13,6 +13,7 @@
 #include "dlg/run/dlg_manager.h"
 #include "engine/engine_options.h"
 #include "engine/engine_state.h"
+#include "engine/game_window.h"
 #include "engine/hardware_exit.h"
 #include "engine/preference_keys.h"
 #include "engine/preferences.h"
@@ -262,14 +263,16 @@ TEST_F(Startup, QuittingAtTheLauncherAfterAResetEndsTheGame) {
 
 // The last script code of a shutdown, a finalizer of the game's scripts that runs as their state closes or
 // the launcher's finish pages, comes after the controllers have completed and the scene requests have gone:
-// what it plays ends with the game rather than playing on into the next start, and a scene that it asks for
-// does not open there.
+// what it plays ends with the game rather than playing on into the next start, a scene that it asks for
+// does not open there, and a quit or restart that it asks for does not end the next start after its first
+// frame.
 TEST_F(Startup, WhatTheLastScriptsOfAShutdownAskForEndsWithTheGame) {
     mFolder.Write("game/Pack/tone.wav",
                   EncodeSoundFile(MakeTone(440, 1, 22050), 1, 22050, SoundFileKind::eWav));
     mFolder.Write("game/Pack/pages.ksarch",
                   LauncherGame::MakeArchive({{"success.html", "x"}, {"finish.html", "y"}}));
-    const std::string lastWords = "SoundPlay('tone.wav') SceneOpen('late.scene')";
+    const std::string lastWords =
+        "SoundPlay('tone.wav') SceneOpen('late.scene') EngineQuit() ResetSystemHardware()";
     for (const bool fromThePages : {false, true}) {
         SCOPED_TRACE(fromThePages);
         Launcher::SetBrowserFactory([&]() -> std::unique_ptr<platform::BrowserWindow> {
@@ -294,6 +297,11 @@ TEST_F(Startup, WhatTheLastScriptsOfAShutdownAskForEndsWithTheGame) {
         mConsole.Clear();
         Scene::UpdatePendingOpen();
         EXPECT_THAT(mConsole.GetText(), Not(HasSubstr("late.scene")));
+        // What the application step does after each frame.
+        GameEngine::PollHardwareExits();
+        EXPECT_FALSE(GameEngine::IsRestarting());
+        EXPECT_FALSE(TakeQuitMessage());
+        GameEngine::SetRestarting(false);
         GameEngine::Shutdown();
     }
 }

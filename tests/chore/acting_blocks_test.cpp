@@ -1,6 +1,7 @@
 #include "acting/style_guide.h"
 #include "chore/acting_command.h"
 #include "chore_fixture.h"
+#include "support/console_capture.h"
 #include "support/language_lines.h"
 
 namespace kestrune {
@@ -65,6 +66,28 @@ TEST_F(ActingBlocksTest, CommandsTakeTheirPlaceInTheSpokenTextOfTheirOwnBlock) {
     // A bare stop ends the look before it.
     sequence.ResolveStopScopes();
     EXPECT_EQ(sequence.mContexts[1].mCommandTarget, Context::eLooking);
+}
+
+// Ids and arguments past what an int holds stop at its bound, where they were cut to an int: a block so named
+// named another line.
+TEST_F(ActingBlocksTest, NumbersPastAnIntStopAtItsBound) {
+    ChoreResource far;
+    far.mResName = "4294967303";  // 2^32 + 7.
+    const ConsoleCapture console;
+    Chore::ActingCommandSequence sequence;
+    Chore::ExtractActingCommands({Record("A", far, 0, 1)}, sequence);
+    EXPECT_TRUE(sequence.mContexts.empty());
+    EXPECT_THAT(console.GetText(),
+                testing::HasSubstr("unable to locate language resource with id: 2147483647"));
+
+    Context context;
+    for (const auto& [text, value] :
+         {std::pair{"4294967303", 2147483647}, {"-4294967303", -2147483647 - 1}, {"12 and more", 12}}) {
+        context.mArguments["n"] = text;
+        int read = 0;
+        EXPECT_TRUE(context.GetIntArgument("n", read));
+        EXPECT_EQ(read, value) << text;
+    }
 }
 
 // A loading display that flushes the cache, run by the loads that parsing a command makes, leaves the lines

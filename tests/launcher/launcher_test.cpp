@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -139,6 +140,32 @@ TEST_F(LauncherRun, TheCloseButtonAsksThePageFirst) {
     EXPECT_FALSE(WebBrowserWindow::sbRequestClose);
     EXPECT_EQ(browser.mMoves, 0);
     WebBrowserWindow::sbRequestClose = true;
+}
+
+// An ending signal while the pages show closes them as the player would and acts once their folder has gone,
+// where before the window library is up it ended the engine at once and left the folder.
+TEST_F(LauncherRun, AnEndingSignalClosesThePagesAndActsOnceTheirFolderHasGone) {
+    mLauncher.Mount({{"success.html", "x"}});
+    static volatile std::sig_atomic_t sArrived;
+    for (const int signal : {SIGTERM, SIGINT}) {
+        sArrived = 0;
+        struct sigaction recorded {
+        }, earlier{};
+        recorded.sa_handler = [](int arrived) { sArrived = arrived; };
+        sigaction(signal, &recorded, &earlier);
+        mLauncher.mSetUp = [signal](StandInBrowser& browser) {
+            browser.mLaterEvents.push_back({platform::BrowserEvent::Kind::eTitle});
+            browser.mLaterWhen = [signal] {
+                std::raise(signal);
+                EXPECT_EQ(sArrived, 0) << "held while the pages show";
+                return true;
+            };
+        };
+        EXPECT_FALSE(mLauncher.Run(eLauncherStart)) << signal;
+        EXPECT_EQ(sArrived, signal);
+        EXPECT_FALSE(platform::PathExists(platform::ToEngineFolder(ShownFolder()))) << signal;
+        sigaction(signal, &earlier, nullptr);
+    }
 }
 
 TEST_F(LauncherRun, AnInactiveWindowShowsItsInactiveImageAndAGreyTitle) {

@@ -117,6 +117,16 @@ TEST_F(MeshStrips, EachSetGetsItsOwnVertices) {
     large->SplitTriangleSetVertices();
     EXPECT_EQ(large->GetVertexCount(), 201 * 201);
     EXPECT_EQ(large->mTriangleSets[1].mStartIndex, 0);
+
+    // So do strips whose 16-bit starts would pass 65,535 once each set has its own copy of the indices.
+    std::unique_ptr<D3DMesh> stripped = MakeGridMesh(100);
+    ASSERT_TRUE(stripped->GenerateTriStrips());
+    for (int i = 0; i < 3; ++i) stripped->mTriangleSets.Append(stripped->mTriangleSets[0]);
+    const std::multiset<Triangle> strips = TrianglesOf(*stripped);
+    stripped->SplitTriangleSetVertices();
+    EXPECT_EQ(stripped->GetVertexCount(), 101 * 101);
+    for (const Set& set : stripped->mTriangleSets) EXPECT_TRUE(set.IsDrawable());
+    EXPECT_EQ(TrianglesOf(*stripped), strips);
 }
 
 TEST_F(MeshStrips, TooManyIndicesUndoTheStrips) {

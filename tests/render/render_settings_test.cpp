@@ -168,6 +168,18 @@ TEST_F(RenderSettings, AutomaticAntiAliasingFollowsTheShaderVersions) {
     EXPECT_FALSE(RenderDevice::HaveDeviceSettingsChanged());
 }
 
+// The caps stand for what a driver might answer: however many samples it names, the choice ends.
+TEST_F(RenderSettings, AnyLargestSampleCountGivesALevel) {
+    auto& caps = const_cast<platform::GraphicsCaps&>(RenderDevice::GetDevice()->GetCaps());
+    const int read = caps.mMaxSamples;
+    for (const int largest : {1 << 30, std::numeric_limits<int>::max()}) {
+        caps.mMaxSamples = largest;
+        ASSERT_TRUE(RenderDevice::InitDevice(nullptr, 3)) << largest;
+        EXPECT_EQ(RenderDevice::GetAntiAliasingLevel(), 0) << largest;
+    }
+    caps.mMaxSamples = read;
+}
+
 TEST_F(RenderSettings, TheShaderTablesNameEveryClass) {
     for (const char* name :
          {"Simple", "SimpleDeform", "Lightmap", "Env", "EnvDeform", "EnvLightmap", "Bump", "BumpDeform",

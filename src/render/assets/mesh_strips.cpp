@@ -103,8 +103,8 @@ void D3DMesh::StripTriangleSet(std::span<const std::uint32_t> indices, TriangleS
     set.mNumTotalIndices = static_cast<int>(list.size() - start);
 }
 
-// Each set gets its own run of vertices, in the order of their old indices. A mesh whose runs would not fit
-// 16-bit indices stays as it is.
+// Each set gets its own run of vertices, in the order of their old indices, and its own run of indices. A
+// mesh whose runs would not fit 16-bit indices, or whose strips would start past them, stays as it is.
 void D3DMesh::SplitTriangleSetVertices() {
     if (!mpIndexBuffer) return;
     CheckTriangleSets();
@@ -122,6 +122,9 @@ void D3DMesh::SplitTriangleSetVertices() {
         std::ranges::sort(distinct);
         distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
         if (plan.mOldVertices.size() + distinct.size() > std::size_t(kMaxVertices)) return;
+        // The strips' starts are 16 bits, and a set that shared its indices with another moves past them.
+        if (!mTriangleSets[s].mTriStrips.IsEmpty() && plan.mIndices.size() + indices.size() > kMaxIndices)
+            return;
 
         std::map<int, int> local;
         for (const int old : distinct) {
