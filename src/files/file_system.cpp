@@ -155,6 +155,13 @@ bool FileSysBase::WriteFile(std::string_view name, ByteSpan content) {
     return file && file->Write(content) == std::ssize(content) && file->Close();
 }
 
+bool FileSysBase::HasFileNamed(std::string_view name) const {
+    if (name.find_first_of("*?") == name.npos) return FileExists(name);
+    std::set<String> names;
+    FindFiles(names, name);
+    return names.contains(GetBareFileName(String(name).ToLower()));
+}
+
 bool FileSysBase::DeleteFile(std::string_view name) {
     FileSys_Directory* holder = FindFileDirectory(name);
     return holder && holder->DeleteFile(name);

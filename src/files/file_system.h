@@ -76,6 +76,9 @@ public:
 
     // These go to the directory that holds the name, and fail when there is none.
     [[nodiscard]] bool FileExists(std::string_view name) const { return FindFileDirectory(name) != nullptr; }
+    // Whether a file of that very name is found. A star or a question mark would make FileExists a pattern,
+    // which other files could match.
+    [[nodiscard]] bool HasFileNamed(std::string_view name) const;
     // Whether writing the name would replace a file: its bare name in the directory that a write goes to,
     // which for a name with folders may be one that the search for the bare name does not reach.
     [[nodiscard]] bool WriteWouldReplace(std::string_view name);

@@ -164,22 +164,13 @@ std::optional<Bytes> MakeSaveFile(SaveGame& record, bool withImage) {
     return file;
 }
 
-// Whether the game has a file of that very name. A star or a question mark would make the file system's test
-// a pattern, which other files could match.
-bool GameHasFile(const FileSysBase& files, const String& name) {
-    if (name.find_first_of("*?") == String::npos) return files.FileExists(name);
-    std::set<String> names;
-    files.FindFiles(names, name);
-    return names.contains(GetBareFileName(String(name).ToLower()));
-}
-
 // The set that a save's runtime set of that name is read into. Only a set made at run time takes it: a name
 // that the game holds as anything else, a class's set or a file of the game, is read and dropped. A file of
 // the game that is not loaded yet is loaded as what its name makes it, never hidden by a new set.
 Handle<PropertySet> RuntimeSetToRestore(const String& name) {
     const ObjCacheMgr* cache = ObjCacheMgr::Get();
     const FileSysBase* files = FileSysBase::Get();
-    const bool gameFile = cache && !cache->FindObjectInfo(name).IsSet() && files && GameHasFile(*files, name);
+    const bool gameFile = cache && !cache->FindObjectInfo(name).IsSet() && files && files->HasFileNamed(name);
     const Handle<PropertySet> handle =
         gameFile ? Handle<PropertySet>(HandleBase(std::string_view(name))) : GetOrCreatePropertySet(name);
     const PropertySet* set = handle.GetObject();
@@ -476,7 +467,7 @@ Handle<K3Texture> SaveGame::GetImage(const String& saveName) {
     textureName.SetExtension("d3dtx");
     // The picture takes a texture of its own: a texture of the game, or the next save's picture, of that name
     // keeps what it shows.
-    if (textureName.IsEqualNoCase(kImageName) || GameHasFile(*files, textureName)) return {};
+    if (textureName.IsEqualNoCase(kImageName) || files->HasFileNamed(textureName)) return {};
     const Handle<K3Texture> handle = KeptTexture(*cache, textureName);
     K3Texture* texture = handle.GetObject();
     if (!texture) return {};

@@ -49,9 +49,9 @@ public:
     [[nodiscard]] bool IsFunction(int index) const;
     [[nodiscard]] bool IsTable(int index) const;
 
-    // 0 for what is no number.
+    // 0 for what is neither a number nor a text that reads as one.
     [[nodiscard]] float Number(int index) const;
-    // Toward zero; what is no number or does not fit gives the lowest int.
+    // Number toward zero: a NaN, or a number that does not fit, gives the lowest int.
     [[nodiscard]] int Int(int index) const;
     // Lua's truth: only nil and false are false. A missing argument gives the fallback.
     [[nodiscard]] bool Bool(int index, bool fallback = false) const;

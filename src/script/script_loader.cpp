@@ -146,7 +146,7 @@ void InstallLoaderFunctions(lua_State* state) {
 // The file system reads a file by its name alone, from whichever folder holds it.
 bool ScriptManager::HasScript(std::string_view name) {
     return !name.empty() && FileSysBase::Get() &&
-           GetFileSystem().FileExists(GetBareFileName(EncipheredName(name)));
+           GetFileSystem().HasFileNamed(GetBareFileName(EncipheredName(name)));
 }
 
 int ScriptManager::LoadFile(lua_State* state, std::string_view name) {

@@ -172,8 +172,8 @@ public:
     static void RunSystemFile();
 
     // Threads
-    // Runs the function's first step at once. Null when that step could not be made or failed: the thread
-    // is then finished, and its error message stands on the stack in place of the step's results.
+    // Runs the function's first step at once. Null when no thread could be made for it, or when that step
+    // failed, which finishes the thread and leaves its error message in place of the step's results.
     static ScriptObject* StartThread(lua_State* state, int functionIndex);
     static void ResumeThread(ScriptObject& thread);
     // The return value of a function that yields. Where the coroutine cannot yield, across a pcall say, this

@@ -402,6 +402,9 @@ TEST_F(SaveGames, ASaveThatCannotBeReadLeavesTheGameRunning) {
     for (std::size_t i = 8; i < 40 && i < damaged.size(); ++i) damaged[i] ^= 0x5A;
     ScriptManager::SetCurrentScript("gone.lua");
     EXPECT_EQ(Last("SaveGame('Gone')"), "Gone.save");
+    // A pattern that the game's own script matches names no script.
+    ScriptManager::SetCurrentScript("st*rt.lua");
+    EXPECT_EQ(Last("SaveGame('Pattern')"), "Pattern.save");
     ScriptManager::SetCurrentScript("start.lua");
     // Keys whose type this game does not know, and those read after them, would be left out.
     PropertySet& state = *GetOrCreatePropertySet("state.prop").GetObject();
@@ -413,6 +416,7 @@ TEST_F(SaveGames, ASaveThatCannotBeReadLeavesTheGameRunning) {
     ASSERT_EQ(RenameStoredType(unknownType, TypeOf<Color>().GetTypeSymbol(), Symbol("Later Color")), 2);
     const std::pair<const char*, Bytes> cases[] = {
         {"whose script the game does not have", mUser.Read("Gone.save")},
+        {"whose script is a pattern", mUser.Read("Pattern.save")},
         {"with keys of a type that the game does not know", unknownType},
         {"cut in half", Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2))},
         {"cut in its reserved bytes", Bytes(good.begin(), good.end() - 10)},
@@ -432,7 +436,8 @@ TEST_F(SaveGames, ASaveThatCannotBeReadLeavesTheGameRunning) {
         EXPECT_EQ(mUser.Read("Bad.save"), bytes) << "the save stays as it was";
     }
     // Neither a missing save nor a new game from a script that the game does not have takes it down.
-    for (const std::string_view request : {"LoadGame('Missing')", "NewGame('gone.lua')"}) {
+    for (const std::string_view request :
+         {"LoadGame('Missing')", "NewGame('gone.lua')", "NewGame('st?rt.lua')"}) {
         SCOPED_TRACE(request);
         Run(request);
         EXPECT_FALSE(Frame());
