@@ -48,7 +48,8 @@ public:
     // Starts what is pending, updates what runs, and removes what has ended.
     static void Update();
     static void Shutdown();
-    // Deletes every instance, without callbacks, and forgets what is pending.
+    // Ends and deletes every instance, the pending ones too: their end callbacks wake whoever waits on them,
+    // but the dialog UI hears of no end.
     static void RemoveAllInstances();
     // For a resource that goes: every instance lets go of its elements, and one that has begun ends.
     static void ForgetResource(const DialogResource& resource);

@@ -123,7 +123,8 @@ public:
     // A resource may go while it plays, when a script reads it again: the conversations that play it end.
     ~DialogResource();
 
-    // Lookups by name ignore case and answer the first in id order; null when none.
+    // Lookups by name ignore case and answer the first in the resource's list of the kind (for a branch, the
+    // dialog's); null when none.
     [[nodiscard]] DialogDialog* FindDialog(std::string_view name) const;
     [[nodiscard]] DialogItem* FindItem(std::string_view name, bool playableOnly = false) const;
     [[nodiscard]] DialogText* FindText(std::string_view name) const;

@@ -475,7 +475,11 @@ bool DialogInstance::RunDialog(std::string_view name, std::string_view branchNam
     const String key = String(name).LowerCopy();
     const bool ranBefore = mDialogs.contains(key);
     DialogDialogInstance* dialog = FindOrMakeDialogInstance(name);
-    if (!dialog) return false;
+    if (!dialog) {
+        Log(Channel::kDialogSystem, "Dialog resource \"{}\" has no dialog \"{}\"\n",
+            mhResource.GetObjectName(), name);
+        return false;
+    }
     // A dialog that ran before goes on where it was.
     if (!ranBefore || !dialog->GetBranchInstance()) {
         if (!dialog->SetBranch(branchName)) return false;
@@ -487,7 +491,11 @@ bool DialogInstance::RunDialog(std::string_view name, std::string_view branchNam
 bool DialogInstance::RunSoloItem(std::string_view name) {
     DialogResource* resource = GetResource();
     DialogItem* item = resource ? resource->FindItem(name) : nullptr;
-    if (!item) return false;
+    if (!item) {
+        Log(Channel::kDialogSystem, "Dialog resource \"{}\" has no solo item \"{}\"\n",
+            mhResource.GetObjectName(), name);
+        return false;
+    }
     mpSoloItem = std::make_unique<DialogItemInstance>(*item, mID, this);
     mpPlayed = resource;
     return true;

@@ -24,7 +24,7 @@ public:
     // The after-effect module's set-up, and its slot in the module table.
     static void SetupAgent(Agent& agent, const Handle<PropertySet>& module);
     static void InstallModule();
-    // Every after-effect object, oldest first.
+    // How many after-effect objects live.
     [[nodiscard]] static int GetCount();
 
     AfterEffect();

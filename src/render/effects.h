@@ -122,7 +122,7 @@ void GetCurQualityLevel(int& level, int& subLevel);
                                                           int processors);
 bool SetCurQualityLevel(int level, int subLevel);
 [[nodiscard]] bool IsQualityLevelAvailable(int level, int subLevel);
-// The quality as one index, level x 3 + sub-level - 3: 1 to 9.
+// The quality as one index, level x 3 + sub-level - 2: 1 to 9.
 bool SetQualityIndex(int index);
 [[nodiscard]] bool AreAfterEffectsQuality();
 

@@ -94,7 +94,8 @@ public:
     void PeriodicCall() override;
 
     // The nearest lights that are on, of one kind each; of two at one distance the earlier member. A light
-    // a million units away or farther is never chosen. A search that finds none keeps what it was given.
+    // a million units away or farther is never chosen. Where the searches for the directional light and the
+    // two point lights find none, they keep what they were given; the others start from none.
     void FindNearestDirectional(const Vector3& position, const LightInstance*& light) const;
     void FindTwoNearestPoint(const Vector3& position, const LightInstance*& first,
                              const LightInstance*& second) const;

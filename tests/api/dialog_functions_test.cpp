@@ -378,6 +378,11 @@ TEST_F(DialogFunctions, BadNamesAndIdsGiveTheDefaults) {
     mConsole.Clear();
     EXPECT_THAT(Run("return DialogContinue(1, 'GREETING')"), ElementsAre("true"));
     EXPECT_THAT(mConsole.GetText(), HasSubstr("trying to run dialog twice\n"));
+    // One that names a dialog which the resource lacks says so at its start, and the dialog plays on.
+    EXPECT_THAT(Run("return DialogContinue(1, 'nowhere')"), ElementsAre("true"));
+    Frame();
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("Dialog resource \"talk.dlg\" has no dialog \"nowhere\"\n"));
+    EXPECT_THAT(Run("return DialogGetInstanceActiveDlgName(1)"), ElementsAre("Greeting"));
 
     // A solo item cannot go on with a dialog; it plays on.
     EXPECT_THAT(Run("solo = DialogRun('talk', 'mutter') return solo"), ElementsAre("2"));
@@ -395,6 +400,13 @@ TEST_F(DialogFunctions, BadNamesAndIdsGiveTheDefaults) {
     EXPECT_EQ(DialogManager::Get().GetChoreAgentRemap().size(), 2u);
     Run("DialogSetChoreAgentRemap('a', 'b', 'c')");
     EXPECT_TRUE(DialogManager::Get().GetChoreAgentRemap().empty());
+
+    // A solo item that the resource no longer lists when its turn comes says so.
+    Run("DialogRun('talk', 'mutter')");
+    mhTalk.GetObject()->mSoloItems.ClearElements();
+    mConsole.Clear();
+    Frame();
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("Dialog resource \"talk.dlg\" has no solo item \"mutter\"\n"));
 }
 
 // A new script, as LoadScript starts it, begins without the old one's callbacks: the dialog UI's, the four

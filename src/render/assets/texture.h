@@ -59,7 +59,8 @@ public:
     void CreateSolidColor(const Color& color);
     // Bands for toon shading. It leaves the description alone: it is meant for a fresh texture.
     void CreateGradient(int width, int height, const Color& from, const Color& to, int steps);
-    // Every level of the source, in the format, or the source's for eUnknown. Names, flags and kind stay.
+    // Every level of the source, in the format, or the source's for eUnknown. Names and the wrap and filter
+    // flags stay, and the kind becomes ordinary, as Free leaves them.
     void CopyFrom(const K3Texture& source, Format format);
     void Free();
 
@@ -87,7 +88,7 @@ public:
     // Every level below the first, from the first, with the box filter.
     void GenerateMipMaps();
 
-    // Derived maps, made once and kept. Null without an image.
+    // Derived maps, made once and kept; a texture without an image gives a map without one.
     K3Texture* GetNormalMap(float unused = 0.0f);
     K3Texture* GetBumpEnvMap();
     K3Texture* GetDetailMap(float brightness);
