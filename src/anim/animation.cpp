@@ -1,6 +1,7 @@
 #include "anim/animation.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 #include "anim/animated_value_types.h"
@@ -211,6 +212,7 @@ bool Animation::RenameAnimatedValue(Symbol oldName, Symbol newName) {
 // A packed track of the name gives way to its keyframed copy, which takes the key.
 template <class T>
 bool Animation::AddNodeKey(String& name, const T& value, float time, int tangentMode, bool isNode) {
+    if (!std::isfinite(time)) return false;
     const Symbol symbol(name);
     for (auto& existing : mValues) {
         if (existing->mName != symbol || existing->GetValueClassDescription() != FindType<T>()) continue;
@@ -260,7 +262,8 @@ bool Animation::AddPropertyKey(String& keyName, const String& typeName, float ti
     // The track may be of another type than the key, as an enumeration's is of int.
     std::unique_ptr<AnimationValueInterfaceBase> track = CreateKeyframedValue(*type);
     const OwnedObject value = type->New();
-    if (!track || !value || Meta::FromString(ObjectRef{value.get(), type}, valueText) == MetaResult::eFailed)
+    if (!std::isfinite(time) || !track || !value ||
+        Meta::FromString(ObjectRef{value.get(), type}, valueText) == MetaResult::eFailed)
         return false;
 
     const Symbol name(keyName);

@@ -40,12 +40,13 @@ public:
     bool RenameAnimatedValue(Symbol oldName, Symbol newName);
 
     // These shorten the name to what follows its last ':' and then its last '|'. "absoluteNode" and, for
-    // positions, "relativeNode" move the agent's node.
+    // positions, "relativeNode" move the agent's node. False, with nothing added, at a time that is no finite
+    // number.
     bool AddPositionKey(String& name, const Vector3& value, float time, int tangentMode);
     bool AddQuaternionKey(String& name, Quaternion value, float time, int tangentMode);
     // A key of a property, of the named type, from its text. A "d3dtx" name keys a texture track of a mesh
     // and is cut at its first ':'. False, with nothing added, when the type is unknown, cannot be keyframed,
-    // or the text does not convert.
+    // or the text does not convert, or when the time is no finite number.
     bool AddPropertyKey(String& keyName, const String& typeName, float time, const String& valueText,
                         int tangentMode);
 

@@ -288,7 +288,7 @@ void ChoreResource::PrepareBlockingControls() {
 }
 
 void ChoreResource::RekeyBlocks() {
-    mControlAnimation.RemoveKeys(0.0f, 999999.0f);
+    ControlKeysToEdit().RemoveKeys(0.0f, 999999.0f);
     const float fade = GetDefaultFadeTime();
     for (const Block& block : mBlocks) KeyBlock(block, fade, eTangentKnot, 0.0f, 0.0f, true, 1.0f);
 }
@@ -303,7 +303,7 @@ ChoreResource::Block* ChoreResource::FindBlockAt(float time) {
 void ChoreResource::RemoveBlockAt(float time) {
     const Block* block = FindBlockAt(time);
     if (!block) return;
-    mControlAnimation.RemoveKeys(block->mStartTime, block->mEndTime);
+    ControlKeysToEdit().RemoveKeys(block->mStartTime, block->mEndTime);
     mBlocks.RemoveElement(static_cast<int>(block - mBlocks.begin()));
 }
 
@@ -311,7 +311,7 @@ void ChoreResource::SetBlockSelected(int index, bool selected) {
     if (!mBlocks.IsValidIndex(index)) return;
     Block& block = mBlocks[index];
     block.mbSelected = selected;
-    mControlAnimation.SelectKeys(block.mStartTime, block.mEndTime, selected);
+    ControlKeysToEdit().SelectKeys(block.mStartTime, block.mEndTime, selected);
 }
 
 void ChoreResource::DeselectAll() {
@@ -321,7 +321,7 @@ void ChoreResource::DeselectAll() {
 }
 
 void ChoreResource::SelectFromTime(float time) {
-    mControlAnimation.SelectKeys(time, 10000.0f, true);
+    ControlKeysToEdit().SelectKeys(time, 10000.0f, true);
     for (int i = 0; i < mBlocks.GetSize(); ++i) SetBlockSelected(i, time <= mBlocks[i].mStartTime);
 }
 
@@ -348,6 +348,11 @@ bool ChoreResource::AreKeysInsideBlocks() const {
     return true;
 }
 
+Animation& ChoreResource::ControlKeysToEdit() {
+    mControlAnimation.Uncompress();
+    return mControlAnimation;
+}
+
 // Time edits
 
 template <class Visitor>
@@ -358,7 +363,7 @@ void ChoreResource::ForEachTakenBlock(bool selectedOnly, Visitor visit) {
 }
 
 void ChoreResource::ShiftTime(float delta) {
-    mControlAnimation.ShiftKeysInRange(-1.0f, 999999.0f, delta);
+    ControlKeysToEdit().ShiftKeysInRange(-1.0f, 999999.0f, delta);
     for (Block& block : mBlocks) {
         block.mStartTime += delta;
         block.mEndTime += delta;
@@ -393,7 +398,7 @@ void ChoreResource::MoveSelectedBlocks(float delta, const void* valueDelta,
         mBlocks[i].mStartTime += delta;
         mBlocks[i].mEndTime += delta;
     });
-    mControlAnimation.MoveSelectedKeys(delta, valueDelta, valueType);
+    ControlKeysToEdit().MoveSelectedKeys(delta, valueDelta, valueType);
 }
 
 float ChoreResource::ClampStartMove(float delta, bool selectedOnly) const {
@@ -494,7 +499,7 @@ bool ChoreResource::ResizeBlocks(float length, bool selectedOnly) {
 }
 
 void ChoreResource::RetimeRange(float from, float to, float newLength) {
-    mControlAnimation.RetimeKeys(from, to, newLength);
+    ControlKeysToEdit().RetimeKeys(from, to, newLength);
     const float oldLength = to - from;
     if (!(oldLength > 0.0f)) return;
     const float d = newLength - oldLength;

@@ -166,6 +166,9 @@ private:
 
     template <class Visitor>
     void ForEachTakenBlock(bool selectedOnly, Visitor visit);
+    // The control animation for an edit of its keys: a packed track takes no edits, so each gives way to its
+    // keyframed copy first, as it does for a new key.
+    Animation& ControlKeysToEdit();
     [[nodiscard]] float GetChoreLength() const;
 
     Ptr<Chore> mpChore;

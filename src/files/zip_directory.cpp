@@ -160,6 +160,9 @@ bool DirectoryZip::Open(std::string_view zipName) {
     std::unique_ptr<ZipReader> reader = mpReaders ? mpReaders->Take() : nullptr;
     if (!reader || !reader->IsOpen()) {
         Log(Channel::kFileSystem, "Failed to open zip file: \"{}\".\n", zipName);
+        // Nothing is ever read from it, so neither the reader nor the file is kept.
+        reader.reset();
+        mpReaders.reset();
         return false;
     }
 

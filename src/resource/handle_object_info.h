@@ -62,7 +62,10 @@ public:
     // Refused for a record that is locked or non-purgable, or whose object is not its own.
     bool Unload();
 
-    // Writes the object over the file that it was found in. On false, that file is untouched.
+    // Writes the object over the file that it was found in. An entry of a packed archive in a folder is
+    // refused, since the archive takes no writes; one of an archive that stands in the search list itself
+    // goes by its bare name, and is written as a file of that name in the game's data. On false, the file is
+    // untouched.
     bool QuickSave();
     // For a resource that QuickSave cannot simply serialise, such as the preferences.
     void SetSaveFunction(bool (*save)()) { mpSaveFunction = save; }

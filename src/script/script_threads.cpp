@@ -160,7 +160,10 @@ ScriptObject* ScriptManager::StartThread(lua_State* state, int functionIndex) {
     ScriptHost& host = GetScriptHost();
     lua_State* main = host.mpMainState;
     const int argumentCount = lua_gettop(state) - functionIndex;
-    if (!main || !lua_checkstack(state, argumentCount + 4)) return nullptr;
+    if (!main || !lua_checkstack(state, argumentCount + 4)) {
+        lua_settop(state, functionIndex - 1);
+        return nullptr;
+    }
 
     PushFromMain(state, host.mCreateCoroutine);
     lua_pushvalue(state, functionIndex);

@@ -1,6 +1,7 @@
 #include "anim/animation.h"
 
 #include <climits>
+#include <limits>
 
 #include "anim/compressed_keys.h"
 #include "anim/keyframed_value.h"
@@ -107,6 +108,26 @@ TEST_F(Animations, PropertyKeysFindTheirTracksByTheValueTypeOfTheirFactory) {
     const KeyframedValue<Vector3>& unpacked = TrackOf<Vector3>(animation, 3);
     ASSERT_EQ(unpacked.GetNumSamples(), 3);
     EXPECT_THAT(unpacked.mSamples[2].mValue, IsNear({2, 0, 0}));
+}
+
+// A key at a time that is no finite number is refused: no track is made for it, and a packed track of its
+// name stays packed.
+TEST_F(Animations, KeysAtTimesThatAreNoFiniteNumbersAreRefused) {
+    KeyframedValue<Vector3> positions;
+    positions.mName = "Packed";
+    positions.SetValue(0.0f, {});
+    positions.SetValue(1.0f, {1, 0, 0});
+    for (const float time : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                             -std::numeric_limits<float>::infinity()}) {
+        Animation animation;
+        animation.AddValue(std::unique_ptr<AnimationValueInterfaceBase>(positions.GetCompressed()));
+        String packed = "Packed", turn = "Turn", tint = "Tint";
+        EXPECT_FALSE(animation.AddPositionKey(packed, {}, time, 0)) << time;
+        EXPECT_FALSE(animation.AddQuaternionKey(turn, {}, time, 0)) << time;
+        EXPECT_FALSE(animation.AddPropertyKey(tint, "Color", time, "1,0,0,1", 0)) << time;
+        ASSERT_EQ(animation.mValues.size(), 1u) << time;
+        EXPECT_TRUE(dynamic_cast<CompressedVector3Keys*>(animation.mValues[0].get())) << time;
+    }
 }
 
 TEST_F(Animations, AnEnumerationTrackStartsWithTheValueItWasMadeFrom) {

@@ -206,6 +206,44 @@ TEST_F(ChoreEditTest, InsertingTimeMovesBlocksKeysAndGuidesAndLengthensTheChore)
     EXPECT_EQ(mChore.mLength, 5.0f);
 }
 
+// A packed track of a resource's control animation follows the edits of the chore's time, as its blocks do.
+TEST_F(ChoreEditTest, TimeEditsMoveTheKeysOfAPackedControlTrack) {
+    struct Case {
+        std::string_view mEdit;
+        std::function<void(ChoreResource&)> mRun;
+        std::vector<float> mTimes;
+    };
+    for (const Case& c :
+         {Case{"shift", [](ChoreResource& resource) { resource.ShiftTime(2.0f); }, {3, 4}},
+          Case{"retime", [](ChoreResource& resource) { resource.RetimeRange(0, 4, 8); }, {2, 4}},
+          Case{"move",
+               [](ChoreResource& resource) {
+                   resource.SetBlockSelected(0, true);
+                   resource.MoveSelectedBlocks(0.5f, nullptr, nullptr);
+               },
+               {1.5f, 2.5f}}}) {
+        SCOPED_TRACE(c.mEdit);
+        ChoreResource& resource = MakeResource(1.0f);
+        ASSERT_EQ(resource.AddBlock(1.0f, 0.0f, eTangentKnot, 0.0f, 0.0f, -1.0f, true, 1.0f), 0);
+        // The engine packs no node's track, but a file may hold one.
+        KeyframedValue<Vector3> positions;
+        positions.mName = kAbsoluteNodeName;
+        positions.SetValue(1.0f, {});
+        positions.SetValue(2.0f, {1, 0, 0});
+        resource.mControlAnimation
+            .AddValue(std::unique_ptr<AnimationValueInterfaceBase>(positions.GetCompressed()))
+            .SetKind(AnimationValueInterfaceBase::kNode);
+        c.mRun(resource);
+        const auto* moved = dynamic_cast<KeyframedValue<Vector3>*>(
+            resource.mControlAnimation.FindVector3Value(kAbsoluteNodeName));
+        ASSERT_TRUE(moved);
+        std::vector<float> times;
+        for (const auto& sample : moved->mSamples) times.push_back(sample.mTime);
+        EXPECT_THAT(times, ElementsAre(FloatNear(c.mTimes[0], 1e-4f), FloatNear(c.mTimes[1], 1e-4f)));
+        mChore.RemoveResource(0);
+    }
+}
+
 TEST_F(ChoreEditTest, RemovingResourcesRenumbersTheAgentsAndTakesWhatNoAgentPlays) {
     for (int i = 0; i < 5; ++i) mChore.AddResource(String("r") + String(i), 0);
     ChoreAgent& agent = *mChore.GetAgent(mChore.AddAgent("A"));

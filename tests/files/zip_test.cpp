@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <chrono>
+#include <filesystem>
 #include <numeric>
 
 #include "core/random.h"
@@ -210,8 +211,14 @@ TEST_F(Zip, DamageIsReportedAndNeverReadAsData) {
     const std::string content = "some text, some text, some more text";
     const Bytes whole = MakeZip({{"a.txt", content}});
     mGame.Write("cut.zip", std::span(whole).first(whole.size() - 10));
+    const auto openFiles = [] {
+        return std::ranges::distance(std::filesystem::directory_iterator("/proc/self/fd"));
+    };
+    const auto openBefore = openFiles();
     mGame.GetDirectory().ScanArchives();
     EXPECT_THAT(mConsole.GetText(), HasSubstr("Failed to open zip file: \"cut.zip\"."));
+    // Nothing is read from it again, so it is not held open.
+    EXPECT_EQ(openFiles(), openBefore);
     mGame.Remove("cut.zip");
 
     GetConsole().SetEnabled(false);

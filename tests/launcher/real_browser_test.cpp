@@ -236,6 +236,32 @@ TEST_F(RealBrowser, ShowsThePagesInTheSkinAndObeysTheirCommands) {
     EXPECT_EQ(screenshot[20 * kScale * kWidth + kWidth - 3], 0xFF8000u);
 }
 
+// A skin wider than the drawing library's pictures leaves the window undrawn, and the program goes on to
+// answer for the pages.
+TEST(BrowserProgram, APictureTooLargeToDrawIsSkipped) {
+    KESTRUNE_NEEDS(RunToEnd({"sh", "-c", "command -v Xvfb >/dev/null"}), "Xvfb");
+    VirtualDisplay display;
+    KESTRUNE_NEEDS(display.IsOpen(), "running Xvfb");
+    setenv("DISPLAY", display.GetName().c_str(), 1);
+    const std::unique_ptr<platform::BrowserWindow> browser =
+        platform::StartBrowserProgram(KESTRUNE_BROWSER_PROGRAM);
+    unsetenv("DISPLAY");
+    ASSERT_NE(browser, nullptr);
+    constexpr int kWide = 40000;
+    const std::vector<platform::Rect> whole{{0, 0, kWide, 1}};
+    ASSERT_TRUE(browser->Create(kWide, 1, whole, {0, 0, 10, 1}));
+    browser->Paint(std::vector<std::uint8_t>(std::size_t(kWide) * 3), {});
+    browser->Navigate("about:blank");
+    using Kind = platform::BrowserEvent::Kind;
+    std::optional<platform::BrowserEvent> event;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!(event && (event->mKind == Kind::eNavigation || event->mKind == Kind::eGone)) &&
+           std::chrono::steady_clock::now() < deadline)
+        event = browser->WaitEvent(100);
+    ASSERT_TRUE(event);
+    EXPECT_EQ(event->mKind, Kind::eNavigation);
+}
+
 // With the signal ignored the system collects an ended child by itself and its number is free for another
 // program. The engine waited in vain for the end and then sent the kill signal to that number.
 TEST(BrowserProgram, EndsAsItsInputClosesAlsoWithChildEndsIgnored) {

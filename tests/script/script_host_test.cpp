@@ -470,6 +470,23 @@ TEST_F(ScriptHost, AThreadWhoseArgumentsFindNoRoomFailsToStart) {
     EXPECT_THAT(Run("hog = nil collectgarbage() return 1 + 1"), ElementsAre("2"));
 }
 
+// A thread whose copies of its arguments find no room on its caller's own stack fails to start, and takes the
+// function and its arguments off that stack all the same.
+TEST_F(ScriptHost, AThreadWithoutRoomOnItsCallersStackLeavesNothingThere) {
+    // Less than the stack of a call holds, but not twice as many.
+    constexpr int kArguments = 4000;
+    ScriptManager::RunProtected(ScriptManager::GetLuaState(), [&](lua_State* state) {
+        const int top = lua_gettop(state);
+        ASSERT_TRUE(lua_checkstack(state, kArguments + 1));
+        ASSERT_EQ(luaL_dostring(state, "function body() end"), 0);
+        lua_getglobal(state, "body");
+        for (int i = 0; i < kArguments; ++i) lua_pushinteger(state, i);
+        EXPECT_EQ(ScriptManager::StartThread(state, top + 1), nullptr);
+        EXPECT_EQ(lua_gettop(state), top);
+        lua_settop(state, top);
+    });
+}
+
 // A symbol that a thread is given in a full heap, in the frame's step where nothing else is protected, fails
 // that thread's call and leaves no record behind; given once there is room, it is a symbol, equal to another
 // of its name.

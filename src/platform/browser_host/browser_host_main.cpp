@@ -221,6 +221,14 @@ void CreateWindow(const std::vector<std::string>& words) {
 void FinishPaint() {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, gHost.mWidth, gHost.mHeight);
     unsigned char* target = cairo_image_surface_get_data(surface);
+    // A size beyond the drawing library's, or a lack of memory, gives a surface without pixels: the window
+    // keeps what it showed.
+    if (!target) {
+        std::fprintf(stderr, "kestrune-browser: a picture of %d by %d cannot be drawn: %s\n", gHost.mWidth,
+                     gHost.mHeight, cairo_status_to_string(cairo_surface_status(surface)));
+        cairo_surface_destroy(surface);
+        return;
+    }
     const int stride = cairo_image_surface_get_stride(surface);
     for (int y = 0; y < gHost.mHeight; ++y) {
         for (int x = 0; x < gHost.mWidth; ++x) {
