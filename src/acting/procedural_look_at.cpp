@@ -225,7 +225,8 @@ LookAtAngles ChooseLookAtAngles(const Vector3& d, std::span<const Procedural_Loo
     const float pitch = length > 0.0f ? Arc(std::asin, d.y / length) * kDegreesPerRadian : 0.0f;
 
     const int count = static_cast<int>(constraints.size());
-    if (forced >= count) return {};
+    // Only -1 frees the choice; any other index that the list does not hold selects none.
+    if (forced < -1 || forced >= count) return {};
     float bestYaw = kNoCandidate;
     float bestPitch = kNoCandidate;
     int chosen = forced;

@@ -432,8 +432,7 @@ int DialogGetText(ScriptCall& call) {
 }
 
 // DialogGetAllNames(resource, kind) -> the names of the dialogs ("interactive"), solo items ("solo") and
-// texts
-// ("text"), or of all three without a kind
+// texts ("text"), or of all three without a kind
 int DialogGetAllNames(ScriptCall& call) {
     const Handle<DialogResource> handle = ResourceArgument(call, 1);
     const String kind = call.GetArgumentCount() == 2 ? call.Text(2) : String();

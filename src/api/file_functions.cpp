@@ -76,7 +76,7 @@ int FileFindNext(ScriptCall& call) {
     return found.empty() ? call.Return(Nil{}) : call.Return(found);
 }
 
-// FileExists(name) -> whether the file, by its name without folders, is in the current directory
+// FileExists(name) -> whether a directory of the search list holds the file, by its name without folders
 int FileExists(ScriptCall& call) {
     const String name = call.Text(1).FileName();
     const UserStorageAccess counted;

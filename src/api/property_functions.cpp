@@ -57,7 +57,7 @@ int PropertyDontSaveInSaveGames(ScriptCall& call) {
     return call.Return();
 }
 
-// PropertyClearKeys(set): removes the set's own keys
+// PropertyClearKeys(set): removes the set's own keys and every key callback of the set
 int PropertyClearKeys(ScriptCall& call) {
     if (PropertySet* set = SetArgument(call, 1).GetObject()) set->ClearKeys(true);
     return call.Return();

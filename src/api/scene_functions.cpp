@@ -131,7 +131,7 @@ void PushSceneHandle(ScriptCall& call, const Scene* scene) {
     if (!scene || ScriptManager::PushObject(call.GetState(), scene->GetHandle()) == 0) call.Push(Nil{});
 }
 
-// SceneFind(scene) -> the active scene of that name, or nil
+// SceneFind(scene) -> the scene, loaded on demand but not made active, or nil
 int SceneFind(ScriptCall& call) {
     const Scene* scene = SceneArgument(call, 1);
     call.BeginResults();

@@ -136,8 +136,7 @@ ScriptFunctionEntry gFunctions[] = {
     // subtitles begins
     {"SubtitleSetBeginSequenceCallback", Bind<SetCallback<Subtitle::GetBeginSequenceCallbacks>>},
     // SubtitleSetEndSequenceCallback(function): the function of that name, alone, is called as a run of
-    // subtitles
-    // ends
+    // subtitles ends
     {"SubtitleSetEndSequenceCallback", Bind<SetCallback<Subtitle::GetEndSequenceCallbacks>>},
     // SubtitleSetCreateCallback(function): the function of that name, alone, is called as a subtitle is made
     {"SubtitleSetCreateCallback", Bind<SetCallback<Subtitle::GetCreateCallbacks>>},

@@ -1,5 +1,5 @@
 // One engine frame: the clock, then every layer's step in a fixed order. A frame of no time advances only the
-// cache, and draws nothing.
+// cache and the controllers that keep the player's time, and draws nothing.
 
 #include "app/game_engine.h"
 #include "dialog/dialog_manager.h"

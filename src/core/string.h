@@ -35,13 +35,13 @@ struct NoCaseEqual {
 // Ignores case. '*' matches any run of characters; '?' matches any one character but a dot.
 [[nodiscard]] bool WildcardMatch(std::string_view text, std::string_view pattern);
 
-// Operations that answer a String& work in place.
 // The markers of a line's text: a [director's comment] and an {acting command}.
 inline constexpr std::string_view kOpenBracket = "[";
 inline constexpr std::string_view kCloseBracket = "]";
 inline constexpr std::string_view kOpenBrace = "{";
 inline constexpr std::string_view kCloseBrace = "}";
 
+// Operations that answer a String& work in place.
 class String : public std::string {
 public:
     struct Section;

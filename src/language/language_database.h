@@ -39,7 +39,7 @@ public:
 
     // In seconds: a silent-line acting command of the text gives the length; otherwise a voiced line lasts as
     // its voice does, and any other as timed text does, by its letters and at least the minimum. Remembered
-    // until the id is set again.
+    // until the voice or the id is set again.
     [[nodiscard]] float GetLength();
 
     // Acting commands are read above this layer, which installs the reader: the length that a silent-line

@@ -72,7 +72,7 @@ struct SkinButton {
     [[nodiscard]] bool Contains(int x, int y) const { return mpRegion && mpRegion->Contains(x, y); }
 };
 
-// How a hit map's bytes become colour keys: 1 and 2 give 0x00BBGGRR, any other 0x00RRGGBB.
+// How a hit map's bytes become colour keys: eColourRef gives 0x00BBGGRR, eRgb 0x00RRGGBB.
 enum class KeyByteOrder { eColourRef = 2, eRgb = 0 };
 
 namespace Rgn {

@@ -133,7 +133,7 @@ public:
 
     // The registry. A type answers to its full name, and to its normalised name with or without blanks.
     [[nodiscard]] static const MetaClassDescription* FindBySymbol(Symbol name);
-    // Without the dot, in any case.
+    // Without the dot: a type's own extension in any case, a sound file's in lower case only.
     [[nodiscard]] static const MetaClassDescription* FindByExtension(std::string_view extension);
     [[nodiscard]] static const MetaClassDescription* FindByTypeInfo(const std::type_info& typeInfo);
     // In the order of registration.
