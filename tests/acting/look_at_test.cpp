@@ -93,11 +93,12 @@ TEST(LookAtAngles, TheLastConstraintTakenOnEitherAxisAddsItsOffsets) {
         float mWantYaw;
         float mWantPitch;
     } kCases[] = {
-        {100, -1, 105, 2},                  // inside the second
-        {45, -1, 30, 0},                    // 15 from both: the first stays
-        {10, 1, 65, 2},                     // forced to the second, clamped, with its offsets
-        {10, 2, 0, 0},                      // an index past the list chooses nothing
-        {10, 7, 0, 0},     {10, -2, 0, 0},  // and so does one below it: only -1 frees the choice
+        {100, -1, 105, 2},  // inside the second
+        {45, -1, 30, 0},    // 15 from both: the first stays
+        {10, 1, 65, 2},     // forced to the second, clamped, with its offsets
+        {10, 2, 0, 0},      // an index past the list chooses nothing
+        {10, 7, 0, 0},      // or further past it
+        {10, -2, 0, 0},     // and one below it: only -1 frees the choice
     };
     for (const auto& c : kCases) {
         const LookAtAngles angles = ChooseLookAtAngles(at(c.mYaw), kConstraints, c.mForced);
