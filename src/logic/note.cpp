@@ -128,7 +128,7 @@ Note::Entry& Note::AddEntry(std::string_view category, std::string_view text) {
 
 void NoteCategory::Add(std::string_view name, const Color& color) {
     if (Find(name)) {
-        Log("Warning, Note Category with name \"{}\" already exists\n", name);
+        Log(Channel::kNone.AtLevel(1), "Warning, Note Category with name \"{}\" already exists\n", name);
         return;
     }
     GetCategories()[String(name)] = NoteCategory{String(name), color};

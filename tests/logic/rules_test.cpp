@@ -220,7 +220,10 @@ TEST_F(Logic, ACategoryNameIsTakenInAnyCase) {
     NoteCategory::Add("BUG", Color{0, 1, 0, 1});
     ASSERT_NE(NoteCategory::Find("bug"), nullptr);
     EXPECT_EQ(NoteCategory::Find("bug")->mColor.r, 1.0f);
-    EXPECT_THAT(mConsole.GetText(), HasSubstr("Warning, Note Category with name \"BUG\" already exists"));
+    // A warning for the makers, below the level that reaches the player's log.
+    ASSERT_FALSE(mConsole.GetLines().empty());
+    EXPECT_EQ(mConsole.GetLines().back().mText, "Warning, Note Category with name \"BUG\" already exists");
+    EXPECT_EQ(mConsole.GetLines().back().mChannel.mLevel, 1);
     NoteCategory::ClearAll();
     EXPECT_EQ(NoteCategory::Find("bug"), nullptr);
 }
