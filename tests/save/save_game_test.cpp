@@ -781,6 +781,22 @@ TEST_F(SaveGames, ARuntimeSetOfAnyNameComesBackWithItsKeys) {
     }
 }
 
+// An agent's values go with it when it is renamed, and come back from a save under its new name.
+TEST_F(SaveGames, ARenamedAgentsValuesComeBack) {
+    CreateAgent("Box", {0, 0, 0});
+    Frame();
+    Agent::FindAgent("Box")->mhProps.GetObject()->Set(Symbol("Mood"), 3);
+    Run("AgentSetName('Box', 'Crate')");
+    EXPECT_EQ(Last("SaveGame('Slot')"), "Slot.save");
+    Agent::FindAgent("Crate")->mhProps.GetObject()->Set(Symbol("Mood"), 1);
+    Run("LoadGame('Slot')");
+    EXPECT_TRUE(Frame());
+    ActivateRoom();
+    Frame();
+    ASSERT_TRUE(Agent::FindAgent("Crate"));
+    EXPECT_EQ(Agent::FindAgent("Crate")->GetProps()->Get<int>(Symbol("Mood")), 3);
+}
+
 // A script's text is every byte that it gave, a zero byte among them: the names of a set and of an agent,
 // and a key's text, come back whole, and not as those of another set or agent.
 TEST_F(SaveGames, TextWithAZeroByteComesBackWhole) {
