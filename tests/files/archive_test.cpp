@@ -280,6 +280,16 @@ TEST_F(Archive, RemovingAnEntryKeepsEverythingElse) {
     for (const int word : {4, 0, 7, 1, 0, 0, 0, 9}) rewritten.I32(word);
     EXPECT_TRUE(mGame.Read("a.ksarch") == rewritten.I32(8).I32(0).I32(0).Get());
 
+    // Bytes that another entry shares stay for it.
+    ByteWriter shared;
+    shared.I32(0).I32(3).Text("a").I32(0).I32(0).I32(2).Text("b").I32(0).I32(0).I32(2);
+    shared.Text("c").I32(0).I32(2).I32(1);
+    ASSERT_TRUE(
+        Mount(ByteWriter().I32(1).I32(0).I32(shared.Get().size()).Raw(shared.Get()).Raw("hic").Get()));
+    ASSERT_TRUE(mArchive.RemoveEntry("a"));
+    EXPECT_EQ(Read("b"), "hi");
+    EXPECT_EQ(Read("c"), "c");
+
     // Blocks would have to be encoded anew, so an archive of them keeps its entries.
     const Bytes blocks =
         MakeArchive({{"a", std::string(9000, 'a')}, {"b", std::string(9000, 'b')}}, ArchiveHeader::eBlocks);
