@@ -165,6 +165,10 @@ TEST_F(ScriptHost, ABadArgumentWritesItsLineAndTheScriptGoesOn) {
     mConsole.Clear();
     EXPECT_THAT(Run("ProbeArgument(nil)"), ElementsAre("nil"));
     EXPECT_EQ(mConsole.GetText(), "");
+    EXPECT_THAT(Run("ProbeArgument({})"), ElementsAre("nil"));
+    EXPECT_THAT(mConsole.GetText(),
+                HasSubstr(": Parameter at index 1 is not a valid K3 object! (no script object)\n"));
+    mConsole.Clear();
     // A userdata of another kind is no script object.
     EXPECT_THAT(Run("ProbeArgument({__ScriptObject = io.stdout})"), ElementsAre("nil"));
 }
