@@ -586,6 +586,15 @@ TEST_F(SaveGames, ANewGameForgetsTheAgentsOfTheLastLoad) {
     // A later request in the same frame wins; an empty one cancels.
     Run("LoadGame('Slot') NewGame('')");
     EXPECT_FALSE(Frame());
+
+    // A restart of the engine begins a game of its own too: neither the last load nor one asked for goes on.
+    Run("LoadGame('Slot')");
+    EXPECT_TRUE(Frame());
+    Run("LoadGame('Slot')");
+    SaveGame::Shutdown();
+    SaveGame::Initialize();
+    EXPECT_TRUE(SaveGame::GetRestored().mAgentInfo.IsEmpty());
+    EXPECT_TRUE(SaveGame::GetPendingLoad().empty());
 }
 
 // A user folder that has gone while the game runs is made again; one that cannot be made fails the save, and

@@ -609,6 +609,11 @@ TEST_F(ScriptHost, PropertySetTablesReadAndWriteKeys) {
     Run("props['Position'] = '1,2,3'");
     EXPECT_EQ(child.GetObject()->Get<Vector3>("Position"), (Vector3{1, 2, 3}));
     EXPECT_EQ(parent.GetObject()->Get<Vector3>("Position"), (Vector3{}));
+    // A text for a key that only the parent holds makes it the child's own.
+    parent.GetObject()->Set("Aim", Vector3{});
+    Run("props['Aim'] = '4,5,6'");
+    EXPECT_EQ(child.GetObject()->Get<Vector3>("Aim"), (Vector3{4, 5, 6}));
+    EXPECT_EQ(parent.GetObject()->Get<Vector3>("Aim"), (Vector3{}));
     Run("props['Count'] = 2.9");
     EXPECT_EQ(child.GetObject()->Get<int>("Count"), 2);
     EXPECT_THAT(Run("props['Missing']"), ElementsAre("nil"));

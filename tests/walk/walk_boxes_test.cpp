@@ -220,6 +220,9 @@ TEST_F(WalkBoxesTest, NearestPositionsSkipDisabledTriangles) {
                            {{0, 1, 2}, {0, 2, 3}, {1, 4, 5}, {1, 5, 2}});
     boxes.mTris[0].mFlags.Set(WalkBoxes::kTriDisabled);
     EXPECT_EQ(boxes.FindTri(At(0.9f, 0.1f)), 0);
+    // On the edge that it shares with an enabled triangle, that one holds the point.
+    EXPECT_EQ(boxes.FindTri(At(0.5f, 0.5f)), 0);
+    EXPECT_EQ(boxes.FindTriPreferringEnabled(At(0.5f, 0.5f)), 1);
 
     const auto onto = boxes.GetNearestPos(At(0.9f, 0.1f), 0.0f, false);
     ASSERT_TRUE(onto);
