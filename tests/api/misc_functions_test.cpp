@@ -266,6 +266,11 @@ TEST_F(MiscFunctions, ArgumentsAreReadWithoutCallingTheFunctionsOfTheirMetatable
     EXPECT_TRUE(floor.GetRecord()->GetObject());
     EXPECT_THAT(Run("VectorNormalize(setmetatable({}, {__index = setmetatable({}, {__index = {x = 3}})})).x"),
                 ElementsAre("1"));
+    // The first table of the chain that holds the field gives it, as a class gives it before the class that
+    // it derives from.
+    EXPECT_THAT(
+        Run("VectorNormalize(setmetatable({}, {__index = setmetatable({x = 3}, {__index = {x = -3}})})).x"),
+        ElementsAre("1"));
     // An index chain that comes back to its start is followed as far as the interpreter follows one.
     EXPECT_THAT(
         Run("local t = {} local meta = {__index = t} setmetatable(t, meta) return VectorNormalize(t).x"),

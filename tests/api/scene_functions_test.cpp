@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "anim/animation.h"
+#include "anim/keyframed_value.h"
 #include "anim/playback_controller.h"
 #include "anim/skeleton.h"
 #include "api/scene_arguments.h"
@@ -323,6 +324,21 @@ TEST_F(SceneFunctions, AFileCreatedUnderANameThatFailedToLoadIsReadNext) {
     ASSERT_FALSE(stride.GetObject());
     EXPECT_THAT(Run("AnimationCreate('stride')"), ElementsAre("true"));
     EXPECT_TRUE(stride.GetObject());
+}
+
+// A script gives a key's mode from 0, stepped, through knot and smooth to 3, flat; any other makes a knot.
+TEST_F(SceneFunctions, AKeysModeRunsFromSteppedToFlat) {
+    Animation& walk = *CacheNew<Animation>("walk.anm").GetObject();
+    for (int mode = -1; mode <= 4; ++mode) {
+        Run(fmt::format("AnimationAddPositionKey('walk', 'hip', {}, {{x = 0, y = 0, z = 0}}, {})", mode + 1,
+                        mode));
+    }
+    ASSERT_EQ(walk.mValues.size(), 1u);
+    const auto& keys = dynamic_cast<KeyframedValue<Vector3>&>(*walk.mValues[0]);
+    std::vector<int> modes;
+    for (const auto& key : keys.mSamples) modes.push_back(key.mTangentMode);
+    EXPECT_EQ(modes, (std::vector<int>{eTangentKnot, eTangentStepped, eTangentKnot, eTangentSmooth,
+                                       eTangentFlat, eTangentKnot}));
 }
 
 TEST_F(SceneFunctions, PlayingAnimationsTakesThePriorityOnlyAsTheLastOfThreeArguments) {

@@ -9,6 +9,7 @@
 #include <random>
 
 #include "core/blowfish.h"
+#include "files/archive_file.h"
 #include "files/memory_file.h"
 #include "platform/compression.h"
 #include "support/byte_writer.h"
@@ -95,13 +96,15 @@ TEST_F(Archive, BytesOfEveryVersion) {
 
 // An entry that another writer stored with capitals is found by its name, as the searches list it.
 TEST_F(Archive, AnEntryStoredWithCapitalsIsFoundByName) {
-    const Bytes table = ByteWriter().I32(0).I32(1).Text("Menu.LUA").I32(0).I32(0).I32(2).Get();
+    const Bytes table =
+        ByteWriter().I32(1).Text("Menus\\").I32(1).Text("Menu.LUA").I32(0).I32(0).I32(2).Get();
     ByteWriter file;
     for (const int word : {4, 0, 2, 1, 0, 2, 0, 0}) file.I32(word);
     ASSERT_TRUE(Mount(file.I32(table.size()).Raw(table).Raw("hi").Get()));
     EXPECT_THAT(mArchive.ListFiles("*.lua"), ElementsAre("menu.lua"));
     EXPECT_TRUE(mArchive.HasFile("Menu.lua"));
     EXPECT_EQ(Read("folder\\MENU.lua"), "hi");
+    EXPECT_EQ(GetFileSystem().FindDirectory(mGame.PathOf("menus\\")), &mArchive) << "and so is a folder";
 }
 
 TEST_F(Archive, ReadsSpanBlocksOfBothKinds) {
@@ -130,6 +133,55 @@ TEST_F(Archive, ABlockThatDeflatesToTheFullSizeIsStoredRaw) {
     ASSERT_TRUE(Mount(MakeArchive({{"exact", Noise(size)}}, ArchiveHeader::eBlocks)));
     EXPECT_THAT(mArchive.GetHeader().mBlockSizes, ElementsAre(65536));
     EXPECT_TRUE(Read("exact") == Noise(size));
+
+    // Data of whole blocks takes as many, and no data none.
+    ASSERT_TRUE(Mount(MakeArchive({{"whole", Noise(2 * 65536)}}, ArchiveHeader::eBlocks)));
+    EXPECT_EQ(mArchive.GetHeader().mBlockSizes.size(), 2u);
+    EXPECT_TRUE(Read("whole") == Noise(2 * 65536));
+    ASSERT_TRUE(Mount(MakeArchive({{"empty", ""}}, ArchiveHeader::eBlocks)));
+    EXPECT_TRUE(mArchive.GetHeader().mBlockSizes.empty());
+    EXPECT_EQ(Read("empty"), "");
+}
+
+// A scratched disc: the first read after the scratch is made gives a wrong byte, or one byte too few.
+class ScratchedOnce final : public FileInterface {
+public:
+    explicit ScratchedOnce(Bytes content) : mContent(std::move(content)) {}
+
+    int Seek(int offset, SeekOrigin origin = SeekOrigin::eStart) override {
+        return mContent.Seek(offset, origin);
+    }
+    [[nodiscard]] int Tell() const override { return mContent.Tell(); }
+    [[nodiscard]] int GetSize() const override { return mContent.GetSize(); }
+    int Write(ByteSpan data) override { return mContent.Write(data); }
+    int Read(WritableByteSpan buffer) override {
+        const int count = mContent.Read(buffer);
+        if (count == 0 || !std::exchange(mbScratched, false)) return count;
+        buffer[0] ^= 0xFF;
+        return mbShort ? count - 1 : count;
+    }
+
+    bool mbScratched = false;
+    bool mbShort = false;
+
+private:
+    FileMemory mContent;
+};
+
+TEST_F(Archive, ABlockThatReadsWrongIsReadAgain) {
+    const std::string content = Noise(1000);
+    for (const bool readsShort : {false, true}) {
+        auto file =
+            std::make_unique<ScratchedOnce>(MakeArchive({{"a", content}}, ArchiveHeader::eBlocks, true));
+        std::optional<ArchiveHeader> header = ArchiveHeader::Read(*file);
+        ASSERT_TRUE(header);
+        file->mbScratched = true;
+        file->mbShort = readsShort;
+        ArchiveReader reader(std::move(file), *std::move(header));
+        Bytes buffer(content.size());
+        EXPECT_EQ(reader.ReadData(0, buffer), std::ssize(content)) << readsShort;
+        EXPECT_EQ(AsText(buffer), content) << readsShort;
+    }
 }
 
 TEST_F(Archive, AnEntryFileStaysInsideItsEntry) {
@@ -157,10 +209,13 @@ TEST_F(Archive, OfEqualNamesTheNearestIsOpened) {
 TEST_F(Archive, DamageNeverCrashesOrHangs) {
     for (const auto mode : {ArchiveHeader::ePlain, ArchiveHeader::eBlocks}) {
         const Bytes whole = MakeArchive({{"dir/a", "alpha"}, {"b", "beta"}}, mode);
-        mConsole.Clear();
-        EXPECT_FALSE(Mount(std::span(whole).first(50)));
-        EXPECT_EQ(mConsole.GetText(), "Failed to open archive: \"" + mGame.PathOf("a.ksarch") + "\".\n");
-        EXPECT_EQ(Read("b"), "(none)");
+        // Cut in a word of the header, and in the table.
+        for (const std::size_t cut : {6, 22, 50}) {
+            mConsole.Clear();
+            EXPECT_FALSE(Mount(std::span(whole).first(cut))) << cut;
+            EXPECT_EQ(mConsole.GetText(), "Failed to open archive: \"" + mGame.PathOf("a.ksarch") + "\".\n");
+            EXPECT_EQ(Read("b"), "(none)");
+        }
 
         GetConsole().SetEnabled(false);
         for (std::size_t at = 0; at < whole.size(); ++at) {
@@ -173,6 +228,10 @@ TEST_F(Archive, DamageNeverCrashesOrHangs) {
         }
         GetConsole().SetEnabled(true);
     }
+
+    // A table that counts more entries than it holds.
+    const Bytes shortTable = ByteWriter().I32(0).I32(2).Text("a.txt").I32(0).I32(0).I32(2).Get();
+    EXPECT_FALSE(Mount(ByteWriter().I32(1).I32(0).I32(shortTable.size()).Raw(shortTable).Raw("hi").Get()));
 
     // No stored block is larger than a block, or of negative size.
     for (const int size : {65537, -1}) {
@@ -210,6 +269,26 @@ TEST_F(Archive, RemovingAnEntryKeepsEverythingElse) {
     EXPECT_EQ(Read("last"), last);
     EXPECT_EQ(AsText(*stillOpen->ReadAll()), last);
     EXPECT_EQ(GetFileSystem().FindDirectory(mGame.PathOf("sub\\")), &mArchive);
+    EXPECT_FALSE(mArchive.RemoveEntry("gone")) << "it has gone already";
+
+    // The words that another writer carries stay as they were.
+    ByteWriter carried;
+    for (const int word : {4, 0, 7, 1, 0, 2, 0, 9}) carried.I32(word);
+    ASSERT_TRUE(Mount(carried.I32(mTable.size()).Raw(mTable).Raw("hi").Get()));
+    ASSERT_TRUE(mArchive.RemoveEntry("a.txt"));
+    ByteWriter rewritten;
+    for (const int word : {4, 0, 7, 1, 0, 0, 0, 9}) rewritten.I32(word);
+    EXPECT_TRUE(mGame.Read("a.ksarch") == rewritten.I32(8).I32(0).I32(0).Get());
+
+    // Bytes that another entry shares stay for it.
+    ByteWriter shared;
+    shared.I32(0).I32(3).Text("a").I32(0).I32(0).I32(2).Text("b").I32(0).I32(0).I32(2);
+    shared.Text("c").I32(0).I32(2).I32(1);
+    ASSERT_TRUE(
+        Mount(ByteWriter().I32(1).I32(0).I32(shared.Get().size()).Raw(shared.Get()).Raw("hic").Get()));
+    ASSERT_TRUE(mArchive.RemoveEntry("a"));
+    EXPECT_EQ(Read("b"), "hi");
+    EXPECT_EQ(Read("c"), "c");
 
     // Blocks would have to be encoded anew, so an archive of them keeps its entries.
     const Bytes blocks =
@@ -249,11 +328,13 @@ TEST_F(Archive, ARewriteThatCannotBeReadAgainLeavesTheArchiveEmpty) {
 }
 
 TEST_F(Archive, ExtractingAndCreatingFolders) {
-    Mount(MakeArchive({{"page.html", "<p>"}}));
+    Mount(MakeArchive({{"page.html", "<p>"}, {"blank.html", ""}}));
     mGame.Write("loose.html", "<p>");
     EXPECT_TRUE(GetFileSystem().ExtractFile("page.html", mGame.PathOf("Out\\Web\\page.html")));
     EXPECT_EQ(mGame.ReadText("Out/Web/page.html"), "<p>");
     EXPECT_FALSE(GetFileSystem().ExtractFile("loose.html", mGame.PathOf("copy.html")));
+    EXPECT_FALSE(GetFileSystem().ExtractFile("blank.html", mGame.PathOf("blank.html")));
+    EXPECT_FALSE(mGame.Has("blank.html")) << "an empty file is not copied";
 
     const FileSys_Directory* deep = GetFileSystem().CreateDirectoryTree(mGame.PathOf("X\\y\\"));
     EXPECT_TRUE(deep && mGame.Has("X/y"));

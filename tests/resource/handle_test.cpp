@@ -17,6 +17,9 @@ TEST_F(Handles, ShareOneRecordAndLoadOnFirstUse) {
         const HandleLock<Candle> lock(first), copy(lock);
         EXPECT_FALSE(first.Unload());
     }
+    first.SetNonPurgable(true);
+    EXPECT_FALSE(first.Unload()) << "it is marked to stay";
+    first.SetNonPurgable(false);
     EXPECT_EQ(first.GetObject()->mEvents, "lock unlock ");
     EXPECT_TRUE(first.Unload());
     EXPECT_TRUE(first.IsAvailable());

@@ -126,6 +126,8 @@ TEST_F(SaveGames, AGameComesBackWithItsKeysItsScriptAndItsAgents) {
     CreateAgent("Lamp", {0, 0, 0});
     Frame();
     MoveAgent("Hero", {4, 5, 6});
+    const Quaternion facing = Quaternion::FromAxisAngle({0, 1, 0}, 1.5f);
+    Agent::FindAgent("Hero")->GetNode()->SetLocalRotation(facing);
     Agent::FindAgent("Lamp")->GetNode()->AttachTo(Agent::FindAgent("Hero")->GetNode(), false);
     MoveAgent("Lamp", {0, 1, 0});
     Run("SaveLoadGetRuntimeProperties('state.prop')");
@@ -147,9 +149,11 @@ TEST_F(SaveGames, AGameComesBackWithItsKeysItsScriptAndItsAgents) {
     EXPECT_EQ(record.mAgentInfo[0].mPosition.x, 4.0f);
     EXPECT_THAT(record.mRuntimePropNames, ElementsAre("logic.prop", "state.prop"));
 
-    // Things change after the save, and the load puts them back.
+    // Things change after the save, and the load puts them back. A set made since is of no saved game.
     Run("PropertySet('state.prop', 'Coins', 3)");
     logic.GetObject()->Set(Symbol("Door Open"), false);
+    const Handle<PropertySet> later = GetOrCreatePropertySet("later.prop");
+    later.GetObject()->Set(Symbol("Found Key"), true);
     Run("LoadGame('Slot')");
     EXPECT_EQ(RenderDevice::GetDelayFrames(), 3);
     EXPECT_TRUE(Frame());
@@ -160,6 +164,7 @@ TEST_F(SaveGames, AGameComesBackWithItsKeysItsScriptAndItsAgents) {
     EXPECT_TRUE(logic.GetObject()->IsMyParent(mhPlain, KeyScope::eLocal))
         << "a restored set keeps its parents";
     EXPECT_EQ(logic.GetObject()->GetParents().size(), 1u);
+    EXPECT_FALSE(later.GetObject()->ExistKey(Symbol("Found Key"), KeyScope::eLocal));
     EXPECT_TRUE(Scene::GetActiveScenes().IsEmpty());
 
     // The agent appears some frames later, and gets its place once.
@@ -171,6 +176,7 @@ TEST_F(SaveGames, AGameComesBackWithItsKeysItsScriptAndItsAgents) {
     Agent* hero = Agent::FindAgent("Hero");
     ASSERT_TRUE(hero);
     EXPECT_EQ(hero->GetNode()->mLocalTransform.mTrans, (Vector3{4, 5, 6}));
+    EXPECT_EQ(hero->GetNode()->mLocalTransform.mRot, facing);
     const Node* lamp = Agent::FindAgent("Lamp")->GetNode();
     EXPECT_EQ(lamp->GetParent(), hero->GetNode()) << "the lamp hangs from the hero again";
     EXPECT_EQ(lamp->mLocalTransform.mTrans, (Vector3{0, 1, 0}));
@@ -200,14 +206,21 @@ TEST_F(SaveGames, AnAgentHangsFromAHostThatComesBackLater) {
 
     ActivateRoom();
     Frame();
-    const Node* lamp = Agent::FindAgent("Lamp")->GetNode();
+    Node* lamp = Agent::FindAgent("Lamp")->GetNode();
     EXPECT_FALSE(lamp->GetParent());
     EXPECT_EQ(lamp->mLocalTransform.mTrans, (Vector3{0, 1, 0}));
+    // The game moves it meanwhile, and the save places it no more.
+    MoveAgent("Lamp", {0, 2, 0});
     yard.GetObject()->Activate();
     Frame();
     ASSERT_TRUE(Agent::FindAgent("Hero"));
     EXPECT_EQ(lamp->GetParent(), Agent::FindAgent("Hero")->GetNode());
-    EXPECT_EQ(lamp->mLocalTransform.mTrans, (Vector3{0, 1, 0}));
+    EXPECT_EQ(lamp->mLocalTransform.mTrans, (Vector3{0, 2, 0}));
+    // Nor does it hang the lamp there again once the game has taken it down.
+    lamp->DetachFromParent(false);
+    CreateAgent("Other", {0, 0, 0});
+    Frame();
+    EXPECT_FALSE(lamp->GetParent());
 }
 
 TEST_F(SaveGames, AnAgentThatCannotHangFromItsSavedHostStaysWhereItHangs) {
@@ -245,6 +258,8 @@ TEST_F(SaveGames, TheFileIsAStreamThenThePictureThenItsOffsetAndTag) {
 
     ShowScreen(200);
     Run("CacheSaveGameImage()");
+    // The picture waits for the save, however much the cache lets go meanwhile.
+    mCache.FlushAll();
     EXPECT_EQ(Last("SaveGame('pictured')"), "pictured.save");
     const Bytes pictured = mUser.Read("pictured.save");
     const std::size_t size = pictured.size();
@@ -394,6 +409,18 @@ TEST_F(SaveGames, TheLinesOfTheOldGameEndWithIt) {
     EXPECT_TRUE(Subtitle::GetAll().IsEmpty());
 }
 
+// Nor does a scene that the old game asked for in the frame of the load open in the loaded one.
+TEST_F(SaveGames, TheScenesThatTheOldGameAskedForStayClosed) {
+    HandleLock<Scene> yard;
+    yard = CacheNew<Scene>("yard.scene");
+    yard.GetObject()->mName = "yard.scene";
+    EXPECT_EQ(Last("SaveGame('Slot')"), "Slot.save");
+    Run("SceneAdd('yard.scene') LoadGame('Slot')");
+    EXPECT_TRUE(Frame());
+    Scene::UpdatePendingOpen();
+    EXPECT_FALSE(yard.GetObject()->mbActive);
+}
+
 TEST_F(SaveGames, ASaveThatCannotBeReadLeavesTheGameRunning) {
     CreateAgent("Hero", {1, 2, 3});
     EXPECT_EQ(Last("SaveGame('Good')"), "Good.save");
@@ -458,6 +485,12 @@ TEST_F(SaveGames, FurtherSetsOfASaveAreMergedIntoTheirNamesakes) {
     PropertySet stored;
     stored.Set(Symbol("Saved"), 2);
     WriteSave("Extra.save", record, stored);
+    // A save that cannot be loaded merges nothing.
+    record.mLuaDoFile = "gone.lua";
+    WriteSave("Gone.save", record, stored);
+    Run("LoadGame('Gone')");
+    EXPECT_FALSE(Frame());
+    EXPECT_FALSE(extra.GetObject()->ExistKey(Symbol("Saved"), KeyScope::eLocal));
 
     Run("LoadGame('Extra')");
     EXPECT_TRUE(Frame());
@@ -553,6 +586,15 @@ TEST_F(SaveGames, ANewGameForgetsTheAgentsOfTheLastLoad) {
     // A later request in the same frame wins; an empty one cancels.
     Run("LoadGame('Slot') NewGame('')");
     EXPECT_FALSE(Frame());
+
+    // A restart of the engine begins a game of its own too: neither the last load nor one asked for goes on.
+    Run("LoadGame('Slot')");
+    EXPECT_TRUE(Frame());
+    Run("LoadGame('Slot')");
+    SaveGame::Shutdown();
+    SaveGame::Initialize();
+    EXPECT_TRUE(SaveGame::GetRestored().mAgentInfo.IsEmpty());
+    EXPECT_TRUE(SaveGame::GetPendingLoad().empty());
 }
 
 // A user folder that has gone while the game runs is made again; one that cannot be made fails the save, and
@@ -712,6 +754,18 @@ TEST_F(SaveGames, OnlyWhatARestoreNeedsIsRecorded) {
     EXPECT_TRUE(echo.GetObject()->IsMyParent(mhPlain, KeyScope::eLocal));
     Run("LoadGame('Slot')");
     EXPECT_TRUE(Frame()) << "the save reads back";
+
+    // Nor is an agent that its scene is taking away, when a save is made as it goes.
+    ActivateRoom();
+    Frame();
+    Run("AgentAddOnDestroyCallback('Lamp', function() SaveGame('Leaving') end)");
+    Run("AgentDestroy('Lamp')");
+    mhRoom.GetObject()->ProcessAgentDestroys();
+    ASSERT_TRUE(mUser.Has("Leaving.save"));
+    agents.clear();
+    for (const SaveGame::AgentInfo& info : ReadRecord(mUser.Read("Leaving.save")).mAgentInfo)
+        agents.push_back(info.mAgentName);
+    EXPECT_THAT(agents, ElementsAre("Hero"));
 }
 
 // A runtime set is any name that a script gives, the empty one included, and each comes back with its keys,
@@ -734,6 +788,22 @@ TEST_F(SaveGames, ARuntimeSetOfAnyNameComesBackWithItsKeys) {
                   std::to_string(i))
             << '"' << names[i] << '"';
     }
+}
+
+// An agent's values go with it when it is renamed, and come back from a save under its new name.
+TEST_F(SaveGames, ARenamedAgentsValuesComeBack) {
+    CreateAgent("Box", {0, 0, 0});
+    Frame();
+    Agent::FindAgent("Box")->mhProps.GetObject()->Set(Symbol("Mood"), 3);
+    Run("AgentSetName('Box', 'Crate')");
+    EXPECT_EQ(Last("SaveGame('Slot')"), "Slot.save");
+    Agent::FindAgent("Crate")->mhProps.GetObject()->Set(Symbol("Mood"), 1);
+    Run("LoadGame('Slot')");
+    EXPECT_TRUE(Frame());
+    ActivateRoom();
+    Frame();
+    ASSERT_TRUE(Agent::FindAgent("Crate"));
+    EXPECT_EQ(Agent::FindAgent("Crate")->GetProps()->Get<int>(Symbol("Mood")), 3);
 }
 
 // A script's text is every byte that it gave, a zero byte among them: the names of a set and of an agent,

@@ -165,6 +165,10 @@ TEST_F(ScriptHost, ABadArgumentWritesItsLineAndTheScriptGoesOn) {
     mConsole.Clear();
     EXPECT_THAT(Run("ProbeArgument(nil)"), ElementsAre("nil"));
     EXPECT_EQ(mConsole.GetText(), "");
+    EXPECT_THAT(Run("ProbeArgument({})"), ElementsAre("nil"));
+    EXPECT_THAT(mConsole.GetText(),
+                HasSubstr(": Parameter at index 1 is not a valid K3 object! (no script object)\n"));
+    mConsole.Clear();
     // A userdata of another kind is no script object.
     EXPECT_THAT(Run("ProbeArgument({__ScriptObject = io.stdout})"), ElementsAre("nil"));
 }
@@ -622,6 +626,11 @@ TEST_F(ScriptHost, PropertySetTablesReadAndWriteKeys) {
     Run("props['Position'] = '1,2,3'");
     EXPECT_EQ(child.GetObject()->Get<Vector3>("Position"), (Vector3{1, 2, 3}));
     EXPECT_EQ(parent.GetObject()->Get<Vector3>("Position"), (Vector3{}));
+    // A text for a key that only the parent holds makes it the child's own.
+    parent.GetObject()->Set("Aim", Vector3{});
+    Run("props['Aim'] = '4,5,6'");
+    EXPECT_EQ(child.GetObject()->Get<Vector3>("Aim"), (Vector3{4, 5, 6}));
+    EXPECT_EQ(parent.GetObject()->Get<Vector3>("Aim"), (Vector3{}));
     Run("props['Count'] = 2.9");
     EXPECT_EQ(child.GetObject()->Get<int>("Count"), 2);
     EXPECT_THAT(Run("props['Missing']"), ElementsAre("nil"));

@@ -220,6 +220,9 @@ TEST_F(WalkBoxesTest, NearestPositionsSkipDisabledTriangles) {
                            {{0, 1, 2}, {0, 2, 3}, {1, 4, 5}, {1, 5, 2}});
     boxes.mTris[0].mFlags.Set(WalkBoxes::kTriDisabled);
     EXPECT_EQ(boxes.FindTri(At(0.9f, 0.1f)), 0);
+    // On the edge that it shares with an enabled triangle, that one holds the point.
+    EXPECT_EQ(boxes.FindTri(At(0.5f, 0.5f)), 0);
+    EXPECT_EQ(boxes.FindTriPreferringEnabled(At(0.5f, 0.5f)), 1);
 
     const auto onto = boxes.GetNearestPos(At(0.9f, 0.1f), 0.0f, false);
     ASSERT_TRUE(onto);
@@ -230,6 +233,9 @@ TEST_F(WalkBoxesTest, NearestPositionsSkipDisabledTriangles) {
 
     EXPECT_THAT(boxes.GetNearestPos(At(3, 0.5f), 0.0f, false)->mPos, IsNear(At(2, 0.5f)));
     EXPECT_FALSE(WalkBoxes().GetNearestPos(At(0, 0), 0.0f, false));
+    // Of the triangles whose shared corner is nearest, the first that may be used.
+    EXPECT_EQ(boxes.GetNearestPos(At(1.0f, 1.5f), 0.0f, false)->mTri, 1);
+    EXPECT_EQ(boxes.IntersectLine({1.0f, 5.0f, 1.5f}, {0.0f, -1.0f, 0.0f}, 0.0f, false)->mTri, 1);
 
     boxes.SetAreaEnabled({At(1.4f, 0.1f), {1.6f, 1.0f, 0.2f}}, {}, false);
     EXPECT_TRUE(boxes.mTris[2].mFlags.Has(WalkBoxes::kTriDisabled));
@@ -309,6 +315,9 @@ TEST_F(WalkBoxesTest, PicksSkipWhatTheToolsHide) {
     boxes.mTris[1].mFlags.Set(WalkBoxes::kTriNoPick);
     EXPECT_EQ(boxes.PickTri({0.2f, 1.0f, 0.8f}, down), -1);
     EXPECT_EQ(boxes.PickTri({0.2f, 1.0f, 0.8f}, {1.0f, 0.0f, 0.0f}), -1);
+    boxes.mTris[0].mFlags.Set(WalkBoxes::kTriDisabled);
+    EXPECT_EQ(boxes.PickTri({0.8f, 1.0f, 0.2f}, down), -1) << "nor a disabled one";
+    boxes.mTris[0].mFlags.Clear(WalkBoxes::kTriDisabled);
 
     EXPECT_EQ(boxes.PickVert({1.02f, 1.0f, 1.0f}, down), 2);
     EXPECT_EQ(boxes.PickVert({1.02f, -1.0f, 1.0f}, down), -1);
