@@ -30,9 +30,9 @@ protected:
     }
 
     // A set with the parents, whose one key is its own name.
-    void WriteSet(const String& name, const std::vector<String>& parents) {
+    void WriteSet(const String& name, const std::vector<String>& parents, std::uint32_t flags = 0) {
         const ByteWriter keys = ByteWriter().I32(1).Raw(Group("int", name, ByteWriter().I32(1)).Get());
-        mGame.Write(name, MakeCurrentStreamFile(Members(0, parents).Block(keys).Get()));
+        mGame.Write(name, MakeCurrentStreamFile(Members(0, parents, flags).Block(keys).Get()));
     }
 };
 
@@ -47,6 +47,13 @@ TEST_F(PropertyFiles, AreExactToTheByte) {
                   "01 00 00 00, 00 00 00 00, 08 00 00 00 00 00 00 00, 28 00 00 00, 01 00 00 00,"
                   "7D F9 F0 A7 2E C5 D7 99 00 00 00 00, 01 00 00 00,"
                   "55 08 0E 9A 34 1A 50 66 00 00 00 00, 07 00 00 00"));
+
+    // A set that promises an embedded one writes an empty set after its keys.
+    PropertySet promising;
+    promising.mPropertyFlags.Set(PropertySet::kHasEmbeddedSet);
+    EXPECT_EQ(WriteBody(RefTo(promising)),
+              Hex("01 00 00 00, 00 04 00 00, 08 00 00 00 00 00 00 00, 20 00 00 00, 00 00 00 00,"
+                  "01 00 00 00, 00 00 00 00, 08 00 00 00 00 00 00 00, 08 00 00 00 00 00 00 00"));
 
     text.Set("abc", String(500, 'x'));
     const Bytes file = WriteStreamFile(RefTo(text));
@@ -224,10 +231,25 @@ TEST_F(PropertyFiles, DamagedOnesDoNotLoad) {
     EXPECT_FALSE(loads(nested));
 }
 
+// A save holds each set with an empty list of parents, and the set keeps them.
+TEST_F(PropertyFiles, CanBeStoredWithoutTheirParents) {
+    WriteSet("parent.prop", {});
+    PropertySet set, orphan;
+    set.AddParent(Handle<PropertySet>("parent.prop"));
+    set.Set("a", 1);
+    orphan.Set("a", 1);
+    MetaStream stream;
+    stream.OpenMemoryForWriting();
+    EXPECT_EQ(set.SerializeWithoutParents(stream), MetaResult::eDone);
+    EXPECT_EQ(stream.CloseToMemory(), WriteStreamFile(RefTo(orphan)));
+    EXPECT_EQ(set.GetParentList().size(), 1u);
+}
+
 TEST_F(PropertyFiles, RegisterWithTheirParentsWhenTheOutermostLoadEnds) {
     WriteSet("child.prop", {"missing.prop", "parent.prop"});
     WriteSet("parent.prop", {"root.prop"});
-    WriteSet("root.prop", {});
+    // The flags of a loading that a file may hold are of no load of its own.
+    WriteSet("root.prop", {}, PropertySet::kAwaitsPostLoad | PropertySet::kHoldsPostLoadLock);
     const Handle<PropertySet> child("child.prop"), parent("parent.prop"), root("root.prop");
     {
         const PropertySetPostLoadQueue::Batch batch;
