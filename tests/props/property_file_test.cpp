@@ -163,7 +163,16 @@ TEST_F(PropertyFiles, LoseOnlyTheKeysOfAScriptsTypeWhileItIsUnknown) {
     const auto stored = std::search(body.begin(), body.end(), crc.begin(), crc.end());
     ASSERT_NE(stored, body.end());
     std::copy(other.begin(), other.end(), stored);
+    // Nor is the type made for the keys: the file's table of versions does not name it.
+    static int made;
+    made = 0;
+    PropertySet::SetStoredTypeMaker([](Symbol, std::uint32_t) -> const MetaClassDescription* {
+        ++made;
+        return nullptr;
+    });
     EXPECT_FALSE(ReadBody(readBack, ByteWriter().Raw(body)));
+    PropertySet::SetStoredTypeMaker(nullptr);
+    EXPECT_EQ(made, 0);
     EXPECT_EQ(readBack.GetKeys(KeyScope::eLocal), (std::set<Symbol>{"coins", "volume", "name", "seen"}));
 }
 
