@@ -195,6 +195,14 @@ TEST_F(Stream, AFailedWriteIsReportedAndKeepsTheOldFile) {
               "MetaStream::Open: No folder to write \"z:\\no such folder\\a.save\" in.\n");
     EXPECT_FALSE(mStream.Close());
 
+    // Nor is a file written anywhere else once its folder has gone.
+    mGame.MakeFolder("gone");
+    mGame.GetDirectory().ScanSubdirectories();
+    ASSERT_TRUE(mStream.Open(mGame.PathOf("gone\\b.save"), MetaStream::eWrite));
+    mGame.Remove("gone");
+    EXPECT_FALSE(mStream.Close());
+    EXPECT_FALSE(mGame.Has("b.save"));
+
     EXPECT_EQ(mGame.ReadText("a.save"), "old");
 }
 

@@ -1,3 +1,4 @@
+#include "support/allocation_watch.h"
 #include "support/meta_fixture.h"
 #include "support/stream_files.h"
 
@@ -177,6 +178,22 @@ TEST_F(Versions, ARecordThatLiesFailsTheLoad) {
                                     {"mSlots", "ContainerInterface", 4, true}}) {
         SetRecord(MakeRecord({member}));
         EXPECT_FALSE(LoadOld(ByteWriter().I32(8).I32(0))) << member.mType << member.mSize;
+    }
+
+    // Nor does a record make room for members that it only claims.
+    const ByteWriter claim = ByteWriter()
+                                 .I32(-1)
+                                 .I32(1)
+                                 .U64(Symbol("Crate").mCrc64)
+                                 .U32(kOldVersion)
+                                 .I32(0)
+                                 .Bool(true)
+                                 .I32(1 << 20);
+    SetRecord(MakeStreamFile({}, claim.Get()));
+    const AllocationWatch watch;
+    EXPECT_FALSE(LoadOld(ByteWriter().I32(8)));
+    if (AllocationWatch::IsAvailable()) {
+        EXPECT_LT(watch.GetLargest(), std::size_t{1} << 20);
     }
 }
 

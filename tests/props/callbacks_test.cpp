@@ -122,6 +122,9 @@ TEST_F(KeyCallbacks, SetCallbacksTellNewKeysFromNewValues) {
     mParent.Set("other", 1);
     mParent.ProcessModified(true);
     EXPECT_EQ(events, "keys change change ");
+    mChild.RemoveKey(kKey);
+    PropertySet::ProcessModifiedList();
+    EXPECT_EQ(events, "keys change change keys change ");
 }
 
 TEST_F(KeyCallbacks, MayDoAnything) {

@@ -197,15 +197,14 @@ TEST_F(PropertyFiles, KeepNoValueThatDamageCutShort) {
 TEST_F(PropertyFiles, AreWrittenWholeWhateverTheProgressHookWouldDo) {
     static PropertySet* written;
     static void (*change)(PropertySet&);
-    static int calls;
     const std::pair<const char*, void (*)(PropertySet&)> changes[] = {
         {"clear", [](PropertySet& set) { set.Clear(); }},
         {"remove", [](PropertySet& set) { set.RemoveKey("a"); }},
         {"retype", [](PropertySet& set) { set.Set("a", String(64, 'x')); }},
     };
-    // Were it called in a write, its third call would come as the first value is written.
+    // Were it called in a write, it would change the set before its keys are written.
     Meta::SetSerializeProgressHook([] {
-        if (written && ++calls == 3) change(*std::exchange(written, nullptr));
+        if (written) change(*std::exchange(written, nullptr));
     });
     for (const auto& [name, what] : changes) {
         SCOPED_TRACE(name);
@@ -215,7 +214,6 @@ TEST_F(PropertyFiles, AreWrittenWholeWhateverTheProgressHookWouldDo) {
         const Bytes expected = WriteStreamFile(RefTo(set));
         written = &set;
         change = what;
-        calls = 0;
         EXPECT_EQ(WriteStreamFile(RefTo(set)), expected);
         written = nullptr;
     }
