@@ -64,6 +64,8 @@ TEST(String, Editing) {
         {String("a[[b]c]d[e]").RemoveBetween("[", "]"), "ac]d[e]"},
         {String("a[b]c]d[e").RemoveBetween("[", "]"), "ac]d[e"},
         {String("a<<b>>c<<>d>>").RemoveBetween("<<", ">>"), "a>c>"},
+        {String("x>>y<<z").RemoveBetween("<<", ">>"), "x>>y<<z"},
+        {String("x>>y").RemoveBetween("<<", ">>"), "x>>y"},
         {String("[sad] Oh{nod} dear. ").StripBracketedText(), "Oh dear."},
         {String(-0.25f), "-0.250000"},
         {String(FLT_MAX), "340282346638528859811704183484516925440.000000"},
@@ -100,6 +102,7 @@ TEST(String, ExtractBetween) {
     EXPECT_EQ(sections[0].mText, "One<b>x");
     EXPECT_EQ(sections[0].mRange, (Range{1, 14}));
     EXPECT_EQ(sections[1].mText, "");
+    EXPECT_TRUE(String("a<b>c").ExtractBetween("<b>", "").empty());
 }
 
 }  // namespace
