@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <climits>
 
 #include "support/growth.h"
 
@@ -72,6 +73,13 @@ TEST(String, Editing) {
         {String(4294967295u), "4294967295"},
     };
     for (const auto& [result, expected] : cases) EXPECT_EQ(result, expected);
+}
+
+// A whole number beyond an int's range reads as the bound that it passes.
+TEST(String, NumbersBeyondAnIntReadAsItsBounds) {
+    EXPECT_EQ(String("-99999999999").ToInt(), INT_MIN);
+    EXPECT_EQ(String("99999999999").ToInt(), INT_MAX);
+    EXPECT_EQ(String(" 12abc").ToInt(), 12);
 }
 
 // The cuts go in one pass over the text, so that sixteen times the bracketed pairs take some sixteen times as
