@@ -77,7 +77,7 @@ TEST_F(ChoreFileTest, AHandMadeChoreReadsAndIsWrittenAsItWasRead) {
 // Records of version 0 name the embedded object's types by text. An embedded animation without a name takes
 // that of the stream it is read from, as every animation does.
 TEST_F(ChoreFileTest, AVersionZeroEmbeddedResourceReadsAndIsWrittenAsVersionOne) {
-    const auto body = [&](int version, const char* type) {
+    const auto body = [&](int version, const char* type, const char* handleType = nullptr) {
         ByteWriter chore;
         chore.Block(ByteWriter().Text("old.chore")).Bool(false).F32(1.0f).I32(1).I32(0);
         chore.Block(EmptyProperties())
@@ -96,7 +96,7 @@ TEST_F(ChoreFileTest, AVersionZeroEmbeddedResourceReadsAndIsWrittenAsVersionOne)
         for (const bool flag : {false, true, true, false, false, true, false, false}) chore.Bool(flag);
         chore.Block(EmptyProperties(0x4)).Block(ByteWriter().I32(0)).I32(0);
         if (version == 0) {
-            chore.Text(type).Text(type);
+            chore.Text(type).Text(handleType ? handleType : type);
             return chore.Raw(EmptyAnimation().Get());
         }
         const UInt64 symbol = FindType<Animation>()->GetTypeSymbol().mCrc64;
@@ -111,6 +111,9 @@ TEST_F(ChoreFileTest, AVersionZeroEmbeddedResourceReadsAndIsWrittenAsVersionOne)
     EXPECT_EQ(chore.GetResource(0)->mVersion, 1);
     Chore unknown;
     EXPECT_FALSE(ReadBody(unknown, body(0, "NoSuchType")));
+    // Nor is an object read for a handle of no type, or of a type that the object is not.
+    EXPECT_FALSE(ReadBody(unknown, body(0, "Animation", "NoSuchType")));
+    EXPECT_FALSE(ReadBody(unknown, body(0, "Animation", "Chore")));
 }
 
 TEST_F(ChoreFileTest, DamagedCountsAndIndicesAreRefused) {
@@ -119,8 +122,10 @@ TEST_F(ChoreFileTest, DamagedCountsAndIndicesAreRefused) {
     EXPECT_FALSE(ReadBody(chore, HandMadeChore(1000, 0)));
     EXPECT_EQ(chore.GetNumResources(), 0);
     // An agent's index that names no resource is dropped.
-    ASSERT_TRUE(ReadBody(chore, HandMadeChore(1, 7)));
-    EXPECT_TRUE(chore.GetAgent(0)->mResources.IsEmpty());
+    for (const int index : {7, 1, -1}) {
+        ASSERT_TRUE(ReadBody(chore, HandMadeChore(1, index))) << index;
+        EXPECT_TRUE(chore.GetAgent(0)->mResources.IsEmpty()) << index;
+    }
 
     Bytes truncated = WriteStreamFile(RefTo(chore));
     truncated.resize(truncated.size() - 10);

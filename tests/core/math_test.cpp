@@ -90,6 +90,7 @@ TEST(Packing, BitLayouts) {
     EXPECT_EQ((Vector3{0, 2, 0}.Pack32({}, max)), 0x7FFu << 10);
     EXPECT_EQ((Vector3{1, 1, 4}.Pack24({}, max)), 0xFF7FFFu);
     EXPECT_EQ(max.Pack24({}, {1, 0, 4}), 0xFF00FFu);
+    EXPECT_EQ(max.Pack24({}, {0, 2, 4}), 0xFFFF00u);
     EXPECT_EQ((Vector2{1, 1}.Pack32({}, {2, 2})), 0x7FFF7FFFu);
     EXPECT_EQ(Vector3::Unpack32(0x7FF << 10, {}, max), (Vector3{0, 2, 0}));
     EXPECT_EQ(Vector3::Unpack24(0xFF0000, {}, max), (Vector3{0, 0, 4}));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <climits>
 
 #include "support/growth.h"
 
@@ -64,12 +65,21 @@ TEST(String, Editing) {
         {String("a[[b]c]d[e]").RemoveBetween("[", "]"), "ac]d[e]"},
         {String("a[b]c]d[e").RemoveBetween("[", "]"), "ac]d[e"},
         {String("a<<b>>c<<>d>>").RemoveBetween("<<", ">>"), "a>c>"},
+        {String("x>>y<<z").RemoveBetween("<<", ">>"), "x>>y<<z"},
+        {String("x>>y").RemoveBetween("<<", ">>"), "x>>y"},
         {String("[sad] Oh{nod} dear. ").StripBracketedText(), "Oh dear."},
         {String(-0.25f), "-0.250000"},
         {String(FLT_MAX), "340282346638528859811704183484516925440.000000"},
         {String(4294967295u), "4294967295"},
     };
     for (const auto& [result, expected] : cases) EXPECT_EQ(result, expected);
+}
+
+// A whole number beyond an int's range reads as the bound that it passes.
+TEST(String, NumbersBeyondAnIntReadAsItsBounds) {
+    EXPECT_EQ(String("-99999999999").ToInt(), INT_MIN);
+    EXPECT_EQ(String("99999999999").ToInt(), INT_MAX);
+    EXPECT_EQ(String(" 12abc").ToInt(), 12);
 }
 
 // The cuts go in one pass over the text, so that sixteen times the bracketed pairs take some sixteen times as
@@ -100,6 +110,7 @@ TEST(String, ExtractBetween) {
     EXPECT_EQ(sections[0].mText, "One<b>x");
     EXPECT_EQ(sections[0].mRange, (Range{1, 14}));
     EXPECT_EQ(sections[1].mText, "");
+    EXPECT_TRUE(String("a<b>c").ExtractBetween("<b>", "").empty());
 }
 
 }  // namespace

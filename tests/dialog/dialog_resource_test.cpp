@@ -249,6 +249,11 @@ TEST_F(DialogItemTest, EachPlaybackModeChoosesItsExchanges) {
         if (mode == DialogItem::eShuffleRepeatFinal) {
             EXPECT_EQ(played[3], played[2]);
         }
+        if (mode == DialogItem::eShuffleRepeatAll) {
+            std::vector<String> secondRound(played.begin() + 3, played.end());
+            std::sort(secondRound.begin(), secondRound.end());
+            EXPECT_THAT(secondRound, ElementsAre("a", "b", "c"));
+        }
     }
     DialogManager::ClearRuntimeState();
     mpItem->mPlaybackMode.mVal = DialogItem::eFirstThenShuffleRepeatRemaining;

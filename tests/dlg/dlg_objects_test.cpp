@@ -274,6 +274,32 @@ TEST_F(DlgObjects, CriteriaPassByTypeIdsAndClassFlags) {
     forbidden.mClassFlags = 0x8;
     EXPECT_FALSE(forbidden.Test(node(11)));
     EXPECT_TRUE(forbidden.Test(node(4)));
+
+    // Without criteria in use, every kind of test gives its default.
+    for (const auto test : {DlgNodeCriteria::eRequired, DlgNodeCriteria::eForbidden}) {
+        for (const auto threshold : {DlgNodeCriteria::eAny, DlgNodeCriteria::eAll}) {
+            for (const auto result : {DlgNodeCriteria::eDefaultToPass, DlgNodeCriteria::eDefaultToNotPass}) {
+                DlgNodeCriteria none;
+                none.mTestType = {{test}};
+                none.mCriteriaThreshold = {{threshold}};
+                none.mDefaultResult = {{result}};
+                EXPECT_EQ(none.Test(node(11)), result == DlgNodeCriteria::eDefaultToPass)
+                    << test << threshold << result;
+            }
+        }
+    }
+    // With eAny, one criterion met is enough to forbid.
+    forbidden.mCriteriaThreshold = {{DlgNodeCriteria::eAny}};
+    EXPECT_FALSE(forbidden.Test(node(4)));
+
+    // Flags are met when the node has one of them, or with eAll when it has every one.
+    DlgNodeCriteria flags;
+    flags.mDefaultResult = {{DlgNodeCriteria::eDefaultToNotPass}};
+    flags.mClassFlags = 0xC;
+    EXPECT_TRUE(flags.Test(node(4)));
+    flags.mFlagsThreshold = {{DlgNodeCriteria::eAll}};
+    EXPECT_TRUE(flags.Test(node(11)));
+    EXPECT_FALSE(flags.Test(node(4)));
 }
 
 TEST_F(DlgObjects, AChoiceStoresItsRuleAfterItsFlagsAndKeepsEachParentOnce) {

@@ -142,6 +142,14 @@ TEST_F(DlgResource, ReadingTakesTheFileNameAsTheDialogsName) {
     EXPECT_EQ(loaded.GetObject()->mName, "intro.dlog");
     EXPECT_THAT(mConsole.GetText(),
                 HasSubstr("Internal dialog name does not match filename... updating to : intro.dlog\n"));
+
+    // A name that differs only in case is kept.
+    dlg.mName = "Outro.dlog";
+    WriteResource("outro.dlog", dlg);
+    mConsole.Clear();
+    ASSERT_TRUE(Handle<Dlg>("outro.dlog").GetObject());
+    EXPECT_EQ(Handle<Dlg>("outro.dlog").GetObject()->mName, "Outro.dlog");
+    EXPECT_THAT(mConsole.GetText(), testing::Not(HasSubstr("Internal dialog name")));
 }
 
 TEST_F(DlgResource, SavingCutsDisagreeingLinksAndDeletesWhatNoChainReaches) {

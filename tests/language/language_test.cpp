@@ -83,15 +83,19 @@ TEST_F(LanguageTest, ReplacingTheGameDatabaseReleasesItsLines) {
 }
 
 TEST_F(LanguageTest, ReadingALineSetsItsNameAndFindingByFile) {
-    LanguageDatabase database = MakeDatabase({{3, "a"}, {12, "b"}});
+    LanguageDatabase database = MakeDatabase({{3, "a"}, {12, "b"}, {0, "unnumbered"}});
     database.mLanguageResources[3].mhVoiceData = Handle<SoundData>("line.wav");
+    database.mLanguageResources[12].SetText("  one\r\ntwo\rthree ");
+    EXPECT_EQ(database.mLanguageResources[12].GetText(), "one\ntwo\nthree");
     LanguageDatabase readBack;
     ASSERT_TRUE(ReadStreamFile(RefTo(readBack), WriteStreamFile(RefTo(database))));
     EXPECT_EQ(readBack.GetResource(12)->GetName(), "12.langres");
     EXPECT_TRUE(readBack.GetResource(12)->GetState().Has(LanguageResource::kIdSet));
     EXPECT_EQ(readBack.FindResourceByFile("line.wav"), readBack.GetResource(3));
     EXPECT_EQ(readBack.FindResourceByFile("12.langres"), readBack.GetResource(12));
+    // A name without a number names no line, not even one of id 0.
     EXPECT_FALSE(readBack.FindResourceByFile("0.langres"));
+    EXPECT_FALSE(readBack.FindResourceByFile(" "));
 
     // A damaged database fails as a whole.
     Bytes file = WriteStreamFile(RefTo(database));
@@ -129,6 +133,17 @@ TEST_F(LanguageTest, LocalTextsAndTheBestMatch) {
     LocalizeInfo french;
     french.SetLanguage(GetLanguageIndex("french"));
     EXPECT_FALSE(line->FindBestLocal(french));
+    // A wish of no language takes a text of any, but none of a localisation that is not open; a text of no
+    // language and no localisation suits every wish.
+    EXPECT_EQ(line->FindBestLocal(LocalizeInfo())->mText, "one\ntwo\nthree");
+    LanguageRes british, neutral;
+    british.SetText("colour", englishUk);
+    EXPECT_FALSE(british.FindBestLocal(english));
+    neutral.SetText("hm", LocalizeInfo());
+    EXPECT_EQ(neutral.FindBestLocal(french)->mText, "hm");
+    LocalizeInfo beyond;
+    beyond.SetLocalization(LocalizeInfo::kLocalizationCount);
+    EXPECT_EQ(beyond.mFlags.Get(), 0u);
 
     // Every live database is searched.
     LanguageDB other;
@@ -157,6 +172,16 @@ TEST_F(LanguageTest, OpenLocalizationsFindRegistryNamesInAnyCase) {
     EXPECT_EQ(info.GetLanguage(), GetLanguageIndex("french"));
     // The exact spelling wins over another case.
     EXPECT_EQ(info.GetLocalizations(), (1u << 2) | (1u << 7));
+    GameEngine::DestroyState();
+}
+
+// The game's database is the one that the preferences name, and "english.langdb" until they name one.
+TEST_F(LanguageTest, TheGameDatabaseIsThePreferencesChoice) {
+    EngineState& state = GameEngine::CreateState();
+    state.mhPreferences = state.mObjCacheMgr.CacheObject("prefs.prop", std::make_unique<PropertySet>());
+    EXPECT_EQ(LanguageDatabase::GetGameDatabaseName(), "english.langdb");
+    state.mhPreferences.GetObject()->Set(kGameLanguageDatabase, String("german.langdb"));
+    EXPECT_EQ(LanguageDatabase::GetGameDatabaseName(), "german.langdb");
     GameEngine::DestroyState();
 }
 

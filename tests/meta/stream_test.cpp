@@ -50,8 +50,17 @@ TEST_F(Stream, WrittenBytes) {
     for (int i = 0; i < 32; ++i) expected.Raw(Hex("F7 86 0C 1C 5D E8 F7 C5"));
     EXPECT_EQ(mStream.CloseToMemory(), expected.Raw(Bytes(48)).Get());
 
-    EXPECT_EQ(WriteStreamFile(RefTo(Symbol("abc"))), Hex("AA DE AF 64, 01 00 00 00, B0 9F D8 63 34 02 4F 00 "
-                                                         "62 C7 D8 CB, 55 08 0E 9A 34 1A 50 66 00 00 00 00"));
+    const Bytes symbolFile =
+        Hex("AA DE AF 64, 01 00 00 00, B0 9F D8 63 34 02 4F 00 "
+            "62 C7 D8 CB, 55 08 0E 9A 34 1A 50 66 00 00 00 00");
+    EXPECT_EQ(WriteStreamFile(RefTo(Symbol("abc"))), symbolFile);
+    // A stream opened again keeps nothing of the file before.
+    for (int i = 0; i < 2; ++i) {
+        mStream.OpenMemoryForWriting();
+        Symbol symbol("abc");
+        Meta::Serialize(symbol, mStream);
+        EXPECT_EQ(mStream.CloseToMemory(), symbolFile) << i;
+    }
 
     const Lantern lantern{String(9000, 'n'), 3, {Lantern::eWax}, {1, 0, 0, 0.5f}};
     EXPECT_EQ(WriteStreamFile(RefTo(lantern)),
@@ -185,6 +194,14 @@ TEST_F(Stream, AFailedWriteIsReportedAndKeepsTheOldFile) {
     EXPECT_EQ(mConsole.GetText(),
               "MetaStream::Open: No folder to write \"z:\\no such folder\\a.save\" in.\n");
     EXPECT_FALSE(mStream.Close());
+
+    // Nor is a file written anywhere else once its folder has gone.
+    mGame.MakeFolder("gone");
+    mGame.GetDirectory().ScanSubdirectories();
+    ASSERT_TRUE(mStream.Open(mGame.PathOf("gone\\b.save"), MetaStream::eWrite));
+    mGame.Remove("gone");
+    EXPECT_FALSE(mStream.Close());
+    EXPECT_FALSE(mGame.Has("b.save"));
 
     EXPECT_EQ(mGame.ReadText("a.save"), "old");
 }

@@ -1,3 +1,4 @@
+#include "support/allocation_watch.h"
 #include "support/meta_fixture.h"
 #include "support/stream_files.h"
 
@@ -15,10 +16,11 @@ struct Crate {
     String mLabel;
     int mSlots = -1;
     Symbol mTag;
+    int mOpened = 7;
 };
 
 KESTRUNE_REFLECT(class, Foo);
-KESTRUNE_REFLECT(class, Crate);
+KESTRUNE_REFLECT(struct, Crate);
 
 void Describe(TypeBuilder<Foo>& type) {
     type.Member("mX", &Foo::mX);
@@ -28,7 +30,8 @@ void Describe(TypeBuilder<Crate>& type) {
     type.Member("mWeight", &Crate::mWeight)
         .Member("mLabel", &Crate::mLabel)
         .Member("mSlots", &Crate::mSlots)
-        .Member("mTag", &Crate::mTag);
+        .Member("mTag", &Crate::mTag)
+        .Member("mOpened", &Crate::mOpened, MemberFlag::kNotSerialized);
 }
 
 struct OldMember {
@@ -42,12 +45,14 @@ class Versions : public MetaFixture {
 protected:
     static constexpr std::uint32_t kOldVersion = 36;
 
-    static Bytes MakeRecord(const std::vector<OldMember>& members, bool legacy = false) {
+    // Without a layout, the record begins with a comment and names its types.
+    static Bytes MakeRecord(const std::vector<OldMember>& members, std::optional<int> layout = 1) {
         ByteWriter record;
         const auto type = [&](const char* name) -> ByteWriter& {
-            return legacy ? record.Text(name) : record.U64(Symbol(name).mCrc64);
+            if (layout == 1) return record.U64(Symbol(name).mCrc64);
+            return layout.value_or(0) == 0 ? record.Text(name) : record;
         };
-        legacy ? record.Text("comment") : record.I32(-1).I32(1);
+        layout ? record.I32(-1).I32(*layout) : record.Text("comment");
         type("Crate").U32(kOldVersion).I32(0).Bool(true).I32(members.size());
         for (const OldMember& member : members) {
             record.Text(member.mName);
@@ -63,9 +68,9 @@ protected:
         return info.mbLoaded ? std::optional(*static_cast<Crate*>(info.mpObject.get())) : std::nullopt;
     }
 
-    void SetRecord(const Bytes& record) {
+    void SetRecord(const Bytes& record, const char* name = "Crate(10).vers") {
         SerializedVersionInfo::ForgetStoredVersions();
-        mGame.Write("Crate(10).vers", record);
+        mGame.Write(name, record);
     }
 };
 
@@ -88,6 +93,10 @@ TEST_F(Versions, SavedRecord) {
     const SerializedVersionInfo& record = TypeOf<Foo>().GetSerializedVersionInfo();
     GetFileSystem().SetDirectory(DirectoryIndex::eTool, mGame.GetDirectory());
     EXPECT_FALSE(record.Save());
+    // A record that the game's files hold already is not written again.
+    mGame.Write("Foo(23jzt0).vers", Bytes{});
+    EXPECT_TRUE(record.Save());
+    mGame.Remove("Foo(23jzt0).vers");
     mGame.GetDirectory().CreateSubdirectory("Meta");
     ASSERT_TRUE(record.Save());
 
@@ -101,12 +110,13 @@ TEST_F(Versions, SavedRecord) {
 }
 
 TEST_F(Versions, AnOldLayoutLoadsByName) {
-    const std::vector<OldMember> members = {{"mNotes", "String", 28, true}, {"mLabel", "String", 28, true},
-                                            {"mId", "Symbol", 36, false},   {"mTag", "Symbol", 36, false},
-                                            {"mTint", "Gone", 3, false},    {"mWeight", "int", 4, false},
-                                            {"mSlots", "float", 4, false}};
+    const std::vector<OldMember> members = {
+        {"mNotes", "String", 28, true}, {"mMemo", "String", 28, true}, {"mLabel", "String", 28, true},
+        {"mId", "Symbol", 36, false},   {"mTag", "Symbol", 36, false}, {"mTint", "Gone", 3, false},
+        {"mWeight", "int", 4, false},   {"mSlots", "float", 4, false}, {"mOpened", "int", 4, false}};
     ByteWriter body;
     body.Block(ByteWriter().Text(String(600, 'x')))
+        .Block(ByteWriter().Text(""))
         .Block(ByteWriter().Text("tea"))
         .U64(1)
         .Text("")
@@ -114,26 +124,45 @@ TEST_F(Versions, AnOldLayoutLoadsByName) {
         .Text("")
         .Raw("rgb")
         .I32(70000)
-        .F32(2);
+        .F32(2)
+        .I32(1);
 
-    for (const bool legacy : {false, true}) {
-        SetRecord(MakeRecord(members, legacy));
+    for (const std::optional<int> layout : {std::optional(1), std::optional(0), std::optional<int>()}) {
+        SetRecord(MakeRecord(members, layout));
         const std::optional<Crate> crate = LoadOld(body);
         ASSERT_TRUE(crate);
         EXPECT_EQ(crate->mLabel, "tea");
         EXPECT_EQ(crate->mWeight, 4464);
         EXPECT_EQ(crate->mSlots, -1);
         EXPECT_EQ(crate->mTag, Symbol("lid"));
+        // A member that is no longer stored keeps what it holds.
+        EXPECT_EQ(crate->mOpened, 7);
     }
     EXPECT_EQ(mConsole.GetLines()[0].mText, "(\"old.crate\") The type of mWeight has changed.");
     EXPECT_EQ(mConsole.GetLines()[0].mChannel.mLevel, 2);
+}
+
+// A record of another layout names no types, so none of its members can be read into the type as it is now.
+TEST_F(Versions, ARecordOfAnUnknownLayoutSkipsEveryMember) {
+    SetRecord(MakeRecord({{"mSlots", "int", 4, false}, {"mTag", "Symbol", 8, false}}, 2));
+    const std::optional<Crate> crate = LoadOld(ByteWriter().I32(8).U64(Symbol("lid").mCrc64));
+    ASSERT_TRUE(crate);
+    EXPECT_EQ(std::pair(crate->mSlots, crate->mTag), std::pair(-1, Symbol()));
+}
+
+// A record goes by the type's name, or else by the name that its declaration gives it.
+TEST_F(Versions, ARecordMayBeNamedAsTheTypeIsDeclared) {
+    SetRecord(MakeRecord({{"mSlots", "int", 4, false}}), "struct_Crate(10).vers");
+    EXPECT_EQ(LoadOld(ByteWriter().I32(8)).value_or(Crate()).mSlots, 8);
+    SetRecord(MakeRecord({{"mGone", "int", 4, false}}));
+    EXPECT_EQ(LoadOld(ByteWriter().I32(8)).value_or(Crate()).mSlots, -1);
 }
 
 TEST_F(Versions, AMissingOrDamagedRecordFailsTheLoadAndIsNotRemembered) {
     const Bytes record = MakeRecord({{"mSlots", "int", 4, false}});
     EXPECT_FALSE(LoadOld(ByteWriter().I32(5)));
     EXPECT_THAT(mConsole.GetText(),
-                HasSubstr("Unable to open \"Crate(10).vers\".\n  Reading \"old.crate\"."));
+                HasSubstr("Unable to open \"struct_Crate(10).vers\".\n  Reading \"old.crate\"."));
 
     mGame.Write("Crate(10).vers", std::span(record).first(record.size() - 1));
     EXPECT_FALSE(LoadOld(ByteWriter().I32(5)));
@@ -149,6 +178,22 @@ TEST_F(Versions, ARecordThatLiesFailsTheLoad) {
                                     {"mSlots", "ContainerInterface", 4, true}}) {
         SetRecord(MakeRecord({member}));
         EXPECT_FALSE(LoadOld(ByteWriter().I32(8).I32(0))) << member.mType << member.mSize;
+    }
+
+    // Nor does a record make room for members that it only claims.
+    const ByteWriter claim = ByteWriter()
+                                 .I32(-1)
+                                 .I32(1)
+                                 .U64(Symbol("Crate").mCrc64)
+                                 .U32(kOldVersion)
+                                 .I32(0)
+                                 .Bool(true)
+                                 .I32(1 << 20);
+    SetRecord(MakeStreamFile({}, claim.Get()));
+    const AllocationWatch watch;
+    EXPECT_FALSE(LoadOld(ByteWriter().I32(8)));
+    if (AllocationWatch::IsAvailable()) {
+        EXPECT_LT(watch.GetLargest(), std::size_t{1} << 20);
     }
 }
 

@@ -103,6 +103,13 @@ TEST_F(KeyCallbacks, BindingsDeliverAtOnceAndEndWithTheirObject) {
     PropertySet::ProcessModifiedList();
     EXPECT_THAT(newcomer.mHeard, ElementsAre(5));
     EXPECT_TRUE(newcomer.mbLit);
+
+    // What one object is told again is no change for the others.
+    newcomer.mKeys.CallAll();
+    mParent.Set("lit", true);
+    PropertySet::ProcessModifiedList();
+    EXPECT_THAT(earlier.mHeard, ElementsAre(1, 5));
+    EXPECT_THAT(newcomer.mHeard, ElementsAre(5, 5));
 }
 
 TEST_F(KeyCallbacks, SetCallbacksTellNewKeysFromNewValues) {
@@ -115,6 +122,9 @@ TEST_F(KeyCallbacks, SetCallbacksTellNewKeysFromNewValues) {
     mParent.Set("other", 1);
     mParent.ProcessModified(true);
     EXPECT_EQ(events, "keys change change ");
+    mChild.RemoveKey(kKey);
+    PropertySet::ProcessModifiedList();
+    EXPECT_EQ(events, "keys change change keys change ");
 }
 
 TEST_F(KeyCallbacks, MayDoAnything) {

@@ -30,9 +30,9 @@ protected:
     }
 
     // A set with the parents, whose one key is its own name.
-    void WriteSet(const String& name, const std::vector<String>& parents) {
+    void WriteSet(const String& name, const std::vector<String>& parents, std::uint32_t flags = 0) {
         const ByteWriter keys = ByteWriter().I32(1).Raw(Group("int", name, ByteWriter().I32(1)).Get());
-        mGame.Write(name, MakeCurrentStreamFile(Members(0, parents).Block(keys).Get()));
+        mGame.Write(name, MakeCurrentStreamFile(Members(0, parents, flags).Block(keys).Get()));
     }
 };
 
@@ -47,6 +47,13 @@ TEST_F(PropertyFiles, AreExactToTheByte) {
                   "01 00 00 00, 00 00 00 00, 08 00 00 00 00 00 00 00, 28 00 00 00, 01 00 00 00,"
                   "7D F9 F0 A7 2E C5 D7 99 00 00 00 00, 01 00 00 00,"
                   "55 08 0E 9A 34 1A 50 66 00 00 00 00, 07 00 00 00"));
+
+    // A set that promises an embedded one writes an empty set after its keys.
+    PropertySet promising;
+    promising.mPropertyFlags.Set(PropertySet::kHasEmbeddedSet);
+    EXPECT_EQ(WriteBody(RefTo(promising)),
+              Hex("01 00 00 00, 00 04 00 00, 08 00 00 00 00 00 00 00, 20 00 00 00, 00 00 00 00,"
+                  "01 00 00 00, 00 00 00 00, 08 00 00 00 00 00 00 00, 08 00 00 00 00 00 00 00"));
 
     text.Set("abc", String(500, 'x'));
     const Bytes file = WriteStreamFile(RefTo(text));
@@ -156,7 +163,16 @@ TEST_F(PropertyFiles, LoseOnlyTheKeysOfAScriptsTypeWhileItIsUnknown) {
     const auto stored = std::search(body.begin(), body.end(), crc.begin(), crc.end());
     ASSERT_NE(stored, body.end());
     std::copy(other.begin(), other.end(), stored);
+    // Nor is the type made for the keys: the file's table of versions does not name it.
+    static int made;
+    made = 0;
+    PropertySet::SetStoredTypeMaker([](Symbol, std::uint32_t) -> const MetaClassDescription* {
+        ++made;
+        return nullptr;
+    });
     EXPECT_FALSE(ReadBody(readBack, ByteWriter().Raw(body)));
+    PropertySet::SetStoredTypeMaker(nullptr);
+    EXPECT_EQ(made, 0);
     EXPECT_EQ(readBack.GetKeys(KeyScope::eLocal), (std::set<Symbol>{"coins", "volume", "name", "seen"}));
 }
 
@@ -181,15 +197,14 @@ TEST_F(PropertyFiles, KeepNoValueThatDamageCutShort) {
 TEST_F(PropertyFiles, AreWrittenWholeWhateverTheProgressHookWouldDo) {
     static PropertySet* written;
     static void (*change)(PropertySet&);
-    static int calls;
     const std::pair<const char*, void (*)(PropertySet&)> changes[] = {
         {"clear", [](PropertySet& set) { set.Clear(); }},
         {"remove", [](PropertySet& set) { set.RemoveKey("a"); }},
         {"retype", [](PropertySet& set) { set.Set("a", String(64, 'x')); }},
     };
-    // Were it called in a write, its third call would come as the first value is written.
+    // Were it called in a write, it would change the set before its keys are written.
     Meta::SetSerializeProgressHook([] {
-        if (written && ++calls == 3) change(*std::exchange(written, nullptr));
+        if (written) change(*std::exchange(written, nullptr));
     });
     for (const auto& [name, what] : changes) {
         SCOPED_TRACE(name);
@@ -199,7 +214,6 @@ TEST_F(PropertyFiles, AreWrittenWholeWhateverTheProgressHookWouldDo) {
         const Bytes expected = WriteStreamFile(RefTo(set));
         written = &set;
         change = what;
-        calls = 0;
         EXPECT_EQ(WriteStreamFile(RefTo(set)), expected);
         written = nullptr;
     }
@@ -224,10 +238,25 @@ TEST_F(PropertyFiles, DamagedOnesDoNotLoad) {
     EXPECT_FALSE(loads(nested));
 }
 
+// A save holds each set with an empty list of parents, and the set keeps them.
+TEST_F(PropertyFiles, CanBeStoredWithoutTheirParents) {
+    WriteSet("parent.prop", {});
+    PropertySet set, orphan;
+    set.AddParent(Handle<PropertySet>("parent.prop"));
+    set.Set("a", 1);
+    orphan.Set("a", 1);
+    MetaStream stream;
+    stream.OpenMemoryForWriting();
+    EXPECT_EQ(set.SerializeWithoutParents(stream), MetaResult::eDone);
+    EXPECT_EQ(stream.CloseToMemory(), WriteStreamFile(RefTo(orphan)));
+    EXPECT_EQ(set.GetParentList().size(), 1u);
+}
+
 TEST_F(PropertyFiles, RegisterWithTheirParentsWhenTheOutermostLoadEnds) {
     WriteSet("child.prop", {"missing.prop", "parent.prop"});
     WriteSet("parent.prop", {"root.prop"});
-    WriteSet("root.prop", {});
+    // The flags of a loading that a file may hold are of no load of its own.
+    WriteSet("root.prop", {}, PropertySet::kAwaitsPostLoad | PropertySet::kHoldsPostLoadLock);
     const Handle<PropertySet> child("child.prop"), parent("parent.prop"), root("root.prop");
     {
         const PropertySetPostLoadQueue::Batch batch;

@@ -44,6 +44,18 @@ TEST_F(Properties, AKeyKeepsItsTypeAndItsAddress) {
 
     mChild.CreateKey("table", TypeOf<String>());
     EXPECT_EQ(mChild.GetKeyValue<String>("table"), "");
+    mChild.Set("table", String(100, 't'));
+    mChild.Set("table", *mChild.GetKeyValuePtr<String>("table"));
+    EXPECT_EQ(mChild.Get<String>("table"), String(100, 't'));
+
+    // A key of an enumeration that a script defines takes a value of any such enumeration, and no other.
+    const auto scriptEnum = [](const String& name) -> const MetaClassDescription& {
+        return DefineRuntimeType<ScriptEnum>(name).AddFlags(ClassFlag::kScriptEnum).GetDescription();
+    };
+    const ScriptEnum calm{"calm"};
+    EXPECT_TRUE(mChild.SetKeyValue("mood", {&calm, &scriptEnum("ScriptEnum:Mood")}));
+    EXPECT_TRUE(mChild.SetKeyValue("mood", {&calm, &scriptEnum("ScriptEnum:Tone")}));
+    EXPECT_FALSE(mChild.Set("mood", String("calm")));
 }
 
 TEST_F(Properties, InheritDepthFirstAndByExactType) {
