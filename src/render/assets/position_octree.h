@@ -35,7 +35,8 @@ public:
     // Positions that are not finite count as the origin.
     explicit PositionOctree(std::span<const Vector3> positions);
 
-    // The largest displacement of a point once coded in its leaf's box, in millimetres.
+    // The largest displacement of a point once coded in its leaf's box, in millimetres; INT_MAX for one that
+    // an int does not hold.
     int Reduce(int targetLeafCount);
 
     [[nodiscard]] const std::list<Node*>& GetLeaves() const { return mLeaves; }
