@@ -54,7 +54,8 @@ private:
     Node mRoot;
 };
 
-// The code of a point in a box, 8 bits per axis from x up, without clamping; and back.
+// The code of a point in a box, 8 bits per axis from x up, truncated, a point outside the box coded at its
+// side; and back.
 [[nodiscard]] std::uint32_t EncodeInBox(const Vector3& point, const BoundingBox& box);
 [[nodiscard]] Vector3 DecodeFromBox(std::uint32_t code, const BoundingBox& box);
 
