@@ -88,7 +88,7 @@ void DrawScreenQuad(float width, float y0, float height, K3Texture* texture) {
         kScreenVertexLayout, false);
 }
 
-// The state of a picture drawn over the whole screen: no depth, no culling, normal blending.
+// The state of a picture drawn over the whole screen: no depth and no culling; the caller sets the blending.
 void SetScreenState(const Matrix4& projection) {
     RenderDevice::SetWorldMatrix(Matrix4());
     RenderDevice::SetViewMatrix(Matrix4());

@@ -1,5 +1,9 @@
 #include "render/render_fixture.h"
 
+#include <climits>
+
+#include "render/assets/position_octree.h"
+
 namespace kestrune {
 namespace {
 
@@ -114,6 +118,22 @@ TEST_F(VertexBuffers, CompressionTestsAndTheOctree) {
     odd.SetCompressed(true);
     K3VertexBuffer readBack;
     EXPECT_TRUE(ReadStreamFile(RefTo(readBack), WriteStreamFile(RefTo(odd))));
+
+    // Points so far apart that every box codes them with an error above 1e10 still come down to the
+    // palette's leaves, and an error past what an int holds in millimetres is too large for any limit.
+    K3VertexBuffer far;
+    far.Create(1000, 12, K3VertexBuffer::ePositions);
+    far.Lock();
+    for (int i = 0; i < 1000; ++i) far.SetVector3(i, {float(i) * 1e13f, 0, 0});
+    std::vector<Vector3> positions(1000);
+    for (int i = 0; i < 1000; ++i) positions[i] = far.GetVector3(i);
+    far.Unlock();
+    PositionOctree tree(positions);
+    EXPECT_EQ(tree.Reduce(256), INT_MAX);
+    EXPECT_LE(tree.GetLeaves().size(), 256u);
+    EXPECT_FALSE(far.CanCompressPositions(1000000, "far"));
+    far.SetCompressed(true);
+    EXPECT_TRUE(ReadStreamFile(RefTo(readBack), WriteStreamFile(RefTo(far))));
 }
 
 TEST_F(VertexBuffers, CompressedNormalsTexCoordsAndWeights) {

@@ -1,6 +1,7 @@
 #include "render/assets/position_octree.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <utility>
 
@@ -124,16 +125,13 @@ void PositionOctree::Collapse(Node& node) {
 int PositionOctree::Reduce(int targetLeafCount) {
     for (Node* node : mInner) node->mError = MeasureError(*node, node->mBox);
 
-    while (static_cast<int>(mLeaves.size()) > targetLeafCount) {
-        Node* best = nullptr;
-        float bestError = 1e10f;
+    // The inner node of the least error collapses, the first of equals, however large its error: a palette
+    // holds no more boxes than its entries, and a node never chosen would leave too many leaves.
+    while (static_cast<int>(mLeaves.size()) > targetLeafCount && !mInner.empty()) {
+        Node* best = mInner.front();
         for (Node* node : mInner) {
-            if (node->mError < bestError) {
-                best = node;
-                bestError = node->mError;
-            }
+            if (node->mError < best->mError) best = node;
         }
-        if (!best) break;
         Collapse(*best);
     }
     // What a reader decodes: each point in the box of the leaf that codes it. A leaf never collapsed counts
@@ -142,7 +140,9 @@ int PositionOctree::Reduce(int targetLeafCount) {
     float displacement = 0.0f;
     for (const Node* leaf : mLeaves) displacement = std::max(displacement, MeasureError(*leaf, leaf->mBox));
     Log("Complete: Maxmimum vertex displacement = {}mm\n", displacement * 1000.0f);
-    return TruncateToInt(displacement * 1000.0f);
+    // One too large for an int is larger than any limit, not below every one.
+    const float millimetres = displacement * 1000.0f;
+    return millimetres < 2147483648.0f ? TruncateToInt(millimetres) : INT_MAX;
 }
 
 }  // namespace kestrune

@@ -35,7 +35,8 @@ public:
     // Positions that are not finite count as the origin.
     explicit PositionOctree(std::span<const Vector3> positions);
 
-    // The largest displacement of a point once coded in its leaf's box, in millimetres.
+    // The largest displacement of a point once coded in its leaf's box, in millimetres; INT_MAX for one that
+    // an int does not hold.
     int Reduce(int targetLeafCount);
 
     [[nodiscard]] const std::list<Node*>& GetLeaves() const { return mLeaves; }
@@ -53,7 +54,8 @@ private:
     Node mRoot;
 };
 
-// The code of a point in a box, 8 bits per axis from x up, without clamping; and back.
+// The code of a point in a box, 8 bits per axis from x up, truncated, a point outside the box coded at its
+// side; and back.
 [[nodiscard]] std::uint32_t EncodeInBox(const Vector3& point, const BoundingBox& box);
 [[nodiscard]] Vector3 DecodeFromBox(std::uint32_t code, const BoundingBox& box);
 
