@@ -1,10 +1,12 @@
 #include "scene/scene.h"
 
 #include <algorithm>
+#include <set>
 #include <vector>
 
 #include "anim/playback_controller.h"
 #include "core/console.h"
+#include "files/file_system.h"
 #include "meta/describe.h"
 #include "meta/typed/containers.h"
 #include "meta/typed/pointers.h"
@@ -31,6 +33,7 @@ struct SceneRequests {
     String mPendingStartText;
     std::vector<Scene::AddSceneInfo> mAdds;
     std::vector<String> mRemovals;
+    std::set<String> mLayoutScenes;
 };
 
 SceneRequests& GetRequests() {
@@ -202,6 +205,11 @@ void Scene::AddRemoveAllHook(void (*removeAll)()) {
     if (std::find(hooks.begin(), hooks.end(), removeAll) == hooks.end()) hooks.push_back(removeAll);
 }
 
+void Scene::StartLayoutCreation() {
+    if (const FileSysBase* files = FileSysBase::Get())
+        files->FindFiles(GetRequests().mLayoutScenes, "*.scene");
+}
+
 void Scene::UpdatePendingOpen() {
     for (Scene* scene : [] {
              std::vector<WeakPtr<Scene>> active;
@@ -212,10 +220,21 @@ void Scene::UpdatePendingOpen() {
     }
     SceneRequests& requests = GetRequests();
     if (ScriptManager::GetLuaState()) {
+        std::set<String>& layouts = requests.mLayoutScenes;
+        if (!layouts.empty()) {
+            requests.mPendingName = std::move(layouts.extract(layouts.begin()).value());
+            Log("Creating layouts: Loading scene {}\n", requests.mPendingName);
+        }
         if (!requests.mPendingName.empty()) {
             const String name = std::exchange(requests.mPendingName, {});
             const String startText = std::exchange(requests.mPendingStartText, {});
+            ScriptManager::ResetScriptGCStats();
             RemoveAll();
+            // The scene before goes from the cache with all it held, so that each opens as it would alone.
+            if (!layouts.empty()) {
+                ScriptManager::Shutdown();
+                GetObjectCache().FlushAll();
+            }
             const Handle<Scene> handle(name);
             if (Scene* scene = handle.GetObject()) {
                 scene->Activate();

@@ -81,6 +81,9 @@ public:
     static void QueueAdd(const String& name, const String& startText);
     static void QueueRemove(const String& name);
     static void UpdatePendingOpen();
+    // A tool's mode: each scene file of the search list opens in turn, one a frame, in the order of their
+    // names, with the scripts and the cache started afresh before each but the last.
+    static void StartLayoutCreation();
     // Runs once a pending scene has opened and its start text has run. Filled by the language layer, whose
     // subtitle sequences start afresh in each scene.
     static void SetOpenedHook(void (*opened)());

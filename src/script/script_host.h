@@ -13,6 +13,7 @@
 
 #include "core/memory/pool.h"
 #include "core/memory/tlsf_heap.h"
+#include "core/timer.h"
 #include "script/lua.h"
 #include "script/script_manager.h"
 
@@ -85,6 +86,15 @@ struct ScriptHost {
     std::vector<std::pair<ScriptObject*, std::uint64_t>> mGoneRecords;
     // The threads whose coroutine runs now, inner ones last.
     std::vector<const ScriptObject*> mExecuting;
+
+    // The collector's statistics, kept across restarts.
+    struct CollectorStats {
+        std::uint64_t mFreedSinceReport = 0;
+        std::uint64_t mReportTick = Timer::GetTicks();
+        std::uint64_t mReports = 0;
+        std::uint64_t mFreed = 0;
+        double mSeconds = 0.0;
+    } mCollectorStats;
 };
 
 ScriptHost& GetScriptHost();

@@ -199,6 +199,7 @@ int CollectHandler(lua_State* state) {
         object->mFlags.Set(ScriptObject::kCollected);
         object->mFlags.Clear(ScriptObject::kGivenToCollector);
         ScriptManager::ReleaseScriptObject(object);
+        ++GetScriptHost().mCollectorStats.mFreedSinceReport;
     }
     lua_settop(state, 0);
     return 0;
@@ -724,6 +725,26 @@ void ScriptManager::CollectGarbage(bool full) {
 
 void ScriptManager::CollectIfFull() {
     if (GetLuaState() && GetScriptHeapUsed() >= kCollectionMark) CollectGarbage(true);
+}
+
+void ScriptManager::ReportScriptGCStats() {
+    ScriptHost::CollectorStats& stats = GetScriptHost().mCollectorStats;
+    const std::uint64_t freed = std::exchange(stats.mFreedSinceReport, 0);
+    const std::uint64_t now = Timer::GetTicks();
+    const double seconds =
+        static_cast<double>(now - std::exchange(stats.mReportTick, now)) * Timer::GetSecondsPerTick();
+    ++stats.mReports;
+    stats.mFreed += freed;
+    stats.mSeconds += seconds;
+    Log("Script GC: num objs freed: {} (avg: {}), time since last: {:.3f} (avg: {:.3f})\n", freed,
+        stats.mFreed / stats.mReports, seconds, stats.mSeconds / static_cast<double>(stats.mReports));
+}
+
+void ScriptManager::ResetScriptGCStats() {
+    ScriptHost::CollectorStats& stats = GetScriptHost().mCollectorStats;
+    stats.mReports = 0;
+    stats.mFreed = 0;
+    stats.mSeconds = 0.0;
 }
 
 std::size_t ScriptManager::GetScriptHeapUsed() {

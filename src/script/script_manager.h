@@ -156,6 +156,11 @@ public:
     static void CollectIfFull();
     [[nodiscard]] static std::size_t GetScriptHeapSize() { return kScriptHeapSize; }
     [[nodiscard]] static std::size_t GetScriptHeapUsed();
+    // A diagnostic: writes how many script objects the collector has freed since the last report and the
+    // time since it, each beside its mean over the reports since the last reset.
+    static void ReportScriptGCStats();
+    // Starts the means afresh, as each scene that opens does.
+    static void ResetScriptGCStats();
 
     // Positions
     // "source:line" of the calling script; "K3 Call Thread\n" when there is none.

@@ -1,5 +1,9 @@
 #include <gmock/gmock.h>
 
+#include <chrono>
+#include <regex>
+#include <thread>
+
 #include "anim/animation.h"
 #include "anim/keyframed_value.h"
 #include "anim/playback_controller.h"
@@ -307,6 +311,53 @@ TEST_F(SceneFunctions, OpeningRunsTheStartTextOnceTheFrameComes) {
     Run("SceneRemove('room')");
     Scene::UpdatePendingOpen();
     EXPECT_THAT(Run("table.getn(SceneGetActiveSceneNames())"), ElementsAre("0"));
+}
+
+// The means of the collector's report start afresh with each scene that opens.
+TEST_F(SceneFunctions, OpeningASceneStartsTheCollectorsMeansAfresh) {
+    ScriptManager::ReportScriptGCStats();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ScriptManager::ReportScriptGCStats();
+    Run("SceneOpen('room')");
+    Scene::UpdatePendingOpen();
+    ScriptManager::ReportScriptGCStats();
+    EXPECT_TRUE(std::regex_search(mConsole.GetLines().back().mText.c_str(),
+                                  std::regex(R"(time since last: (\S+) \(avg: \1\))")))
+        << mConsole.GetLines().back().mText;
+}
+
+// Each scene file opens in a frame of its own, in the order of the names. The scripts and the cache start
+// afresh before each open but the last, and a frame without a script state waits for one.
+TEST_F(SceneFunctions, LayoutCreationOpensEverySceneFileInTurn) {
+    for (const char* name : {"porch.scene", "attic.scene"}) {
+        Scene scene;
+        scene.mName = name;
+        WriteResource(name, scene);
+    }
+    mGame.Write("spare.prop", WriteStreamFile(RefTo(PropertySet())));
+    ASSERT_TRUE(Handle<PropertySet>("spare.prop").GetObject());
+    const auto active = [] {
+        std::vector<String> names;
+        for (const Scene& scene : Scene::GetActiveScenes()) names.push_back(scene.mName);
+        return names;
+    };
+
+    Scene::StartLayoutCreation();
+    Scene::UpdatePendingOpen();
+    EXPECT_TRUE(Logged("Creating layouts: Loading scene attic.scene\n"));
+    EXPECT_THAT(active(), ElementsAre("attic.scene"));
+    EXPECT_FALSE(ScriptManager::GetLuaState());
+    EXPECT_FALSE(GetObjectCache().GetResourceNames().contains("spare.prop"));
+    Scene::UpdatePendingOpen();
+    EXPECT_THAT(active(), ElementsAre("attic.scene"));
+
+    ScriptManager::Init();
+    Scene::UpdatePendingOpen();
+    EXPECT_TRUE(Logged("Creating layouts: Loading scene porch.scene\n"));
+    EXPECT_THAT(active(), ElementsAre("porch.scene"));
+    EXPECT_TRUE(ScriptManager::GetLuaState());
+    Scene::UpdatePendingOpen();
+    EXPECT_THAT(active(), ElementsAre("porch.scene"));
 }
 
 // A name that was looked for before its file existed failed to load; the file that a script then creates is

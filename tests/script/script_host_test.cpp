@@ -1,3 +1,7 @@
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
 #include "api/script_groups.h"
 #include "script/conversion.h"
 #include "script/dialect.h"
@@ -610,6 +614,53 @@ TEST_F(ScriptHost, ARecordPushedAgainAfterTheCollectorTookItOutlivesTheState) {
 
     ScriptManager::Shutdown();
     EXPECT_TRUE(ScriptManager::GetCollectedObjects().IsEmpty());
+}
+
+// The collector's report: the script objects that it freed since the last report and the time since it,
+// each beside its mean over the reports since the means were last reset.
+TEST_F(ScriptHost, TheCollectorsReportCountsWhatItFreedAndWhen) {
+    struct Report {
+        int mFreed = -1, mMeanFreed = -1;
+        double mSeconds = -1.0, mMeanSeconds = -1.0;
+    };
+    const auto report = [&](int collected) {
+        lua_State* state = State();
+        for (int i = 0; i < collected; ++i) {
+            ScriptObject* symbol = ScriptManager::CreateScriptObject(nullptr, nullptr);
+            symbol->SetSymbol(Symbol("gone"));
+            symbol->PushTable(state);
+            symbol->GiveToCollector(state, true);
+            lua_settop(state, 0);
+        }
+        ScriptManager::CollectGarbage(true);
+        ScriptManager::ReportScriptGCStats();
+        Report read;
+        const String& line = mConsole.GetLines().back().mText;
+        EXPECT_EQ(std::sscanf(line.c_str(),
+                              "Script GC: num objs freed: %d (avg: %d), time since last: %lf (avg: %lf)",
+                              &read.mFreed, &read.mMeanFreed, &read.mSeconds, &read.mMeanSeconds),
+                  4)
+            << line;
+        return read;
+    };
+    (void)report(0);
+    ScriptManager::ResetScriptGCStats();
+    const Report first = report(3);
+    EXPECT_EQ(first.mFreed, 3);
+    EXPECT_EQ(first.mMeanFreed, 3);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const Report second = report(1);
+    EXPECT_EQ(second.mFreed, 1);
+    EXPECT_EQ(second.mMeanFreed, 2);
+    EXPECT_GE(second.mSeconds, 0.02);
+    EXPECT_NEAR(second.mMeanSeconds, (first.mSeconds + second.mSeconds) / 2, 0.001);
+
+    ScriptManager::ResetScriptGCStats();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const Report afresh = report(0);
+    EXPECT_EQ(afresh.mFreed, 0);
+    EXPECT_EQ(afresh.mMeanFreed, 0);
+    EXPECT_NEAR(afresh.mMeanSeconds, afresh.mSeconds, 0.001);
 }
 
 TEST_F(ScriptHost, PropertySetTablesReadAndWriteKeys) {
