@@ -39,7 +39,8 @@ int GetTextureKind(std::string_view name) {
     return kind;
 }
 
-// Whether every "absoluteNode" key stays at the origin without turning.
+// Whether every keyframed "absoluteNode" key stays at the origin without turning; packed tracks are not
+// asked.
 bool IsNodeMotionStill(const Animation& animation) {
     for (const auto& value : animation.mValues) {
         if (value->mName != kAbsoluteNodeName) continue;

@@ -546,7 +546,7 @@ float RenderObject_Mesh::GetAverageAlpha() {
     if (!buffer) return mesh->GetAverageVertexAlpha();
     const int count = std::min(mesh->GetVertexCount(), buffer->mNumVerts);
     if (count <= 0) return 0.0f;
-    const BufferLocks locks(buffer);
+    const BufferLocks locks(BufferLocks::ReadOnly{}, buffer);
     float sum = 0.0f;
     for (int i = 0; i < count; ++i) sum += buffer->GetFloat(i);
     return sum / float(count);

@@ -331,5 +331,23 @@ TEST_F(Meshes, SkinningWeighsTheBoneMatrices) {
     EXPECT_NEAR(normal.z, 1.0f, 1e-6f);
 }
 
+// What only reads the buffers changes none of them, so the renderer has nothing to upload again for a mesh
+// that is skinned, outlined or measured at each frame.
+TEST_F(Meshes, ReadingTheBuffersChangesNoneOfThem) {
+    std::unique_ptr<D3DMesh> cube = MakeCubeMesh(true);
+    cube->CreateVertexAlphaBuffer();
+    cube->GetEdges().Append().vert2ID = 2;
+    const Matrix4 bones[2];
+    const std::uint64_t before = GetLastBufferChange();
+    cube->SkinPositions(bones, cube->mTriangleSets[0]);
+    (void)cube->GetMaxBoneIndex();
+    (void)cube->GetAverageVertexAlpha();
+    (void)cube->GetVertexAlpha(3);
+    (void)cube->CanCompressNormals();
+    cube->FindSilhouetteEdges(Matrix4());
+    cube->BuildOutlineSegments();
+    EXPECT_EQ(GetLastBufferChange(), before);
+}
+
 }  // namespace
 }  // namespace kestrune

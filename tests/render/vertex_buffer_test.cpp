@@ -213,6 +213,8 @@ TEST_F(VertexBuffers, CompressedDataAreWrittenAsTheyWereReadUntilTheyChange) {
         K3VertexBuffer buffer;
         ASSERT_TRUE(ReadBody(buffer, ByteWriter().Raw(body)));
         EXPECT_EQ(WriteBody(RefTo(buffer)), body);
+        // Measuring the palette only reads the data.
+        (void)buffer.CanCompressPositions(1000000, "measured");
         EXPECT_EQ(WriteBody(RefTo(buffer)), body);
 
         buffer.Lock();

@@ -77,7 +77,7 @@ int D3DMesh::GetVertexCount() const {
 std::vector<int> D3DMesh::ReadIndices(const TriangleSet& set) const {
     std::vector<int> indices;
     if (!set.mbDrawable || !mpIndexBuffer) return indices;
-    const BufferLocks locks(mpIndexBuffer.get());
+    const BufferLocks locks(BufferLocks::ReadOnly{}, mpIndexBuffer.get());
     const int count = set.GetIndexCount();
     indices.reserve(count);
     for (int i = 0; i < count; ++i) indices.push_back(mpIndexBuffer->GetIndex(set.mStartIndex + i));
@@ -90,7 +90,8 @@ void D3DMesh::CheckTriangleSets() {
         mpIndexBuffer && mpIndexBuffer->HasData() ? mpIndexBuffer->mNumIndicies : 0;
     const int vertexCount = GetVertexCount();
     K3VertexBuffer* blendIndices = mVertexBuffers[eBlendIndices].get();
-    const BufferLocks locks(mpIndexBuffer.get(), blendIndices);
+    const BufferLocks reading(BufferLocks::ReadOnly{}, mpIndexBuffer.get());
+    const BufferLocks writing(blendIndices);
 
     int clamped = 0;
     for (TriangleSet& set : mTriangleSets) {
@@ -144,7 +145,7 @@ void D3DMesh::FixBoundingVolumes() {
 
     mBoundingBox = {};
     K3VertexBuffer* positions = mVertexBuffers[ePositions].get();
-    const BufferLocks locks(positions, mpIndexBuffer.get());
+    const BufferLocks locks(BufferLocks::ReadOnly{}, positions, mpIndexBuffer.get());
     bool first = true;
     for (TriangleSet& set : mTriangleSets) {
         set.mBoundingBox = {};
@@ -262,7 +263,7 @@ float D3DMesh::GetAverageVertexAlpha() {
     K3VertexBuffer& alpha = *mVertexBuffers[eVertexAlpha];
     const int count = GetVertexCount();
     if (count <= 0) return 0.0f;
-    const BufferLocks locks(&alpha);
+    const BufferLocks locks(BufferLocks::ReadOnly{}, &alpha);
     float sum = 0.0f;
     for (int i = 0; i < count; ++i) sum += alpha.GetFloat(i);
     return sum / static_cast<float>(count);
@@ -288,7 +289,7 @@ void AdjustAlphaNear(K3VertexBuffer* alpha, K3VertexBuffer* positions, const Vec
 float D3DMesh::GetVertexAlpha(int vertex) const {
     K3VertexBuffer* alpha = mVertexBuffers[eVertexAlpha].get();
     if (!alpha) return 1.0f;
-    const BufferLocks locks(alpha);
+    const BufferLocks locks(BufferLocks::ReadOnly{}, alpha);
     return alpha->GetFloat(vertex);
 }
 
@@ -321,7 +322,7 @@ bool D3DMesh::CanCompressNormals() const {
     if (!normals) return false;
     if (!tangents) return true;
     if (normals->mNumVerts != tangents->mNumVerts) return false;
-    const BufferLocks locks(normals, tangents);
+    const BufferLocks locks(BufferLocks::ReadOnly{}, normals, tangents);
     for (int i = 0; i < normals->mNumVerts; ++i) {
         if (Dot(tangents->GetVector3(i), normals->GetVector3(i)) > 0.98f) return false;
     }

@@ -142,7 +142,7 @@ int D3DMesh::GetMaxBoneIndex() {
     mMaxBoneIndex = 0;
     K3VertexBuffer* blendIndices = mVertexBuffers[eBlendIndices].get();
     if (!blendIndices) return mMaxBoneIndex;
-    const BufferLocks locks(blendIndices);
+    const BufferLocks locks(BufferLocks::ReadOnly{}, blendIndices);
     for (const TriangleSet& set : mTriangleSets) {
         if (!set.mbDrawable) continue;
         // The set's range is the file's hint: only the vertices that the buffer holds are read.
@@ -177,7 +177,7 @@ void D3DMesh::SkinPositions(std::span<const Matrix4> bones, const TriangleSet& s
     if (!positions || !weights || !blendIndices || !mpIndexBuffer) return;
     mSkinnedPositions.resize(GetVertexCount());
 
-    const BufferLocks locks(positions, weights, blendIndices, mpIndexBuffer.get());
+    const BufferLocks locks(BufferLocks::ReadOnly{}, positions, weights, blendIndices, mpIndexBuffer.get());
     for (int i = 0; i < 3 * set.mNumPrimitives; ++i) {
         const int vertex = mpIndexBuffer->GetIndex(set.mStartIndex + i);
         const Vector3 point = positions->GetVector3(vertex);

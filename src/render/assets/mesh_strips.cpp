@@ -218,7 +218,7 @@ Vector3 D3DMesh::GetEdgePoint(int vertex) const {
 }
 
 void D3DMesh::FindSilhouetteEdges(const Matrix4& worldView) {
-    const BufferLocks locks(mVertexBuffers[ePositions].get());
+    const BufferLocks locks(BufferLocks::ReadOnly{}, mVertexBuffers[ePositions].get());
     mSilhouetteEdges.clear();
     const bool skinned = mbDeformable && !mSkinnedPositions.empty();
     for (int i = 0; i < mEdges.GetSize(); ++i) {
@@ -241,7 +241,7 @@ void D3DMesh::FindSilhouetteEdges(const Matrix4& worldView) {
 }
 
 void D3DMesh::BuildOutlineSegments() {
-    const BufferLocks locks(mVertexBuffers[ePositions].get());
+    const BufferLocks locks(BufferLocks::ReadOnly{}, mVertexBuffers[ePositions].get());
     mOutlineSegments.clear();
     for (const int index : mSilhouetteEdges) {
         const Edge& edge = mEdges[index];

@@ -76,7 +76,7 @@ public:
     [[nodiscard]] unsigned GetLevelCount() const;
     // 0 x 0 for a level that does not exist.
     [[nodiscard]] std::pair<int, int> GetLevelSize(int level) const;
-    // Whether the members were changed from what a stream declared; always, for a texture never read.
+    // Whether the size differs from the one that a stream declared; a texture never read declared 0 x 0.
     [[nodiscard]] bool IsSizeChanged() const;
     [[nodiscard]] bool IsDXTFormat() const;
     [[nodiscard]] unsigned GetDeclaredWidth() const { return mDeclaredWidth; }

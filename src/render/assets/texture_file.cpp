@@ -140,7 +140,7 @@ private:
         return std::make_shared<platform::Image>(std::move(*image));
     }
 
-    // A block whose size is negative or runs past the stream fails the stream.
+    // A block of a size that is not above 0 is absent; one that runs past the stream fails the stream.
     void SerializeBlock(std::uint32_t bit, std::vector<std::uint8_t>& block, int& size) {
         if (!Has(bit) || size <= 0) return;
         mStream.SerializeBuffer(block, size);

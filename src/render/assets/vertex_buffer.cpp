@@ -176,7 +176,7 @@ std::uint16_t K3VertexBuffer::EncodeTexCoord16(float value) {
 }
 
 void K3VertexBuffer::EncodeData(std::span<std::uint8_t> block) {
-    if (!Lock()) return;
+    if (!Lock(true)) return;
     const std::span<const std::uint8_t> raw = *mData;
     if (!IsCompressed() || mType == eVertexAlpha || mType == eRaw) {
         CopyBytes(block, raw);
@@ -275,7 +275,7 @@ bool K3VertexBuffer::CanCompressPositions(int limit, std::string_view meshName) 
     if (limit == 0) return true;
     std::vector<Vector3> positions(std::max(mNumVerts, 0));
     const bool wasLocked = mbLocked;
-    if (!Lock()) return true;
+    if (!Lock(true)) return true;
     for (int i = 0; i < mNumVerts; ++i) positions[i] = GetVector3(i);
     if (!wasLocked) Unlock();
 
