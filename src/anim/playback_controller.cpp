@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cmath>
+#include <utility>
 
 #include "core/console.h"
 #include "meta/describe.h"
@@ -273,6 +274,13 @@ void PlaybackController::Complete() {
     SetPlayingIfChanged(false);
     if (!GetRootController()->mFlags.Has(kCallbacksSuppressed)) mCompletionCallbacks.Call(RefTo(*this));
     mFlags.Set(kCompleted);
+}
+
+void EndController(Ptr<PlaybackController>& controller) {
+    if (const Ptr<PlaybackController> ending = std::exchange(controller, nullptr)) {
+        ending->CallEndCallbacks();
+        ending->Complete();
+    }
 }
 
 void PlaybackController::Update(float gameDt, float realDt) {

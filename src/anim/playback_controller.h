@@ -201,4 +201,8 @@ private:
 
 KESTRUNE_REFLECT(class, PlaybackController);
 
+// End callbacks, then completion, of a controller that its holder lets go first, so that a callback that asks
+// for the holder's controller finds none.
+void EndController(Ptr<PlaybackController>& controller);
+
 }  // namespace kestrune

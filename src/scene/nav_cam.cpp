@@ -154,10 +154,7 @@ NavCam::~NavCam() {
 
 void NavCam::SetAgent(Agent* agent) {
     mOrbitFlags = 0;
-    if (const Ptr<PlaybackController> controller = std::exchange(mpController, nullptr)) {
-        controller->CallEndCallbacks();
-        controller->Complete();
-    }
+    EndController(mpController);
     mKeys.Detach();
     mpAgent = agent;
     mpCamera = nullptr;

@@ -24,13 +24,6 @@ namespace {
 constexpr float kLookAhead = 0.01f;
 constexpr float kDefaultTurnDampen = 12.5f;
 
-void EndController(Ptr<PlaybackController>& controller) {
-    if (const Ptr<PlaybackController> ending = std::exchange(controller, nullptr)) {
-        ending->CallEndCallbacks();
-        ending->Complete();
-    }
-}
-
 }  // namespace
 
 void Describe(TypeBuilder<PathMover>& type) {

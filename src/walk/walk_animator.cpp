@@ -60,14 +60,6 @@ bool IsShadow(const Agent& agent) {
            Agent::FindAgent(name.substr(0, name.size() - kShadowSuffix.size()));
 }
 
-// End callbacks, then completion; the holder lets go.
-void EndController(Ptr<PlaybackController>& controller) {
-    if (const Ptr<PlaybackController> ending = std::exchange(controller, nullptr)) {
-        ending->CallEndCallbacks();
-        ending->Complete();
-    }
-}
-
 // A step towards a weight over a fade time; a fade of no time jumps.
 float FadeStep(float dt, float fadeTime) {
     return fadeTime > 0.0f ? std::min(1.0f, dt / fadeTime) : 1.0f;
