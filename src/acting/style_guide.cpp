@@ -258,17 +258,20 @@ bool StyleGuide::WriteDefaultAutoActingPreferences(std::string_view folder) {
     PropertySet preferences;
     FillDefaultAutoActingPreferences(preferences);
     FileSysBase* files = FileSysBase::Get();
-    if (!files || !files->CreateDirectoryTree(String(folder).append("Properties\\Preferences\\")))
-        return false;
+    const String path = String(folder).append("Properties\\Preferences\\");
+    FileSys_Directory* directory = files ? files->CreateDirectoryTree(path) : nullptr;
+    if (!directory) return false;
+    // The file is left read-only, and one left so before is replaced all the same.
+    directory->SetFileAccess(kAutoActingPreferencesFile, kAccessRead | kAccessWrite);
     MetaStream stream;
-    if (!stream.Open(String(folder).append("Properties\\Preferences\\").append(kAutoActingPreferencesFile),
-                     MetaStream::eWrite))
-        return false;
-    if (!Succeeded(Meta::Serialize(ObjectRef{&preferences, FindType<PropertySet>()}, stream))) {
-        stream.Discard();
-        return false;
+    bool written = stream.Open(String(path).append(kAutoActingPreferencesFile), MetaStream::eWrite);
+    if (written) {
+        written = Succeeded(Meta::Serialize(ObjectRef{&preferences, FindType<PropertySet>()}, stream));
+        if (!written) stream.Discard();
+        written = written && stream.Close();
     }
-    return stream.Close();
+    directory->SetFileAccess(kAutoActingPreferencesFile, kAccessRead);
+    return written;
 }
 
 }  // namespace kestrune

@@ -41,7 +41,8 @@ public:
     MetaResult Serialize(MetaStream& stream);
     bool LoadDependantResources() const;
 
-    // The default keys of automatic acting, under "Properties\Preferences\" of the folder.
+    // The default keys of automatic acting, under "Properties\Preferences\" of the folder, in a file left
+    // read-only.
     static bool WriteDefaultAutoActingPreferences(std::string_view folder);
     static void FillDefaultAutoActingPreferences(PropertySet& preferences);
 

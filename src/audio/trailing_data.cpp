@@ -117,15 +117,22 @@ bool WriteBack(ObjectRef object, TrailingData& data) {
         return false;
     }
     data.SetBytes(std::move(*bytes));
+    // A read-only file is rewritten all the same, and is read-only again afterwards.
+    FileSys_Directory* folder = GetFileSystem().FindDirectory(path.Directory());
+    const String name = path.FileName();
+    const int access = folder ? folder->GetFileAccess(name) : 0;
+    const bool readOnly = (access & kAccessRead) && !(access & kAccessWrite);
+    if (readOnly) folder->SetFileAccess(name, access | kAccessWrite);
     MetaStream stream;
-    if (!stream.Open(path, MetaStream::eWrite)) return false;
-    stream.SetPlainForm();
-    const bool serialized = Succeeded(Meta::Serialize(object, stream));
-    if (!serialized) {
-        stream.Discard();
-        return false;
+    bool written = stream.Open(path, MetaStream::eWrite);
+    if (written) {
+        stream.SetPlainForm();
+        written = Succeeded(Meta::Serialize(object, stream));
+        if (!written) stream.Discard();
+        written = written && stream.Close();
     }
-    return stream.Close();
+    if (readOnly) folder->SetFileAccess(name, access);
+    return written;
 }
 
 }  // namespace kestrune

@@ -56,7 +56,8 @@ private:
 };
 
 // Writes the object over the file that it was read from, data and all, through its own serialiser; the new
-// file replaces the old only once it is whole. The object then holds its data in memory.
+// file replaces the old only once it is whole, and keeps its read-only state. The object then holds its data
+// in memory.
 bool WriteBack(ObjectRef object, TrailingData& data);
 
 }  // namespace kestrune

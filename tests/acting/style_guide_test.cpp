@@ -448,8 +448,11 @@ TEST_F(Acting, PaletteResourcesAreFoundAndRemovedByNameInAnyCase) {
     EXPECT_EQ(during.mVal, ActingPalette::eTalking);
 }
 
+// Written twice: the file that the first write leaves read-only is replaced, and read-only again.
 TEST_F(Acting, TheAutoActingPreferencesAreWrittenWithTheirDefaults) {
     ASSERT_TRUE(StyleGuide::WriteDefaultAutoActingPreferences(mGame.GetEnginePath()));
+    ASSERT_TRUE(StyleGuide::WriteDefaultAutoActingPreferences(mGame.GetEnginePath()));
+    EXPECT_EQ(GetFileSystem().GetFileAccess(StyleGuide::kAutoActingPreferencesFile), kAccessRead);
     PropertySet read;
     ASSERT_TRUE(ReadStreamFile(RefTo(read), mGame.Read("Properties/Preferences/prefs_auto_acting.prop")));
     EXPECT_EQ(read.GetKeys(KeyScope::eLocal).size(), 24u);

@@ -71,6 +71,22 @@ TEST_F(AudioTest, VoiceAndAudioDataKeepTheirDataThroughWriteBack) {
     EXPECT_EQ(hAudio.GetObject()->GetFormat().mSamplesPerSec, 8000u);
 }
 
+// A read-only file is written back and stays read-only.
+TEST_F(AudioTest, AReadOnlyFileIsWrittenBackAndStaysReadOnly) {
+    const std::vector<Bytes> packets = {{1, 2, 3}, {4}};
+    VoiceData voice;
+    voice.SetPackets(packets);
+    WriteResource("line.vox", voice);
+    const Handle<VoiceData> hVoice("line.vox");
+    ASSERT_TRUE(hVoice.GetObject());
+    ASSERT_TRUE(GetFileSystem().SetFileWriteable("line.vox", false));
+
+    ASSERT_TRUE(Succeeded(Meta::Writeback(hVoice.GetObjectRef())));
+    EXPECT_EQ(GetFileSystem().GetFileAccess("line.vox"), kAccessRead);
+    ASSERT_TRUE(hVoice.Revert());
+    EXPECT_EQ(ReadPackets(*hVoice.GetObject()), packets);
+}
+
 // The audio header is six fields in the stream's own order and two words that do not reach the object.
 TEST_F(AudioTest, TheAudioHeaderIsPinned) {
     AudioData audio;
