@@ -6,6 +6,7 @@
 #include "input/input_mapper.h"
 #include "logic/rule.h"
 #include "platform/path.h"
+#include "script/lua.h"
 #include "script/script_manager.h"
 #include "support/comma_locale.h"
 #include "support/needs.h"
@@ -175,6 +176,21 @@ TEST_F(DataFunctions, AFunctionNameGivenAsANumberIsReadBeforeTheMapper) {
         Run("Create('m.imap', false, true) InputMapperAddEvent('m.imap', 1, 2, 'f')");
         EXPECT_TRUE(RunsTheFinalizer("Unload('m.imap')", command)) << command;
     }
+}
+
+// A key callback's function gets the key as a symbol, whose table may run a finalizer of the script's that
+// deletes the set: the function still gets the value that the key was changed to.
+TEST_F(DataFunctions, AKeyCallbackGetsTheNewValueAlsoWhenTheKeysTableDeletesTheSet) {
+    Run("Create('watched.prop') watched = Load('watched.prop') PropertyCreate(watched, 'k', 'int', 1)"
+        " PropertyAddKeyCallback(watched, 'k', function(key, value) heard = value end)");
+    PropertySet::ProcessModifiedList();
+    Run("PropertySet(watched, 'k', 2)");
+    ArmFinalizer("ResourceDelete(watched)");
+    // Set without a command, whose own allocations would run the finalizer first.
+    lua_pushnumber(ScriptManager::GetLuaState(), 1);
+    lua_setglobal(ScriptManager::GetLuaState(), "armed");
+    PropertySet::ProcessModifiedList();
+    EXPECT_THAT(Run("return armed, heard, ResourceExists(watched)"), ElementsAre("false", "2", "false"));
 }
 
 // A key given as a number becomes a text, which may run a finalizer of the script's that clears the keys of
