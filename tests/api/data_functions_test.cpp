@@ -6,7 +6,6 @@
 #include "input/input_mapper.h"
 #include "logic/rule.h"
 #include "platform/path.h"
-#include "script/lua.h"
 #include "script/script_manager.h"
 #include "support/comma_locale.h"
 #include "support/needs.h"
@@ -186,9 +185,7 @@ TEST_F(DataFunctions, AKeyCallbackGetsTheNewValueAlsoWhenTheKeysTableDeletesTheS
     PropertySet::ProcessModifiedList();
     Run("PropertySet(watched, 'k', 2)");
     ArmFinalizer("ResourceDelete(watched)");
-    // Set without a command, whose own allocations would run the finalizer first.
-    lua_pushnumber(ScriptManager::GetLuaState(), 1);
-    lua_setglobal(ScriptManager::GetLuaState(), "armed");
+    ArmFinalizerForTheNextCycle();
     PropertySet::ProcessModifiedList();
     EXPECT_THAT(Run("return armed, heard, ResourceExists(watched)"), ElementsAre("false", "2", "false"));
 }

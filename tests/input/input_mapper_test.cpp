@@ -6,7 +6,6 @@
 #include "input/platform_input_mapper.h"
 #include "input/window_modes.h"
 #include "platform/game_pad.h"
-#include "script/lua.h"
 #include "script/script_manager.h"
 #include "support/console_capture.h"
 #include "support/needs.h"
@@ -530,9 +529,7 @@ TEST_F(Input, AFinalizerThatChangesTheMappingsAsTheFunctionIsLookedUpLeavesTheMa
         mapper.GetObject()->SetActive(true);
         InputMapper::UpdateAll();
         ArmFinalizer(action);
-        // Set without a command, whose own allocations would run the finalizer first.
-        lua_pushnumber(ScriptManager::GetLuaState(), 1);
-        lua_setglobal(ScriptManager::GetLuaState(), "armed");
+        ArmFinalizerForTheNextCycle();
         InputMapper::QueueEvent(65, 0, 0, 0, 0, -1, nullptr);
         InputMapper::UpdateAll();
         EXPECT_THAT(ScriptManager::ExecuteCommand("return armed, heard"), ElementsAre("false", heard))

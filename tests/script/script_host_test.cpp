@@ -452,8 +452,7 @@ TEST_F(ScriptHost, AFinalizerThatChangesTheNameOfAnEngineCallCallsTheFunctionFir
         Run("called = nil function FunctionOfAFirstLongName() called = 'first' end");
         gCalledName = "FunctionOfAFirstLongName";
         ArmFinalizer("Rename(string.rep('x', 100))");
-        lua_pushnumber(State(), 1);
-        lua_setglobal(State(), "armed");
+        ArmFinalizerForTheNextCycle();
         call(gCalledName);
         EXPECT_THAT(Run("return armed, called"), ElementsAre("false", "first"));
     }
