@@ -220,6 +220,17 @@ TEST_F(DataFunctions, AKeyGivenAsANumberIsReadBeforeTheSet) {
     }
 }
 
+// The table of a set reads a key or a value given as a number as a text too, with the set kept meanwhile.
+TEST_F(DataFunctions, ASetsTableKeepsTheSetWhileAKeyOrValueGivenAsANumberBecomesAText) {
+    PropertySet held;
+    held.Set(Symbol("text"), String());
+    WriteResource("held.prop", held);
+    for (const char* command : {"heldTable[5] = 1", "local value = heldTable[5]", "heldTable.text = 5"}) {
+        Run("heldTable = Load('held.prop')");
+        EXPECT_TRUE(RunsTheFinalizer("Unload('held.prop')", command)) << command;
+    }
+}
+
 // The loading display that the parent's load runs may flush the cache: the set takes the parent all the same.
 TEST_F(DataFunctions, ASetTakesAParentWhoseLoadFlushesTheCache) {
     WriteResource("held.prop", PropertySet());
