@@ -230,7 +230,11 @@ void LuaSetPropertyValue(lua_State* state, PropertySet& set, Symbol key, int ind
         } else if (type == FindType<int>()) {
             set.Set(key, TruncateToInt(number));
         } else if (type == FindType<String>()) {
-            set.Set(key, LuaToText(state, index));
+            // The number becomes a text first, which may run a finalizer of the script's that lets the set
+            // go.
+            const PropertySet::WeakRef alive(set);
+            const String text = LuaToText(state, index);
+            if (alive) set.Set(key, text);
         }
         return;
     }
