@@ -220,6 +220,20 @@ TEST_F(DataFunctions, AKeyGivenAsANumberIsReadBeforeTheSet) {
     }
 }
 
+// The callbacks of many keys take a function name or a set of keys given as a number as a text, with the set
+// kept meanwhile.
+TEST_F(DataFunctions, MultiKeyCallbacksKeepTheSetWhileANameOrKeysGivenAsANumberBecomeAText) {
+    PropertySet held;
+    held.Set(Symbol("k"), 1);
+    WriteResource("held.prop", held);
+    for (const char* command :
+         {"PropertyAddMultiKeyCallback('held', nil, 5)", "PropertyRemoveMultiKeyCallback('held', nil, 5)",
+          "PropertyAddMultiKeyCallback('held', 5, 'f')", "PropertyRemoveMultiKeyCallback('held', 5, 'f')"}) {
+        Run("Load('held.prop')");
+        EXPECT_TRUE(RunsTheFinalizer("Unload('held.prop')", command)) << command;
+    }
+}
+
 // The table of a set reads a key or a value given as a number as a text too, with the set kept meanwhile.
 TEST_F(DataFunctions, ASetsTableKeepsTheSetWhileAKeyOrValueGivenAsANumberBecomesAText) {
     PropertySet held;
