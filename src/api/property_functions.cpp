@@ -347,7 +347,9 @@ std::set<Symbol> MultiKeyList(ScriptCall& call, const PropertySet& set) {
 // PropertyAddMultiKeyCallback(set, keys, function): a change of any of the keys calls the script function of
 // that name
 int PropertyAddMultiKeyCallback(ScriptCall& call) {
-    const Handle<PropertySet> handle = SetArgument(call, 1);
+    // Locked: a name or a set of keys given as a number becomes a text, which may run a finalizer of the
+    // script's that unloads the set.
+    const HandleLock<PropertySet> handle(SetArgument(call, 1));
     PropertySet* set = handle.GetObject();
     const String name = call.IsString(3) ? call.Text(3) : String();
     if (set) {
@@ -359,7 +361,9 @@ int PropertyAddMultiKeyCallback(ScriptCall& call) {
 
 // PropertyRemoveMultiKeyCallback(set, keys, function): undoes PropertyAddMultiKeyCallback
 int PropertyRemoveMultiKeyCallback(ScriptCall& call) {
-    const Handle<PropertySet> handle = SetArgument(call, 1);
+    // Locked: a name or a set of keys given as a number becomes a text, which may run a finalizer of the
+    // script's that unloads the set.
+    const HandleLock<PropertySet> handle(SetArgument(call, 1));
     PropertySet* set = handle.GetObject();
     const String name = call.IsString(3) ? call.Text(3) : String();
     if (set) {

@@ -31,8 +31,11 @@ void LUAPropertyKeyCallback::Call(ValueRef) {
         if (!lua_checkstack(inner, 4)) return;
         const int top = lua_gettop(inner);
         ScriptManager::PushReference(inner, reference);
-        PushValue(inner, RegisteredRef(mKey));
+        // The value is taken before the key is pushed, which may run a finalizer of the script's that lets
+        // the set go.
         LuaPushPropertyValue(inner, mSet, mKey);
+        PushValue(inner, RegisteredRef(mKey));
+        lua_insert(inner, -2);
         ScriptManager::CallWithArguments(inner, top + 1);
     });
 }

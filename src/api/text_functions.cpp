@@ -108,16 +108,20 @@ int TextAdvancePage(ScriptCall& call) {
 // TextGetHeight(agent, text = its own) -> the height of the text; the measure behind it is (lines - 2)
 // lines, which scripts see without its sign
 int TextGetHeight(ScriptCall& call) {
-    RenderObject_Text* text = TextOf(AgentArgument(call));
+    // Read first: a text given as a number becomes one, which may run a finalizer of the script's that
+    // removes the agent.
     const String other = call.Text(2);
+    RenderObject_Text* text = TextOf(AgentArgument(call));
     if (!text) return call.Return(0.0f);
     return call.Return(std::abs(other.empty() ? text->GetTextHeight() : text->MeasureHeight(other)));
 }
 
 // TextGetWidth(agent, text = its own) -> the width of the first line
 int TextGetWidth(ScriptCall& call) {
-    RenderObject_Text* text = TextOf(AgentArgument(call));
+    // Read first: a text given as a number becomes one, which may run a finalizer of the script's that
+    // removes the agent.
     const String other = call.Text(2);
+    RenderObject_Text* text = TextOf(AgentArgument(call));
     if (!text) return call.Return(0.0f);
     return call.Return(std::abs(other.empty() ? text->GetTextWidth() : text->MeasureWidth(other)));
 }

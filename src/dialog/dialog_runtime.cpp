@@ -532,6 +532,8 @@ void DialogInstance::End() {
     if (mbFinished) return;
     mbFinished = true;
     mActiveDialogName.clear();
+    // A callback may remove every conversation, this one too, which then goes once all have heard of the end.
+    const DialogManager::BusyScope busy;
     mEndCallbacks.Call(ObjectRef{&mID, FindType<int>()});
 }
 

@@ -409,34 +409,44 @@ void InputMapper::Dispatch(RawEvent& event) {
 
 void InputMapper::Fire(int index, RawEvent& event) {
     const std::uint32_t self = GetWeakPointerID();
-    EventMapping& mapping = mMappedEvents[index];
+    // Copied: a lookup may run a finalizer of the script's, which may change the mappings or let the mapper
+    // go.
+    const EventMapping& mapping = mMappedEvents[index];
     const std::uint64_t serial = mapping.mSerial;
+    const int code = mapping.mInputCode;
+    const int type = mapping.mEvent;
+    const String function = mapping.mScriptFunction;
+    const auto stillFired = [&] {
+        return IsAlive(self, this) && mbActive && mMappedEvents.IsValidIndex(index) &&
+               mMappedEvents[index].mSerial == serial;
+    };
     const std::optional<String> agent = GetAgentName(event.mAgentId);
     if (!agent) event.mAgentId = 0;
     const String agentName = agent.value_or(String());
 
     // A name that depends on the agent is looked up for each event; any other keeps its first lookup.
-    const bool perAgent = mapping.mScriptFunction.Contains(kAgentMarker);
-    int reference = 0;
-    if (perAgent) {
-        String name = mapping.mScriptFunction;
-        if (agent) {
+    const bool perAgent = function.Contains(kAgentMarker);
+    int reference = perAgent ? 0 : mapping.mFunctionRef;
+    bool kept = reference != 0;
+    if (!kept) {
+        String name = function;
+        if (perAgent && agent) {
             name.replace(name.find(kAgentMarker), kAgentMarker.size(), agentName);
             name.ReplaceSpaces();
         }
         reference = LookUpFunction(name);
-    } else {
-        if (mapping.mFunctionRef == 0) mapping.mFunctionRef = LookUpFunction(mapping.mScriptFunction);
-        reference = mapping.mFunctionRef;
+        // What the lookup removed or switched off stays silent too.
+        if (!stillFired()) return ScriptManager::ReleaseReference(reference);
+        EventMapping& looked = mMappedEvents[index];
+        kept = !perAgent && looked.mFunctionRef == 0 && looked.mScriptFunction == function;
+        if (kept) looked.mFunctionRef = reference;
     }
     // Once the call has begun, the function is on the stack, so the mapping may go meanwhile.
-    if (reference != 0) CallEventFunction(reference, mapping.mInputCode, mapping.mEvent, event, agentName);
-    if (perAgent) ScriptManager::ReleaseReference(reference);
+    if (reference != 0) CallEventFunction(reference, code, type, event, agentName);
+    if (!kept) ScriptManager::ReleaseReference(reference);
 
     // What the function removed or switched off stays silent.
-    if (!IsAlive(self, this) || !mbActive || !mMappedEvents.IsValidIndex(index) ||
-        mMappedEvents[index].mSerial != serial)
-        return;
+    if (!stillFired()) return;
     if (const std::shared_ptr<CallbackList> callbacks = mMappedEvents[index].mpCallbacks)
         callbacks->Call(RefTo(event));
 }

@@ -51,11 +51,12 @@ void PushTransient(lua_State* state, void* object, const MetaClassDescription* t
     PushFreshRecord(state, ScriptManager::CreateScriptObject(object, type));
 }
 
-PropertySet* SetOfTable(lua_State* state) {
+// The set of the table, held loaded: a key or a value given as a number becomes a text, which may run a
+// finalizer of the script's that unloads the set.
+HandleLock<PropertySet> SetOfTable(lua_State* state) {
     const ScriptObject* object = LuaToScriptObject(state, 1);
-    if (!object || object->GetClassDescription() != FindType<HandleObjectInfo>()) return nullptr;
-    const HandleBase handle(static_cast<HandleObjectInfo*>(object->GetObject()));
-    return handle.As<PropertySet>();
+    if (!object || object->GetClassDescription() != FindType<HandleObjectInfo>()) return {};
+    return HandleLock<PropertySet>(HandleBase(static_cast<HandleObjectInfo*>(object->GetObject())));
 }
 
 // A value that names an animation or a chore. Its class belongs to a higher layer, so it is known here by
@@ -229,7 +230,11 @@ void LuaSetPropertyValue(lua_State* state, PropertySet& set, Symbol key, int ind
         } else if (type == FindType<int>()) {
             set.Set(key, TruncateToInt(number));
         } else if (type == FindType<String>()) {
-            set.Set(key, LuaToText(state, index));
+            // The number becomes a text first, which may run a finalizer of the script's that lets the set
+            // go.
+            const PropertySet::WeakRef alive(set);
+            const String text = LuaToText(state, index);
+            if (alive) set.Set(key, text);
         }
         return;
     }
@@ -289,11 +294,11 @@ void LuaSetProperty(lua_State* state, const Handle<PropertySet>& handle, Symbol 
 }
 
 int PropertySetIndexHandler(lua_State* state) {
-    PropertySet* set = SetOfTable(state);
+    const HandleLock<PropertySet> held = SetOfTable(state);
     const String key = KeyText(state);
     if (key.empty()) return 0;
     lua_settop(state, 2);
-    if (set) {
+    if (const PropertySet* set = held.GetObject()) {
         LuaPushPropertyValue(state, *set, Symbol(key));
     } else {
         lua_pushnil(state);
@@ -302,9 +307,10 @@ int PropertySetIndexHandler(lua_State* state) {
 }
 
 int PropertySetNewIndexHandler(lua_State* state) {
-    PropertySet* set = SetOfTable(state);
+    const HandleLock<PropertySet> held = SetOfTable(state);
     const String key = KeyText(state);
-    if (set && !key.empty()) LuaSetPropertyValue(state, *set, Symbol(key), 3);
+    if (PropertySet* set = held.GetObject(); set && !key.empty())
+        LuaSetPropertyValue(state, *set, Symbol(key), 3);
     return 0;
 }
 

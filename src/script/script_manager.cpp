@@ -647,19 +647,22 @@ void ScriptManager::CallFunctionRefWithObjects(int reference, ScriptObject* firs
     CallWithRecords(reference, {GivenRecord(first), GivenRecord(second)});
 }
 
-// The records are taken with their serials before the name is looked up, which may run a finalizer too.
+// The name is copied and the records are taken with their serials before the name is looked up, which may run
+// a finalizer of the script's that changes the text that the name shows, or releases a record.
 void ScriptManager::CallFunctionWithObjects(std::string_view name, ScriptObject* first,
                                             ScriptObject* second) {
+    const String function(name);
     const std::array records{GivenRecord(first), GivenRecord(second)};
-    if (!IsGlobalFunction(name)) return;
-    int reference = GetFunctionRef(name);
+    if (!IsGlobalFunction(function)) return;
+    int reference = GetFunctionRef(function);
     CallWithRecords(reference, records);
     ReleaseReference(reference);
 }
 
 void ScriptManager::CallFunctionWithString(std::string_view name, std::string_view text) {
-    if (!IsGlobalFunction(name)) return;
-    int reference = GetFunctionRef(name);
+    const String function(name);
+    if (!IsGlobalFunction(function)) return;
+    int reference = GetFunctionRef(function);
     CallFunctionRefWithString(reference, text);
     ReleaseReference(reference);
 }

@@ -177,6 +177,19 @@ TEST_F(DataFunctions, AFunctionNameGivenAsANumberIsReadBeforeTheMapper) {
     }
 }
 
+// A key callback's function gets the key as a symbol, whose table may run a finalizer of the script's that
+// deletes the set: the function still gets the value that the key was changed to.
+TEST_F(DataFunctions, AKeyCallbackGetsTheNewValueAlsoWhenTheKeysTableDeletesTheSet) {
+    Run("Create('watched.prop') watched = Load('watched.prop') PropertyCreate(watched, 'k', 'int', 1)"
+        " PropertyAddKeyCallback(watched, 'k', function(key, value) heard = value end)");
+    PropertySet::ProcessModifiedList();
+    Run("PropertySet(watched, 'k', 2)");
+    ArmFinalizer("ResourceDelete(watched)");
+    ArmFinalizerForTheNextCycle();
+    PropertySet::ProcessModifiedList();
+    EXPECT_THAT(Run("return armed, heard, ResourceExists(watched)"), ElementsAre("false", "2", "false"));
+}
+
 // A key given as a number becomes a text, which may run a finalizer of the script's that clears the keys of
 // the set that holds the map: the map is found after.
 TEST_F(DataFunctions, AKeyGivenAsANumberIsReadBeforeTheMap) {
@@ -203,6 +216,31 @@ TEST_F(DataFunctions, AKeyGivenAsANumberIsReadBeforeTheSet) {
           "PropertyAddKeyCallback('held', 'k', 5)", "PropertyGetKeyPropertySet('held', 5)",
           "PropertyGetValuePropertySet('held', 5)"}) {
         Run("PropertyAddGlobal('held', '5')");
+        EXPECT_TRUE(RunsTheFinalizer("Unload('held.prop')", command)) << command;
+    }
+}
+
+// The callbacks of many keys take a function name or a set of keys given as a number as a text, with the set
+// kept meanwhile.
+TEST_F(DataFunctions, MultiKeyCallbacksKeepTheSetWhileANameOrKeysGivenAsANumberBecomeAText) {
+    PropertySet held;
+    held.Set(Symbol("k"), 1);
+    WriteResource("held.prop", held);
+    for (const char* command :
+         {"PropertyAddMultiKeyCallback('held', nil, 5)", "PropertyRemoveMultiKeyCallback('held', nil, 5)",
+          "PropertyAddMultiKeyCallback('held', 5, 'f')", "PropertyRemoveMultiKeyCallback('held', 5, 'f')"}) {
+        Run("Load('held.prop')");
+        EXPECT_TRUE(RunsTheFinalizer("Unload('held.prop')", command)) << command;
+    }
+}
+
+// The table of a set reads a key or a value given as a number as a text too, with the set kept meanwhile.
+TEST_F(DataFunctions, ASetsTableKeepsTheSetWhileAKeyOrValueGivenAsANumberBecomesAText) {
+    PropertySet held;
+    held.Set(Symbol("text"), String());
+    WriteResource("held.prop", held);
+    for (const char* command : {"heldTable[5] = 1", "local value = heldTable[5]", "heldTable.text = 5"}) {
+        Run("heldTable = Load('held.prop')");
         EXPECT_TRUE(RunsTheFinalizer("Unload('held.prop')", command)) << command;
     }
 }

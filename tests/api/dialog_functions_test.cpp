@@ -210,6 +210,16 @@ TEST_F(DialogFunctions, WaitingThreadsWakeWhenTheirConversationEndsOrNeverBegins
     EXPECT_THAT(Run("SceneRemoveAll() return #woke, DialogIsRunning()"), ElementsAre("4", "false"));
 }
 
+// Every thread that waits for a conversation wakes as it ends, also when the first one woken leaves the room,
+// which removes the conversation before the others have heard of its end.
+TEST_F(DialogFunctions, EveryWaitingThreadWakesAlsoWhenTheFirstWokenLeavesTheRoom) {
+    Run("ThreadStart(function() DialogRunAndWait('talk', 'greeting') SceneRemoveAll() woke = 'left' end) "
+        "ThreadStart(function() DialogWait(1) alsoWoke = true end)");
+    Frame();
+    EXPECT_THAT(Run("local stopped = DialogStop(1) return stopped, woke, alsoWoke, DialogIsRunning()"),
+                ElementsAre("true", "left", "true", "false"));
+}
+
 // Solo items that start in one step stay pending until their turn: the begin callback of the first may leave
 // the room, which takes the others with it, or stop one of them, which then never begins.
 TEST_F(DialogFunctions, SoloItemsThatStartTogetherStayPendingUntilTheirTurn) {

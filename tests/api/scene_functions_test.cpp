@@ -110,6 +110,20 @@ TEST_F(SceneFunctions, AsManyClassSetsAsTheAgentHasFindRoom) {
         EXPECT_THAT(Run("return select('#', AgentGetClassProperties(hero))"), ElementsAre("3001"));
 }
 
+// A number given for a text key of an agent becomes a text, which may run a finalizer of the script's that
+// removes every scene, and with them the sets that the scenes keep for their agents: no set is written after
+// it went.
+TEST_F(SceneFunctions, AFinalizerThatRemovesEverySceneAsAValueBecomesATextWritesNoSetThatWent) {
+    mhPlain.GetObject()->Set(Symbol("Line"), String());
+    for (const char* command :
+         {"AgentSetProperty(hero, 'Line', 5)", "AgentSetSceneProperty(hero, 'Line', 5)"}) {
+        Scene& room = *mhRoom.GetObject();
+        if (!room.mbActive) room.Activate();
+        Run("if not AgentExists('Hero') then hero = AgentCreate('Hero', 'plain') end");
+        EXPECT_TRUE(RunsTheFinalizer("SceneRemoveAll()", command)) << command;
+    }
+}
+
 // A finalizer of the script's that removes every scene may come with any table that a list of agents makes,
 // those of the agents among them: the list holds the agents that were there when it reached them.
 TEST_F(SceneFunctions, AFinalizerThatRemovesEverySceneLeavesAListOfAgentsWhole) {

@@ -291,5 +291,16 @@ TEST_F(WorldFunctions, TheCursorsFlagsAndRaysWithoutAWindow) {
     EXPECT_THAT(Run("CursorGetPos().x"), ElementsAre("0"));
 }
 
+// A text to measure given as a number becomes a text, which may run a finalizer of the script's that removes
+// every scene: no agent that went is measured.
+TEST_F(WorldFunctions, AFinalizerThatRemovesEverySceneAsATextToMeasureBecomesOneMeasuresNoAgentThatWent) {
+    for (const char* command : {"return TextGetHeight(label, 5)", "return TextGetWidth(label, 5)"}) {
+        Scene& room = *mhRoom.GetObject();
+        if (!room.mbActive) room.Activate();
+        Step("if not AgentExists('Label') then label = AgentCreate('Label', 'label') end");
+        EXPECT_TRUE(RunsTheFinalizer("SceneRemoveAll()", command)) << command;
+    }
+}
+
 }  // namespace
 }  // namespace kestrune

@@ -10,6 +10,7 @@
 #include "support/console_capture.h"
 #include "support/needs.h"
 #include "support/resource_fixture.h"
+#include "support/script_fixture.h"
 
 namespace kestrune {
 namespace {
@@ -503,6 +504,38 @@ TEST_F(Input, AMapperLeftOnAcrossANewScriptCallsThatScriptsFunction) {
     InputMapper::UpdateAll();
     EXPECT_THAT(ScriptManager::ExecuteCommand("heard"), ElementsAre("new"));
     ScriptManager::Shutdown();
+}
+
+// The first event of a mapping looks its function up, which may run a finalizer of the script's that moves
+// the mappings, as adding many does, or removes them: the mapping is found again after, or stays silent.
+TEST_F(Input, AFinalizerThatChangesTheMappingsAsTheFunctionIsLookedUpLeavesTheMappingSound) {
+    const ScriptFunctionGroup* const groups[] = {&gLuaInput, &gLuaThread};
+    ScriptManager::SetFunctionGroups(groups);
+    const struct {
+        const char* mMapper;
+        const char* mAction;
+        const char* mHeard;
+    } cases[] = {
+        {"moved", "for i = 1, 64 do InputMapperAddEvent('moved', 66, 0, 'OnKey') end", "1"},
+        {"cleared", "InputMapperClear('cleared')", "0"},
+    };
+    for (const auto& [name, action, heard] : cases) {
+        ScriptManager::Init();
+        ScriptManager::SetThreadedCalls(false);
+        const Handle<InputMapper> mapper = CacheNew<InputMapper>(std::string(name) + ".imap");
+        ScriptManager::ExecuteCommand(
+            "heard = 0 function OnKey(e) heard = heard + 1 end InputMapperAddEvent('" + std::string(name) +
+            "', 65, 0, 'OnKey')");
+        mapper.GetObject()->SetActive(true);
+        InputMapper::UpdateAll();
+        ArmFinalizer(action);
+        ArmFinalizerForTheNextCycle();
+        InputMapper::QueueEvent(65, 0, 0, 0, 0, -1, nullptr);
+        InputMapper::UpdateAll();
+        EXPECT_THAT(ScriptManager::ExecuteCommand("return armed, heard"), ElementsAre("false", heard))
+            << name;
+        ScriptManager::Shutdown();
+    }
 }
 
 }  // namespace

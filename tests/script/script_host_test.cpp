@@ -67,6 +67,13 @@ int Keep(ScriptCall& call) {
     return call.Return();
 }
 
+// Rename(text): the engine's name of a function to call is the text from now on
+String gCalledName;
+int Rename(ScriptCall& call) {
+    gCalledName = call.Text(1);
+    return call.Return();
+}
+
 int KeepsArguments(ScriptCall& call) {
     call.KeepArguments();
     return call.Return(7);
@@ -80,6 +87,7 @@ ScriptFunctionEntry gTestFunctions[] = {
     {"SymbolOf", Bind<SymbolOf>},
     {"PropsOf", Bind<PropsOf>},
     {"Keep", Bind<Keep>},
+    {"Rename", Bind<Rename>},
 };
 ScriptFunctionGroup gTestGroup{"LuaTest", gTestFunctions};
 const ScriptFunctionGroup* const gTestGroups[] = {&gTestGroup, &gLuaThread};
@@ -430,6 +438,24 @@ TEST_F(ScriptHost, TheEngineCallsAnEngineFunctionByName) {
     ScriptManager::CallFunctionWithString("print", "printed by name");
     EXPECT_THAT(mConsole.GetText(), HasSubstr("printed by name"));
     EXPECT_THAT(mConsole.GetText(), testing::Not(HasSubstr("Lua function expected")));
+}
+
+// The engine may call a function by a name that a script can change, as the cursor's rolled-on function is,
+// and the lookup of the name may run a finalizer of the script's that changes it: the function of the name at
+// the call runs.
+TEST_F(ScriptHost, AFinalizerThatChangesTheNameOfAnEngineCallCallsTheFunctionFirstNamed) {
+    const std::function<void(std::string_view)> calls[] = {
+        [](std::string_view name) { ScriptManager::CallFunctionWithObjects(name, nullptr, nullptr); },
+        [](std::string_view name) { ScriptManager::CallFunctionWithString(name, "text"); },
+    };
+    for (const auto& call : calls) {
+        Run("called = nil function FunctionOfAFirstLongName() called = 'first' end");
+        gCalledName = "FunctionOfAFirstLongName";
+        ArmFinalizer("Rename(string.rep('x', 100))");
+        ArmFinalizerForTheNextCycle();
+        call(gCalledName);
+        EXPECT_THAT(Run("return armed, called"), ElementsAre("false", "first"));
+    }
 }
 
 // An engine object's first table, asked for by a script whose heap is full, fails the script's own call and

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/blowfish.h"
+#include "script/lua.h"
 #include "script/script_function.h"
 #include "script/script_manager.h"
 #include "support/resource_fixture.h"
@@ -20,6 +21,13 @@ inline void ArmFinalizer(std::string_view action) {
         " function arm() local proxy = newproxy(true) getmetatable(proxy).__gc = function()"
         " if armed then armed = armed - 1 if armed == 0 then armed = false " +
         std::string(action) + " end end arm() end end arm()");
+}
+
+// Arms the finalizer for the first cycle from now on, which the engine's own code then starts: without a
+// command, whose own allocations would run the finalizer first.
+inline void ArmFinalizerForTheNextCycle() {
+    lua_pushnumber(ScriptManager::GetLuaState(), 1);
+    lua_setglobal(ScriptManager::GetLuaState(), "armed");
 }
 
 // Runs the command with the finalizer armed for the first cycle that the command starts; answers whether
