@@ -313,6 +313,45 @@ TEST_F(SceneFunctions, OpeningRunsTheStartTextOnceTheFrameComes) {
     EXPECT_THAT(Run("table.getn(SceneGetActiveSceneNames())"), ElementsAre("0"));
 }
 
+// A request is carried out in the frame that takes it, and only then: an add runs its start text once, also
+// for a scene that is active already, which it does not activate again; a removal does not reach the scene
+// when it is added again; and an open that the start function asks for is dropped.
+TEST_F(SceneFunctions, EachRequestIsCarriedOutInOneFrame) {
+    Run("function Again() count = count + 1 end");
+    Run("count = 0 SceneAdd('room', 'Again')");
+    Scene::UpdatePendingOpen();
+    Scene::UpdatePendingOpen();
+    EXPECT_THAT(Run("count"), ElementsAre("1"));
+    EXPECT_FALSE(Logged("can't initialize twice"));
+
+    Run("SceneRemove('room')");
+    Scene::UpdatePendingOpen();
+    Run("SceneAdd('room')");
+    Scene::UpdatePendingOpen();
+    Scene::UpdatePendingOpen();
+    EXPECT_TRUE(Scene::IsSceneActive("room.scene"));
+
+    Run("function Begin() SceneOpen('room', 'Again') wisp = AgentCreate('Wisp', 'plain') end");
+    Run("count = 0 SceneOpen('room', 'Begin')");
+    Scene::UpdatePendingOpen();
+    Scene::UpdatePendingOpen();
+    EXPECT_THAT(Run("count, AgentFind('Wisp') == wisp"), ElementsAre("0", "true"));
+}
+
+// An agent that a set-up callback makes is set up whole by the set-up under way, and the agents before it are
+// set up once.
+TEST_F(SceneFunctions, AnAgentMadeWhileAgentsAreSetUpIsSetUpOnceInTheSameCall) {
+    Run("setups = {} EngineAddOnAgentSetupCallback(function(agent) local name = AgentGetName(agent) "
+        "setups[name] = (setups[name] or 0) + 1 "
+        "if name == 'Lamp' and setups.Lamp == 1 then AgentCreate('Wick', 'plain') end end)");
+    Run("AgentCreate('Lamp', 'plain')");
+    EXPECT_THAT(Run("setups.Lamp, setups.Wick, AgentGetProperty('Wick', 'Runtime: Visible')"),
+                ElementsAre("1", "1", "true"));
+    const Agent* wick = Agent::FindAgent("Wick");
+    ASSERT_TRUE(wick);
+    EXPECT_FALSE(wick->IsPending());
+}
+
 // The means of the collector's report start afresh with each scene that opens.
 TEST_F(SceneFunctions, OpeningASceneStartsTheCollectorsMeansAfresh) {
     ScriptManager::ReportScriptGCStats();
