@@ -41,6 +41,7 @@ TEST_F(SceneTest, ActiveScenesStandInPriorityOrderAndAreFoundIgnoringCase) {
     for (Scene& scene : Scene::GetActiveScenes()) order.push_back(&scene);
     EXPECT_EQ(order, (std::vector<Scene*>{&zero, &first, &second}));
     EXPECT_EQ(Scene::FindScene("FIRST.SCENE"), &first);
+    EXPECT_EQ(Scene::FindScene("ZERO.SCENE"), &zero);
     zero.SetHidden(true);
     EXPECT_EQ(Scene::GetBottomScene(), &first);
     EXPECT_EQ(Scene::GetBottomSceneName(), "first.scene");
