@@ -155,6 +155,8 @@ TEST_F(Acting, CopiedValuesKeepTheTargetsParentsUnlessOneIsGiven) {
 TEST_F(Acting, ResourcesAreChosenOncePerCycleAndACycleNeverOpensWithTheLastOne) {
     ActingPalette palette;
     EXPECT_EQ(palette.ChooseResourceIndex(), -1);
+    // The choice of no resource marks nothing.
+    palette.MarkResourceChosen(-1);
     palette.AddResource("a.anm");
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(palette.ChooseResourceIndex(), 0);
@@ -175,8 +177,8 @@ TEST_F(Acting, ResourcesAreChosenOncePerCycleAndACycleNeverOpensWithTheLastOne) 
     EXPECT_EQ(openers, (std::set<int>{0, 1, 2}));
 
     Random::Seed(7);
+    int previousLast = -1;
     for (int cycle = 0; cycle < 200; ++cycle) {
-        const int previousLast = palette.mLastChosenResource;
         std::set<int> chosen;
         for (int i = 0; i < 3; ++i) {
             const int index = palette.ChooseResourceIndex();
@@ -185,9 +187,21 @@ TEST_F(Acting, ResourcesAreChosenOncePerCycleAndACycleNeverOpensWithTheLastOne) 
             }
             chosen.insert(index);
             palette.MarkResourceChosen(index);
+            previousLast = index;
         }
         EXPECT_EQ(chosen, (std::set<int>{0, 1, 2}));
     }
+
+    // The highest draw takes the last candidate.
+    std::uint32_t seed = 1;
+    for (;; ++seed) {
+        Random::Seed(seed);
+        if (Random::Next() == Random::kMax) break;
+    }
+    ActingPalette fresh;
+    for (const char* name : {"a.anm", "b.anm", "c.anm"}) fresh.AddResource(name);
+    Random::Seed(seed);
+    EXPECT_EQ(fresh.ChooseResourceIndex(), 2);
 }
 
 TEST_F(Acting, GroupsAreDrawnByWeight) {
