@@ -55,9 +55,13 @@ TEST_F(Logic, ARunOnceRuleActsOnceAndItsStateOutlivesAReload) {
     ASSERT_NE(state.GetObject(), nullptr);
     EXPECT_TRUE(state.GetObject()->Get<bool>(Rule::kInactiveKey));
 
-    // A second copy of the file finds the state set and stays off.
+    // A rule that is off neither holds nor acts, and a second copy of the file finds the state set and stays
+    // off.
     Runtime().Set(kDoor, false);
+    Rule* spent = loaded.GetObject()->FindRule("a.b");
+    EXPECT_FALSE(spent->EvaluateConditions());
     mConsole.Clear();
+    spent->PerformActions();
     Rules again;
     MetaStream stream;
     ASSERT_TRUE(stream.OpenMemory(WriteStreamFile(RefTo(rules)), "bar.rules"));
@@ -226,6 +230,20 @@ TEST_F(Logic, ACopiedRuleActsAsTheRuleDoes) {
     EXPECT_THAT(mConsole.GetText(), HasSubstr("Setting Rule to Inactive: \"copied\""));
 }
 
+// A rule acts only when its actions change a value: one that changes nothing logs nothing and, run once,
+// stays on.
+TEST_F(Logic, ARuleThatChangesNothingHasNotActed) {
+    Rule rule;
+    rule.mName = "idle";
+    rule.ToggleRunOnce();
+    rule.mActions = GroupOf(kDoor, false);
+    rule.Execute();
+    EXPECT_EQ(mConsole.GetText().find("Executed"), std::string::npos);
+    rule.mActions = GroupOf(kDoor, true);
+    rule.Execute();
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("Executed Rule: \"idle\"\n"));
+}
+
 TEST_F(Logic, ARuleWithItemsAndSubGroupsIsRepairedWhenRead) {
     Rules rules;
     Rule* rule = rules.AddRule("mixed");
@@ -258,8 +276,18 @@ TEST_F(Logic, SettingTheSameDefaultsKeepsWhatActionsStored) {
     const Handle<PropertySet> other = CacheNew<PropertySet>("other.prop");
     RuntimeGameLogic::Set(other);
     EXPECT_FALSE(Runtime().ExistKey(kCount));
+    // Clearing the logic takes the callbacks on its keys with them.
+    static int sCalls = 0;
+    Runtime().AddKeyCallback(
+        kCount, +[](int) { ++sCalls; });
+    Runtime().Set(kCount, 1);
+    PropertySet::ProcessModifiedList();
+    ASSERT_EQ(sCalls, 1);
     RuntimeGameLogic::Clear();
     EXPECT_TRUE(Runtime().GetParents().empty());
+    Runtime().Set(kCount, 2);
+    PropertySet::ProcessModifiedList();
+    EXPECT_EQ(sCalls, 1);
 }
 
 // The items of every loaded rule show the logic set's keys through it, and each action changes that set: a
