@@ -10,6 +10,7 @@
 #include "anim/skeleton.h"
 #include "api/scene_arguments.h"
 #include "api/script_groups.h"
+#include "logic/runtime_game_logic.h"
 #include "scene/nav_cam.h"
 #include "support/scene_fixture.h"
 #include "support/script_fixture.h"
@@ -73,6 +74,7 @@ TEST_F(SceneFunctions, AnswerWhatTheirArgumentsName) {
         {"SceneIsActive('room')", {"false"}},
         {"SceneIsActive('ROOM.SCENE')", {"true"}},
         {"SceneGetReferencedScene('room', 0)", {"nil"}},
+        {"SceneIsHidden(hero)", {"false"}},
         {"AgentHasProperty(hero, 'Mood')", {"true"}},
         {"AgentGetProperty(hero, 'Nothing')", {"nil"}},
         {"select('#', AgentGetClassProperties(hero))", {"1"}},
@@ -350,6 +352,14 @@ TEST_F(SceneFunctions, AnAgentMadeWhileAgentsAreSetUpIsSetUpOnceInTheSameCall) {
     const Agent* wick = Agent::FindAgent("Wick");
     ASSERT_TRUE(wick);
     EXPECT_FALSE(wick->IsPending());
+}
+
+// The game logic may be an agent's own set from then on.
+TEST_F(SceneFunctions, TheGameLogicMayBeAnAgentsSet) {
+    EXPECT_THAT(Run("GameLogicGet()"), ElementsAre("nil"));
+    Run("GameLogicSetAgent(hero)");
+    EXPECT_THAT(Run("PropertyGet(GameLogicGet(), 'Mood')"), ElementsAre("1"));
+    RuntimeGameLogic::Shutdown();
 }
 
 // The means of the collector's report start afresh with each scene that opens.

@@ -92,8 +92,9 @@ TEST_F(LauncherRun, EntriesThatLeaveTheFolderAreSkipped) {
     TempFolder outside;
     LauncherFileList list;
     const std::string temporary = outside.GetEnginePath() + "t\\";
-    for (const std::string entry : {"..\\..\\evil.txt", "\\etc\\evil.txt", "z:\\evil.txt",
-                                    "a\\..\\..\\evil.txt", "a\\.\\b", "%2e%2e\\%2E.\\evil.txt", "a\\%2e\\b"})
+    for (const std::string entry :
+         {"..\\..\\evil.txt", "\\etc\\evil.txt", "z:\\evil.txt", "a\\..\\..\\evil.txt", "a\\.\\b",
+          "%2e%2e\\%2E.\\evil.txt", "a\\%2e\\b", "images\\", "a\\\\b"})
         Launcher::ExtractFile(list, temporary, entry);
     EXPECT_THAT(list, IsEmpty());
     EXPECT_THAT(mConsole.GetText(), HasSubstr("leaves its folder"));
