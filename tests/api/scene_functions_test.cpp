@@ -209,11 +209,17 @@ TEST_F(SceneFunctions, RecordsRememberAndRestoreWhatWasCaptured) {
         "true)");
     Run("AgentRestore(hero)");
     EXPECT_THAT(Run("AgentIsHidden(hero), AgentGetPos(hero).x"), ElementsAre("false", "1"));
+    // Asked for its visibility alone, the record keeps its placement.
+    Run("AgentSetPos(hero, {x = 6, y = 0, z = 0}) SceneCaptureAgentInfo('room', hero, 2) AgentRestore(hero)");
+    EXPECT_THAT(Run("AgentGetPos(hero).x"), ElementsAre("1"));
 
     Run("SceneSetAgentStartPosition('room', 'HERO', 2, 3, 4) AgentRestore(hero, 1)");
     EXPECT_THAT(Run("AgentGetPos(hero).z"), ElementsAre("4"));
-    EXPECT_THAT(Run("t = SceneGetAgentNames('room') return t[1], t[2], t[3]"),
-                ElementsAre("Cam", "Ghost", "Hero"));
+    // No record is made for a class that is not there.
+    Run("SceneAddAgent('room', 'Wisp', 'missing')");
+    EXPECT_THAT(Run("t = SceneGetAgentNames('room') return t[1], t[2], t[3], t[4]"),
+                ElementsAre("Cam", "Ghost", "Hero", "nil"));
+    EXPECT_THAT(Run("SceneGetAgentSceneProps('room', 'Hero') ~= nil"), ElementsAre("true"));
 }
 
 // A destroyed agent's callback may make an agent of the same name at once: the new one keeps the runtime set
@@ -407,6 +413,19 @@ TEST_F(SceneFunctions, LayoutCreationOpensEverySceneFileInTurn) {
     EXPECT_TRUE(ScriptManager::GetLuaState());
     Scene::UpdatePendingOpen();
     EXPECT_THAT(active(), ElementsAre("porch.scene"));
+}
+
+// A scene file is made only with the set of its own agent, and one made hidden starts hidden, its agent too.
+TEST_F(SceneFunctions, ANewSceneFileNeedsItsAgentsSetAndMayStartHidden) {
+    EXPECT_THAT(Run("SceneCreate('cellar.scene', 'missing')"), ElementsAre("false"));
+    EXPECT_TRUE(Logged("Unable to find scene agent properties; failed to create cellar.scene.\n"));
+    EXPECT_THAT(Run("SceneCreate('attic.scene', 'plain', true), SceneCreate('den.scene', 'plain', false)"),
+                ElementsAre("true", "true"));
+    Run("SceneAdd('attic') SceneAdd('den')");
+    Scene::UpdatePendingOpen();
+    EXPECT_THAT(Run("SceneIsHidden('attic'), SceneIsHidden('den'), AgentIsHidden('attic.scene')"),
+                ElementsAre("true", "false", "true"));
+    EXPECT_THAT(Run("SceneIsHidden('nowhere')"), ElementsAre("nil"));
 }
 
 // A name that was looked for before its file existed failed to load; the file that a script then creates is
