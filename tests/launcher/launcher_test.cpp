@@ -99,7 +99,9 @@ TEST_F(LauncherRun, EntriesThatLeaveTheFolderAreSkipped) {
     EXPECT_THAT(list, IsEmpty());
     EXPECT_THAT(mConsole.GetText(), HasSubstr("leaves its folder"));
     Launcher::ExtractFile(list, temporary, "Images\\Logo.PNG");
-    EXPECT_THAT(list, ElementsAre(std::pair(String("logo.png"), temporary + "launcher\\images")));
+    Launcher::ExtractFile(list, temporary, "Sounds/Click.WAV");
+    EXPECT_THAT(list, ElementsAre(std::pair(String("logo.png"), temporary + "launcher\\images"),
+                                  std::pair(String("click.wav"), temporary + "launcher\\sounds")));
 }
 
 TEST_F(LauncherRun, TheLauncherKeepsItsId) {
