@@ -713,6 +713,25 @@ TEST_F(SceneTest, ChoreCameraLayersAreKeptApartByOwnerAndNamedWhole) {
     EXPECT_EQ(scene.GetCamera(), cameraB);
 }
 
+// The packer writes a module file for every module, the after effect's last, whose agents cannot be picked; a
+// file that cannot be written fails the whole.
+TEST_F(SceneTest, TheDefaultModuleFilesAreWrittenForEveryModule) {
+    std::vector<std::string> names;
+    Bytes afterEffect;
+    EXPECT_TRUE(AgentModules::WriteDefaultFiles([&](std::string_view name, ByteSpan bytes) {
+        names.emplace_back(name);
+        if (name == "module_after_effect.prop") afterEffect.assign(bytes.begin(), bytes.end());
+        return true;
+    }));
+    EXPECT_EQ(names.size(), std::size_t{AgentModules::kSlotCount});
+    EXPECT_EQ(names.back(), "module_after_effect.prop");
+    PropertySet read;
+    ASSERT_TRUE(ReadStreamFile(RefTo(read), afterEffect));
+    EXPECT_EQ(read.GetKeyValue<bool>(kSelectableKey), false);
+    EXPECT_FALSE(AgentModules::WriteDefaultFiles(
+        [](std::string_view name, ByteSpan) { return name != "module_scene.prop"; }));
+}
+
 TEST_F(SceneTest, ASceneFileDropsTransientRecordsAndKeepsTheOrder) {
     Scene scene;
     scene.mName = "room.scene";
