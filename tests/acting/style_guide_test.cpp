@@ -155,6 +155,8 @@ TEST_F(Acting, CopiedValuesKeepTheTargetsParentsUnlessOneIsGiven) {
 TEST_F(Acting, ResourcesAreChosenOncePerCycleAndACycleNeverOpensWithTheLastOne) {
     ActingPalette palette;
     EXPECT_EQ(palette.ChooseResourceIndex(), -1);
+    // The choice of no resource marks nothing.
+    palette.MarkResourceChosen(-1);
     palette.AddResource("a.anm");
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(palette.ChooseResourceIndex(), 0);
@@ -163,9 +165,20 @@ TEST_F(Acting, ResourcesAreChosenOncePerCycleAndACycleNeverOpensWithTheLastOne) 
     palette.AddResource("b.anm");
     palette.AddResource("c.anm");
     palette.ClearResourceChoices();
+
+    // A palette that has chosen nothing yet may open with any of its resources.
+    std::set<int> openers;
     Random::Seed(7);
+    for (int i = 0; i < 60; ++i) {
+        ActingPalette fresh;
+        for (const char* name : {"a.anm", "b.anm", "c.anm"}) fresh.AddResource(name);
+        openers.insert(fresh.ChooseResourceIndex());
+    }
+    EXPECT_EQ(openers, (std::set<int>{0, 1, 2}));
+
+    Random::Seed(7);
+    int previousLast = -1;
     for (int cycle = 0; cycle < 200; ++cycle) {
-        const int previousLast = palette.mLastChosenResource;
         std::set<int> chosen;
         for (int i = 0; i < 3; ++i) {
             const int index = palette.ChooseResourceIndex();
@@ -174,9 +187,21 @@ TEST_F(Acting, ResourcesAreChosenOncePerCycleAndACycleNeverOpensWithTheLastOne) 
             }
             chosen.insert(index);
             palette.MarkResourceChosen(index);
+            previousLast = index;
         }
         EXPECT_EQ(chosen, (std::set<int>{0, 1, 2}));
     }
+
+    // The highest draw takes the last candidate.
+    std::uint32_t seed = 1;
+    for (;; ++seed) {
+        Random::Seed(seed);
+        if (Random::Next() == Random::kMax) break;
+    }
+    ActingPalette fresh;
+    for (const char* name : {"a.anm", "b.anm", "c.anm"}) fresh.AddResource(name);
+    Random::Seed(seed);
+    EXPECT_EQ(fresh.ChooseResourceIndex(), 2);
 }
 
 TEST_F(Acting, GroupsAreDrawnByWeight) {
@@ -262,6 +287,9 @@ TEST_F(Acting, GroupsArePlacedNamedAndRemovedByTheirClass) {
 
     paletteClass.AddGroup("new group 1");
     EXPECT_EQ(paletteClass.AddGroup("").mName, "New Group 2");
+    // The default is a group of the class, or stays.
+    EXPECT_FALSE(paletteClass.SetDefaultPaletteGroup(99));
+    EXPECT_EQ(paletteClass.GetDefaultPaletteGroup(), &byDefault);
 
     const int moving = paletteClass.AddGroup("moving").miUniqueID;
     const int doomed = paletteClass.AddGroup("doomed").miUniqueID;
@@ -364,6 +392,11 @@ TEST_F(Acting, ReadingRepairsIdsDefaultsAndOrphanedPalettes) {
     paletteClass.mPaletteGroupPtrs[0]->miUniqueID = 0;
     paletteClass.AddGroup("second").miUniqueID = 0;
     const int next = paletteClass.miNextUniqueID;
+    // A class stored without groups gets its default group, and a palette without an id gets one after it.
+    ActingPaletteClass& bare = guide.AddPaletteClass(true);
+    bare.AddPalette().miUniqueID = 0;
+    bare.mPaletteGroupPtrs.clear();
+    const int bareNext = bare.miNextUniqueID;
     guide.mDefPaletteClassID = 42;
 
     StyleGuide read;
@@ -374,6 +407,12 @@ TEST_F(Acting, ReadingRepairsIdsDefaultsAndOrphanedPalettes) {
     EXPECT_EQ(repaired.mDefaultPaletteGroupID, next);
     EXPECT_EQ(repaired.mPalettePtrs[0]->mGroupMembershipUID, next);
     EXPECT_EQ(read.mDefPaletteClassID, repaired.miUniqueID);
+    const ActingPaletteClass& filled = *read.mPaletteClassPtrs[1];
+    ASSERT_EQ(filled.mPaletteGroupPtrs.size(), 1u);
+    EXPECT_EQ(filled.GetDefaultPaletteGroup()->mName, "Default");
+    EXPECT_EQ(filled.mDefaultPaletteGroupID, bareNext);
+    EXPECT_EQ(filled.mPalettePtrs[0]->miUniqueID, bareNext + 1);
+    EXPECT_EQ(filled.mPalettePtrs[0]->mGroupMembershipUID, bareNext);
     const std::string text = mConsole.GetText();
     EXPECT_THAT(text, HasSubstr("ActingPaletteGroup \"Default\", unique ID not found.  Updating..."));
     EXPECT_THAT(text, HasSubstr("ActingPaletteGroup \"second\", unique ID not found.  Updating..."));
@@ -392,13 +431,18 @@ TEST_F(Acting, CopiesAreDeepAndKeepTheIdsOfGroupsAndPalettes) {
     copiedAngry.miNextUniqueID = guide.mPaletteClassPtrs[1]->miNextUniqueID;
     EXPECT_EQ(Outline(target), Outline(guide));
 
-    // A class copied into another: ids kept, two ids drawn per palette, a new class id.
-    const ActingPaletteClass& angry = *guide.mPaletteClassPtrs[1];
+    // A class copied into another: ids kept, two ids drawn per palette, a new class id; its default group and
+    // its other names go with it.
+    ActingPaletteClass& angry = *guide.mPaletteClassPtrs[1];
+    ASSERT_TRUE(angry.SetDefaultPaletteGroup(angry.FindGroupByName("stomping")->miUniqueID));
     StyleGuide other;
     ActingPaletteClass& copy = other.AddPaletteClass(true);
     const int drawn = other.miNextUniqueID;
     angry.CopyInto(copy, other, other.GetOverridableHandle());
     EXPECT_EQ(copy.miUniqueID, drawn);
+    EXPECT_EQ(copy.GetDefaultPaletteGroup()->mName, "stomping");
+    ASSERT_EQ(copy.mAlternateNames.GetSize(), 1);
+    EXPECT_EQ(copy.mAlternateNames[0], "furious");
     EXPECT_EQ(copy.miNextUniqueID, angry.miNextUniqueID + 6);
     EXPECT_EQ(copy.mPalettePtrs[2]->miUniqueID, angry.mPalettePtrs[2]->miUniqueID);
     EXPECT_EQ(copy.mPalettePtrs[2]->mResourcePtrs[0]->GetFadeTime(), 0.4f);

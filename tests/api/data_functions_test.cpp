@@ -5,6 +5,7 @@
 #include "api/script_groups.h"
 #include "input/input_mapper.h"
 #include "logic/rule.h"
+#include "logic/runtime_game_logic.h"
 #include "platform/path.h"
 #include "script/script_manager.h"
 #include "support/comma_locale.h"
@@ -300,6 +301,37 @@ TEST_F(DataFunctions, ContainersConvertWhatIsInsertedByTheirTypes) {
     EXPECT_THAT(Run("ContainerSetElement(ints, 1, 3, 'holder.prop')"), ElementsAre());
     EXPECT_THAT(mConsole.GetText(), HasSubstr("Index 1 is out of range!"));
     EXPECT_TRUE(set.GetObject()->mPropertyFlags.Has(PropertySet::kSaveInSaveGames));
+}
+
+// Scripts run rules: a rules file whole, or a rule that a set holds, its test or its actions alone. Without a
+// rule the test holds.
+TEST_F(DataFunctions, ScriptsRunRulesWholeOrInParts) {
+    RuntimeGameLogic::Initialize();
+    PropertySet& logic = *RuntimeGameLogic::GetProps().GetObject();
+    const Symbol door("door");
+    logic.Set(door, false);
+    Rules rules;
+    Rule& open = *rules.AddRule("open");
+    open.mConditions.GetItem("", true)->Set(door, false);
+    open.mActions.GetItem("", true)->Set(door, true);
+    WriteResource("doors.rules", rules);
+    PropertySet holder;
+    holder.Set(Symbol("rule"), open);
+    WriteResource("holder.prop", holder);
+
+    EXPECT_THAT(Run("RuleTestCondition()"), ElementsAre("true"));
+    Run("rule = PropertyGet('holder.prop', 'rule')");
+    EXPECT_THAT(Run("RuleTestCondition(rule)"), ElementsAre("true"));
+    Run("RulePerformActions(rule)");
+    EXPECT_TRUE(logic.Get<bool>(door));
+    EXPECT_THAT(Run("RuleTestCondition(rule)"), ElementsAre("false"));
+    logic.Set(door, false);
+    Run("RuleExecute(rule)");
+    EXPECT_TRUE(logic.Get<bool>(door));
+    logic.Set(door, false);
+    Run("RulesExecute('doors')");
+    EXPECT_TRUE(logic.Get<bool>(door));
+    RuntimeGameLogic::Shutdown();
 }
 
 TEST_F(DataFunctions, AValueThatAScriptHoldsReadsAsNoneOnceItGoes) {

@@ -10,6 +10,7 @@
 #include "anim/skeleton.h"
 #include "api/scene_arguments.h"
 #include "api/script_groups.h"
+#include "logic/runtime_game_logic.h"
 #include "scene/nav_cam.h"
 #include "support/scene_fixture.h"
 #include "support/script_fixture.h"
@@ -73,6 +74,7 @@ TEST_F(SceneFunctions, AnswerWhatTheirArgumentsName) {
         {"SceneIsActive('room')", {"false"}},
         {"SceneIsActive('ROOM.SCENE')", {"true"}},
         {"SceneGetReferencedScene('room', 0)", {"nil"}},
+        {"SceneIsHidden(hero)", {"false"}},
         {"AgentHasProperty(hero, 'Mood')", {"true"}},
         {"AgentGetProperty(hero, 'Nothing')", {"nil"}},
         {"select('#', AgentGetClassProperties(hero))", {"1"}},
@@ -221,11 +223,17 @@ TEST_F(SceneFunctions, RecordsRememberAndRestoreWhatWasCaptured) {
         "true)");
     Run("AgentRestore(hero)");
     EXPECT_THAT(Run("AgentIsHidden(hero), AgentGetPos(hero).x"), ElementsAre("false", "1"));
+    // Asked for its visibility alone, the record keeps its placement.
+    Run("AgentSetPos(hero, {x = 6, y = 0, z = 0}) SceneCaptureAgentInfo('room', hero, 2) AgentRestore(hero)");
+    EXPECT_THAT(Run("AgentGetPos(hero).x"), ElementsAre("1"));
 
     Run("SceneSetAgentStartPosition('room', 'HERO', 2, 3, 4) AgentRestore(hero, 1)");
     EXPECT_THAT(Run("AgentGetPos(hero).z"), ElementsAre("4"));
-    EXPECT_THAT(Run("t = SceneGetAgentNames('room') return t[1], t[2], t[3]"),
-                ElementsAre("Cam", "Ghost", "Hero"));
+    // No record is made for a class that is not there.
+    Run("SceneAddAgent('room', 'Wisp', 'missing')");
+    EXPECT_THAT(Run("t = SceneGetAgentNames('room') return t[1], t[2], t[3], t[4]"),
+                ElementsAre("Cam", "Ghost", "Hero", "nil"));
+    EXPECT_THAT(Run("SceneGetAgentSceneProps('room', 'Hero') ~= nil"), ElementsAre("true"));
 }
 
 // A destroyed agent's callback may make an agent of the same name at once: the new one keeps the runtime set
@@ -327,6 +335,53 @@ TEST_F(SceneFunctions, OpeningRunsTheStartTextOnceTheFrameComes) {
     EXPECT_THAT(Run("table.getn(SceneGetActiveSceneNames())"), ElementsAre("0"));
 }
 
+// A request is carried out in the frame that takes it, and only then: an add runs its start text once, also
+// for a scene that is active already, which it does not activate again; a removal does not reach the scene
+// when it is added again; and an open that the start function asks for is dropped.
+TEST_F(SceneFunctions, EachRequestIsCarriedOutInOneFrame) {
+    Run("function Again() count = count + 1 end");
+    Run("count = 0 SceneAdd('room', 'Again')");
+    Scene::UpdatePendingOpen();
+    Scene::UpdatePendingOpen();
+    EXPECT_THAT(Run("count"), ElementsAre("1"));
+    EXPECT_FALSE(Logged("can't initialize twice"));
+
+    Run("SceneRemove('room')");
+    Scene::UpdatePendingOpen();
+    Run("SceneAdd('room')");
+    Scene::UpdatePendingOpen();
+    Scene::UpdatePendingOpen();
+    EXPECT_TRUE(Scene::IsSceneActive("room.scene"));
+
+    Run("function Begin() SceneOpen('room', 'Again') wisp = AgentCreate('Wisp', 'plain') end");
+    Run("count = 0 SceneOpen('room', 'Begin')");
+    Scene::UpdatePendingOpen();
+    Scene::UpdatePendingOpen();
+    EXPECT_THAT(Run("count, AgentFind('Wisp') == wisp"), ElementsAre("0", "true"));
+}
+
+// An agent that a set-up callback makes is set up whole by the set-up under way, and the agents before it are
+// set up once.
+TEST_F(SceneFunctions, AnAgentMadeWhileAgentsAreSetUpIsSetUpOnceInTheSameCall) {
+    Run("setups = {} EngineAddOnAgentSetupCallback(function(agent) local name = AgentGetName(agent) "
+        "setups[name] = (setups[name] or 0) + 1 "
+        "if name == 'Lamp' and setups.Lamp == 1 then AgentCreate('Wick', 'plain') end end)");
+    Run("AgentCreate('Lamp', 'plain')");
+    EXPECT_THAT(Run("setups.Lamp, setups.Wick, AgentGetProperty('Wick', 'Runtime: Visible')"),
+                ElementsAre("1", "1", "true"));
+    const Agent* wick = Agent::FindAgent("Wick");
+    ASSERT_TRUE(wick);
+    EXPECT_FALSE(wick->IsPending());
+}
+
+// The game logic may be an agent's own set from then on.
+TEST_F(SceneFunctions, TheGameLogicMayBeAnAgentsSet) {
+    EXPECT_THAT(Run("GameLogicGet()"), ElementsAre("nil"));
+    Run("GameLogicSetAgent(hero)");
+    EXPECT_THAT(Run("PropertyGet(GameLogicGet(), 'Mood')"), ElementsAre("1"));
+    RuntimeGameLogic::Shutdown();
+}
+
 // The means of the collector's report start afresh with each scene that opens.
 TEST_F(SceneFunctions, OpeningASceneStartsTheCollectorsMeansAfresh) {
     ScriptManager::ReportScriptGCStats();
@@ -372,6 +427,19 @@ TEST_F(SceneFunctions, LayoutCreationOpensEverySceneFileInTurn) {
     EXPECT_TRUE(ScriptManager::GetLuaState());
     Scene::UpdatePendingOpen();
     EXPECT_THAT(active(), ElementsAre("porch.scene"));
+}
+
+// A scene file is made only with the set of its own agent, and one made hidden starts hidden, its agent too.
+TEST_F(SceneFunctions, ANewSceneFileNeedsItsAgentsSetAndMayStartHidden) {
+    EXPECT_THAT(Run("SceneCreate('cellar.scene', 'missing')"), ElementsAre("false"));
+    EXPECT_TRUE(Logged("Unable to find scene agent properties; failed to create cellar.scene.\n"));
+    EXPECT_THAT(Run("SceneCreate('attic.scene', 'plain', true), SceneCreate('den.scene', 'plain', false)"),
+                ElementsAre("true", "true"));
+    Run("SceneAdd('attic') SceneAdd('den')");
+    Scene::UpdatePendingOpen();
+    EXPECT_THAT(Run("SceneIsHidden('attic'), SceneIsHidden('den'), AgentIsHidden('attic.scene')"),
+                ElementsAre("true", "false", "true"));
+    EXPECT_THAT(Run("SceneIsHidden('nowhere')"), ElementsAre("nil"));
 }
 
 // A name that was looked for before its file existed failed to load; the file that a script then creates is

@@ -59,6 +59,9 @@ TEST(HardwareExits, AResetWaitsUntilItIsEnabled) {
     EXPECT_TRUE(GameEngine::GetResetUserBit(3));
     EXPECT_FALSE(GameEngine::GetResetUserBit(8));
     EXPECT_EQ(GameEngine::GetOptionWord(), 0x810u);
+    // The sub-project, 1 to 15, takes the low bits alone.
+    for (const int index : {3, 5, 0, 16}) GameEngine::SetSubProjectIndex(index);
+    EXPECT_EQ(GameEngine::GetOptionWord(), 0x815u);
 }
 
 }  // namespace

@@ -107,13 +107,15 @@ TEST_F(Startup, ThePreferencesThatTheGameShipsStayAsTheyAre) {
     EXPECT_EQ(GameEngine::GetPreferenceSet()->Get<float>(kVolumeMusic), 0.75f);
 }
 
-// A count of launches or shutdowns that has reached the largest int stays there, and the next start finds it.
+// A count of launches or shutdowns that has reached the largest int stays there, and the next start finds it;
+// the total time of play grows by each run's.
 TEST_F(Startup, UsageCountsAtTheirLimitStayThere) {
     mFolder.MakeFolder("game/Pack");
     Start();
     PropertySet stored;
     stored.Set(kUsageLaunchCount, std::numeric_limits<int>::max());
     stored.Set(kUsageShutdownCount, std::numeric_limits<int>::max());
+    stored.Set(kUsageTotalExecutionTime, 100.0f);
     const Bytes file = WriteStreamFile(RefTo(stored));
     GameEngine::Shutdown();
     mFolder.Write("home/Documents/Kestrune Games/game/prefs.prop", file);
@@ -124,6 +126,7 @@ TEST_F(Startup, UsageCountsAtTheirLimitStayThere) {
     Start();
     EXPECT_EQ(GameEngine::GetPreferenceSet()->Get<int>(kUsageShutdownCount), std::numeric_limits<int>::max());
     EXPECT_EQ(GameEngine::GetPreferenceSet()->Get<int>(kUsageLaunchCount), std::numeric_limits<int>::max());
+    EXPECT_GE(GameEngine::GetPreferenceSet()->Get<float>(kUsageTotalExecutionTime), 100.0f);
 }
 
 // A game may remove every file of the user folder, the preferences among them, and the player the folder

@@ -92,13 +92,16 @@ TEST_F(LauncherRun, EntriesThatLeaveTheFolderAreSkipped) {
     TempFolder outside;
     LauncherFileList list;
     const std::string temporary = outside.GetEnginePath() + "t\\";
-    for (const std::string entry : {"..\\..\\evil.txt", "\\etc\\evil.txt", "z:\\evil.txt",
-                                    "a\\..\\..\\evil.txt", "a\\.\\b", "%2e%2e\\%2E.\\evil.txt", "a\\%2e\\b"})
+    for (const std::string entry :
+         {"..\\..\\evil.txt", "\\etc\\evil.txt", "z:\\evil.txt", "a\\..\\..\\evil.txt", "a\\.\\b",
+          "%2e%2e\\%2E.\\evil.txt", "a\\%2e\\b", "images\\", "a\\\\b"})
         Launcher::ExtractFile(list, temporary, entry);
     EXPECT_THAT(list, IsEmpty());
     EXPECT_THAT(mConsole.GetText(), HasSubstr("leaves its folder"));
     Launcher::ExtractFile(list, temporary, "Images\\Logo.PNG");
-    EXPECT_THAT(list, ElementsAre(std::pair(String("logo.png"), temporary + "launcher\\images")));
+    Launcher::ExtractFile(list, temporary, "Sounds/Click.WAV");
+    EXPECT_THAT(list, ElementsAre(std::pair(String("logo.png"), temporary + "launcher\\images"),
+                                  std::pair(String("click.wav"), temporary + "launcher\\sounds")));
 }
 
 TEST_F(LauncherRun, TheLauncherKeepsItsId) {

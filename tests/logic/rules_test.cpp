@@ -55,15 +55,30 @@ TEST_F(Logic, ARunOnceRuleActsOnceAndItsStateOutlivesAReload) {
     ASSERT_NE(state.GetObject(), nullptr);
     EXPECT_TRUE(state.GetObject()->Get<bool>(Rule::kInactiveKey));
 
-    // A second copy of the file finds the state set and stays off.
+    // A rule that is off neither holds nor acts, and a second copy of the file finds the state set and stays
+    // off.
     Runtime().Set(kDoor, false);
+    Rule* spent = loaded.GetObject()->FindRule("a.b");
+    EXPECT_FALSE(spent->EvaluateConditions());
     mConsole.Clear();
+    spent->PerformActions();
     Rules again;
-    ASSERT_TRUE(ReadStreamFile(RefTo(again), WriteStreamFile(RefTo(rules))));
+    MetaStream stream;
+    ASSERT_TRUE(stream.OpenMemory(WriteStreamFile(RefTo(rules)), "bar.rules"));
+    ASSERT_TRUE(Succeeded(Meta::Serialize(again, stream)));
     EXPECT_TRUE(state.GetObject()->Get<bool>(Rule::kInactiveKey));
+    again.ExecuteAll();
     loaded.GetObject()->ExecuteAll();
     EXPECT_EQ(Runtime().Get<bool>(kDoor), false);
     EXPECT_EQ(mConsole.GetText().find("Executed"), std::string::npos);
+
+    // The state set is named by the file without its last extension and the rule without its dots and
+    // slashes.
+    Rules odd;
+    odd.AddRule("x/y\\z.w");
+    WriteResource("old.bar.rules", odd);
+    ASSERT_NE(Handle<Rules>("old.bar.rules").GetObject(), nullptr);
+    EXPECT_TRUE(mCache.ResourceExists("old.bar:  xyzw"));
 }
 
 TEST_F(Logic, AnEmptyGroupHoldsAtTheTopButNotBelow) {
@@ -92,13 +107,27 @@ TEST_F(Logic, AKeyThatIsMissingOrOfAnotherTypeFailsTheItem) {
     };
     for (auto c : cases) EXPECT_EQ(c.mGroup.Evaluate(logic), c.mExpected) << c.mName;
 
-    // Under "one is enough" a missing key still fails the item, and a negated key passes when it differs.
+    // Under "one is enough" a missing key still fails the item, and a negated key passes when it differs but
+    // fails when it is of another type.
     LogicGroup any = GroupOf(Symbol("nowhere"), 1, LogicGroup::eAny);
     any.GetItem("", false)->Set(kCount, 3);
     EXPECT_FALSE(any.Evaluate(logic));
     LogicGroup negated = GroupOf(kCount, 4);
     negated.GetItem("", false)->mKeyNegateList[kCount] = true;
     EXPECT_TRUE(negated.Evaluate(logic));
+    LogicGroup negatedOther = GroupOf(kCount, 3.0f);
+    negatedOther.GetItem("", false)->mKeyNegateList[kCount] = true;
+    EXPECT_FALSE(negatedOther.Evaluate(logic));
+    // A copy tests as the group does, and an item taken from a set tests its keys as they are.
+    LogicGroup copied = negated;
+    EXPECT_TRUE(copied.Evaluate(logic));
+    PropertySet expected;
+    expected.Set(kCount, 3);
+    LogicGroup imported;
+    imported.ImportItem(PropertySet(), "");
+    EXPECT_TRUE(imported.IsEmpty());
+    imported.ImportItem(expected, "");
+    EXPECT_TRUE(imported.Evaluate(logic));
     // A test files the keys it looks at in the negation list.
     LogicGroup plain = GroupOf(kCount, 3);
     (void)plain.Evaluate(logic);
@@ -116,16 +145,126 @@ TEST_F(Logic, AnActionChangesOnlyKeysOfTheSameTypeThatDiffer) {
     EXPECT_EQ(mDefaults.GetObject()->Get<int>(kCount), 3);
 }
 
+// An item named for an agent aims at that agent's set, and one whose agent is missing holds and changes
+// nothing. An action pass runs every item and every sub-group, and answers whether any of them changed a
+// value.
+TEST_F(Logic, ItemsAimAtTheAgentsOfTheirNamesAndAnActionRunsThemAll) {
+    CacheNew<PropertySet>("lamp.prop").GetObject()->Set(kDoor, true);
+    LogicGroup::SetAgentPropsFinder([](std::string_view name) {
+        return name == "Lamp" ? Handle<PropertySet>(std::string_view("lamp.prop")) : Handle<PropertySet>();
+    });
+    const Handle<PropertySet>& logic = RuntimeGameLogic::GetProps();
+    LogicGroup test = GroupOf(kDoor, false);
+    test.GetItem("Lamp", true)->Set(kDoor, true);
+    EXPECT_TRUE(test.Evaluate(logic));
+    test.GetItem("Lamp", false)->Set(kDoor, false);
+    EXPECT_FALSE(test.Evaluate(logic));
+    LogicGroup nobody(LogicGroup::eAny, 1);
+    nobody.GetItem("Nobody", true)->Set(kDoor, true);
+    EXPECT_FALSE(nobody.Evaluate(logic));
+    EXPECT_FALSE(nobody.Apply(logic));
+
+    // All must hold, or one is enough, whichever item fails.
+    LogicGroup all = GroupOf(kDoor, true);
+    all.GetItem("Lamp", true)->Set(kDoor, true);
+    EXPECT_FALSE(all.Evaluate(logic));
+    all.mOperator = LogicGroup::eAny;
+    all.GetItem("Lamp", false)->Set(kDoor, false);
+    all.GetItem("", false)->Set(kDoor, false);
+    EXPECT_TRUE(all.Evaluate(logic));
+    // A cleared group has neither items nor sub-groups, and needs all of the items that it is given again.
+    all.mLogicGroups.Append(GroupOf(kDoor, true));
+    all.Clear();
+    EXPECT_TRUE(all.Evaluate(logic));
+    all.GetItem("", true)->Set(kDoor, true);
+    all.GetItem("Lamp", true)->Set(kDoor, true);
+    EXPECT_FALSE(all.Evaluate(logic));
+
+    LogicGroup action = GroupOf(kCount, 5);
+    action.GetItem("Lamp", true)->Set(kDoor, true);
+    EXPECT_TRUE(action.Apply(logic));
+    EXPECT_EQ(Runtime().Get<int>(kCount), 5);
+    LogicGroup parent(LogicGroup::eAll, 2);
+    parent.mLogicGroups.Append(GroupOf(kCount, 6));
+    parent.mLogicGroups.Append(GroupOf(kCount, 6));
+    EXPECT_TRUE(parent.Apply(logic));
+    EXPECT_EQ(Runtime().Get<int>(kCount), 6);
+    LogicGroup::SetAgentPropsFinder(nullptr);
+}
+
+// A renamed rule is filed under its new name alone, in place of a rule that had it; a removed rule goes, and
+// a name that no rule has is reported.
+TEST_F(Logic, ARenamedRuleTakesItsNewNameAndARemovedOneGoes) {
+    Rules rules;
+    rules.AddRule("old")->ToggleRunOnce();
+    rules.AddRule("other");
+    rules.RenameRule("old", "other");
+    rules.RenameRule("missing", "x");
+    EXPECT_EQ(rules.GetRuleNames(), (std::set<String>{"other"}));
+    ASSERT_NE(rules.FindRule("other"), nullptr);
+    EXPECT_EQ(rules.FindRule("other")->mName, "other");
+    EXPECT_TRUE(rules.FindRule("other")->mFlags.Has(Rule::kRunOnce));
+    rules.RemoveRule("other");
+    EXPECT_TRUE(rules.GetRuleNames().empty());
+    EXPECT_EQ(mConsole.GetText().find("does not exist"), std::string::npos);
+    rules.RemoveRule("other");
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("Rules::RemoveRule: Rule named \"other\" does not exist.\n"));
+}
+
+// A copy of a rule acts as the rule does, on the same logic, and runs once as the rule would.
+TEST_F(Logic, ACopiedRuleActsAsTheRuleDoes) {
+    const Handle<PropertySet> other = CacheNew<PropertySet>("other.prop");
+    other.GetObject()->Set(kCount, 3);
+    Rule rule;
+    rule.mName = "copied";
+    rule.mAgentCategory = "guards";
+    rule.ToggleRunOnce();
+    rule.mConditions = GroupOf(kDoor, true);
+    rule.mElse = GroupOf(kCount, 9);
+    rule.SetLogicProps(other);
+    Rule copy(rule);
+    EXPECT_EQ(copy.mAgentCategory, "guards");
+    copy.Execute();
+    EXPECT_EQ(other.GetObject()->Get<int>(kCount), 9);
+    EXPECT_EQ(Runtime().Get<int>(kCount), 3);
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("Setting Rule to Inactive: \"copied\""));
+}
+
+// A rule acts only when its actions change a value: one that changes nothing logs nothing and, run once,
+// stays on.
+TEST_F(Logic, ARuleThatChangesNothingHasNotActed) {
+    Rule rule;
+    rule.mName = "idle";
+    rule.ToggleRunOnce();
+    rule.mActions = GroupOf(kDoor, false);
+    rule.Execute();
+    EXPECT_EQ(mConsole.GetText().find("Executed"), std::string::npos);
+    rule.mActions = GroupOf(kDoor, true);
+    rule.Execute();
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("Executed Rule: \"idle\"\n"));
+}
+
 TEST_F(Logic, ARuleWithItemsAndSubGroupsIsRepairedWhenRead) {
     Rules rules;
     Rule* rule = rules.AddRule("mixed");
     rule->mConditions = GroupOf(kDoor, false);
     rule->mConditions.mLogicGroups.Append(GroupOf(kCount, 1));
+    rule->mActions = rule->mConditions;
+    // A group of sub-groups alone keeps them, and one of them that mixes is repaired as well.
+    Rule* nested = rules.AddRule("nested");
+    nested->mConditions.mLogicGroups.Append(GroupOf(kCount, 3));
+    nested->mConditions.mLogicGroups.Append(rule->mConditions);
     Rules read;
     ASSERT_TRUE(ReadStreamFile(RefTo(read), WriteStreamFile(RefTo(rules))));
     EXPECT_THAT(mConsole.GetText(), HasSubstr("Fixing conditions for rule named mixed\n"));
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("Fixing actions for rule named mixed\n"));
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("Fixing conditions for rule named nested\n"));
     ASSERT_NE(read.FindRule("mixed"), nullptr);
     EXPECT_TRUE(read.FindRule("mixed")->mConditions.mLogicGroups.IsEmpty());
+    const LogicGroup& readNested = read.FindRule("nested")->mConditions;
+    ASSERT_EQ(readNested.mLogicGroups.GetSize(), 2);
+    EXPECT_TRUE(readNested.mLogicGroups[1].mLogicGroups.IsEmpty());
+    EXPECT_FALSE(readNested.mLogicGroups[1].IsEmpty());
     EXPECT_EQ(rules.AddRule("mixed"), rule);
     EXPECT_THAT(mConsole.GetText(), HasSubstr("A rule name \"mixed\" already exists."));
 }
@@ -137,8 +276,18 @@ TEST_F(Logic, SettingTheSameDefaultsKeepsWhatActionsStored) {
     const Handle<PropertySet> other = CacheNew<PropertySet>("other.prop");
     RuntimeGameLogic::Set(other);
     EXPECT_FALSE(Runtime().ExistKey(kCount));
+    // Clearing the logic takes the callbacks on its keys with them.
+    static int sCalls = 0;
+    Runtime().AddKeyCallback(
+        kCount, +[](int) { ++sCalls; });
+    Runtime().Set(kCount, 1);
+    PropertySet::ProcessModifiedList();
+    ASSERT_EQ(sCalls, 1);
     RuntimeGameLogic::Clear();
     EXPECT_TRUE(Runtime().GetParents().empty());
+    Runtime().Set(kCount, 2);
+    PropertySet::ProcessModifiedList();
+    EXPECT_EQ(sCalls, 1);
 }
 
 // The items of every loaded rule show the logic set's keys through it, and each action changes that set: a

@@ -790,6 +790,18 @@ TEST_F(SaveGames, ARuntimeSetOfAnyNameComesBackWithItsKeys) {
     }
 }
 
+// A scene kept out of save games keeps its agents out of a save, and their values with them.
+TEST_F(SaveGames, TheAgentsOfASceneKeptOutOfSaveGamesAreLeftOut) {
+    mhRoom.GetObject()->SetExcludeFromSaveGames(true);
+    CreateAgent("Box", {0, 0, 0});
+    Frame();
+    Agent::FindAgent("Box")->mhProps.GetObject()->Set(Symbol("Mood"), 3);
+    EXPECT_EQ(Last("SaveGame('Slot')"), "Slot.save");
+    const SaveGame record = ReadRecord(mUser.Read("Slot.save"));
+    EXPECT_EQ(record.mAgentInfo.GetSize(), 0);
+    EXPECT_TRUE(record.mRuntimePropNames.empty());
+}
+
 // An agent's values go with it when it is renamed, and come back from a save under its new name.
 TEST_F(SaveGames, ARenamedAgentsValuesComeBack) {
     CreateAgent("Box", {0, 0, 0});

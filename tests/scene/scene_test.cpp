@@ -41,6 +41,7 @@ TEST_F(SceneTest, ActiveScenesStandInPriorityOrderAndAreFoundIgnoringCase) {
     for (Scene& scene : Scene::GetActiveScenes()) order.push_back(&scene);
     EXPECT_EQ(order, (std::vector<Scene*>{&zero, &first, &second}));
     EXPECT_EQ(Scene::FindScene("FIRST.SCENE"), &first);
+    EXPECT_EQ(Scene::FindScene("ZERO.SCENE"), &zero);
     zero.SetHidden(true);
     EXPECT_EQ(Scene::GetBottomScene(), &first);
     EXPECT_EQ(Scene::GetBottomSceneName(), "first.scene");
@@ -111,6 +112,72 @@ TEST_F(SceneTest, DestroyingAParentLeavesTheChildInPlaceAndRenamesKeepRecordsApa
     EXPECT_THAT(child->GetWorldPosition(), IsNear({1.0f, 1.0f, 0.0f}));
 }
 
+// An agent restored from its record takes back what was captured into it: its place, the node that it hangs
+// from and whether it shows. Captured while it hangs from nothing, it is restored hanging from nothing.
+TEST_F(SceneTest, ARestoredAgentTakesBackWhatWasCaptured) {
+    Scene& scene = MakeScene("room.scene");
+    scene.Activate();
+    Agent* table = scene.CreateAgent("Table", mhPlain, {5.0f, 0.0f, 0.0f}, {}, false);
+    Agent* lamp = scene.CreateAgent("Lamp", mhPlain, {}, {}, false);
+    lamp->GetNode()->AttachTo(table->GetNode(), false);
+    lamp->GetNode()->SetLocalPosition({1.0f, 2.0f, 3.0f});
+    lamp->SetVisible(false);
+    constexpr std::uint32_t kAll = Scene::kPlacement | Scene::kVisibility;
+    scene.CaptureAgentInfo(lamp, kAll);
+
+    lamp->DetachNode();
+    lamp->GetNode()->SetLocalPosition({});
+    lamp->SetVisible(true);
+    scene.RestoreAgent(lamp, kAll);
+    EXPECT_EQ(lamp->GetNode()->GetParent(), table->GetNode());
+    EXPECT_EQ(lamp->GetNode()->mLocalTransform.mTrans, (Vector3{1.0f, 2.0f, 3.0f}));
+    EXPECT_TRUE(lamp->IsHidden());
+
+    lamp->DetachNode();
+    scene.CaptureAgentInfo(lamp, Scene::kPlacement);
+    scene.RestoreAgent(lamp, Scene::kPlacement);
+    EXPECT_EQ(lamp->GetNode()->GetParent(), nullptr);
+}
+
+// The records of the agents that hang from a renamed agent, from its root or from a node of its own below it,
+// name the new name, so that they hang from it again when placed from their records.
+TEST_F(SceneTest, TheAgentsHangingFromARenamedAgentNameItsNewName) {
+    Scene& scene = MakeScene("room.scene");
+    scene.Activate();
+    Agent* table = scene.CreateAgent("Table", mhPlain, {}, {}, false);
+    Agent* lamp = scene.CreateAgent("Lamp", mhPlain, {}, {}, false);
+    Agent* cup = scene.CreateAgent("Cup", mhPlain, {}, {}, false);
+    const Ptr<Node> top = Node::Create();
+    top->SetAgent(table);
+    top->mName = Symbol("Top");
+    top->AttachTo(table->GetNode(), false);
+    lamp->GetNode()->AttachTo(table->GetNode(), false);
+    cup->GetNode()->AttachTo(top, false);
+    ASSERT_TRUE(scene.RenameAgent(table, "Desk"));
+    const auto hangsFrom = [&](const char* agent) {
+        const PropertySet* props = scene.GetAgentSceneProps(agent).GetObject();
+        return std::pair(props->Get<String>(kSceneAttachAgent), props->Get<Symbol>(kSceneAttachNode));
+    };
+    EXPECT_EQ(hangsFrom("Lamp"), std::pair(String("Desk"), Symbol("Desk")));
+    EXPECT_EQ(hangsFrom("Cup"), std::pair(String("Desk"), Symbol("Top")));
+}
+
+// An agent that goes hands the agents hanging from it to the node that it hung from, where they keep their
+// place in the world.
+TEST_F(SceneTest, TheAgentsHangingFromAnAgentThatGoesHangFromItsParent) {
+    Scene& scene = MakeScene("room.scene");
+    scene.Activate();
+    Agent* table = scene.CreateAgent("Table", mhPlain, {1.0f, 0.0f, 0.0f}, {}, true);
+    Agent* tray = scene.CreateAgent("Tray", mhPlain, {0.0f, 1.0f, 0.0f}, {}, true);
+    Agent* cup = scene.CreateAgent("Cup", mhPlain, {0.0f, 0.0f, 1.0f}, {}, true);
+    tray->GetNode()->AttachTo(table->GetNode(), false);
+    cup->GetNode()->AttachTo(tray->GetNode(), false);
+    scene.QueueAgentDestroy(tray);
+    scene.ProcessAgentDestroys();
+    EXPECT_EQ(cup->GetNode()->GetParent(), table->GetNode());
+    EXPECT_THAT(cup->GetWorldPosition(), IsNear({1.0f, 1.0f, 1.0f}));
+}
+
 // An agent's own nodes, as a skeleton file's bones make them, may form a chain deeper than the stack: hiding
 // the agent with its attachments reaches the agent hung below the chain and the one attached to that.
 TEST_F(SceneTest, HidingWithAttachmentsReachesBelowAChainOfOwnNodesDeeperThanTheStack) {
@@ -128,6 +195,9 @@ TEST_F(SceneTest, HidingWithAttachmentsReachesBelowAChainOfOwnNodesDeeperThanThe
     // Attached from the foot up, so that each attach finds a short line of parents above it.
     for (std::size_t i = bones.size(); i-- > 1;) bones[i]->AttachTo(bones[i - 1], false);
     bones.front()->AttachTo(holder->GetNode(), false);
+    // A node of no agent's, met first, is passed over.
+    const Ptr<Node> loose = Node::Create();
+    loose->AttachTo(holder->GetNode(), false);
     held->GetNode()->AttachTo(bones.back(), false);
     worn->GetNode()->AttachTo(held->GetNode(), false);
 
@@ -288,6 +358,69 @@ TEST_F(SceneTest, ReferencedAgentsComeWithTheActivationOfTheSceneThatReferencesT
     EXPECT_EQ(Agent::FindAgent("Lamp"), own);
 }
 
+// The record named like the scene gives the scene's own agent, which is made before all others, and which
+// alone hides the scene with itself; every record gives one agent.
+TEST_F(SceneTest, ActivationMakesOneAgentForEachRecordAndTheScenesOwnFirst) {
+    Scene& room = MakeScene("room.scene");
+    room.AddAgent("Lamp", mhPlain);
+    room.AddAgent("room.scene", mhPlain);
+    room.Activate();
+    std::vector<String> names;
+    for (const Agent& agent : Agent::GetAll()) names.push_back(agent.GetName());
+    EXPECT_EQ(names, (std::vector<String>{"room.scene", "Lamp"}));
+    ASSERT_EQ(room.GetSceneAgent(), Agent::FindAgent("room.scene"));
+    Agent::FindAgent("Lamp")->SetVisible(false);
+    EXPECT_FALSE(room.mbHidden);
+    room.GetSceneAgent()->SetVisible(false);
+    EXPECT_TRUE(room.mbHidden);
+    room.Remove();
+    EXPECT_TRUE(Agent::GetAll().IsEmpty());
+}
+
+// A record that a referenced scene lends is written without its link to the lender's record, which no file
+// can name, but with its other parents; after the write it holds its parents as before, in their order.
+TEST_F(SceneTest, ALentRecordIsWrittenWithoutItsLendersRecordAndKeepsItsParents) {
+    const Handle<Scene> hall = CacheNew<Scene>("hall.scene");
+    hall.GetObject()->mName = "hall.scene";
+    hall.GetObject()->AddAgent("Lamp", mhPlain);
+    hall.GetObject()->Activate();
+    Scene& room = MakeScene("room.scene");
+    room.AddReferencedScene(hall);
+    room.Activate();
+    PropertySet& props = room.FindAgentInfo("Lamp")->mAgentSceneProps;
+    const Handle<PropertySet> shade = CacheNew<PropertySet>("shade.prop");
+    props.AddParent(shade);
+    const std::vector<Handle<PropertySet>> parents = props.GetParents();
+    ASSERT_EQ(parents.size(), 2u);
+
+    Scene read;
+    ASSERT_TRUE(ReadStreamFile(RefTo(read), WriteStreamFile(RefTo(room))));
+    EXPECT_TRUE(props.GetParents() == parents);
+    const Scene::AgentInfo* written = read.FindAgentInfo("Lamp");
+    ASSERT_TRUE(written);
+    EXPECT_TRUE(written->mAgentSceneProps.GetParents() == std::vector{shade});
+    room.Remove();
+}
+
+// The own agent of a referenced scene is lent like any other, and its scene keys set the scene that it
+// belongs to, not the one that borrows it.
+TEST_F(SceneTest, ALentSceneAgentLeavesTheSceneThatBorrowsItAsItIs) {
+    const Handle<PropertySet> hallKeys = CacheNew<PropertySet>("hall_keys.prop");
+    hallKeys.GetObject()->AddParent(AgentModules::GetHandle(AgentModules::kScene));
+    hallKeys.GetObject()->Set(kSceneRenderPriorityKey, 7);
+    const Handle<Scene> hall = CacheNew<Scene>("hall.scene");
+    hall.GetObject()->mName = "hall.scene";
+    hall.GetObject()->AddAgent("hall.scene", hallKeys);
+    Scene& room = MakeScene("room.scene");
+    room.AddReferencedScene(hall);
+    room.Activate();
+    ASSERT_TRUE(Agent::FindAgent("hall.scene"));
+    EXPECT_EQ(room.GetRenderPriority(), 0);
+    room.Remove();
+    hall.GetObject()->Activate();
+    EXPECT_EQ(hall.GetObject()->GetRenderPriority(), 7);
+}
+
 // A destroy callback of an agent that goes with its scene may remove every scene: the others go at once, and
 // the scene whose removal is under way ends it.
 TEST_F(SceneTest, EveryScenesRemovalFromACallbackOfARemovalEnds) {
@@ -316,10 +449,14 @@ TEST_F(SceneTest, EveryScenesRemovalFromACallbackOfARemovalEnds) {
 TEST_F(SceneTest, ARemovedSceneLeavesNeitherEmptyRuntimeSetsNorLightGroups) {
     Scene& scene = MakeScene("room.scene");
     scene.AddAgent("Chair", mhPlain);
+    scene.AddAgent("Stool", mhPlain);
     scene.Activate();
     ASSERT_TRUE(scene.GetLightGroup(String(Scene::kDefaultLightGroup)));
     for (int i = 0; i < 100; ++i) scene.CreateAgent("Ghost" + std::to_string(i), mhPlain, {}, {}, true);
     Agent::FindAgent("Chair")->mhProps.GetObject()->Set("Seats", 2);
+    // A value that the class gives already is not the agent's own, and follows the class from then on.
+    mhPlain.GetObject()->Set("Legs", 4);
+    Agent::FindAgent("Stool")->mhProps.GetObject()->Set("Legs", 4);
     const auto runtimeSet = [](std::string_view agent) {
         return "\"" + std::string(agent) + ":room.scene\" Runtime Properties";
     };
@@ -332,8 +469,10 @@ TEST_F(SceneTest, ARemovedSceneLeavesNeitherEmptyRuntimeSetsNorLightGroups) {
         EXPECT_FALSE(mCache.ResourceExists(runtimeSet("Ghost" + std::to_string(i))));
     ASSERT_TRUE(mCache.ResourceExists(runtimeSet("Chair")));
 
+    mhPlain.GetObject()->Set("Legs", 3);
     scene.Activate();
     EXPECT_EQ(Agent::FindAgent("Chair")->mhProps.GetObject()->Get<int>("Seats"), 2);
+    EXPECT_EQ(Agent::FindAgent("Stool")->mhProps.GetObject()->Get<int>("Legs"), 3);
     EXPECT_TRUE(scene.GetLightGroup(String(Scene::kDefaultLightGroup)));
 }
 
@@ -572,6 +711,25 @@ TEST_F(SceneTest, ChoreCameraLayersAreKeptApartByOwnerAndNamedWhole) {
     EXPECT_EQ(scene.GetCamera(), cameraB);
     scene.RemoveCameraLayer("cut", &secondOwner);
     EXPECT_EQ(scene.GetCamera(), cameraB);
+}
+
+// The packer writes a module file for every module, the after effect's last, whose agents cannot be picked; a
+// file that cannot be written fails the whole.
+TEST_F(SceneTest, TheDefaultModuleFilesAreWrittenForEveryModule) {
+    std::vector<std::string> names;
+    Bytes afterEffect;
+    EXPECT_TRUE(AgentModules::WriteDefaultFiles([&](std::string_view name, ByteSpan bytes) {
+        names.emplace_back(name);
+        if (name == "module_after_effect.prop") afterEffect.assign(bytes.begin(), bytes.end());
+        return true;
+    }));
+    EXPECT_EQ(names.size(), std::size_t{AgentModules::kSlotCount});
+    EXPECT_EQ(names.back(), "module_after_effect.prop");
+    PropertySet read;
+    ASSERT_TRUE(ReadStreamFile(RefTo(read), afterEffect));
+    EXPECT_EQ(read.GetKeyValue<bool>(kSelectableKey), false);
+    EXPECT_FALSE(AgentModules::WriteDefaultFiles(
+        [](std::string_view name, ByteSpan) { return name != "module_scene.prop"; }));
 }
 
 TEST_F(SceneTest, ASceneFileDropsTransientRecordsAndKeepsTheOrder) {
