@@ -155,6 +155,10 @@ TEST_F(Meshes, ASetOutsideItsBuffersIsKeptButNeverDrawnOrMeasured) {
              set.mNumTotalIndices = 36;
              set.mTriStrips = {30, 40};
          }},
+        {"list strips",
+         [](D3DMesh& mesh) {
+             mesh.mTriangleSets[0].mTriStrips = {36, 60000};
+         }},
         {"vertex",
          [](D3DMesh& mesh) {
              mesh.GetIndexBuffer()->Lock();
