@@ -171,12 +171,13 @@ TEST_F(AudioTest, TheSoundLoaderFallsBackThroughTheOtherKinds) {
     mGame.Write("hello.wav", wav);
     mGame.Write("hello.aud", "x");
     mGame.Write("beep.dsp", "x");
+    mGame.Write("damaged.vox", "x");
     EXPECT_EQ(Handle<SoundData>("hello.ogg").GetObject()->GetFileName(), "hello.aud");
     EXPECT_EQ(Handle<SoundData>("hello.wav").GetObject()->GetFileName(), "hello.wav");
     EXPECT_FALSE(Handle<SoundData>("missing.ogg").GetObject());
 
-    // Neither the damaged audio file nor the kind without a decoder plays, and each says so once.
-    for (const char* name : {"hello.ogg", "beep.wav"}) {
+    // Neither the damaged voice or audio file nor the kind without a decoder plays, and each says so once.
+    for (const char* name : {"damaged.ogg", "hello.ogg", "beep.wav"}) {
         SoundData* sound = Handle<SoundData>(name).GetObject();
         ASSERT_TRUE(sound) << name;
         mConsole.Clear();
@@ -184,6 +185,8 @@ TEST_F(AudioTest, TheSoundLoaderFallsBackThroughTheOtherKinds) {
         EXPECT_EQ(sound->GetLength(), 0.0f);
         EXPECT_EQ(mConsole.GetLines().size(), 1u) << mConsole.GetText();
     }
+    EXPECT_THAT(mConsole.GetText(),
+                HasSubstr("\"beep.dsp\": the file is missing or of a kind that cannot be played."));
     float length = 0.0f;
     ASSERT_TRUE(Succeeded(Meta::GetLength(Handle<SoundData>("hello.wav").GetObjectRef(), length)));
     EXPECT_THAT(length, testing::FloatNear(1.0f, 1e-4f));
@@ -272,6 +275,16 @@ TEST_F(AudioTest, SoundsVoicesAndAudioPlay) {
         EXPECT_THAT(mixer.GetLength(id), DoubleNear(seconds, 0.01)) << name;
         EXPECT_TRUE(mixer.IsPlaying(id));
     }
+    // A file that holds no sound is refused for good, with a line that says so once.
+    mGame.Write("silent.wav", EncodeSoundFile({}, 1, 44100, SoundFileKind::eWav));
+    SoundData* silent = Handle<SoundData>("silent.wav").GetObject();
+    ASSERT_TRUE(silent);
+    mConsole.Clear();
+    EXPECT_EQ(silent->Play({}), 0);
+    EXPECT_EQ(silent->Play({}), 0);
+    ASSERT_EQ(mConsole.GetLines().size(), 1u) << mConsole.GetText();
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("\"silent.wav\": it holds no sound."));
+
     SoundSystem::SetMasterMute(true);
     EXPECT_TRUE(mixer.IsMasterMuted());
     SoundSystem::ReleaseAllSounds();

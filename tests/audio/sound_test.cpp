@@ -111,6 +111,12 @@ TEST_F(SoundTest, TheSoundFollowsItsController) {
     EXPECT_TRUE(Mixer().IsPlaying(sound->GetVoice()));
     controller->Play();
     EXPECT_GT(Level(), 0.0f);
+    // A controller that comes to name a group takes its playing sound into it.
+    controller->mFlags.Set(PlaybackController::kMusic);
+    Mixer().SetGroupMuted(platform::SoundGroup::eMusic, true);
+    EXPECT_EQ(Level(), 0.0f);
+    Mixer().SetGroupMuted(platform::SoundGroup::eMusic, false);
+    controller->mFlags.Clear(PlaybackController::kMusic);
 
     controller->SetTime(0.6f);
     controller->mFlags.Set(PlaybackController::kTimeSetExplicitly);

@@ -40,6 +40,7 @@ struct Seen {
     std::string mWho;
     int mKey, mType;
     std::uint32_t mAgentId;
+    float mY;
 };
 
 class Input : public ResourceFixture {
@@ -62,7 +63,7 @@ protected:
         for (const auto& [code, type] : events) {
             mapper.GetObject()->AddEventCallback(
                 code, type, OnEvent([this, who = std::string(name)](const InputMapper::RawEvent& event) {
-                    mSeen.push_back({who, event.mKey, event.mType, event.mAgentId});
+                    mSeen.push_back({who, event.mKey, event.mType, event.mAgentId, event.mY});
                 }));
         }
         return mapper;
@@ -248,6 +249,10 @@ TEST(InputCodes, NamesListThePadCodesThatMapToThem) {
     EXPECT_EQ(InputCode::GetDisplayName(519), "Button 7 (Xbox Start)");
     PlatformInputMapper::Shutdown();
     EXPECT_EQ(InputCode::GetDisplayName(768), "Mouse Left Button");
+    // The last of each run of codes is named as the others are.
+    for (const auto& [code, name] : {std::pair(int('9'), "9"), std::pair(int('Z'), "Z"),
+                                     std::pair(123, "F12"), std::pair(InputCode::kButton0 + 9, "Button 9")})
+        EXPECT_EQ(InputCode::GetDisplayName(code), name) << code;
 }
 
 TEST(GamePadDeadZone, ScalesWhatLiesOutsideIt) {
@@ -312,8 +317,18 @@ TEST_F(Input, APadReportsChangesThroughThePlatformTable) {
     }});
     platform::VirtualGamePad pad;
     KESTRUNE_NEEDS(pad.IsAttached(), "virtual game controller");
-    Handle<InputMapper> mapper =
-        Mapper("pad.imap", {{512, 0}, {768, 0}, {772, 1}, {512, 1}, {768, 1}, {524, 0}, {526, 0}, {1024, 0}});
+    Handle<InputMapper> mapper = Mapper("pad.imap", {{512, 0},
+                                                     {768, 0},
+                                                     {772, 1},
+                                                     {512, 1},
+                                                     {768, 1},
+                                                     {524, 0},
+                                                     {526, 0},
+                                                     {525, 0},
+                                                     {527, 0},
+                                                     {527, 1},
+                                                     {1024, 0},
+                                                     {1025, 0}});
     mapper.GetObject()->SetActive(true);
     GamePad::Initialize();
     // The first read only learns what is held.
@@ -340,14 +355,28 @@ TEST_F(Input, APadReportsChangesThroughThePlatformTable) {
     InputMapper::UpdateAll();
     pad.SetDirections(true, false, false, true);
     InputMapper::UpdateAll();
-    EXPECT_THAT(SeenText(), ElementsAre("pad.imap 524 0", "pad.imap 526 0"));
-    EXPECT_EQ(std::ranges::count(mSeen, 7u, &Seen::mAgentId), 2);
+    // The diagonals hold both of their directions.
+    for (const auto& [up, down, left, right] :
+         {std::tuple(false, true, true, false), std::tuple(true, false, true, false),
+          std::tuple(false, true, false, true)}) {
+        pad.SetDirections(up, down, left, right);
+        InputMapper::UpdateAll();
+    }
+    EXPECT_THAT(SeenText(),
+                ElementsAre("pad.imap 524 0", "pad.imap 526 0", "pad.imap 525 0", "pad.imap 527 0",
+                            "pad.imap 524 0", "pad.imap 525 0", "pad.imap 526 0", "pad.imap 527 1"));
+    EXPECT_EQ(std::ranges::count(mSeen, 7u, &Seen::mAgentId), 8);
 
     mSeen.clear();
     pad.SetAxis(platform::GamePadState::eLeftY, -32768);
     InputMapper::UpdateAll();
-    EXPECT_THAT(SeenText(), ElementsAre("pad.imap 1024 0"));
+    pad.SetAxis(platform::GamePadState::eRightY, -32768);
+    InputMapper::UpdateAll();
+    EXPECT_THAT(SeenText(), ElementsAre("pad.imap 1024 0", "pad.imap 1025 0"));
     EXPECT_EQ(mSeen.front().mAgentId, 0u);
+    // Sticks pushed up are heard as up, and scripts see up as positive.
+    EXPECT_EQ(mSeen[0].mY, 1.0f);
+    EXPECT_EQ(mSeen[1].mY, 1.0f);
     GamePad::Shutdown();
     SetPickHooks({});
     InputMapper::SetAgentHooks({});

@@ -76,6 +76,11 @@ TEST(SoundFiles, EveryKindDecodesToItsToneAndLength) {
         EXPECT_THAT(static_cast<double>(sound->GetFrames()) / 44100, DoubleNear(0.5, 0.06));
         EXPECT_THAT(CrossingFrequency(sound->mSamples, 2, 1, 44100), DoubleNear(440.0, 4.0));
         EXPECT_THAT(RootMeanSquare(sound->mSamples, 2, 0), FloatNear(0.5f / std::sqrt(2.0f), 0.03f));
+        // Once it has ended, it plays again from a seek, as a loop does.
+        ASSERT_TRUE(decoder->Seek(0));
+        const std::shared_ptr<const DecodedSound> again = DecodeWhole(*decoder);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->GetFrames(), sound->GetFrames());
     }
 }
 
@@ -225,7 +230,8 @@ TEST(MixerLevels, VolumesGroupsMasterAndPan) {
     for (const Case& c : {Case{1, 1, 1, 0, false, 1, 1}, Case{0.5f, 1, 1, 0, false, 0.5f, 0.5f},
                           Case{1, 0.5f, 0.5f, 0, false, 0.25f, 0.25f}, Case{1, 1, 1, 1, false, 0, 1},
                           Case{1, 1, 1, -0.5f, false, 1, 0.5f}, Case{0.8f, 1, 1, 0, true, 0, 0},
-                          Case{-0.5f, 1, 1, 0, false, 0, 0}}) {
+                          Case{-0.5f, 1, 1, 0, false, 0, 0}, Case{1, 1, 1, 2, false, 0, 1},
+                          Case{1, -0.5f, 1, 0, false, 0, 0}, Case{1, 1, -0.5f, 0, false, 0, 0}}) {
         Mixer mixer;
         mixer.SetGroupVolume(SoundGroup::eMusic, c.mGroup);
         mixer.SetGroupVolume(SoundGroup::eSfx, 0.1f);
@@ -252,6 +258,14 @@ TEST(MixerLevels, VoicesAddUpAndAStereoSourceKeepsItsSides) {
     const float full = 0.5f / std::sqrt(2.0f);
     EXPECT_THAT(RootMeanSquare(out, 2, 0), FloatNear(full * 1.5f, 0.005f));
     EXPECT_THAT(RootMeanSquare(out, 2, 1), FloatNear(full * 0.5f, 0.005f));
+
+    // A source of one channel gives both sides the same samples, and a mix louder than the device takes is
+    // held at its limit.
+    Mixer loud;
+    for (int i = 0; i < 3; ++i) loud.Play(Tone(440.0, 1.0), {});
+    const std::vector<float> clipped = RenderSeconds(loud, 0.1);
+    for (std::size_t i = 0; i + 1 < clipped.size(); i += 2) ASSERT_EQ(clipped[i], clipped[i + 1]) << i;
+    EXPECT_EQ(*std::ranges::max_element(clipped), 1.0f);
 }
 
 // A sound of more channels than two is heard on the side of each of its speakers, and a centre on both at
@@ -448,9 +462,15 @@ TEST(MixerTime, LoopingPausingSeekingAndMuting) {
     const std::vector<float> rest = RenderSeconds(mixer, 0.2);
     EXPECT_THAT(static_cast<double>(SoundingFrames(rest, 2)) / kRate, DoubleNear(0.05, 0.002));
     EXPECT_FALSE(mixer.IsPlaying(voice));
+    // A sound that has played to its end plays again from a time sought in it.
+    ASSERT_TRUE(mixer.Seek(voice, 0.1));
+    EXPECT_TRUE(mixer.IsPlaying(voice));
     mixer.Stop(voice);
     EXPECT_FALSE(mixer.Seek(voice, 0.0));
     EXPECT_EQ(mixer.Play(nullptr, {}), 0);
+    auto rateless = std::make_shared<DecodedSound>(*Tone(440.0, 0.1));
+    rateless->mSampleRate = 0;
+    EXPECT_EQ(mixer.Play(rateless, {}), 0);
 }
 
 // A seek to a time that is no number or lies past every frame a count can name is refused, of a whole sound
@@ -639,6 +659,16 @@ TEST(MixerDevice, PlaysOnTheDummyDevice) {
     EXPECT_TRUE(mixer.IsPlaying(voice));
     mixer.CloseDevice();
     EXPECT_FALSE(mixer.HasDevice());
+}
+
+// Without a sound device the open fails and leaves the sound system as it was.
+TEST(MixerDevice, AnOpenWithoutADeviceFails) {
+    setenv("SDL_AUDIODRIVER", "no such driver", 1);
+    Mixer mixer;
+    EXPECT_FALSE(mixer.OpenDevice());
+    EXPECT_FALSE(mixer.HasDevice());
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
 }
 
 // Where the system has a thread for the sound library's device but none for the streaming thread, the open

@@ -314,6 +314,37 @@ TEST_F(Device, ASetDrawsItsTrianglesWhateverVertexRangeItNames) {
     }
 }
 
+// A set draws its list, then each strip: as many triangles as the strip's entries apart, less two. A set
+// that is not drawable draws nothing.
+TEST_F(Device, ASetDrawsItsListThenEachOfItsStrips) {
+    const std::unique_ptr<D3DMesh> cube = MakeCubeMesh();
+    D3DMesh::TriangleSet& set = cube->mTriangleSets[0];
+    set.mGeometryFormat = D3DMesh::TriangleSet::eListAndStrips;
+    const auto draw = [&] {
+        cube->CheckTriangleSets();
+        EXPECT_TRUE(set.IsDrawable());
+        DrawPass::BindMeshStreams(*cube);
+        RenderDevice::ResetFrameStatistics();
+        DrawPass::DrawTriangleSet(set);
+        const auto& statistics = RenderDevice::GetFrameStatistics();
+        return std::tuple(statistics.mDraws, statistics.mPrimitives, statistics.mVertices);
+    };
+    set.mNumPrimitives = 0;
+    set.mNumTotalIndices = 16;
+    set.mTriStrips = {0, 10, 16};
+    EXPECT_EQ(draw(), std::tuple(2u, 8u + 4u, 2u * 8u));
+    set.mNumPrimitives = 2;
+    set.mNumTotalIndices = 22;
+    set.mTriStrips = {6, 16, 22};
+    EXPECT_EQ(draw(), std::tuple(3u, 2u + 8u + 4u, 3u * 8u));
+
+    set.mStartIndex = -3;
+    cube->CheckTriangleSets();
+    RenderDevice::ResetFrameStatistics();
+    DrawPass::DrawTriangleSet(set);
+    EXPECT_EQ(RenderDevice::GetFrameStatistics().mDraws, 0u);
+}
+
 // A texture or buffer that goes away while it is bound leaves its bindings, so that no later draw reads it:
 // as a scene that a script removes takes its text's buffers with it, before the cursor draws.
 TEST_F(Device, ATextureOrBufferThatGoesAwayWhileBoundIsNotReadAgain) {

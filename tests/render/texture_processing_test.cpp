@@ -181,6 +181,15 @@ TEST_F(TextureProcessing, AMissingTextureIsWhiteAndOpaqueTexelsCopy) {
     CopyOpaqueTexels(target, &source);
     EXPECT_EQ(TexelAt(target, 0, 0), (Texel{1, 1, 1, 1}));
     EXPECT_EQ(TexelAt(target, 1, 0), (Texel{9, 9, 9, 255}));
+    // Of a target larger than the source, only what the source covers is copied.
+    K3Texture larger = MakeTexture(4, 4, [](int, int) { return Texel{1, 1, 1, 1}; });
+    CopyOpaqueTexels(larger, &source);
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            const Texel expected = x == 1 && y == 0 ? Texel{9, 9, 9, 255} : Texel{1, 1, 1, 1};
+            EXPECT_EQ(TexelAt(larger, x, y), expected) << x << ", " << y;
+        }
+    }
 }
 
 }  // namespace

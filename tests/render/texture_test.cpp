@@ -77,6 +77,33 @@ TEST_F(Textures, OnlyTheHeadOfALongImageIsEnciphered) {
     K3Texture readBack;
     ASSERT_TRUE(RoundTrip(large, readBack));
     EXPECT_EQ(TexelAt(readBack, 31, 15), Checker(31, 15));
+
+    // Of an image whose size is no multiple of the cipher's block, the whole blocks are enciphered.
+    K3Texture odd = MakeTexture(3, 1, Checker, PixelFormat::eR8G8B8);
+    odd.mbEncrypted = true;
+    Bytes oddDds = platform::WriteDds(*odd.GetImage(), false);
+    ASSERT_NE(oddDds.size() % 8, 0u);
+    const Bytes oddBody = WriteBody(RefTo(odd));
+    const std::size_t oddPayload = PayloadOffset(oddBody, oddDds.size());
+    ASSERT_LT(oddPayload, oddBody.size());
+    GetEngineCipher().EncryptWholeBlocks(oddDds);
+    EXPECT_TRUE(std::equal(oddDds.begin(), oddDds.end(), oddBody.begin() + oddPayload));
+}
+
+// An image stored without its chain is at most 4096 texels each way. A reader takes its size from the image
+// and its format from the members.
+TEST_F(Textures, TheStoredImageGivesTheSizeAndTheMembersTheFormat) {
+    for (const auto& [width, height] : {std::pair(8192, 2), std::pair(2, 8192)}) {
+        K3Texture texture = MakeTexture(width, height, Checker);
+        texture.mD3DFormat = int(PixelFormat::eX8R8G8B8);
+        K3Texture readBack;
+        ASSERT_TRUE(RoundTrip(texture, readBack));
+        EXPECT_EQ(readBack.GetLevelSize(0), std::pair(std::min(width, 4096), std::min(height, 4096)));
+        EXPECT_TRUE(readBack.IsSizeChanged());
+        EXPECT_TRUE(Logged("WARNING - Texture image size does not match actual image size in file"));
+        EXPECT_EQ(readBack.GetImage()->GetFormat(), PixelFormat::eX8R8G8B8);
+        mConsole.Clear();
+    }
 }
 
 TEST_F(Textures, ATextureWithoutAnImageKeepsItsBlocks) {

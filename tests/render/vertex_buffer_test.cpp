@@ -1,6 +1,7 @@
 #include "render/render_fixture.h"
 
 #include <climits>
+#include <limits>
 
 #include "render/assets/position_octree.h"
 
@@ -38,6 +39,9 @@ TEST_F(VertexBuffers, AreStoredAsTheirMembersAndTheirData) {
     buffer.Lock();
     buffer.SetFloat(0, 0, 0.5f);
     buffer.SetFloat(1, 0, 1.0f);
+    // Nothing lies past a vertex, or past the last.
+    EXPECT_EQ(buffer.GetFloat(0, 1), 0.0f);
+    EXPECT_TRUE(buffer.GetVertex(2).empty());
     EXPECT_EQ(
         WriteBody(RefTo(buffer)),
         ByteWriter().Bool(false).I32(2).I32(4).I32(6).Bool(false).Bool(false).F32(0.5f).F32(1.0f).Get());
@@ -47,8 +51,13 @@ TEST_F(VertexBuffers, AreStoredAsTheirMembersAndTheirData) {
     indices.Create(2, K3IndexBuffer::kFormat16);
     indices.Lock();
     indices.SetIndex(1, 700);
-    EXPECT_EQ(WriteBody(RefTo(indices)),
-              ByteWriter().Bool(false).I32(101).I32(2).I32(2).U16(0).U16(700).Get());
+    const ByteWriter narrowBody = ByteWriter().Bool(false).I32(101).I32(2).I32(2).U16(0).U16(700);
+    EXPECT_EQ(WriteBody(RefTo(indices)), narrowBody.Get());
+    // Two bytes an index are all that a 16-bit buffer needs, even at the end of its stream.
+    K3IndexBuffer narrow;
+    ASSERT_TRUE(ReadBody(narrow, narrowBody));
+    narrow.Lock();
+    EXPECT_EQ(narrow.GetIndex(1), 700);
 
     K3IndexBuffer wide;
     ASSERT_TRUE(ReadBody(wide, ByteWriter().Bool(true).I32(102).I32(300).I32(2).Raw(Bytes(1200, 1))));
@@ -61,15 +70,24 @@ TEST_F(VertexBuffers, AreStoredAsTheirMembersAndTheirData) {
     K3VertexBuffer empty;
     ASSERT_TRUE(ReadBody(empty, ByteWriter().Bool(false).I32(0).I32(12).I32(1).Bool(true).Bool(false)));
     EXPECT_FALSE(empty.HasData());
+
+    // An empty index buffer is read, and written back with the sizes that it was stored with.
+    const ByteWriter noIndices = ByteWriter().Bool(false).I32(101).I32(0).I32(4);
+    K3IndexBuffer none;
+    ASSERT_TRUE(ReadBody(none, noIndices));
+    EXPECT_EQ(WriteBody(RefTo(none)), noIndices.Get());
 }
 
 TEST_F(VertexBuffers, PositionsUseThePaletteOnlyWhenItIsSmaller) {
     EXPECT_EQ(Positions(769, true).GetStoredSize(), 9220);
     EXPECT_EQ(Positions(768, true).GetStoredSize(), 9216);
 
+    // At the same size the raw form is kept, so that writing moves no position.
     K3VertexBuffer raw = Positions(768, true), readBack;
     ASSERT_TRUE(ReadStreamFile(RefTo(readBack), WriteStreamFile(RefTo(raw))));
     EXPECT_EQ(Floats(readBack), Floats(raw));
+    K3VertexBuffer unwritten = Positions(768, true);
+    EXPECT_EQ(Floats(raw), Floats(unwritten));
 
     // Writing moves the positions to what a reader will decode.
     K3VertexBuffer compressed = Positions(2000, true);
@@ -144,7 +162,12 @@ TEST_F(VertexBuffers, CompressedNormalsTexCoordsAndWeights) {
     EXPECT_EQ(K3VertexBuffer::EncodeTexCoord16(1e-4f), 0);
     EXPECT_EQ(K3VertexBuffer::EncodeTexCoord16(40.0f), 0x7FFF);
     EXPECT_EQ(K3VertexBuffer::EncodeTexCoord16(-40.0f), 0x8001);
+    EXPECT_EQ(K3VertexBuffer::EncodeTexCoord16(std::numeric_limits<float>::quiet_NaN()), 0);
     EXPECT_EQ(K3VertexBuffer::DecodeWeights16(K3VertexBuffer::EncodeWeights16(0, 0, 0))[0], 1.0f);
+    // A normal is coded by its direction, and a weight below 0 counts as 0.
+    EXPECT_EQ(K3VertexBuffer::EncodeNormal16({1.2f, 0, 1.6f}),
+              K3VertexBuffer::EncodeNormal16({0.6f, 0, 0.8f}));
+    EXPECT_EQ(K3VertexBuffer::EncodeWeights16(-1, 1, 1), K3VertexBuffer::EncodeWeights16(0, 1, 1));
 
     struct Case {
         int mType, mVertSize;
@@ -231,6 +254,7 @@ TEST_F(VertexBuffers, CompressedDataAreWrittenAsTheyWereReadUntilTheyChange) {
 TEST_F(VertexBuffers, DamagedCountsFailTheRead) {
     const ByteWriter cases[] = {
         ByteWriter().Bool(false).I32(-5).I32(12).I32(1).Bool(false).Bool(false),
+        ByteWriter().Bool(false).I32(0).I32(-12).I32(1).Bool(false).Bool(false),
         ByteWriter().Bool(false).I32(0x10000000).I32(0x100).I32(1).Bool(false).Bool(false),
         ByteWriter().Bool(false).I32(4).I32(12).I32(1).Bool(false).Bool(false).Raw(Bytes(47, 0)),
         ByteWriter().Bool(false).I32(100).I32(100000).I32(2).Bool(true).Bool(false).Raw(Bytes(200, 0)),

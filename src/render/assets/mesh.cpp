@@ -102,7 +102,9 @@ void D3DMesh::CheckTriangleSets() {
         const std::int64_t end = std::int64_t{set.mStartIndex} + count;
         if (set.mStartIndex < 0 || set.mNumPrimitives < 0 || count < listCount || end > indexCount) continue;
         if (set.mBonePaletteIndex < -1 || set.mBonePaletteIndex >= mBonePalettes.GetSize()) continue;
-        if (set.mGeometryFormat != TriangleSet::eList && !set.mTriStrips.IsEmpty()) {
+        // Strips are drawn whatever the set's form, and a plain list leaves them no room: a list with strips
+        // is damaged.
+        if (!set.mTriStrips.IsEmpty()) {
             const bool ordered = std::ranges::is_sorted(set.mTriStrips);
             if (!ordered || set.mTriStrips[0] < set.mStartIndex + listCount || set.mTriStrips.end()[-1] > end)
                 continue;
