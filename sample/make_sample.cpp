@@ -573,12 +573,16 @@ bool WriteThings() {
 }
 
 // The floor that the hero walks on: cells of one unit, short of the walls and of the front of the room, which
-// the camera does not see, without the cells under what stands in the way.
+// the camera does not see, without the cells under what stands in the way. Nor does it reach into the front
+// corners, where the picture narrows and he would stand half out of it.
 bool WriteWalkBoxes(std::string_view name, const std::function<bool(int x, int z)>& blocked) {
+    const auto outOfSight = [](int x, int z) {
+        return (z == 1 && (x < -2 || x >= 2)) || (z == 2 && (x < -3 || x >= 3));
+    };
     WalkBoxes floor;
     for (int x = -4; x < 4; ++x) {
         for (int z = 1; z < 7; ++z) {
-            if (blocked(x, z)) continue;
+            if (blocked(x, z) || outOfSight(x, z)) continue;
             const auto corner = [&](int dx, int dz) { return floor.AddVert({float(x + dx), 0, float(z + dz)}, false); };
             const int a = corner(0, 0), b = corner(1, 0), c = corner(1, 1), d = corner(0, 1);
             floor.mTris.Append().mVerts = std::array{a, c, b};

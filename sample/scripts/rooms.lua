@@ -24,6 +24,7 @@ local rooms = {
         spots = {
             keeper = { x = 2.3, y = 0, z = 5.3 },
             crate = { x = 0.2, y = 0, z = 3.8 },
+            -- The ball on the crate.
             ball = { x = 0.2, y = 0, z = 3.8 },
             door = { x = -3.5, y = 0, z = 6.7 },
         },
@@ -158,6 +159,12 @@ local function ending()
     EngineQuit()
 end
 
+-- The ball lies on the crate, whose top is 0.8 high, until it is knocked off; thrown from the floor, it never
+-- rises that high.
+local function ballOnCrate()
+    return AgentGetWorldPos("ball").y > 0.7
+end
+
 local actions = {
     hero = function() SampleTell("That is you, the traveller.") end,
     keeper = function() SampleTalk() end,
@@ -167,8 +174,9 @@ local actions = {
         SampleTell(SampleKnowsOfKey() and "The crate is locked. Its key lies in the garden." or "The crate is locked.")
     end,
     ball = function()
+        local onCrate = ballOnCrate()
         ThrowBall()
-        SampleTell("You knock the ball off the crate.")
+        SampleTell(onCrate and "You knock the ball off the crate." or "You throw the ball across the floor.")
     end,
     well = function() SampleTell("The well is deep, and dark.") end,
     key = function()
@@ -181,9 +189,20 @@ local actions = {
     door = function() end,
 }
 
+-- Where the traveller stands to reach a thing: its spot in the room, and for the ball on the floor a step from
+-- it, on his side.
+local function spotFor(name)
+    if name ~= "ball" or ballOnCrate() then return rooms[SampleRoomName()].spots[name] end
+    local ball, hero = AgentGetWorldPos("ball"), AgentGetWorldPos("hero")
+    local dx, dz = hero.x - ball.x, hero.z - ball.z
+    local length = math.sqrt(dx * dx + dz * dz)
+    if length < 0.7 then return nil end
+    return WalkBoxesPosOnWalkBoxes({ x = ball.x + dx * 0.7 / length, y = 0, z = ball.z + dz * 0.7 / length }, 0)
+end
+
 -- A click on a thing: the traveller walks to it and acts.
 function SampleUse(name)
     local action = actions[name]
     if SampleBusy or not action then return end
-    WalkHeroThenDo(rooms[SampleRoomName()].spots[name], name, action)
+    WalkHeroThenDo(spotFor(name), name, action)
 end

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # sample_lines.sh ENGINE PACK SAMPLE_SOURCE: plays the sample's inn with no display, and passes when its
 # greeting shows in both languages, the language preference chooses the database, a click on a thing sounds,
-# and in a window of 4:3 the panel under the conversation's choices ends inside the picture on both sides, so
-# that no word of them is cut off at its edges.
+# in a window of 4:3 the panel under the conversation's choices ends inside the picture on both sides, so that
+# no word of them is cut off at its edges, and the traveller at the edges of either room's floor stays whole in
+# the picture.
 set -uo pipefail
 
 engine=$1 pack=$2 sample=$3
@@ -11,8 +12,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 source "$here/support/sample_game.sh"
-make_sample_game "$here/sample_lines/sample_lines.lua" "$here/sample_lines/sample_narrow.lua" || exit 1
-for script in sample_lines.lua sample_narrow.lua; do
+make_sample_game "$here/sample_lines/sample_lines.lua" "$here/sample_lines/sample_narrow.lua" \
+    "$here/sample_lines/sample_corners.lua" || exit 1
+for script in sample_lines.lua sample_narrow.lua sample_corners.lua; do
     (cd "$work/game" && HOME="$work/home" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout 60 "$engine" \
         LoadScript "$script") >"$work/output" 2>&1
     code=$?

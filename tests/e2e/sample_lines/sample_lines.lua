@@ -3,7 +3,7 @@ require "check"
 -- The sample's spoken lines and its click: the line of the opening cutscene is subtitled, then the innkeeper
 -- greets in the game's language on the subtitle agent, L says it again in the other one, and shows the choices
 -- of a conversation in it, and a click on the crate plays the click under a controller of its length, and the
--- traveller goes there and finds it locked.
+-- traveller goes there and finds it locked; he knocks the ball off the crate, and throws it where it lies.
 
 SampleTest = true
 dofile("_boot.lua")
@@ -68,5 +68,22 @@ ThreadStart(function()
         Yield()
     end
     checkEqual(TextGet("label"), "The crate is locked.", "and the traveller finds the crate locked")
+
+    -- The ball is knocked off the crate, and thrown again from where it came to lie, with the traveller beside it.
+    local function labelReads(text)
+        for frame = 1, 600 do
+            if TextGet("label") == text then return true end
+            Yield()
+        end
+    end
+    SampleClicked({ agent = AgentFind("ball"), agentName = "ball" })
+    check(labelReads("You knock the ball off the crate."), "the traveller knocks the ball off the crate")
+    Sleep(3)
+    local lying = AgentGetWorldPos("ball")
+    SampleClicked({ agent = AgentFind("ball"), agentName = "ball" })
+    check(labelReads("You throw the ball across the floor."), "and throws it from the floor")
+    local hero = AgentGetWorldPos("hero")
+    local away = math.sqrt((hero.x - lying.x) ^ 2 + (hero.z - lying.z) ^ 2)
+    check(away < 1, string.format("standing beside it (%.1f away)", away))
     done()
 end)
