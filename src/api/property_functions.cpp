@@ -39,10 +39,12 @@ void PushSet(ScriptCall& call, const Handle<PropertySet>& set) {
 }
 
 void PushKeyTable(ScriptCall& call, const PropertySet& set) {
+    // Taken first: the table may run a script's finalizer, which may unload the set.
+    const std::set<Symbol> keys = set.GetKeys(KeyScope::eInherited);
     lua_State* state = call.GetState();
     lua_newtable(state);
     int index = 1;
-    for (const Symbol key : set.GetKeys(KeyScope::eInherited)) {
+    for (const Symbol key : keys) {
         PushValue(state, RegisteredRef(key));
         lua_rawseti(state, -2, index++);
     }
@@ -254,10 +256,12 @@ int PropertyGetGlobals(ScriptCall& call) {
         Log(Channel::kScriptError, "Property object is nil.\n");
         return call.GetResultCount();
     }
+    // Taken first: the table may run a script's finalizer, which may unload the set.
+    const std::vector<Handle<PropertySet>> parents = set->GetParents(KeyScope::eLocal);
     lua_State* state = call.GetState();
     lua_newtable(state);
     int index = 1;
-    for (const Handle<PropertySet>& parent : set->GetParents(KeyScope::eLocal)) {
+    for (const Handle<PropertySet>& parent : parents) {
         if (!parent.GetObject() || ScriptManager::PushObject(state, parent) == 0) continue;
         lua_rawseti(state, -2, index++);
     }

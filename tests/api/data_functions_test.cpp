@@ -220,6 +220,23 @@ TEST_F(DataFunctions, AKeyGivenAsANumberIsReadBeforeTheSet) {
     }
 }
 
+// A finalizer of the script's that unloads the set as the table of its keys or parents is made leaves the
+// table whole.
+TEST_F(DataFunctions, AFinalizerThatUnloadsTheSetLeavesItsKeysAndParentsWhole) {
+    PropertySet held;
+    held.Set(Symbol("text"), String());
+    WriteResource("held.prop", held);
+    WriteResource("5.prop", PropertySet());
+    for (const char* list :
+         {"PropertyKeys('held')", "PropertyGetKeys('held')", "PropertyGetGlobals('held')"}) {
+        Run("PropertyAddGlobal('held', '5')");
+        ArmFinalizer("Unload('held.prop')");
+        EXPECT_THAT(Run(fmt::format("armed = 1 local t = {} return armed, table.getn(t)", list)),
+                    ElementsAre("false", "1"))
+            << list;
+    }
+}
+
 // The callbacks of many keys take a function name or a set of keys given as a number as a text, with the set
 // kept meanwhile.
 TEST_F(DataFunctions, MultiKeyCallbacksKeepTheSetWhileANameOrKeysGivenAsANumberBecomeAText) {
