@@ -341,38 +341,45 @@ int PropertyGetKeys(ScriptCall& call) {
     return call.GetResultCount();
 }
 
-// The keys of the key source, or of the set itself, each get a callback on the set.
-std::set<Symbol> MultiKeyList(ScriptCall& call, const PropertySet& set) {
-    const PropertySet* source = call.IsNil(2) ? nullptr : SetArgument(call, 2).GetObject();
-    const KeyScope scope = ScopeArgument(call, 4, true);
-    return (source ? *source : set).GetKeys(scope);
-}
+// The arguments of the callbacks of many keys, all read before a set is found: a name or a set of keys given
+// as a number becomes a text, which may run a finalizer of the script's that unloads a set or reads it again,
+// which a lock does not hold off. The sets are held loaded after.
+struct MultiKeyArguments {
+    explicit MultiKeyArguments(ScriptCall& call)
+        : mhSet(SetArgument(call, 1)),
+          mhSource(call.IsNil(2) ? Handle<PropertySet>() : SetArgument(call, 2)),
+          mName(call.IsString(3) ? call.Text(3) : String()),
+          mScope(ScopeArgument(call, 4, true)) {}
+
+    // The keys of the key source, or of the set itself, each get a callback on the set.
+    [[nodiscard]] std::set<Symbol> Keys(const PropertySet& set) const {
+        const PropertySet* source = mhSource.GetObject();
+        return (source ? *source : set).GetKeys(mScope);
+    }
+
+    HandleLock<PropertySet> mhSet;
+    HandleLock<PropertySet> mhSource;
+    String mName;
+    KeyScope mScope;
+};
 
 // PropertyAddMultiKeyCallback(set, keys, function): a change of any of the keys calls the script function of
 // that name
 int PropertyAddMultiKeyCallback(ScriptCall& call) {
-    // Locked: a name or a set of keys given as a number becomes a text, which may run a finalizer of the
-    // script's that unloads the set.
-    const HandleLock<PropertySet> handle(SetArgument(call, 1));
-    PropertySet* set = handle.GetObject();
-    const String name = call.IsString(3) ? call.Text(3) : String();
-    if (set) {
-        for (const Symbol key : MultiKeyList(call, *set))
-            set->AddKeyCallback(key, std::make_unique<LUAPropertyKeyCallback>(name, key, *set));
+    const MultiKeyArguments arguments(call);
+    if (PropertySet* set = arguments.mhSet.GetObject()) {
+        for (const Symbol key : arguments.Keys(*set))
+            set->AddKeyCallback(key, std::make_unique<LUAPropertyKeyCallback>(arguments.mName, key, *set));
     }
     return call.Return();
 }
 
 // PropertyRemoveMultiKeyCallback(set, keys, function): undoes PropertyAddMultiKeyCallback
 int PropertyRemoveMultiKeyCallback(ScriptCall& call) {
-    // Locked: a name or a set of keys given as a number becomes a text, which may run a finalizer of the
-    // script's that unloads the set.
-    const HandleLock<PropertySet> handle(SetArgument(call, 1));
-    PropertySet* set = handle.GetObject();
-    const String name = call.IsString(3) ? call.Text(3) : String();
-    if (set) {
-        for (const Symbol key : MultiKeyList(call, *set))
-            set->RemoveKeyCallback(key, LUAPropertyKeyCallback(name, key, *set));
+    const MultiKeyArguments arguments(call);
+    if (PropertySet* set = arguments.mhSet.GetObject()) {
+        for (const Symbol key : arguments.Keys(*set))
+            set->RemoveKeyCallback(key, LUAPropertyKeyCallback(arguments.mName, key, *set));
     }
     return call.Return();
 }

@@ -237,17 +237,20 @@ TEST_F(DataFunctions, AFinalizerThatUnloadsTheSetLeavesItsKeysAndParentsWhole) {
     }
 }
 
-// The callbacks of many keys take a function name or a set of keys given as a number as a text, with the set
-// kept meanwhile.
-TEST_F(DataFunctions, MultiKeyCallbacksKeepTheSetWhileANameOrKeysGivenAsANumberBecomeAText) {
+// The callbacks of many keys take a function name or a set of keys given as a number as a text before they
+// find the set, which a finalizer of the script's that the text runs may unload or read again.
+TEST_F(DataFunctions, MultiKeyCallbacksReadANameOrKeysGivenAsANumberBeforeTheSet) {
     PropertySet held;
     held.Set(Symbol("k"), 1);
     WriteResource("held.prop", held);
-    for (const char* command :
-         {"PropertyAddMultiKeyCallback('held', nil, 5)", "PropertyRemoveMultiKeyCallback('held', nil, 5)",
-          "PropertyAddMultiKeyCallback('held', 5, 'f')", "PropertyRemoveMultiKeyCallback('held', 5, 'f')"}) {
-        Run("Load('held.prop')");
-        EXPECT_TRUE(RunsTheFinalizer("Unload('held.prop')", command)) << command;
+    for (const char* action : {"Unload('held.prop')", "Revert('held.prop')"}) {
+        for (const char* command :
+             {"PropertyAddMultiKeyCallback('held', nil, 5)", "PropertyRemoveMultiKeyCallback('held', nil, 5)",
+              "PropertyAddMultiKeyCallback('held', 5, 'f')",
+              "PropertyRemoveMultiKeyCallback('held', 5, 'f')"}) {
+            Run("Load('held.prop')");
+            EXPECT_TRUE(RunsTheFinalizer(action, command)) << action << " " << command;
+        }
     }
 }
 
