@@ -113,16 +113,18 @@ int ShaderOverrideAllToonOutlineColors(ScriptCall& call) {
     RenderObject_Mesh* object = MeshObjectArgument(call, 1);
     const Color color = call.ColorArgument(2, {0, 0, 0, 1});
     call.BeginResults();
+    // Replaced first: each colour that goes into the table may run a script's finalizer, which may unload the
+    // mesh or read it again, whatever holds it loaded.
+    std::vector<Color> old;
+    if (D3DMesh* mesh = object ? object->GetD3DMesh().GetObject() : nullptr) {
+        for (D3DMesh::TriangleSet& set : mesh->mTriangleSets)
+            old.push_back(std::exchange(set.mToonOutlineColor, color));
+    }
     lua_State* state = call.GetState();
-    // Locked: each colour that goes into the table may run a script's finalizer, which may unload the mesh.
-    const HandleLock<D3DMesh> locked(object ? object->GetD3DMesh() : Handle<D3DMesh>());
     lua_newtable(state);
-    D3DMesh* mesh = locked.GetObject();
-    if (!mesh) return call.GetResultCount();
-    for (int i = 0; i < mesh->mTriangleSets.GetSize(); ++i) {
-        call.Push(mesh->mTriangleSets[i].mToonOutlineColor);
+    for (int i = 0; i < std::ssize(old); ++i) {
+        call.Push(old[std::size_t(i)]);
         lua_rawseti(state, -2, i + 1);
-        mesh->mTriangleSets[i].mToonOutlineColor = color;
     }
     return call.GetResultCount();
 }

@@ -177,16 +177,19 @@ TEST_F(ShaderFunctions, ToonOutlineColoursComeBackFromTheirTable) {
 }
 
 // A finalizer of the script's that the collector runs as the table of old colours or names is made, and that
-// unloads the mesh or removes the agent with its mesh object, leaves the table whole.
+// unloads the mesh, reads it again or removes the agent with its mesh object, leaves the table whole.
 TEST_F(ShaderFunctions, AFinalizerThatUnloadsTheMeshLeavesWhatTheMeshGaveWhole) {
+    WriteResource("quad.d3dmesh", *Handle<D3DMesh>("quad.d3dmesh").GetObject());
     const auto placeFirst = [&] {
         if (!mScene.mbActive) mScene.Activate();
         if (!Agent::FindAgent("first")) AddMesh("first", Handle<D3DMesh>("quad.d3dmesh"), {1.5f, 0, 5});
     };
-    for (const char* action : {"SceneRemoveAll()", "Unload('quad.d3dmesh')"}) {
+    // One finalizer for every row, which runs the row's action.
+    ArmFinalizer("act()");
+    for (const char* action : {"SceneRemoveAll()", "Revert('quad.d3dmesh')", "Unload('quad.d3dmesh')"}) {
         placeFirst();
+        Run(fmt::format("function act() {} end", action));
         // The first finalizer comes as the table is made, the second with the first colour or name.
-        ArmFinalizer(action);
         EXPECT_THAT(Run("local green = {r = 0, g = 1, b = 0, a = 1}"
                         " armed = 2 old = ShaderOverrideAllToonOutlineColors('first', green)"
                         " return armed, old[1] ~= nil"),
