@@ -323,15 +323,18 @@ int ChoreAgentEnableRandomSFX(ScriptCall& call) {
 
 // ChoreGetAgents(chore) -> a table of the agent names from index 0, or nil
 int ChoreGetAgents(ScriptCall& call) {
-    // Locked: each name that goes into the table may run a script's finalizer, which may unload the chore.
-    const HandleLock<Chore> handle(ChoreHandle(call, 1));
+    const Handle<Chore> handle = ChoreHandle(call, 1);
     const Chore* chore = handle.GetObject();
     if (!chore) return call.Return(Nil{});
     call.BeginResults();
+    // The names are taken first: each that goes into the table may run a script's finalizer, which may unload
+    // the chore or remove its agents.
+    std::vector<String> names;
+    for (int i = 0; i < chore->GetNumAgents(); ++i) names.push_back(chore->GetAgent(i)->mAgentName);
     lua_State* state = call.GetState();
     lua_newtable(state);
-    for (int i = 0; i < chore->GetNumAgents(); ++i) {
-        lua_pushstring(state, chore->GetAgent(i)->mAgentName.c_str());
+    for (int i = 0; i < std::ssize(names); ++i) {
+        lua_pushstring(state, names[std::size_t(i)].c_str());
         lua_rawseti(state, -2, i);
     }
     return call.GetResultCount();

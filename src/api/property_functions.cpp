@@ -39,10 +39,12 @@ void PushSet(ScriptCall& call, const Handle<PropertySet>& set) {
 }
 
 void PushKeyTable(ScriptCall& call, const PropertySet& set) {
+    // Taken first: the table may run a script's finalizer, which may unload the set.
+    const std::set<Symbol> keys = set.GetKeys(KeyScope::eInherited);
     lua_State* state = call.GetState();
     lua_newtable(state);
     int index = 1;
-    for (const Symbol key : set.GetKeys(KeyScope::eInherited)) {
+    for (const Symbol key : keys) {
         PushValue(state, RegisteredRef(key));
         lua_rawseti(state, -2, index++);
     }
@@ -254,10 +256,12 @@ int PropertyGetGlobals(ScriptCall& call) {
         Log(Channel::kScriptError, "Property object is nil.\n");
         return call.GetResultCount();
     }
+    // Taken first: the table may run a script's finalizer, which may unload the set.
+    const std::vector<Handle<PropertySet>> parents = set->GetParents(KeyScope::eLocal);
     lua_State* state = call.GetState();
     lua_newtable(state);
     int index = 1;
-    for (const Handle<PropertySet>& parent : set->GetParents(KeyScope::eLocal)) {
+    for (const Handle<PropertySet>& parent : parents) {
         if (!parent.GetObject() || ScriptManager::PushObject(state, parent) == 0) continue;
         lua_rawseti(state, -2, index++);
     }
@@ -337,38 +341,45 @@ int PropertyGetKeys(ScriptCall& call) {
     return call.GetResultCount();
 }
 
-// The keys of the key source, or of the set itself, each get a callback on the set.
-std::set<Symbol> MultiKeyList(ScriptCall& call, const PropertySet& set) {
-    const PropertySet* source = call.IsNil(2) ? nullptr : SetArgument(call, 2).GetObject();
-    const KeyScope scope = ScopeArgument(call, 4, true);
-    return (source ? *source : set).GetKeys(scope);
-}
+// The arguments of the callbacks of many keys, all read before a set is found: a name or a set of keys given
+// as a number becomes a text, which may run a finalizer of the script's that unloads a set or reads it again,
+// which a lock does not hold off. The sets are held loaded after.
+struct MultiKeyArguments {
+    explicit MultiKeyArguments(ScriptCall& call)
+        : mhSet(SetArgument(call, 1)),
+          mhSource(call.IsNil(2) ? Handle<PropertySet>() : SetArgument(call, 2)),
+          mName(call.IsString(3) ? call.Text(3) : String()),
+          mScope(ScopeArgument(call, 4, true)) {}
+
+    // The keys of the key source, or of the set itself, each get a callback on the set.
+    [[nodiscard]] std::set<Symbol> Keys(const PropertySet& set) const {
+        const PropertySet* source = mhSource.GetObject();
+        return (source ? *source : set).GetKeys(mScope);
+    }
+
+    HandleLock<PropertySet> mhSet;
+    HandleLock<PropertySet> mhSource;
+    String mName;
+    KeyScope mScope;
+};
 
 // PropertyAddMultiKeyCallback(set, keys, function): a change of any of the keys calls the script function of
 // that name
 int PropertyAddMultiKeyCallback(ScriptCall& call) {
-    // Locked: a name or a set of keys given as a number becomes a text, which may run a finalizer of the
-    // script's that unloads the set.
-    const HandleLock<PropertySet> handle(SetArgument(call, 1));
-    PropertySet* set = handle.GetObject();
-    const String name = call.IsString(3) ? call.Text(3) : String();
-    if (set) {
-        for (const Symbol key : MultiKeyList(call, *set))
-            set->AddKeyCallback(key, std::make_unique<LUAPropertyKeyCallback>(name, key, *set));
+    const MultiKeyArguments arguments(call);
+    if (PropertySet* set = arguments.mhSet.GetObject()) {
+        for (const Symbol key : arguments.Keys(*set))
+            set->AddKeyCallback(key, std::make_unique<LUAPropertyKeyCallback>(arguments.mName, key, *set));
     }
     return call.Return();
 }
 
 // PropertyRemoveMultiKeyCallback(set, keys, function): undoes PropertyAddMultiKeyCallback
 int PropertyRemoveMultiKeyCallback(ScriptCall& call) {
-    // Locked: a name or a set of keys given as a number becomes a text, which may run a finalizer of the
-    // script's that unloads the set.
-    const HandleLock<PropertySet> handle(SetArgument(call, 1));
-    PropertySet* set = handle.GetObject();
-    const String name = call.IsString(3) ? call.Text(3) : String();
-    if (set) {
-        for (const Symbol key : MultiKeyList(call, *set))
-            set->RemoveKeyCallback(key, LUAPropertyKeyCallback(name, key, *set));
+    const MultiKeyArguments arguments(call);
+    if (PropertySet* set = arguments.mhSet.GetObject()) {
+        for (const Symbol key : arguments.Keys(*set))
+            set->RemoveKeyCallback(key, LUAPropertyKeyCallback(arguments.mName, key, *set));
     }
     return call.Return();
 }

@@ -151,11 +151,15 @@ int SceneGetBottomScene(ScriptCall& call) {
 int SceneGetActiveSceneNames(ScriptCall& call) {
     call.KeepArguments();
     call.BeginResults();
+    // The names are taken first: each that goes into the table may run a script's finalizer, which may remove
+    // and unload the scenes.
+    std::vector<String> names;
+    for (const Scene& scene : Scene::GetActiveScenes()) names.push_back(scene.GetName());
     lua_State* state = call.GetState();
     lua_newtable(state);
     int key = 1;
-    for (const Scene& scene : Scene::GetActiveScenes()) {
-        lua_pushstring(state, scene.GetName().c_str());
+    for (const String& name : names) {
+        lua_pushstring(state, name.c_str());
         lua_rawseti(state, -2, key++);
     }
     return call.GetResultCount();

@@ -34,7 +34,8 @@ Handle<K3Texture> TextureArgument(ScriptCall& call, int index) {
 // over.
 template <class Visit>
 void ForEachNamedInstance(RenderObject_Mesh& object, Visit visit) {
-    // Locked: a visit that pushes a name may run a script's finalizer, which may unload the mesh.
+    // Locked, so that the names stay while the walk reads them. A visit pushes nothing into the script: a
+    // push may run a script's finalizer, which may unload the mesh or remove the agent with its mesh object.
     const HandleLock<D3DMesh> locked(object.GetD3DMesh());
     const D3DMesh* mesh = locked.GetObject();
     if (!mesh) return;
@@ -112,16 +113,18 @@ int ShaderOverrideAllToonOutlineColors(ScriptCall& call) {
     RenderObject_Mesh* object = MeshObjectArgument(call, 1);
     const Color color = call.ColorArgument(2, {0, 0, 0, 1});
     call.BeginResults();
+    // Replaced first: each colour that goes into the table may run a script's finalizer, which may unload the
+    // mesh or read it again, whatever holds it loaded.
+    std::vector<Color> old;
+    if (D3DMesh* mesh = object ? object->GetD3DMesh().GetObject() : nullptr) {
+        for (D3DMesh::TriangleSet& set : mesh->mTriangleSets)
+            old.push_back(std::exchange(set.mToonOutlineColor, color));
+    }
     lua_State* state = call.GetState();
-    // Locked: each colour that goes into the table may run a script's finalizer, which may unload the mesh.
-    const HandleLock<D3DMesh> locked(object ? object->GetD3DMesh() : Handle<D3DMesh>());
     lua_newtable(state);
-    D3DMesh* mesh = locked.GetObject();
-    if (!mesh) return call.GetResultCount();
-    for (int i = 0; i < mesh->mTriangleSets.GetSize(); ++i) {
-        call.Push(mesh->mTriangleSets[i].mToonOutlineColor);
+    for (int i = 0; i < std::ssize(old); ++i) {
+        call.Push(old[std::size_t(i)]);
         lua_rawseti(state, -2, i + 1);
-        mesh->mTriangleSets[i].mToonOutlineColor = color;
     }
     return call.GetResultCount();
 }
@@ -188,15 +191,22 @@ int ShaderOverrideAllTextures(ScriptCall& call) {
     const Handle<K3Texture> texture = TextureArgument(call, 2);
     RenderObject_Mesh* object = MeshObjectArgument(call, 1);
     call.BeginResults();
+    // Replaced first: each name that goes into the table may run a script's finalizer, which may remove the
+    // agent with its mesh object.
+    std::vector<String> names;
+    if (object && texture.GetObject()) {
+        ForEachNamedInstance(*object,
+                             [&](int, const String& name, RenderObject_Mesh::TextureInstance& instance) {
+                                 names.push_back(name);
+                                 instance.mhTexture = texture;
+                             });
+    }
     lua_State* state = call.GetState();
     lua_newtable(state);
-    if (!object || !texture.GetObject()) return call.GetResultCount();
-    ForEachNamedInstance(*object,
-                         [&](int index, const String& name, RenderObject_Mesh::TextureInstance& instance) {
-                             call.Push(name);
-                             lua_rawseti(state, -2, index + 1);
-                             instance.mhTexture = texture;
-                         });
+    for (int i = 0; i < std::ssize(names); ++i) {
+        call.Push(names[std::size_t(i)]);
+        lua_rawseti(state, -2, i + 1);
+    }
     return call.GetResultCount();
 }
 

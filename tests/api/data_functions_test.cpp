@@ -221,17 +221,37 @@ TEST_F(DataFunctions, AKeyGivenAsANumberIsReadBeforeTheSet) {
     }
 }
 
-// The callbacks of many keys take a function name or a set of keys given as a number as a text, with the set
-// kept meanwhile.
-TEST_F(DataFunctions, MultiKeyCallbacksKeepTheSetWhileANameOrKeysGivenAsANumberBecomeAText) {
+// A finalizer of the script's that unloads the set as the table of its keys or parents is made leaves the
+// table whole.
+TEST_F(DataFunctions, AFinalizerThatUnloadsTheSetLeavesItsKeysAndParentsWhole) {
+    PropertySet held;
+    held.Set(Symbol("text"), String());
+    WriteResource("held.prop", held);
+    WriteResource("5.prop", PropertySet());
+    for (const char* list :
+         {"PropertyKeys('held')", "PropertyGetKeys('held')", "PropertyGetGlobals('held')"}) {
+        Run("PropertyAddGlobal('held', '5')");
+        ArmFinalizer("Unload('held.prop')");
+        EXPECT_THAT(Run(fmt::format("armed = 1 local t = {} return armed, table.getn(t)", list)),
+                    ElementsAre("false", "1"))
+            << list;
+    }
+}
+
+// The callbacks of many keys take a function name or a set of keys given as a number as a text before they
+// find the set, which a finalizer of the script's that the text runs may unload or read again.
+TEST_F(DataFunctions, MultiKeyCallbacksReadANameOrKeysGivenAsANumberBeforeTheSet) {
     PropertySet held;
     held.Set(Symbol("k"), 1);
     WriteResource("held.prop", held);
-    for (const char* command :
-         {"PropertyAddMultiKeyCallback('held', nil, 5)", "PropertyRemoveMultiKeyCallback('held', nil, 5)",
-          "PropertyAddMultiKeyCallback('held', 5, 'f')", "PropertyRemoveMultiKeyCallback('held', 5, 'f')"}) {
-        Run("Load('held.prop')");
-        EXPECT_TRUE(RunsTheFinalizer("Unload('held.prop')", command)) << command;
+    for (const char* action : {"Unload('held.prop')", "Revert('held.prop')"}) {
+        for (const char* command :
+             {"PropertyAddMultiKeyCallback('held', nil, 5)", "PropertyRemoveMultiKeyCallback('held', nil, 5)",
+              "PropertyAddMultiKeyCallback('held', 5, 'f')",
+              "PropertyRemoveMultiKeyCallback('held', 5, 'f')"}) {
+            Run("Load('held.prop')");
+            EXPECT_TRUE(RunsTheFinalizer(action, command)) << action << " " << command;
+        }
     }
 }
 

@@ -148,6 +148,17 @@ TEST_F(SceneFunctions, AFinalizerThatRemovesEverySceneLeavesAListOfAgentsWhole) 
     }
 }
 
+// A finalizer of the script's that removes and unloads every scene as the first name goes into the table of
+// active scenes leaves that table whole.
+TEST_F(SceneFunctions, AFinalizerThatUnloadsEverySceneLeavesTheActiveNamesWhole) {
+    const Handle<Scene> second = CacheNew<Scene>("second.scene");
+    second.GetObject()->mName = "second.scene";
+    second.GetObject()->Activate();
+    ArmFinalizer("SceneRemoveAll() Unload('room.scene') Unload('second.scene')");
+    EXPECT_THAT(Run("armed = 2 local names = SceneGetActiveSceneNames() return armed, names[1], names[2]"),
+                ElementsAre("false", "room.scene", "second.scene"));
+}
+
 // A number given for a position, a name or a key becomes a text, which may run a finalizer of the script's
 // that removes every scene or unloads the scene or the animation: the agent, the scene or the animation is
 // found after.

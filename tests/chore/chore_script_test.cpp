@@ -63,13 +63,22 @@ TEST_F(ChoreScriptTest, AScriptBuildsAChoreAndPlaysItOnAnotherAgent) {
 }
 
 // A finalizer of the script's that the collector runs as the table of names is made, and that unloads the
-// chore, leaves the table whole.
+// chore, or as the first name goes into it, and that removes that agent, leaves the table whole.
 TEST_F(ChoreScriptTest, AFinalizerThatUnloadsTheChoreLeavesItsAgentNamesWhole) {
-    MakeChore("told.chore", 1.0f);
-    Run("ChoreAddAgent('told', 'A') ChoreAddAgent('told', 'B')");
-    ArmFinalizer("Unload('told.chore')");
-    EXPECT_THAT(Run("armed = 1 local t = ChoreGetAgents('told') return armed, t[0], t[1]"),
-                ElementsAre("false", "A", "B"));
+    const std::pair<const char*, int> cases[] = {{"Unload('told0.chore')", 1},
+                                                 {"ChoreRemoveAgent('told1', 'A')", 2}};
+    // One finalizer for every case, which runs the case's action.
+    ArmFinalizer("act()");
+    for (int i = 0; i < std::ssize(cases); ++i) {
+        const auto& [action, turn] = cases[i];
+        MakeChore(fmt::format("told{}.chore", i), 1.0f);
+        Run(fmt::format("chore = 'told{}' ChoreAddAgent(chore, 'A') ChoreAddAgent(chore, 'B')", i));
+        Run(fmt::format("function act() {} end", action));
+        EXPECT_THAT(
+            Run(fmt::format("armed = {} local t = ChoreGetAgents(chore) return armed, t[0], t[1]", turn)),
+            ElementsAre("false", "A", "B"))
+            << action;
+    }
 }
 
 // A name or a position given as a number becomes a text, which may run a finalizer of the script's that

@@ -177,17 +177,30 @@ TEST_F(ShaderFunctions, ToonOutlineColoursComeBackFromTheirTable) {
 }
 
 // A finalizer of the script's that the collector runs as the table of old colours or names is made, and that
-// unloads the mesh, leaves the table whole.
+// unloads the mesh, reads it again or removes the agent with its mesh object, leaves the table whole.
 TEST_F(ShaderFunctions, AFinalizerThatUnloadsTheMeshLeavesWhatTheMeshGaveWhole) {
-    // The first finalizer comes as the table is made, the second with the first colour or name.
-    ArmFinalizer("Unload('quad.d3dmesh')");
-    EXPECT_THAT(Run("local green = {r = 0, g = 1, b = 0, a = 1}"
-                    " armed = 2 old = ShaderOverrideAllToonOutlineColors('first', green)"
-                    " return armed, old[1] ~= nil"),
-                ElementsAre("false", "true"));
-    EXPECT_THAT(
-        Run("armed = 2 local names = ShaderOverrideAllTextures('first', 'green') return armed, names[1]"),
-        ElementsAre("false", "halves.d3dtx"));
+    WriteResource("quad.d3dmesh", *Handle<D3DMesh>("quad.d3dmesh").GetObject());
+    const auto placeFirst = [&] {
+        if (!mScene.mbActive) mScene.Activate();
+        if (!Agent::FindAgent("first")) AddMesh("first", Handle<D3DMesh>("quad.d3dmesh"), {1.5f, 0, 5});
+    };
+    // One finalizer for every row, which runs the row's action.
+    ArmFinalizer("act()");
+    for (const char* action : {"SceneRemoveAll()", "Revert('quad.d3dmesh')", "Unload('quad.d3dmesh')"}) {
+        placeFirst();
+        Run(fmt::format("function act() {} end", action));
+        // The first finalizer comes as the table is made, the second with the first colour or name.
+        EXPECT_THAT(Run("local green = {r = 0, g = 1, b = 0, a = 1}"
+                        " armed = 2 old = ShaderOverrideAllToonOutlineColors('first', green)"
+                        " return armed, old[1] ~= nil"),
+                    ElementsAre("false", "true"))
+            << action;
+        placeFirst();
+        EXPECT_THAT(
+            Run("armed = 2 local names = ShaderOverrideAllTextures('first', 'green') return armed, names[1]"),
+            ElementsAre("false", "halves.d3dtx"))
+            << action;
+    }
 }
 
 // A texture or a scale given as a number becomes a text, which may run a finalizer of the script's that
