@@ -14,11 +14,14 @@ namespace kestrune {
 
 // Lets the collector run a whole cycle at each of its steps, which any new table or text may take, and puts
 // in a finalizer of the script's that comes back for each cycle. Once the script sets the global `armed` to a
-// count, the finalizer of that turn, counted from then, sets it to false and runs the action.
+// count, the finalizer of that turn, counted from then, sets it to false and runs the action. Arming again
+// ends the finalizer armed before, so that one counts the turns and runs its action alone.
 inline void ArmFinalizer(std::string_view action) {
     ScriptManager::ExecuteCommand(
         "collectgarbage('setpause', 0) collectgarbage('setstepmul', 1000000) collectgarbage()"
-        " function arm() local proxy = newproxy(true) getmetatable(proxy).__gc = function()"
+        " armings = (armings or 0) + 1 local mine = armings"
+        " local function arm() local proxy = newproxy(true) getmetatable(proxy).__gc = function()"
+        " if armings ~= mine then return end"
         " if armed then armed = armed - 1 if armed == 0 then armed = false " +
         std::string(action) + " end end arm() end end arm()");
 }
