@@ -439,6 +439,14 @@ TEST_F(DataFunctions, ContainersConvertWhatIsInsertedByTheirTypes) {
                     " return ContainerGetElement(ints, 1), ContainerGetElement(ints, 2)"),
                 ElementsAre("-2147483648", "-2147483648"));
     Run("ContainerRemoveElement(ints, 2) ContainerRemoveElement(ints, 1)");
+    // An index below the container, or at its end, changes nothing.
+    EXPECT_THAT(Run("ContainerSetElement(ints, -1, 3) ContainerRemoveElement(ints, -1) "
+                    "ContainerRemoveElement(ints, 1)"
+                    " return ContainerGetNumElements(ints), ContainerGetElement(ints, 0)"),
+                ElementsAre("1", "2"));
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("Index -1 is out of range!"));
+    EXPECT_THAT(Run("return ContainerGetElement(nil, 0)"), ElementsAre("nil"));
+    EXPECT_THAT(Run("return ContainerGetElement(ints, 1)"), ElementsAre()) << "nothing past the end";
     // A map's key is read by its own type.
     EXPECT_THAT(Run("ContainerInsertElement(map, 'seven', '7') ContainerInsertElement(map, 'eleven', '11')"
                     " return ContainerGetNumElements(map), ContainerGetElementName(map, 0), "
@@ -451,6 +459,11 @@ TEST_F(DataFunctions, ContainersConvertWhatIsInsertedByTheirTypes) {
     EXPECT_THAT(Run("ContainerSetElement(ints, 1, 3, 'holder.prop')"), ElementsAre());
     EXPECT_THAT(mConsole.GetText(), HasSubstr("Index 1 is out of range!"));
     EXPECT_TRUE(set.GetObject()->mPropertyFlags.Has(PropertySet::kSaveInSaveGames));
+    // So is the set that an element is removed from.
+    const Handle<PropertySet> other = CacheNew<PropertySet>("other.prop");
+    other.GetObject()->Set(Symbol("ints"), DCArray<int>{1});
+    Run("ContainerRemoveElement(PropertyGet('other.prop', 'ints'), 0, 'other.prop')");
+    EXPECT_TRUE(other.GetObject()->mPropertyFlags.Has(PropertySet::kSaveInSaveGames));
 }
 
 // Scripts run rules: a rules file whole, or a rule that a set holds, its test or its actions alone. Without a
