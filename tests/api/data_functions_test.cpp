@@ -1,8 +1,10 @@
 // Script functions of the data groups, run in a script state over a game folder.
 
+#include <filesystem>
 #include <functional>
 
 #include "api/script_groups.h"
+#include "files/disk_directory.h"
 #include "input/input_mapper.h"
 #include "logic/rule.h"
 #include "logic/runtime_game_logic.h"
@@ -12,6 +14,7 @@
 #include "support/needs.h"
 #include "support/resource_fixture.h"
 #include "support/script_fixture.h"
+#include "support/temp_folder.h"
 
 namespace kestrune {
 namespace {
@@ -35,9 +38,11 @@ protected:
 TEST_F(DataFunctions, TheDictionaryHoldsShortWordsInUpperCase) {
     EXPECT_THAT(Run("DictionaryMatch('CAT'), DictionaryMatchSubString('cat', 0)"),
                 ElementsAre("false", "nil"));
-    // A header, then records: a length byte of 200 is skipped whole, and the last record is cut short.
+    // A header of four bytes that is no record, though it reads like one, then records: a length byte of 200
+    // is skipped whole, and the last record is cut short.
     const Bytes words = ByteWriter()
-                            .U32(0)
+                            .U8(3)
+                            .Raw("elk")
                             .U8(3)
                             .Raw("cat")
                             .U8(5)
@@ -58,7 +63,8 @@ TEST_F(DataFunctions, TheDictionaryHoldsShortWordsInUpperCase) {
     EXPECT_THAT(
         Run("DictionaryMatch('CAT'), DictionaryMatch('cat'), DictionaryMatch('AB'), DictionaryMatch('DOG')"),
         ElementsAre("true", "false", "false", "true"));
-    EXPECT_THAT(Run("DictionaryMatch('BEA'), DictionaryMatch('GIRAFFE!')"), ElementsAre("false", "false"));
+    EXPECT_THAT(Run("DictionaryMatch('BEA'), DictionaryMatch('GIRAFFE!'), DictionaryMatch('ELK')"),
+                ElementsAre("false", "false", "false"));
     EXPECT_THAT(Run("DictionaryMatchSubString('thecatsat', 3), DictionaryMatchSubString('a horse', 3),"
                     "DictionaryMatchSubString('cats', 4), DictionaryMatchSubString('cat', 5),"
                     "DictionaryMatchSubString('', 0), DictionaryMatchSubString('xcatx', -3)"),
@@ -67,6 +73,11 @@ TEST_F(DataFunctions, TheDictionaryHoldsShortWordsInUpperCase) {
     EXPECT_THAT(Run("DictionaryMatchSubString(string.rep('x', 100000) .. 'horse', 3),"
                     "DictionaryMatchSubString(string.rep('x', 100000) .. 'horse', 6)"),
                 ElementsAre("HORSE", "nil"));
+    // The last record may end with the file; a word may start with a space, where no candidate does.
+    mGame.Write("more.dat", ByteWriter().U32(0).U8(3).Raw(" ox").U8(3).Raw("owl").Get());
+    Run(fmt::format("DictionaryLoad('{}')", String(mGame.PathOf("more.dat")).EscapeBackslashes()));
+    EXPECT_THAT(Run("DictionaryMatch('OWL'), DictionaryMatch(' OX'), DictionaryMatchSubString(' ox', 0)"),
+                ElementsAre("true", "true", "nil"));
     // A file that is not there leaves no words.
     Run("DictionaryLoad('missing.dat')");
     EXPECT_THAT(Run("DictionaryMatch('CAT')"), ElementsAre("false"));
@@ -77,6 +88,7 @@ TEST_F(DataFunctions, TheHostsSearchTakesTheMasksOfTheFileSearch) {
     mGame.Write("README", "");
     mGame.Write("notes.txt", "");
     Run(fmt::format("FileSetCWD('{}')", String(mGame.GetEnginePath()).EscapeBackslashes()));
+    EXPECT_EQ(mConsole.GetText(), "") << "a folder that is there is no failure";
     const std::pair<const char*, const char*> masks[] = {
         {"*.", "true"},    {"READ*.", "true"}, {"*.*", "true"},     {"notes.*", "true"},
         {"*.TXT", "true"}, {"*.lua", "false"}, {"notes.", "false"}, {"README.*", "true"}};
@@ -85,6 +97,52 @@ TEST_F(DataFunctions, TheHostsSearchTakesTheMasksOfTheFileSearch) {
                     ElementsAre(found, found))
             << mask;
     }
+    Run("FileSetCWD('nowhere\\\\deeper')");
+    EXPECT_THAT(mConsole.GetText(),
+                HasSubstr("Unable to set current working directory to nowhere\\\\deeper\n"));
+    EXPECT_THAT(Run("return FileExistsGlobal('notes.txt')"), ElementsAre("true")) << "the folder stays";
+}
+
+// A search names the bare files of one directory, the game data's unless a directory of the search list is
+// named, and goes on there whatever pattern the next step gives.
+TEST_F(DataFunctions, AFileSearchStartsInTheGameDataAndGoesOnInItsDirectory) {
+    mGame.Write("a.lua", "");
+    mGame.Write("b.lua", "");
+    mGame.Write("notes.txt", "");
+    TempFolder other;
+    other.Write("c.lua", "");
+    DirectoryWin32 otherDirectory{other.GetEnginePath(), false};
+    GetFileSystem().AddDirectory(otherDirectory);
+    const String otherName = String(other.GetEnginePath()).EscapeBackslashes();
+    EXPECT_THAT(Run(fmt::format("return FileFindFirst('*.lua', '{}'), FileFindNext('*.lua')", otherName)),
+                ElementsAre("c.lua", "nil"));
+    EXPECT_THAT(Run("return FileFindFirst('*.lua'), FileFindNext('*.txt'), FileFindNext('*.lua')"),
+                ElementsAre("a.lua", "b.lua", "nil"));
+    EXPECT_THAT(Run("return FileFindFirst('*.txt', 'nowhere'), FileFindFirst('*.dat'), FileFindNext('*')"),
+                ElementsAre("notes.txt", "nil", "nil"));
+    GetFileSystem().RemoveDirectoryA(otherDirectory);
+}
+
+// A file is known by its name without folders, wherever the name puts it.
+TEST_F(DataFunctions, FilesAreFoundCopiedAndDeletedByTheirNames) {
+    mGame.Write("notes.txt", "text");
+    EXPECT_THAT(Run("return FileExists('C:\\\\elsewhere\\\\notes.txt'), FileExists('a/b/notes.txt'),"
+                    "FileExists('a/b/other.txt')"),
+                ElementsAre("true", "true", "false"));
+    Run("FileCopy('notes.txt', 'copy.txt')");
+    EXPECT_EQ(mGame.ReadText("copy.txt"), "text");
+    Run("FileDelete('notes.txt')");
+    EXPECT_FALSE(mGame.Has("notes.txt"));
+    EXPECT_TRUE(mGame.Has("copy.txt"));
+
+    const auto writeable = [&] {
+        return (std::filesystem::status(mGame.GetHostPath("copy.txt")).permissions() &
+                std::filesystem::perms::owner_write) != std::filesystem::perms::none;
+    };
+    Run("FileMakeReadOnly('copy.txt')");
+    EXPECT_FALSE(writeable());
+    Run("FileMakeWriteable('copy.txt')");
+    EXPECT_TRUE(writeable());
 }
 
 TEST_F(DataFunctions, CreateWritesOnlyNewFilesAndMakesTheirFolders) {
@@ -97,13 +155,51 @@ TEST_F(DataFunctions, CreateWritesOnlyNewFilesAndMakesTheirFolders) {
 
     // A name that failed to load before loads once it exists.
     EXPECT_THAT(Run("Load('later.prop')"), ElementsAre("nil"));
+    EXPECT_THAT(Run("PreLoad('nothing.prop')"), ElementsAre("nil"));
+    EXPECT_THAT(mConsole.GetText(), HasSubstr(": Failed to preload \"nothing.prop\"\n"));
     EXPECT_THAT(Run("Create('later.prop'), Load('later.prop') ~= nil"), ElementsAre("true", "true"));
     EXPECT_THAT(Run("Create('memory.imap', false, true), Load('memory.imap') ~= nil, Create('x.unknown')"),
                 ElementsAre("true", "true", "false"));
+    EXPECT_THAT(Run("Load('ghost.prop')"), ElementsAre("nil"));
+    EXPECT_THAT(Run("Create('ghost.prop', false, true), Load('ghost.prop') ~= nil"),
+                ElementsAre("true", "true"));
     // A second resource in memory of a name leaves the first one, and what a script changed in it, in place.
     Run("Create('scratch.prop', false, true) p = Load('scratch.prop') PropertyCreate(p, 'k', 'int', 1)");
     EXPECT_THAT(Run("return Create('scratch.prop', false, true), PropertyGet(Load('scratch.prop'), 'k')"),
                 ElementsAre("true", "1"));
+}
+
+// The user's flag, given second of two or three, puts the new file in the user folder, whatever folders the
+// name gives.
+TEST_F(DataFunctions, CreateInTheUserFolderTakesTheNameWithoutItsFolders) {
+    TempFolder user;
+    DirectoryWin32 userDirectory{user.GetEnginePath(), false};
+    GetFileSystem().AddDirectory(userDirectory);
+    GetFileSystem().SetDirectory(DirectoryIndex::eUser, userDirectory);
+    EXPECT_THAT(Run("return Create('mine.prop', true), Create('sub/theirs.prop', true, false)"),
+                ElementsAre("true", "true"));
+    EXPECT_TRUE(user.Has("mine.prop"));
+    EXPECT_TRUE(user.Has("theirs.prop"));
+    EXPECT_FALSE(mGame.Has("mine.prop"));
+    EXPECT_FALSE(mGame.Has("sub/theirs.prop"));
+    GetFileSystem().RemoveDirectoryA(userDirectory);
+}
+
+// Names are taken apart by their last separator or dot; a name with a folder is complete.
+TEST_F(DataFunctions, FileNamesAreTakenApartByTheirLastSeparatorOrDot) {
+    mGame.Write("notes.txt", "");
+    const std::pair<std::string, std::string> cases[] = {
+        {"FileGetFileName('a/b\\\\c')", "c"},
+        {"FileGetFileName('abc')", "abc"},
+        {"FileSetExtention('archive.tar.gz', 'zip')", "archive.tar.zip"},
+        {"FileSetExtention('README', 'txt')", "README.txt"},
+        {"FileStripExtention('C:\\\\Data.dir\\\\file')", "C:\\Data"},
+        {"FileCompleteName('a\\\\notes.txt')", "a\\notes.txt"},
+        {"FileCompleteName('notes.txt')", mGame.PathOf("notes.txt")},
+        {"FileGetHomeDirectory()", mGame.GetEnginePath()},
+        {"FileGetProjectDirectory()", ""},
+    };
+    for (const auto& [call, result] : cases) EXPECT_THAT(Run("return " + call), ElementsAre(result)) << call;
 }
 
 // A key named by a number, and a number kept as a text, are the same under a script's comma locale as under
@@ -117,6 +213,60 @@ TEST_F(DataFunctions, ANumberNamesAndFillsKeysAsUnderCAfterAScriptSetsACommaLoca
         " PropertySet(p, 'text', 0.25)");
     EXPECT_THAT(Run("PropertyGet(p, '0.5'), p[0.5], PropertyGet(p, '1.5'), PropertyGet(p, 'text') == '0.25'"),
                 ElementsAre("1", "1", "2", "true"));
+}
+
+// A change that was never saved lasts through a flush only while the resource is marked to stay.
+TEST_F(DataFunctions, AResourceMarkedToStayKeepsItsChangesThroughAFlush) {
+    Run("Create('kept.prop') p = Load('kept.prop') PropertyCreate(p, 'k', 'int', 1)");
+    EXPECT_THAT(Run("ResourceSetNonPurgable(p, true) UnloadAll() return PropertyGet(p, 'k')"),
+                ElementsAre("1"));
+    EXPECT_THAT(Run("ResourceSetNonPurgable(p, false) UnloadAll() return PropertyGet(p, 'k')"),
+                ElementsAre("nil"));
+}
+
+// A manifest is the set of every name that the cache knows, and loading it loads each of them again.
+TEST_F(DataFunctions, AManifestNamesWhatTheCacheKnowsAndLoadsItBack) {
+    Run("Create('a.prop') Create('b.prop') Load('a.prop') Load('b.prop') ResourceSaveManifest('all.set')");
+    Set<String> names;
+    ASSERT_TRUE(ReadStreamFile(RefTo(names), mGame.Read("all.set")));
+    EXPECT_TRUE(names.contains("a.prop") && names.contains("b.prop"));
+
+    const auto loaded = [&](std::string_view name) {
+        const HandleBase record = mCache.FindObjectInfo(name);
+        return record.IsSet() && record.GetRecord()->OwnsObject();
+    };
+    Run("collectgarbage() UnloadAll()");
+    ASSERT_FALSE(loaded("a.prop"));
+    Run("ResourceLoadManifest('all.set')");
+    EXPECT_TRUE(loaded("a.prop"));
+    EXPECT_TRUE(loaded("b.prop"));
+}
+
+// A child's keys, and those that its parents show through, each as their functions count them.
+TEST_F(DataFunctions, PropertyFunctionsTellTheSetsOwnKeysFromItsParents) {
+    Run("for _, name in {'grand', 'parent', 'child', 'other', 'copy'} do Create(name .. '.prop', false, "
+        "true) end"
+        " g = Load('grand.prop') p = Load('parent.prop') c = Load('child.prop') o = Load('other.prop')"
+        " d = Load('copy.prop') PropertyCreate(g, 'old', 'int', 1) PropertyCreate(p, 'a', 'int', 2)"
+        " PropertyAddGlobal(p, g) PropertyAddGlobal(c, p) PropertyAddGlobal(o, p) PropertyCreate(c, 'own', "
+        "'int', 3)");
+    EXPECT_THAT(
+        Run("return PropertyExists(c, 'a'), PropertyExists(c, 'a', false), PropertyNumKeys(c),"
+            "PropertyNumKeys(c, true), PropertyNumKeys(nil), #PropertyGetGlobals(c), PropertyKeys(nil)"),
+        ElementsAre("true", "false", "1", "3", "nil", "1", "nil"));
+    EXPECT_THAT(Run("PropertySet(c, 'own') return PropertyGet(c, 'own'), PropertyMakeLocal(c, 'own'),"
+                    "PropertyMakeLocal(c, 'a'), PropertyIsLocal(c, 'a'), "
+                    "ResourceGetName(PropertyGetKeyPropertySet(c, 'a')),"
+                    "ResourceGetName(PropertyGetValuePropertySet(c, 'a'))"),
+                ElementsAre("3", "false", "true", "true", "parent.prop", "child.prop"));
+    EXPECT_THAT(Run("PropertyImportKeyValues(d, c) return PropertyGet(d, 'old'), PropertyGet(d, 'own')"),
+                ElementsAre("1", "3"));
+    // Without the parent, the child's own copies of its keys go with the frame's step, unless the mode keeps
+    // them.
+    Run("PropertyMakeLocal(o, 'a') PropertyRemoveGlobal(c, p) PropertyRemoveGlobal(o, p, 1)");
+    PropertySet::ProcessModifiedList();
+    EXPECT_THAT(Run("return PropertyExists(c, 'a'), PropertyExists(o, 'a'), PropertyExists(o, 'old')"),
+                ElementsAre("false", "true", "false"));
 }
 
 TEST_F(DataFunctions, RevertAndDeleteAnswerWhatHappened) {
@@ -309,6 +459,14 @@ TEST_F(DataFunctions, ContainersConvertWhatIsInsertedByTheirTypes) {
                     " return ContainerGetElement(ints, 1), ContainerGetElement(ints, 2)"),
                 ElementsAre("-2147483648", "-2147483648"));
     Run("ContainerRemoveElement(ints, 2) ContainerRemoveElement(ints, 1)");
+    // An index below the container, or at its end, changes nothing.
+    EXPECT_THAT(Run("ContainerSetElement(ints, -1, 3) ContainerRemoveElement(ints, -1) "
+                    "ContainerRemoveElement(ints, 1)"
+                    " return ContainerGetNumElements(ints), ContainerGetElement(ints, 0)"),
+                ElementsAre("1", "2"));
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("Index -1 is out of range!"));
+    EXPECT_THAT(Run("return ContainerGetElement(nil, 0)"), ElementsAre("nil"));
+    EXPECT_THAT(Run("return ContainerGetElement(ints, 1)"), ElementsAre()) << "nothing past the end";
     // A map's key is read by its own type.
     EXPECT_THAT(Run("ContainerInsertElement(map, 'seven', '7') ContainerInsertElement(map, 'eleven', '11')"
                     " return ContainerGetNumElements(map), ContainerGetElementName(map, 0), "
@@ -321,6 +479,11 @@ TEST_F(DataFunctions, ContainersConvertWhatIsInsertedByTheirTypes) {
     EXPECT_THAT(Run("ContainerSetElement(ints, 1, 3, 'holder.prop')"), ElementsAre());
     EXPECT_THAT(mConsole.GetText(), HasSubstr("Index 1 is out of range!"));
     EXPECT_TRUE(set.GetObject()->mPropertyFlags.Has(PropertySet::kSaveInSaveGames));
+    // So is the set that an element is removed from.
+    const Handle<PropertySet> other = CacheNew<PropertySet>("other.prop");
+    other.GetObject()->Set(Symbol("ints"), DCArray<int>{1});
+    Run("ContainerRemoveElement(PropertyGet('other.prop', 'ints'), 0, 'other.prop')");
+    EXPECT_TRUE(other.GetObject()->mPropertyFlags.Has(PropertySet::kSaveInSaveGames));
 }
 
 // Scripts run rules: a rules file whole, or a rule that a set holds, its test or its actions alone. Without a

@@ -273,17 +273,29 @@ TEST_F(SceneFunctions, AnAgentMadeUnderTheOldNameOfARenamedOneHasValuesOfItsOwn)
     EXPECT_THAT(Run("AgentGetProperty(box, 'Mood'), AgentGetName(box)"), ElementsAre("3", "Crate"));
 }
 
+TEST_F(SceneFunctions, ADuplicateStandsWhereItsSourceStandsInTheWorld) {
+    Run("a = AgentCreate('A', 'plain', {x = 1, y = 2, z = 3}) AgentAttach(a, hero, false)");
+    EXPECT_THAT(Run("twin = AgentDuplicate('Twin', a) return AgentGetName(twin), AgentGetWorldPos(twin).x == "
+                    "AgentGetWorldPos(a).x, AgentGetWorldPos(twin).z == AgentGetWorldPos(a).z"),
+                ElementsAre("Twin", "true", "true"));
+}
+
 TEST_F(SceneFunctions, ChildrenSkipNodesOfNoAgentAndAttachmentsNeverLoop) {
     Run("a = AgentCreate('A', 'plain') b = AgentCreate('B', 'plain')");
     Run("AgentAttach(a, hero) AgentAttach(b, hero)");
     const Ptr<Node> bare = Node::Create();
     bare->AttachTo(Agent::FindAgent("Hero")->GetNode(), false);
+    EXPECT_THAT(Run("AgentGetChildren(hero)"), ElementsAre("nil")) << "the latest child is of no agent";
     Run("AgentAttach(cam, hero)");
     EXPECT_THAT(Run("t = AgentGetChildren(hero) return table.getn(t), t[1] == cam, t[3] == a"),
                 ElementsAre("3", "true", "true"));
     Run("AgentAttach(hero, a)");
     EXPECT_THAT(Run("AgentGetParent(hero)"), ElementsAre("nil"));
-    EXPECT_THAT(Run("AgentIsAncestor(a, hero), AgentIsAncestor(hero, hero)"), ElementsAre("true", "false"));
+    EXPECT_THAT(Run("AgentIsAncestor(a, hero), AgentIsAncestor(hero, hero), AgentIsAncestor(nil, hero)"),
+                ElementsAre("true", "false", "nil"));
+    // Above a node of no agent no ancestor is looked for.
+    Agent::FindAgent("B")->GetNode()->AttachTo(bare.Get(), false);
+    EXPECT_THAT(Run("AgentIsAncestor(b, hero)"), ElementsAre("false"));
     Run("AgentAttachToNode(b, hero, 'nowhere')");
     EXPECT_TRUE(Logged("Unable to attach to node \"nowhere\"\n"));
 }

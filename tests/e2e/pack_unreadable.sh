@@ -1,19 +1,23 @@
 #!/usr/bin/env bash
 # pack_unreadable.sh PACK: a folder of the source that the packer cannot open is named, the files that it
-# can read are packed all the same, and the packer answers 1. The folder lies deeper than the packer, held
-# to a few open files, can hold folders open.
+# can read are packed all the same, and the packer answers 1, as it does for a file that it cannot write. The
+# folder lies deeper than the packer, held to a few open files, can hold folders open.
 set -uo pipefail
 
 pack=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-deep="$work/source"
-for _ in $(seq 40); do deep="$deep/d"; done
-mkdir -p "$deep"
-echo "deep" >"$deep/deep.txt"
+# Two such folders side by side: the one listed after the other that fails is read all the same.
+for top in d e; do
+    deep="$work/source/$top"
+    for _ in $(seq 40); do deep="$deep/d"; done
+    mkdir -p "$deep"
+    echo "deep" >"$deep/deep.txt"
+done
 echo "-- boot" >"$work/source/_boot.lua"
 echo "shallow" >"$work/source/d/shallow.txt"
+echo "shallow" >"$work/source/e/shallow.txt"
 
 status=0
 fail() {
@@ -32,5 +36,12 @@ for run in ":Pack/d/shallow.txt" "--archive:Pack/data.ksarch"; do
     grep -q "^kestrune-pack: cannot read $work/source/d/d" <<<"$output" ||
         fail "the packer ${words:-without words} names the folder"
     [[ -s $work/game/$packed ]] || fail "the packer ${words:-without words} writes $packed"
+    [[ -n $words || -s $work/game/Pack/e/shallow.txt ]] || fail "the packer writes Pack/e/shallow.txt"
 done
+# A file that cannot be written into the pack, here where a folder of its name stands, is named too.
+rm -rf "$work/game" && mkdir -p "$work/game/Pack/_boot.lenc"
+output=$("$pack" "$work/source" "$work/game" 2>&1)
+code=$?
+((code == 1)) || fail "the packer answers $code for a file that it cannot write"
+grep -q "^kestrune-pack: cannot pack $work/source/_boot.lua" <<<"$output" || fail "the packer names the file"
 exit $status

@@ -660,6 +660,7 @@ TEST_F(SaveGames, IncrementalSavesTakeTheNextNumberOfTheirBase) {
         {"Chapter", "Chapter - 01.save"},
         {"Chapter - 01.save", "Chapter - 02.save"},
         {"C:\\\\x\\\\Chapter", "Chapter - 03.save"},
+        {"Chapter.save", "Chapter - 04.save"},
     };
     for (const auto& [name, file] : steps)
         EXPECT_EQ(Last(fmt::format("SaveGameIncremental('{}')", name)), file) << name;
@@ -676,6 +677,9 @@ TEST_F(SaveGames, IncrementalSavesTakeTheNextNumberOfTheirBase) {
     mUser.Write("abc - 01.save", "x");
     EXPECT_EQ(Last("SaveGameIncremental('a?c')"), "a?c - 01.save");
     EXPECT_EQ(Last("SaveGameIncremental('Chapter*')"), "Chapter* - 01.save");
+    // The highest number of all the saves that hold the base counts, wherever the listing puts it.
+    mUser.Write("abc extra - 02.save", "x");
+    EXPECT_EQ(Last("SaveGameIncremental('abc')"), "abc - 06.save");
     EXPECT_EQ(Last("SaveGameIncremental('')"), "");
 
     // A folder that cannot be listed counts no saves, and the first number names one that stays.
