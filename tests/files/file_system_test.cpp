@@ -88,6 +88,9 @@ TEST_F(FileSystem, NamesThatLeaveTheirFolderReachNothingOutsideIt) {
     EXPECT_EQ(outside.ReadText("kept.txt"), "kept");
     EXPECT_TRUE(platform::IsWritable(outside.GetEnginePath() + "kept.txt"));
     EXPECT_FALSE(outside.Has("copy.txt") || outside.Has("made") || mGame.Has("stolen.txt"));
+    // A "." component names the folder itself, which is no file and no new folder.
+    EXPECT_FALSE(mRoot.HasFile("sub\\."));
+    EXPECT_FALSE(mRoot.CreateSubdirectory("sub\\%2e"));
     // Dots inside a name are no component of their own.
     EXPECT_TRUE(mFiles.CopyFile("mine.txt", "sub\\..mine..txt"));
     EXPECT_TRUE(mFiles.DeleteFile("sub\\..mine..txt"));
