@@ -31,7 +31,11 @@ TEST_F(FileSystem, TheFirstHolderInSearchOrderWins) {
     for (const std::string& copy : copies) mGame.Write(copy, copy);
     mGame.Write(".hidden/x.txt", "hidden");
     std::filesystem::create_directory_symlink("..", mGame.GetHostPath("a/Cycle"));
+    std::filesystem::create_directory_symlink(".", mGame.GetHostPath("a/Deep/Self"));
     mRoot.ScanSubdirectories();
+    // Links back to a folder on the way are no folders of their own.
+    EXPECT_FALSE(mFiles.FindDirectory(mGame.PathOf("a\\cycle\\")));
+    EXPECT_FALSE(mFiles.FindDirectory(mGame.PathOf("a\\deep\\self\\")));
 
     const TempFolder patch;
     patch.Write("X.txt", "patch");
