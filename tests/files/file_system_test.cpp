@@ -31,7 +31,11 @@ TEST_F(FileSystem, TheFirstHolderInSearchOrderWins) {
     for (const std::string& copy : copies) mGame.Write(copy, copy);
     mGame.Write(".hidden/x.txt", "hidden");
     std::filesystem::create_directory_symlink("..", mGame.GetHostPath("a/Cycle"));
+    std::filesystem::create_directory_symlink(".", mGame.GetHostPath("a/Deep/Self"));
     mRoot.ScanSubdirectories();
+    // Links back to a folder on the way are no folders of their own.
+    EXPECT_FALSE(mFiles.FindDirectory(mGame.PathOf("a\\cycle\\")));
+    EXPECT_FALSE(mFiles.FindDirectory(mGame.PathOf("a\\deep\\self\\")));
 
     const TempFolder patch;
     patch.Write("X.txt", "patch");
@@ -88,6 +92,9 @@ TEST_F(FileSystem, NamesThatLeaveTheirFolderReachNothingOutsideIt) {
     EXPECT_EQ(outside.ReadText("kept.txt"), "kept");
     EXPECT_TRUE(platform::IsWritable(outside.GetEnginePath() + "kept.txt"));
     EXPECT_FALSE(outside.Has("copy.txt") || outside.Has("made") || mGame.Has("stolen.txt"));
+    // A "." component names the folder itself, which is no file and no new folder.
+    EXPECT_FALSE(mRoot.HasFile("sub\\."));
+    EXPECT_FALSE(mRoot.CreateSubdirectory("sub\\%2e"));
     // Dots inside a name are no component of their own.
     EXPECT_TRUE(mFiles.CopyFile("mine.txt", "sub\\..mine..txt"));
     EXPECT_TRUE(mFiles.DeleteFile("sub\\..mine..txt"));

@@ -71,6 +71,8 @@ TEST_F(DiskFile, AnAbandonedOrShortWriteLosesNothing) {
 
 TEST_F(DiskFile, AReadOnlyFileIsRefusedButStaysReadable) {
     FileSysBase& files = GetFileSystem();
+    // One that its group may write too is read-only for all.
+    ASSERT_EQ(chmod(mGame.GetHostPath("Old.txt").c_str(), 0664), 0);
     ASSERT_TRUE(files.SetFileWriteable("old.txt", false));
     EXPECT_EQ(files.GetFileAccess("old.txt"), kAccessRead);
     EXPECT_FALSE(files.WriteFile(mPath, AsBytes("new")));

@@ -28,7 +28,7 @@ namespace {
 TEST(HostFile, TheFirstReplacementInAFolderRemovesWhatStoppedWritersLeft) {
     const TempFolder folder;
     for (const char* name : {".kestrune-4242-1", ".kestrune-4242-2", ".kestrune-7-13", ".kestrune-notes",
-                             ".kestrune-1-x", "Slot.save"})
+                             ".kestrune-1-x", ".kestrune-12-", ".kestrune--3", "Slot.save"})
         folder.Write(name, "left");
     const int held = open(folder.GetHostPath(".kestrune-7-13").c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(held, 0);
@@ -43,8 +43,21 @@ TEST(HostFile, TheFirstReplacementInAFolderRemovesWhatStoppedWritersLeft) {
     EXPECT_EQ(folder.ReadText("Slot.save"), "new");
     EXPECT_FALSE(folder.Has(".kestrune-4242-1"));
     EXPECT_FALSE(folder.Has(".kestrune-4242-2"));
-    for (const char* kept : {".kestrune-7-13", ".kestrune-notes", ".kestrune-1-x"})
+    for (const char* kept :
+         {".kestrune-7-13", ".kestrune-notes", ".kestrune-1-x", ".kestrune-12-", ".kestrune--3"})
         EXPECT_EQ(folder.ReadText(kept), "left") << kept;
+}
+
+// A replacement that cannot take its file's place, where another program made a folder of that name
+// meanwhile, fails to close, and leaves nothing behind.
+TEST(HostFile, AReplacementThatCannotTakeItsPlaceFailsToClose) {
+    const TempFolder folder;
+    HostFile file;
+    ASSERT_TRUE(file.Open(folder.GetEnginePath() + "slot.save", HostFile::Mode::eReplace));
+    EXPECT_EQ(file.Write(0, AsBytes("new")), 3);
+    folder.MakeFolder("slot.save");
+    EXPECT_FALSE(file.Close());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.GetHostPath()), {}), 1);
 }
 
 // A file that becomes a pipe between the test of what it is and the open is refused all the same. Another

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include <filesystem>
 #include <thread>
 
 #include "platform/disk.h"
@@ -27,6 +28,7 @@ TEST(Path, ComponentsAreFoundInAnyCase) {
     EXPECT_EQ(GetWorkingFolder(), folder.GetEnginePath());
     EXPECT_TRUE(PathExists("pack\\ABC.TXT"));
     EXPECT_FALSE(PathExists(std::string_view("pack\0x", 6)));
+    EXPECT_FALSE(PathExists(std::string_view("pack\\ABC.txt\0x", 14)));
     EXPECT_FALSE(PathExists("c:\\"));
 }
 
@@ -51,6 +53,16 @@ TEST(Path, AHostFileThatIsNotThereYetKeepsItsName) {
         const std::string host = folder.GetHostPath(name);
         EXPECT_EQ(ToHostPath(ToEnginePath(host)), host) << name;
     }
+}
+
+// A folder that another program names again in another case is found under its new name.
+TEST(Path, AFolderRenamedInAnotherCaseIsFoundUnderItsNewName) {
+    const TempFolder folder;
+    folder.Write("Saves/a.save", "");
+    const std::string path = folder.GetEnginePath() + "saves\\a.save";
+    EXPECT_EQ(ToHostPath(path), folder.GetHostPath("Saves/a.save"));
+    std::filesystem::rename(folder.GetHostPath("Saves"), folder.GetHostPath("SAVES"));
+    EXPECT_EQ(ToHostPath(path), folder.GetHostPath("SAVES/a.save"));
 }
 
 TEST(Path, ChangesAreSeenAtOnceAndAfterTheIndexHasSettled) {

@@ -39,12 +39,16 @@ TEST_F(Registry, ValuesKeepTheirKindAndTheirBytes) {
     ASSERT_TRUE(platform::WriteRegistryTypedValue(
         RegistryRoot::eUser, "Software\\Kestrune Games\\Game", "Volume",
         {RegistryValueKind::eBinary, std::string(reinterpret_cast<const char*>(&half), 4)}));
-    ASSERT_TRUE(
-        platform::WriteRegistryValue(RegistryRoot::eUser, "Software\\Kestrune Games\\Game", "Name", "abc"));
+    ASSERT_TRUE(platform::WriteRegistryValue(RegistryRoot::eUser, "Software\\Kestrune Games\\Game", "Name",
+                                             "Zo\xC3\xAB"));
+    const std::string on("\1\0\0\0", 4);
+    ASSERT_TRUE(platform::WriteRegistryTypedValue(RegistryRoot::eUser, "Software\\Kestrune Games\\Game",
+                                                  "Subtitles", {RegistryValueKind::eNumber, on}));
     // A text has no kind field, so files of texts alone read as before.
     EXPECT_EQ(mConfig.ReadText("kestrune/user.reg"),
               "Software\\Kestrune Games\\Game\tVolume\t%00%00%00?\t3\n"
-              "Software\\Kestrune Games\\Game\tName\tabc\n");
+              "Software\\Kestrune Games\\Game\tName\tZo%C3%AB\n"
+              "Software\\Kestrune Games\\Game\tSubtitles\t%01%00%00%00\t4\n");
 
     const auto volume =
         platform::ReadRegistryTypedValue(RegistryRoot::eUser, "software\\kestrune games\\game\\", "VOLUME");
@@ -55,9 +59,20 @@ TEST_F(Registry, ValuesKeepTheirKindAndTheirBytes) {
         platform::ReadRegistryTypedValue(RegistryRoot::eUser, "Software\\Kestrune Games\\Game", "Name");
     ASSERT_TRUE(name);
     EXPECT_EQ(name->mKind, RegistryValueKind::eText);
+    EXPECT_EQ(name->mData, "Zo\xC3\xAB");
+    const auto subtitles =
+        platform::ReadRegistryTypedValue(RegistryRoot::eUser, "Software\\Kestrune Games\\Game", "Subtitles");
+    ASSERT_TRUE(subtitles);
+    EXPECT_EQ(subtitles->mKind, RegistryValueKind::eNumber);
+    EXPECT_EQ(subtitles->mData, on);
 
     // A value of a kind that nobody here writes is read as such, and keeps its kind when the file is written.
-    mConfig.Write("kestrune/user.reg", "K\tN\tvalue\t11\nK\tPath\t%25A%25\t2\nK\tOld\tplain\n");
+    // Escapes written by hand may use small letters, and a "%" that begins none stands for itself. A line cut
+    // short holds no value.
+    mConfig.Write("kestrune/user.reg",
+                  "K\tN\tvalue\t11\nK\tPath\t%25A%25\t2\nK\tOld\tplain\nK\tHand\t%c3%ab%4z\nK\tCut\n");
+    EXPECT_EQ(platform::ReadRegistryValue(RegistryRoot::eUser, "K", "Hand"), "\xC3\xAB%4z");
+    EXPECT_FALSE(platform::ReadRegistryValue(RegistryRoot::eUser, "K", "Cut"));
     EXPECT_EQ(platform::ReadRegistryTypedValue(RegistryRoot::eUser, "K", "N")->mKind,
               RegistryValueKind::eOther);
     EXPECT_EQ(platform::ReadRegistryTypedValue(RegistryRoot::eUser, "K", "Path")->mKind,
@@ -66,7 +81,23 @@ TEST_F(Registry, ValuesKeepTheirKindAndTheirBytes) {
     ASSERT_TRUE(platform::WriteRegistryValue(RegistryRoot::eUser, "K", "New", "x"));
     ASSERT_TRUE(platform::WriteRegistryValue(RegistryRoot::eUser, "K", "N", "text"));
     EXPECT_EQ(mConfig.ReadText("kestrune/user.reg"),
-              "K\tN\ttext\nK\tPath\t%25A%25\t2\nK\tOld\tplain\nK\tNew\tx\n");
+              "K\tN\ttext\nK\tPath\t%25A%25\t2\nK\tOld\tplain\nK\tHand\t%C3%AB%254z\nK\tNew\tx\n");
+}
+
+// A key is there once a value is written under it, and so is each key that holds it, whatever their case.
+TEST_F(Registry, AKeyIsThereWithItsValuesAndTheKeysAboveIt) {
+    ASSERT_TRUE(
+        platform::WriteRegistryValue(RegistryRoot::eUser, "Software\\Kestrune Games\\Game", "A", "1"));
+    const std::pair<const char*, bool> cases[] = {
+        {"Software\\Kestrune Games\\Game", true},
+        {"software\\kestrune games\\GAME\\", true},
+        {"Software\\Kestrune Games", true},
+        {"Software\\Kestrune Games\\Gam", false},
+        {"Software\\Kestrune", false},
+        {"Software\\Kestrune Games\\Game\\Sub", false},
+    };
+    for (const auto& [key, exists] : cases)
+        EXPECT_EQ(platform::RegistryKeyExists(RegistryRoot::eUser, key), exists) << key;
 }
 
 TEST_F(Registry, AFileThatCannotBeReadIsNeverReplaced) {

@@ -12,6 +12,9 @@ TEST(Settings, CipherKeyIsHexadecimalOrRefused) {
 
     setenv("KESTRUNE_CIPHER_KEY", "01aBff", 1);
     EXPECT_EQ(GetCipherKeySetting(), (std::vector<std::uint8_t>{0x01, 0xAB, 0xFF}));
+    // As long as the cipher takes.
+    setenv("KESTRUNE_CIPHER_KEY", std::string(144, '1').c_str(), 1);
+    EXPECT_EQ(GetCipherKeySetting(), std::vector<std::uint8_t>(72, 0x11));
 
     for (const std::string& malformed :
          std::vector<std::string>{"", "abc", "zz", "0x12", "1200", "-1", std::string(146, '1')}) {
