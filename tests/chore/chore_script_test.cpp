@@ -209,6 +209,7 @@ TEST_F(ChoreScriptTest, ResourcesAreFoundByTheirNamesInAnyCaseAndOnlyInTheirAgen
          "ChoreGetAgents('res')[2]",
          {"true", "false", "C"}},
         {"return ChoreRemoveResource('res', 'X', 0), ChoreRemoveResource('res', 'B', 0)", {"false", "true"}},
+        {"return ChoreRemoveAgent('part', 'c'), ChoreRemoveAgent('part', 'C')", {"true", "false"}},
     };
     for (const auto& step : kSteps) EXPECT_EQ(Run(step.mCall), step.mResults) << step.mCall;
     EXPECT_EQ(chore.GetResource(2)->mResName, "");
@@ -222,7 +223,7 @@ TEST_F(ChoreScriptTest, ResourcesAreFoundByTheirNamesInAnyCaseAndOnlyInTheirAgen
 
 TEST_F(ChoreScriptTest, ARandomVoiceIsOneOfTheAgentsVoxResources) {
     Chore& chore = MakeChore("sfx.chore", 10.0f);
-    Run("ChoreAddAgent('sfx', 'A') ChoreAddResource('sfx', 'A', 'hum.vox') ChoreAddResource('sfx', 'A', 'HUM.VOX') "
+    Run("ChoreAddAgent('sfx', 'A') ChoreAddResource('sfx', 'A', 'hum.low.vox') ChoreAddResource('sfx', 'A', 'HUM.VOX') "
         "ChoreAddResource('sfx', 'A', 'hum.anm')");
     for (int i = 0; i < 3; ++i) chore.GetResource(i)->SetEnabled(false);
     for (int i = 0; i < 4; ++i) {
@@ -288,11 +289,11 @@ TEST_F(ChoreScriptTest, AttachmentsAndBlockingKeysAreTheNamedAgentsOwn) {
     EXPECT_EQ(attachment.mAttachPos, (Vector3{1, 2, 3}));
     EXPECT_FALSE(attachment.mbAttachPreserveWorldPos);
     EXPECT_TRUE(attachment.mbLeaveAttachedWhenComplete);
-    Run("ChoreSetAttachmentAgent('attach', 'B', '', '') ChoreSetAttachmentRotation('attach', 'B', 0, 90, 0)");
+    Run("ChoreSetAttachmentAgent('attach', 'B', '', '') ChoreSetAttachmentRotation('attach', 'B', 10, 90, 30)");
     EXPECT_FALSE(attachment.mbDoAttach);
     EXPECT_EQ(attachment.mAttachToNode, "");
     Quaternion turned;
-    turned.SetEuler(0.0f, 90.0f * 0.017453292f, 0.0f);
+    turned.SetEuler(10.0f * 0.017453292f, 90.0f * 0.017453292f, 30.0f * 0.017453292f);
     EXPECT_EQ(attachment.mAttachQuat, turned);
     Run("ChoreSetAttachmentQuaternion('attach', 'B', 0, 0, 0, 2)");
     EXPECT_EQ(attachment.mAttachQuat, (Quaternion{0, 0, 0, 1}));
