@@ -506,7 +506,7 @@ TEST_F(DialogFunctions, ArgumentsChooseTheInstanceTheDialogAndTheBranch) {
     DialogDialog& other = talk.AddDialog("Other");
     talk.AddLine(talk.AddExchange(talk.AddItem(talk.AddBranch(other, "first"), "one"), "x"), 14);
     talk.AddLine(talk.AddExchange(talk.AddItem(talk.AddBranch(other, "second"), "[aside] two"), "y"), 14);
-    talk.AddSoloItem("Hum");
+    talk.AddLine(talk.AddExchange(talk.AddSoloItem("Hum"), "hum"), 13);
 
     // A start that fails yields for one step.
     Run("ThreadStart(function() DialogRunAndWait('talk', 'nobody') failed = true end)");
@@ -514,8 +514,9 @@ TEST_F(DialogFunctions, ArgumentsChooseTheInstanceTheDialogAndTheBranch) {
     Frame();
     EXPECT_THAT(Run("return failed"), ElementsAre("true"));
 
+    EXPECT_THAT(Run("local hum = DialogRun('talk', 'hum') return DialogIsSoloItemCutscene(hum), DialogStop(hum)"),
+                ElementsAre("false", "true"));
     const std::pair<std::string, std::vector<String>> cases[] = {
-        {"DialogIsSoloItemCutscene(DialogRun('talk', 'hum'))", {"false"}},
         {"DialogIsRunning(99), DialogIsRunning()", {"false", "true"}},
         {"DialogSelectChoice(id, 1)", {"true"}},
         // Without one id, or with -1, the controller is the active dialog's.
