@@ -232,6 +232,12 @@ TEST_F(ChoreScriptTest, ARandomVoiceIsOneOfTheAgentsVoxResources) {
         EXPECT_FALSE(chore.GetResource(1)->mbEnabled);
         EXPECT_FALSE(chore.GetResource(2)->mbEnabled);
     }
+    // The largest draw picks the last of them.
+    Run("ChoreAddResource('sfx', 'A', 'hiss.vox')");
+    SeedForDraw(Random::kMax);
+    Run("ChoreAgentEnableRandomSFX('sfx', 'A')");
+    EXPECT_FALSE(chore.GetResource(0)->mbEnabled);
+    EXPECT_TRUE(chore.GetResource(3)->mbEnabled);
 }
 
 TEST_F(ChoreScriptTest, ABlockTakesTheFadeEdgesAndKeyModeThatItsArgumentsGive) {
