@@ -514,8 +514,9 @@ TEST_F(DialogFunctions, ArgumentsChooseTheInstanceTheDialogAndTheBranch) {
     Frame();
     EXPECT_THAT(Run("return failed"), ElementsAre("true"));
 
-    EXPECT_THAT(Run("local hum = DialogRun('talk', 'hum') return DialogIsSoloItemCutscene(hum), DialogStop(hum)"),
-                ElementsAre("false", "true"));
+    EXPECT_THAT(
+        Run("local hum = DialogRun('talk', 'hum') return DialogIsSoloItemCutscene(hum), DialogStop(hum)"),
+        ElementsAre("false", "true"));
     const std::pair<std::string, std::vector<String>> cases[] = {
         {"DialogIsRunning(99), DialogIsRunning()", {"false", "true"}},
         {"DialogSelectChoice(id, 1)", {"true"}},

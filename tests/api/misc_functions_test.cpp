@@ -91,28 +91,38 @@ TEST_F(MiscFunctions, ThreadFunctionsTellAndChangeTheStatesOfThreads) {
         {"ThreadIsRunning(sleeper), ThreadIsRunning(ready), ThreadIsRunning(ended), ThreadIsRunning(plain)",
          {"true", "true", "false", "false"}},
         {"ThreadIsRunning(ended, plain, sleeper), ThreadIsRunning()", {"true", "false"}},
-        {"ThreadIsSleeping(sleeper), ThreadIsSleeping(ready), ThreadIsSleeping(ended)", {"true", "false", "false"}},
+        {"ThreadIsSleeping(sleeper), ThreadIsSleeping(ready), ThreadIsSleeping(ended)",
+         {"true", "false", "false"}},
     };
-    for (const auto& [command, results] : cases) EXPECT_THAT(Run(std::string("return ") + command), results) << command;
+    for (const auto& [command, results] : cases)
+        EXPECT_THAT(Run(std::string("return ") + command), results) << command;
     Run("ThreadSleep(plain) ThreadWake(plain) ThreadKill(plain)");
     EXPECT_THAT(Run("return ThreadIsSleeping(plain)"), ElementsAre("false"));
-    EXPECT_EQ(mConsole.GetText().find("Parameter is not a thread!"), mConsole.GetText().rfind("Parameter is not a thread!"));
+    EXPECT_EQ(mConsole.GetText().find("Parameter is not a thread!"),
+              mConsole.GetText().rfind("Parameter is not a thread!"));
     EXPECT_THAT(mConsole.GetText(), HasSubstr("Parameter is not a thread!"));
 
-    // A thread that may not sleep says so as it yields, and yields all the same; a sleep shorter than a frame
-    // says so too.
+    // The threads after the first that runs are not looked at.
     mConsole.Clear();
-    Run("ThreadStart(function() ThreadAllowSleep(GetCurrentThread()) Yield() yielded = true end) "
-        "ThreadStart(function() ThreadAllowSleep(GetCurrentThread(), true) Yield() end) "
-        "ThreadStart(function() Sleep(0.05) end) ThreadStart(function() Sleep(0.049) end)");
+    EXPECT_THAT(Run("return ThreadIsRunning(ready, 5)"), ElementsAre("true"));
+    EXPECT_THAT(mConsole.GetText(), Not(HasSubstr("is not a valid K3 object")));
+
+    // A thread that may not sleep says so as it yields, and yields all the same; one allowed again does not,
+    // and a sleep shorter than a frame says so.
+    mConsole.Clear();
+    Run("ThreadStart(function() ThreadAllowSleep(GetCurrentThread()) Yield() yielded = true end)");
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("This thread is not allowed to sleep!"));
     EXPECT_THAT(Run("return yielded"), ElementsAre("nil"));
     ScriptManager::Update(0.1f);
     EXPECT_THAT(Run("return yielded"), ElementsAre("true"));
+    mConsole.Clear();
+    Run("ThreadStart(function() ThreadAllowSleep(GetCurrentThread(), true) Yield() end) "
+        "ThreadStart(function() Sleep(0.05) end) ThreadStart(function() Sleep(0.049) end)");
     const std::string text = mConsole.GetText();
-    for (const char* line : {"This thread is not allowed to sleep!", "Don't sleep threads for less than a frame!"}) {
-        EXPECT_NE(text.find(line), std::string::npos) << line;
-        EXPECT_EQ(text.find(line), text.rfind(line)) << line;
-    }
+    EXPECT_THAT(text, Not(HasSubstr("This thread is not allowed to sleep!")));
+    const std::string_view shortSleep = "Don't sleep threads for less than a frame!";
+    EXPECT_NE(text.find(shortSleep), std::string::npos);
+    EXPECT_EQ(text.find(shortSleep), text.rfind(shortSleep));
 }
 
 TEST_F(MiscFunctions, AsManyResultsAsTheScriptGivesFindRoom) {

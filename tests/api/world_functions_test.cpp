@@ -133,12 +133,14 @@ TEST_F(WorldFunctions, TextsFollowTheirKeysAfterTheModificationPass) {
 // text is measured as it would be shown.
 TEST_F(WorldFunctions, TextFunctionsOfAnAgentWithoutATextAnswerTheirDefaults) {
     Step("box = AgentCreate('Box', 'box')");
-    EXPECT_THAT(Run("TextGet(box), TextGetCurPage(box), TextGetNumPages(box), TextCreatePlaybackController(box)"),
-                ElementsAre("nil", "nil", "nil", "nil"));
+    EXPECT_THAT(
+        Run("TextGet(box), TextGetCurPage(box), TextGetNumPages(box), TextCreatePlaybackController(box)"),
+        ElementsAre("nil", "nil", "nil", "nil"));
     EXPECT_THAT(Run("TextAdvancePage(box), TextGetHeight(box), TextGetWidth(box), TextGetNumLines(box)"),
                 ElementsAre("false", "0", "0", "0"));
     Step("TextSetFont(label, 'missing') TextSet(label, 'abcd')");
-    EXPECT_EQ(Agent::FindAgent("Label")->GetProps()->Get<Handle<Font>>(kTextFontKey).GetObjectName(), "test.font");
+    EXPECT_EQ(Agent::FindAgent("Label")->GetProps()->Get<Handle<Font>>(kTextFontKey).GetObjectName(),
+              "test.font");
     EXPECT_THAT(Run("TextGetHeight(label, 'a\\nb\\nc\\nd'), TextGetHeight(label)"), ElementsAre("32", "16"));
 }
 

@@ -174,7 +174,8 @@ TEST_F(ChoreScriptTest, APlayTakesItsPriorityAndPairsOfAgentsFromItsArguments) {
         EXPECT_EQ(controller->mPriority, each.mPriority) << each.mCall;
         RunFrames(2);
         for (const char* name : {"A", "B", "C"})
-            EXPECT_EQ(MoodOf(name) > 0.0f, std::string_view(name) == each.mPlayer) << each.mCall << " " << name;
+            EXPECT_EQ(MoodOf(name) > 0.0f, std::string_view(name) == each.mPlayer)
+                << each.mCall << " " << name;
         PlaybackController::CompleteAll();
         PlaybackController::DeleteUnreferenced();
         RunFrames(1);
@@ -190,7 +191,8 @@ TEST_F(ChoreScriptTest, ResourcesAreFoundByTheirNamesInAnyCaseAndOnlyInTheirAgen
         const char* mCall;
         std::vector<String> mResults;
     } kSteps[] = {
-        {"ChoreAddAgent('res', 'A') ChoreAddAgent('res', 'B') return ChoreAddResource('res', 'A', 'walk.anm')",
+        {"ChoreAddAgent('res', 'A') ChoreAddAgent('res', 'B') return ChoreAddResource('res', 'A', "
+         "'walk.anm')",
          {"0"}},
         {"return ChoreAddResource('res', 'a', 'WALK.anm'), ChoreAddResource('res', 'A', 'run.anm', true)",
          {"1", "2"}},
@@ -200,8 +202,10 @@ TEST_F(ChoreScriptTest, ResourcesAreFoundByTheirNamesInAnyCaseAndOnlyInTheirAgen
         {"return ChoreExistResource('res', 'A', 'Walk.anm'), ChoreExistResource('res', 'A', 'jump.anm'), "
          "ChoreExistResource('res', 'B', 'walk.anm')",
          {"true", "false", "false"}},
-        {"return ChoreExistsResource('res', 'INNER'), ChoreExistsResource('res', 'run.anm')", {"true", "false"}},
-        {"return ChoreDuplicateResource('res', 'A', 1), ChoreDuplicateResource('res', 'B', 1)", {"true", "false"}},
+        {"return ChoreExistsResource('res', 'INNER'), ChoreExistsResource('res', 'run.anm')",
+         {"true", "false"}},
+        {"return ChoreDuplicateResource('res', 'A', 1), ChoreDuplicateResource('res', 'B', 1)",
+         {"true", "false"}},
         {"return ChoreGetResourceIDs('res', 'A', 'walk.anm')", {"0", "1", "4"}},
         // An added chore is one resource of one block, whose agents join; a second add changes nothing.
         {"ChoreAddChore('res', 'part', 2) ChoreAddChore('res', 'part', 5) ChoreAddChore('res', 'none', 0) "
@@ -223,7 +227,8 @@ TEST_F(ChoreScriptTest, ResourcesAreFoundByTheirNamesInAnyCaseAndOnlyInTheirAgen
 
 TEST_F(ChoreScriptTest, ARandomVoiceIsOneOfTheAgentsVoxResources) {
     Chore& chore = MakeChore("sfx.chore", 10.0f);
-    Run("ChoreAddAgent('sfx', 'A') ChoreAddResource('sfx', 'A', 'hum.low.vox') ChoreAddResource('sfx', 'A', 'HUM.VOX') "
+    Run("ChoreAddAgent('sfx', 'A') ChoreAddResource('sfx', 'A', 'hum.low.vox') ChoreAddResource('sfx', 'A', "
+        "'HUM.VOX') "
         "ChoreAddResource('sfx', 'A', 'hum.anm')");
     for (int i = 0; i < 3; ++i) chore.GetResource(i)->SetEnabled(false);
     for (int i = 0; i < 4; ++i) {
@@ -287,15 +292,18 @@ TEST_F(ChoreScriptTest, AttachmentsAndBlockingKeysAreTheNamedAgentsOwn) {
     Chore& chore = MakeChore("attach.chore", 10.0f);
     Run("ChoreAddAgent('attach', 'A') ChoreAddAgent('attach', 'B')");
     const ChoreAgent::Attachment& attachment = chore.GetAgent(1)->mAttachment;
-    Run("ChoreSetAttachmentAgent('attach', 'B', 'A', 'hand') ChoreSetAttachmentPosition('attach', 'B', 1, 2, 3) "
-        "ChoreSetAttachmentPreserveWorldPos('attach', 'B', false) ChoreSetAttachmentLeaveAttached('attach', 'B', 1)");
+    Run("ChoreSetAttachmentAgent('attach', 'B', 'A', 'hand') ChoreSetAttachmentPosition('attach', 'B', 1, 2, "
+        "3) "
+        "ChoreSetAttachmentPreserveWorldPos('attach', 'B', false) ChoreSetAttachmentLeaveAttached('attach', "
+        "'B', 1)");
     EXPECT_TRUE(attachment.mbDoAttach);
     EXPECT_EQ(attachment.mAttachTo, "A");
     EXPECT_EQ(attachment.mAttachToNode, "hand");
     EXPECT_EQ(attachment.mAttachPos, (Vector3{1, 2, 3}));
     EXPECT_FALSE(attachment.mbAttachPreserveWorldPos);
     EXPECT_TRUE(attachment.mbLeaveAttachedWhenComplete);
-    Run("ChoreSetAttachmentAgent('attach', 'B', '', '') ChoreSetAttachmentRotation('attach', 'B', 10, 90, 30)");
+    Run("ChoreSetAttachmentAgent('attach', 'B', '', '') ChoreSetAttachmentRotation('attach', 'B', 10, 90, "
+        "30)");
     EXPECT_FALSE(attachment.mbDoAttach);
     EXPECT_EQ(attachment.mAttachToNode, "");
     Quaternion turned;
