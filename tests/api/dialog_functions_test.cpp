@@ -506,7 +506,9 @@ TEST_F(DialogFunctions, ArgumentsChooseTheInstanceTheDialogAndTheBranch) {
     DialogDialog& other = talk.AddDialog("Other");
     talk.AddLine(talk.AddExchange(talk.AddItem(talk.AddBranch(other, "first"), "one"), "x"), 14);
     talk.AddLine(talk.AddExchange(talk.AddItem(talk.AddBranch(other, "second"), "[aside] two"), "y"), 14);
-    talk.AddLine(talk.AddExchange(talk.AddSoloItem("Hum"), "hum"), 13);
+    DialogItem& hum = talk.AddSoloItem("Hum");
+    hum.mUserData = Symbol("hush");
+    talk.AddLine(talk.AddExchange(hum, "hum"), 13);
 
     // A start that fails yields for one step.
     Run("ThreadStart(function() DialogRunAndWait('talk', 'nobody') failed = true end)");
@@ -519,6 +521,9 @@ TEST_F(DialogFunctions, ArgumentsChooseTheInstanceTheDialogAndTheBranch) {
         ElementsAre("false", "true"));
     const std::pair<std::string, std::vector<String>> cases[] = {
         {"DialogIsRunning(99), DialogIsRunning()", {"false", "true"}},
+        {"DialogExists('talk', 'other'), SymbolStringCompare(DialogGetSoloItemUserdata('talk', 'hum'), "
+         "'hush')",
+         {"true", "true"}},
         {"DialogSelectChoice(id, 1)", {"true"}},
         // Without one id, or with -1, the controller is the active dialog's.
         {"DialogGetCurPlaybackController(-1) == DialogGetCurPlaybackController(id)", {"true"}},

@@ -481,6 +481,9 @@ TEST_F(SceneFunctions, AFileCreatedUnderANameThatFailedToLoadIsReadNext) {
     EXPECT_THAT(Run("AnimationCreate('stride')"), ElementsAre("true"));
     EXPECT_TRUE(stride.GetObject());
     EXPECT_EQ(stride.GetObject()->mName, Symbol("stride.anm"));
+    EXPECT_THAT(
+        Run("SymbolStringCompare(AnimationGetName('stride'), 'stride.anm'), AnimationGetName('nothing')"),
+        ElementsAre("true", "nil"));
     // The game folder's "Animations" folder holds it, and it is never made again.
     const Bytes written = mGame.Read("Animations/stride.anm");
     EXPECT_FALSE(written.empty());
@@ -525,6 +528,11 @@ TEST_F(SceneFunctions, PlayingAnimationsTakesThePriorityOnlyAsTheLastOfThreeArgu
     EXPECT_THAT(Run("ControllerGetLength(c1), ControllerGetLength(c3)"), ElementsAre("2", "2"));
     EXPECT_THAT(Run("AnimationGetLength('nothing'), AnimationClear('nothing'), AnimationFinalize('nothing')"),
                 ElementsAre("0", "false", "false"));
+    // Finalized, an animation's keys begin at 0 and its length spans them.
+    CacheNew<Animation>("late.anm");
+    Run("AnimationAddPositionKey('late', 'hip', 1, {x = 0, y = 0, z = 0}) "
+        "AnimationAddPositionKey('late', 'hip', 3, {x = 1, y = 0, z = 0})");
+    EXPECT_THAT(Run("AnimationFinalize('late'), AnimationGetLength('late')"), ElementsAre("true", "2"));
     EXPECT_THAT(Run("PlayAnimation(hero, 'nothing'), PlayAnimation('nobody', 'walk')"),
                 ElementsAre("nil", "nil"));
     EXPECT_THAT(Run("AnimationGetLength('walk'), AnimationClear('walk'), AnimationGetLength('walk')"),

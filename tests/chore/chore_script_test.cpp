@@ -219,6 +219,12 @@ TEST_F(ChoreScriptTest, ResourcesAreFoundByTheirNamesInAnyCaseAndOnlyInTheirAgen
     EXPECT_EQ(chore.GetResource(2)->mResName, "");
     EXPECT_TRUE(chore.GetResource(2)->mbEmbedded);
     EXPECT_EQ(chore.GetResource(3)->mResName, "inner");
+    chore.GetResource(0)->EnsureControlCurves();
+    Run("ChoreSetResourceName('res', 0, 'jump.anm') ChoreResourceRemoveAnimatedValue('res', 0, "
+        "'contribution')");
+    EXPECT_EQ(chore.GetResource(0)->mResName, "jump.anm");
+    EXPECT_EQ(chore.GetResource(0)->FindKeyframedControlValue(kContributionName), nullptr);
+    EXPECT_NE(chore.GetResource(0)->FindKeyframedControlValue(kTimeName), nullptr);
     // The added chore's agent plays it, with one block from the start that the first add gave.
     EXPECT_THAT(chore.GetAgent(2)->mResources, ElementsAre(5));
     ASSERT_EQ(chore.GetResource(5)->mBlocks.GetSize(), 1);
@@ -286,6 +292,12 @@ TEST_F(ChoreScriptTest, ABlockTakesTheFadeEdgesAndKeyModeThatItsArgumentsGive) {
     };
     for (const auto& step : kSteps) EXPECT_EQ(Run(step.mCall), step.mResults) << step.mCall;
     EXPECT_TRUE(chore.GetResource(0)->mBlocks.IsEmpty());
+    // A selected block is split at the time given.
+    ChoreResource& last = *chore.GetResource(chore.GetNumResources() - 1);
+    last.mBlocks[0].mbSelected = true;
+    Run("ChoreSplitSelectedBlocks('blocks', 2)");
+    ASSERT_EQ(last.mBlocks.GetSize(), 2);
+    EXPECT_EQ(last.mBlocks[0].mEndTime, 2.0f);
 }
 
 TEST_F(ChoreScriptTest, AttachmentsAndBlockingKeysAreTheNamedAgentsOwn) {
