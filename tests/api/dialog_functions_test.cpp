@@ -509,6 +509,7 @@ TEST_F(DialogFunctions, ArgumentsChooseTheInstanceTheDialogAndTheBranch) {
     DialogItem& hum = talk.AddSoloItem("Hum");
     hum.mUserData = Symbol("hush");
     talk.AddLine(talk.AddExchange(hum, "hum"), 13);
+    talk.AddSoloItem("Empty");
 
     // A start that fails yields for one step.
     Run("ThreadStart(function() DialogRunAndWait('talk', 'nobody') failed = true end)");
@@ -524,6 +525,8 @@ TEST_F(DialogFunctions, ArgumentsChooseTheInstanceTheDialogAndTheBranch) {
         {"DialogExists('talk', 'other'), SymbolStringCompare(DialogGetSoloItemUserdata('talk', 'hum'), "
          "'hush')",
          {"true", "true"}},
+        // A solo item without exchanges is there, but not to be played.
+        {"DialogExists('talk', 'empty'), DialogExists('talk', 'empty', true)", {"true", "false"}},
         {"DialogSelectChoice(id, 1)", {"true"}},
         // Without one id, or with -1, the controller is the active dialog's.
         {"DialogGetCurPlaybackController(-1) == DialogGetCurPlaybackController(id)", {"true"}},
