@@ -166,7 +166,9 @@ int Chore::AddAgent(const String& name) {
     if (const int existing = FindAgentIndex(name); existing >= 0) return existing;
     auto agent = std::make_shared<ChoreAgent>();
     agent->SetChore(this);
-    agent->SetAgentName(name);
+    // A new agent owns no resources, so it is only named: a rename would take the resources named after its
+    // empty name, and " blocking", for its own.
+    agent->mAgentName = name;
     mAgents.push_back(std::move(agent));
     mNumAgents = GetNumAgents();
     return mNumAgents - 1;

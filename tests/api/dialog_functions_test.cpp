@@ -500,6 +500,63 @@ TEST_F(DialogFunctions, ScriptsSteerTheBranchesAndMayEndEverythingFromACallback)
     EXPECT_THAT(Run("return DialogRun('talk', 'greeting')"), ElementsAre("2"));
 }
 
+// The arguments choose the instance, the dialog and its branch, and the lines that a call answers for.
+TEST_F(DialogFunctions, ArgumentsChooseTheInstanceTheDialogAndTheBranch) {
+    DialogResource& talk = *mhTalk.GetObject();
+    DialogDialog& other = talk.AddDialog("Other");
+    talk.AddLine(talk.AddExchange(talk.AddItem(talk.AddBranch(other, "first"), "one"), "x"), 14);
+    talk.AddLine(talk.AddExchange(talk.AddItem(talk.AddBranch(other, "second"), "[aside] two"), "y"), 14);
+    DialogItem& hum = talk.AddSoloItem("Hum");
+    hum.mUserData = Symbol("hush");
+    talk.AddLine(talk.AddExchange(hum, "hum"), 13);
+    talk.AddSoloItem("Empty");
+
+    // A start that fails yields for one step.
+    Run("ThreadStart(function() DialogRunAndWait('talk', 'nobody') failed = true end)");
+    EXPECT_THAT(Run("return failed"), ElementsAre("nil"));
+    Frame();
+    EXPECT_THAT(Run("return failed"), ElementsAre("true"));
+
+    EXPECT_THAT(
+        Run("local hum = DialogRun('talk', 'hum') return DialogIsSoloItemCutscene(hum), DialogStop(hum)"),
+        ElementsAre("false", "true"));
+    const std::pair<std::string, std::vector<String>> cases[] = {
+        {"DialogIsRunning(99), DialogIsRunning()", {"false", "true"}},
+        {"DialogExists('talk', 'other'), SymbolStringCompare(DialogGetSoloItemUserdata('talk', 'hum'), "
+         "'hush')",
+         {"true", "true"}},
+        // A solo item without exchanges is there, but not to be played.
+        {"DialogExists('talk', 'empty'), DialogExists('talk', 'empty', true)", {"true", "false"}},
+        {"DialogSelectChoice(id, 1)", {"true"}},
+        // Without one id, or with -1, the controller is the active dialog's.
+        {"DialogGetCurPlaybackController(-1) == DialogGetCurPlaybackController(id)", {"true"}},
+        {"DialogGetCurPlaybackController(99, 0) == DialogGetCurPlaybackController(id), "
+         "DialogGetCurPlaybackController(99)",
+         {"true", "nil"}},
+    };
+    Run("id = DialogRun('talk', 'greeting')");
+    Frame();
+    for (const auto& [command, results] : cases) EXPECT_THAT(Run("return " + command), results) << command;
+    ASSERT_EQ(NewestLine(), "11.langres");
+    // -1 advances every instance's line.
+    Run("DialogAdvanceCurrentLine(-1)");
+    Frame();
+    EXPECT_EQ(NewestLine(), "12.langres");
+
+    Run("solo = DialogRun('talk', 'mutter')");
+    Frame();
+    EXPECT_THAT(Run("return DialogGetPlaybackController(solo, 0) ~= DialogGetPlaybackController(solo)"),
+                ElementsAre("true"));
+    // A dialog that the instance has not run begins in the branch named; a choice's name keeps its brackets.
+    EXPECT_THAT(Run("return DialogContinue(id, 'Other', 'second')"), ElementsAre("true"));
+    Frame();
+    EXPECT_THAT(Run("return DialogGetInstanceActiveDlgName(id), DialogGetChoiceName(id, 1)"),
+                ElementsAre("Other", "[aside] two"));
+
+    Run("TimedTextUseCreateChores()");
+    EXPECT_TRUE(DialogManager::Get().mTimedTextOptions.Has(TimedTextOptions::kUseCreateChores));
+}
+
 // A script may read a resource again while it plays, between frames or from a callback: what plays it ends.
 TEST_F(DialogFunctions, ConversationsEndWhenTheResourceThatTheyPlayIsReadAgain) {
     WriteResource("talk.dlg", *mhTalk.GetObject());

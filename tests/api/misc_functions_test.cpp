@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "anim/animated_value_types.h"
 #include "anim/playback_controller.h"
 #include "api/scene_arguments.h"
 #include "api/script_groups.h"
@@ -33,14 +34,6 @@ protected:
     ~MiscFunctions() override { GetFrameClock().SetTimeScale(1.0f); }
 
     static constexpr std::array kMostOfTheRange{-2, -1, 0, 1, 2, 3};
-
-    // Seeds the generator so that its next draw is the given one.
-    static void SeedForDraw(int draw) {
-        for (std::uint32_t seed = 0;; ++seed) {
-            Random::Seed(seed);
-            if (Random::Next() == draw) return Random::Seed(seed);
-        }
-    }
 
     // The distinct results of many runs of the command.
     static std::set<int> Outcomes(std::string_view command) {
@@ -84,6 +77,54 @@ TEST_F(MiscFunctions, AnswerExactlyTheirResults) {
 
 // A function's results find room on the stack, however many it gives, also while the collector, at work at
 // every step, shrinks the stack under them.
+// The thread functions tell and change the states of threads alone: an object that is no thread gets a line
+// where it is to be killed, and is left as it is.
+TEST_F(MiscFunctions, ThreadFunctionsTellAndChangeTheStatesOfThreads) {
+    RegisterAnimationTypes();
+    const Ptr<PlaybackController> plain = new PlaybackController;
+    plain->SetName("plain");
+    Run("plain = ControllerFind('plain') "
+        "sleeper = ThreadStart(function() ThreadSleep(GetCurrentThread()) Yield() woke = true end) "
+        "ready = ThreadStart(function() while true do Yield() end end) "
+        "ended = ThreadStart(function() end) ThreadKill(ended)");
+    const std::pair<const char*, std::vector<String>> cases[] = {
+        {"ThreadIsRunning(sleeper), ThreadIsRunning(ready), ThreadIsRunning(ended), ThreadIsRunning(plain)",
+         {"true", "true", "false", "false"}},
+        {"ThreadIsRunning(ended, plain, sleeper), ThreadIsRunning()", {"true", "false"}},
+        {"ThreadIsSleeping(sleeper), ThreadIsSleeping(ready), ThreadIsSleeping(ended)",
+         {"true", "false", "false"}},
+    };
+    for (const auto& [command, results] : cases)
+        EXPECT_THAT(Run(std::string("return ") + command), results) << command;
+    Run("ThreadSleep(plain) ThreadWake(plain) ThreadKill(plain)");
+    EXPECT_THAT(Run("return ThreadIsSleeping(plain)"), ElementsAre("false"));
+    EXPECT_EQ(mConsole.GetText().find("Parameter is not a thread!"),
+              mConsole.GetText().rfind("Parameter is not a thread!"));
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("Parameter is not a thread!"));
+
+    // The threads after the first that runs are not looked at.
+    mConsole.Clear();
+    EXPECT_THAT(Run("return ThreadIsRunning(ready, 5)"), ElementsAre("true"));
+    EXPECT_THAT(mConsole.GetText(), Not(HasSubstr("is not a valid K3 object")));
+
+    // A thread that may not sleep says so as it yields, and yields all the same; one allowed again does not,
+    // and a sleep shorter than a frame says so.
+    mConsole.Clear();
+    Run("ThreadStart(function() ThreadAllowSleep(GetCurrentThread()) Yield() yielded = true end)");
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("This thread is not allowed to sleep!"));
+    EXPECT_THAT(Run("return yielded"), ElementsAre("nil"));
+    ScriptManager::Update(0.1f);
+    EXPECT_THAT(Run("return yielded"), ElementsAre("true"));
+    mConsole.Clear();
+    Run("ThreadStart(function() ThreadAllowSleep(GetCurrentThread(), true) Yield() end) "
+        "ThreadStart(function() Sleep(0.05) end) ThreadStart(function() Sleep(0.049) end)");
+    const std::string text = mConsole.GetText();
+    EXPECT_THAT(text, Not(HasSubstr("This thread is not allowed to sleep!")));
+    const std::string_view shortSleep = "Don't sleep threads for less than a frame!";
+    EXPECT_NE(text.find(shortSleep), std::string::npos);
+    EXPECT_EQ(text.find(shortSleep), text.rfind(shortSleep));
+}
+
 TEST_F(MiscFunctions, AsManyResultsAsTheScriptGivesFindRoom) {
     Run("collectgarbage('setpause', 0) collectgarbage('setstepmul', 1000000)");
     EXPECT_THAT(

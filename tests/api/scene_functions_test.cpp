@@ -480,6 +480,15 @@ TEST_F(SceneFunctions, AFileCreatedUnderANameThatFailedToLoadIsReadNext) {
     ASSERT_FALSE(stride.GetObject());
     EXPECT_THAT(Run("AnimationCreate('stride')"), ElementsAre("true"));
     EXPECT_TRUE(stride.GetObject());
+    EXPECT_EQ(stride.GetObject()->mName, Symbol("stride.anm"));
+    EXPECT_THAT(
+        Run("SymbolStringCompare(AnimationGetName('stride'), 'stride.anm'), AnimationGetName('nothing')"),
+        ElementsAre("true", "nil"));
+    // The game folder's "Animations" folder holds it, and it is never made again.
+    const Bytes written = mGame.Read("Animations/stride.anm");
+    EXPECT_FALSE(written.empty());
+    EXPECT_THAT(Run("AnimationCreate('stride.chore'), AnimationCreate('')"), ElementsAre("false", "false"));
+    EXPECT_EQ(mGame.Read("Animations/stride.anm"), written);
 }
 
 // A script gives a key's mode from 0, stepped, through knot and smooth to 3, flat; any other makes a knot.
@@ -489,12 +498,14 @@ TEST_F(SceneFunctions, AKeysModeRunsFromSteppedToFlat) {
         Run(fmt::format("AnimationAddPositionKey('walk', 'hip', {}, {{x = 0, y = 0, z = 0}}, {})", mode + 1,
                         mode));
     }
+    // Without a mode the key is stepped.
+    Run("AnimationAddPositionKey('walk', 'hip', 7, {x = 0, y = 0, z = 0})");
     ASSERT_EQ(walk.mValues.size(), 1u);
     const auto& keys = dynamic_cast<KeyframedValue<Vector3>&>(*walk.mValues[0]);
     std::vector<int> modes;
     for (const auto& key : keys.mSamples) modes.push_back(key.mTangentMode);
     EXPECT_EQ(modes, (std::vector<int>{eTangentKnot, eTangentStepped, eTangentKnot, eTangentSmooth,
-                                       eTangentFlat, eTangentKnot}));
+                                       eTangentFlat, eTangentKnot, eTangentStepped}));
 }
 
 TEST_F(SceneFunctions, PlayingAnimationsTakesThePriorityOnlyAsTheLastOfThreeArguments) {
@@ -513,6 +524,15 @@ TEST_F(SceneFunctions, PlayingAnimationsTakesThePriorityOnlyAsTheLastOfThreeArgu
     });
     EXPECT_EQ(priorities, (std::vector<int>{5, 0, 0}));
     EXPECT_TRUE(looping);
+    EXPECT_EQ(walk.mValues.size(), 2u);
+    EXPECT_THAT(Run("ControllerGetLength(c1), ControllerGetLength(c3)"), ElementsAre("2", "2"));
+    EXPECT_THAT(Run("AnimationGetLength('nothing'), AnimationClear('nothing'), AnimationFinalize('nothing')"),
+                ElementsAre("0", "false", "false"));
+    // Finalized, an animation's keys begin at 0 and its length spans them.
+    CacheNew<Animation>("late.anm");
+    Run("AnimationAddPositionKey('late', 'hip', 1, {x = 0, y = 0, z = 0}) "
+        "AnimationAddPositionKey('late', 'hip', 3, {x = 1, y = 0, z = 0})");
+    EXPECT_THAT(Run("AnimationFinalize('late'), AnimationGetLength('late')"), ElementsAre("true", "2"));
     EXPECT_THAT(Run("PlayAnimation(hero, 'nothing'), PlayAnimation('nobody', 'walk')"),
                 ElementsAre("nil", "nil"));
     EXPECT_THAT(Run("AnimationGetLength('walk'), AnimationClear('walk'), AnimationGetLength('walk')"),

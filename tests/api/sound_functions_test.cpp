@@ -76,12 +76,14 @@ TEST_F(SoundFunctions, EachPlayMakesAControllerOfTheSound) {
         {"return ControllerGetContribution(AudioPlay('tone', 0.5, 2))", {"0"}},
         {"a = AudioPlay('tone') return ControllerFind('tone.aud') == a", {"true"}},
         {"v = VoicePlay('tone', 1, 'yes') return ControllerFind('tone.vox') == v", {"true"}},
+        // A voice never fades in.
+        {"return ControllerGetContribution(VoicePlay('tone', 1, 2))", {"1"}},
         {"return SoundPlay('missing'), AudioPlay('missing'), VoicePlay('missing')", {"nil", "nil", "nil"}},
         {"return SoundPlayNoReturn('tone')", {}},
         {"return GetVoiceLength('missing'), GetVoiceLength('line.wav')", {"0", "0.5"}},
     };
     for (const auto& [command, results] : cases) EXPECT_THAT(Run(command), results) << command;
-    EXPECT_EQ(SoundSystem::GetMixer()->GetVoiceCount(), 6);
+    EXPECT_EQ(SoundSystem::GetMixer()->GetVoiceCount(), 7);
 
     // Only the voice function sets a group of its own, and only when asked.
     Run("VoicePlay('tone', 1, true)");
@@ -172,6 +174,12 @@ TEST_F(SoundFunctions, AndWaitReturnsOnceTheSoundHasPlayed) {
     EXPECT_THAT(Run("return played, spoken"), ElementsAre("true", "true"));
     // Their controllers have let go of the sounds' voices.
     EXPECT_EQ(SoundSystem::GetMixer()->GetVoiceCount(), 0);
+    // A sound that does not load answers nothing; one faded out at once has ended for who waits.
+    EXPECT_THAT(Run("return SoundPlayAndWait('missing')"), ElementsAre());
+    Run("ThreadStart(function() AudioPlayAndWait('tone') faded = true end)");
+    Run("ControllerFadeOut(ControllerFind('tone.aud'), 0)");
+    RunFrames(1);
+    EXPECT_THAT(Run("return faded"), ElementsAre("true"));
 }
 
 }  // namespace

@@ -108,6 +108,7 @@ TEST_F(SubtitleFunctions, ALineOutsideADialogIsReadThroughItsId) {
         {"SubtitleGetText(99), SubtitleGetTextComments(99), SubtitleGetPrefix(99)", {"", "", ""}},
         {"SubtitleGetDlgInstanceID(99), SubtitleGetLength(99), SubtitleGetContribution(99)",
          {"nil", "0", "0"}},
+        {"SubtitleBindDisplayAgent(99, 'Sign')", {}},
     };
     for (const auto& [command, results] : cases) EXPECT_THAT(Run("return " + command), results) << command;
 
@@ -115,6 +116,9 @@ TEST_F(SubtitleFunctions, ALineOutsideADialogIsReadThroughItsId) {
     EXPECT_EQ(subtitle->GetDisplayAgent(), Agent::FindAgent("Label"));
     EXPECT_EQ(TextOf("Label").mText, "Hi  there");
     EXPECT_EQ(TextOf("Label").GetPlaybackController(), subtitle->GetController().Get());
+    // The contribution is the one that the line is heard and shown with.
+    mControllers.back()->mFlags.Set(PlaybackController::kZeroContribution);
+    EXPECT_THAT(Run("return SubtitleGetContribution(" + id + ")"), ElementsAre("0"));
 }
 
 TEST_F(SubtitleFunctions, SequencesRunWhileAnySubtitleIsActive) {

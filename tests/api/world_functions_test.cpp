@@ -129,6 +129,21 @@ TEST_F(WorldFunctions, TextsFollowTheirKeysAfterTheModificationPass) {
     EXPECT_EQ(controller->mLength, 0.0f);
 }
 
+// An agent without a text object answers the defaults; a font that does not load changes nothing, and another
+// text is measured as it would be shown.
+TEST_F(WorldFunctions, TextFunctionsOfAnAgentWithoutATextAnswerTheirDefaults) {
+    Step("box = AgentCreate('Box', 'box')");
+    EXPECT_THAT(
+        Run("TextGet(box), TextGetCurPage(box), TextGetNumPages(box), TextCreatePlaybackController(box)"),
+        ElementsAre("nil", "nil", "nil", "nil"));
+    EXPECT_THAT(Run("TextAdvancePage(box), TextGetHeight(box), TextGetWidth(box), TextGetNumLines(box)"),
+                ElementsAre("false", "0", "0", "0"));
+    Step("TextSetFont(label, 'missing') TextSet(label, 'abcd')");
+    EXPECT_EQ(Agent::FindAgent("Label")->GetProps()->Get<Handle<Font>>(kTextFontKey).GetObjectName(),
+              "test.font");
+    EXPECT_THAT(Run("TextGetHeight(label, 'a\\nb\\nc\\nd'), TextGetHeight(label)"), ElementsAre("32", "16"));
+}
+
 // Mesh render objects build their instances at their first draw, or sooner when a script asks.
 TEST_F(WorldFunctions, MeshesPrepareWhenAScriptAsks) {
     CacheNew<K3Texture>("cube.d3dtx");

@@ -261,6 +261,16 @@ TEST_F(ChoreEditTest, RemovingResourcesRenumbersTheAgentsAndTakesWhatNoAgentPlay
     EXPECT_EQ(mChore.GetResource(5), nullptr);
 }
 
+// A resource of the empty name, as an embedded one that a script leaves unnamed, is no resource of a new
+// agent's, whose name was empty before it was given.
+TEST_F(ChoreEditTest, AddingAnAgentRenamesNoResource) {
+    mChore.AddResource("", 0);
+    mChore.AddResource(" blocking", 0);
+    mChore.AddAgent("A");
+    EXPECT_EQ(mChore.GetResource(0)->mResName, "");
+    EXPECT_EQ(mChore.GetResource(1)->mResName, " blocking");
+}
+
 TEST_F(ChoreEditTest, RenamingAnAgentRenamesItsOwnResources) {
     ChoreAgent& agent = *mChore.GetAgent(mChore.AddAgent("Ann"));
     ChoreResource* own = agent.GetAgentResource(true);

@@ -149,6 +149,215 @@ TEST_F(ChoreScriptTest, EditingFunctionsAnswerWhetherTheyDidTheirWork) {
     EXPECT_EQ(chore.GetResource(0)->mResName, "Ann blocking");
 }
 
+TEST_F(ChoreScriptTest, APlayTakesItsPriorityAndPairsOfAgentsFromItsArguments) {
+    Chore& chore = MakeChore("pairs.chore", 2.0f);
+    KeyMood(chore, "A", 0.0f, 4.0f, 2.0f);
+    const struct {
+        const char* mCall;
+        int mPriority;
+        const char* mPlayer;  // the world agent that the chore's "A" plays on
+    } kCases[] = {
+        {"ChorePlay('pairs')", 100, "A"},
+        {"ChorePlay('pairs', -3.5)", -3, "A"},
+        {"ChorePlay('pairs', 7.9, 'A')", 7, "A"},
+        // An unpaired fifth argument is no name of a pair.
+        {"ChorePlay('pairs', 100, 'A', 'B', 'A')", 100, "B"},
+        {"ChorePlay('pairs', 100, 'A', 'B', 'A', 'C')", 100, "C"},
+    };
+    for (const auto& each : kCases) {
+        Run(fmt::format("c = {}", each.mCall));
+        const PlaybackController* controller = nullptr;
+        PlaybackController::GetAll().ForEach([&](const PlaybackController& played) {
+            if (played.mName == "pairs.chore") controller = &played;
+        });
+        ASSERT_NE(controller, nullptr) << each.mCall;
+        EXPECT_EQ(controller->mPriority, each.mPriority) << each.mCall;
+        RunFrames(2);
+        for (const char* name : {"A", "B", "C"})
+            EXPECT_EQ(MoodOf(name) > 0.0f, std::string_view(name) == each.mPlayer)
+                << each.mCall << " " << name;
+        PlaybackController::CompleteAll();
+        PlaybackController::DeleteUnreferenced();
+        RunFrames(1);
+        for (const char* name : {"A", "B", "C"}) AgentNamed(name).GetProps()->Set(kMoodKey, 0.0f);
+    }
+}
+
+TEST_F(ChoreScriptTest, ResourcesAreFoundByTheirNamesInAnyCaseAndOnlyInTheirAgent) {
+    Chore& chore = MakeChore("res.chore", 10.0f);
+    MakeChore("part.chore", 1.0f).AddAgent("C");
+    mhChore = Handle<Chore>("res.chore");
+    const struct {
+        const char* mCall;
+        std::vector<String> mResults;
+    } kSteps[] = {
+        {"ChoreAddAgent('res', 'A') ChoreAddAgent('res', 'B') return ChoreAddResource('res', 'A', "
+         "'walk.anm')",
+         {"0"}},
+        {"return ChoreAddResource('res', 'a', 'WALK.anm'), ChoreAddResource('res', 'A', 'run.anm', true)",
+         {"1", "2"}},
+        {"return ChoreAddResource('res', 'A', 'talk.anm', true, 'inner')", {"3"}},
+        {"return ChoreGetResourceIDs('res', 'A', 'walk.ANM')", {"0", "1"}},
+        {"return ChoreGetResourceIDs('res', 'B', 'walk.anm')", {}},
+        {"return ChoreExistResource('res', 'A', 'Walk.anm'), ChoreExistResource('res', 'A', 'jump.anm'), "
+         "ChoreExistResource('res', 'B', 'walk.anm')",
+         {"true", "false", "false"}},
+        {"return ChoreExistsResource('res', 'INNER'), ChoreExistsResource('res', 'run.anm')",
+         {"true", "false"}},
+        {"return ChoreDuplicateResource('res', 'A', 1), ChoreDuplicateResource('res', 'B', 1)",
+         {"true", "false"}},
+        {"return ChoreGetResourceIDs('res', 'A', 'walk.anm')", {"0", "1", "4"}},
+        // An added chore is one resource of one block, whose agents join; a second add changes nothing.
+        {"ChoreAddChore('res', 'part', 2) ChoreAddChore('res', 'part', 5) ChoreAddChore('res', 'none', 0) "
+         "return ChoreExistsResource('res', 'part.chore'), ChoreExistsResource('res', 'none.chore'), "
+         "ChoreGetAgents('res')[2]",
+         {"true", "false", "C"}},
+        {"return ChoreRemoveResource('res', 'X', 0), ChoreRemoveResource('res', 'B', 0)", {"false", "true"}},
+        {"return ChoreRemoveAgent('part', 'c'), ChoreRemoveAgent('part', 'C')", {"true", "false"}},
+    };
+    for (const auto& step : kSteps) EXPECT_EQ(Run(step.mCall), step.mResults) << step.mCall;
+    EXPECT_EQ(chore.GetResource(2)->mResName, "");
+    EXPECT_TRUE(chore.GetResource(2)->mbEmbedded);
+    EXPECT_EQ(chore.GetResource(3)->mResName, "inner");
+    chore.GetResource(0)->EnsureControlCurves();
+    Run("ChoreSetResourceName('res', 0, 'jump.anm') ChoreResourceRemoveAnimatedValue('res', 0, "
+        "'contribution')");
+    EXPECT_EQ(chore.GetResource(0)->mResName, "jump.anm");
+    EXPECT_EQ(chore.GetResource(0)->FindKeyframedControlValue(kContributionName), nullptr);
+    EXPECT_NE(chore.GetResource(0)->FindKeyframedControlValue(kTimeName), nullptr);
+    // The added chore's agent plays it, with one block from the start that the first add gave.
+    EXPECT_THAT(chore.GetAgent(2)->mResources, ElementsAre(5));
+    ASSERT_EQ(chore.GetResource(5)->mBlocks.GetSize(), 1);
+    EXPECT_EQ(chore.GetResource(5)->mBlocks[0].mStartTime, 2.0f);
+}
+
+TEST_F(ChoreScriptTest, ARandomVoiceIsOneOfTheAgentsVoxResources) {
+    Chore& chore = MakeChore("sfx.chore", 10.0f);
+    Run("ChoreAddAgent('sfx', 'A') ChoreAddResource('sfx', 'A', 'hum.low.vox') ChoreAddResource('sfx', 'A', "
+        "'HUM.VOX') "
+        "ChoreAddResource('sfx', 'A', 'hum.anm')");
+    for (int i = 0; i < 3; ++i) chore.GetResource(i)->SetEnabled(false);
+    for (int i = 0; i < 4; ++i) {
+        Run("ChoreAgentEnableRandomSFX('sfx', 'A')");
+        EXPECT_TRUE(chore.GetResource(0)->mbEnabled);
+        EXPECT_FALSE(chore.GetResource(1)->mbEnabled);
+        EXPECT_FALSE(chore.GetResource(2)->mbEnabled);
+    }
+    // The largest draw picks the last of them.
+    Run("ChoreAddResource('sfx', 'A', 'hiss.vox')");
+    SeedForDraw(Random::kMax);
+    Run("ChoreAgentEnableRandomSFX('sfx', 'A')");
+    EXPECT_FALSE(chore.GetResource(0)->mbEnabled);
+    EXPECT_TRUE(chore.GetResource(3)->mbEnabled);
+}
+
+TEST_F(ChoreScriptTest, ABlockTakesTheFadeEdgesAndKeyModeThatItsArgumentsGive) {
+    Chore& chore = MakeChore("blocks.chore", 10.0f);
+    Run("ChoreAddAgent('blocks', 'A')");
+    const struct {
+        const char* mArguments;  // after the chore and the index
+        bool mbEmbedded;
+        std::vector<float> mWeightTimes;
+        int mMode;
+    } kCases[] = {
+        {"1", false, {1.0f, 1.25f, 2.75f, 3.0f}, eTangentKnot},
+        {"1", true, {1.0f, 1.25f, 2.75f, 3.0f}, eTangentFlat},
+        {"1, 0.5", false, {1.0f, 1.5f, 2.5f, 3.0f}, eTangentKnot},
+        {"1, 0", false, {1.0f, 1.0001f, 2.9999f, 3.0f}, eTangentKnot},
+        {"1, 0, false", false, {1.0f, 3.0f}, eTangentKnot},
+        {"1, 0.5, true, 3", false, {1.0f, 1.5f, 2.5f, 3.0f}, eTangentFlat},
+        // Seven arguments read none of the optional ones.
+        {"1, 0.5, false, 3, 0", false, {1.0f, 1.25f, 2.75f, 3.0f}, eTangentKnot},
+    };
+    for (const auto& each : kCases) {
+        const int index = chore.AddResource("thing", 0);
+        ChoreResource& resource = *chore.GetResource(index);
+        resource.EnsureControlCurves();
+        resource.mbEmbedded = each.mbEmbedded;
+        EXPECT_THAT(Run(fmt::format("return ChoreAddBlock('blocks', {}, {})", index, each.mArguments)),
+                    ElementsAre("true"));
+        KeyframedValue<float>& weight = *resource.FindKeyframedControlValue(kContributionName);
+        std::vector<float> times;
+        for (int i = 0; i < weight.GetNumSamples(); ++i) times.push_back(weight.GetSampleTime(i));
+        EXPECT_THAT(times, testing::Pointwise(FloatNear(1e-5f), each.mWeightTimes)) << each.mArguments;
+        EXPECT_EQ(weight.GetSampleTangentMode(0), each.mMode) << each.mArguments;
+    }
+    const struct {
+        const char* mCall;
+        std::vector<String> mResults;
+    } kSteps[] = {
+        {"return ChoreRemoveBlock('blocks', 0, 2), ChoreRemoveBlock('none', 0, 2)", {"true", "false"}},
+        {"return ChoreGetLength('none'), ChoreSetLength('none', 3), ChoreAddBlock('none', 0, 1)",
+         {"0", "false", "false"}},
+    };
+    for (const auto& step : kSteps) EXPECT_EQ(Run(step.mCall), step.mResults) << step.mCall;
+    EXPECT_TRUE(chore.GetResource(0)->mBlocks.IsEmpty());
+    // A selected block is split at the time given.
+    ChoreResource& last = *chore.GetResource(chore.GetNumResources() - 1);
+    last.mBlocks[0].mbSelected = true;
+    Run("ChoreSplitSelectedBlocks('blocks', 2)");
+    ASSERT_EQ(last.mBlocks.GetSize(), 2);
+    EXPECT_EQ(last.mBlocks[0].mEndTime, 2.0f);
+}
+
+TEST_F(ChoreScriptTest, AttachmentsAndBlockingKeysAreTheNamedAgentsOwn) {
+    Chore& chore = MakeChore("attach.chore", 10.0f);
+    Run("ChoreAddAgent('attach', 'A') ChoreAddAgent('attach', 'B')");
+    const ChoreAgent::Attachment& attachment = chore.GetAgent(1)->mAttachment;
+    Run("ChoreSetAttachmentAgent('attach', 'B', 'A', 'hand') ChoreSetAttachmentPosition('attach', 'B', 1, 2, "
+        "3) "
+        "ChoreSetAttachmentPreserveWorldPos('attach', 'B', false) ChoreSetAttachmentLeaveAttached('attach', "
+        "'B', 1)");
+    EXPECT_TRUE(attachment.mbDoAttach);
+    EXPECT_EQ(attachment.mAttachTo, "A");
+    EXPECT_EQ(attachment.mAttachToNode, "hand");
+    EXPECT_EQ(attachment.mAttachPos, (Vector3{1, 2, 3}));
+    EXPECT_FALSE(attachment.mbAttachPreserveWorldPos);
+    EXPECT_TRUE(attachment.mbLeaveAttachedWhenComplete);
+    Run("ChoreSetAttachmentAgent('attach', 'B', '', '') ChoreSetAttachmentRotation('attach', 'B', 10, 90, "
+        "30)");
+    EXPECT_FALSE(attachment.mbDoAttach);
+    EXPECT_EQ(attachment.mAttachToNode, "");
+    Quaternion turned;
+    turned.SetEuler(10.0f * 0.017453292f, 90.0f * 0.017453292f, 30.0f * 0.017453292f);
+    EXPECT_EQ(attachment.mAttachQuat, turned);
+    Run("ChoreSetAttachmentQuaternion('attach', 'B', 0, 0, 0, 2)");
+    EXPECT_EQ(attachment.mAttachQuat, (Quaternion{0, 0, 0, 1}));
+    EXPECT_EQ(chore.GetAgent(0)->mAttachment.mAttachTo, "");
+
+    // Blocking keys are stepped unless a mode is given; removing the blocking also takes the agent's own
+    // placement values.
+    Run("ChoreAddBlockingKey('attach', 'A', 1, '1,2,3', '0,0,0,1') "
+        "ChoreAddBlockingKey('attach', 'A', 2, '1,2,3', '0,0,0,1', 1)");
+    ChoreResource& blocking = *chore.GetAgent(0)->GetBlockingResource(false);
+    const auto& positions = *dynamic_cast<KeyframedValue<Vector3>*>(
+        blocking.mControlAnimation.FindAnimatedValue(kAbsoluteNodeName, FindType<Vector3>()));
+    EXPECT_EQ(positions.mSamples[0].mTangentMode, eTangentStepped);
+    EXPECT_EQ(positions.mSamples[1].mTangentMode, eTangentKnot);
+    blocking.mbViewGraphs = true;
+    EXPECT_THAT(Run("return ChoreAddBlockingAnim('attach', 'A')"), ElementsAre("true"));
+    EXPECT_FALSE(blocking.mbViewGraphs);
+    ChoreResource& own = *chore.GetAgent(0)->GetAgentResource(true);
+    own.PrepareBlockingControls();
+    Run("ChoreRemoveBlockingAnim('attach', 'A')");
+    EXPECT_EQ(chore.GetAgent(0)->GetBlockingResource(false), nullptr);
+    EXPECT_EQ(own.mControlAnimation.FindAnimatedValue(kAbsoluteNodeName), nullptr);
+}
+
+TEST_F(ChoreScriptTest, AKeyedPropertyValueIsMarkedForTheAgentsProperties) {
+    Chore& chore = MakeChore("props.chore", 10.0f);
+    Run("ChoreAddAgent('props', 'A') ChoreAddPropertyValueAnim('props', 'A', 'style idle', 'String') "
+        "ChoreAddPropertyValueAnim('props', 'A', 'Mood', 'float')");
+    const Animation& keys = chore.GetAgent(0)->GetAgentResource(false)->mControlAnimation;
+    const auto* idle = keys.FindAnimatedValue(Symbol("Style Idle"));
+    const auto* mood = keys.FindAnimatedValue(Symbol("Mood"));
+    ASSERT_TRUE(idle && mood);
+    EXPECT_TRUE(idle->HasFlags(AnimationValueInterfaceBase::kPropertyValue));
+    EXPECT_TRUE(idle->HasFlags(AnimationValueInterfaceBase::kStyleIdle));
+    EXPECT_TRUE(mood->HasFlags(AnimationValueInterfaceBase::kPropertyValue));
+    EXPECT_FALSE(mood->HasFlags(AnimationValueInterfaceBase::kStyleIdle));
+}
+
 // Hero's skeleton is pelvis > head; the chore turns the head towards A.
 TEST_F(ChoreScriptTest, AScriptForcesTheConstraintOfTheLookAtsThatAChoreMixesIntoAValue) {
     RegisterActingTypes();

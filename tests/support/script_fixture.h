@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/blowfish.h"
+#include "core/random.h"
 #include "script/lua.h"
 #include "script/script_function.h"
 #include "script/script_manager.h"
@@ -35,6 +36,14 @@ inline void ArmFinalizerForTheNextCycle() {
 
 // Runs the command with the finalizer armed for the first cycle that the command starts; answers whether
 // the finalizer ran within it.
+// Seeds the generator so that its next draw is the given one.
+inline void SeedForDraw(int draw) {
+    for (std::uint32_t seed = 0;; ++seed) {
+        Random::Seed(seed);
+        if (Random::Next() == draw) return Random::Seed(seed);
+    }
+}
+
 inline bool RunsTheFinalizer(std::string_view action, std::string_view command) {
     ArmFinalizer(action);
     ScriptManager::ExecuteCommand("armed = 1 " + std::string(command));
