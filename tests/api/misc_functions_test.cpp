@@ -75,8 +75,6 @@ TEST_F(MiscFunctions, AnswerExactlyTheirResults) {
         EXPECT_THAT(Run(command), ElementsAreArray(results)) << command;
 }
 
-// A function's results find room on the stack, however many it gives, also while the collector, at work at
-// every step, shrinks the stack under them.
 // The thread functions tell and change the states of threads alone: an object that is no thread gets a line
 // where it is to be killed, and is left as it is.
 TEST_F(MiscFunctions, ThreadFunctionsTellAndChangeTheStatesOfThreads) {
@@ -125,6 +123,8 @@ TEST_F(MiscFunctions, ThreadFunctionsTellAndChangeTheStatesOfThreads) {
     EXPECT_EQ(text.find(shortSleep), text.rfind(shortSleep));
 }
 
+// A function's results find room on the stack, however many it gives, also while the collector, at work at
+// every step, shrinks the stack under them.
 TEST_F(MiscFunctions, AsManyResultsAsTheScriptGivesFindRoom) {
     Run("collectgarbage('setpause', 0) collectgarbage('setstepmul', 1000000)");
     EXPECT_THAT(
