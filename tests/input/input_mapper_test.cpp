@@ -210,6 +210,20 @@ TEST_F(Input, ActivationWaitsForTheNextUpdateAndFiltersNameTheirMappers) {
     InputMapper::SetInputEnabled(true);
     InputMapper::UpdateAll();
     EXPECT_TRUE(mSeen.empty());
+
+    // Switched off all at once, a mapper that waits to join stays out; the scripts' switch takes only those
+    // that have joined.
+    InputMapper::DeactivateAllActive();
+    a.GetObject()->SetActive(true);
+    InputMapper::DeactivateAllActive();
+    EXPECT_TRUE(a.GetObject()->IsActive());
+    b.GetObject()->SetActive(true);
+    InputMapper::DeactivateAll();
+    EXPECT_FALSE(a.GetObject()->IsActive() || b.GetObject()->IsActive());
+    InputMapper::QueueEvent(65, 0, 0, 0, 0, -1, nullptr);
+    InputMapper::UpdateAll();
+    EXPECT_TRUE(InputMapper::GetActiveMappers().empty());
+    EXPECT_TRUE(mSeen.empty());
 }
 
 TEST_F(Input, AnImapFileIsItsNameAndItsMappings) {
@@ -238,6 +252,8 @@ TEST_F(Input, SetEventFunctionDropsTheBracketsAndBadIndicesChangeNothing) {
     ASSERT_EQ(mapper.mMappedEvents.GetSize(), 1);
     EXPECT_EQ(mapper.mMappedEvents[0].mScriptFunction, "OnKey");
     EXPECT_EQ(mapper.mMappedEvents[0].mInputCode, 65);
+    mapper.SetEventFunction(0, "OnKey(a)(b)");
+    EXPECT_EQ(mapper.mMappedEvents[0].mScriptFunction, "OnKey(a)");
 }
 
 TEST(InputCodes, NamesListThePadCodesThatMapToThem) {
@@ -506,6 +522,24 @@ TEST_F(Input, AnAgentInTheFunctionNameIsLookedUpForEveryEvent) {
         "local hog local function fill() while true do hog = {hog} end end for i = 1, 20 do pcall(fill) end");
     ScriptManager::Shutdown();
     EXPECT_FALSE(mapper.GetObject()->IsActive());
+}
+
+// A mapping given another function calls that one from its next event on, not the one that it found before.
+TEST_F(Input, AMappingGivenAnotherFunctionCallsThatOne) {
+    const ScriptFunctionGroup* const groups[] = {&gLuaInput};
+    ScriptManager::SetFunctionGroups(groups);
+    ScriptManager::Init();
+    Handle<InputMapper> mapper = CacheNew<InputMapper>("keys.imap");
+    ScriptManager::ExecuteCommand(
+        "function OnKey(e) heard = 'key' end function OnOther(e) heard = 'other' end"
+        " InputMapperAddEvent('keys', 65, 0, 'OnKey') InputMapperActivate('keys')");
+    for (const char* heard : {"key", "other"}) {
+        InputMapper::QueueEvent(65, 0, 0, 0, 0, -1, nullptr);
+        InputMapper::UpdateAll();
+        EXPECT_THAT(ScriptManager::ExecuteCommand("heard"), ElementsAre(heard));
+        ScriptManager::ExecuteCommand("InputMapperSetCallback('keys', 0, 'OnOther(e)')");
+    }
+    ScriptManager::Shutdown();
 }
 
 // A mapper that a script's own InputMapperDeactivateAll leaves on, by failing say, lets go of its function as
