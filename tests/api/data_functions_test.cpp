@@ -8,6 +8,7 @@
 #include "input/input_mapper.h"
 #include "logic/rule.h"
 #include "logic/runtime_game_logic.h"
+#include "platform/disk.h"
 #include "platform/path.h"
 #include "script/script_manager.h"
 #include "support/comma_locale.h"
@@ -259,14 +260,92 @@ TEST_F(DataFunctions, PropertyFunctionsTellTheSetsOwnKeysFromItsParents) {
                     "ResourceGetName(PropertyGetKeyPropertySet(c, 'a')),"
                     "ResourceGetName(PropertyGetValuePropertySet(c, 'a'))"),
                 ElementsAre("3", "false", "true", "true", "parent.prop", "child.prop"));
-    EXPECT_THAT(Run("PropertyImportKeyValues(d, c) return PropertyGet(d, 'old'), PropertyGet(d, 'own')"),
-                ElementsAre("1", "3"));
+    // An import copies the keys that the source's ancestors give too, and takes the source's parents.
+    EXPECT_THAT(Run("PropertyImportKeyValues(d, c) return PropertyGet(d, 'old'), PropertyGet(d, 'own'),"
+                    " PropertyIsLocal(d, 'old'), #PropertyGetGlobals(d)"),
+                ElementsAre("1", "3", "true", "2"));
     // Without the parent, the child's own copies of its keys go with the frame's step, unless the mode keeps
     // them.
     Run("PropertyMakeLocal(o, 'a') PropertyRemoveGlobal(c, p) PropertyRemoveGlobal(o, p, 1)");
     PropertySet::ProcessModifiedList();
     EXPECT_THAT(Run("return PropertyExists(c, 'a'), PropertyExists(o, 'a'), PropertyExists(o, 'old')"),
                 ElementsAre("false", "true", "false"));
+}
+
+// What a script changes in a set marks the set as changed by a script, unless the set is left out of saves;
+// an assignment leaves a runtime set unmarked.
+TEST_F(DataFunctions, AScriptsChangeMarksTheSetUnlessItIsLeftOutOfSaves) {
+    constexpr std::uint32_t kRuntime = PropertySet::kRuntime, kChanged = PropertySet::kSaveInSaveGames,
+                            kLeftOut = PropertySet::kDontSaveInSaveGames;
+    const Handle<PropertySet> parent = CacheNew<PropertySet>("parent.prop");
+    parent.GetObject()->Set(Symbol("k"), 1);
+    const struct {
+        const char* mName;
+        std::uint32_t mFlags;
+        const char* mCommand;
+        std::uint32_t mExpected;
+    } cases[] = {
+        {"set.prop", 0, "PropertySet(s, 'k', 2)", kChanged},
+        {"local.prop", 0, "PropertyMakeLocal(s, 'k')", kChanged},
+        {"runtime.prop", kRuntime, "PropertySet(s, 'k', 2)", kRuntime},
+        {"runtime_local.prop", kRuntime, "PropertyMakeLocal(s, 'k')", kRuntime | kChanged},
+        {"left_out.prop", kChanged,
+         "PropertyDontSaveInSaveGames(s) PropertySet(s, 'k', 2) PropertyRemove(s, 'k') PropertyMakeLocal(s, "
+         "'k')",
+         kLeftOut},
+    };
+    for (const auto& [name, flags, command, expected] : cases) {
+        const Handle<PropertySet> set = CacheNew<PropertySet>(name);
+        set.GetObject()->mPropertyFlags.Set(flags);
+        set.GetObject()->AddParent(parent);
+        Run(fmt::format("s = '{}' {}", name, command));
+        EXPECT_EQ(set.GetObject()->mPropertyFlags.Get() & (kRuntime | kChanged | kLeftOut), expected) << name;
+    }
+}
+
+// Clearing a set's keys takes its key callbacks too; those of many keys take the keys of the set that names
+// them, with or without its parents', and read the watched set's value.
+TEST_F(DataFunctions, KeyCallbacksGoWithTheKeysAndTakeTheKeysOfTheirSource) {
+    Run("for _, name in {'base', 'names', 'names_base'} do Create(name .. '.prop', false, true) end"
+        " b = Load('base.prop') n = Load('names.prop') nb = Load('names_base.prop')"
+        " PropertyCreate(b, 'inherited', 'int', 1) PropertyCreate(n, 'named', 'int', 4)"
+        " PropertyCreate(nb, 'named_base', 'int', 5) PropertyAddGlobal(n, nb) count = 0"
+        " function Watched() count = count + 1 local name = 'watched' .. count .. '.prop'"
+        " Create(name, false, true) w = Load(name) PropertyAddGlobal(w, b) PropertyCreate(w, 'own', 'int', 2)"
+        " PropertyCreate(w, 'named', 'int', 3) end"
+        " function Has() local t = {} for _, key in {'own', 'inherited', 'named', 'named_base'} do"
+        " t[#t + 1] = tostring(PropertyHasKeyCallback(w, key)) end return table.concat(t, ' ') end"
+        " function Heard(key, value) heard = value end");
+    const std::pair<const char*, const char*> cases[] = {
+        {"PropertyAddKeyCallback(w, 'own', 'Heard') PropertyClearKeys(w)", "false false false false"},
+        {"PropertyAddMultiKeyCallback(w, nil, 'Heard')", "true true true false"},
+        {"PropertyAddMultiKeyCallback(w, nil, 'Heard', false)", "true false true false"},
+        {"PropertyAddMultiKeyCallback(w, n, 'Heard')", "false false true true"},
+        {"PropertyAddMultiKeyCallback(w, n, 'Heard', false)", "false false true false"},
+    };
+    for (const auto& [command, callbacks] : cases) {
+        Run(fmt::format("Watched() {}", command));
+        EXPECT_THAT(Run("return Has()"), ElementsAre(callbacks)) << command;
+    }
+    for (const char* heard : {"6", "nil"}) {
+        Run("heard = nil PropertySet(w, 'named', 6)");
+        PropertySet::ProcessModifiedList();
+        EXPECT_THAT(Run("heard"), ElementsAre(heard));
+        Run("PropertyRemoveMultiKeyCallback(w, n, 'Heard', false)");
+    }
+}
+
+// A parent that a set's file names but that does not load is none of the set's.
+TEST_F(DataFunctions, AParentThatDoesNotLoadIsNoParent) {
+    WriteResource("gone.prop", PropertySet());
+    const Handle<PropertySet> gone("gone.prop");
+    PropertySet child;
+    child.AddParent(gone);
+    WriteResource("child.prop", child);
+    child.ClearParents();
+    ASSERT_TRUE(gone.Unload());
+    ASSERT_TRUE(platform::RemoveFile(mGame.PathOf("gone.prop")));
+    EXPECT_THAT(Run("PropertyHasGlobal('child.prop', 'gone.prop')"), ElementsAre("false"));
 }
 
 TEST_F(DataFunctions, RevertAndDeleteAnswerWhatHappened) {
