@@ -3,7 +3,9 @@
 #include <filesystem>
 #include <functional>
 
+#include "anim/animated_value_types.h"
 #include "api/script_groups.h"
+#include "chore/chore.h"
 #include "files/disk_directory.h"
 #include "input/input_mapper.h"
 #include "logic/rule.h"
@@ -563,6 +565,34 @@ TEST_F(DataFunctions, ContainersConvertWhatIsInsertedByTheirTypes) {
     other.GetObject()->Set(Symbol("ints"), DCArray<int>{1});
     Run("ContainerRemoveElement(PropertyGet('other.prop', 'ints'), 0, 'other.prop')");
     EXPECT_TRUE(other.GetObject()->mPropertyFlags.Has(PropertySet::kSaveInSaveGames));
+    // But not one that is left out of saves.
+    const Handle<PropertySet> leftOut = CacheNew<PropertySet>("left_out.prop");
+    leftOut.GetObject()->Set(Symbol("ints"), DCArray<int>{1, 2});
+    Run("PropertyDontSaveInSaveGames('left_out.prop') local ints = PropertyGet('left_out.prop', 'ints')"
+        " ContainerSetElement(ints, 0, 3, 'left_out.prop') ContainerRemoveElement(ints, 0, 'left_out.prop')");
+    EXPECT_FALSE(leftOut.GetObject()->mPropertyFlags.Has(PropertySet::kSaveInSaveGames));
+    // A resource goes into a container of handles as a handle of it; what is no resource has no name.
+    set.GetObject()->Set(Symbol("sets"), DCArray<Handle<PropertySet>>());
+    EXPECT_THAT(
+        Run("local sets = PropertyGet('holder.prop', 'sets') ContainerInsertElement(sets, Load('other.prop'))"
+            " return ContainerGetNumElements(sets), ResourceGetName(ContainerGetElement(sets, 0)),"
+            " ResourceGetName(sets)"),
+        ElementsAre("1", "other.prop", ""));
+}
+
+// A preload loads what the resource refers to as well, a load only the resource.
+TEST_F(DataFunctions, APreloadLoadsWhatTheResourceRefersTo) {
+    RegisterAnimationTypes();
+    RegisterChoreTypes();
+    Chore chore;
+    chore.AddResource("dep.prop", 0);
+    WriteResource("walk.chore", chore);
+    // Made after the chore, whose resource would have loaded it.
+    Run("Create('dep.prop')");
+    for (const auto& [load, loaded] : {std::pair("Load", false), std::pair("PreLoad", true)}) {
+        EXPECT_THAT(Run(fmt::format("return {}('walk.chore') ~= nil", load)), ElementsAre("true"));
+        EXPECT_EQ(Handle<PropertySet>("dep.prop").IsLoaded(), loaded) << load;
+    }
 }
 
 // Scripts run rules: a rules file whole, or a rule that a set holds, its test or its actions alone. Without a
