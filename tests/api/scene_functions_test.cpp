@@ -80,6 +80,9 @@ TEST_F(SceneFunctions, AnswerWhatTheirArgumentsName) {
         {"select('#', AgentGetClassProperties(hero))", {"1"}},
         {"AgentIsParentProperty(hero, 'plain')", {"true"}},
         {"AgentIsParentProperty(hero, 'camera_class')", {"false"}},
+        {"AgentFind({})", {"nil"}},
+        {"AgentHasChild('nobody')", {"nil"}},
+        {"AgentHasChild(cam)", {"false"}},
     };
     for (const auto& [command, results] : cases)
         EXPECT_THAT(Run(command), ElementsAreArray(results)) << command;
@@ -87,6 +90,7 @@ TEST_F(SceneFunctions, AnswerWhatTheirArgumentsName) {
     EXPECT_TRUE(Logged("Unable to find node named \"nobone\"\n"));
     EXPECT_TRUE(Logged("Unable to create agent \"Nobody\"\n"));
     EXPECT_TRUE(Logged("An agent named \"Hero\" already exists!\n"));
+    EXPECT_FALSE(Logged("Unable to find an agent named"));
 }
 
 // An agent's name is every byte that the script gave, a zero byte among them, whichever function takes it.
@@ -278,6 +282,32 @@ TEST_F(SceneFunctions, ADuplicateStandsWhereItsSourceStandsInTheWorld) {
     EXPECT_THAT(Run("twin = AgentDuplicate('Twin', a) return AgentGetName(twin), AgentGetWorldPos(twin).x == "
                     "AgentGetWorldPos(a).x, AgentGetWorldPos(twin).z == AgentGetWorldPos(a).z"),
                 ElementsAre("Twin", "true", "true"));
+}
+
+// A duplicate is made of its source's class; of an agent whose class a script took away there is none.
+TEST_F(SceneFunctions, ADuplicateOfAnAgentWithoutAClassIsNone) {
+    Run("a = AgentCreate('A', 'plain') PropertyClearGlobals(AgentGetSceneProperties(a))");
+    EXPECT_THAT(Run("AgentDuplicate('Twin', a)"), ElementsAre("nil"));
+    EXPECT_TRUE(Logged("Unable to create agent \"Twin\"\n"));
+}
+
+// An agent attached to a node stays where it is in the world unless told otherwise.
+TEST_F(SceneFunctions, AttachingToANodeKeepsTheWorldPlacementByDefault) {
+    Run("AgentSetPos(cam, {x = 0, y = 4, z = 0}) a = AgentCreate('A', 'plain', {x = 2, y = 0, z = 0})"
+        " b = AgentCreate('B', 'plain', {x = 2, y = 0, z = 0})"
+        " AgentAttachToNode(a, cam, 'Cam') AgentAttachToNode(b, cam, 'Cam', false)");
+    EXPECT_THAT(Run("AgentGetParent(a) == cam, AgentGetWorldPos(a).y, AgentGetWorldPos(b).y"),
+                ElementsAre("true", "0", "4"));
+}
+
+// A destroy callback is a function: anything else given for one is nothing to call.
+TEST_F(SceneFunctions, ADestroyCallbackThatIsNoFunctionIsNone) {
+    Run("AgentAddOnDestroyCallback(hero, 5) AgentAddOnDestroyCallback(hero, function() gone = true end)"
+        " AgentDestroy(hero)");
+    mConsole.Clear();
+    mhRoom.GetObject()->ProcessAgentDestroys();
+    EXPECT_THAT(Run("gone"), ElementsAre("true"));
+    EXPECT_TRUE(mConsole.GetLines().empty()) << mConsole.GetText();
 }
 
 TEST_F(SceneFunctions, ChildrenSkipNodesOfNoAgentAndAttachmentsNeverLoop) {
