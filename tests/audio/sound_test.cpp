@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "anim/keyframed_value.h"
 #include "anim/playback_controller.h"
 #include "audio/sound.h"
 #include "audio/sound_system.h"
@@ -218,6 +219,48 @@ TEST_F(SoundTest, SoundsUnderATimelineSeekToTheTimeSetOnIt) {
     SoundSystem::Update();
     for (const Sound* sound : sounds) EXPECT_NEAR(Mixer().GetPosition(sound->GetVoice()), 0.6, 0.001);
     EXPECT_FALSE(timeline->mFlags.Has(PlaybackController::kTimeSetExplicitly));
+}
+
+// The pan is read from its curve at every step, at the time of the timeline above the controller, and a
+// changed curve is heard from the next step.
+TEST_F(SoundTest, ThePanFollowsItsCurveAtTheTimeOfTheTimelineAbove) {
+    KeyframedValue<float> pan;
+    pan.SetValue(0.0f, -1.0f);
+    pan.SetValue(1.0f, 1.0f);
+    const Ptr<PlaybackController> timeline = new PlaybackController;
+    timeline->SetLength(1.0f);
+    const Ptr<PlaybackController> resource = new PlaybackController;
+    resource->SetLength(1.0f);
+    resource->SetParent(timeline);
+    Sound* sound = PlaySoundUnder(mhTone, *resource);
+    ASSERT_TRUE(sound);
+    sound->DrivePanAndPitch(&pan, nullptr);
+    timeline->SetTime(1.0f);
+    timeline->Play();
+    const auto sides = [] {
+        SoundSystem::Update();
+        std::vector<float> samples(static_cast<std::size_t>(kRate / 10 * platform::Mixer::kChannels));
+        Mixer().Render(samples);
+        const auto heard = [&](int side) {
+            return RootMeanSquare(samples, platform::Mixer::kChannels, side) > 0.1f;
+        };
+        return std::pair(heard(0), heard(1));
+    };
+    EXPECT_EQ(sides(), std::pair(false, true));
+    pan.mSamples[1].mValue = -1.0f;
+    EXPECT_EQ(sides(), std::pair(true, false));
+}
+
+// A voice that starts between two sound steps waits for the next, so that what is set on its controller
+// meanwhile is heard from its first sample.
+TEST_F(SoundTest, AVoiceStartedBetweenTheStepsWaitsForTheNext) {
+    const Ptr<PlaybackController> controller = PlaySound(mhTone, {});
+    ASSERT_TRUE(controller);
+    controller->mContribution = 0.5f;
+    std::vector<float> samples(static_cast<std::size_t>(kRate / 10 * platform::Mixer::kChannels));
+    Mixer().Render(samples);
+    EXPECT_EQ(RootMeanSquare(samples, platform::Mixer::kChannels, 0), 0.0f);
+    EXPECT_THAT(Level(), FloatNear(kToneLevel * 0.5f, 0.01f));
 }
 
 // Sounds made here hang on their controller under names of their own; a line plays its voice as a voice.
