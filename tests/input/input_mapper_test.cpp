@@ -361,10 +361,16 @@ TEST_F(Input, APadReportsChangesThroughThePlatformTable) {
     InputMapper::UpdateAll();
     pad.SetButton(0, true);
     InputMapper::UpdateAll();
+    // A double click starts the count afresh: the press after it is a press.
+    pad.SetButton(0, false);
+    InputMapper::UpdateAll();
+    pad.SetButton(0, true);
+    InputMapper::UpdateAll();
     EXPECT_THAT(SeenText(),
                 ElementsAre("pad.imap 512 1", "pad.imap 768 1", "pad.imap 512 0", "pad.imap 768 0",
-                            "pad.imap 512 1", "pad.imap 768 1", "pad.imap 772 1"));
-    EXPECT_EQ(std::ranges::count(mSeen, 7u, &Seen::mAgentId), 7);
+                            "pad.imap 512 1", "pad.imap 768 1", "pad.imap 772 1", "pad.imap 512 1",
+                            "pad.imap 768 1", "pad.imap 512 0", "pad.imap 768 0"));
+    EXPECT_EQ(std::ranges::count(mSeen, 7u, &Seen::mAgentId), 11);
 
     mSeen.clear();
     pad.SetDirections(true, false, false, false);
@@ -393,6 +399,17 @@ TEST_F(Input, APadReportsChangesThroughThePlatformTable) {
     // Sticks pushed up are heard as up, and scripts see up as positive.
     EXPECT_EQ(mSeen[0].mY, 1.0f);
     EXPECT_EQ(mSeen[1].mY, 1.0f);
+    // Each stick has a dead zone of its own.
+    mSeen.clear();
+    const Vector2 deadZones = GamePad::GetJoystickDeadZones();
+    GamePad::SetJoystickDeadZones(0.9f, 0.0f);
+    pad.SetAxis(platform::GamePadState::eLeftY, -16384);
+    pad.SetAxis(platform::GamePadState::eRightY, -16384);
+    InputMapper::UpdateAll();
+    GamePad::SetJoystickDeadZones(deadZones.x, deadZones.y);
+    ASSERT_THAT(SeenText(), ElementsAre("pad.imap 1024 0", "pad.imap 1025 0"));
+    EXPECT_EQ(mSeen[0].mY, 0.0f);
+    EXPECT_NEAR(mSeen[1].mY, 0.5f, 0.01f);
     GamePad::Shutdown();
     SetPickHooks({});
     InputMapper::SetAgentHooks({});
@@ -428,6 +445,18 @@ TEST_F(Input, ThePadsCursorMovesAsFractionsOfTheClientAreaAsTheMouseDoes) {
     play.HandleEvent({.mKind = Kind::eMouseMove, .mX = 40, .mY = 24});
     InputMapper::UpdateAll();
     EXPECT_THAT(moves, ElementsAre(std::pair(0.625f, 0.5f), std::pair(0.625f, 0.5f)));
+
+    // The limits hold each axis on its own.
+    GamePad::SetCursorLimits(10, 20, 64, 30);
+    GamePad::SetVirtualCursor(60, 28);
+    for (const auto& [deflection, x, y] :
+         {std::tuple(32767, 64.0f, 30.0f), std::tuple(-32768, 10.0f, 20.0f)}) {
+        pad.SetAxis(platform::GamePadState::eLeftX, deflection);
+        pad.SetAxis(platform::GamePadState::eLeftY, deflection);
+        for (int frame = 0; frame < 8; ++frame) InputMapper::UpdateAll();
+        EXPECT_EQ(GamePad::GetVirtualCursor().x, x) << deflection;
+        EXPECT_EQ(GamePad::GetVirtualCursor().y, y) << deflection;
+    }
 
     GamePad::Shutdown();
     GamePad::SetCursorLimits(0, 0, 1280, 960);
