@@ -258,10 +258,10 @@ TEST_F(DataFunctions, PropertyFunctionsTellTheSetsOwnKeysFromItsParents) {
             "PropertyNumKeys(c, true), PropertyNumKeys(nil), #PropertyGetGlobals(c), PropertyKeys(nil)"),
         ElementsAre("true", "false", "1", "3", "nil", "1", "nil"));
     EXPECT_THAT(Run("PropertySet(c, 'own') return PropertyGet(c, 'own'), PropertyMakeLocal(c, 'own'),"
-                    "PropertyMakeLocal(c, 'a'), PropertyIsLocal(c, 'a'), "
+                    "PropertyMakeLocal(c, 'nowhere'), PropertyMakeLocal(c, 'a'), PropertyIsLocal(c, 'a'), "
                     "ResourceGetName(PropertyGetKeyPropertySet(c, 'a')),"
                     "ResourceGetName(PropertyGetValuePropertySet(c, 'a'))"),
-                ElementsAre("3", "false", "true", "true", "parent.prop", "child.prop"));
+                ElementsAre("3", "false", "false", "true", "true", "parent.prop", "child.prop"));
     // An import copies the keys that the source's ancestors give too, and takes the source's parents.
     EXPECT_THAT(Run("PropertyImportKeyValues(d, c) return PropertyGet(d, 'old'), PropertyGet(d, 'own'),"
                     " PropertyIsLocal(d, 'old'), #PropertyGetGlobals(d)"),
