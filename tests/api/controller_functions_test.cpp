@@ -55,6 +55,8 @@ TEST_F(ControllerFunctions, ReadAndWriteTheControllersState) {
         {"ControllerGetContribution(5)", {"0"}},
         {"ControllerIsPlaying()", {"false"}},
         {"ControllerGetTime({})", {"0"}},
+        {"ControllerSetLength(c, 6)", {}},
+        {"ControllerGetLength(c)", {"6"}},
     };
     for (const auto& [command, results] : cases) EXPECT_THAT(Run(command), results) << command;
 
