@@ -11,6 +11,7 @@
 #include "api/scene_arguments.h"
 #include "api/script_groups.h"
 #include "logic/runtime_game_logic.h"
+#include "scene/mover.h"
 #include "scene/nav_cam.h"
 #include "support/scene_fixture.h"
 #include "support/script_fixture.h"
@@ -81,6 +82,11 @@ TEST_F(SceneFunctions, AnswerWhatTheirArgumentsName) {
         {"AgentIsParentProperty(hero, 'plain')", {"true"}},
         {"AgentIsParentProperty(hero, 'camera_class')", {"false"}},
         {"AgentFind({})", {"nil"}},
+        {"AgentExists({})", {"false"}},
+        {"AgentIsReferenced(hero)", {"false"}},
+        {"AgentIsReferenced('nobody')", {"nil"}},
+        {"AgentSetName('nobody', 'Someone')", {}},
+        {"AgentEnableMover('nobody', true)", {}},
         {"AgentHasChild('nobody')", {"nil"}},
         {"AgentHasChild(cam)", {"false"}},
     };
@@ -91,6 +97,23 @@ TEST_F(SceneFunctions, AnswerWhatTheirArgumentsName) {
     EXPECT_TRUE(Logged("Unable to create agent \"Nobody\"\n"));
     EXPECT_TRUE(Logged("An agent named \"Hero\" already exists!\n"));
     EXPECT_FALSE(Logged("Unable to find an agent named"));
+    EXPECT_TRUE(Logged("AgentExists: No agent name specified!\n"));
+    EXPECT_TRUE(Logged("AgentSetName() -- agent is invalid or nil."));
+    EXPECT_TRUE(Logged("Unable to find agent\n"));
+}
+
+// A record moves to stand before another's, and a mover is switched as the script says.
+TEST_F(SceneFunctions, AgentInsertMovesTheRecordAndTheMoverIsSwitched) {
+    Run("AgentCreate('A', 'plain') AgentInsert('A', hero)");
+    std::vector<String> names;
+    for (const Scene::AgentInfo& info : mhRoom.GetObject()->GetAgentList()) names.push_back(info.mAgentName);
+    EXPECT_THAT(names, ElementsAre("A", "Hero", "Cam"));
+    for (const bool on : {false, true}) {
+        Run(fmt::format("AgentEnableMover(hero, {})", on));
+        const Mover* mover = Agent::FindAgent("Hero")->GetNode()->GetObject<Mover>();
+        ASSERT_TRUE(mover);
+        EXPECT_EQ(mover->mbMoverEnabled, on);
+    }
 }
 
 // An agent's name is every byte that the script gave, a zero byte among them, whichever function takes it.
