@@ -255,8 +255,9 @@ TEST_F(DataFunctions, PropertyFunctionsTellTheSetsOwnKeysFromItsParents) {
         "'int', 3)");
     EXPECT_THAT(
         Run("return PropertyExists(c, 'a'), PropertyExists(c, 'a', false), PropertyNumKeys(c),"
-            "PropertyNumKeys(c, true), PropertyNumKeys(nil), #PropertyGetGlobals(c), PropertyKeys(nil)"),
-        ElementsAre("true", "false", "1", "3", "nil", "1", "nil"));
+            "PropertyNumKeys(c, true), PropertyNumKeys(nil), #PropertyGetGlobals(c), PropertyKeys(nil),"
+            "PropertyHasGlobal(c, g), PropertyHasGlobal(c, g, false), PropertyHasGlobal(c, p, false)"),
+        ElementsAre("true", "false", "1", "3", "nil", "1", "nil", "true", "false", "true"));
     EXPECT_THAT(Run("PropertySet(c, 'own') return PropertyGet(c, 'own'), PropertyMakeLocal(c, 'own'),"
                     "PropertyMakeLocal(c, 'nowhere'), PropertyMakeLocal(c, 'a'), PropertyIsLocal(c, 'a'), "
                     "ResourceGetName(PropertyGetKeyPropertySet(c, 'a')),"
@@ -335,6 +336,14 @@ TEST_F(DataFunctions, KeyCallbacksGoWithTheKeysAndTakeTheKeysOfTheirSource) {
         EXPECT_THAT(Run("heard"), ElementsAre(heard));
         Run("PropertyRemoveMultiKeyCallback(w, n, 'Heard', false)");
     }
+    // A new parent calls the callbacks of the keys that it brings; cleared callbacks call nothing.
+    Run("Watched() PropertyAddKeyCallback(w, 'named_base', 'Heard') heard = nil PropertyAddGlobal(w, nb)");
+    PropertySet::ProcessModifiedList();
+    EXPECT_THAT(Run("heard"), ElementsAre("5"));
+    Run("PropertyAddKeyCallback(w, 'own', 'Heard') PropertyClearKeyCallbacks(w, 'own') heard = nil"
+        " PropertySet(w, 'own', 7)");
+    PropertySet::ProcessModifiedList();
+    EXPECT_THAT(Run("heard"), ElementsAre("nil"));
 }
 
 // A parent that a set's file names but that does not load is none of the set's.
