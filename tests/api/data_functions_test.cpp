@@ -583,6 +583,23 @@ TEST_F(DataFunctions, ContainersConvertWhatIsInsertedByTheirTypes) {
     EXPECT_THAT(Run("ContainerSetElement(map, 1, 'twelve') return ContainerGetNumElements(map),"
                     " ContainerGetElementName(map, 1), ContainerGetElement(map, 1)"),
                 ElementsAre("2", "11", "twelve"));
+    // A key is taken only from a call of three arguments, and a map takes nothing without one.
+    EXPECT_THAT(
+        Run("ContainerInsertElement(map, 'thirteen', '13', 'more') return ContainerGetNumElements(map)"),
+        ElementsAre("2"));
+    // A table is a vector or a colour in containers of those, and nothing in others.
+    set.GetObject()->Set(Symbol("vectors"), DCArray<Vector3>());
+    set.GetObject()->Set(Symbol("colors"), DCArray<Color>());
+    EXPECT_THAT(
+        Run("local vectors, colors = PropertyGet('holder.prop', 'vectors'), PropertyGet('holder.prop', "
+            "'colors') ContainerInsertElement(vectors, {x = 1, y = 2, z = 3})"
+            " ContainerInsertElement(vectors, '4 5 6') ContainerInsertElement(colors, {r = 0.5})"
+            " ContainerInsertElement(ints, {}) return ContainerGetNumElements(vectors),"
+            " ContainerGetElement(vectors, 0).y, ContainerGetElement(colors, 0).r,"
+            " ContainerGetNumElements(ints)"),
+        ElementsAre("1", "2", "0.5", "1"));
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("Expected type 'Vector3' but received type 'String'."));
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("LuaHelperContainerModify: Unimplemented LUA table types\n"));
     EXPECT_THAT(Run("ContainerSetElement(ints, 1, 3, 'holder.prop')"), ElementsAre());
     EXPECT_THAT(mConsole.GetText(), HasSubstr("Index 1 is out of range!"));
     EXPECT_TRUE(set.GetObject()->mPropertyFlags.Has(PropertySet::kSaveInSaveGames));
