@@ -364,6 +364,12 @@ TEST_F(DataFunctions, RevertAndDeleteAnswerWhatHappened) {
     EXPECT_THAT(Run("PropertySet(p, 'k', 5) return Revert(p), PropertyGet(p, 'k')"),
                 ElementsAre("true", "1"));
     EXPECT_THAT(Run("Revert('nothing.prop')"), ElementsAre("false"));
+    // A second argument names the file to read instead, and a third drops it; a known name is known in any
+    // case, and a live resource's table exists.
+    Run("Create('other.prop') o = Load('other.prop') PropertyCreate(o, 'k', 'int', 9) Save(o)");
+    EXPECT_THAT(Run("Revert(p, 'other.prop') local reverted = PropertyGet(p, 'k') Revert(p, 'other.prop', 3)"
+                    " return reverted, PropertyGet(p, 'k'), ResourceExists('SAVED.PROP'), ResourceExists(p)"),
+                ElementsAre("9", "1", "true", "true"));
     EXPECT_THAT(Run("ResourceDelete(p), ResourceGetName(p), ResourceDelete('never.prop')"),
                 ElementsAre("true", "", "true"));
     // The table that the script kept holds nothing any more.
