@@ -571,6 +571,23 @@ TEST_F(Input, AMappingGivenAnotherFunctionCallsThatOne) {
     ScriptManager::Shutdown();
 }
 
+// Scripts queue events of the codes from 1 to 1025 alone, and a mapper is on from its activation.
+TEST_F(Input, ScriptsQueueTheirOwnCodesAndAskWhetherAMapperIsOn) {
+    const ScriptFunctionGroup* const groups[] = {&gLuaInput};
+    ScriptManager::SetFunctionGroups(groups);
+    ScriptManager::Init();
+    CacheNew<InputMapper>("keys.imap");
+    ScriptManager::ExecuteCommand(
+        "InputMapperQueueEvent(0, 0) InputMapperQueueEvent(1, 0) InputMapperQueueEvent(1025, 0)"
+        " InputMapperQueueEvent(1026, 0)");
+    EXPECT_EQ(InputMapper::GetQueuedEventCount(), 2u);
+    EXPECT_THAT(
+        ScriptManager::ExecuteCommand("local off = InputMapperIsActive('keys') InputMapperActivate('keys')"
+                                      " return off, InputMapperIsActive('keys')"),
+        ElementsAre("false", "true"));
+    ScriptManager::Shutdown();
+}
+
 // A mapper that a script's own InputMapperDeactivateAll leaves on, by failing say, lets go of its function as
 // the script's state goes, and calls the function of that name in the next script rather than whatever holds
 // the number of the old one's reference there, a thread of the next script here.
