@@ -13,6 +13,7 @@
 #include "logic/runtime_game_logic.h"
 #include "scene/mover.h"
 #include "scene/nav_cam.h"
+#include "script/lua.h"
 #include "support/scene_fixture.h"
 #include "support/script_fixture.h"
 #include "walk/walk_boxes.h"
@@ -100,6 +101,18 @@ TEST_F(SceneFunctions, AnswerWhatTheirArgumentsName) {
     EXPECT_TRUE(Logged("AgentExists: No agent name specified!\n"));
     EXPECT_TRUE(Logged("AgentSetName() -- agent is invalid or nil."));
     EXPECT_TRUE(Logged("Unable to find agent\n"));
+}
+
+// A controller given a scene runs at the scene's time scale.
+TEST_F(SceneFunctions, AControllerGivenASceneRunsAtItsTimeScale) {
+    mhRoom.GetObject()->SetTimeScale(2.0f);
+    const Ptr<PlaybackController> controller = new PlaybackController;
+    controller->SetLength(4.0f);
+    ScriptManager::GetScriptObject(controller.Get(), FindType<PlaybackController>())->PushTable(State());
+    lua_setglobal(State(), "c");
+    Run("ControllerSetScene(c, 'room.scene') ControllerPlay(c)");
+    for (int frame = 0; frame < 3; ++frame) PlaybackController::UpdateAll(0.1f, 0.1f);
+    EXPECT_FLOAT_EQ(controller->GetTime(), 0.4f);
 }
 
 // A record moves to stand before another's, and a mover is switched as the script says.
