@@ -251,6 +251,39 @@ TEST_F(SoundTest, ThePanFollowsItsCurveAtTheTimeOfTheTimelineAbove) {
     EXPECT_EQ(sides(), std::pair(true, false));
 }
 
+// A sound under a timeline that plays backwards plays on as its time falls, and one whose time another clock
+// sets starts only once it is heard.
+TEST_F(SoundTest, ASoundStartsOnceHeardAndPlaysOnBackwards) {
+    const Ptr<PlaybackController> backwards = new PlaybackController;
+    backwards->SetLength(1.0f);
+    backwards->mTimeScale = -1.0f;
+    backwards->SetTime(0.9f);
+    Sound* sound = PlaySoundUnder(mhTone, *backwards);
+    ASSERT_TRUE(sound);
+    backwards->Play();
+    (void)Level();
+    const int voice = sound->GetVoice();
+    ASSERT_NE(voice, 0);
+    for (int frame = 0; frame < 4; ++frame) {
+        PlaybackController::UpdateAll(0.1f, 0.1f);
+        (void)Level();
+    }
+    EXPECT_EQ(sound->GetVoice(), voice);
+    backwards->Stop();
+
+    const Ptr<PlaybackController> timed = new PlaybackController;
+    timed->SetLength(1.0f);
+    timed->mFlags.Set(PlaybackController::kExternallyTimed);
+    timed->mContribution = 0.0f;
+    sound = PlaySoundUnder(mhTone, *timed);
+    ASSERT_TRUE(sound);
+    timed->Play();
+    (void)Level();
+    EXPECT_EQ(sound->GetVoice(), 0);
+    timed->mContribution = 1.0f;
+    EXPECT_THAT(Level(), FloatNear(kToneLevel, 0.01f));
+}
+
 // A voice that starts between two sound steps waits for the next, so that what is set on its controller
 // meanwhile is heard from its first sample.
 TEST_F(SoundTest, AVoiceStartedBetweenTheStepsWaitsForTheNext) {
