@@ -568,7 +568,28 @@ TEST_F(Input, AMappingGivenAnotherFunctionCallsThatOne) {
         EXPECT_THAT(ScriptManager::ExecuteCommand("heard"), ElementsAre(heard));
         ScriptManager::ExecuteCommand("InputMapperSetCallback('keys', 0, 'OnOther(e)')");
     }
+    // Switched off and on again, it looks up anew the function that it found.
+    InputMapper::QueueEvent(65, 0, 0, 0, 0, -1, nullptr);
+    InputMapper::UpdateAll();
+    ScriptManager::ExecuteCommand(
+        "InputMapperDeactivate('keys') function OnOther(e) heard = 'again' end InputMapperActivate('keys')");
+    InputMapper::QueueEvent(65, 0, 0, 0, 0, -1, nullptr);
+    InputMapper::UpdateAll();
+    EXPECT_THAT(ScriptManager::ExecuteCommand("heard"), ElementsAre("again"));
     ScriptManager::Shutdown();
+}
+
+// A mapper that is on, or waits to be, holds its resource loaded.
+TEST_F(Input, AMapperThatIsOnHoldsItsResource) {
+    WriteResource("keys.imap", InputMapper());
+    const Handle<InputMapper> mapper("keys.imap");
+    ASSERT_TRUE(mapper.GetObject());
+    mapper.GetObject()->SetActive(true);
+    EXPECT_FALSE(mapper.Unload());
+    InputMapper::UpdateAll();
+    EXPECT_FALSE(mapper.Unload());
+    mapper.GetObject()->SetActive(false);
+    EXPECT_TRUE(mapper.Unload());
 }
 
 // Scripts queue events of the codes from 1 to 1025 alone, and a mapper is on from its activation.
