@@ -327,13 +327,20 @@ TEST_F(SceneFunctions, ADuplicateOfAnAgentWithoutAClassIsNone) {
     EXPECT_TRUE(Logged("Unable to create agent \"Twin\"\n"));
 }
 
-// An agent attached to a node stays where it is in the world unless told otherwise.
-TEST_F(SceneFunctions, AttachingToANodeKeepsTheWorldPlacementByDefault) {
-    Run("AgentSetPos(cam, {x = 0, y = 4, z = 0}) a = AgentCreate('A', 'plain', {x = 2, y = 0, z = 0})"
-        " b = AgentCreate('B', 'plain', {x = 2, y = 0, z = 0})"
-        " AgentAttachToNode(a, cam, 'Cam') AgentAttachToNode(b, cam, 'Cam', false)");
-    EXPECT_THAT(Run("AgentGetParent(a) == cam, AgentGetWorldPos(a).y, AgentGetWorldPos(b).y"),
-                ElementsAre("true", "0", "4"));
+// An agent attached or detached stays where it is in the world unless told otherwise, to an agent or to a
+// node of one.
+TEST_F(SceneFunctions, AttachingAndDetachingKeepTheWorldPlacementByDefault) {
+    Run("AgentSetPos(cam, {x = 0, y = 4, z = 0})"
+        " for _, name in {'A', 'B', 'C', 'D'} do AgentCreate(name, 'plain', {x = 2, y = 0, z = 0}) end"
+        " AgentAttachToNode('A', cam, 'Cam') AgentAttachToNode('B', cam, 'Cam', false)"
+        " AgentAttach('C', cam) AgentAttach('D', cam, false)");
+    EXPECT_THAT(
+        Run("AgentGetParent('A') == cam, AgentGetChild(cam) == AgentFind('D'), AgentGetWorldPos('A').y,"
+            " AgentGetWorldPos('B').y, AgentGetWorldPos('C').y, AgentGetWorldPos('D').y"),
+        ElementsAre("true", "true", "0", "4", "0", "4"));
+    Run("AgentDetach('B') AgentDetach('D', false)");
+    EXPECT_THAT(Run("AgentGetParent('B'), AgentGetWorldPos('B').y, AgentGetWorldPos('D').y"),
+                ElementsAre("nil", "4", "0"));
 }
 
 // A destroy callback is a function: anything else given for one is nothing to call.
