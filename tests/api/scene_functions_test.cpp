@@ -320,6 +320,31 @@ TEST_F(SceneFunctions, ADuplicateStandsWhereItsSourceStandsInTheWorld) {
                 ElementsAre("Twin", "true", "true"));
 }
 
+// An agent is made turned by the angles given and in the scene given, and its duplicate stands turned as it
+// does.
+TEST_F(SceneFunctions, AnAgentIsMadeTurnedInTheSceneGivenAndTransientOrNot) {
+    const Handle<Scene> other = CacheNew<Scene>("other.scene");
+    other.GetObject()->mName = "other.scene";
+    other.GetObject()->Activate();
+    Run("elsewhere = SceneGetBottomScene() == Load('other.scene') and 'room.scene' or 'other.scene'"
+        " turned = AgentCreate('Turned', 'plain', {x = 0, y = 0, z = 0}, {x = 0, y = 90, z = 0}, elsewhere)"
+        " twin = AgentDuplicate('Twin', turned)");
+    EXPECT_THAT(Run("math.floor(AgentGetRot(turned).y + 0.5), math.floor(AgentGetWorldRot(twin).y + 0.5),"
+                    " ResourceGetName(AgentGetScene(turned)) == elsewhere"),
+                ElementsAre("90", "90", "true"));
+    // Made again, an agent that stands gives its record a new start only when made transient.
+    Run("AgentCreate('Kept', 'plain', {x = 1, y = 0, z = 0}, nil, 'room.scene')");
+    for (const auto& [transient, start] : {std::pair("false", "1"), std::pair("true", "5")}) {
+        EXPECT_THAT(
+            Run(fmt::format("AgentCreate('Kept', 'plain', {{x = 5, y = 0, z = 0}}, nil, 'room.scene', false,"
+                            " {}) AgentSetPos('Kept', {{x = 3, y = 0, z = 0}}) AgentRestore('Kept', 1)"
+                            " return AgentGetPos('Kept').x",
+                            transient)),
+            ElementsAre(start))
+            << transient;
+    }
+}
+
 // A duplicate is made of its source's class; of an agent whose class a script took away there is none.
 TEST_F(SceneFunctions, ADuplicateOfAnAgentWithoutAClassIsNone) {
     Run("a = AgentCreate('A', 'plain') PropertyClearGlobals(AgentGetSceneProperties(a))");
