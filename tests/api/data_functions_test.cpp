@@ -263,6 +263,11 @@ TEST_F(DataFunctions, PropertyFunctionsTellTheSetsOwnKeysFromItsParents) {
                     "ResourceGetName(PropertyGetKeyPropertySet(c, 'a')),"
                     "ResourceGetName(PropertyGetValuePropertySet(c, 'a'))"),
                 ElementsAre("3", "false", "false", "true", "true", "parent.prop", "child.prop"));
+    EXPECT_THAT(
+        Run("PropertyCreate(c, 'x', 'nosuchtype') return SymbolStringCompare(PropertyGetKeyType(c, 'own'),"
+            " 'int'), PropertyGetKeyType(c, 'nothing'), PropertyExists(c, 'x')"),
+        ElementsAre("true", "nil", "false"));
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("Type name \"nosuchtype\" is invalid.\n"));
     // An import copies the keys that the source's ancestors give too, and takes the source's parents.
     EXPECT_THAT(Run("PropertyImportKeyValues(d, c) return PropertyGet(d, 'old'), PropertyGet(d, 'own'),"
                     " PropertyIsLocal(d, 'old'), #PropertyGetGlobals(d)"),
@@ -273,6 +278,16 @@ TEST_F(DataFunctions, PropertyFunctionsTellTheSetsOwnKeysFromItsParents) {
     PropertySet::ProcessModifiedList();
     EXPECT_THAT(Run("return PropertyExists(c, 'a'), PropertyExists(o, 'a'), PropertyExists(o, 'old')"),
                 ElementsAre("false", "true", "false"));
+}
+
+// A removal runs the callbacks that wait before it returns, those of the sets below too.
+TEST_F(DataFunctions, ARemovalRunsTheWaitingCallbacksOfTheSetsBelowAtOnce) {
+    Run("Create('base.prop', false, true) Create('kid.prop', false, true) b = Load('base.prop')"
+        " k = Load('kid.prop') PropertyCreate(b, 'a', 'int', 1) PropertyCreate(b, 'c', 'int', 1)"
+        " PropertyAddGlobal(k, b) PropertyAddKeyCallback(k, 'c', function(key, value) heard = value end)");
+    PropertySet::ProcessModifiedList();
+    EXPECT_THAT(Run("heard = nil PropertySet(b, 'c', 5) PropertyRemove(b, 'a') return heard"),
+                ElementsAre("5"));
 }
 
 // What a script changes in a set marks the set as changed by a script, unless the set is left out of saves;
