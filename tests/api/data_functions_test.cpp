@@ -256,8 +256,10 @@ TEST_F(DataFunctions, PropertyFunctionsTellTheSetsOwnKeysFromItsParents) {
     EXPECT_THAT(
         Run("return PropertyExists(c, 'a'), PropertyExists(c, 'a', false), PropertyNumKeys(c),"
             "PropertyNumKeys(c, true), PropertyNumKeys(nil), #PropertyGetGlobals(c), PropertyKeys(nil),"
-            "PropertyHasGlobal(c, g), PropertyHasGlobal(c, g, false), PropertyHasGlobal(c, p, false)"),
-        ElementsAre("true", "false", "1", "3", "nil", "1", "nil", "true", "false", "true"));
+            "PropertyHasGlobal(c, g), PropertyHasGlobal(c, g, false), PropertyHasGlobal(c, p, false),"
+            "#PropertyKeys(c), select('#', PropertyGetKeys(nil))"),
+        ElementsAre("true", "false", "1", "3", "nil", "1", "nil", "true", "false", "true", "3", "0"));
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("Property object is nil.\n"));
     EXPECT_THAT(Run("PropertySet(c, 'own') return PropertyGet(c, 'own'), PropertyMakeLocal(c, 'own'),"
                     "PropertyMakeLocal(c, 'nowhere'), PropertyMakeLocal(c, 'a'), PropertyIsLocal(c, 'a'), "
                     "ResourceGetName(PropertyGetKeyPropertySet(c, 'a')),"
