@@ -637,6 +637,11 @@ TEST_F(DataFunctions, ContainersConvertWhatIsInsertedByTheirTypes) {
     Run("PropertyDontSaveInSaveGames('left_out.prop') local ints = PropertyGet('left_out.prop', 'ints')"
         " ContainerSetElement(ints, 0, 3, 'left_out.prop') ContainerRemoveElement(ints, 0, 'left_out.prop')");
     EXPECT_FALSE(leftOut.GetObject()->mPropertyFlags.Has(PropertySet::kSaveInSaveGames));
+    // Nor one given among more arguments than the owner's place.
+    const Handle<PropertySet> bystander = CacheNew<PropertySet>("bystander.prop");
+    Run("local ints = PropertyGet('holder.prop', 'ints') ContainerSetElement(ints, 5, 3, 'bystander.prop', 1)"
+        " ContainerRemoveElement(ints, 5, 'bystander.prop', 1)");
+    EXPECT_FALSE(bystander.GetObject()->mPropertyFlags.Has(PropertySet::kSaveInSaveGames));
     // A resource goes into a container of handles as a handle of it; what is no resource has no name.
     set.GetObject()->Set(Symbol("sets"), DCArray<Handle<PropertySet>>());
     EXPECT_THAT(
