@@ -54,6 +54,9 @@ TEST_F(ControllerFunctions, ReadAndWriteTheControllersState) {
         {"ControllerGetLength({})", {"nil"}},
         {"ControllerGetContribution(5)", {"0"}},
         {"ControllerIsPlaying()", {"false"}},
+        {"ControllerGetTime({})", {"0"}},
+        {"ControllerSetLength(c, 6)", {}},
+        {"ControllerGetLength(c)", {"6"}},
     };
     for (const auto& [command, results] : cases) EXPECT_THAT(Run(command), results) << command;
 
@@ -63,6 +66,90 @@ TEST_F(ControllerFunctions, ReadAndWriteTheControllersState) {
     Run("ControllerSetLooping(c, true) ControllerSetMusic(c, 1) ControllerSetTime(c, 1)");
     EXPECT_TRUE(c->mFlags.Has(PlaybackController::kLooping | PlaybackController::kMusic));
     EXPECT_TRUE(c->mFlags.Has(PlaybackController::kTimeSetExplicitly));
+}
+
+// Each of the flag functions sets its own flag and clears it again, and the language flag is the voice flag.
+TEST_F(ControllerFunctions, TheFlagFunctionsSetAndClearTheirOwnFlag) {
+    using Flag = PlaybackController;
+    constexpr std::uint32_t kAll = Flag::kLooping | Flag::kEndPause | Flag::kTimeSyncDisabled | Flag::kVoice |
+                                   Flag::kMusic | Flag::kAmbient | Flag::kDrift;
+    const std::pair<const char*, std::uint32_t> cases[] = {
+        {"ControllerSetLooping", Flag::kLooping},
+        {"ControllerSetEndPause", Flag::kEndPause},
+        {"ControllerDisableTimeSync", Flag::kTimeSyncDisabled},
+        {"ControllerSetVoice", Flag::kVoice},
+        {"ControllerSetMusic", Flag::kMusic},
+        {"ControllerSetAmbient", Flag::kAmbient},
+        {"ControllerSetLanguage", Flag::kVoice},
+        {"ControllerDrift", Flag::kDrift},
+    };
+    const Ptr<PlaybackController> c = Make("c");
+    for (const auto& [function, flag] : cases) {
+        Run(String(function) + "(c, true)");
+        EXPECT_EQ(c->mFlags.Get() & kAll, flag) << function;
+        Run(String(function) + "(c, false)");
+        EXPECT_EQ(c->mFlags.Get() & kAll, 0u) << function;
+    }
+}
+
+// Playing and pausing are asked of the root, but a controller started under a root that does not play counts
+// as playing, and is waited for.
+TEST_F(ControllerFunctions, PlayingAndPausedAreTheRootsOrTheControllersOwnStart) {
+    const Ptr<PlaybackController> root = Make("root", 100.0f), child = Make("child", 100.0f);
+    child->SetParent(root.Get());
+    const std::pair<const char*, std::vector<String>> cases[] = {
+        {"ControllerPlay(root)", {}},
+        {"return ControllerIsPlaying(child), ControllerIsPaused(child)", {"true", "false"}},
+        {"ControllerPause(root)", {}},
+        {"return ControllerIsPlaying(child), ControllerIsPaused(child)", {"true", "true"}},
+        {"ControllerStop(root) ControllerPause(child)", {}},
+        {"return ControllerIsPlaying(child), ControllerIsPaused(child)", {"true", "false"}},
+        {"ControllerStop(child)", {}},
+        {"return ControllerIsPlaying(child), ControllerIsPaused(child)", {"false", "false"}},
+    };
+    for (const auto& [command, results] : cases) EXPECT_THAT(Run(command), results) << command;
+
+    for (const char* start : {"ControllerPlay(root)", "ControllerStop(root) ControllerPlay(child)"}) {
+        Run(String(start) + " woken = nil ThreadStart(function() ControllerWait(child) woken = true end)");
+        EXPECT_THAT(Run("woken"), ElementsAre("nil")) << start;
+        Run("ControllerStop(child) ControllerStop(root)");
+        RunFrames(1);
+        EXPECT_THAT(Run("woken"), ElementsAre("nil")) << start;
+        child->CallEndCallbacks();
+        RunFrames(1);
+        EXPECT_THAT(Run("woken"), ElementsAre("true")) << start;
+    }
+}
+
+// A fade to a weight starts from the weight that the controller has, its parent's counted in.
+TEST_F(ControllerFunctions, FadeToStartsFromTheEffectiveContribution) {
+    const Ptr<PlaybackController> root = Make("root"), child = Make("child");
+    child->SetParent(root.Get());
+    root->mContribution = 0.5f;
+    Run("ControllerFadeTo(child, 1, 0.5)");
+    EXPECT_FLOAT_EQ(child->mContribution, 0.5f);
+    EXPECT_FALSE(child->mFlags.Has(PlaybackController::kFadeActive));
+    Run("ControllerSetContribution(child, 1) ControllerFadeTo(child, 1, 0)");
+    EXPECT_FLOAT_EQ(child->mContribution, 0.5f);
+    EXPECT_TRUE(child->mFlags.Has(PlaybackController::kFadeActive));
+}
+
+// A kill runs the controller's end callbacks, unless its root holds them back, and completes it.
+TEST_F(ControllerFunctions, KillRunsTheEndCallbacksThatTheRootDoesNotHoldBack) {
+    struct Ends {
+        void End(PlaybackController&) { ++mCount; }
+        int mCount = 0;
+    };
+    for (const bool suppressed : {false, true}) {
+        Ends ends;
+        const Ptr<PlaybackController> c = Make("c", 100.0f);
+        c->mFlags.Set(PlaybackController::kCallbacksSuppressed, suppressed);
+        c->mEndCallbacks.Add(MakeCallback(&ends, &Ends::End));
+        Run("ControllerPlay(c) ControllerKill(c)");
+        EXPECT_EQ(ends.mCount, suppressed ? 0 : 1) << suppressed;
+        EXPECT_TRUE(c->mFlags.Has(PlaybackController::kCompleted)) << suppressed;
+        c->mEndCallbacks.Clear();
+    }
 }
 
 // A skeleton that no agent has used gets its rest pose first, so that the keys turn by the bone's rotation.

@@ -3,11 +3,14 @@
 #include <filesystem>
 #include <functional>
 
+#include "anim/animated_value_types.h"
 #include "api/script_groups.h"
+#include "chore/chore.h"
 #include "files/disk_directory.h"
 #include "input/input_mapper.h"
 #include "logic/rule.h"
 #include "logic/runtime_game_logic.h"
+#include "platform/disk.h"
 #include "platform/path.h"
 #include "script/script_manager.h"
 #include "support/comma_locale.h"
@@ -252,15 +255,25 @@ TEST_F(DataFunctions, PropertyFunctionsTellTheSetsOwnKeysFromItsParents) {
         "'int', 3)");
     EXPECT_THAT(
         Run("return PropertyExists(c, 'a'), PropertyExists(c, 'a', false), PropertyNumKeys(c),"
-            "PropertyNumKeys(c, true), PropertyNumKeys(nil), #PropertyGetGlobals(c), PropertyKeys(nil)"),
-        ElementsAre("true", "false", "1", "3", "nil", "1", "nil"));
+            "PropertyNumKeys(c, true), PropertyNumKeys(nil), #PropertyGetGlobals(c), PropertyKeys(nil),"
+            "PropertyHasGlobal(c, g), PropertyHasGlobal(c, g, false), PropertyHasGlobal(c, p, false),"
+            "#PropertyKeys(c), select('#', PropertyGetKeys(nil))"),
+        ElementsAre("true", "false", "1", "3", "nil", "1", "nil", "true", "false", "true", "3", "0"));
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("Property object is nil.\n"));
     EXPECT_THAT(Run("PropertySet(c, 'own') return PropertyGet(c, 'own'), PropertyMakeLocal(c, 'own'),"
-                    "PropertyMakeLocal(c, 'a'), PropertyIsLocal(c, 'a'), "
+                    "PropertyMakeLocal(c, 'nowhere'), PropertyMakeLocal(c, 'a'), PropertyIsLocal(c, 'a'), "
                     "ResourceGetName(PropertyGetKeyPropertySet(c, 'a')),"
                     "ResourceGetName(PropertyGetValuePropertySet(c, 'a'))"),
-                ElementsAre("3", "false", "true", "true", "parent.prop", "child.prop"));
-    EXPECT_THAT(Run("PropertyImportKeyValues(d, c) return PropertyGet(d, 'old'), PropertyGet(d, 'own')"),
-                ElementsAre("1", "3"));
+                ElementsAre("3", "false", "false", "true", "true", "parent.prop", "child.prop"));
+    EXPECT_THAT(
+        Run("PropertyCreate(c, 'x', 'nosuchtype') return SymbolStringCompare(PropertyGetKeyType(c, 'own'),"
+            " 'int'), PropertyGetKeyType(c, 'nothing'), PropertyExists(c, 'x')"),
+        ElementsAre("true", "nil", "false"));
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("Type name \"nosuchtype\" is invalid.\n"));
+    // An import copies the keys that the source's ancestors give too, and takes the source's parents.
+    EXPECT_THAT(Run("PropertyImportKeyValues(d, c) return PropertyGet(d, 'old'), PropertyGet(d, 'own'),"
+                    " PropertyIsLocal(d, 'old'), #PropertyGetGlobals(d)"),
+                ElementsAre("1", "3", "true", "2"));
     // Without the parent, the child's own copies of its keys go with the frame's step, unless the mode keeps
     // them.
     Run("PropertyMakeLocal(o, 'a') PropertyRemoveGlobal(c, p) PropertyRemoveGlobal(o, p, 1)");
@@ -269,11 +282,111 @@ TEST_F(DataFunctions, PropertyFunctionsTellTheSetsOwnKeysFromItsParents) {
                 ElementsAre("false", "true", "false"));
 }
 
+// A removal runs the callbacks that wait before it returns, those of the sets below too.
+TEST_F(DataFunctions, ARemovalRunsTheWaitingCallbacksOfTheSetsBelowAtOnce) {
+    Run("Create('base.prop', false, true) Create('kid.prop', false, true) b = Load('base.prop')"
+        " k = Load('kid.prop') PropertyCreate(b, 'a', 'int', 1) PropertyCreate(b, 'c', 'int', 1)"
+        " PropertyAddGlobal(k, b) PropertyAddKeyCallback(k, 'c', function(key, value) heard = value end)");
+    PropertySet::ProcessModifiedList();
+    EXPECT_THAT(Run("heard = nil PropertySet(b, 'c', 5) PropertyRemove(b, 'a') return heard"),
+                ElementsAre("5"));
+}
+
+// What a script changes in a set marks the set as changed by a script, unless the set is left out of saves;
+// an assignment leaves a runtime set unmarked.
+TEST_F(DataFunctions, AScriptsChangeMarksTheSetUnlessItIsLeftOutOfSaves) {
+    constexpr std::uint32_t kRuntime = PropertySet::kRuntime, kChanged = PropertySet::kSaveInSaveGames,
+                            kLeftOut = PropertySet::kDontSaveInSaveGames;
+    const Handle<PropertySet> parent = CacheNew<PropertySet>("parent.prop");
+    parent.GetObject()->Set(Symbol("k"), 1);
+    const struct {
+        const char* mName;
+        std::uint32_t mFlags;
+        const char* mCommand;
+        std::uint32_t mExpected;
+    } cases[] = {
+        {"set.prop", 0, "PropertySet(s, 'k', 2)", kChanged},
+        {"local.prop", 0, "PropertyMakeLocal(s, 'k')", kChanged},
+        {"runtime.prop", kRuntime, "PropertySet(s, 'k', 2)", kRuntime},
+        {"runtime_local.prop", kRuntime, "PropertyMakeLocal(s, 'k')", kRuntime | kChanged},
+        {"left_out.prop", kChanged,
+         "PropertyDontSaveInSaveGames(s) PropertySet(s, 'k', 2) PropertyRemove(s, 'k') PropertyMakeLocal(s, "
+         "'k')",
+         kLeftOut},
+    };
+    for (const auto& [name, flags, command, expected] : cases) {
+        const Handle<PropertySet> set = CacheNew<PropertySet>(name);
+        set.GetObject()->mPropertyFlags.Set(flags);
+        set.GetObject()->AddParent(parent);
+        Run(fmt::format("s = '{}' {}", name, command));
+        EXPECT_EQ(set.GetObject()->mPropertyFlags.Get() & (kRuntime | kChanged | kLeftOut), expected) << name;
+    }
+}
+
+// Clearing a set's keys takes its key callbacks too; those of many keys take the keys of the set that names
+// them, with or without its parents', and read the watched set's value.
+TEST_F(DataFunctions, KeyCallbacksGoWithTheKeysAndTakeTheKeysOfTheirSource) {
+    Run("for _, name in {'base', 'names', 'names_base'} do Create(name .. '.prop', false, true) end"
+        " b = Load('base.prop') n = Load('names.prop') nb = Load('names_base.prop')"
+        " PropertyCreate(b, 'inherited', 'int', 1) PropertyCreate(n, 'named', 'int', 4)"
+        " PropertyCreate(nb, 'named_base', 'int', 5) PropertyAddGlobal(n, nb) count = 0"
+        " function Watched() count = count + 1 local name = 'watched' .. count .. '.prop'"
+        " Create(name, false, true) w = Load(name) PropertyAddGlobal(w, b) PropertyCreate(w, 'own', 'int', 2)"
+        " PropertyCreate(w, 'named', 'int', 3) end"
+        " function Has() local t = {} for _, key in {'own', 'inherited', 'named', 'named_base'} do"
+        " t[#t + 1] = tostring(PropertyHasKeyCallback(w, key)) end return table.concat(t, ' ') end"
+        " function Heard(key, value) heard = value end");
+    const std::pair<const char*, const char*> cases[] = {
+        {"PropertyAddKeyCallback(w, 'own', 'Heard') PropertyClearKeys(w)", "false false false false"},
+        {"PropertyAddMultiKeyCallback(w, nil, 'Heard')", "true true true false"},
+        {"PropertyAddMultiKeyCallback(w, nil, 'Heard', false)", "true false true false"},
+        {"PropertyAddMultiKeyCallback(w, n, 'Heard')", "false false true true"},
+        {"PropertyAddMultiKeyCallback(w, n, 'Heard', false)", "false false true false"},
+    };
+    for (const auto& [command, callbacks] : cases) {
+        Run(fmt::format("Watched() {}", command));
+        EXPECT_THAT(Run("return Has()"), ElementsAre(callbacks)) << command;
+    }
+    for (const char* heard : {"6", "nil"}) {
+        Run("heard = nil PropertySet(w, 'named', 6)");
+        PropertySet::ProcessModifiedList();
+        EXPECT_THAT(Run("heard"), ElementsAre(heard));
+        Run("PropertyRemoveMultiKeyCallback(w, n, 'Heard', false)");
+    }
+    // A new parent calls the callbacks of the keys that it brings; cleared callbacks call nothing.
+    Run("Watched() PropertyAddKeyCallback(w, 'named_base', 'Heard') heard = nil PropertyAddGlobal(w, nb)");
+    PropertySet::ProcessModifiedList();
+    EXPECT_THAT(Run("heard"), ElementsAre("5"));
+    Run("PropertyAddKeyCallback(w, 'own', 'Heard') PropertyClearKeyCallbacks(w, 'own') heard = nil"
+        " PropertySet(w, 'own', 7)");
+    PropertySet::ProcessModifiedList();
+    EXPECT_THAT(Run("heard"), ElementsAre("nil"));
+}
+
+// A parent that a set's file names but that does not load is none of the set's.
+TEST_F(DataFunctions, AParentThatDoesNotLoadIsNoParent) {
+    WriteResource("gone.prop", PropertySet());
+    const Handle<PropertySet> gone("gone.prop");
+    PropertySet child;
+    child.AddParent(gone);
+    WriteResource("child.prop", child);
+    child.ClearParents();
+    ASSERT_TRUE(gone.Unload());
+    ASSERT_TRUE(platform::RemoveFile(mGame.PathOf("gone.prop")));
+    EXPECT_THAT(Run("PropertyHasGlobal('child.prop', 'gone.prop')"), ElementsAre("false"));
+}
+
 TEST_F(DataFunctions, RevertAndDeleteAnswerWhatHappened) {
     Run("Create('saved.prop') p = Load('saved.prop') PropertyCreate(p, 'k', 'int', 1) Save(p)");
     EXPECT_THAT(Run("PropertySet(p, 'k', 5) return Revert(p), PropertyGet(p, 'k')"),
                 ElementsAre("true", "1"));
     EXPECT_THAT(Run("Revert('nothing.prop')"), ElementsAre("false"));
+    // A second argument names the file to read instead, and a third drops it; a known name is known in any
+    // case, and a live resource's table exists.
+    Run("Create('other.prop') o = Load('other.prop') PropertyCreate(o, 'k', 'int', 9) Save(o)");
+    EXPECT_THAT(Run("Revert(p, 'other.prop') local reverted = PropertyGet(p, 'k') Revert(p, 'other.prop', 3)"
+                    " return reverted, PropertyGet(p, 'k'), ResourceExists('SAVED.PROP'), ResourceExists(p)"),
+                ElementsAre("9", "1", "true", "true"));
     EXPECT_THAT(Run("ResourceDelete(p), ResourceGetName(p), ResourceDelete('never.prop')"),
                 ElementsAre("true", "", "true"));
     // The table that the script kept holds nothing any more.
@@ -326,6 +439,23 @@ TEST_F(DataFunctions, AFunctionNameGivenAsANumberIsReadBeforeTheMapper) {
         Run("Create('m.imap', false, true) InputMapperAddEvent('m.imap', 1, 2, 'f')");
         EXPECT_TRUE(RunsTheFinalizer("Unload('m.imap')", command)) << command;
     }
+}
+
+// A script edits a mapper's mappings by their index, and may clear them all.
+TEST_F(DataFunctions, AScriptEditsTheMappingsOfAMapperByTheirIndex) {
+    Run("Create('keys.imap', false, true) InputMapperAddEvent('keys', 65, 0, 'OnA')"
+        " InputMapperAddEvent('keys', 66, 0, 'OnB') InputMapperSetInput('keys', 1, 67)"
+        " InputMapperSetEvent('keys', 1, 1) InputMapperSetCallback('keys', 1, 'OnC(e)')"
+        " InputMapperDeleteEvent('keys', 0)");
+    const InputMapper* mapper = Handle<InputMapper>("keys.imap").GetObject();
+    ASSERT_TRUE(mapper);
+    ASSERT_EQ(mapper->GetMappings().GetSize(), 1);
+    const InputMapper::EventMapping& mapping = mapper->GetMappings()[0];
+    EXPECT_EQ(mapping.mInputCode, 67);
+    EXPECT_EQ(mapping.mEvent, 1);
+    EXPECT_EQ(mapping.mScriptFunction, "OnC");
+    Run("InputMapperClear('keys')");
+    EXPECT_EQ(mapper->GetMappings().GetSize(), 0);
 }
 
 // A key callback's function gets the key as a symbol, whose table may run a finalizer of the script's that
@@ -476,6 +606,23 @@ TEST_F(DataFunctions, ContainersConvertWhatIsInsertedByTheirTypes) {
     EXPECT_THAT(Run("ContainerSetElement(map, 1, 'twelve') return ContainerGetNumElements(map),"
                     " ContainerGetElementName(map, 1), ContainerGetElement(map, 1)"),
                 ElementsAre("2", "11", "twelve"));
+    // A key is taken only from a call of three arguments, and a map takes nothing without one.
+    EXPECT_THAT(
+        Run("ContainerInsertElement(map, 'thirteen', '13', 'more') return ContainerGetNumElements(map)"),
+        ElementsAre("2"));
+    // A table is a vector or a colour in containers of those, and nothing in others.
+    set.GetObject()->Set(Symbol("vectors"), DCArray<Vector3>());
+    set.GetObject()->Set(Symbol("colors"), DCArray<Color>());
+    EXPECT_THAT(
+        Run("local vectors, colors = PropertyGet('holder.prop', 'vectors'), PropertyGet('holder.prop', "
+            "'colors') ContainerInsertElement(vectors, {x = 1, y = 2, z = 3})"
+            " ContainerInsertElement(vectors, '4 5 6') ContainerInsertElement(colors, {r = 0.5})"
+            " ContainerInsertElement(ints, {}) return ContainerGetNumElements(vectors),"
+            " ContainerGetElement(vectors, 0).y, ContainerGetElement(colors, 0).r,"
+            " ContainerGetNumElements(ints)"),
+        ElementsAre("1", "2", "0.5", "1"));
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("Expected type 'Vector3' but received type 'String'."));
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("LuaHelperContainerModify: Unimplemented LUA table types\n"));
     EXPECT_THAT(Run("ContainerSetElement(ints, 1, 3, 'holder.prop')"), ElementsAre());
     EXPECT_THAT(mConsole.GetText(), HasSubstr("Index 1 is out of range!"));
     EXPECT_TRUE(set.GetObject()->mPropertyFlags.Has(PropertySet::kSaveInSaveGames));
@@ -484,6 +631,39 @@ TEST_F(DataFunctions, ContainersConvertWhatIsInsertedByTheirTypes) {
     other.GetObject()->Set(Symbol("ints"), DCArray<int>{1});
     Run("ContainerRemoveElement(PropertyGet('other.prop', 'ints'), 0, 'other.prop')");
     EXPECT_TRUE(other.GetObject()->mPropertyFlags.Has(PropertySet::kSaveInSaveGames));
+    // But not one that is left out of saves.
+    const Handle<PropertySet> leftOut = CacheNew<PropertySet>("left_out.prop");
+    leftOut.GetObject()->Set(Symbol("ints"), DCArray<int>{1, 2});
+    Run("PropertyDontSaveInSaveGames('left_out.prop') local ints = PropertyGet('left_out.prop', 'ints')"
+        " ContainerSetElement(ints, 0, 3, 'left_out.prop') ContainerRemoveElement(ints, 0, 'left_out.prop')");
+    EXPECT_FALSE(leftOut.GetObject()->mPropertyFlags.Has(PropertySet::kSaveInSaveGames));
+    // Nor one given among more arguments than the owner's place.
+    const Handle<PropertySet> bystander = CacheNew<PropertySet>("bystander.prop");
+    Run("local ints = PropertyGet('holder.prop', 'ints') ContainerSetElement(ints, 5, 3, 'bystander.prop', 1)"
+        " ContainerRemoveElement(ints, 5, 'bystander.prop', 1)");
+    EXPECT_FALSE(bystander.GetObject()->mPropertyFlags.Has(PropertySet::kSaveInSaveGames));
+    // A resource goes into a container of handles as a handle of it; what is no resource has no name.
+    set.GetObject()->Set(Symbol("sets"), DCArray<Handle<PropertySet>>());
+    EXPECT_THAT(
+        Run("local sets = PropertyGet('holder.prop', 'sets') ContainerInsertElement(sets, Load('other.prop'))"
+            " return ContainerGetNumElements(sets), ResourceGetName(ContainerGetElement(sets, 0)),"
+            " ResourceGetName(sets)"),
+        ElementsAre("1", "other.prop", ""));
+}
+
+// A preload loads what the resource refers to as well, a load only the resource.
+TEST_F(DataFunctions, APreloadLoadsWhatTheResourceRefersTo) {
+    RegisterAnimationTypes();
+    RegisterChoreTypes();
+    Chore chore;
+    chore.AddResource("dep.prop", 0);
+    WriteResource("walk.chore", chore);
+    // Made after the chore, whose resource would have loaded it.
+    Run("Create('dep.prop')");
+    for (const auto& [load, loaded] : {std::pair("Load", false), std::pair("PreLoad", true)}) {
+        EXPECT_THAT(Run(fmt::format("return {}('walk.chore') ~= nil", load)), ElementsAre("true"));
+        EXPECT_EQ(Handle<PropertySet>("dep.prop").IsLoaded(), loaded) << load;
+    }
 }
 
 // Scripts run rules: a rules file whole, or a rule that a set holds, its test or its actions alone. Without a

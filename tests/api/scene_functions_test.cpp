@@ -11,7 +11,9 @@
 #include "api/scene_arguments.h"
 #include "api/script_groups.h"
 #include "logic/runtime_game_logic.h"
+#include "scene/mover.h"
 #include "scene/nav_cam.h"
+#include "script/lua.h"
 #include "support/scene_fixture.h"
 #include "support/script_fixture.h"
 #include "walk/walk_boxes.h"
@@ -80,6 +82,14 @@ TEST_F(SceneFunctions, AnswerWhatTheirArgumentsName) {
         {"select('#', AgentGetClassProperties(hero))", {"1"}},
         {"AgentIsParentProperty(hero, 'plain')", {"true"}},
         {"AgentIsParentProperty(hero, 'camera_class')", {"false"}},
+        {"AgentFind({})", {"nil"}},
+        {"AgentExists({})", {"false"}},
+        {"AgentIsReferenced(hero)", {"false"}},
+        {"AgentIsReferenced('nobody')", {"nil"}},
+        {"AgentSetName('nobody', 'Someone')", {}},
+        {"AgentEnableMover('nobody', true)", {}},
+        {"AgentHasChild('nobody')", {"nil"}},
+        {"AgentHasChild(cam)", {"false"}},
     };
     for (const auto& [command, results] : cases)
         EXPECT_THAT(Run(command), ElementsAreArray(results)) << command;
@@ -87,6 +97,36 @@ TEST_F(SceneFunctions, AnswerWhatTheirArgumentsName) {
     EXPECT_TRUE(Logged("Unable to find node named \"nobone\"\n"));
     EXPECT_TRUE(Logged("Unable to create agent \"Nobody\"\n"));
     EXPECT_TRUE(Logged("An agent named \"Hero\" already exists!\n"));
+    EXPECT_FALSE(Logged("Unable to find an agent named"));
+    EXPECT_TRUE(Logged("AgentExists: No agent name specified!\n"));
+    EXPECT_TRUE(Logged("AgentSetName() -- agent is invalid or nil."));
+    EXPECT_TRUE(Logged("Unable to find agent\n"));
+}
+
+// A controller given a scene runs at the scene's time scale.
+TEST_F(SceneFunctions, AControllerGivenASceneRunsAtItsTimeScale) {
+    mhRoom.GetObject()->SetTimeScale(2.0f);
+    const Ptr<PlaybackController> controller = new PlaybackController;
+    controller->SetLength(4.0f);
+    ScriptManager::GetScriptObject(controller.Get(), FindType<PlaybackController>())->PushTable(State());
+    lua_setglobal(State(), "c");
+    Run("ControllerSetScene(c, 'room.scene') ControllerPlay(c)");
+    for (int frame = 0; frame < 3; ++frame) PlaybackController::UpdateAll(0.1f, 0.1f);
+    EXPECT_FLOAT_EQ(controller->GetTime(), 0.4f);
+}
+
+// A record moves to stand before another's, and a mover is switched as the script says.
+TEST_F(SceneFunctions, AgentInsertMovesTheRecordAndTheMoverIsSwitched) {
+    Run("AgentCreate('A', 'plain') AgentInsert('A', hero)");
+    std::vector<String> names;
+    for (const Scene::AgentInfo& info : mhRoom.GetObject()->GetAgentList()) names.push_back(info.mAgentName);
+    EXPECT_THAT(names, ElementsAre("A", "Hero", "Cam"));
+    for (const bool on : {false, true}) {
+        Run(fmt::format("AgentEnableMover(hero, {})", on));
+        const Mover* mover = Agent::FindAgent("Hero")->GetNode()->GetObject<Mover>();
+        ASSERT_TRUE(mover);
+        EXPECT_EQ(mover->mbMoverEnabled, on);
+    }
 }
 
 // An agent's name is every byte that the script gave, a zero byte among them, whichever function takes it.
@@ -278,6 +318,64 @@ TEST_F(SceneFunctions, ADuplicateStandsWhereItsSourceStandsInTheWorld) {
     EXPECT_THAT(Run("twin = AgentDuplicate('Twin', a) return AgentGetName(twin), AgentGetWorldPos(twin).x == "
                     "AgentGetWorldPos(a).x, AgentGetWorldPos(twin).z == AgentGetWorldPos(a).z"),
                 ElementsAre("Twin", "true", "true"));
+}
+
+// An agent is made turned by the angles given and in the scene given, and its duplicate stands turned as it
+// does.
+TEST_F(SceneFunctions, AnAgentIsMadeTurnedInTheSceneGivenAndTransientOrNot) {
+    const Handle<Scene> other = CacheNew<Scene>("other.scene");
+    other.GetObject()->mName = "other.scene";
+    other.GetObject()->Activate();
+    Run("elsewhere = SceneGetBottomScene() == Load('other.scene') and 'room.scene' or 'other.scene'"
+        " turned = AgentCreate('Turned', 'plain', {x = 0, y = 0, z = 0}, {x = 0, y = 90, z = 0}, elsewhere)"
+        " twin = AgentDuplicate('Twin', turned)");
+    EXPECT_THAT(Run("math.floor(AgentGetRot(turned).y + 0.5), math.floor(AgentGetWorldRot(twin).y + 0.5),"
+                    " ResourceGetName(AgentGetScene(turned)) == elsewhere"),
+                ElementsAre("90", "90", "true"));
+    // Made again, an agent that stands gives its record a new start only when made transient.
+    Run("AgentCreate('Kept', 'plain', {x = 1, y = 0, z = 0}, nil, 'room.scene')");
+    for (const auto& [transient, start] : {std::pair("false", "1"), std::pair("true", "5")}) {
+        EXPECT_THAT(
+            Run(fmt::format("AgentCreate('Kept', 'plain', {{x = 5, y = 0, z = 0}}, nil, 'room.scene', false,"
+                            " {}) AgentSetPos('Kept', {{x = 3, y = 0, z = 0}}) AgentRestore('Kept', 1)"
+                            " return AgentGetPos('Kept').x",
+                            transient)),
+            ElementsAre(start))
+            << transient;
+    }
+}
+
+// A duplicate is made of its source's class; of an agent whose class a script took away there is none.
+TEST_F(SceneFunctions, ADuplicateOfAnAgentWithoutAClassIsNone) {
+    Run("a = AgentCreate('A', 'plain') PropertyClearGlobals(AgentGetSceneProperties(a))");
+    EXPECT_THAT(Run("AgentDuplicate('Twin', a)"), ElementsAre("nil"));
+    EXPECT_TRUE(Logged("Unable to create agent \"Twin\"\n"));
+}
+
+// An agent attached or detached stays where it is in the world unless told otherwise, to an agent or to a
+// node of one.
+TEST_F(SceneFunctions, AttachingAndDetachingKeepTheWorldPlacementByDefault) {
+    Run("AgentSetPos(cam, {x = 0, y = 4, z = 0})"
+        " for _, name in {'A', 'B', 'C', 'D'} do AgentCreate(name, 'plain', {x = 2, y = 0, z = 0}) end"
+        " AgentAttachToNode('A', cam, 'Cam') AgentAttachToNode('B', cam, 'Cam', false)"
+        " AgentAttach('C', cam) AgentAttach('D', cam, false)");
+    EXPECT_THAT(
+        Run("AgentGetParent('A') == cam, AgentGetChild(cam) == AgentFind('D'), AgentGetWorldPos('A').y,"
+            " AgentGetWorldPos('B').y, AgentGetWorldPos('C').y, AgentGetWorldPos('D').y"),
+        ElementsAre("true", "true", "0", "4", "0", "4"));
+    Run("AgentDetach('B') AgentDetach('D', false)");
+    EXPECT_THAT(Run("AgentGetParent('B'), AgentGetWorldPos('B').y, AgentGetWorldPos('D').y"),
+                ElementsAre("nil", "4", "0"));
+}
+
+// A destroy callback is a function: anything else given for one is nothing to call.
+TEST_F(SceneFunctions, ADestroyCallbackThatIsNoFunctionIsNone) {
+    Run("AgentAddOnDestroyCallback(hero, 5) AgentAddOnDestroyCallback(hero, function() gone = true end)"
+        " AgentDestroy(hero)");
+    mConsole.Clear();
+    mhRoom.GetObject()->ProcessAgentDestroys();
+    EXPECT_THAT(Run("gone"), ElementsAre("true"));
+    EXPECT_TRUE(mConsole.GetLines().empty()) << mConsole.GetText();
 }
 
 TEST_F(SceneFunctions, ChildrenSkipNodesOfNoAgentAndAttachmentsNeverLoop) {

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "anim/keyframed_value.h"
 #include "anim/playback_controller.h"
 #include "audio/sound.h"
 #include "audio/sound_system.h"
@@ -218,6 +219,81 @@ TEST_F(SoundTest, SoundsUnderATimelineSeekToTheTimeSetOnIt) {
     SoundSystem::Update();
     for (const Sound* sound : sounds) EXPECT_NEAR(Mixer().GetPosition(sound->GetVoice()), 0.6, 0.001);
     EXPECT_FALSE(timeline->mFlags.Has(PlaybackController::kTimeSetExplicitly));
+}
+
+// The pan is read from its curve at every step, at the time of the timeline above the controller, and a
+// changed curve is heard from the next step.
+TEST_F(SoundTest, ThePanFollowsItsCurveAtTheTimeOfTheTimelineAbove) {
+    KeyframedValue<float> pan;
+    pan.SetValue(0.0f, -1.0f);
+    pan.SetValue(1.0f, 1.0f);
+    const Ptr<PlaybackController> timeline = new PlaybackController;
+    timeline->SetLength(1.0f);
+    const Ptr<PlaybackController> resource = new PlaybackController;
+    resource->SetLength(1.0f);
+    resource->SetParent(timeline);
+    Sound* sound = PlaySoundUnder(mhTone, *resource);
+    ASSERT_TRUE(sound);
+    sound->DrivePanAndPitch(&pan, nullptr);
+    timeline->SetTime(1.0f);
+    timeline->Play();
+    const auto sides = [] {
+        SoundSystem::Update();
+        std::vector<float> samples(static_cast<std::size_t>(kRate / 10 * platform::Mixer::kChannels));
+        Mixer().Render(samples);
+        const auto heard = [&](int side) {
+            return RootMeanSquare(samples, platform::Mixer::kChannels, side) > 0.1f;
+        };
+        return std::pair(heard(0), heard(1));
+    };
+    EXPECT_EQ(sides(), std::pair(false, true));
+    pan.mSamples[1].mValue = -1.0f;
+    EXPECT_EQ(sides(), std::pair(true, false));
+}
+
+// A sound under a timeline that plays backwards plays on as its time falls, and one whose time another clock
+// sets starts only once it is heard.
+TEST_F(SoundTest, ASoundStartsOnceHeardAndPlaysOnBackwards) {
+    const Ptr<PlaybackController> backwards = new PlaybackController;
+    backwards->SetLength(1.0f);
+    backwards->mTimeScale = -1.0f;
+    backwards->SetTime(0.9f);
+    Sound* sound = PlaySoundUnder(mhTone, *backwards);
+    ASSERT_TRUE(sound);
+    backwards->Play();
+    (void)Level();
+    const int voice = sound->GetVoice();
+    ASSERT_NE(voice, 0);
+    for (int frame = 0; frame < 4; ++frame) {
+        PlaybackController::UpdateAll(0.1f, 0.1f);
+        (void)Level();
+    }
+    EXPECT_EQ(sound->GetVoice(), voice);
+    backwards->Stop();
+
+    const Ptr<PlaybackController> timed = new PlaybackController;
+    timed->SetLength(1.0f);
+    timed->mFlags.Set(PlaybackController::kExternallyTimed);
+    timed->mContribution = 0.0f;
+    sound = PlaySoundUnder(mhTone, *timed);
+    ASSERT_TRUE(sound);
+    timed->Play();
+    (void)Level();
+    EXPECT_EQ(sound->GetVoice(), 0);
+    timed->mContribution = 1.0f;
+    EXPECT_THAT(Level(), FloatNear(kToneLevel, 0.01f));
+}
+
+// A voice that starts between two sound steps waits for the next, so that what is set on its controller
+// meanwhile is heard from its first sample.
+TEST_F(SoundTest, AVoiceStartedBetweenTheStepsWaitsForTheNext) {
+    const Ptr<PlaybackController> controller = PlaySound(mhTone, {});
+    ASSERT_TRUE(controller);
+    controller->mContribution = 0.5f;
+    std::vector<float> samples(static_cast<std::size_t>(kRate / 10 * platform::Mixer::kChannels));
+    Mixer().Render(samples);
+    EXPECT_EQ(RootMeanSquare(samples, platform::Mixer::kChannels, 0), 0.0f);
+    EXPECT_THAT(Level(), FloatNear(kToneLevel * 0.5f, 0.01f));
 }
 
 // Sounds made here hang on their controller under names of their own; a line plays its voice as a voice.

@@ -210,6 +210,20 @@ TEST_F(Input, ActivationWaitsForTheNextUpdateAndFiltersNameTheirMappers) {
     InputMapper::SetInputEnabled(true);
     InputMapper::UpdateAll();
     EXPECT_TRUE(mSeen.empty());
+
+    // Switched off all at once, a mapper that waits to join stays out; the scripts' switch takes only those
+    // that have joined.
+    InputMapper::DeactivateAllActive();
+    a.GetObject()->SetActive(true);
+    InputMapper::DeactivateAllActive();
+    EXPECT_TRUE(a.GetObject()->IsActive());
+    b.GetObject()->SetActive(true);
+    InputMapper::DeactivateAll();
+    EXPECT_FALSE(a.GetObject()->IsActive() || b.GetObject()->IsActive());
+    InputMapper::QueueEvent(65, 0, 0, 0, 0, -1, nullptr);
+    InputMapper::UpdateAll();
+    EXPECT_TRUE(InputMapper::GetActiveMappers().empty());
+    EXPECT_TRUE(mSeen.empty());
 }
 
 TEST_F(Input, AnImapFileIsItsNameAndItsMappings) {
@@ -238,6 +252,8 @@ TEST_F(Input, SetEventFunctionDropsTheBracketsAndBadIndicesChangeNothing) {
     ASSERT_EQ(mapper.mMappedEvents.GetSize(), 1);
     EXPECT_EQ(mapper.mMappedEvents[0].mScriptFunction, "OnKey");
     EXPECT_EQ(mapper.mMappedEvents[0].mInputCode, 65);
+    mapper.SetEventFunction(0, "OnKey(a)(b)");
+    EXPECT_EQ(mapper.mMappedEvents[0].mScriptFunction, "OnKey(a)");
 }
 
 TEST(InputCodes, NamesListThePadCodesThatMapToThem) {
@@ -345,10 +361,16 @@ TEST_F(Input, APadReportsChangesThroughThePlatformTable) {
     InputMapper::UpdateAll();
     pad.SetButton(0, true);
     InputMapper::UpdateAll();
+    // A double click starts the count afresh: the press after it is a press.
+    pad.SetButton(0, false);
+    InputMapper::UpdateAll();
+    pad.SetButton(0, true);
+    InputMapper::UpdateAll();
     EXPECT_THAT(SeenText(),
                 ElementsAre("pad.imap 512 1", "pad.imap 768 1", "pad.imap 512 0", "pad.imap 768 0",
-                            "pad.imap 512 1", "pad.imap 768 1", "pad.imap 772 1"));
-    EXPECT_EQ(std::ranges::count(mSeen, 7u, &Seen::mAgentId), 7);
+                            "pad.imap 512 1", "pad.imap 768 1", "pad.imap 772 1", "pad.imap 512 1",
+                            "pad.imap 768 1", "pad.imap 512 0", "pad.imap 768 0"));
+    EXPECT_EQ(std::ranges::count(mSeen, 7u, &Seen::mAgentId), 11);
 
     mSeen.clear();
     pad.SetDirections(true, false, false, false);
@@ -377,6 +399,17 @@ TEST_F(Input, APadReportsChangesThroughThePlatformTable) {
     // Sticks pushed up are heard as up, and scripts see up as positive.
     EXPECT_EQ(mSeen[0].mY, 1.0f);
     EXPECT_EQ(mSeen[1].mY, 1.0f);
+    // Each stick has a dead zone of its own.
+    mSeen.clear();
+    const Vector2 deadZones = GamePad::GetJoystickDeadZones();
+    GamePad::SetJoystickDeadZones(0.9f, 0.0f);
+    pad.SetAxis(platform::GamePadState::eLeftY, -16384);
+    pad.SetAxis(platform::GamePadState::eRightY, -16384);
+    InputMapper::UpdateAll();
+    GamePad::SetJoystickDeadZones(deadZones.x, deadZones.y);
+    ASSERT_THAT(SeenText(), ElementsAre("pad.imap 1024 0", "pad.imap 1025 0"));
+    EXPECT_EQ(mSeen[0].mY, 0.0f);
+    EXPECT_NEAR(mSeen[1].mY, 0.5f, 0.01f);
     GamePad::Shutdown();
     SetPickHooks({});
     InputMapper::SetAgentHooks({});
@@ -412,6 +445,18 @@ TEST_F(Input, ThePadsCursorMovesAsFractionsOfTheClientAreaAsTheMouseDoes) {
     play.HandleEvent({.mKind = Kind::eMouseMove, .mX = 40, .mY = 24});
     InputMapper::UpdateAll();
     EXPECT_THAT(moves, ElementsAre(std::pair(0.625f, 0.5f), std::pair(0.625f, 0.5f)));
+
+    // The limits hold each axis on its own.
+    GamePad::SetCursorLimits(10, 20, 64, 30);
+    GamePad::SetVirtualCursor(60, 28);
+    for (const auto& [deflection, x, y] :
+         {std::tuple(32767, 64.0f, 30.0f), std::tuple(-32768, 10.0f, 20.0f)}) {
+        pad.SetAxis(platform::GamePadState::eLeftX, deflection);
+        pad.SetAxis(platform::GamePadState::eLeftY, deflection);
+        for (int frame = 0; frame < 8; ++frame) InputMapper::UpdateAll();
+        EXPECT_EQ(GamePad::GetVirtualCursor().x, x) << deflection;
+        EXPECT_EQ(GamePad::GetVirtualCursor().y, y) << deflection;
+    }
 
     GamePad::Shutdown();
     GamePad::SetCursorLimits(0, 0, 1280, 960);
@@ -506,6 +551,62 @@ TEST_F(Input, AnAgentInTheFunctionNameIsLookedUpForEveryEvent) {
         "local hog local function fill() while true do hog = {hog} end end for i = 1, 20 do pcall(fill) end");
     ScriptManager::Shutdown();
     EXPECT_FALSE(mapper.GetObject()->IsActive());
+}
+
+// A mapping given another function calls that one from its next event on, not the one that it found before.
+TEST_F(Input, AMappingGivenAnotherFunctionCallsThatOne) {
+    const ScriptFunctionGroup* const groups[] = {&gLuaInput};
+    ScriptManager::SetFunctionGroups(groups);
+    ScriptManager::Init();
+    Handle<InputMapper> mapper = CacheNew<InputMapper>("keys.imap");
+    ScriptManager::ExecuteCommand(
+        "function OnKey(e) heard = 'key' end function OnOther(e) heard = 'other' end"
+        " InputMapperAddEvent('keys', 65, 0, 'OnKey') InputMapperActivate('keys')");
+    for (const char* heard : {"key", "other"}) {
+        InputMapper::QueueEvent(65, 0, 0, 0, 0, -1, nullptr);
+        InputMapper::UpdateAll();
+        EXPECT_THAT(ScriptManager::ExecuteCommand("heard"), ElementsAre(heard));
+        ScriptManager::ExecuteCommand("InputMapperSetCallback('keys', 0, 'OnOther(e)')");
+    }
+    // Switched off and on again, it looks up anew the function that it found.
+    InputMapper::QueueEvent(65, 0, 0, 0, 0, -1, nullptr);
+    InputMapper::UpdateAll();
+    ScriptManager::ExecuteCommand(
+        "InputMapperDeactivate('keys') function OnOther(e) heard = 'again' end InputMapperActivate('keys')");
+    InputMapper::QueueEvent(65, 0, 0, 0, 0, -1, nullptr);
+    InputMapper::UpdateAll();
+    EXPECT_THAT(ScriptManager::ExecuteCommand("heard"), ElementsAre("again"));
+    ScriptManager::Shutdown();
+}
+
+// A mapper that is on, or waits to be, holds its resource loaded.
+TEST_F(Input, AMapperThatIsOnHoldsItsResource) {
+    WriteResource("keys.imap", InputMapper());
+    const Handle<InputMapper> mapper("keys.imap");
+    ASSERT_TRUE(mapper.GetObject());
+    mapper.GetObject()->SetActive(true);
+    EXPECT_FALSE(mapper.Unload());
+    InputMapper::UpdateAll();
+    EXPECT_FALSE(mapper.Unload());
+    mapper.GetObject()->SetActive(false);
+    EXPECT_TRUE(mapper.Unload());
+}
+
+// Scripts queue events of the codes from 1 to 1025 alone, and a mapper is on from its activation.
+TEST_F(Input, ScriptsQueueTheirOwnCodesAndAskWhetherAMapperIsOn) {
+    const ScriptFunctionGroup* const groups[] = {&gLuaInput};
+    ScriptManager::SetFunctionGroups(groups);
+    ScriptManager::Init();
+    CacheNew<InputMapper>("keys.imap");
+    ScriptManager::ExecuteCommand(
+        "InputMapperQueueEvent(0, 0) InputMapperQueueEvent(1, 0) InputMapperQueueEvent(1025, 0)"
+        " InputMapperQueueEvent(1026, 0)");
+    EXPECT_EQ(InputMapper::GetQueuedEventCount(), 2u);
+    EXPECT_THAT(
+        ScriptManager::ExecuteCommand("local off = InputMapperIsActive('keys') InputMapperActivate('keys')"
+                                      " return off, InputMapperIsActive('keys')"),
+        ElementsAre("false", "true"));
+    ScriptManager::Shutdown();
 }
 
 // A mapper that a script's own InputMapperDeactivateAll leaves on, by failing say, lets go of its function as
