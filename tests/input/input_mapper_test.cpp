@@ -508,6 +508,49 @@ TEST_F(Input, AnAgentInTheFunctionNameIsLookedUpForEveryEvent) {
     EXPECT_FALSE(mapper.GetObject()->IsActive());
 }
 
+// An added mapping reads as many of its arguments as the call has, up to four, and none from more; the edits
+// name a mapping by its index from 0; scripts queue only the engine's codes, 1 to 1025.
+TEST_F(Input, ScriptsEditMappingsByIndexAndQueueOnlyTheEnginesCodes) {
+    const ScriptFunctionGroup* const groups[] = {&gLuaInput};
+    ScriptManager::SetFunctionGroups(groups);
+    ScriptManager::Init();
+    ScriptManager::SetThreadedCalls(false);
+    const Handle<InputMapper> mapper = CacheNew<InputMapper>("edit.imap");
+    ScriptManager::ExecuteCommand(
+        "heard = '' function On(e) heard = heard .. e.code .. ':' .. e.type .. ' ' end "
+        "function Other(e) heard = heard .. 'other ' end "
+        "InputMapperAddEvent('edit', 65, 1, 'On') InputMapperAddEvent('edit', 66, 1) "
+        "InputMapperAddEvent('edit', 67) InputMapperAddEvent('edit', 68, 1, 'On', 5)");
+    const auto mappings = [&] {
+        std::vector<std::tuple<int, int, std::string>> result;
+        for (const InputMapper::EventMapping& mapping : mapper.GetObject()->GetMappings())
+            result.emplace_back(mapping.mInputCode, mapping.mEvent, mapping.mScriptFunction);
+        return result;
+    };
+    using Mapping = std::tuple<int, int, std::string>;
+    EXPECT_THAT(mappings(),
+                ElementsAre(Mapping{65, 1, "On"}, Mapping{66, 1, ""}, Mapping{67, 0, ""}, Mapping{0, 0, ""}));
+    ScriptManager::ExecuteCommand("InputMapperDeleteEvent('edit', 1)");
+    EXPECT_THAT(mappings(), ElementsAre(Mapping{65, 1, "On"}, Mapping{67, 0, ""}, Mapping{0, 0, ""}));
+    ScriptManager::ExecuteCommand(
+        "InputMapperSetInput('edit', 1, 1) InputMapperSetEvent('edit', 1, 0) "
+        "InputMapperSetCallback('edit', 1, 'On') InputMapperSetInput('edit', 2, 1025) "
+        "InputMapperSetEvent('edit', 2, 1) InputMapperSetCallback('edit', 2, 'On') "
+        "InputMapperSetInput('edit', 3, 5) InputMapperDeleteEvent('edit', 3) "
+        "InputMapperAddEvent('edit', 0, 0, 'Other') InputMapperAddEvent('edit', 1026, 0, 'Other')");
+    EXPECT_THAT(mappings(), ElementsAre(Mapping{65, 1, "On"}, Mapping{1, 0, "On"}, Mapping{1025, 1, "On"},
+                                        Mapping{0, 0, "Other"}, Mapping{1026, 0, "Other"}));
+
+    mapper.GetObject()->SetActive(true);
+    InputMapper::UpdateAll();
+    ScriptManager::ExecuteCommand(
+        "InputMapperQueueEvent(1, 0) InputMapperQueueEvent(1025, 1) InputMapperQueueEvent(0, 0) "
+        "InputMapperQueueEvent(1026, 0) InputMapperQueueEvent(65, 1)");
+    InputMapper::UpdateAll();
+    EXPECT_THAT(ScriptManager::ExecuteCommand("heard"), ElementsAre("1:0 1025:1 65:1 "));
+    ScriptManager::Shutdown();
+}
+
 // A mapper that a script's own InputMapperDeactivateAll leaves on, by failing say, lets go of its function as
 // the script's state goes, and calls the function of that name in the next script rather than whatever holds
 // the number of the old one's reference there, a thread of the next script here.
