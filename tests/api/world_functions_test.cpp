@@ -316,6 +316,12 @@ TEST_F(WorldFunctions, TheCursorsFlagsAndRaysWithoutAWindow) {
                 ElementsAre("0", "1"));
     EXPECT_THAT(Run("CursorGetAgent(), CursorGetPointOnAgent('Cam').x"), ElementsAre("nil", "0"));
     EXPECT_THAT(Run("CursorGetPos().x"), ElementsAre("0"));
+    // Nor does the middle of a view without a window take the cursor.
+    SetCursorEnabled(false);
+    SetCursorPosition(10, 12);
+    Run("CursorSetAtScreenCenter()");
+    EXPECT_EQ(GetCursorPosition(), std::pair(10, 12));
+    SetCursorEnabled(true);
 }
 
 // Pushing the current camera again changes nothing, a camera deeper in the stack gets a second entry, and a
@@ -398,6 +404,15 @@ TEST_F(WorldFunctions, TheCursorKeepsItsLookForResourcesThatDoNotLoad) {
     Cursor::Shutdown();
     RenderDevice::SetCursorTexture(HandleLock<K3Texture>());
     RenderDevice::SetCursorSize(size);
+
+    // Colours as they come, and offsets across and down.
+    const Color color = RenderDevice::GetCursorColor();
+    const Vector2 offset = RenderDevice::GetCursorOffset();
+    Run("CursorSetColor(2, 0.5, 0.25, 0.125) CursorSetOffset(3, 4)");
+    EXPECT_EQ(RenderDevice::GetCursorColor(), (Color{2, 0.5f, 0.25f, 0.125f}));
+    EXPECT_EQ(RenderDevice::GetCursorOffset(), (Vector2{3, 4}));
+    RenderDevice::SetCursorColor(color);
+    RenderDevice::SetCursorOffset(offset.x, offset.y);
 }
 
 // The functions named for rolling on and off take the place of the cursor's change of look, each for its own
