@@ -441,23 +441,6 @@ TEST_F(DataFunctions, AFunctionNameGivenAsANumberIsReadBeforeTheMapper) {
     }
 }
 
-// A script edits a mapper's mappings by their index, and may clear them all.
-TEST_F(DataFunctions, AScriptEditsTheMappingsOfAMapperByTheirIndex) {
-    Run("Create('keys.imap', false, true) InputMapperAddEvent('keys', 65, 0, 'OnA')"
-        " InputMapperAddEvent('keys', 66, 0, 'OnB') InputMapperSetInput('keys', 1, 67)"
-        " InputMapperSetEvent('keys', 1, 1) InputMapperSetCallback('keys', 1, 'OnC(e)')"
-        " InputMapperDeleteEvent('keys', 0)");
-    const InputMapper* mapper = Handle<InputMapper>("keys.imap").GetObject();
-    ASSERT_TRUE(mapper);
-    ASSERT_EQ(mapper->GetMappings().GetSize(), 1);
-    const InputMapper::EventMapping& mapping = mapper->GetMappings()[0];
-    EXPECT_EQ(mapping.mInputCode, 67);
-    EXPECT_EQ(mapping.mEvent, 1);
-    EXPECT_EQ(mapping.mScriptFunction, "OnC");
-    Run("InputMapperClear('keys')");
-    EXPECT_EQ(mapper->GetMappings().GetSize(), 0);
-}
-
 // A key callback's function gets the key as a symbol, whose table may run a finalizer of the script's that
 // deletes the set: the function still gets the value that the key was changed to.
 TEST_F(DataFunctions, AKeyCallbackGetsTheNewValueAlsoWhenTheKeysTableDeletesTheSet) {
@@ -797,5 +780,23 @@ TEST_F(DataFunctions, TheRecordsOfValuesThatGoAreReleasedByTheNextStep) {
     }
 }
 
+}  // namespace
+}  // namespace kestrune
+
+namespace kestrune {
+namespace {
+TEST_F(DataFunctions, ProbeParentLoad) {
+    PropertySet parent;
+    parent.Set(Symbol("Mood"), 3.0f);
+    WriteResource("parent.prop", parent);
+    PropertySet child;
+    child.AddParent(Handle<PropertySet>("parent.prop"));
+    WriteResource("child.prop", child);
+    EXPECT_THAT(Run("return PropertyGet('child.prop', 'Mood')"), ElementsAre("3"));
+    EXPECT_THAT(Run("return Unload('parent.prop')"), ElementsAre("true"));
+    EXPECT_FALSE(Handle<PropertySet>("parent.prop").IsLoaded());
+    const LoadingCallScope loading(mCache, "reverted = Revert('child.prop')");
+    EXPECT_THAT(Run("return PropertyGet('child.prop', 'Mood'), reverted"), ElementsAre("3", "true"));
+}
 }  // namespace
 }  // namespace kestrune

@@ -3,6 +3,7 @@
 #include "audio/sound_data.h"
 #include "language/language_database.h"
 #include "language/language_db.h"
+#include "support/full_disk.h"
 #include "support/language_lines.h"
 #include "support/script_fixture.h"
 
@@ -54,10 +55,12 @@ TEST_F(LanguageFunctions, LinesAreFoundByIdAndByFile) {
     };
     for (const auto& [command, results] : cases) EXPECT_THAT(Run(command), results) << command;
 
-    Run("LanguageSetAnimationFile('english', 7, 'nod') LanguageDatabaseAdd('english', 'new line')");
+    Run("LanguageSetAnimationFile('english', 7, 'nod') LanguageSetAnimationFile('english', 42, '') "
+        "LanguageDatabaseAdd('english', 'new line')");
     LanguageDatabase* english = LanguageDatabase::GetGameDatabase().GetObject();
     ASSERT_TRUE(english);
     EXPECT_EQ(english->GetResource(7)->mhAnimation.GetObjectName(), "nod");
+    EXPECT_EQ(english->GetResource(42)->mhAnimation.GetObjectName(), "") << "the empty name clears it";
     EXPECT_EQ(english->mLanguageResources.size(), 2u);
 
     Run("LanguageSetDatabase('missing')");
@@ -117,6 +120,17 @@ TEST_F(LanguageFunctions, CreateDatabaseWritesOnlyNewFiles) {
         const Bytes french = mGame.Read("Language/french.langdb");
         EXPECT_EQ(std::string(french.begin(), french.end()), "kept") << name;
     }
+
+    // Nor over a database that is only in memory.
+    CacheNew<LanguageDatabase>("memory.langdb");
+    EXPECT_THAT(Run("return LanguageCreateDatabase('memory')"), ElementsAre("false"));
+    EXPECT_FALSE(mGame.Has("Language/memory.langdb"));
+
+    // A name with folders is written where it says; a file that cannot be written whole is none.
+    EXPECT_THAT(Run("return LanguageCreateDatabase('Language\\\\italian')"), ElementsAre("true"));
+    EXPECT_TRUE(mGame.Has("Language/italian.langdb"));
+    EXPECT_THAT((FullDisk(4), Run("return LanguageCreateDatabase('greek')")), ElementsAre("false"));
+    EXPECT_FALSE(mGame.Has("Language/greek.langdb"));
 
     // A record that looked for the name before now finds the new database.
     const Handle<LanguageDatabase> spanish("spanish.langdb");

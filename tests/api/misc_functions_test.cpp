@@ -70,6 +70,20 @@ TEST_F(MiscFunctions, AnswerExactlyTheirResults) {
         {"select('#', ThreadStart(print))", {"0"}},
         // Without preferences there is nothing to answer.
         {"GetPreferences()", {}},
+        // A name splits at its last backslash, else at its last slash; a symbol ignores the case of A to Z.
+        {"StringPath('a/b\\\\c.txt'), StringPath('file.txt')", {"a/b\\", ""}},
+        {"StringFilename('a\\\\b/c.txt'), StringFilename('file.txt')", {"b/c.txt", "file.txt"}},
+        {"SymbolStringCompare('Hello', 'hELLO'), SymbolStringCompare('Hello', 'World')", {"true", "false"}},
+        // Parallel to the plane there is no meeting point; away from it the point lies behind.
+        {"MathRayPlaneIntersect({}, {x = 1, y = 0, z = 0}, {}, {x = 0, y = 1, z = 0}).x", {"0"}},
+        {"MathRayPlaneIntersect({x = 0, y = 2, z = 0}, {x = 0, y = 1, z = 0}, {}, {x = 0, y = 1, z = 0}).y",
+         {"0"}},
+        {"MathDoRayAndPlaneIntersect({}, {x = 0, y = -1, z = 0}, {}, {x = 0, y = 1, z = 0}), "
+         "MathDoRayAndPlaneIntersect({}, {x = 1, y = 0, z = 0}, {}, {x = 0, y = 1, z = 0})",
+         {"true", "false"}},
+        // The zero axis and the zero direction turn nothing.
+        {"MathRotateAroundAxis({x = 1, y = 2, z = 3}, {}, 180).z", {"3"}},
+        {"MathGetEulars({}).x == 0, MathGetEulars({}).y == 0", {"true", "true"}},
     };
     for (const auto& [command, results] : cases)
         EXPECT_THAT(Run(command), ElementsAreArray(results)) << command;
@@ -264,11 +278,28 @@ TEST_F(MiscFunctions, NoteCategoriesAreAddedOnceWithTheirColours) {
     NoteCategory::ClearAll();
 }
 
+// The registry files in a folder of the test's own, for as long as it lives.
+struct ConfigHome {
+    ConfigHome() {
+        if (const char* old = std::getenv("XDG_CONFIG_HOME")) mOld = old;
+        setenv("XDG_CONFIG_HOME", mFolder.GetHostPath().c_str(), 1);
+    }
+    ConfigHome(const ConfigHome&) = delete;
+    ~ConfigHome() {
+        if (mOld) {
+            setenv("XDG_CONFIG_HOME", mOld->c_str(), 1);
+        } else {
+            unsetenv("XDG_CONFIG_HOME");
+        }
+    }
+
+    TempFolder mFolder;
+    std::optional<std::string> mOld;
+};
+
 TEST_F(MiscFunctions, InstallValuesComeFromTheMachinesKeyOfTheGame) {
-    TempFolder config;
-    const char* old = std::getenv("XDG_CONFIG_HOME");
-    const std::string kept = old ? old : "";
-    setenv("XDG_CONFIG_HOME", config.GetHostPath().c_str(), 1);
+    const ConfigHome home;
+    const TempFolder& config = home.mFolder;
     config.Write("kestrune/machine.reg",
                  "Software\\Kestrune Games\\Title\tInstall Location\tC:\\Games\\Title\n"
                  "Software\\Kestrune Games\\Title\tLanguage\tenglish\n"
@@ -276,7 +307,9 @@ TEST_F(MiscFunctions, InstallValuesComeFromTheMachinesKeyOfTheGame) {
                  "Software\\Kestrune Games\\Title\tReadme\treadme.txt\n"
                  "Software\\Kestrune Games\\Title\tRegistration\tregister.exe\n"
                  "Software\\Kestrune Games\\Title\tUninstaller\tremove.exe\n"
-                 "Software\\Kestrune Games\\Blank\tReadme\t\n");
+                 "Software\\Kestrune Games\\Blank\tReadme\t\n"
+                 "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\tool.exe"
+                 "\t\tC:\\Apps\\Tool\\tool.exe\n");
     const std::pair<const char*, const char*> cases[] = {
         {"InstallGetPath('Title')", "C:\\Games\\"},
         {"InstallGetLanguage('Title')", "english"},
@@ -286,13 +319,69 @@ TEST_F(MiscFunctions, InstallValuesComeFromTheMachinesKeyOfTheGame) {
         {"InstallGetUninstaller('Title')", "remove.exe"},
         {"tostring(InstallGetReadme('Blank'))", "nil"},
         {"tostring(InstallGetRegistration('Other'))", "nil"},
+        // Another program's folder, from its registration.
+        {"GetInstallPath('tool.exe')", "C:\\Apps\\Tool\\"},
+        {"tostring(GetInstallPath('other.exe'))", "nil"},
     };
     for (const auto& [command, result] : cases) EXPECT_THAT(Run(command), ElementsAre(result)) << command;
-    if (old) {
-        setenv("XDG_CONFIG_HOME", kept.c_str(), 1);
-    } else {
-        unsetenv("XDG_CONFIG_HOME");
-    }
+}
+
+// The registry functions keep numbers as 4-byte floats, texts, and Booleans as 4-byte words under the maker's
+// key of the user; they read back what another program may have left there, as long as it fits.
+TEST_F(MiscFunctions, TheRegistryKeepsNumbersTextsAndBooleansUnderTheMakersKey) {
+    const ConfigHome config;
+    const std::string before =
+        "Software\\Kestrune Games\\Old\tSeven\t%07%00%00%00\t4\n"
+        "Software\\Kestrune Games\\Old\tZero\t%00%00%00%00\t4\n"
+        "Software\\Kestrune Games\\Old\tWide\t%00%00%00%00%00%00%00%00\t11\n"
+        "Software\\Kestrune Games\\Old\tLong\t%00%00%00?%00\t3\n"
+        "Software\\Kestrune Games\\Old\tCut\tab%00cd\n";
+    config.mFolder.Write("kestrune/user.reg", before);
+    Run("RegistrySetValue('Game', 'Volume', 0.5) RegistrySetValue('Game', 'Twelve', '12') "
+        "RegistrySetValue('Game', 'Flag', true) RegistrySetValue('Game', 'Name', 'abc') "
+        "RegistrySetValue('Game', 'Nothing')");
+    EXPECT_EQ(config.mFolder.ReadText("kestrune/user.reg"),
+              before +
+                  "Software\\Kestrune Games\\Game\tVolume\t%00%00%00?\t3\n"
+                  "Software\\Kestrune Games\\Game\tTwelve\t%00%00@A\t3\n"
+                  "Software\\Kestrune Games\\Game\tFlag\t%01%00%00%00\t4\n"
+                  "Software\\Kestrune Games\\Game\tName\tabc\n");
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("Unsupported registry value type.\n"));
+    const std::pair<const char*, const char*> cases[] = {
+        {"RegistryKeyExists('Game')", "true"},
+        {"RegistryKeyExists('Missing')", "false"},
+        {"RegistryGetValue('Game', 'Volume')", "0.5"},
+        {"type(RegistryGetValue('Game', 'Twelve'))", "number"},
+        {"RegistryGetValue('Game', 'Flag')", "true"},
+        {"RegistryGetValue('Game', 'Name')", "abc"},
+        {"RegistryGetValue('Game', 'Nothing')", "nil"},
+        {"RegistryGetValue('Old', 'Seven')", "true"},
+        {"RegistryGetValue('Old', 'Zero')", "false"},
+        {"RegistryGetValue('Old', 'Long')", "nil"},
+        {"string.len(RegistryGetValue('Old', 'Cut'))", "2"},
+    };
+    for (const auto& [command, result] : cases) EXPECT_THAT(Run(command), ElementsAre(result)) << command;
+    EXPECT_THAT(mConsole.GetText(), Not(HasSubstr("Unable to open registry key")));
+    EXPECT_THAT(Run("RegistryGetValue('Old', 'Wide')"), ElementsAre("nil"));
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("Unsupported registry data type.\n"));
+    EXPECT_THAT(Run("RegistryGetValue('Missing', 'Volume')"), ElementsAre("nil"));
+    EXPECT_THAT(mConsole.GetText(),
+                HasSubstr("Unable to open registry key Software\\Kestrune Games\\Missing\n"));
+}
+
+// The platform's data are texts in the registry: a number is kept as its text, a table not at all, and a
+// value never written reads as the empty text.
+TEST_F(MiscFunctions, ThePlatformsDataAreTextsInTheRegistry) {
+    const ConfigHome config;
+    const std::pair<const char*, const char*> cases[] = {
+        {"PlatformGlobalData_Set('Progress', 'Chapter', 3)", "true"},
+        {"PlatformGlobalData_Set('Progress', 'Table', {})", "false"},
+        {"type(PlatformGlobalData_Get('Progress', 'Chapter'))", "string"},
+        {"PlatformGlobalData_Get('Progress', 'Chapter')", "3"},
+        {"PlatformGlobalData_Get('Progress', 'Table')", ""},
+        {"PlatformGlobalData_Get('Elsewhere', 'Chapter')", ""},
+    };
+    for (const auto& [command, result] : cases) EXPECT_THAT(Run(command), ElementsAre(result)) << command;
 }
 
 // Every function over one active scene with the agent Hero, and with objects that are gone: an agent

@@ -92,6 +92,15 @@ TEST_F(RenderAssetFunctions, AConvertedImageIsWrittenToTheTexturesFolderAndAnExp
     EXPECT_EQ(converted.GetLevelCount(), 3u);
     EXPECT_EQ(TexelAt(converted, 1, 0), (Texel{0, 255, 0, 255}));
 
+    // The destination's name, also in the textures folder, and only a file that is written whole is
+    // reported.
+    Run("TextureConvert([[" + mGame.PathOf("Art\\picture.png") + "]], 'other')");
+    EXPECT_TRUE(mGame.Has("Textures/other.d3dtx"));
+    mConsole.Clear();
+    (FullDisk(16), Run("TextureConvert([[" + mGame.PathOf("Art\\picture.png") + "]], 'full')"));
+    EXPECT_THAT(mConsole.GetText(), testing::Not(HasSubstr("Created")));
+    EXPECT_FALSE(mGame.Has("Textures/full.d3dtx"));
+
     // A source that does not load writes nothing, even over a good file.
     mConsole.Clear();
     Run("TextureConvert([[" + mGame.PathOf("Art\\missing.png") + "]], 'picture')");

@@ -647,6 +647,8 @@ TEST_F(SceneFunctions, NavigationFunctionsWriteTheCameraAgentsKeys) {
     // Names in another case, and the modes that scripts may not choose, change nothing.
     Run("CameraSetNavMode(cam, 'elookat') CameraSetNavMode(cam, 'eScenePosition')");
     EXPECT_EQ(mode(), NavCam::eOrbit);
+    Run("CameraSetNavMode(cam, 'eAnimation_Pos_ProceduralLookAt')");
+    EXPECT_EQ(mode(), NavCam::eAnimation_Pos_ProceduralLookAt);
 
     Run("CameraSetNavTarget(cam, hero) CameraSetNavHome(cam, 1, 2, 3) CameraSetNavTargetOffset(cam, 0, 0.5, "
         "0) "

@@ -5,6 +5,7 @@
 #include "api/script_groups.h"
 #include "engine/game_window.h"
 #include "input/input_mapper.h"
+#include "render/cursor.h"
 #include "render/mesh_render_object.h"
 #include "render/render_device.h"
 #include "render/render_property_types.h"
@@ -214,6 +215,9 @@ TEST_F(WorldFunctions, TextKeysAndRolloverColours) {
     // Off restores the colour of the agent's scene record, not the one it had before.
     Step("RolloverEnableTextColor(label, false)");
     EXPECT_THAT(Run("AgentGetProperty(label, 'Text Color').r"), ElementsAre("1"));
+    // Without its flag it switches off too.
+    Step("RolloverEnableTextColor(label, true) RolloverEnableTextColor(label)");
+    EXPECT_THAT(Run("AgentGetProperty(label, 'Text Color').r"), ElementsAre("1"));
     EXPECT_THAT(Run("RolloverGetText(label), RolloverGetText('nobody')"), ElementsAre("", "nil"));
     Step("box = AgentCreate('Box', 'box') RolloverEnableRolloverMesh(box, true)");
     EXPECT_THAT(Run("AgentHasProperty(box, 'D3D Mesh')"), ElementsAre("false"));
@@ -250,8 +254,9 @@ TEST_F(WorldFunctions, TheScreenSizeTakesOnlyTwoSizesOfAtLeastAPixel) {
     const Vector2 windowSize = RenderDevice::GetWindowSize(),
                   fullscreenSize = RenderDevice::GetFullscreenSize();
     Run("RenderSetScreenSize(640, 480)");
-    for (const char* call : {"RenderSetScreenSize()", "RenderSetScreenSize(1024)",
-                             "RenderSetScreenSize(0, 768)", "RenderSetScreenSize(1024, 'tall')"}) {
+    for (const char* call :
+         {"RenderSetScreenSize()", "RenderSetScreenSize(1024)", "RenderSetScreenSize(0, 768)",
+          "RenderSetScreenSize(1024, 0)", "RenderSetScreenSize(1024, 'tall')"}) {
         SCOPED_TRACE(call);
         Run(call);
         EXPECT_EQ(RenderDevice::GetWindowSize(), (Vector2{640, 480}));
@@ -260,6 +265,16 @@ TEST_F(WorldFunctions, TheScreenSizeTakesOnlyTwoSizesOfAtLeastAPixel) {
     RenderDevice::SetWindowSize(windowSize);
     RenderDevice::SetFullscreenSize(fullscreenSize);
     window.Destroy();
+}
+
+// A call without its argument withdraws a screenshot that was asked for and the letterbox.
+TEST_F(WorldFunctions, RenderRequestsWithoutTheirArgumentAreWithdrawn) {
+    Run("ScreenShot('shot.png') RenderForce_16_by_9_AspectRatio(true)");
+    EXPECT_EQ(RenderDevice::GetScreenshotName(), "shot.png");
+    EXPECT_TRUE(RenderDevice::IsLetterbox());
+    Run("ScreenShot() RenderForce_16_by_9_AspectRatio()");
+    EXPECT_EQ(RenderDevice::GetScreenshotName(), "");
+    EXPECT_FALSE(RenderDevice::IsLetterbox());
 }
 
 std::uint32_t gAgentUnderCursor = 0;
@@ -287,6 +302,18 @@ TEST_F(WorldFunctions, AnAgentOfTheEmptyNameRollsOverOnceAndIsNamedInItsEvents) 
     gAgentUnderCursor = 0;
     InputMapper::UpdateAll();
     EXPECT_THAT(Run("seen"), ElementsAre("0:agent 1:agent "));
+    // After a reset the agent that stays under the cursor comes on again, with no leave before.
+    gAgentUnderCursor = nameless->GetWeakPointerID();
+    InputMapper::UpdateAll();
+    Run("seen = '' RolloverResetStatus()");
+    InputMapper::UpdateAll();
+    EXPECT_THAT(Run("seen"), ElementsAre("0:agent "));
+    gAgentUnderCursor = 0;
+    InputMapper::UpdateAll();
+    // An event that a script queues names the agent that it gives.
+    Run("seen = '' InputMapperQueueEvent(800, 1, nameless) InputMapperQueueEvent(800, 1)");
+    InputMapper::UpdateAll();
+    EXPECT_THAT(Run("seen"), ElementsAre("1:agent 1:none "));
     InputMapper::DeactivateAll();
     InputMapper::SetInputEnabled(false);
     SetPickHooks({});
@@ -304,6 +331,126 @@ TEST_F(WorldFunctions, TheCursorsFlagsAndRaysWithoutAWindow) {
                 ElementsAre("0", "1"));
     EXPECT_THAT(Run("CursorGetAgent(), CursorGetPointOnAgent('Cam').x"), ElementsAre("nil", "0"));
     EXPECT_THAT(Run("CursorGetPos().x"), ElementsAre("0"));
+    // Nor does the middle of a view without a window take the cursor.
+    SetCursorEnabled(false);
+    SetCursorPosition(10, 12);
+    Run("CursorSetAtScreenCenter()");
+    EXPECT_EQ(GetCursorPosition(), std::pair(10, 12));
+    SetCursorEnabled(true);
+}
+
+// Pushing the current camera again changes nothing, a camera deeper in the stack gets a second entry, and a
+// pop takes the camera's entry nearest the top. Each acts on the stack of the camera agent's own scene, and
+// an activation leaves the camera alone there and skips the next frame.
+TEST_F(WorldFunctions, TheCameraFunctionsStackTheCamerasOfTheCameraAgentsOwnScene) {
+    Handle<Scene> other = CacheNew<Scene>("other.scene");
+    other.GetObject()->mName = "other.scene";
+    other.GetObject()->Activate();
+    Run("a = AgentCreate('A', 'camera_class') b = AgentCreate('B', 'camera_class')");
+    Run("o = AgentCreate('O', 'camera_class', nil, nil, 'other.scene')");
+    const auto cameras = [] {
+        return Run("AgentGetName(SceneGetCamera('room.scene')), AgentGetName(SceneGetCamera('other.scene'))");
+    };
+    Run("CameraPush(a) CameraPush(a) CameraPush(b) CameraPush(a)");
+    EXPECT_THAT(cameras(), ElementsAre("A", ""));
+    const std::pair<const char*, const char*> pops[] = {
+        {"CameraPop(a)", "B"}, {"CameraPop(b)", "A"}, {"CameraPop(a)", "Cam"}, {"CameraPop(a)", "Cam"}};
+    for (const auto& [pop, current] : pops)
+        EXPECT_THAT(Run(fmt::format("{} return AgentGetName(SceneGetCamera('room.scene'))", pop)),
+                    ElementsAre(current))
+            << pop;
+    Run("CameraPush(o)");
+    EXPECT_THAT(cameras(), ElementsAre("Cam", "O"));
+
+    RenderDevice::ClearPresentSkips();
+    Run("CameraPush(a) CameraPush(b) CameraActivate(a) CameraPop(a)");
+    EXPECT_GE(RenderDevice::GetPresentSkipCount(), 1);
+    RenderDevice::ClearPresentSkips();
+    EXPECT_THAT(cameras(), ElementsAre("", "O"));
+
+    Run("CameraSetFOV(a, 45) CameraSetFOV(label, 45)");
+    EXPECT_THAT(Run("CameraGetFOV(a), CameraGetFOV(cam)"), ElementsAre("45", "60"));
+    // Straight ahead of the camera, at the middle of the view; no position for an agent that is no camera.
+    EXPECT_THAT(Run("CameraGetScreenPosFromWorldPos(cam, {x = 0, y = 0, z = 5}).x, "
+                    "CameraGetScreenPosFromWorldPos(cam, {x = 0, y = 0, z = 5}).y, "
+                    "CameraGetScreenPosFromWorldPos(label, {})"),
+                ElementsAre("0.5", "0.5", "nil"));
+    EXPECT_TRUE(Logged("Agent \"Label\" is not a camera.\n"));
+}
+
+// The cursor stands at the middle of the view, so its ray runs along the camera's forward: it enters a box
+// ahead at its near face, starts at the camera inside one, and meets nothing of a box that may not be
+// selected.
+TEST_F(WorldFunctions, TheCursorsRayStartsAtItsCameraAndEntersTheBoxesAhead) {
+    SetCursorEnabled(false);
+    SetCursorPosition(400, 300);
+    Step("rig = AgentCreate('Rig', 'box', {x = 0, y = 2, z = 0}) AgentAttach(cam, rig, false)");
+    Step(
+        "ahead = AgentCreate('Ahead', 'box', {x = 0, y = 2, z = 10}) "
+        "around = AgentCreate('Around', 'box', {x = 0, y = 2.2, z = 0.3}) "
+        "AgentCreate('Aside', 'box', {x = 0, y = 2, z = 20})");
+    Step("AgentSetProperty('Aside', 'Game Selectable', false)");
+    const std::pair<const char*, const char*> cases[] = {
+        {"At(CursorGetPointOnAgent(ahead))", "0.000 2.000 9.500"},
+        {"At(CursorGetPointOnAgent(around))", "0.000 2.000 0.000"},
+        {"At(CursorGetPointOnAgent('Aside'))", "0.000 0.000 0.000"},
+        {"At(CursorGet3DOrigin())", "0.000 2.000 0.000"},
+        {"At(CursorGet3DOrigin('nowhere', 'room.scene'))", "0.000 2.000 0.000"},
+        {"At(CursorGet3DDirection('room.scene'))", "0.000 0.000 1.000"},
+    };
+    Run("function At(v) return string.format('%.3f %.3f %.3f', v.x, v.y, v.z) end");
+    for (const auto& [command, expected] : cases) EXPECT_THAT(Run(command), ElementsAre(expected)) << command;
+    SetCursorEnabled(true);
+}
+
+// A texture or a cursor set that does not load leaves the look as it was.
+TEST_F(WorldFunctions, TheCursorKeepsItsLookForResourcesThatDoNotLoad) {
+    const float size = RenderDevice::GetCursorSize();
+    EXPECT_THAT(Run("CursorGetTexture()"), ElementsAre("nil"));
+    CacheNew<K3Texture>("arrow.d3dtx");
+    Run("CursorSetTexture('arrow') CursorSetTexture('missing')");
+    EXPECT_EQ(RenderDevice::GetCursorTexture().GetObjectName(), "arrow.d3dtx");
+    PropertySet& look = *CacheNew<PropertySet>("look.prop").GetObject();
+    look.Set(Symbol("Cursor Size"), 3.0f);
+    Run("CursorSet('look') CursorSet('missing') CursorSetSize(5) CursorReset()");
+    EXPECT_EQ(RenderDevice::GetCursorSize(), 3.0f);
+    Run("CursorConfine(1, 2, 3)");
+    EXPECT_TRUE(Logged("Too many arguments:  3\n"));
+    Cursor::Shutdown();
+    RenderDevice::SetCursorTexture(HandleLock<K3Texture>());
+    RenderDevice::SetCursorSize(size);
+
+    // Colours as they come, and offsets across and down.
+    const Color color = RenderDevice::GetCursorColor();
+    const Vector2 offset = RenderDevice::GetCursorOffset();
+    Run("CursorSetColor(2, 0.5, 0.25, 0.125) CursorSetOffset(3, 4)");
+    EXPECT_EQ(RenderDevice::GetCursorColor(), (Color{2, 0.5f, 0.25f, 0.125f}));
+    EXPECT_EQ(RenderDevice::GetCursorOffset(), (Vector2{3, 4}));
+    RenderDevice::SetCursorColor(color);
+    RenderDevice::SetCursorOffset(offset.x, offset.y);
+}
+
+// The functions named for rolling on and off take the place of the cursor's change of look, each for its own
+// way; after a reset the agent under the cursor is forgotten without a roll-off, and no name brings the looks
+// back.
+TEST_F(WorldFunctions, TheRolloverFunctionsHearTheirOwnWayAndAResetForgetsTheAgent) {
+    const bool threaded = ScriptManager::IsThreadedCalls();
+    ScriptManager::SetThreadedCalls(false);
+    Run("heard = '' function On(agent) heard = heard .. 'on ' .. AgentGetName(agent) .. ' ' end "
+        "function Off(agent) heard = heard .. 'off ' .. AgentGetName(agent) .. ' ' end "
+        "RolloverSetRolledOnCallback('On') RolloverSetRolledOffCallback('Off')");
+    Agent* label = Agent::FindAgent("Label");
+    Cursor::RollOn(label);
+    Cursor::RollOff();
+    Cursor::RollOn(label);
+    Run("RolloverResetStatus()");
+    Cursor::RollOff();
+    EXPECT_THAT(Run("heard"), ElementsAre("on Label off Label on Label "));
+    Run("heard = '' RolloverSetRolledOnCallback() RolloverSetRolledOffCallback('')");
+    Cursor::RollOn(label);
+    Cursor::RollOff();
+    EXPECT_THAT(Run("heard"), ElementsAre(""));
+    ScriptManager::SetThreadedCalls(threaded);
 }
 
 // A text to measure given as a number becomes a text, which may run a finalizer of the script's that removes

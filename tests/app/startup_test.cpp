@@ -82,6 +82,20 @@ TEST_F(Startup, ALocalizationPackStandsBeforeTheDataOnceItIsOpen) {
     GameEngine::SetLocalizationEnabled("french", false);
     PropertySet::ProcessModifiedList();
     EXPECT_EQ(ReadText("x.txt"), "root");
+
+    // A script's switch opens or closes the pack at once, and asks whether it is open.
+    ScriptManager::Update(0.01f);
+    EXPECT_EQ(ScriptManager::ExecuteCommand("return LocalizationGetEnabled('french')"),
+              (std::vector<String>{"false"}));
+    EXPECT_EQ(ScriptManager::ExecuteCommand("LocalizationSetEnabled('French', true) "
+                                            "return LocalizationGetEnabled('french')"),
+              (std::vector<String>{"true"}));
+    EXPECT_EQ(ReadText("x.txt"), "french");
+    EXPECT_EQ(ScriptManager::ExecuteCommand("LocalizationClearAll() return LocalizationGetEnabled('french')"),
+              (std::vector<String>{"false"}));
+    EXPECT_EQ(ReadText("x.txt"), "root");
+    EXPECT_TRUE(GameEngine::GetPreferenceSet()->Get<Set<String>>(kOpenLocalizations).empty())
+        << "nor does the next start open it";
 }
 
 // The stored preferences are the user's: a "prefs.prop" of the game's data gives the first values, and the

@@ -22,4 +22,7 @@ checkEqual(LanguageGetCurLanguage(), "", "without a game database there is no la
 checkEqual(LanguageGetDatabase(), nil, "nor a database")
 checkEqual(LanguageCreateDatabase("french"), true, "a new database makes the folder that it is written to")
 checkEqual(LanguageCreateDatabase("french"), false, "and exists once it is written")
+LanguageSetDatabase("french")
+checkEqual(LanguageGetCurLanguage(), "french", "the new database becomes the game's")
+checkEqual(PropertyGet(GetPreferences(), "Game Language Database"), "french.langdb", "and the preferences name it")
 done()

@@ -2,6 +2,8 @@ require "check"
 
 -- The frame gate: a delay only rises, and holds the frame back until it has run out.
 checkEqual(RenderIsRendering(), true, "rendering at the start")
+RenderDelay(1)
+checkEqual(RenderIsRendering(), false, "a delay of one frame holds the next back")
 RenderDelay(5)
 RenderDelay(3)
 checkEqual(RenderIsRendering(), false, "a delay holds the frame back")
@@ -14,6 +16,12 @@ RenderSetCurQualityLevel(5)
 checkEqual(RenderGetCurQualityLevel(), 5, "quality index 5")
 RenderSetCurQualityLevel(10)
 checkEqual(RenderGetCurQualityLevel(), 5, "an index outside 1 to 9 does nothing")
+for _, index in ipairs({1, 4, 9}) do
+    RenderSetCurQualityLevel(index)
+    checkEqual(RenderGetCurQualityLevel(), index, "quality index " .. index)
+end
+RenderSetCurQualityLevel(0)
+checkEqual(RenderGetCurQualityLevel(), 9, "nor does 0")
 checkEqual(#RenderGetQualityLevels(), 9, "nine quality levels")
 
 local preferences = GetPreferences()
@@ -28,7 +36,9 @@ preferences["Background Color"] = { r = 0.5, g = 0.25, b = 1, a = 1 }
 checkEqual(preferences["Background Color"].g, 0.25, "the background colour is kept")
 RenderSetQualityLevel(-7)
 checkEqual(preferences["Fullscreen anti-aliasing quality"], -1, "anti-aliasing below -1 stores -1")
+preferences["Lightmaps only"] = true
 RenderLightmaps(false)
+checkEqual(preferences["Lightmaps only"], false, "lightmaps only goes off")
 RenderLightmaps(true)
 checkEqual(preferences["Base Texture only"], false, "base texture only is off again")
 checkEqual(preferences["Lightmaps only"], false, "lightmaps only stays off")

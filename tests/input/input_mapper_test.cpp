@@ -592,20 +592,52 @@ TEST_F(Input, AMapperThatIsOnHoldsItsResource) {
     EXPECT_TRUE(mapper.Unload());
 }
 
-// Scripts queue events of the codes from 1 to 1025 alone, and a mapper is on from its activation.
-TEST_F(Input, ScriptsQueueTheirOwnCodesAndAskWhetherAMapperIsOn) {
+// An added mapping reads as many of its arguments as the call has, up to four, and none from more; the edits
+// name a mapping by its index from 0, and a clear takes them all; a mapper is on from its activation; scripts
+// queue only the engine's codes, 1 to 1025.
+TEST_F(Input, ScriptsEditMappingsByIndexAndQueueOnlyTheEnginesCodes) {
     const ScriptFunctionGroup* const groups[] = {&gLuaInput};
     ScriptManager::SetFunctionGroups(groups);
     ScriptManager::Init();
-    CacheNew<InputMapper>("keys.imap");
+    ScriptManager::SetThreadedCalls(false);
+    const Handle<InputMapper> mapper = CacheNew<InputMapper>("edit.imap");
     ScriptManager::ExecuteCommand(
-        "InputMapperQueueEvent(0, 0) InputMapperQueueEvent(1, 0) InputMapperQueueEvent(1025, 0)"
-        " InputMapperQueueEvent(1026, 0)");
-    EXPECT_EQ(InputMapper::GetQueuedEventCount(), 2u);
+        "heard = '' function On(e) heard = heard .. e.code .. ':' .. e.type .. ' ' end "
+        "function Other(e) heard = heard .. 'other ' end "
+        "InputMapperAddEvent('edit', 65, 1, 'On') InputMapperAddEvent('edit', 66, 1) "
+        "InputMapperAddEvent('edit', 67) InputMapperAddEvent('edit', 68, 1, 'On', 5)");
+    const auto mappings = [&] {
+        std::vector<std::tuple<int, int, std::string>> result;
+        for (const InputMapper::EventMapping& mapping : mapper.GetObject()->GetMappings())
+            result.emplace_back(mapping.mInputCode, mapping.mEvent, mapping.mScriptFunction);
+        return result;
+    };
+    using Mapping = std::tuple<int, int, std::string>;
+    EXPECT_THAT(mappings(),
+                ElementsAre(Mapping{65, 1, "On"}, Mapping{66, 1, ""}, Mapping{67, 0, ""}, Mapping{0, 0, ""}));
+    ScriptManager::ExecuteCommand("InputMapperDeleteEvent('edit', 1)");
+    EXPECT_THAT(mappings(), ElementsAre(Mapping{65, 1, "On"}, Mapping{67, 0, ""}, Mapping{0, 0, ""}));
+    ScriptManager::ExecuteCommand(
+        "InputMapperSetInput('edit', 1, 1) InputMapperSetEvent('edit', 1, 0) "
+        "InputMapperSetCallback('edit', 1, 'On') InputMapperSetInput('edit', 2, 1025) "
+        "InputMapperSetEvent('edit', 2, 1) InputMapperSetCallback('edit', 2, 'On') "
+        "InputMapperSetInput('edit', 3, 5) InputMapperDeleteEvent('edit', 3) "
+        "InputMapperAddEvent('edit', 0, 0, 'Other') InputMapperAddEvent('edit', 1026, 0, 'Other')");
+    EXPECT_THAT(mappings(), ElementsAre(Mapping{65, 1, "On"}, Mapping{1, 0, "On"}, Mapping{1025, 1, "On"},
+                                        Mapping{0, 0, "Other"}, Mapping{1026, 0, "Other"}));
+
     EXPECT_THAT(
-        ScriptManager::ExecuteCommand("local off = InputMapperIsActive('keys') InputMapperActivate('keys')"
-                                      " return off, InputMapperIsActive('keys')"),
+        ScriptManager::ExecuteCommand("local off = InputMapperIsActive('edit') InputMapperActivate('edit')"
+                                      " return off, InputMapperIsActive('edit')"),
         ElementsAre("false", "true"));
+    InputMapper::UpdateAll();
+    ScriptManager::ExecuteCommand(
+        "InputMapperQueueEvent(1, 0) InputMapperQueueEvent(1025, 1) InputMapperQueueEvent(0, 0) "
+        "InputMapperQueueEvent(1026, 0) InputMapperQueueEvent(65, 1)");
+    InputMapper::UpdateAll();
+    EXPECT_THAT(ScriptManager::ExecuteCommand("heard"), ElementsAre("1:0 1025:1 65:1 "));
+    ScriptManager::ExecuteCommand("InputMapperClear('edit')");
+    EXPECT_TRUE(mapper.GetObject()->GetMappings().IsEmpty());
     ScriptManager::Shutdown();
 }
 

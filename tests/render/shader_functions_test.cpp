@@ -46,8 +46,8 @@ protected:
         return picture;
     }
 
-    static RenderObject_Mesh::TextureInstance& InstanceOf(Agent* agent) {
-        return *agent->GetNode()->GetObject<RenderObject_Mesh>()->GetTextureInstance(0);
+    static RenderObject_Mesh::TextureInstance& InstanceOf(Agent* agent, int index = 0) {
+        return *agent->GetNode()->GetObject<RenderObject_Mesh>()->GetTextureInstance(index);
     }
 
     Agent* mpFirst = nullptr;
@@ -66,6 +66,8 @@ TEST_F(ShaderFunctions, TextureReplacementsChangeOneAgentAndComeBackFromTheirTab
     EXPECT_EQ(Picture(), "rg");
     Run("ShaderSwapTexture('second', 'green', 'halves')");
     EXPECT_EQ(Picture(), "rr");
+    Run("ShaderSwapTexture('second', 'halves', 'missing')");
+    EXPECT_EQ(Picture(), "rr") << "a texture that does not load";
     EXPECT_THAT(Run("return #ShaderOverrideAllTextures('first', 'nothing')"), ElementsAre("0"));
 
     Run("ShaderHideTexture('first', 'halves', true)");
@@ -142,6 +144,8 @@ TEST_F(ShaderFunctions, TextureSettingsReachOnlyTheInstancesOfTheTexture) {
     EXPECT_EQ(instance.mRotate, 90.0f);
     EXPECT_EQ(instance.mShaderScale, (Vector3{1, 2, 3}));
     EXPECT_EQ(InstanceOf(mpSecond).mXlateU, 0.0f);
+    Run("ShaderSetRenderScale('first', 'green', {x = 5, y = 5, z = 5})");
+    EXPECT_EQ(instance.mShaderScale, (Vector3{1, 2, 3}));
 }
 
 TEST_F(ShaderFunctions, AlphaBuffersArePaintedAroundAWorldPoint) {
@@ -160,6 +164,14 @@ TEST_F(ShaderFunctions, AlphaBuffersArePaintedAroundAWorldPoint) {
 
     Run("ShaderSetAlphaBuffer('first', 0.5) ShaderSetAlphaBuffer('nobody', 0.5)");
     EXPECT_EQ(mpFirst->GetProps()->Get<float>(Symbol("Render Constant Alpha"), 0.0f), 0.5f);
+    const Agent* lamp = mScene.CreateAgent("lamp", mhLightClass, {0, 0, 3}, {}, true);
+    Run("ShaderSetAlphaBuffer('lamp', 0.5)");
+    EXPECT_FALSE(lamp->GetProps()->ExistKey(Symbol("Render Constant Alpha"), KeyScope::eLocal)) << "no mesh";
+
+    // The second quad turned a quarter about the vertical has its corner (1, 1) at (-1.5, 1, 4).
+    Run("AgentSetRot('second', {x = 0, y = 90, z = 0})");
+    Run("ShaderAdjustAlphaBuffer('second', {x = -1.5, y = 1, z = 4}, 1, -4)");
+    EXPECT_THAT(Run("return ShaderGetAverageAlphaBuffer('second')"), ElementsAre("0.875"));
 }
 
 TEST_F(ShaderFunctions, ToonOutlineColoursComeBackFromTheirTable) {
@@ -174,6 +186,42 @@ TEST_F(ShaderFunctions, ToonOutlineColoursComeBackFromTheirTable) {
     EXPECT_EQ(set.mToonOutlineColor, (Color{0.5f, 0.25f, 0, 1}));
     Run("ShaderSetToonOutlineColor('second', 'halves', {r = 0, g = 0, b = 1, a = 1})");
     EXPECT_EQ(set.mToonOutlineColor, (Color{0, 0, 1, 1})) << "the mesh is shared";
+}
+
+// The quad's two triangles as two triangle sets, the first drawn with "halves" and the second with "green":
+// the mesh's texture names are "green.d3dtx" and "halves.d3dtx", in that order.
+TEST_F(ShaderFunctions, EachTriangleSetAndTextureOfAMeshTakesItsOwnEntry) {
+    const Handle<D3DMesh> mesh = MakeQuadMesh("pair.d3dmesh");
+    D3DMesh& pair = *mesh.GetObject();
+    pair.mTriangleSets[0].mNumPrimitives = 1;
+    D3DMesh::TriangleSet& second = pair.mTriangleSets.Append();
+    second = pair.mTriangleSets[0];
+    second.mStartIndex = 3;
+    second.mhDiffuseMap = Handle<K3Texture>("green.d3dtx");
+    pair.UpdateDerivedState(false);
+    Agent* third = AddMesh("third", mesh, {0, 0, 50});
+    const auto textures = [&] {
+        std::vector<String> names;
+        for (int i : {0, 1}) names.push_back(InstanceOf(third, i).mhTexture.GetObjectName());
+        return names;
+    };
+
+    EXPECT_THAT(Run("names = ShaderOverrideAllTextures('third', 'halves') return #names"), ElementsAre("2"));
+    EXPECT_THAT(textures(), ElementsAre("halves.d3dtx", "halves.d3dtx"));
+    Run("ShaderRestoreAllTexturesFromTable('third', names)");
+    EXPECT_THAT(textures(), ElementsAre("green.d3dtx", "halves.d3dtx"));
+
+    const Color blue{0, 0, 1, 1}, red{1, 0, 0, 1}, black{0, 0, 0, 1};
+    const Color first = pair.mTriangleSets[0].mToonOutlineColor;
+    Run("ShaderSetToonOutlineColor('third', 'green', {r = 0, g = 0, b = 1, a = 1})");
+    EXPECT_EQ(pair.mTriangleSets[0].mToonOutlineColor, first);
+    EXPECT_EQ(pair.mTriangleSets[1].mToonOutlineColor, blue);
+    Run("red = {r = 1, g = 0, b = 0, a = 1} ShaderRestoreAllToonOutlineColorsFromTable('third', {red, red, "
+        "red})");
+    EXPECT_EQ(pair.mTriangleSets[0].mToonOutlineColor, red);
+    EXPECT_EQ(pair.mTriangleSets[1].mToonOutlineColor, red) << "and a third colour has no set to go to";
+    Run("ShaderSetToonOutlineColor('third', 'green')");
+    EXPECT_EQ(pair.mTriangleSets[1].mToonOutlineColor, black) << "without a colour";
 }
 
 // A finalizer of the script's that the collector runs as the table of old colours or names is made, and that
@@ -227,11 +275,16 @@ TEST_F(ShaderFunctions, LightGroupsOfLightsAndMeshes) {
     EXPECT_THAT(mConsole.GetText(), HasSubstr("light agent name in  LightAddGroup  is: first\n"
                                               "light group name in  LightAddGroup  is: warm\n"));
     EXPECT_THAT(mConsole.GetText(), HasSubstr("light group name in  LightRemoveGroup is: cold\n"));
-    Run("LightRemoveGroup('first', 'warm')");
+    Run("LightRemoveGroup('first', 'warm') LightRemoveGroup('second', 'cold')");
     EXPECT_TRUE(mpFirst->GetProps()->Get<Set<String>>(kLightGroups).empty());
+    EXPECT_FALSE(mpSecond->GetProps()->ExistKey(kLightGroups, KeyScope::eLocal)) << "nothing to take away";
 
-    // By default the agent's first parent set takes the map, here its set in the scene.
-    Run("ShaderSetLightGroup('first', 'warm')");
+    // By default the agent's first parent set takes the map, here its set in the scene, also when a flag
+    // comes among more than three arguments; a group set again replaces the one before.
+    const Handle<PropertySet> extra = CacheNew<PropertySet>("extra.prop");
+    mpFirst->GetProps()->AddParent(extra);
+    Run("ShaderSetLightGroup('first', 'cold') ShaderSetLightGroup('first', 'warm', false, 1)");
+    EXPECT_FALSE(extra.GetObject()->ExistKey(kLightingGroups, KeyScope::eLocal));
     const Groups warm{{"halves.d3dtx", "warm"}};
     const std::vector<Handle<PropertySet>> parents = mpFirst->GetProps()->GetParents();
     ASSERT_FALSE(parents.empty());

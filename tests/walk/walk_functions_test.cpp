@@ -2,6 +2,7 @@
 
 #include "api/scene_arguments.h"
 #include "api/script_groups.h"
+#include "engine/game_window.h"
 #include "platform/clock.h"
 #include "scene/agent_modules.h"
 #include "scene/selectable.h"
@@ -89,6 +90,65 @@ TEST_F(WalkFunctions, AThrowThroughAPointReadsItsOptionalArgumentsByCount) {
     EXPECT_EQ(One("return At(PhysicsGetMovingAgentPos('nobody'))"), "0.000 0.000 0.000");
 }
 
+// A drop from a height of 1 lands at 0.45 s and bounces back up to 1 times the square of the elasticity, here
+// the highest of the heights seen from 0.6 s to 2 s; without the ground the agent falls on through y = 0.
+TEST_F(WalkFunctions, ADropBouncesOnTheGroundByTheElasticityThatItsArgumentsGive) {
+    struct Case {
+        const char* mMove;
+        float mLowest, mHighest;
+    };
+    const char* const drop = "PhysicsMoveAgent(hero, {}, {x = 0, y = -9.8, z = 0}, true, 'stopped', 0";
+    // Through the point that a drop from rest passes at 0.1 s.
+    const char* const through =
+        "PhysicsMoveAgentThroughByTime(hero, {x = 0, y = 0.951, z = 0}, 0.1, true, true, "
+        "'stopped', 0";
+    for (const auto& [move, lowest, highest] : std::initializer_list<Case>{
+             {"{})", -20.0f, -0.5f},
+             {"{}, true)", 0.15f, 0.3f},
+             {"{}, true, 0.9)", 0.6f, 0.85f},
+             {"{}, false, 0.9)", -20.0f, -0.5f},
+         }) {
+        for (const char* start : {drop, through}) {
+            const String command = fmt::format(fmt::runtime(move), start);
+            SCOPED_TRACE(command);
+            Run("AgentSetPos(hero, {x = 0, y = 1, z = 0})");
+            Run(command);
+            Frames(5);
+            float peak = -100.0f;
+            for (int frame = 6; frame <= 20; ++frame) {
+                Frame();
+                peak = std::max(peak, std::stof(One("return AgentGetPos(hero).y")));
+            }
+            EXPECT_GE(peak, lowest);
+            EXPECT_LE(peak, highest);
+            Run("PhysicsStopAllMovingAgents()");
+        }
+    }
+}
+
+TEST_F(WalkFunctions, StoppingAMoveCallsTheCallbacksOnlyWhenAskedAndTheLastStartedFirst) {
+    Run("heard = '' function Landed(name) heard = heard .. name .. ' ' end "
+        "PhysicsSetDoneMovingCallback('Landed')");
+    Run("other = AgentCreate('Other', 'plain')");
+    const char* const start =
+        "PhysicsMoveAgent(hero, {x = 1, y = 0, z = 0}, {}, true, 'stopped', 0) "
+        "PhysicsMoveAgent(other, {x = 0, y = 0, z = 1}, {}, true, 'stopped', 0)";
+    Run(start);
+    Run("PhysicsStopMovingAgent(hero) PhysicsStopAllMovingAgents()");
+    EXPECT_EQ(One("return heard"), "");
+    Run(start);
+    Run("PhysicsStopMovingAgent(hero, true) PhysicsStopMovingAgent(hero, true)");
+    EXPECT_EQ(One("return heard"), "Hero ");
+    Run(fmt::format("heard = '' {} PhysicsStopAllMovingAgents(true)", start));
+    EXPECT_EQ(One("return heard"), "Other Hero ");
+
+    // In time mode a free move ends at its end time.
+    Run("AgentSetPos(hero, {x = 0, y = 0, z = 0}) heard = ''");
+    Run("PhysicsMoveAgent(hero, {x = 1, y = 0, z = 0}, {x = 0, y = 0, z = 0}, true, 'TIME', 0.3)");
+    Frames(6);
+    EXPECT_EQ(One("return At(AgentGetPos(hero)) .. ' ' .. heard"), "0.300 0.000 0.000 Hero ");
+}
+
 // Every script group over "room.scene", whose floor runs from x = 0 to 4 and z = 0 to 2, with the walker
 // Hero at (0.5, 0, 0.5), the plain agent Door at (3.5, 0, 1.5), and frames of 0.1 s.
 class PathFunctions : public ScriptFixture {
@@ -166,15 +226,24 @@ TEST_F(PathFunctions, WithoutWalkBoxesNoWalkStartsAndTheWaitReturnsAtOnce) {
     EXPECT_EQ(One("done"), "true");
     EXPECT_EQ(One("PathAgentGetWalkBoxes(hero)"), "nil");
     // An agent that never walked.
-    EXPECT_THAT(Run("PathAgentIsPathing(door), PathAgentDoesPathReachDestination(door), "
-                    "PathAgentGetPathDistanceRemaining(door), PathAgentIsBlocked(door)"),
-                ElementsAre("false", "false", "0", "false"));
+    for (const char* agent : {"door", "'nobody'"}) {
+        EXPECT_THAT(Run(fmt::format("PathAgentIsPathing({0}), PathAgentDoesPathReachDestination({0}), "
+                                    "PathAgentGetPathDistanceRemaining({0}), PathAgentIsBlocked({0})",
+                                    agent)),
+                    ElementsAre("false", "false", "0", "false"))
+            << agent;
+    }
 }
 
 TEST_F(PathFunctions, AWalkThroughADisabledTriangleIsBlocked) {
     ASSERT_NE(One("PathAgentTo(hero, {x = 3.5, y = 0, z = 0.5})"), "nil");
     EXPECT_EQ(One("PathAgentIsBlocked(hero)"), "false");
     EXPECT_EQ(One("PathAgentDoesPathReachDestination(hero)"), "true");
+    // A triangle that the build found bad blocks as well.
+    Flags& flags = mWalking.mhFloor.GetObject()->mTris[5].mFlags;
+    flags.Set(WalkBoxes::kTriBad);
+    EXPECT_EQ(One("PathAgentIsBlocked(hero)"), "true");
+    flags.Clear(WalkBoxes::kTriBad);
     Run("boxes = PathAgentGetWalkBoxes(hero)");
     Run("WalkBoxesDisableTri(boxes, 4.9)");
     EXPECT_EQ(One("PathAgentIsBlocked(hero)"), "true");
@@ -213,9 +282,21 @@ TEST_F(PathFunctions, TheAreaAroundAnAgentIsDisabledWithItsMarginAndEnabledWitho
     EXPECT_EQ(valid("{x = 2.5, y = 0, z = 1.5}"), "false");
     EXPECT_EQ(valid("{x = 1.2, y = 0, z = 0.8}"), "false");
     EXPECT_EQ(valid("{x = 0.5, y = 0, z = 0.5}"), "true");
-    Run("WalkBoxesEnableAreaAroundAgent(boxes, crate)");
+    Run("WalkBoxesEnableAreaAroundAgent(boxes, crate, 0.6)");
     EXPECT_EQ(valid("{x = 2.5, y = 0, z = 1.5}"), "true");
     EXPECT_EQ(valid("{x = 1.2, y = 0, z = 0.8}"), "false");
+    // A vector grows each axis on its own: here only across.
+    Run("WalkBoxesEnableAll(boxes) WalkBoxesDisableAreaAroundAgent(boxes, crate, {x = 0.6, y = 0, z = 0})");
+    EXPECT_EQ(valid("{x = 1.2, y = 0, z = 1.8}"), "false");
+    EXPECT_EQ(valid("{x = 3.2, y = 0, z = 1.5}"), "false");
+    EXPECT_EQ(valid("{x = 2.5, y = 0, z = 0.5}"), "true");
+    // A box that hangs above the floor reaches it only with a margin upwards and downwards.
+    box.Set(kExtentsMinKey, Vector3{-0.3f, 0.5f, -0.3f});
+    Run("WalkBoxesEnableAll(boxes) shelf = AgentCreate('Shelf', 'box', {x = 0.5, y = 0, z = 1.5})");
+    Run("WalkBoxesDisableAreaAroundAgent(boxes, shelf, {x = 0.6, y = 0, z = 0.6})");
+    EXPECT_EQ(valid("{x = 0.5, y = 0, z = 1.5}"), "true");
+    Run("WalkBoxesDisableAreaAroundAgent(boxes, shelf, {x = 0, y = 0.6, z = 0})");
+    EXPECT_EQ(valid("{x = 0.5, y = 0, z = 1.5}"), "false");
     // Nothing for an agent without a selectable.
     Run("WalkBoxesEnableAll(boxes) WalkBoxesDisableAreaAroundAgent(boxes, door, {x = 5, y = 5, z = 5})");
     EXPECT_EQ(valid("{x = 3.5, y = 0, z = 1.5}"), "true");
@@ -235,11 +316,22 @@ TEST_F(PathFunctions, FacingMatchingAndUsePositions) {
     // The walker's radius of 0.5 out along the door's forward, since the door has no use direction.
     EXPECT_EQ(One("At(PathAgentGetUsePosition(hero, door))"), "3.500 0.000 2.000");
     EXPECT_EQ(One("At(PathAgentGetUsePosition(door, hero))"), "0.500 0.000 1.000");
+    // A longer use direction reaches no farther.
+    Run("hero.mProps['Use Direction'] = {x = 0, y = 0, z = 2}");
+    WalkingModules::Frame();
+    EXPECT_EQ(One("At(PathAgentGetUsePosition(door, hero))"), "0.500 0.000 1.000");
     Run("hero.mProps['Use Direction'] = {x = 0, y = 0, z = 0}");
     WalkingModules::Frame();
     EXPECT_EQ(One("At(PathAgentGetUsePosition(door, hero))"), "0.500 0.000 0.500");
     Run("PathAgentSetMaxPathLength(hero, 1)");
     EXPECT_EQ(One("hero.mProps['Max Path Length']"), "1");
+
+    // An agent on a turned parent faces the point in the world: its use position lies towards it.
+    Run("cart = AgentCreate('Cart', 'plain', {x = 2, y = 0, z = 1}) "
+        "AgentSetRot(cart, {x = 0, y = 90, z = 0}) AgentAttach(door, cart)");
+    Run("w = AgentGetWorldPos(door) PathAgentFacePos(door, {x = w.x, y = w.y, z = w.z - 3}) "
+        "u = PathAgentGetUsePosition(hero, door)");
+    EXPECT_EQ(One("At({x = u.x - w.x, y = u.y - w.y, z = u.z - w.z})"), "0.000 0.000 -0.500");
 }
 
 // A number given for a position or a name becomes a text, which may run a finalizer of the script's that
@@ -257,6 +349,32 @@ TEST_F(PathFunctions, ANumberIsReadBeforeTheAgentOrWalkBoxesThatItIsFor) {
     for (const char* command :
          {"WalkBoxesValidatePosition('spare', 5)", "WalkBoxesSetVertexPos('spare', 0, 5)"})
         EXPECT_TRUE(RunsTheFinalizer("Unload('spare.wbox')", command)) << command;
+}
+
+// The camera Cam looks straight down at (0.5, 0, 0.3) through the cursor, which stands at the middle of the
+// view; "holed.wbox" lacks the floor's first square.
+TEST_F(PathFunctions, TheClickAndPlacedPositionsLieOnTheEnabledFloorOfTheWalkBoxesAsked) {
+    mCache.CacheObject("holed.wbox", std::make_unique<WalkBoxes>(Grid({"#...", "...."})));
+    mCache.CacheObject("bare.wbox", std::make_unique<WalkBoxes>());
+    CacheNew<Scene>("other.scene").GetObject()->mName = "other.scene";
+    Run("cam = AgentCreate('Cam', 'camera_class', {x = 0.5, y = 2, z = 0.3}) "
+        "AgentSetRot(cam, {x = 90, y = 0, z = 0}) CameraPush(cam)");
+    SetCursorEnabled(false);
+    SetCursorPosition(400, 225);
+    EXPECT_THAT(
+        Run("At(WalkBoxesGetClickPos()), At(WalkBoxesGetClickPos('holed')), "
+            "At(WalkBoxesGetClickPos('holed', 'room.scene')), At(WalkBoxesGetClickPos('bare'))"),
+        ElementsAre("0.500 0.000 0.300", "1.000 0.000 0.300", "0.500 0.000 0.300", "0.000 0.000 0.000"));
+    // A scene that is there but has no walk boxes.
+    EXPECT_EQ(One("WalkBoxesGetClickPos('holed', 'other.scene')"), "nil");
+
+    const char* const placed = "At(WalkBoxesPosOnWalkBoxes({x = 0.5, y = 0, z = 0.3}, 0";
+    EXPECT_THAT(Run(fmt::format("{0})), {0}, 'holed')), {0}, 'holed', 3))", placed)),
+                ElementsAre("0.500 0.000 0.300", "1.000 0.000 0.300", "0.500 0.000 0.300"));
+    Run("WalkBoxesDisableTri('floor', 0) WalkBoxesDisableTri('floor', 1)");
+    EXPECT_THAT(Run(fmt::format("At(WalkBoxesGetClickPos()), {})), {}, 'floor'))", placed, placed)),
+                ElementsAre("1.000 0.000 0.300", "1.000 0.000 0.300", "1.000 0.000 0.300"));
+    SetCursorEnabled(true);
 }
 
 TEST_F(PathFunctions, TheClickPositionNeedsACamera) {
