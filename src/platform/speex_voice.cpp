@@ -10,13 +10,22 @@ namespace {
 
 constexpr float kSampleScale = 1.0f / 32768.0f;
 
+// A decoder of the mode with nothing decoded before, which enhances what it decodes.
+void* StartDecoder(const SpeexMode* mode) {
+    void* state = speex_decoder_init(mode);
+    int enhance = 1;
+    speex_decoder_ctl(state, SPEEX_SET_ENH, &enhance);
+    return state;
+}
+
 class SpeexVoiceDecoder final : public SoundDecoder {
 public:
-    SpeexVoiceDecoder(std::unique_ptr<PacketSource> packets, const VoiceFormat& format, void* state,
-                      int frameSize)
+    SpeexVoiceDecoder(std::unique_ptr<PacketSource> packets, const VoiceFormat& format, const SpeexMode* mode,
+                      void* state, int frameSize)
         : mpPackets(std::move(packets)),
           mPacketSamples(format.mPacketSamples),
           mFrameSize(frameSize),
+          mpMode(mode),
           mpState(state) {
         mFormat = {1, format.mSampleRate, std::int64_t{mpPackets->GetPacketCount()} * mPacketSamples};
         speex_bits_init(&mBits);
@@ -42,8 +51,10 @@ public:
 
     bool Seek(std::int64_t frame) override {
         if (frame < 0 || frame > mFormat.mFrames) return false;
-        // The codec predicts from what it decoded before, so it starts afresh at the packet.
-        speex_decoder_ctl(mpState, SPEEX_RESET_STATE, nullptr);
+        // The codec predicts from what it decoded before, so it starts afresh at the packet. Its own reset
+        // keeps part of that, and the packet would sound otherwise after each thing that was played first.
+        speex_decoder_destroy(mpState);
+        mpState = StartDecoder(mpMode);
         mNextPacket = static_cast<int>(frame / mPacketSamples);
         mDecoded.clear();
         mTaken = 0;
@@ -75,6 +86,7 @@ private:
     std::unique_ptr<PacketSource> mpPackets;
     int mPacketSamples;
     int mFrameSize;
+    const SpeexMode* mpMode;
     void* mpState;
     SpeexBits mBits;
     std::vector<std::uint8_t> mPacket;
@@ -92,7 +104,8 @@ std::unique_ptr<SoundDecoder> OpenSpeexVoice(std::unique_ptr<PacketSource> packe
         SetSoundError("The voice has no packets, or a mode or rate that the codec does not know.");
         return nullptr;
     }
-    void* state = speex_decoder_init(speex_lib_get_mode(format.mMode));
+    const SpeexMode* mode = speex_lib_get_mode(format.mMode);
+    void* state = StartDecoder(mode);
     int frameSize = 0;
     speex_decoder_ctl(state, SPEEX_GET_FRAME_SIZE, &frameSize);
     if (frameSize <= 0 || format.mPacketSamples <= 0 || format.mPacketSamples % frameSize != 0) {
@@ -100,9 +113,7 @@ std::unique_ptr<SoundDecoder> OpenSpeexVoice(std::unique_ptr<PacketSource> packe
         SetSoundError("The voice's packets are no whole number of the codec's frames.");
         return nullptr;
     }
-    int enhance = 1;
-    speex_decoder_ctl(state, SPEEX_SET_ENH, &enhance);
-    return std::make_unique<SpeexVoiceDecoder>(std::move(packets), format, state, frameSize);
+    return std::make_unique<SpeexVoiceDecoder>(std::move(packets), format, mode, state, frameSize);
 }
 
 }  // namespace kestrune::platform

@@ -380,14 +380,14 @@ TEST_F(Input, APadReportsChangesThroughThePlatformTable) {
     // The diagonals hold both of their directions.
     for (const auto& [up, down, left, right] :
          {std::tuple(false, true, true, false), std::tuple(true, false, true, false),
-          std::tuple(false, true, false, true)}) {
+          std::tuple(false, true, false, true), std::tuple(false, false, true, false)}) {
         pad.SetDirections(up, down, left, right);
         InputMapper::UpdateAll();
     }
-    EXPECT_THAT(SeenText(),
-                ElementsAre("pad.imap 524 0", "pad.imap 526 0", "pad.imap 525 0", "pad.imap 527 0",
-                            "pad.imap 524 0", "pad.imap 525 0", "pad.imap 526 0", "pad.imap 527 1"));
-    EXPECT_EQ(std::ranges::count(mSeen, 7u, &Seen::mAgentId), 8);
+    EXPECT_THAT(SeenText(), ElementsAre("pad.imap 524 0", "pad.imap 526 0", "pad.imap 525 0",
+                                        "pad.imap 527 0", "pad.imap 524 0", "pad.imap 525 0",
+                                        "pad.imap 526 0", "pad.imap 527 1", "pad.imap 527 0"));
+    EXPECT_EQ(std::ranges::count(mSeen, 7u, &Seen::mAgentId), 9);
 
     mSeen.clear();
     pad.SetAxis(platform::GamePadState::eLeftY, -32768);

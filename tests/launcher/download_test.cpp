@@ -111,6 +111,8 @@ protected:
         {"/elsewhere.txt",
          "HTTP/1.1 302 Found\r\nLocation: file:///etc/hostname\r\nContent-Length: 0\r\n\r\n"},
         {"/unsized.txt", "HTTP/1.1 200 OK\r\n\r\nno length"},
+        {"/empty.txt", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"},
+        {"/choices.txt", "HTTP/1.1 300 Multiple Choices\r\nContent-Length: 4\r\n\r\nlist"},
         {"/slow.txt", "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\nthe start"},
     }};
 };
@@ -151,7 +153,8 @@ TEST_F(Downloads, ClosingTheWindowCancelsTheTransfer) {
 
 TEST_F(Downloads, OnlyAWholeSuccessfulAnswerReplacesAFile) {
     const std::function<bool()> keepGoing = [] { return true; };
-    for (const char* path : {"/missing.txt", "/cut.txt", "/elsewhere.txt", "/unsized.txt"}) {
+    for (const char* path :
+         {"/missing.txt", "/cut.txt", "/elsewhere.txt", "/unsized.txt", "/empty.txt", "/choices.txt"}) {
         mGame.Write("old.txt", "old");
         EXPECT_FALSE(platform::DownloadFile(mServer.Address(path), mGame.PathOf("old.txt"), keepGoing))
             << path;

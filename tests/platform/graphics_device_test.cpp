@@ -99,6 +99,26 @@ TEST(GraphicsDevice, AnAnisotropicLookupOnAFaceSeenAlmostEdgeOnFinishes) {
 
 // Each program keeps its own uniforms, so a value goes to a program unless that program holds it already, and
 // a program made again starts with nothing known.
+// A back buffer of no size or past the largest texture is refused and the one there stays; more samples than
+// the device has give its most; a render target that goes while bound leaves the back buffer bound.
+TEST(GraphicsDevice, TheBackBufferKeepsToWhatTheDeviceCanHold) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    std::unique_ptr<GraphicsDevice> device = GraphicsDevice::Create(nullptr, 8, 6, 0);
+    KESTRUNE_NEEDS(device != nullptr, "a graphics device");
+    EXPECT_FALSE(device->ResizeBackBuffer(0, 6, 0));
+    EXPECT_FALSE(device->ResizeBackBuffer(8, 0, 0));
+    EXPECT_FALSE(device->ResizeBackBuffer(8, device->GetCaps().mMaxTextureSize + 1, 0));
+    EXPECT_EQ(std::pair(device->GetWidth(), device->GetHeight()), std::pair(8, 6));
+    ASSERT_TRUE(device->ResizeBackBuffer(16, 8, 1000));
+    EXPECT_EQ(device->GetSamples(), device->GetCaps().mMaxSamples);
+
+    const TextureId target = device->CreateRenderTarget(4, 4);
+    device->BindRenderTarget(target, false);
+    ASSERT_EQ(device->GetBoundRenderTarget(), target);
+    device->DestroyTexture(target);
+    EXPECT_EQ(device->GetBoundRenderTarget(), 0u);
+}
+
 TEST(GraphicsDevice, AUniformValueReachesEveryProgramThatDoesNotHoldItYet) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     std::unique_ptr<GraphicsDevice> device = GraphicsDevice::Create(nullptr, 8, 8, 0);

@@ -79,6 +79,35 @@ TEST(Images, EveryFormatKeepsWhatItsBitsHold) {
             }
         }
     }
+    // A format of few bits keeps the nearest of its values: 5 and alpha 128 are nearer 8 and 255, 4 and 127
+    // nearer 0.
+    Image few = *Image::Create(PixelFormat::eA1R5G5B5, 2, 1, 1);
+    EncodeLevel(std::vector<std::uint8_t>{5, 5, 5, 128, 4, 4, 4, 127}, few.GetLevel(0),
+                PixelFormat::eA1R5G5B5);
+    EXPECT_EQ(DecodeLevel(few.GetLevel(0), PixelFormat::eA1R5G5B5),
+              (std::vector<std::uint8_t>{8, 8, 8, 255, 0, 0, 0, 0}));
+}
+
+// The premultiplied block formats give their colours divided by their alpha, at most full; a texel of no
+// alpha keeps the colour stored. One block of 66, 65, 66 (8, 16, 8 in 5:6:5) under the alphas 0, 136, 255,
+// and 17 for the rest.
+TEST(Images, PremultipliedBlocksGiveTheirColoursDividedByTheirAlpha) {
+    const std::array<std::uint8_t, 8> colour = {0x08, 0x42, 0x08, 0x42, 0, 0, 0, 0};
+    const std::pair<PixelFormat, std::array<std::uint8_t, 8>> alphas[] = {
+        {PixelFormat::eDXT2, {0x80, 0x1F, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11}},
+        // 17 and 136 as the two alphas, 0 and 255 at the indices 6 and 7 that they leave.
+        {PixelFormat::eDXT4, {17, 136, 0xCE, 0x01, 0, 0, 0, 0}},
+    };
+    for (const auto& [format, alpha] : alphas) {
+        SCOPED_TRACE(static_cast<int>(format));
+        Image image = *Image::Create(format, 4, 4, 1);
+        std::ranges::copy(alpha, image.GetLevel(0).mBytes.begin());
+        std::ranges::copy(colour, image.GetLevel(0).mBytes.begin() + 8);
+        const std::vector<std::uint8_t> texels = DecodeLevel(image.GetLevel(0), format);
+        EXPECT_EQ(std::vector(texels.begin(), texels.begin() + 16),
+                  (std::vector<std::uint8_t>{66, 65, 66, 0, 123, 121, 123, 136, 66, 65, 66, 255, 255, 255,
+                                             255, 17}));
+    }
 }
 
 TEST(Images, LuminanceAndBumpFormatsRoundTrip) {
@@ -88,6 +117,11 @@ TEST(Images, LuminanceAndBumpFormatsRoundTrip) {
     Image luminance = *Image::Create(PixelFormat::eA8L8, 4, 4, 1);
     EncodeLevel(grey, luminance.GetLevel(0), PixelFormat::eA8L8);
     EXPECT_EQ(DecodeLevel(luminance.GetLevel(0), PixelFormat::eA8L8), grey);
+    // Grey made from colour weighs green most and blue least: blue, green and red at full.
+    Image primaries = *Image::Create(PixelFormat::eL8, 3, 1, 1);
+    EncodeLevel(std::vector<std::uint8_t>{255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255},
+                primaries.GetLevel(0), PixelFormat::eL8);
+    EXPECT_EQ(primaries.GetLevel(0).mBytes, (std::vector<std::uint8_t>{29, 149, 77}));
 
     // Signed parts are biased by 128 in red and green.
     Image bump = *Image::Create(PixelFormat::eV8U8, 1, 1, 1);
@@ -111,6 +145,11 @@ TEST(Images, ARequestFor24BitsGetsAnXFormatAndSizesAreChecked) {
     EXPECT_EQ(image->GetLevel(2).mWidth, 1);
     EXPECT_EQ(Image::Create(PixelFormat::eDXT1, 5, 3, 1)->GetLevel(0).mBytes.size(), 16u);
     EXPECT_FALSE(Image::Create(PixelFormat::eA8R8G8B8, 0, 3, 1));
+    EXPECT_FALSE(Image::Create(PixelFormat::eA8R8G8B8, 3, 0, 1));
+    EXPECT_FALSE(Image::Create(PixelFormat::eA8R8G8B8, Image::kMaxSize + 1, 3, 1));
+    EXPECT_FALSE(Image::Create(PixelFormat::eA8R8G8B8, 3, Image::kMaxSize + 1, 1));
+    // A chain asked for longer than it can be stops at 1 x 1.
+    EXPECT_EQ(Image::Create(PixelFormat::eA8R8G8B8, 4, 2, 9)->GetLevelCount(), 3);
     EXPECT_FALSE(Image::Create(static_cast<PixelFormat>(99), 4, 4, 1));
     EXPECT_EQ(RoundUpToPowerOfTwo(300), 512);
     EXPECT_EQ(RoundUpToPowerOfTwo(256), 256);
@@ -130,25 +169,46 @@ TEST(Images, CopiesScaleByTheirFilterButMoveEqualLevelsUnchanged) {
     EXPECT_EQ(ScaleTexels(checker, 2, 2, 1, 1, Filter::eTriangle),
               (std::vector<std::uint8_t>{100, 100, 100, 255}));
     EXPECT_EQ(ScaleTexels(checker, 2, 2, 4, 4, Filter::eNone).size(), 64u);
+    // Enlarged by the box, every texel is one of the source's, also where its centre lies between two.
+    EXPECT_EQ(ScaleTexels(std::vector<std::uint8_t>(checker.begin(), checker.begin() + 8), 2, 1, 3, 1,
+                          Filter::eBox),
+              (std::vector<std::uint8_t>{0, 0, 0, 255, 200, 200, 200, 255, 200, 200, 200, 255}));
 
     Image target = *Image::Create(PixelFormat::eA8R8G8B8, 2, 2, 1);
     EXPECT_FALSE(CopyLevel(source.GetLevel(0), PixelFormat::eDXT5, Rect{4, 4, 9, 8}, target.GetLevel(0),
                            PixelFormat::eA8R8G8B8, Filter::eNone));
     EXPECT_TRUE(CopyLevel(source.GetLevel(0), PixelFormat::eDXT5, Rect{0, 0, 4, 4}, target.GetLevel(0),
                           PixelFormat::eA8R8G8B8, Filter::eBox));
+    // Below the source, or without a row.
+    for (const Rect rect : {Rect{0, 4, 4, 9}, Rect{0, 4, 4, 4}}) {
+        EXPECT_FALSE(CopyLevel(source.GetLevel(0), PixelFormat::eDXT5, rect, target.GetLevel(0),
+                               PixelFormat::eA8R8G8B8, Filter::eNone))
+            << rect.mTop << " " << rect.mBottom;
+    }
+    // Texels fewer than the level holds leave it as it was.
+    Image blank = *Image::Create(PixelFormat::eA8R8G8B8, 2, 2, 1);
+    EncodeLevel(std::vector<std::uint8_t>(8, 9), blank.GetLevel(0), PixelFormat::eA8R8G8B8);
+    EXPECT_THAT(blank.GetLevel(0).mBytes, Each(0));
 }
 
 TEST(Images, TheBoxFilterAveragesEachLevelFromTheOneAbove) {
     Image image = *Image::Create(PixelFormat::eA8R8G8B8, 2, 2, 0);
     image.GetLevel(0).mBytes = {0, 0, 0, 0, 100, 100, 100, 100, 50, 50, 50, 50, 250, 250, 250, 250};
+    const std::uint64_t generation = image.GetGeneration();
     BoxFilterChain(image);
     EXPECT_EQ(image.GetLevel(1).mBytes, (std::vector<std::uint8_t>{100, 100, 100, 100}));
+    // The renderer uploads the new levels.
+    EXPECT_GT(image.GetGeneration(), generation);
+    // Averages go to the nearest value.
+    image.GetLevel(0).mBytes = {0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    BoxFilterChain(image);
+    EXPECT_EQ(image.GetLevel(1).mBytes, (std::vector<std::uint8_t>{1, 1, 1, 1}));
 }
 
 // The head of an 8 x 8 image of one level, as the format publishes it.
 TEST(Dds, FilesHaveTheirPublishedHead) {
     const Image image = MakeImage(PixelFormat::eA8R8G8B8, 8, 8);
-    const std::vector<std::uint8_t> file = WriteDds(image, true);
+    std::vector<std::uint8_t> file = WriteDds(image, true);
     ASSERT_EQ(file.size(), 384u);
     const auto word = [&](int index) {
         return file[index * 4] | file[index * 4 + 1] << 8 | file[index * 4 + 2] << 16 |
@@ -160,6 +220,7 @@ TEST(Dds, FilesHaveTheirPublishedHead) {
     EXPECT_EQ(word(3), 8u);
     EXPECT_EQ(word(4), 8u);
     EXPECT_EQ(word(5), 32u);
+    EXPECT_EQ(word(7), 0u);
     EXPECT_EQ(word(19), 32u);
     EXPECT_EQ(word(20), 0x41u);
     EXPECT_EQ(word(22), 32u);
@@ -167,6 +228,17 @@ TEST(Dds, FilesHaveTheirPublishedHead) {
     EXPECT_EQ(word(26), 0xFF000000u);
     EXPECT_EQ(word(27), 0x1000u);
     EXPECT_TRUE(std::equal(file.begin() + 128, file.end(), image.GetLevel(0).mBytes.begin()));
+
+    // The chain of a compressed 8 x 8 image: its linear size, its count of levels, and the caps of a complex
+    // texture with levels.
+    file = WriteDds(*Image::Create(PixelFormat::eDXT1, 8, 8, 0), true);
+    EXPECT_EQ(file.size(), 184u);
+    EXPECT_EQ(word(2), 0xA1007u);  // Caps, height, width, pixel format, levels, linear size.
+    EXPECT_EQ(word(5), 32u);
+    EXPECT_EQ(word(7), 4u);
+    EXPECT_EQ(word(20), 4u);
+    EXPECT_EQ(word(21), FourCC('D', 'X', 'T', '1'));
+    EXPECT_EQ(word(27), 0x401008u);
 }
 
 TEST(Dds, OneLevelOrTheChainComeBackAndDamageIsRefused) {
@@ -188,6 +260,35 @@ TEST(Dds, OneLevelOrTheChainComeBackAndDamageIsRefused) {
     std::vector<std::uint8_t> odd = WriteDds(MakeImage(PixelFormat::eA8R8G8B8, 2, 2), true);
     odd[23 * 4] = 0x12;  // A red mask that no format has.
     EXPECT_FALSE(ReadDdsInfo(odd));
+
+    // The head of a 4 x 2 chain with words changed.
+    const auto changed = [](std::initializer_list<std::pair<int, std::uint32_t>> words) {
+        std::vector<std::uint8_t> file = WriteDds(*Image::Create(PixelFormat::eA8R8G8B8, 4, 2, 0), true);
+        for (const auto& [word, value] : words) std::memcpy(&file[4 + word * 4], &value, 4);
+        return file;
+    };
+    ASSERT_TRUE(ReadDdsInfo(changed({})));
+    EXPECT_FALSE(ReadDdsInfo(changed({{0, 128}})));    // a head of another size
+    EXPECT_FALSE(ReadDdsInfo(changed({{2, 16385}})));  // a height past the largest image
+    EXPECT_FALSE(ReadDdsInfo(changed({{19, 4}, {20, FourCC('D', 'X', '1', '0')}})));  // no block format
+    // A count of levels past the chain gives the chain.
+    EXPECT_EQ(ReadDdsInfo(changed({{6, 0xFFFFFFFF}}))->mLevelCount, 3);
+    EXPECT_FALSE(IsDdsFile(std::vector<std::uint8_t>{'D', 'D'}));
+}
+
+// A file of 24 bits a texel, red in the high byte, is read as the colours it stores.
+TEST(Dds, ATwentyFourBitFileGivesItsTexels) {
+    std::vector<std::uint8_t> file = WriteDds(*Image::Create(PixelFormat::eX8R8G8B8, 2, 1, 1), false);
+    const auto setWord = [&](int word, std::uint32_t value) { std::memcpy(&file[4 + word * 4], &value, 4); };
+    setWord(4, 6);    // pitch
+    setWord(21, 24);  // bits
+    file.resize(128);
+    file.insert(file.end(), {1, 2, 3, 4, 5, 6});
+    const std::optional<LoadedImage> back = DecodeImageFile(file, ImageFileType::eDds);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->mFileFormat, PixelFormat::eR8G8B8);
+    EXPECT_EQ(DecodeLevel(back->mImage.GetLevel(0), back->mImage.GetFormat()),
+              (std::vector<std::uint8_t>{1, 2, 3, 255, 4, 5, 6, 255}));
 }
 
 // A volume is read as its first slice, each level of it from its own first slice, where the levels hold fewer
@@ -253,6 +354,8 @@ TEST(ImageFiles, EachKindComesBackWithItsOwnFormat) {
     const Case cases[] = {
         {ImageFileType::ePng, PixelFormat::eA8R8G8B8, PixelFormat::eA8R8G8B8, 0},
         {ImageFileType::ePng, PixelFormat::eX8R8G8B8, PixelFormat::eR8G8B8, 0},
+        // The blocks of DXT1 count as opaque.
+        {ImageFileType::ePng, PixelFormat::eDXT1, PixelFormat::eR8G8B8, 0},
         {ImageFileType::eBmp, PixelFormat::eX8R8G8B8, PixelFormat::eR8G8B8, 0},
         {ImageFileType::eTga, PixelFormat::eA8R8G8B8, PixelFormat::eA8R8G8B8, 0},
         {ImageFileType::eJpeg, PixelFormat::eA8R8G8B8, PixelFormat::eR8G8B8, 24},
@@ -279,6 +382,15 @@ TEST(ImageFiles, EachKindComesBackWithItsOwnFormat) {
     constexpr std::string_view kDrawing = R"(<svg xmlns="http://www.w3.org/2000/svg" width="4" height="4"/>)";
     EXPECT_FALSE(
         DecodeImageFile(std::vector<std::uint8_t>(kDrawing.begin(), kDrawing.end()), ImageFileType::ePng));
+    // A BMP with the oldest head, whose fields are of 16 bits: 2 x 2 texels of 24 bits, the rows from the
+    // bottom, each filled out to 4 bytes.
+    const std::vector<std::uint8_t> oldest = {'B', 'M', 42, 0,  0, 0, 0, 0, 0, 0, 26, 0, 0, 0,
+                                              12,  0,   0,  0,  2, 0, 2, 0, 1, 0, 24, 0, 7, 8,
+                                              9,   10,  11, 12, 0, 0, 1, 2, 3, 4, 5,  6, 0, 0};
+    const std::optional<LoadedImage> bitmap = DecodeImageFile(oldest, ImageFileType::eBmp);
+    ASSERT_TRUE(bitmap);
+    EXPECT_EQ(DecodeLevel(bitmap->mImage.GetLevel(0), bitmap->mImage.GetFormat()),
+              (std::vector<std::uint8_t>{1, 2, 3, 255, 4, 5, 6, 255, 7, 8, 9, 255, 10, 11, 12, 255}));
     EXPECT_FALSE(ImageFileTypeOf("tif"));
     EXPECT_EQ(ImageFileTypeOf("JPG"), ImageFileType::eJpeg);
 }
@@ -370,6 +482,11 @@ TEST(ImageFiles, TgasFromTheRightAndGreyWithAlphaGiveTheirTexels) {
         {"grey with alpha in runs, right to left from the bottom",
          {11, 16, 0x18},
          {0x01, 40, 255, 30, 200, 0x80 | 1, 10, 50},
+         PixelFormat::eA8R8G8B8,
+         Texels{{{10, 10, 10, 50}, {10, 10, 10, 50}, {30, 30, 30, 200}, {40, 40, 40, 255}}}},
+        {"grey with alpha in runs, a run first",
+         {11, 16, 0x28},
+         {0x80 | 1, 10, 50, 0x01, 30, 200, 40, 255},
          PixelFormat::eA8R8G8B8,
          Texels{{{10, 10, 10, 50}, {10, 10, 10, 50}, {30, 30, 30, 200}, {40, 40, 40, 255}}}},
         {"grey of 16 bits without alpha",
@@ -499,12 +616,32 @@ TEST(ImageFiles, ASizeBeyondTheLargestImageIsRefusedUnread) {
             }
         }
     }
-    // Bytes between a JPEG's markers, which its decoder passes over, do not hide the frame from the check:
-    // 16000 by 16000 pixels.
+    // A height alone that no image can hold is refused as well, also a BMP's below 0, which stands for rows
+    // from the top: the field, its bytes, its order and the height.
+    const std::tuple<ImageFileType, std::size_t, int, bool, std::uint32_t> heights[] = {
+        {ImageFileType::eBmp, 22, 4, false, 0x7FFFFFF0},
+        {ImageFileType::eBmp, 22, 4, false, 0x80000010},
+        {ImageFileType::ePng, 20, 4, true, 0x7FFFFFF0},
+        {ImageFileType::eTga, 14, 2, false, 0xFFFF}};
+    for (const auto& [type, at, bytes, bigEndian, height] : heights) {
+        SCOPED_TRACE(static_cast<int>(type));
+        std::vector<std::uint8_t> file = EncodeImageFile(image, type);
+        for (int i = 0; i < bytes; ++i)
+            file[at + (bigEndian ? bytes - 1 - i : i)] = static_cast<std::uint8_t>(height >> (8 * i));
+        const AllocationWatch watch;
+        EXPECT_FALSE(DecodeImageFile(file, type));
+        if (AllocationWatch::IsAvailable()) {
+            EXPECT_LT(watch.GetLargest(), std::size_t{1} << 20);
+        }
+    }
+
+    // Bytes between a JPEG's markers, which its decoder passes over, and fill bytes before a marker do not
+    // hide the frame from the check: 16000 by 16000 pixels.
     std::vector<std::uint8_t> jpeg = EncodeImageFile(image, ImageFileType::eJpeg);
     jpeg.insert(jpeg.begin() + 2, 20, 0x14);
-    ASSERT_TRUE(DecodeImageFile(jpeg, ImageFileType::eJpeg));
     const std::array<std::uint8_t, 2> frame = {0xFF, 0xC0};
+    jpeg.insert(std::search(jpeg.begin(), jpeg.end(), frame.begin(), frame.end()), 2, 0xFF);
+    ASSERT_TRUE(DecodeImageFile(jpeg, ImageFileType::eJpeg));
     const auto at = std::search(jpeg.begin(), jpeg.end(), frame.begin(), frame.end()) + 5;
     for (const std::size_t field : {0, 2})
         std::copy_n(std::array<std::uint8_t, 2>{0x3E, 0x80}.begin(), 2, at + field);
@@ -554,6 +691,23 @@ TEST(Strips, KeepEveryTriangleAndItsWindingAndListShortStrips) {
     EXPECT_EQ(listed[0].mType, PrimitiveGroup::Type::eList);
     EXPECT_EQ(Triangles(listed), Triangles({{PrimitiveGroup::Type::eList, few}}));
     EXPECT_TRUE(GenerateStrips(std::vector<std::uint32_t>{1, 2}).empty());
+
+    // The settings: lists alone; strips kept apart; and a strip of the least length kept a strip.
+    const std::vector<PrimitiveGroup> lists = GenerateStrips(indices, {.mbListsOnly = true});
+    ASSERT_EQ(lists.size(), 1u);
+    EXPECT_EQ(lists[0].mType, PrimitiveGroup::Type::eList);
+    EXPECT_EQ(Triangles(lists), Triangles({{PrimitiveGroup::Type::eList, indices}}));
+    const std::vector<PrimitiveGroup> apart =
+        GenerateStrips(indices, {.mbStitchStrips = false, .mMinStripLength = 1});
+    EXPECT_EQ(Triangles(apart), Triangles({{PrimitiveGroup::Type::eList, indices}}));
+    ASSERT_GT(std::ranges::count(apart, PrimitiveGroup::Type::eStrip, &PrimitiveGroup::mType), 1);
+    std::size_t longest = 0;
+    for (const PrimitiveGroup& group : apart) longest = std::max(longest, Triangles({group}).size());
+    const std::vector<PrimitiveGroup> least =
+        GenerateStrips(indices, {.mbStitchStrips = false, .mMinStripLength = static_cast<int>(longest)});
+    EXPECT_TRUE(std::ranges::any_of(least, [&](const PrimitiveGroup& group) {
+        return group.mType == PrimitiveGroup::Type::eStrip && Triangles({group}).size() == longest;
+    }));
 }
 
 }  // namespace

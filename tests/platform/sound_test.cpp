@@ -781,6 +781,19 @@ TEST(SpeexVoice, DecodesTheToneAtItsLength) {
     ASSERT_TRUE(decoder->Seek(1000));
     std::vector<float> rest(20000);
     EXPECT_EQ(decoder->Read(rest), decoder->GetFormat().mFrames - 1000);
+
+    // A seek starts the codec afresh at its packet, so the packet reads the same whatever was read before it;
+    // no place lies past the end.
+    std::vector<float> packet(640), again(640);
+    ASSERT_TRUE(decoder->Seek(3 * 640));
+    ASSERT_EQ(decoder->Read(packet), 640);
+    ASSERT_TRUE(decoder->Seek(0));
+    ASSERT_EQ(decoder->Read(std::span(rest).first(5 * 640)), 5 * 640);
+    ASSERT_TRUE(decoder->Seek(3 * 640));
+    ASSERT_EQ(decoder->Read(again), 640);
+    EXPECT_EQ(packet, again);
+    EXPECT_TRUE(decoder->Seek(decoder->GetFormat().mFrames));
+    EXPECT_FALSE(decoder->Seek(decoder->GetFormat().mFrames + 1));
 }
 
 TEST(SpeexVoice, ABadPacketIsSilenceAndBadFormatsAreRefused) {

@@ -31,6 +31,71 @@ TEST(Window, ASynthesizedClickArrivesAsAPressAndARelease) {
     ShutdownVideo();
 }
 
+// Leaving the full screen while in a window leaves the window where it is, and a window made again is hidden
+// until it is shown.
+TEST(Window, AWindowStaysAsItIsOutOfTheFullScreenAndIsHiddenWhenMadeAgain) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    {
+        Window window;
+        ASSERT_TRUE(window.Create("Placed", {.mLeft = 30, .mTop = 20, .mRight = 94, .mBottom = 68}));
+        window.Show();
+        window.LeaveFullscreen();
+        EXPECT_EQ(std::pair(window.GetClientRect().mRight, window.GetClientRect().mBottom),
+                  std::pair(64, 48));
+        EXPECT_EQ(window.ClientToScreen(0, 0), std::pair(30, 20));
+        EXPECT_TRUE(window.IsVisible());
+        ASSERT_TRUE(window.Create("Again", {.mLeft = 0, .mTop = 0, .mRight = 64, .mBottom = 48}));
+        EXPECT_FALSE(window.IsVisible());
+    }
+    ShutdownVideo();
+}
+
+// The process is active from the first of its windows that gains the focus to the last that loses it, however
+// the desktop repeats itself.
+TEST(Window, TheProcessIsActiveWhileAnyOfItsWindowsHasTheFocus) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    {
+        Window first, second;
+        ASSERT_TRUE(first.Create("First", {.mLeft = 0, .mTop = 0, .mRight = 64, .mBottom = 48}));
+        ASSERT_TRUE(second.Create("Second", {.mLeft = 0, .mTop = 0, .mRight = 64, .mBottom = 48}));
+        while (PollWindowEvent()) {
+        }
+        std::vector<WindowEvent::Kind> kinds;
+        for (const auto& [window, event] : {std::pair{&first, SDL_WINDOWEVENT_FOCUS_GAINED},
+                                            {&second, SDL_WINDOWEVENT_FOCUS_GAINED},
+                                            {&first, SDL_WINDOWEVENT_FOCUS_LOST},
+                                            {&second, SDL_WINDOWEVENT_FOCUS_LOST},
+                                            {&second, SDL_WINDOWEVENT_FOCUS_LOST}}) {
+            SDL_Event focus{};
+            focus.window = {.type = SDL_WINDOWEVENT, .windowID = window->GetId(), .event = Uint8(event)};
+            SDL_PushEvent(&focus);
+            while (const std::optional<WindowEvent> translated = PollWindowEvent())
+                kinds.push_back(translated->mKind);
+        }
+        using Kind = WindowEvent::Kind;
+        EXPECT_EQ(kinds,
+                  (std::vector{Kind::eFocusGained, Kind::eAppActive, Kind::eFocusGained, Kind::eFocusLost,
+                               Kind::eFocusLost, Kind::eAppInactive, Kind::eFocusLost}));
+    }
+    ShutdownVideo();
+}
+
+// The cursor is kept inside a rectangle of the desktop, wherever the window lies on it.
+TEST(Window, TheCursorIsConfinedToARectangleOfTheDesktop) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    {
+        Window window;
+        ASSERT_TRUE(window.Create("Confined", {.mLeft = 100, .mTop = 50, .mRight = 164, .mBottom = 98}));
+        window.ConfineCursor(WindowRect{.mLeft = 110, .mTop = 60, .mRight = 140, .mBottom = 80});
+        const SDL_Rect* area = SDL_GetWindowMouseRect(SDL_GetWindowFromID(window.GetId()));
+        ASSERT_TRUE(area);
+        EXPECT_EQ(std::tuple(area->x, area->y, area->w, area->h), std::tuple(10, 10, 30, 20));
+        window.ConfineCursor(std::nullopt);
+        EXPECT_FALSE(SDL_GetWindowMouseRect(SDL_GetWindowFromID(window.GetId())));
+    }
+    ShutdownVideo();
+}
+
 // Keys as the video driver reports them: the place of the key, what the layout makes of it when it is pressed
 // and when it is let go, and the lock keys that are on. A key is held as the code of its press.
 TEST(Window, KeysArriveAsTheCodesOfTheirPlaceAndKeepTheirCodeUntilReleased) {
