@@ -119,6 +119,21 @@ TEST_F(ChoreScriptTest, AWaitingThreadResumesAtTheEndOrWhenTheChoreIsKilled) {
     EXPECT_THAT(Run("return missing, ChorePlay('missing')"), ElementsAre("true", "nil"));
 }
 
+// The loading call runs while a play loads the chore's resources, and its script may read the chore again:
+// the play goes on with the chore that was read.
+TEST_F(ChoreScriptTest, AChoreThatTheLoadingCallReadsAgainPlaysAsItWasRead) {
+    WriteResource("wave.anm", Animation());
+    Chore& chore = MakeChore("played.chore", 2.0f);
+    KeyMood(chore, "A", 0.0f, 1.0f, 1.0f);
+    chore.GetAgent(0)->AddResourceIndex(chore.AddResource("wave.anm", 0));
+    WriteResource("played.chore", chore);
+    chore.mLength = 1.0f;
+    // The animation was loaded as it was added.
+    Run("Unload('wave.anm')");
+    const LoadingCallScope loading(mCache, "reverted = Revert('played.chore')");
+    EXPECT_THAT(Run("return ControllerGetLength(ChorePlay('played')), reverted"), ElementsAre("2", "true"));
+}
+
 TEST_F(ChoreScriptTest, EditingFunctionsAnswerWhetherTheyDidTheirWork) {
     Chore& chore = MakeChore("edit.chore", 10.0f);
     Run("ChoreAddAgent('edit', 'A')");
