@@ -218,6 +218,22 @@ TEST_F(SceneFunctions, ANumberIsReadBeforeTheAgentSceneOrAnimationThatItIsFor) {
     }
 }
 
+// The loading call runs as an agent is made and as its class loads, and its script may read the scene again,
+// which deletes the scene: no agent is made then.
+TEST_F(SceneFunctions, NoAgentIsMadeInASceneThatTheLoadingCallReadsAgain) {
+    Scene file;
+    file.mName = "room.scene";
+    WriteResource("room.scene", file);
+    WriteResource("crate.prop", PropertySet());
+    for (const char* made : {"AgentCreate('Box', 'plain')", "AgentCreate('Box', 'crate')"}) {
+        ASSERT_TRUE(mhRoom.GetObject());
+        mhRoom.GetObject()->Activate();
+        const LoadingCallScope loading(mCache, "reverted = Revert('room.scene')");
+        EXPECT_THAT(Run(fmt::format("reverted = nil return {}, reverted", made)), ElementsAre("nil", "true"))
+            << made;
+    }
+}
+
 TEST_F(SceneFunctions, RecordsRememberAndRestoreWhatWasCaptured) {
     Run("AgentCreate('Ghost', 'plain', nil, nil, nil, true)");
     EXPECT_THAT(Run("AgentIsHidden('Ghost')"), ElementsAre("true"));
