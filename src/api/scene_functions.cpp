@@ -205,8 +205,11 @@ int SceneGetReferencedScene(ScriptCall& call) {
 // SceneAddReference(scene, other): the scene takes in the agents of the other scene file
 int SceneAddReference(ScriptCall& call) {
     const Handle<Scene> referenced(call.Resource(2, FindTypeOrBlank<Scene>(), kDefaultExtensionMarker));
+    // Loading the other scene may run the loading call, whose script may read this one again: it is found
+    // after.
+    const bool loaded = referenced.GetObject() != nullptr;
     Scene* scene = SceneArgument(call, 1);
-    if (scene && referenced.GetObject()) scene->AddReferencedScene(referenced);
+    if (scene && loaded) scene->AddReferencedScene(referenced);
     return call.Return();
 }
 

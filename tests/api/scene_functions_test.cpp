@@ -218,19 +218,22 @@ TEST_F(SceneFunctions, ANumberIsReadBeforeTheAgentSceneOrAnimationThatItIsFor) {
     }
 }
 
-// The loading call runs as an agent is made and as its class loads, and its script may read the scene again,
-// which deletes the scene: no agent is made then.
-TEST_F(SceneFunctions, NoAgentIsMadeInASceneThatTheLoadingCallReadsAgain) {
+// The loading call runs as an agent is made, as its class loads and as a scene loads, and its script may read
+// the active scene again, which deletes it: the functions find the scene after the loads, and make no agent
+// in the one that went.
+TEST_F(SceneFunctions, AFunctionFindsTheSceneThatTheLoadingCallReadsAgainAfterItsLoads) {
     Scene file;
     file.mName = "room.scene";
     WriteResource("room.scene", file);
     WriteResource("crate.prop", PropertySet());
-    for (const char* made : {"AgentCreate('Box', 'plain')", "AgentCreate('Box', 'crate')"}) {
+    WriteResource("cellar.scene", Scene());
+    for (const char* call : {"AgentCreate('Box', 'plain')", "AgentCreate('Box', 'crate')",
+                             "SceneAddReference('room', 'cellar')"}) {
         ASSERT_TRUE(mhRoom.GetObject());
         mhRoom.GetObject()->Activate();
         const LoadingCallScope loading(mCache, "reverted = Revert('room.scene')");
-        EXPECT_THAT(Run(fmt::format("reverted = nil return {}, reverted", made)), ElementsAre("nil", "true"))
-            << made;
+        EXPECT_THAT(Run(fmt::format("reverted = nil return {}, reverted", call)), ElementsAre("nil", "true"))
+            << call;
     }
 }
 
