@@ -231,8 +231,10 @@ int SceneSetRenderPriority(ScriptCall& call) {
 int SceneSetWalkBoxes(ScriptCall& call) {
     const Handle<WalkBoxes> walkBoxes(
         call.Resource(2, FindTypeOrBlank<WalkBoxes>(), kDefaultExtensionMarker));
+    // Loading the floor may run the loading call, whose script may read the scene again: it is found after.
+    const bool loaded = walkBoxes.GetObject() != nullptr;
     Scene* scene = SceneArgument(call, 1);
-    if (walkBoxes.GetObject()) SetSceneKey(scene, kWalkBoxesKey, walkBoxes);
+    if (loaded) SetSceneKey(scene, kWalkBoxesKey, walkBoxes);
     return call.Return();
 }
 
