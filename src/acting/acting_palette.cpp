@@ -59,6 +59,14 @@ bool LoadDependantResourcesReported(const AnimOrChore& value) {
     return LoadDependantResourcesReported(RefTo(value));
 }
 
+bool LoadDependantResourcesReported(const DependantResources& resources) {
+    bool all = true;
+    for (const auto& [value, counts] : resources) {
+        if (!LoadDependantResourcesReported(value) && counts) all = false;
+    }
+    return all;
+}
+
 void ActingResource::CopyInto(ActingResource& target, const Handle<PropertySet>& parent) const {
     CopyOverridableValuesTo(target, parent);
     target.mResource = mResource;
@@ -215,10 +223,14 @@ MetaResult ActingPalette::Serialize(MetaStream& stream) {
 }
 
 bool ActingPalette::LoadDependantResources() const {
-    bool all = true;
+    DependantResources resources;
+    CollectDependantResources(resources);
+    return LoadDependantResourcesReported(resources);
+}
+
+void ActingPalette::CollectDependantResources(DependantResources& out) const {
     for (const std::unique_ptr<ActingResource>& resource : mResourcePtrs)
-        all &= LoadDependantResourcesReported(resource->mResource);
-    return all;
+        out.emplace_back(resource->mResource, true);
 }
 
 }  // namespace kestrune

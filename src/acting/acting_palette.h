@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "acting/overridable_values.h"
@@ -31,6 +32,11 @@ public:
     AnimOrChore mResource;
     Flags mChoiceFlags;
 };
+
+// What a walk over acting values loads, taken out of them first, since a load may run the loading call, whose
+// script may read the style guide again and so delete what the walk came from: each value, and whether its
+// failure counts in the walk's answer.
+using DependantResources = std::vector<std::pair<AnimOrChore, bool>>;
 
 class ActingPalette final : public ActingOverridablePropOwner, public UID::Owner {
 public:
@@ -73,6 +79,7 @@ public:
     MetaResult Serialize(MetaStream& stream);
     // Every resource is tried; true when all of them loaded theirs.
     bool LoadDependantResources() const;
+    void CollectDependantResources(DependantResources& out) const;
 
     String mName;
     EnumActiveDuring mActiveDuring;
@@ -91,6 +98,8 @@ public:
 // Runs the object's dependant load and reports, by the object's name, one that fails.
 bool LoadDependantResourcesReported(ObjectRef object);
 bool LoadDependantResourcesReported(const AnimOrChore& value);
+// Tries each; true when every one that counts loaded its own.
+bool LoadDependantResourcesReported(const DependantResources& resources);
 
 KESTRUNE_REFLECT(class, ActingResource);
 KESTRUNE_REFLECT(class, ActingPalette);

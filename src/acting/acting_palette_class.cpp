@@ -352,15 +352,18 @@ bool ActingPaletteClass::Repair() {
 }
 
 bool ActingPaletteClass::LoadDependantResources() const {
+    DependantResources resources;
+    CollectDependantResources(resources);
+    return LoadDependantResourcesReported(resources);
+}
+
+void ActingPaletteClass::CollectDependantResources(DependantResources& out) const {
     for (const std::unique_ptr<ActingPaletteGroup>& group : mPaletteGroupPtrs) {
-        (void)LoadDependantResourcesReported(group->mIdle);
-        (void)LoadDependantResourcesReported(group->mTransitionIn);
-        (void)LoadDependantResourcesReported(group->mTransitionOut);
+        for (const AnimOrChore* value : {&group->mIdle, &group->mTransitionIn, &group->mTransitionOut})
+            out.emplace_back(*value, false);
     }
-    bool all = true;
     for (const std::unique_ptr<ActingPalette>& palette : mPalettePtrs)
-        all &= LoadDependantResourcesReported(RefTo(*palette));
-    return all;
+        palette->CollectDependantResources(out);
 }
 
 }  // namespace kestrune

@@ -93,6 +93,7 @@ public:
     MetaResult Serialize(MetaStream& stream);
     // Every group and palette is tried; only the palettes count in the answer.
     bool LoadDependantResources() const;
+    void CollectDependantResources(DependantResources& out) const;
 
     String mName = "please enter class name";
     std::vector<std::unique_ptr<ActingPalette>> mPalettePtrs;

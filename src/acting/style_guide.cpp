@@ -221,10 +221,10 @@ MetaResult StyleGuide::Serialize(MetaStream& stream) {
 }
 
 bool StyleGuide::LoadDependantResources() const {
-    bool all = true;
+    DependantResources resources;
     for (const std::unique_ptr<ActingPaletteClass>& paletteClass : mPaletteClassPtrs)
-        all &= LoadDependantResourcesReported(RefTo(*paletteClass));
-    return all;
+        paletteClass->CollectDependantResources(resources);
+    return LoadDependantResourcesReported(resources);
 }
 
 void StyleGuide::FillDefaultAutoActingPreferences(PropertySet& preferences) {

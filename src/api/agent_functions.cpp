@@ -96,9 +96,11 @@ int AgentCreate(ScriptCall& call) {
     call.BeginResults();
     if (!scene) scene = Scene::GetBottomScene();
     const WeakPtr<Scene> held(scene);
-    Agent* agent = scene && properties.GetObject()
-                       ? scene->CreateAgent(name, properties, position, rotation, transient)
-                       : nullptr;
+    // Loading the class may run the loading call, whose script may read the scene again: it is found after.
+    const bool loaded = properties.GetObject() != nullptr;
+    scene = held.Get();
+    Agent* agent =
+        scene && loaded ? scene->CreateAgent(name, properties, position, rotation, transient) : nullptr;
     if (!agent) {
         Log(Channel::kScriptError, "Unable to create agent \"{}\"\n", name);
         call.Push(Nil{});

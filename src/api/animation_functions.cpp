@@ -114,6 +114,9 @@ int AnimationFinalize(ScriptCall& call) {
 int AnimationHomogenize(ScriptCall& call) {
     const Handle<Animation> handle = AnimationHandle(call, 1);
     const Handle<Skeleton> skeleton(call.Resource(2, FindTypeOrBlank<Skeleton>(), kDefaultExtensionMarker));
+    // Either load may run the loading call, whose script may read the other again: both are found after.
+    (void)handle.GetObject();
+    (void)skeleton.GetObject();
     Animation* animation = handle.GetObject();
     if (!animation || !skeleton.GetObject()) return call.Return(false);
     // A skeleton that no agent has used yet has no homogenizing rotations.

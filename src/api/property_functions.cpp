@@ -190,9 +190,12 @@ int PropertyMakeLocal(ScriptCall& call) {
 // PropertyImportKeyValues(set, source, filter): copies the source's values into the set. The third set
 // filters: only its keys are copied, and only it may become a parent.
 int PropertyImportKeyValues(ScriptCall& call) {
-    PropertySet* destination = SetArgument(call, 1).GetObject();
-    const PropertySet* source = SetArgument(call, 2).GetObject();
+    const Handle<PropertySet> hDestination = SetArgument(call, 1), hSource = SetArgument(call, 2);
     const Handle<PropertySet> filter = call.Has(3) ? SetArgument(call, 3) : Handle<PropertySet>();
+    // Each load may run the loading call, whose script may read the sets again: they are found after.
+    for (const HandleBase* handle : {&filter, &hSource, &hDestination}) (void)handle->GetObject();
+    PropertySet* destination = hDestination.GetObject();
+    const PropertySet* source = hSource.GetObject();
     if (destination && source) destination->ImportKeyValues(*source, KeyScope::eInherited, true, filter);
     return call.Return();
 }

@@ -205,8 +205,11 @@ int SceneGetReferencedScene(ScriptCall& call) {
 // SceneAddReference(scene, other): the scene takes in the agents of the other scene file
 int SceneAddReference(ScriptCall& call) {
     const Handle<Scene> referenced(call.Resource(2, FindTypeOrBlank<Scene>(), kDefaultExtensionMarker));
+    // Loading the other scene may run the loading call, whose script may read this one again: it is found
+    // after.
+    const bool loaded = referenced.GetObject() != nullptr;
     Scene* scene = SceneArgument(call, 1);
-    if (scene && referenced.GetObject()) scene->AddReferencedScene(referenced);
+    if (scene && loaded) scene->AddReferencedScene(referenced);
     return call.Return();
 }
 
@@ -228,8 +231,10 @@ int SceneSetRenderPriority(ScriptCall& call) {
 int SceneSetWalkBoxes(ScriptCall& call) {
     const Handle<WalkBoxes> walkBoxes(
         call.Resource(2, FindTypeOrBlank<WalkBoxes>(), kDefaultExtensionMarker));
+    // Loading the floor may run the loading call, whose script may read the scene again: it is found after.
+    const bool loaded = walkBoxes.GetObject() != nullptr;
     Scene* scene = SceneArgument(call, 1);
-    if (walkBoxes.GetObject()) SetSceneKey(scene, kWalkBoxesKey, walkBoxes);
+    if (loaded) SetSceneKey(scene, kWalkBoxesKey, walkBoxes);
     return call.Return();
 }
 

@@ -150,12 +150,14 @@ int ShaderRestoreAllToonOutlineColorsFromTable(ScriptCall& call) {
 int ShaderSetToonOutlineColor(ScriptCall& call) {
     const Handle<K3Texture> texture = TextureArgument(call, 2);
     const Color color = call.ColorArgument(3, {0, 0, 0, 1});
+    // The texture's load may run the loading call, whose script may read the mesh again: the mesh is found
+    // after, and its sets are matched by the texture's record, which loads nothing more.
+    if (!texture.GetObject()) return call.Return();
     RenderObject_Mesh* object = MeshObjectArgument(call, 1);
     D3DMesh* mesh = object ? object->GetD3DMesh().GetObject() : nullptr;
-    const K3Texture* wanted = texture.GetObject();
-    if (!mesh || !wanted) return call.Return();
+    if (!mesh) return call.Return();
     for (D3DMesh::TriangleSet& set : mesh->mTriangleSets) {
-        if (set.mhDiffuseMap.GetObject() == wanted) set.mToonOutlineColor = color;
+        if (set.mhDiffuseMap.GetRecord() == texture.GetRecord()) set.mToonOutlineColor = color;
     }
     return call.Return();
 }

@@ -35,8 +35,8 @@ std::uint64_t gLastWalk = 0;
 // is one nested deeper than kMaxNestedChores, and one that the walk has reached along another way.
 class Visit {
 public:
-    explicit Visit(bool& flag) : mFlag(flag) { Enter(!flag); }
-    Visit(bool& flag, std::uint64_t& lastWalk, Walk& walk) : mFlag(flag), mpWalk(&walk) {
+    explicit Visit(bool& flag) : mpFlag(&flag) { Enter(!flag); }
+    Visit(bool& flag, std::uint64_t& lastWalk, Walk& walk) : mpFlag(&flag), mpWalk(&walk) {
         if (walk.mDepth++ == 0) walk.mCurrent = ++gLastWalk;
         Enter(!flag && lastWalk != walk.mCurrent);
         if (mbEntered) lastWalk = walk.mCurrent;
@@ -44,11 +44,13 @@ public:
     ~Visit() {
         if (mpWalk) --mpWalk->mDepth;
         if (!mbEntered) return;
-        mFlag = false;
+        if (mpFlag) *mpFlag = false;
         --sNesting;
     }
     Visit(const Visit&) = delete;
     [[nodiscard]] bool Entered() const { return mbEntered; }
+    // The chore has gone during the visit, and its flag with it.
+    void Forget() { mpFlag = nullptr; }
 
 private:
     void Enter(bool free) {
@@ -58,12 +60,12 @@ private:
         }
         mbEntered = free;
         if (!mbEntered) return;
-        mFlag = true;
+        *mpFlag = true;
         ++sNesting;
     }
 
     static inline int sNesting = 0;
-    bool& mFlag;
+    bool* mpFlag;
     Walk* mpWalk = nullptr;
     bool mbEntered = false;
 };
@@ -297,12 +299,17 @@ void Chore::SetLength(float length) {
 }
 
 void Chore::LoadDependantResources() {
-    const Visit visit(mbVisiting, mLastWalk, gLoadingWalk);
+    Visit visit(mbVisiting, mLastWalk, gLoadingWalk);
     if (!visit.Entered()) return;
-    if (mpHandleInfo) mpHandleInfo->ModifyLockCount(+1);
+    const HandleLock<Chore> held{Handle<Chore>(mpHandleInfo)};
+    // A load may run the loading call, whose script may read this chore again and so delete it; the walk then
+    // ends, and touches nothing of the chore.
+    TakenObject<Chore> self;
+    (void)self.Take(held);
     // The list is copied: loading may run scripts that edit the chore.
     const std::vector<std::shared_ptr<ChoreResource>> resources = mResources;
     for (const auto& resource : resources) resource->LoadDependantResources();
+    if (self.HasChanged()) return visit.Forget();
     // The first resource of each name, as an agent finds its own, looked up once for every agent rather than
     // searched for by each. The resources are held: what the agents load may edit the chore.
     const std::vector<std::shared_ptr<ChoreResource>> named = mResources;
@@ -313,7 +320,7 @@ void Chore::LoadDependantResources() {
         const auto own = first.find(agent->mAgentName);
         agent->LoadDependantResources(own == first.end() ? nullptr : own->second);
     }
-    if (mpHandleInfo) mpHandleInfo->ModifyLockCount(-1);
+    if (self.HasChanged()) visit.Forget();
 }
 
 // On every resource
@@ -651,13 +658,19 @@ ChoreInst* Chore::CreateInstance(int priority, const Map<String, String>* agentN
                                  PlaybackController& controller) {
     ChoreInst* instance = controller.AddObject(std::make_unique<ChoreInst>());
     instance->SetChore(Handle<Chore>(mpHandleInfo));
+    // The loads may run the loading call, whose script may read this chore again: the instance then plays
+    // the chore that was read, and this one is gone.
+    TakenObject<Chore> self;
+    (void)self.Take(Handle<Chore>(mpHandleInfo));
     LoadDependantResources();
     instance->SetController(controller);
     instance->Build(agentNameMap);
     controller.SetPriority(priority);
-    controller.SetLength(mLength);
-    controller.SetName(mName);
-    controller.mFlags.Set(PlaybackController::kEndPause, mbEndPause);
+    const Chore* played = self.HasChanged() ? instance->GetChore() : this;
+    if (!played) return instance;
+    controller.SetLength(played->mLength);
+    controller.SetName(played->mName);
+    controller.mFlags.Set(PlaybackController::kEndPause, played->mbEndPause);
     return instance;
 }
 

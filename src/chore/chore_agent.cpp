@@ -97,15 +97,18 @@ void ChoreAgent::LoadDependantResources(const ChoreResource* own) {
         const Handle<StyleGuide> handle(name + "." + String(guides->GetExtension()));
         const StyleGuide* guide = handle.GetObject();
         if (!guide) continue;
+        // Taken out first: a load may run the loading call, whose script may read the guide again.
+        std::vector<AnimOrChore> held;
         for (const String& idle : idles) {
             const ActingPaletteClass* paletteClass = guide->FindPaletteClassByName(idle);
             if (!paletteClass) continue;
-            for (const auto& group : paletteClass->mPaletteGroupPtrs) {
-                if (!group->mIdle.GetAnimation().IsEmpty())
-                    (void)group->mIdle.GetAnimation().GetObject();
-                else if (!group->mIdle.GetChore().IsEmpty())
-                    (void)group->mIdle.GetChore().GetObject();
-            }
+            for (const auto& group : paletteClass->mPaletteGroupPtrs) held.push_back(group->mIdle);
+        }
+        for (const AnimOrChore& value : held) {
+            if (!value.GetAnimation().IsEmpty())
+                (void)value.GetAnimation().GetObject();
+            else if (!value.GetChore().IsEmpty())
+                (void)value.GetChore().GetObject();
         }
     }
 }

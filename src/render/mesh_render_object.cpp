@@ -447,6 +447,10 @@ void RenderObject_Mesh::BuildTextureInstances() {
     if (!mesh || IsPreparedToDraw()) return;
     mpD3DMesh = mesh;
     const HandleLock<D3DMesh> lock(handle);
+    // A texture's load may run the loading call, whose script may read the mesh again: the instances are then
+    // built at the next call, for the mesh that was read.
+    TakenObject<D3DMesh> taken;
+    (void)taken.Take(handle);
     for (const D3DMesh::TriangleSet& set : mesh->mTriangleSets) {
         const std::pair<const char*, const Handle<K3Texture>*> slots[] = {{"diffuse map", &set.mhDiffuseMap},
                                                                           {"detail map", &set.mhDetailMap},
@@ -456,8 +460,11 @@ void RenderObject_Mesh::BuildTextureInstances() {
         for (const auto& [slot, texture] : slots) {
             // A texture is reported once, at the first attempt to load it.
             if (texture->IsEmpty() || texture->HasLoadFailed()) continue;
-            if (!texture->GetObject() && texture->HasLoadFailed()) {
-                Log("Mesh: \"{}\" failed to load {} \"{}\".\n", mesh->mName, slot, texture->GetObjectName());
+            const Handle<K3Texture> held = *texture;
+            const bool loaded = held.GetObject() != nullptr;
+            if (taken.HasChanged()) return;
+            if (!loaded && held.HasLoadFailed()) {
+                Log("Mesh: \"{}\" failed to load {} \"{}\".\n", mesh->mName, slot, held.GetObjectName());
             }
         }
     }

@@ -528,7 +528,10 @@ Scene::AgentInfo* Scene::AddAgentInfo(const String& name, const Handle<PropertyS
 
 Agent* Scene::CreateAgent(const String& name, const Handle<PropertySet>& properties, const Vector3& position,
                           const Quaternion& rotation, bool transient) {
+    // The loading call's script may read this scene again, which deletes it: no agent is made then.
+    const WeakPtr<Scene> self(this);
     ObjCacheMgr::UpdateLoadingProgress();
+    if (!self.Get()) return nullptr;
     AgentInfo* info = AddAgentInfo(name, properties, position, rotation, transient);
     if (info->mpAgent) {
         Log("An agent named \"{}\" already exists!\n", name);

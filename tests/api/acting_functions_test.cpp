@@ -112,5 +112,18 @@ TEST_F(ActingFunctions, AStyleWhoseAgentIsGoingStartsNoIdle) {
     Scene::RemoveAll();
 }
 
+// The idles' loads may run the loading call, whose script may read the guide again: the preload still loads
+// what the guide held.
+TEST_F(ActingFunctions, APreloadOfAGuideThatTheLoadingCallReadsAgainLoadsWhatItHeld) {
+    WriteResource("calm.anm", Animation());
+    StyleGuide guide;
+    for (const bool isDefault : {true, false})
+        guide.AddPaletteClass(isDefault).GetDefaultPaletteGroup()->mIdle.SetByName("calm.anm");
+    WriteResource("actor.style", guide);
+    ASSERT_TRUE(Handle<StyleGuide>("actor.style").GetObject());
+    const LoadingCallScope loading(mCache, "reverted = Revert('actor.style')");
+    EXPECT_THAT(Run("return PreLoad('actor.style') ~= nil, reverted"), ElementsAre("true", "true"));
+    EXPECT_TRUE(Handle<Animation>("calm.anm").IsLoaded());
+}
 }  // namespace
 }  // namespace kestrune

@@ -180,6 +180,19 @@ TEST_F(ControllerFunctions, AnimationHomogenizeComputesTheRestPoseFirst) {
     EXPECT_NEAR(key.z, expected.z, 1e-5f);
 }
 
+// The skeleton's load may run the loading call, whose script may read the animation again: the tracks of the
+// animation that was read are made to fit.
+TEST_F(ControllerFunctions, AnimationHomogenizeFindsTheAnimationAfterTheSkeletonLoads) {
+    WriteResource("wave.anm", Animation());
+    Skeleton skeleton;
+    skeleton.mEntries.Append(Skeleton::Entry());
+    WriteResource("body.skl", skeleton);
+    ASSERT_TRUE(Handle<Animation>("wave.anm").GetObject());
+    const LoadingCallScope loading(mCache, "reverted = Revert('wave.anm')");
+    EXPECT_THAT(Run("return AnimationHomogenize('wave.anm', 'body.skl'), reverted"),
+                ElementsAre("true", "true"));
+}
+
 TEST_F(ControllerFunctions, FadeToEndsAtOnceWithoutTime) {
     const Ptr<PlaybackController> c = Make("c");
     Run("ControllerFadeTo(c, 0, 0.5)");

@@ -376,6 +376,20 @@ TEST_F(DataFunctions, AParentThatDoesNotLoadIsNoParent) {
     EXPECT_THAT(Run("PropertyHasGlobal('child.prop', 'gone.prop')"), ElementsAre("false"));
 }
 
+// The source's load may run the loading call, whose script may read the destination again: the values go into
+// the set that was read.
+TEST_F(DataFunctions, AnImportFindsTheDestinationAfterTheSourceLoads) {
+    PropertySet source;
+    source.Set(Symbol("Mood"), 3.0f);
+    WriteResource("source.prop", source);
+    WriteResource("destination.prop", PropertySet());
+    ASSERT_TRUE(Handle<PropertySet>("destination.prop").GetObject());
+    const LoadingCallScope loading(mCache, "reverted = Revert('destination.prop')");
+    EXPECT_THAT(Run("PropertyImportKeyValues('destination.prop', 'source.prop')"
+                    " return reverted, PropertyGet('destination.prop', 'Mood')"),
+                ElementsAre("true", "3"));
+}
+
 TEST_F(DataFunctions, RevertAndDeleteAnswerWhatHappened) {
     Run("Create('saved.prop') p = Load('saved.prop') PropertyCreate(p, 'k', 'int', 1) Save(p)");
     EXPECT_THAT(Run("PropertySet(p, 'k', 5) return Revert(p), PropertyGet(p, 'k')"),

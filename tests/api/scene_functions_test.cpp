@@ -258,6 +258,26 @@ TEST_F(SceneFunctions, ANumberIsReadBeforeTheAgentSceneOrAnimationThatItIsFor) {
     }
 }
 
+// The loading call runs as an agent is made and as its class, another scene or a floor loads, and its script
+// may read the active scene again, which deletes it: the functions find the scene after the loads, and make
+// no agent in the one that went.
+TEST_F(SceneFunctions, AFunctionFindsTheSceneThatTheLoadingCallReadsAgainAfterItsLoads) {
+    Scene file;
+    file.mName = "room.scene";
+    WriteResource("room.scene", file);
+    WriteResource("crate.prop", PropertySet());
+    WriteResource("cellar.scene", Scene());
+    WriteResource("floor.wbox", WalkBoxes());
+    for (const char* call : {"AgentCreate('Box', 'plain')", "AgentCreate('Box', 'crate')",
+                             "SceneAddReference('room', 'cellar')", "SceneSetWalkBoxes('room', 'floor')"}) {
+        ASSERT_TRUE(mhRoom.GetObject());
+        mhRoom.GetObject()->Activate();
+        const LoadingCallScope loading(mCache, "reverted = Revert('room.scene')");
+        EXPECT_THAT(Run(fmt::format("reverted = nil return {}, reverted", call)), ElementsAre("nil", "true"))
+            << call;
+    }
+}
+
 TEST_F(SceneFunctions, RecordsRememberAndRestoreWhatWasCaptured) {
     Run("AgentCreate('Ghost', 'plain', nil, nil, nil, true)");
     EXPECT_THAT(Run("AgentIsHidden('Ghost')"), ElementsAre("true"));

@@ -173,6 +173,23 @@ TEST_F(WorldFunctions, MeshesPrepareWhenAScriptAsks) {
     EXPECT_FALSE(prepared("Third"));
 }
 
+// A texture's load may run the loading call, whose script may read the mesh again as it is prepared: the next
+// preparation is for the mesh that was read.
+TEST_F(WorldFunctions, AMeshThatTheLoadingCallReadsAgainIsPreparedAsItWasRead) {
+    WriteResource("cube.d3dtx", MakeTexture(2, 2, [](int, int) { return Texel{255, 255, 255, 255}; }));
+    WriteResource("cube.d3dmesh", *MakeCubeMesh());
+    ClassOf("crate.prop", {AgentModules::kRenderable})
+        .GetObject()
+        ->Set(Symbol("D3D Mesh"), Handle<D3DMesh>("cube.d3dmesh"));
+    Step("AgentCreate('First', 'crate')");
+    {
+        const LoadingCallScope loading(mCache, "reverted = Revert('cube.d3dmesh')");
+        EXPECT_THAT(Run("AgentPreLoad('First') return reverted"), ElementsAre("true"));
+    }
+    Run("AgentPreLoad('First')");
+    EXPECT_TRUE(Agent::FindAgent("First")->GetNode()->GetObject<RenderObject_Mesh>()->IsPreparedToDraw());
+}
+
 // The debugging swap: each call gives "Test Agent" the other pair of mesh and skeleton.
 TEST_F(WorldFunctions, TestSwapsTheMeshAndSkeletonOfTheTestAgent) {
     Run("Test()");

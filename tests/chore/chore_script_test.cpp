@@ -1,4 +1,5 @@
 #include "acting/procedural_look_at.h"
+#include "acting/style.h"
 #include "acting/style_guide.h"
 #include "anim/skeleton.h"
 #include "api/script_groups.h"
@@ -117,6 +118,47 @@ TEST_F(ChoreScriptTest, AWaitingThreadResumesAtTheEndOrWhenTheChoreIsKilled) {
     Run("ThreadStart(function() ChorePlayAndWait('missing') missing = true end)");
     RunFrames(1);
     EXPECT_THAT(Run("return missing, ChorePlay('missing')"), ElementsAre("true", "nil"));
+}
+
+// The loading call runs while a play loads the chore's resources, and its script may read the chore again:
+// the play goes on with the chore that was read.
+TEST_F(ChoreScriptTest, AChoreThatTheLoadingCallReadsAgainPlaysAsItWasRead) {
+    WriteResource("wave.anm", Animation());
+    Chore& chore = MakeChore("played.chore", 2.0f);
+    KeyMood(chore, "A", 0.0f, 1.0f, 1.0f);
+    chore.GetAgent(0)->AddResourceIndex(chore.AddResource("wave.anm", 0));
+    WriteResource("played.chore", chore);
+    chore.mLength = 1.0f;
+    // The animation was loaded as it was added.
+    Run("Unload('wave.anm')");
+    const LoadingCallScope loading(mCache, "reverted = Revert('played.chore')");
+    EXPECT_THAT(Run("return ControllerGetLength(ChorePlay('played')), reverted"), ElementsAre("2", "true"));
+}
+
+// A play loads the idles of the style guides that an agent's keys name, and each load may run the loading
+// call, whose script may read the guide again: the idles are still loaded.
+TEST_F(ChoreScriptTest, AStyleGuideThatTheLoadingCallReadsAgainHasItsIdlesLoadedForAPlay) {
+    RegisterActingTypes();
+    WriteResource("calm.anm", Animation());
+    StyleGuide guide;
+    ActingPaletteClass& calm = guide.AddPaletteClass(true);
+    calm.mName = "calm";
+    calm.GetDefaultPaletteGroup()->mIdle.SetByName("calm.anm");
+    calm.AddGroup("cross").mIdle.SetByName("calm.anm");
+    WriteResource("actor.style", guide);
+    ASSERT_TRUE(Handle<StyleGuide>("actor.style").GetObject());
+    Chore& chore = MakeChore("styled.chore", 1.0f);
+    ChoreResource& own = *chore.GetAgent(chore.AddAgent("A"))->GetAgentResource(true);
+    for (const auto& [key, text] :
+         {std::pair{Style::kStyleGuideKey, "actor"}, {Style::kStyleIdleKey, "calm"}}) {
+        auto track = std::make_unique<KeyframedValue<String>>();
+        track->mName = key;
+        track->SetValue(0.0f, String(text), eTangentKnot);
+        own.mControlAnimation.AddValue(std::move(track));
+    }
+    const LoadingCallScope loading(mCache, "reverted = Revert('actor.style')");
+    EXPECT_THAT(Run("return ChorePlay('styled') ~= nil, reverted"), ElementsAre("true", "true"));
+    EXPECT_TRUE(Handle<Animation>("calm.anm").IsLoaded());
 }
 
 TEST_F(ChoreScriptTest, EditingFunctionsAnswerWhetherTheyDidTheirWork) {

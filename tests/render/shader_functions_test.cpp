@@ -224,6 +224,16 @@ TEST_F(ShaderFunctions, EachTriangleSetAndTextureOfAMeshTakesItsOwnEntry) {
     EXPECT_EQ(pair.mTriangleSets[1].mToonOutlineColor, black) << "without a colour";
 }
 
+// The texture's load may run the loading call, whose script may read the mesh again: the mesh is found after.
+TEST_F(ShaderFunctions, AToonOutlineColourFindsTheMeshAfterTheTextureLoads) {
+    WriteResource("quad.d3dmesh", *Handle<D3DMesh>("quad.d3dmesh").GetObject());
+    WriteResource("blue.d3dtx", MakeTexture(2, 2, [](int, int) { return Texel{255, 0, 0, 255}; }));
+    const LoadingCallScope loading(mCache, "reverted = Revert('quad.d3dmesh')");
+    EXPECT_THAT(
+        Run("ShaderSetToonOutlineColor('first', 'blue', {r = 0, g = 0, b = 1, a = 1}) return reverted"),
+        ElementsAre("true"));
+}
+
 // A finalizer of the script's that the collector runs as the table of old colours or names is made, and that
 // unloads the mesh, reads it again or removes the agent with its mesh object, leaves the table whole.
 TEST_F(ShaderFunctions, AFinalizerThatUnloadsTheMeshLeavesWhatTheMeshGaveWhole) {

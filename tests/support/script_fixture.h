@@ -6,6 +6,8 @@
 
 #include "core/blowfish.h"
 #include "core/random.h"
+#include "platform/clock.h"
+#include "script/loading_call.h"
 #include "script/lua.h"
 #include "script/script_function.h"
 #include "script/script_manager.h"
@@ -49,6 +51,29 @@ inline bool RunsTheFinalizer(std::string_view action, std::string_view command) 
     ScriptManager::ExecuteCommand("armed = 1 " + std::string(command));
     return ScriptManager::ExecuteCommand("return armed") == std::vector<String>{"false"};
 }
+
+// Runs the text as the loading call at the cache's next load: the clock is stepped past the second in which a
+// new call waits. At the end the call is cleared and the clock runs free.
+class LoadingCallScope {
+public:
+    LoadingCallScope(ObjCacheMgr& cache, std::string_view text) : mCache(cache) {
+        cache.SetLoadingProgressHook(LoadingCall::UpdateLoadingProgress);
+        LoadingCall::SetLoadingCall(text);
+        platform::SetClockStep(1100);
+        platform::StepClock();
+    }
+    ~LoadingCallScope() {
+        LoadingCall::SetLoadingCall("");
+        for (int i = 0; i < 3; ++i) LoadingCall::ApplyPendingLoadingCall();
+        platform::SetClockStep(std::nullopt);
+        mCache.SetLoadingProgressHook(nullptr);
+    }
+    LoadingCallScope(const LoadingCallScope&) = delete;
+    LoadingCallScope& operator=(const LoadingCallScope&) = delete;
+
+private:
+    ObjCacheMgr& mCache;
+};
 
 // Adds a fresh script state that has the given groups of script functions.
 class ScriptFixture : public ResourceFixture {
