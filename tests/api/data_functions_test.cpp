@@ -782,21 +782,3 @@ TEST_F(DataFunctions, TheRecordsOfValuesThatGoAreReleasedByTheNextStep) {
 
 }  // namespace
 }  // namespace kestrune
-
-namespace kestrune {
-namespace {
-TEST_F(DataFunctions, ProbeParentLoad) {
-    PropertySet parent;
-    parent.Set(Symbol("Mood"), 3.0f);
-    WriteResource("parent.prop", parent);
-    PropertySet child;
-    child.AddParent(Handle<PropertySet>("parent.prop"));
-    WriteResource("child.prop", child);
-    EXPECT_THAT(Run("return PropertyGet('child.prop', 'Mood')"), ElementsAre("3"));
-    EXPECT_THAT(Run("return Unload('parent.prop')"), ElementsAre("true"));
-    EXPECT_FALSE(Handle<PropertySet>("parent.prop").IsLoaded());
-    const LoadingCallScope loading(mCache, "reverted = Revert('child.prop')");
-    EXPECT_THAT(Run("return PropertyGet('child.prop', 'Mood'), reverted"), ElementsAre("3", "true"));
-}
-}  // namespace
-}  // namespace kestrune
