@@ -62,10 +62,10 @@ int Create(ScriptCall& call) {
     ObjCacheMgr& cache = GetObjectCache();
     if (inMemoryOnly) {
         // A resource of the name stays, with what scripts hold of it; a name that failed to load gets the new
-        // object.
+        // object in its own entry, so that what named it before, a set whose parent it is say, has it too.
         if (HandleBase old = cache.FindObjectInfo(fileName); old.IsSet()) {
-            if (old.GetObject()) return call.Return(true);
-            cache.FlushCachedObject(old);
+            if (!old.GetObject()) old.GetRecord()->SetObject(std::move(object));
+            return call.Return(true);
         }
         cache.CreateObjectInfo(String(fileName).ToLower(), std::move(object));
         return call.Return(true);

@@ -7,11 +7,28 @@
 #include "meta/operations.h"
 
 namespace kestrune {
+namespace {
+
+// The very file that the data were kept from. The search for its bare name may find another first, in a
+// directory added ahead of its own, such as a localisation pack switched on, and that file's bytes at the
+// kept places would be noise. Null where its own directory no longer lends it, as one switched off does not.
+FilePtr OpenKeptFile(const String& path) {
+    FileSysBase* files = FileSysBase::Get();
+    if (!files || path.empty()) return nullptr;
+    const String folder = path.Directory();
+    const String name = path.FileName();
+    FileSys_Directory* holder = files->FindFileDirectory(name);
+    if (!holder || !holder->GetPath().IsEqualNoCase(folder)) holder = files->FindDirectory(folder);
+    FilePtr file = holder ? holder->OpenFile(name, kFileModeRead) : nullptr;
+    if (file) files->SetCurrentDirectory(holder);
+    return file;
+}
+
+}  // namespace
 
 TrailingData::TrailingData(const TrailingData& other)
     : mPath(other.mPath), mPosition(other.mPosition), mSize(other.mSize), mBytes(other.mBytes) {
-    if (!mBytes && !mPath.empty() && FileSysBase::Get())
-        mpFile = GetFileSystem().OpenFile(mPath, kFileModeRead);
+    if (!mBytes) mpFile = OpenKeptFile(mPath);
 }
 
 TrailingData& TrailingData::operator=(const TrailingData& other) {
@@ -88,8 +105,7 @@ bool TrailingData::ReadAt(std::int64_t offset, WritableByteSpan buffer) const {
         return true;
     }
     // An object that is only kept holds no file between its reads.
-    const FilePtr opened =
-        mpFile || !FileSysBase::Get() ? nullptr : GetFileSystem().OpenFile(mPath, kFileModeRead);
+    const FilePtr opened = mpFile ? nullptr : OpenKeptFile(mPath);
     FileInterface* file = mpFile ? mpFile.get() : opened.get();
     if (!file || file->Seek(static_cast<int>(mPosition + offset)) != mPosition + offset) return false;
     return file->Read(buffer) == size;
@@ -98,9 +114,10 @@ bool TrailingData::ReadAt(std::int64_t offset, WritableByteSpan buffer) const {
 std::unique_ptr<platform::DataSource> TrailingData::OpenSource() const {
     const std::scoped_lock lock(mFileMutex);
     if (mBytes) return std::make_unique<platform::MemorySource>(*mBytes);
-    if (mPath.empty()) return nullptr;
-    std::unique_ptr<platform::DataSource> file = OpenFileSource(mPath);
-    return file ? std::make_unique<platform::SourceRange>(std::move(file), mPosition, mSize) : nullptr;
+    FilePtr file = OpenKeptFile(mPath);
+    return file ? std::make_unique<platform::SourceRange>(std::make_unique<FileSource>(std::move(file)),
+                                                          mPosition, mSize)
+                : nullptr;
 }
 
 bool TrailingData::NeedsFileSystem() const {

@@ -1,8 +1,9 @@
 // Data that lie raw behind an object's members in its stream file, such as a voice's packets or an audio
 // file's samples. After a read the object keeps the data's place in the file, which it opens for each read of
-// them, while a copy, such as the one that plays them, keeps a file of its own; an object made in memory
-// holds them instead. Such streams are written in the plain form, with the data always behind the members, so
-// that what is written reads back.
+// them (that very file, not another of its name that a directory ahead of its own holds), while a copy, such
+// as the one that plays them, keeps a file of its own; an object made in memory holds them instead. Such
+// streams are written in the plain form, with the data always behind the members, so that what is written
+// reads back.
 
 #pragma once
 

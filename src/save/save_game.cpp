@@ -217,14 +217,20 @@ bool ReadSave(MetaStream& stream, SaveGame& record, bool restore) {
     return stream.Require(whole, "The save game is cut short.");
 }
 
-// The cached texture of that name, made empty in memory when there is none, which the cache never drops.
+// The cached texture of that name, made empty in memory where it holds none, which the cache never drops. An
+// entry of the name whose load failed, as one that a script named before its save existed did, takes the new
+// texture: kept with its failure, it would answer nothing for the rest of the game.
 Handle<K3Texture> KeptTexture(ObjCacheMgr& cache, std::string_view name) {
-    if (!cache.ResourceExists(name)) {
+    Handle<K3Texture> handle(cache.FindObjectInfo(name));
+    if (!handle.IsSet() || !handle.GetRecord()->PeekObject()) {
         auto texture = std::make_unique<K3Texture>();
         texture->mName = String(name);
-        (void)cache.CacheObject(name, std::move(texture));
+        if (handle.IsSet()) {
+            handle.GetRecord()->SetObject(OwnedObject(texture.release(), {&TypeOf<K3Texture>()}));
+        } else {
+            handle = cache.CacheObject(name, std::move(texture));
+        }
     }
-    const Handle<K3Texture> handle(cache.FindObjectInfo(name));
     handle.SetNonPurgable(true);
     return handle;
 }

@@ -166,6 +166,11 @@ TEST_F(DataFunctions, CreateWritesOnlyNewFilesAndMakesTheirFolders) {
     EXPECT_THAT(Run("Load('ghost.prop')"), ElementsAre("nil"));
     EXPECT_THAT(Run("Create('ghost.prop', false, true), Load('ghost.prop') ~= nil"),
                 ElementsAre("true", "true"));
+    // What named it before it was made has it too, a set whose parent it is say.
+    const Handle<PropertySet> held("held.prop");
+    ASSERT_FALSE(held.GetObject());
+    EXPECT_THAT(Run("Create('held.prop', false, true)"), ElementsAre("true"));
+    EXPECT_TRUE(held.GetObject());
     // A second resource in memory of a name leaves the first one, and what a script changed in it, in place.
     Run("Create('scratch.prop', false, true) p = Load('scratch.prop') PropertyCreate(p, 'k', 'int', 1)");
     EXPECT_THAT(Run("return Create('scratch.prop', false, true), PropertyGet(Load('scratch.prop'), 'k')"),

@@ -224,6 +224,28 @@ TEST_F(AudioTest, LoadedVoicesAndAudioLeaveTheirFilesFree) {
     }
 }
 
+// A kept voice reads its packets from the file that it was read from, also when a directory added ahead of
+// that file's, as a localisation pack switched on is, holds another of its name; where its own directory is
+// switched off, its reads fail rather than take the other file's bytes at its places.
+TEST_F(AudioTest, AKeptVoiceReadsOnlyTheFileThatItWasReadFrom) {
+    WriteResource("line.vox", MakeToneVoice(0.1));
+    const Handle<VoiceData> line("line.vox");
+    ASSERT_TRUE(line.GetObject());
+    const std::vector<Bytes> packets = ReadPackets(*line.GetObject());
+    TempFolder pack;
+    pack.Write("line.vox", WriteStreamFile(RefTo(MakeToneVoice(0.5))));
+    DirectoryWin32 packDirectory{pack.GetEnginePath(), false};
+    GetFileSystem().AddDirectory(packDirectory);
+
+    EXPECT_EQ(ReadPackets(*line.GetObject()), packets);
+    EXPECT_EQ(ReadPackets(VoiceData(*line.GetObject())), packets);
+    mGame.GetDirectory().SetDisabled(true, true);
+    Bytes packet;
+    EXPECT_FALSE(line.GetObject()->ReadPacket(0, packet));
+    EXPECT_FALSE(VoiceData(*line.GetObject()).ReadPacket(0, packet));
+    GetFileSystem().RemoveDirectoryA(packDirectory);
+}
+
 // A voice plays from a copy that holds a file of its own, since a long one is decoded on the streaming
 // thread, which must not ask the file system. A copy that finds no file, as when the zip has lent all its
 // readers, is refused where the voice is started.

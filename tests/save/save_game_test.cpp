@@ -295,6 +295,19 @@ TEST_F(SaveGames, TheFileIsAStreamThenThePictureThenItsOffsetAndTag) {
     EXPECT_EQ(mUser.Read("flagged.save").size(), size);
 }
 
+// A texture named after a save before the save existed failed to load; the save's picture is read into its
+// record all the same, so that what names the texture shows the picture, where the picture answered nothing
+// and kept the failed record from the cache's sweep for the rest of the game.
+TEST_F(SaveGames, APictureTakesTheRecordOfATextureOfItsNameThatFailedToLoad) {
+    const Handle<K3Texture> named("later.d3dtx");
+    ASSERT_FALSE(named.GetObject());
+    ShowScreen(200);
+    Run("CacheSaveGameImage()");
+    EXPECT_EQ(Last("SaveGame('later')"), "later.save");
+    EXPECT_EQ(Last("GetSaveGameImage('later') ~= nil"), "true");
+    EXPECT_TRUE(named.GetObject());
+}
+
 // A picture that does not read back whole is none, rather than a texture that shows nothing.
 TEST_F(SaveGames, ADamagedPictureIsNone) {
     ShowScreen(200);
