@@ -1,3 +1,5 @@
+#include <optional>
+
 #include "api/script_groups.h"
 #include "app/game_engine.h"
 #include "render/after_effects.h"
@@ -50,6 +52,14 @@ protected:
     static int RedAfterFrame(int x, int y) {
         EXPECT_TRUE(GameEngine::RenderFrame());
         return ReadPixel(x, y)[2];
+    }
+
+    // Every fourth pixel of a row after one whole frame.
+    static std::vector<Texel> RowAfterFrame(int y) {
+        EXPECT_TRUE(GameEngine::RenderFrame());
+        std::vector<Texel> texels;
+        for (int x = 0; x < kWidth; x += 4) texels.push_back(ReadPixel(x, y));
+        return texels;
     }
 
     Handle<PropertySet> mhMarkedClass;
@@ -115,15 +125,9 @@ TEST_F(FrameEffects, AGlowingSetBrightensItsSurroundingsUnlessSomethingCoversIt)
     Agent* front = AddMesh("front", MakeQuadMesh("cover.d3dmesh"), {0, 0, 3});
     front->GetProps()->Set(Symbol("Render Global Scale"), 2.0f);
     PropertySet::ProcessModifiedList();
-    const auto row = [] {
-        EXPECT_TRUE(GameEngine::RenderFrame());
-        std::vector<Texel> texels;
-        for (int x = 0; x < kWidth; x += 4) texels.push_back(ReadPixel(x, 225));
-        return texels;
-    };
-    const std::vector<Texel> glowing = row();
+    const std::vector<Texel> glowing = RowAfterFrame(225);
     glow = 0.0f;
-    EXPECT_EQ(row(), glowing);
+    EXPECT_EQ(RowAfterFrame(225), glowing);
 }
 
 // A glowing set fades with its object: faded out, it leaves no glow where it stood, nor beside it.
@@ -141,6 +145,35 @@ TEST_F(FrameEffects, AGlowingSetFadesWithTheAlphaOfItsObject) {
     EXPECT_GT(glowAt(1.0f, 520, 225), 0);
     EXPECT_EQ(glowAt(0.0f, 520, 225), 0) << "beside it";
     EXPECT_EQ(glowAt(0.0f, 400, 200), 0) << "where it stood";
+}
+
+// Effects follow each other: with the camera's depth of field as well, the dimmed quad is dimmed as before,
+// as far from its edges as the blur reaches.
+TEST_F(FrameEffects, EachEffectTakesThePictureOfTheOneBefore) {
+    AddMesh("plain", MakeQuadMesh("quad.d3dmesh"), {0, 0, 5});
+    Agent::FindAgent("cam")->GetProps()->Set(Symbol("Depth Of Field Enabled"), true);
+    PropertySet::ProcessModifiedList();
+    AfterEffects::SetDimAmount(0.3f);
+    EXPECT_NEAR(RedAfterFrame(400, 186), 178, 2);
+}
+
+// A hidden scene asks for no effects: the depth of field of its camera leaves the shown scene sharp.
+TEST_F(FrameEffects, AHiddenSceneAsksForNoEffects) {
+    AddMesh("quad", MakeQuadMesh("quad.d3dmesh"), {0, 0, 5});
+    const std::vector<Texel> sharp = RowAfterFrame(200);
+    Scene hidden;
+    hidden.mName = "hidden.scene";
+    hidden.Activate();
+    Agent* agent = hidden.CreateAgent("far cam", mhCameraClass, {}, {}, true);
+    agent->GetProps()->Set(Symbol("Depth Of Field Enabled"), true);
+    PropertySet::ProcessModifiedList();
+    hidden.PushCamera(agent->GetNode()->GetObject<Camera>());
+    hidden.SetAfterEffectsEnabled(true);
+    hidden.mbHidden = true;
+    EXPECT_EQ(RowAfterFrame(200), sharp);
+    hidden.mbHidden = false;
+    EXPECT_NE(RowAfterFrame(200), sharp) << "shown, it blurs the picture";
+    hidden.Remove();
 }
 
 TEST_F(FrameEffects, TheDimmingQuadNeedsTheFlagBothExtentsAndABoxInFrontOfTheCamera) {
@@ -189,27 +222,37 @@ TEST_F(SceneDrawing, OnlyTheFrameOfTheEffectsClearsTheBarsBlack) {
     RenderDevice::SetBackBufferSize(kWidth, kHeight);
 }
 
-// What asks for a skip while the frame draws: a camera that changes in a script, say.
+// What a script may do while the frame draws: ask for a skip, as a camera that changes does, or ask for a
+// frame of its own once (`Render`), whose answer is kept.
 bool gbSkipWhileDrawing = false;
+bool gbRenderWhileDrawing = false;
+std::optional<bool> gRenderedWhileDrawing;
 
-class SkippingMode : public GameWindowMode {
+class MidFrameMode : public GameWindowMode {
 public:
     void EnterMode() override {}
     void LeaveMode() override {}
     void RenderOverlay() override {}
     void BeforeSceneRender() override {
         if (gbSkipWhileDrawing) RaiseFrameSkipCount(1);
+        if (std::exchange(gbRenderWhileDrawing, false)) gRenderedWhileDrawing = GameEngine::RenderFrame();
     }
     bool HandleEvent(const platform::WindowEvent&) override { return false; }
 };
 
-TEST_F(SceneDrawing, ASkipAskedForWhileAFrameDrawsKeepsThatFrameFromTheScreen) {
-    mWindow.Destroy();
-    GameWindow::SetModeFactory(
-        []() -> std::unique_ptr<GameWindowMode> { return std::make_unique<SkippingMode>(); });
-    ASSERT_TRUE(mWindow.Create("Test", Rect{.left = 0, .right = kWidth, .top = 0, .bottom = kHeight}));
-    GameWindow::SetModeFactory(nullptr);
+// The fixture's window again, in the mode above.
+class MidFrameDrawing : public SceneDrawing {
+protected:
+    MidFrameDrawing() {
+        mWindow.Destroy();
+        GameWindow::SetModeFactory(
+            []() -> std::unique_ptr<GameWindowMode> { return std::make_unique<MidFrameMode>(); });
+        EXPECT_TRUE(mWindow.Create("Test", Rect{.left = 0, .right = kWidth, .top = 0, .bottom = kHeight}));
+        GameWindow::SetModeFactory(nullptr);
+    }
+};
 
+TEST_F(MidFrameDrawing, ASkipAskedForWhileAFrameDrawsKeepsThatFrameFromTheScreen) {
     gbSkipWhileDrawing = true;
     EXPECT_FALSE(GameEngine::RenderFrame()) << "drawn, but not shown";
     EXPECT_EQ(RenderDevice::GetPresentSkipCount(), 0) << "the pass starts the count afresh";
@@ -226,6 +269,12 @@ TEST_F(SceneDrawing, ASkipAskedForWhileAFrameDrawsKeepsThatFrameFromTheScreen) {
     EXPECT_FALSE(GameEngine::RenderFrame());
     EXPECT_EQ(RenderDevice::GetPresentSkipCount(), 0);
     EXPECT_TRUE(GameEngine::RenderFrame());
+}
+
+TEST_F(MidFrameDrawing, AFrameAskedForWhileOneDrawsIsRefused) {
+    gbRenderWhileDrawing = true;
+    EXPECT_TRUE(GameEngine::RenderFrame());
+    EXPECT_EQ(gRenderedWhileDrawing, false);
 }
 
 TEST(DimSelectionRect, CoversTheProjectedFractionsOfTheView) {
