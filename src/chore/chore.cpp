@@ -636,11 +636,21 @@ bool Chore::SynchronizeLanguageResources(std::string_view databaseName) {
     if (databaseName == LanguageDatabase::kDefaultGameDatabase) return false;
     if (mbLanguageSynchronized) return false;
     mbLanguageSynchronized = true;
-    const Visit visit(mbVisiting);
+    Visit visit(mbVisiting);
     if (!visit.Entered()) return false;
+    // A voice may load, and the load may run the loading call, whose script may read this chore again and so
+    // delete it; the chore that was read is synchronised when it is next asked, and this one is left.
+    const HandleLock<Chore> held{Handle<Chore>(mpHandleInfo)};
+    TakenObject<Chore> self;
+    (void)self.Take(held);
 
-    for (const auto& resource : mResources) resource->mSyncTime = 0.0f;
-    const std::map<float, LanguageBlock> blocks = CollectLanguageBlocks(mResources, databaseName);
+    const Resources resources = mResources;
+    for (const auto& resource : resources) resource->mSyncTime = 0.0f;
+    const std::map<float, LanguageBlock> blocks = CollectLanguageBlocks(resources, databaseName);
+    if (self.HasChanged()) {
+        visit.Forget();
+        return false;
+    }
     if (blocks.empty()) return false;
     float total = 0.0f;
     for (const auto& [start, record] : blocks) total += FitLanguageBlock(record, mResources);
@@ -676,7 +686,12 @@ ChoreInst* Chore::CreateInstance(int priority, const Map<String, String>* agentN
 
 std::unique_ptr<ChoreAgentInst> Chore::CreateAgentInst(const std::shared_ptr<ChoreAgent>& choreAgent,
                                                        Agent& agent, PlaybackController* controller) {
+    // The chore may be read again while its voices load, and this one is then gone: the agent has no
+    // instance, and the play's build goes on with the chore that was read.
+    TakenObject<Chore> self;
+    (void)self.Take(Handle<Chore>(mpHandleInfo));
     SynchronizeLanguageResources();
+    if (self.HasChanged()) return nullptr;
     auto instance = std::make_unique<ChoreAgentInst>();
     instance->mLength = mLength;
     instance->SetAgents(choreAgent, agent);
@@ -686,8 +701,13 @@ std::unique_ptr<ChoreAgentInst> Chore::CreateAgentInst(const std::shared_ptr<Cho
 
 void Chore::AddAgentResourcesToInstance(ChoreAgentInst& agentInst, const ChoreAgent& choreAgent,
                                         PlaybackController* parent) {
-    const Visit visit(mbVisiting);
+    Visit visit(mbVisiting);
     if (!visit.Entered()) return;
+    // A resource's object may load as it adds itself, and the load may run the loading call, whose script may
+    // read this chore again and so delete it; the walk then ends, and touches nothing of the chore.
+    const HandleLock<Chore> held{Handle<Chore>(mpHandleInfo)};
+    TakenObject<Chore> self;
+    (void)self.Take(held);
     // A copy: the objects that add themselves may run scripts that edit the chore.
     const DCArray<int> indices = choreAgent.mResources;
     for (const int index : indices) {
@@ -724,6 +744,7 @@ void Chore::AddAgentResourcesToInstance(ChoreAgentInst& agentInst, const ChoreAg
             parent->mPlayingStateCallbacks.Add(
                 MakeCallback(controller.Get(), &PlaybackController::OnParentPlayingChanged));
         }
+        if (self.HasChanged()) return visit.Forget();
     }
 }
 

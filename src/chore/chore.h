@@ -191,7 +191,7 @@ public:
     void GetAgentsWithStyleGuideRefs(std::vector<ChoreAgent*>& out);
 
     // Fits the blocks of spoken lines to their lengths in the game's language, once per loaded chore.
-    // True when it examined a block.
+    // True when it examined a block; false also when the chore is read again meanwhile, and so deleted.
     bool SynchronizeLanguageResources();
     // The same under the named game language database.
     bool SynchronizeLanguageResources(std::string_view databaseName);
@@ -201,6 +201,7 @@ public:
     // Playing. The controller must not be null; it is not started here.
     ChoreInst* CreateInstance(int priority, const Map<String, String>* agentNameMap,
                               PlaybackController& controller);
+    // Null when the chore is read again meanwhile, and so deleted.
     [[nodiscard]] std::unique_ptr<ChoreAgentInst> CreateAgentInst(
         const std::shared_ptr<ChoreAgent>& choreAgent, Agent& agent, PlaybackController* controller);
     void AddAgentResourcesToInstance(ChoreAgentInst& agentInst, const ChoreAgent& choreAgent,

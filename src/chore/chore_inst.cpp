@@ -381,7 +381,8 @@ void InstallNavCamChoreHooks() {
         const std::shared_ptr<ChoreAgent> choreAgent =
             chore ? chore->ShareAgent(chore->FindAgentIndex(agent.mName)) : nullptr;
         if (!choreAgent) return nullptr;
-        return owner.AddObject(chore->CreateAgentInst(choreAgent, agent, &controller));
+        std::unique_ptr<ChoreAgentInst> made = chore->CreateAgentInst(choreAgent, agent, &controller);
+        return made ? owner.AddObject(std::move(made)) : nullptr;
     };
     hooks.mpSeek = [](Animation& instance, float time) {
         static_cast<ChoreAgentInst&>(instance).UpdateControlsAt(time);

@@ -474,6 +474,30 @@ void RenderObject_Mesh::BuildTextureInstances() {
     mKeys.CallAll();
 }
 
+// A texture that the cache has let go loads again as the draw reads it, and the load may run the loading
+// call, whose script may read the mesh again and so delete the sets that the draw walks. They load first, and
+// the mesh that was read is drawn at the next frame.
+bool RenderObject_Mesh::LoadTexturesToDraw(const D3DMesh& mesh) {
+    TakenObject<D3DMesh> taken;
+    (void)taken.Take(mhD3DMesh);
+    const auto load = [&](const Handle<K3Texture>& texture) {
+        const Handle<K3Texture> held = texture;
+        (void)held.GetObject();
+        return !taken.HasChanged();
+    };
+    for (const D3DMesh::TriangleSet& set : mesh.mTriangleSets) {
+        for (const Handle<K3Texture>* texture :
+             {&set.mhDiffuseMap, &set.mhSpecularColorMap, &set.mhDetailMap, &set.mhLightMap, &set.mhBumpMap,
+              &set.mhAmbientMap, &set.mhToonLightQuantized, &set.mhEnvMap}) {
+            if (!texture->IsEmpty() && !load(*texture)) return false;
+        }
+    }
+    for (int i = 0; i < mTextureInstances.GetSize(); ++i) {
+        if (!mTextureInstances[i].mhTexture.IsEmpty() && !load(mTextureInstances[i].mhTexture)) return false;
+    }
+    return true;
+}
+
 RenderObject_Mesh::TextureInstance* RenderObject_Mesh::GetTextureInstance(int index) {
     BuildTextureInstances();
     return mTextureInstances.IsValidIndex(index) ? &mTextureInstances[index] : nullptr;
@@ -822,6 +846,7 @@ void RenderObject_Mesh::Render(int pass) {
     mesh = mhD3DMesh.GetObject();
     if (!mesh) return;
     const HandleLock<D3DMesh> current(mhD3DMesh);
+    if (!LoadTexturesToDraw(*mesh)) return;
     FitInstances(*mesh);
     mesh->UpdateShaders();
     if (mesh->mbDeformable) {

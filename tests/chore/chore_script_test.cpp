@@ -3,9 +3,11 @@
 #include "acting/style_guide.h"
 #include "anim/skeleton.h"
 #include "api/script_groups.h"
+#include "audio/sound.h"
 #include "chore_fixture.h"
 #include "scene/skeleton_instance.h"
 #include "script/script_manager.h"
+#include "support/media_files.h"
 #include "support/script_fixture.h"
 
 namespace kestrune {
@@ -159,6 +161,46 @@ TEST_F(ChoreScriptTest, AStyleGuideThatTheLoadingCallReadsAgainHasItsIdlesLoaded
     const LoadingCallScope loading(mCache, "reverted = Revert('actor.style')");
     EXPECT_THAT(Run("return ChorePlay('styled') ~= nil, reverted"), ElementsAre("true", "true"));
     EXPECT_TRUE(Handle<Animation>("calm.anm").IsLoaded());
+}
+
+// The build of a play may load what the chore's resources add, and the loading call may run again at such a
+// load, and read the chore again while the build walks it: the play goes on with the chore that was read.
+TEST_F(ChoreScriptTest, AChoreThatTheLoadingCallReadsAgainWhileAPlayIsBuiltPlaysAsItWasRead) {
+    Chore& chore = MakeChore("played.chore", 2.0f);
+    KeyMood(chore, "A", 0.0f, 1.0f, 1.0f);
+    for (const char* name : {"wave.anm", "other.anm"}) {
+        WriteResource(name, Animation());
+        chore.GetAgent(0)->AddResourceIndex(chore.AddResource(name, 0));
+    }
+    WriteResource("played.chore", chore);
+    // Only the chore that is read has the second animation, which its build then loads.
+    chore.RemoveResource(2);
+    chore.mLength = 1.0f;
+    Run("Unload('wave.anm') Unload('other.anm')");
+    const LoadingCallScope loading(mCache, "reverted = Revert('played.chore')",
+                                   LoadingCallScope::kAtEveryLoad);
+    EXPECT_THAT(Run("return ControllerGetLength(ChorePlay('played')), reverted"), ElementsAre("2", "true"));
+}
+
+// A voice that the synchronisation of the lines loads may run the loading call, whose script may read the
+// chore again: the chore that was read is synchronised when it is asked.
+TEST_F(ChoreScriptTest, AChoreThatTheLoadingCallReadsAgainAsItsVoicesLoadIsSynchronisedWhenAsked) {
+    mGame.Write("line.wav", EncodeSoundFile(MakeTone(440.0, 2.5, 22050), 1, 22050, SoundFileKind::eWav));
+    CacheNew<LanguageResource>("1.langres").GetObject()->SetVoiceData(Handle<SoundData>("line.wav"));
+    Chore& chore = MakeChore("talk.chore", 6.0f);
+    ChoreResource& spoken = *chore.GetResource(chore.AddResource("1.langres", 0));
+    spoken.mResLength = 2.0f;
+    spoken.AddBlock(1.0f, 0.0f, eTangentKnot, 0.0f, 0.0f, -1.0f, true, 1.0f);
+    WriteResource("talk.chore", chore);
+    Run("Unload('line.wav')");
+    {
+        const LoadingCallScope loading(mCache, "reverted = Revert('talk.chore')");
+        EXPECT_FALSE(chore.SynchronizeLanguageResources("german.langdb"));
+        EXPECT_THAT(Run("return reverted"), ElementsAre("true"));
+    }
+    Chore& read = *Handle<Chore>("talk.chore").GetObject();
+    EXPECT_TRUE(read.SynchronizeLanguageResources("german.langdb"));
+    EXPECT_THAT(read.GetResource(0)->mBlocks[0].mEndTime, FloatNear(3.5f, 1e-3f));
 }
 
 TEST_F(ChoreScriptTest, EditingFunctionsAnswerWhetherTheyDidTheirWork) {

@@ -234,6 +234,21 @@ TEST_F(ShaderFunctions, AToonOutlineColourFindsTheMeshAfterTheTextureLoads) {
         ElementsAre("true"));
 }
 
+// A texture that the cache let go loads again as the mesh draws, and the load may run the loading call, whose
+// script may read the mesh again: the mesh that was read is drawn.
+TEST_F(ShaderFunctions, AMeshThatTheLoadingCallReadsAgainAsItDrawsIsDrawnAsItWasRead) {
+    WriteResource("quad.d3dmesh", *Handle<D3DMesh>("quad.d3dmesh").GetObject());
+    WriteResource("halves.d3dtx", *Handle<K3Texture>("halves.d3dtx").GetObject());
+    EXPECT_EQ(Picture(), "rr");
+    Run("Unload('halves.d3dtx')");
+    {
+        const LoadingCallScope loading(mCache, "reverted = Revert('quad.d3dmesh')");
+        (void)Picture();
+        EXPECT_THAT(Run("return reverted"), ElementsAre("true"));
+    }
+    EXPECT_EQ(Picture(), "rr");
+}
+
 // A finalizer of the script's that the collector runs as the table of old colours or names is made, and that
 // unloads the mesh, reads it again or removes the agent with its mesh object, leaves the table whole.
 TEST_F(ShaderFunctions, AFinalizerThatUnloadsTheMeshLeavesWhatTheMeshGaveWhole) {

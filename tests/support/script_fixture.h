@@ -53,11 +53,16 @@ inline bool RunsTheFinalizer(std::string_view action, std::string_view command) 
 }
 
 // Runs the text as the loading call at the cache's next load: the clock is stepped past the second in which a
-// new call waits. At the end the call is cleared and the clock runs free.
+// new call waits. With `kAtEveryLoad` it is stepped again at each chance that a load gives the call, so that
+// the call runs again at a later load of the same operation, as it does when the loads take their time. At
+// the end the call is cleared and the clock runs free.
 class LoadingCallScope {
 public:
-    LoadingCallScope(ObjCacheMgr& cache, std::string_view text) : mCache(cache) {
-        cache.SetLoadingProgressHook(LoadingCall::UpdateLoadingProgress);
+    enum Runs { kAtNextLoad, kAtEveryLoad };
+
+    LoadingCallScope(ObjCacheMgr& cache, std::string_view text, Runs runs = kAtNextLoad) : mCache(cache) {
+        cache.SetLoadingProgressHook(runs == kAtEveryLoad ? StepAndUpdate
+                                                          : LoadingCall::UpdateLoadingProgress);
         LoadingCall::SetLoadingCall(text);
         platform::SetClockStep(1100);
         platform::StepClock();
@@ -72,6 +77,11 @@ public:
     LoadingCallScope& operator=(const LoadingCallScope&) = delete;
 
 private:
+    static void StepAndUpdate() {
+        platform::StepClock();
+        LoadingCall::UpdateLoadingProgress();
+    }
+
     ObjCacheMgr& mCache;
 };
 
