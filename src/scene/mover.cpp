@@ -91,14 +91,16 @@ void Mover::Update(float dt) {
     if (!mbMoverEnabled || !node) return;
     Vector3 position = node->mLocalTransform.mTrans;
     Quaternion rotation = node->mLocalTransform.mRot;
+    const Scene* scene = agent->GetScene();
     if (dt > 0.0f) {
         mRelativePosition.ComputeValue(0.0f);
         const float weight = mRelativePosition.GetContribution(1.0f);
         Vector3 velocity = *static_cast<const Vector3*>(mRelativePosition.GetValuePtr());
         if (weight <= kFullContribution) velocity = velocity * weight;
-        position = position + (rotation * velocity) * dt;
+        // The velocities are in the animations' time, which runs as the scene's does: an agent whose scene
+        // stands still does not slide on, as its walks and throws do not.
+        position = position + (rotation * velocity) * (dt * (scene ? scene->mTimeScale : 1.0f));
     }
-    const Scene* scene = agent->GetScene();
     const bool held = mMoverFlags == 0 && scene && scene->GetFlags().Has(Scene::kStopMotion) &&
                       GetFrameClock().IsFirstFrame();
     if (!held) {

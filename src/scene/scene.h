@@ -9,6 +9,7 @@
 
 #pragma once
 
+#include <cmath>
 #include <map>
 #include <vector>
 
@@ -166,7 +167,10 @@ public:
     void SetExcludeFromSaveGames(bool on) {
         on ? mSceneFlags.Set(kExcludeFromSaveGames) : mSceneFlags.Clear(kExcludeFromSaveGames);
     }
-    void SetTimeScale(float scale) { mTimeScale = scale; }
+    // A scale of no finite number, as a script's division by zero gives, stands the scene still: every walk,
+    // throw and animation of the scene multiplies its steps by it, and a step of no number would leave them
+    // nowhere for good.
+    void SetTimeScale(float scale) { mTimeScale = std::isfinite(scale) ? scale : 0.0f; }
     void SetInputEnabled(bool on) { mbInputEnabled = on; }
     void SetAfterEffectsEnabled(bool on) { mbAfterEffectEnabled = on; }
     void SetGlowClearColor(const Color& color) { mGlowClearColor = color; }

@@ -193,6 +193,26 @@ TEST_F(AnimationTest, TheMoverPlacesAbsolutelyAndMovesRelativelyInTheAgentsFrame
     EXPECT_THAT(mpBox->GetWorldPosition(), IsNear({5, 0, 0}));
 }
 
+// The velocities are the animation's own, so they move the agent as fast as its scene's time runs: not at all
+// while the scene's time stands still.
+TEST_F(AnimationTest, TheMoverMovesRelativelyAsFastAsTheScenesTimeRuns) {
+    Animation& walk = MakeAnimation("walk.anm", 10.0f);
+    AddTrack(walk, Symbol("relativeNode"), AnimationValueInterfaceBase::kNode, Vector3{0, 0, 2},
+             Vector3{0, 0, 2});
+    const Ptr<PlaybackController> controller = Play(*mpBox, walk);
+    struct Case {
+        float mTimeScale;
+        float mDistance;
+    };
+    for (const auto& [timeScale, distance] : {Case{1.0f, 1.0f}, {0.5f, 0.5f}, {0.0f, 0.0f}, {2.0f, 2.0f}}) {
+        mScene->SetTimeScale(timeScale);
+        const float before = mpBox->GetWorldPosition().z;
+        Frame(0.5f);
+        EXPECT_NEAR(mpBox->GetWorldPosition().z - before, distance, 1e-5f) << "time scale " << timeScale;
+    }
+    mScene->SetTimeScale(1.0f);
+}
+
 // Each extra node comes after the extra nodes above it.
 TEST_F(AnimationTest, ExtraNodesSortAfterTheExtraNodesAboveThem) {
     SkeletonInstance& instance = *mpHero->GetNode()->GetObject<SkeletonInstance>();

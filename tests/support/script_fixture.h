@@ -54,8 +54,9 @@ inline bool RunsTheFinalizer(std::string_view action, std::string_view command) 
 
 // Runs the text as the loading call at the cache's next load: the clock is stepped past the second in which a
 // new call waits. With `kAtEveryLoad` it is stepped again at each chance that a load gives the call, so that
-// the call runs again at a later load of the same operation, as it does when the loads take their time. At
-// the end the call is cleared and the clock runs free.
+// the call runs again at a later load of the same operation, as it does when the loads take their time. A
+// call that a script set before, whose change would otherwise wait for the frames that apply it, is cleared
+// first, and at the end the call is cleared and the clock runs free.
 class LoadingCallScope {
 public:
     enum Runs { kAtNextLoad, kAtEveryLoad };
@@ -63,13 +64,13 @@ public:
     LoadingCallScope(ObjCacheMgr& cache, std::string_view text, Runs runs = kAtNextLoad) : mCache(cache) {
         cache.SetLoadingProgressHook(runs == kAtEveryLoad ? StepAndUpdate
                                                           : LoadingCall::UpdateLoadingProgress);
+        Clear();
         LoadingCall::SetLoadingCall(text);
         platform::SetClockStep(1100);
         platform::StepClock();
     }
     ~LoadingCallScope() {
-        LoadingCall::SetLoadingCall("");
-        for (int i = 0; i < 3; ++i) LoadingCall::ApplyPendingLoadingCall();
+        Clear();
         platform::SetClockStep(std::nullopt);
         mCache.SetLoadingProgressHook(nullptr);
     }
@@ -80,6 +81,11 @@ private:
     static void StepAndUpdate() {
         platform::StepClock();
         LoadingCall::UpdateLoadingProgress();
+    }
+    // As the frames that follow a cleared call would.
+    static void Clear() {
+        LoadingCall::SetLoadingCall("");
+        for (int i = 0; i < 3; ++i) LoadingCall::ApplyPendingLoadingCall();
     }
 
     ObjCacheMgr& mCache;

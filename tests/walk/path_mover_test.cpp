@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <limits>
+
 #include "scene/agent.h"
 #include "support/scene_fixture.h"
 #include "support/walk_fixture.h"
@@ -67,6 +69,25 @@ TEST_F(PathMoverTest, AWalkStopsAtTheMaximumPathLengthAndTheScaleSpeedsItUp) {
     ASSERT_TRUE(mpMover->PathToPos(At(3.5f, 0.5f)));
     EXPECT_LE(WalkFrames(20), 7);
     EXPECT_THAT(HeroPos(), IsNear(At(1.5f, 0.5f), 1e-3f));
+}
+
+// While its scene's time scale is no finite number, as a script's division by zero makes it, the walk stands
+// still, and it goes on to its end once the scale is a number again.
+TEST_F(PathMoverTest, AWalkStandsStillWhileItsScenesTimeScaleIsNoFiniteNumber) {
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    for (const float scale : {std::numeric_limits<float>::quiet_NaN(), kInfinity, -kInfinity}) {
+        mpHero->GetNode()->SetLocalPosition(At(0.5f, 0.5f));
+        ASSERT_TRUE(mpMover->PathToPos(At(3.5f, 0.5f)));
+        WalkingModules::Frames(3);
+        const float remaining = mpMover->GetDistanceRemaining();
+        mScene.SetTimeScale(scale);
+        WalkingModules::Frames(3);
+        EXPECT_EQ(mpMover->GetDistanceRemaining(), remaining) << scale;
+        EXPECT_TRUE(IsFinite(HeroPos())) << scale;
+        mScene.SetTimeScale(1.0f);
+        EXPECT_LT(WalkFrames(40), 40) << scale;
+        EXPECT_THAT(HeroPos(), IsNear(At(3.5f, 0.5f), 1e-3f)) << scale;
+    }
 }
 
 TEST_F(PathMoverTest, AWalkOfNoLengthStartsNothingAndANewWalkEndsTheOldOne) {

@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <limits>
+
 #include "core/frame_clock.h"
 #include "platform/clock.h"
 #include "scene/agent.h"
@@ -250,6 +252,23 @@ TEST_F(PhysicsTest, TheSceneTimeScaleSlowsAMove) {
     EXPECT_THAT(BallPos(), IsNear({1, 0, 0}));
     Frames(11);
     EXPECT_FALSE(Physics::IsMoving(*mpBall));
+}
+
+// A scene's time scale of no finite number holds a move where it is, rather than making its place none.
+TEST_F(PhysicsTest, AMoveHoldsWhileTheSceneTimeScaleIsNoFiniteNumber) {
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    for (const float scale : {std::numeric_limits<float>::quiet_NaN(), kInfinity, -kInfinity}) {
+        mpBall->GetNode()->SetLocalPosition({});
+        Physics::MoveAgent(*mpBall, {1, 0, 0}, {}, true, Physics::EndMode::eTime, 1.0f, std::nullopt);
+        Frames(5);
+        const Vector3 before = BallPos();
+        mScene.SetTimeScale(scale);
+        Frames(3);
+        EXPECT_THAT(BallPos(), IsNear(before)) << scale;
+        mScene.SetTimeScale(1.0f);
+        Frames(6);
+        EXPECT_THAT(BallPos(), IsNear({1, 0, 0})) << scale;
+    }
 }
 
 TEST_F(PhysicsTest, AMoveKeepsItsPaceAWeekIntoARun) {
