@@ -279,10 +279,7 @@ void Shutdown() {
     ClearHardwareExits();
 
     if (state) {
-        if (PropertySet* preferences = GetPreferenceSet()) {
-            preferences->Set(kTimedTextSecondsPerLetter, 0.075f);
-            preferences->Set(kTimedTextMinSeconds, 1.0f);
-        }
+        StoreDefaultTimedTextPace();
         // The preferences stay loaded until they are saved.
         SavePreferences();
         LanguageDatabase::Shutdown();

@@ -24,6 +24,8 @@ constexpr std::string_view kMakerFolder = "Kestrune Games\\";
 constexpr std::string_view kRegistryKey = "Software\\Kestrune Games\\";
 constexpr std::string_view kLanguageDatabaseExtension = "langdb";
 constexpr std::string_view kPreferencesFile = "prefs.prop";
+constexpr float kDefaultTimedTextMinSeconds = 1.0f;
+constexpr float kDefaultTimedTextSecondsPerLetter = 0.075f;
 
 FileSysBase& FileSystem() {
     return *GetState()->mpFileSystem;
@@ -318,12 +320,22 @@ void SetLocalizationEnabled(std::string_view name, bool enable) {
 
 float GetTimedTextMinSeconds() {
     const PropertySet* preferences = GetPreferenceSet();
-    return preferences ? preferences->Get<float>(kTimedTextMinSeconds, 1.0f) : 1.0f;
+    return preferences ? preferences->Get<float>(kTimedTextMinSeconds, kDefaultTimedTextMinSeconds)
+                       : kDefaultTimedTextMinSeconds;
 }
 
 float GetTimedTextSecondsPerLetter() {
     const PropertySet* preferences = GetPreferenceSet();
-    return preferences ? preferences->Get<float>(kTimedTextSecondsPerLetter, 0.075f) : 0.075f;
+    return preferences
+               ? preferences->Get<float>(kTimedTextSecondsPerLetter, kDefaultTimedTextSecondsPerLetter)
+               : kDefaultTimedTextSecondsPerLetter;
+}
+
+void StoreDefaultTimedTextPace() {
+    PropertySet* preferences = GetPreferenceSet();
+    if (!preferences) return;
+    preferences->SetIfAbsent(kTimedTextSecondsPerLetter, kDefaultTimedTextSecondsPerLetter);
+    preferences->SetIfAbsent(kTimedTextMinSeconds, kDefaultTimedTextMinSeconds);
 }
 
 bool GetStripDirectorsComments() {

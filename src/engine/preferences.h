@@ -47,6 +47,10 @@ void SetLocalizationEnabled(std::string_view name, bool enable);
 
 [[nodiscard]] float GetTimedTextMinSeconds();
 [[nodiscard]] float GetTimedTextSecondsPerLetter();
+// Stores the default pace of timed text where the preferences give none, so that the file written next holds
+// it. A pace that they give, the one that the game ships or the player's, is kept: stored over it, the
+// defaults would hold from the next start on.
+void StoreDefaultTimedTextPace();
 [[nodiscard]] bool GetUseOnlyLocalDatabase();
 // Whether texts handed to scripts lose their bracketed parts: unless the preference says false.
 [[nodiscard]] bool GetStripDirectorsComments();

@@ -141,7 +141,8 @@ String LanguageDatabase::GetGameDatabaseName() {
     if (!preferences) return String(kDefaultGameDatabase);
     if (!preferences->ExistKey(kGameLanguageDatabase))
         preferences->Set(kGameLanguageDatabase, String(kDefaultGameDatabase));
-    return preferences->Get<String>(kGameLanguageDatabase);
+    // A key of another type, as a script may make one, names no database and stands for none.
+    return preferences->Get<String>(kGameLanguageDatabase, String(kDefaultGameDatabase));
 }
 
 Handle<LanguageDatabase> LanguageDatabase::GetGameDatabase() {

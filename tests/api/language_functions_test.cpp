@@ -1,6 +1,8 @@
 #include "anim/animated_value_types.h"
 #include "api/script_groups.h"
 #include "audio/sound_data.h"
+#include "engine/engine_state.h"
+#include "engine/preference_keys.h"
 #include "language/language_database.h"
 #include "language/language_db.h"
 #include "support/full_disk.h"
@@ -67,6 +69,32 @@ TEST_F(LanguageFunctions, LinesAreFoundByIdAndByFile) {
     EXPECT_THAT(Run("return LanguageGetCurLanguage()"), ElementsAre("english"));
     Run("LanguageSetDatabase('german')");
     EXPECT_THAT(Run("return LanguageGetCurLanguage()"), ElementsAre("german"));
+}
+
+// A game keeps the director's comments by its preferences, or by a set that they inherit; a call that says
+// whether to strip goes by what it says.
+TEST_F(LanguageFunctions, ThePreferencesKeepTheDirectorsComments) {
+    EngineState& state = GameEngine::CreateState();
+    state.mhPreferences = state.mObjCacheMgr.CacheObject("prefs.prop", std::make_unique<PropertySet>());
+    const Handle<PropertySet> stored =
+        state.mObjCacheMgr.CacheObject("stored.prop", std::make_unique<PropertySet>());
+    state.mhPreferences.GetObject()->AddParent(stored);
+    const struct {
+        PropertySet* mHolder;
+        bool mStrip;
+        const char* mCommand;
+        const char* mText;
+    } cases[] = {
+        {stored.GetObject(), false, "LanguageGetTextFromID('english', 42)", "[a] Hi [b] there"},
+        {stored.GetObject(), false, "LanguageGetTextFromID('english', 42, true)", "Hi  there"},
+        {state.mhPreferences.GetObject(), true, "LanguageGetTextFromID('english', 42)", "Hi  there"},
+        {state.mhPreferences.GetObject(), false, "LanguageGetTextFromID('english', 42)", "[a] Hi [b] there"},
+    };
+    for (const auto& strip : cases) {
+        strip.mHolder->Set(kStripDirectorsComments, strip.mStrip);
+        EXPECT_THAT(Run(std::string("return ") + strip.mCommand), ElementsAre(strip.mText)) << strip.mCommand;
+    }
+    GameEngine::DestroyState();
 }
 
 // A file name or an animation name given as a number becomes a text, which may run a finalizer of the

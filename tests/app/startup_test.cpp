@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <optional>
 
 #include "anim/playback_controller.h"
 #include "app/game_engine.h"
@@ -119,6 +120,50 @@ TEST_F(Startup, ThePreferencesThatTheGameShipsStayAsTheyAre) {
 
     Start();
     EXPECT_EQ(GameEngine::GetPreferenceSet()->Get<float>(kVolumeMusic), 0.75f);
+}
+
+// The pace of timed text that the game ships, or that it set while it ran, holds at the next start too; where
+// nothing gave a pace, the defaults are stored.
+TEST_F(Startup, TheStoredPaceOfTimedTextOutlivesTheShutdown) {
+    struct Case {
+        std::optional<float> mShipped, mSetWhileRunning;
+        float mNextStart;
+    };
+    const Case cases[] = {
+        {std::nullopt, std::nullopt, 0.075f},
+        {std::nullopt, 0.2f, 0.2f},
+        {0.05f, std::nullopt, 0.05f},
+        {0.05f, 0.2f, 0.2f},
+    };
+    mFolder.MakeFolder("game/Pack");
+    for (const Case& pace : cases) {
+        SCOPED_TRACE(pace.mShipped.value_or(-1.0f));
+        SCOPED_TRACE(pace.mSetWhileRunning.value_or(-1.0f));
+        Start();
+        PropertySet shipped;
+        if (pace.mShipped) {
+            shipped.Set(kTimedTextSecondsPerLetter, *pace.mShipped);
+            shipped.Set(kTimedTextMinSeconds, *pace.mShipped * 40);
+        }
+        const Bytes file = WriteStreamFile(RefTo(shipped));
+        GameEngine::Shutdown();
+        std::filesystem::remove_all(mFolder.GetHostPath("home"));
+        mFolder.MakeFolder("home");
+        mFolder.Write("game/Pack/prefs.prop", file);
+
+        Start();
+        if (pace.mSetWhileRunning) {
+            GameEngine::GetPreferenceSet()->Set(kTimedTextSecondsPerLetter, *pace.mSetWhileRunning);
+            GameEngine::GetPreferenceSet()->Set(kTimedTextMinSeconds, *pace.mSetWhileRunning * 40);
+        }
+        GameEngine::Shutdown();
+        Start();
+        EXPECT_EQ(GameEngine::GetTimedTextSecondsPerLetter(), pace.mNextStart);
+        EXPECT_EQ(GameEngine::GetTimedTextMinSeconds(),
+                  pace.mShipped || pace.mSetWhileRunning ? pace.mNextStart * 40 : 1.0f);
+        EXPECT_TRUE(GameEngine::GetPreferenceSet()->ExistKey(kTimedTextMinSeconds));
+        GameEngine::Shutdown();
+    }
 }
 
 // A count of launches or shutdowns that has reached the largest int stays there, and the next start finds it;

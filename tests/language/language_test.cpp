@@ -175,13 +175,17 @@ TEST_F(LanguageTest, OpenLocalizationsFindRegistryNamesInAnyCase) {
     GameEngine::DestroyState();
 }
 
-// The game's database is the one that the preferences name, and "english.langdb" until they name one.
+// The game's database is the one that the preferences name, and "english.langdb" until they name one, as it
+// is where they hold the key with a value of another type.
 TEST_F(LanguageTest, TheGameDatabaseIsThePreferencesChoice) {
     EngineState& state = GameEngine::CreateState();
     state.mhPreferences = state.mObjCacheMgr.CacheObject("prefs.prop", std::make_unique<PropertySet>());
     EXPECT_EQ(LanguageDatabase::GetGameDatabaseName(), "english.langdb");
     state.mhPreferences.GetObject()->Set(kGameLanguageDatabase, String("german.langdb"));
     EXPECT_EQ(LanguageDatabase::GetGameDatabaseName(), "german.langdb");
+    state.mhPreferences = state.mObjCacheMgr.CacheObject("typed.prop", std::make_unique<PropertySet>());
+    state.mhPreferences.GetObject()->Set(kGameLanguageDatabase, 3);
+    EXPECT_EQ(LanguageDatabase::GetGameDatabaseName(), "english.langdb");
     GameEngine::DestroyState();
 }
 
