@@ -680,5 +680,31 @@ TEST_F(SceneFunctions, NavigationFunctionsWriteTheCameraAgentsKeys) {
     EXPECT_THAT(Run("CameraGetSettled(cam), CameraGetSettled('nobody')"), ElementsAre("true", "true"));
 }
 
+// Settling makes a navigated camera on its way stand at its goal at once; the flag is read only from a call
+// of exactly two arguments, and true is meant without it.
+TEST_F(SceneFunctions, SettlingANavigatedCameraTakesTheFlagOnlyAsTheSecondOfTwoArguments) {
+    MakeNavigatedCameraClass(mCache, mModules.mhCameraClass);
+    CameraFrames frames;
+    Run("nav = AgentCreate('Nav', 'nav_class') CameraActivate(nav) CameraSetNavTarget(nav, hero)");
+    const std::pair<const char*, bool> cases[] = {
+        {"CameraSettle(nav)", true},
+        {"CameraSettle(nav, false)", false},
+        {"CameraSettle(nav, true)", true},
+        {"CameraSettle(nav, false, false)", true},
+    };
+    float side = 1.0f;
+    for (const auto& [call, settled] : cases) {
+        // A frame puts the camera in place, which a settle asks once more in the frame after it; then the
+        // hero steps far aside, and the camera turns after it over frames.
+        CameraFrames::Frame();
+        side = -side;
+        Run(fmt::format("AgentSetPos(hero, {{x = {}, y = 0, z = 1}})", 20.0f * side));
+        CameraFrames::Frame();
+        ASSERT_THAT(Run("CameraGetSettled(nav)"), ElementsAre("false")) << call;
+        Run(call);
+        EXPECT_THAT(Run("CameraGetSettled(nav)"), ElementsAre(settled ? "true" : "false")) << call;
+    }
+}
+
 }  // namespace
 }  // namespace kestrune
