@@ -1,5 +1,8 @@
 #include <gmock/gmock.h>
 
+#include <optional>
+#include <tuple>
+
 #include "anim/playback_controller.h"
 #include "api/scene_arguments.h"
 #include "api/script_groups.h"
@@ -263,6 +266,54 @@ TEST_F(WorldFunctions, TheCursorConfinesToCornersFarOutsideTheView) {
     window.Destroy();
 }
 
+// The cursor is held in the window, or in the view while it is letterboxed, or in a rectangle of fractions of
+// the view, wherever the window stands on the desktop; false frees it, and arguments of other kinds change
+// nothing.
+TEST_F(WorldFunctions, TheCursorIsConfinedToTheWindowOrToFractionsOfItsView) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    GameWindow window;
+    ASSERT_TRUE(window.Create("Test", Rect{.left = 100, .right = 900, .top = 50, .bottom = 650}));
+    const auto [width, height] = RenderDevice::GetBackBufferSize();
+    RenderDevice::SetBackBufferSize(800, 600);
+    using Confinement = std::optional<std::tuple<int, int, int, int>>;
+    const auto confinement = [&]() -> Confinement {
+        const auto rect = window.GetPlatformWindow().GetCursorConfinement();
+        if (!rect) return std::nullopt;
+        return std::tuple(rect->mLeft, rect->mTop, rect->mRight, rect->mBottom);
+    };
+    struct Case {
+        const char* mCall;
+        bool mLetterbox;
+        Confinement mConfinement;
+    };
+    const Confinement wholeWindow = std::tuple(100, 50, 900, 650);
+    const Confinement aQuarter = std::tuple(300, 350, 700, 650);
+    const Case cases[] = {
+        {"CursorConfine()", false, wholeWindow},
+        {"CursorConfine(false)", false, std::nullopt},
+        {"CursorConfine(true)", false, wholeWindow},
+        {"CursorConfine({x = 0.25, y = 0.5}, {x = 0.75, y = 1})", false, aQuarter},
+        {"CursorConfine(1)", false, aQuarter},
+        {"CursorConfine('true')", false, aQuarter},
+        {"CursorConfine({x = 0, y = 0}, 1)", false, aQuarter},
+        {"CursorConfine(1, {x = 1, y = 1})", false, aQuarter},
+        {"CursorConfine(false, true, false)", false, aQuarter},
+        // A view of 16:9 in 800 x 600 starts 75 down and is 449 high, as the letterbox's factor cuts it.
+        {"CursorConfine()", true, std::tuple(100, 125, 900, 574)},
+        {"CursorConfine(true)", true, std::tuple(100, 125, 900, 574)},
+        {"CursorConfine({x = 0.5, y = 0}, {x = 1, y = 0.5})", true, std::tuple(500, 125, 900, 349)},
+        {"CursorConfine(false)", true, std::nullopt},
+    };
+    for (const Case& test : cases) {
+        RenderDevice::SetLetterbox(test.mLetterbox);
+        Run(test.mCall);
+        EXPECT_EQ(confinement(), test.mConfinement) << test.mCall << (test.mLetterbox ? " letterboxed" : "");
+    }
+    RenderDevice::SetLetterbox(false);
+    RenderDevice::SetBackBufferSize(width, height);
+    window.Destroy();
+}
+
 // A size that names no window leaves the window and the preferences as they were.
 TEST_F(WorldFunctions, TheScreenSizeTakesOnlyTwoSizesOfAtLeastAPixel) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
@@ -344,6 +395,8 @@ TEST_F(WorldFunctions, TheCursorsFlagsAndRaysWithoutAWindow) {
     Run("CursorEnable(true)");
     Run("CursorConfine(1, 2, 3, 4)");
     EXPECT_TRUE(Logged("Too many arguments:  4\n"));
+    // Nor is there a window to hold the cursor in.
+    Run("CursorConfine() CursorConfine(false) CursorConfine({x = 0, y = 0}, {x = 1, y = 1})");
     EXPECT_THAT(Run("CursorGet3DOrigin('nowhere').z, CursorGet3DDirection('nowhere').z"),
                 ElementsAre("0", "1"));
     EXPECT_THAT(Run("CursorGetAgent(), CursorGetPointOnAgent('Cam').x"), ElementsAre("nil", "0"));

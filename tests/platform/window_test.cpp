@@ -90,8 +90,13 @@ TEST(Window, TheCursorIsConfinedToARectangleOfTheDesktop) {
         const SDL_Rect* area = SDL_GetWindowMouseRect(SDL_GetWindowFromID(window.GetId()));
         ASSERT_TRUE(area);
         EXPECT_EQ(std::tuple(area->x, area->y, area->w, area->h), std::tuple(10, 10, 30, 20));
+        const std::optional<WindowRect> confined = window.GetCursorConfinement();
+        ASSERT_TRUE(confined);
+        EXPECT_EQ(std::tuple(confined->mLeft, confined->mTop, confined->mRight, confined->mBottom),
+                  std::tuple(110, 60, 140, 80));
         window.ConfineCursor(std::nullopt);
         EXPECT_FALSE(SDL_GetWindowMouseRect(SDL_GetWindowFromID(window.GetId())));
+        EXPECT_FALSE(window.GetCursorConfinement());
     }
     ShutdownVideo();
 }
