@@ -8,6 +8,7 @@
 #include "api/script_groups.h"
 #include "engine/game_window.h"
 #include "input/input_mapper.h"
+#include "platform/presented_frame.h"
 #include "render/cursor.h"
 #include "render/mesh_render_object.h"
 #include "render/render_device.h"
@@ -312,6 +313,33 @@ TEST_F(WorldFunctions, TheCursorIsConfinedToTheWindowOrToFractionsOfItsView) {
     RenderDevice::SetLetterbox(false);
     RenderDevice::SetBackBufferSize(width, height);
     window.Destroy();
+}
+
+// A texture drawn over the screen at once fills the whole of it, or with the letterbox a band of 16:9 across
+// its middle; the flag counts only as the second of exactly two arguments.
+TEST_F(WorldFunctions, AFullScreenTextureIsLetterboxedOnlyByTheSecondOfTwoArguments) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    ASSERT_TRUE(RenderDevice::Initialize(nullptr, 800, 600, 0)) << mConsole.GetText();
+    mCache.CacheObject("white.d3dtx", std::make_unique<K3Texture>(MakeTexture(2, 2, [](int, int) {
+                           return Texel{255, 255, 255, 255};
+                       })));
+    // The bands of 450 rows leave 75 above and below.
+    const std::pair<const char*, bool> cases[] = {
+        {"RenderFullscreenTexture('white')", false},
+        {"RenderFullscreenTexture('white', true)", true},
+        {"RenderFullscreenTexture('white', false)", false},
+        {"RenderFullscreenTexture('white', true, true)", false},
+    };
+    for (const auto& [call, letterboxed] : cases) {
+        Run(call);
+        const platform::Image* shown = platform::GetPresentedFrame();
+        ASSERT_TRUE(shown) << call;
+        const auto red = [&](int y) { return int(shown->GetLevel(0).GetRow(y)[2]); };
+        EXPECT_EQ(red(300), 255) << call;
+        EXPECT_EQ(red(70), letterboxed ? 0 : 255) << call;
+        EXPECT_EQ(red(530), letterboxed ? 0 : 255) << call;
+    }
+    RenderDevice::Shutdown();
 }
 
 // A size that names no window leaves the window and the preferences as they were.
