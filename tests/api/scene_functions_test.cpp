@@ -657,6 +657,23 @@ TEST_F(SceneFunctions, PlayingAnimationsTakesThePriorityOnlyAsTheLastOfThreeArgu
                 ElementsAre("2", "true", "0"));
 }
 
+// Who waits for an animation waits for the end of its play, also when its end pause holds the controller
+// there.
+TEST_F(SceneFunctions, WaitingForAnAnimationEndsWithItsPlayWhileTheEndPauseHoldsIt) {
+    CacheNew<Animation>("walk.anm").GetObject()->mLength = 1.0f;
+    Run("ThreadStart(function() PlayAnimationAndWait(hero, 'walk') walked = true end)");
+    ScriptManager::Update(0.1f);
+    const Ptr<PlaybackController> controller(PlaybackController::GetAll().GetTail());
+    ASSERT_TRUE(controller);
+    controller->mFlags.Set(PlaybackController::kEndPause);
+    for (int frame = 0; frame < 14; ++frame) {
+        PlaybackController::UpdateAll(0.1f, 0.1f);
+        ScriptManager::Update(0.1f);
+    }
+    EXPECT_THAT(Run("return walked"), ElementsAre("true"));
+    EXPECT_FLOAT_EQ(controller->GetTime(), 1.0f);
+}
+
 // The navigation setters write keys of the camera agent, navigated or not; settling needs a navigation
 // camera.
 TEST_F(SceneFunctions, NavigationFunctionsWriteTheCameraAgentsKeys) {
