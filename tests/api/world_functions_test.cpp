@@ -132,6 +132,17 @@ TEST_F(WorldFunctions, TextsFollowTheirKeysAfterTheModificationPass) {
     ASSERT_TRUE(controller);
     EXPECT_EQ(controller->mName, "ScriptTextPBC_Label");
     EXPECT_EQ(controller->mLength, 0.0f);
+
+    // A second a character: at 3 s the second page, of "b\n", shows, whatever page was set; the next page
+    // starts at 4 s, and the last page's end is the end.
+    Run("text = TextCreatePlaybackController(label) ControllerSetLength(text, 7) ControllerSetTime(text, 3)");
+    const std::pair<const char*, const char*> advances[] = {
+        {"TextSetCurPage(label, 0) return TextAdvancePage(label), ControllerGetTime(text)", "4"},
+        {"return TextAdvancePage(label), ControllerGetTime(text)", "6"},
+        {"return TextAdvancePage(label), ControllerGetTime(text)", "7"},
+    };
+    for (const auto& [command, time] : advances)
+        EXPECT_THAT(Run(command), ElementsAre("true", time)) << command;
 }
 
 // An agent without a text object answers the defaults; a font that does not load changes nothing, and another
