@@ -16,9 +16,11 @@
 #include "render/text/text_render_object.h"
 #include "scene/selectable.h"
 #include "scene/skeleton_instance.h"
+#include "support/needs.h"
 #include "support/render_assets.h"
 #include "support/scene_fixture.h"
 #include "support/script_fixture.h"
+#include "support/virtual_display.h"
 
 namespace kestrune {
 namespace {
@@ -353,6 +355,28 @@ TEST_F(WorldFunctions, AFullScreenTextureIsLetterboxedOnlyByTheSecondOfTwoArgume
     RenderDevice::Shutdown();
 }
 
+// A display of 1024 x 768 that also lists 800 x 600, at two rates, and 640 x 480 names each size once, in the
+// display's order; a size is a resolution only in a game window, and only as the display lists it.
+TEST_F(WorldFunctions, TheDisplaysResolutionsAreEachOfItsSizesOnce) {
+    KESTRUNE_NEEDS(RunToEnd({"sh", "-c", "command -v Xvfb >/dev/null"}), "Xvfb");
+    VirtualDisplay display(1024, 768);
+    KESTRUNE_NEEDS(display.IsOpen(), "running Xvfb");
+    const VirtualDisplay::Mode modes[] = {{800, 600, 60}, {800, 600, 75}, {640, 480, 60}};
+    ASSERT_TRUE(display.AddModes(modes));
+    const VideoOnDisplay video(display);
+    EXPECT_THAT(
+        Run("local sizes = RenderGetDisplayResolutions() local text = '' "
+            "for i = 1, table.getn(sizes) do text = text .. sizes[i].x .. 'x' .. sizes[i].y .. ' ' end "
+            "return text"),
+        ElementsAre("1024x768 800x600 640x480 "));
+    EXPECT_THAT(Run("TestResolution(800, 600)"), ElementsAre("false"));
+    GameWindow window;
+    ASSERT_TRUE(window.Create("Test", Rect{.left = 0, .right = 320, .top = 0, .bottom = 240}));
+    EXPECT_THAT(Run("TestResolution(800, 600), TestResolution(800, 768), TestResolution(1024, 768)"),
+                ElementsAre("true", "false", "true"));
+    window.Destroy();
+}
+
 // A size that names no window leaves the window and the preferences as they were.
 TEST_F(WorldFunctions, TheScreenSizeTakesOnlyTwoSizesOfAtLeastAPixel) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
@@ -436,6 +460,9 @@ TEST_F(WorldFunctions, TheCursorsFlagsAndRaysWithoutAWindow) {
     EXPECT_TRUE(Logged("Too many arguments:  4\n"));
     // Nor is there a window to hold the cursor in.
     Run("CursorConfine() CursorConfine(false) CursorConfine({x = 0, y = 0}, {x = 1, y = 1})");
+    // The offscreen display lists no sizes.
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    EXPECT_THAT(Run("select('#', RenderGetDisplayResolutions())"), ElementsAre("0"));
     EXPECT_THAT(Run("CursorGet3DOrigin('nowhere').z, CursorGet3DDirection('nowhere').z"),
                 ElementsAre("0", "1"));
     EXPECT_THAT(Run("CursorGetAgent(), CursorGetPointOnAgent('Cam').x"), ElementsAre("nil", "0"));
