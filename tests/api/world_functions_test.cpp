@@ -359,11 +359,8 @@ TEST_F(WorldFunctions, AFullScreenTextureIsLetterboxedOnlyByTheSecondOfTwoArgume
 // display's order; a size is a resolution only in a game window, and only as the display lists it.
 TEST_F(WorldFunctions, TheDisplaysResolutionsAreEachOfItsSizesOnce) {
     KESTRUNE_NEEDS(RunToEnd({"sh", "-c", "command -v Xvfb >/dev/null"}), "Xvfb");
-    VirtualDisplay display(1024, 768);
+    const DisplayOfThreeSizes display;
     KESTRUNE_NEEDS(display.IsOpen(), "running Xvfb");
-    const VirtualDisplay::Mode modes[] = {{800, 600, 60}, {800, 600, 75}, {640, 480, 60}};
-    ASSERT_TRUE(display.AddModes(modes));
-    const VideoOnDisplay video(display);
     EXPECT_THAT(
         Run("local sizes = RenderGetDisplayResolutions() local text = '' "
             "for i = 1, table.getn(sizes) do text = text .. sizes[i].x .. 'x' .. sizes[i].y .. ' ' end "

@@ -111,11 +111,8 @@ TEST(Window, TheCursorIsConfinedToARectangleOfTheDesktop) {
 // first.
 TEST(Window, FullScreenTakesOnlyAListedSizeAndGoesBackToTheFirstPlace) {
     KESTRUNE_NEEDS(RunToEnd({"sh", "-c", "command -v Xvfb >/dev/null"}), "Xvfb");
-    VirtualDisplay display(1024, 768);
+    const DisplayOfThreeSizes display;
     KESTRUNE_NEEDS(display.IsOpen(), "running Xvfb");
-    const VirtualDisplay::Mode modes[] = {{800, 600, 60}, {800, 600, 75}, {640, 480, 60}};
-    ASSERT_TRUE(display.AddModes(modes));
-    const VideoOnDisplay video(display);
     std::vector<std::pair<int, int>> listed = GetDisplayModes();
     std::ranges::sort(listed);
     EXPECT_EQ(listed, (std::vector<std::pair<int, int>>{{640, 480}, {800, 600}, {800, 600}, {1024, 768}}));

@@ -126,4 +126,9 @@ VideoOnDisplay::~VideoOnDisplay() {
     Restore("SDL_VIDEODRIVER", mDriver);
 }
 
+DisplayOfThreeSizes::DisplayOfThreeSizes() {
+    constexpr VirtualDisplay::Mode kModes[] = {{800, 600, 60}, {800, 600, 75}, {640, 480, 60}};
+    if (mDisplay.AddModes(kModes)) mVideo.emplace(mDisplay);
+}
+
 }  // namespace kestrune

@@ -58,4 +58,17 @@ private:
     std::optional<std::string> mDisplay, mDriver;
 };
 
+// A display of 1024 x 768 that also lists 800 x 600, at rates of 60 and 75, and 640 x 480, on which the video
+// system opens its windows while it lives.
+class DisplayOfThreeSizes {
+public:
+    DisplayOfThreeSizes();
+
+    [[nodiscard]] bool IsOpen() const { return mVideo.has_value(); }
+
+private:
+    VirtualDisplay mDisplay{1024, 768};
+    std::optional<VideoOnDisplay> mVideo;
+};
+
 }  // namespace kestrune
