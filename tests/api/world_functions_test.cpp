@@ -22,6 +22,14 @@
 #include "support/script_fixture.h"
 #include "support/virtual_display.h"
 
+#ifdef KESTRUNE_SANITIZE
+// The desktop bus library that the video library's X11 driver loads on a virtual display keeps a buffer until
+// exit.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
+#endif
+
 namespace kestrune {
 namespace {
 
