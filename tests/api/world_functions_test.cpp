@@ -16,19 +16,12 @@
 #include "render/text/text_render_object.h"
 #include "scene/selectable.h"
 #include "scene/skeleton_instance.h"
+#include "support/display_limits.h"
 #include "support/needs.h"
 #include "support/render_assets.h"
 #include "support/scene_fixture.h"
 #include "support/script_fixture.h"
 #include "support/virtual_display.h"
-
-#ifdef KESTRUNE_SANITIZE
-// The desktop bus library that the video library's X11 driver loads on a virtual display keeps a buffer until
-// exit.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libdbus-1.so\n";
-}
-#endif
 
 namespace kestrune {
 namespace {

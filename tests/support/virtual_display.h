@@ -47,8 +47,7 @@ private:
 
 // While it lives, the video system opens its windows on the display; it starts again for it, and again once
 // this goes, on what the environment named before.
-// Under the sanitizers a program that uses it suppresses the leak of the desktop bus library that the video
-// library's X11 driver loads.
+// A program that uses it takes the limits of support/display_limits.h.
 class VideoOnDisplay {
 public:
     explicit VideoOnDisplay(const VirtualDisplay& display);
