@@ -35,19 +35,23 @@ bool RunToEnd(std::vector<std::string> words) {
            WEXITSTATUS(status) == 0;
 }
 
+// The server picks a display that no other has, and writes its number on the pipe once it listens there, so
+// that tests that start displays at once never share one.
 VirtualDisplay::VirtualDisplay(int width, int height) : mWidth(width), mHeight(height) {
     using namespace std::chrono_literals;
-    for (int number = 90 + getpid() % 100; number < 400; ++number) {
-        if (access(("/tmp/.X11-unix/X" + std::to_string(number)).c_str(), F_OK) == 0) continue;
-        mName = ":" + std::to_string(number);
-        mProcess = Spawn({"Xvfb", mName, "-screen", "0",
-                          std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp"});
-        for (int i = 0; i < 100 && mProcess > 0; ++i) {
-            if ((mpDisplay = XOpenDisplay(mName.c_str()))) return;
-            std::this_thread::sleep_for(50ms);
-        }
-        return;
-    }
+    int pipe[2];
+    if (::pipe(pipe) != 0) return;
+    mProcess = Spawn({"Xvfb", "-displayfd", std::to_string(pipe[1]), "-screen", "0",
+                      std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp"});
+    close(pipe[1]);
+    std::string number;
+    char digit = 0;
+    while (mProcess > 0 && read(pipe[0], &digit, 1) == 1 && digit != '\n') number += digit;
+    close(pipe[0]);
+    if (number.empty()) return;
+    mName = ":" + number;
+    for (int i = 0; i < 100 && !(mpDisplay = XOpenDisplay(mName.c_str())); ++i)
+        std::this_thread::sleep_for(50ms);
 }
 
 VirtualDisplay::~VirtualDisplay() {
