@@ -144,16 +144,12 @@ int RenderGetDisplayResolutions(ScriptCall& call) {
     call.KeepArguments();
     DCArray<Vector2> modes;
     RenderDevice::GetDisplayModes(modes);
-    std::vector<Vector2> unique;
-    for (const Vector2& mode : modes) {
-        if (std::find(unique.begin(), unique.end(), mode) == unique.end()) unique.push_back(mode);
-    }
     call.BeginResults();
-    if (unique.empty()) return call.GetResultCount();
+    if (modes.IsEmpty()) return call.GetResultCount();
     lua_State* state = call.GetState();
     lua_newtable(state);
-    for (int i = 0; i < std::ssize(unique); ++i) {
-        call.Push(unique[std::size_t(i)]);
+    for (int i = 0; i < modes.GetSize(); ++i) {
+        call.Push(modes[i]);
         lua_rawseti(state, -2, i + 1);
     }
     return call.GetResultCount();

@@ -484,6 +484,13 @@ void Window::ConfineCursor(const std::optional<WindowRect>& rect) {
     SDL_SetWindowMouseRect(AsWindow(mpWindow), &area);
 }
 
+std::optional<WindowRect> Window::GetCursorConfinement() const {
+    const SDL_Rect* area = mpWindow ? SDL_GetWindowMouseRect(AsWindow(mpWindow)) : nullptr;
+    if (!area) return std::nullopt;
+    const auto [left, top] = ClientToScreen(area->x, area->y);
+    return WindowRect{left, top, left + area->w, top + area->h};
+}
+
 std::optional<WindowEvent> PollWindowEvent() {
     if (!gPending.empty()) {
         const WindowEvent event = gPending.front();

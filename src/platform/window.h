@@ -89,8 +89,9 @@ public:
     [[nodiscard]] std::pair<int, int> ClientToScreen(int x, int y) const;
     [[nodiscard]] std::pair<int, int> ScreenToClient(int x, int y) const;
 
-    // Keeps the cursor inside the rectangle of desktop pixels, or frees it.
+    // Keeps the cursor inside the rectangle of desktop pixels, or frees it; and the rectangle that holds it.
     void ConfineCursor(const std::optional<WindowRect>& rect);
+    [[nodiscard]] std::optional<WindowRect> GetCursorConfinement() const;
 
     // For the graphics context of the renderer.
     [[nodiscard]] void* GetNativeWindow() const { return mpWindow; }

@@ -249,6 +249,7 @@ public:
 
     // Display modes and the window.
     [[nodiscard]] static bool HasDisplayMode(int width, int height);
+    // Appends each size that the display lists and the list lacks, in the display's order.
     static void GetDisplayModes(DCArray<Vector2>& modes);
     static void FindClosestDisplayMode(float& width, float& height);
     // The same over a list that is given, for the choice alone.

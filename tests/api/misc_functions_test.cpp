@@ -301,15 +301,22 @@ TEST_F(MiscFunctions, InstallValuesComeFromTheMachinesKeyOfTheGame) {
     const ConfigHome home;
     const TempFolder& config = home.mFolder;
     config.Write("kestrune/machine.reg",
-                 "Software\\Kestrune Games\\Title\tInstall Location\tC:\\Games\\Title\n"
-                 "Software\\Kestrune Games\\Title\tLanguage\tenglish\n"
-                 "Software\\Kestrune Games\\Title\tManual\tmanual.pdf\n"
-                 "Software\\Kestrune Games\\Title\tReadme\treadme.txt\n"
-                 "Software\\Kestrune Games\\Title\tRegistration\tregister.exe\n"
-                 "Software\\Kestrune Games\\Title\tUninstaller\tremove.exe\n"
-                 "Software\\Kestrune Games\\Blank\tReadme\t\n"
-                 "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\tool.exe"
-                 "\t\tC:\\Apps\\Tool\\tool.exe\n");
+                 std::string("Software\\Kestrune Games\\Title\tInstall Location\tC:\\Games\\Title\n"
+                             "Software\\Kestrune Games\\Title\tLanguage\tenglish\n"
+                             "Software\\Kestrune Games\\Title\tManual\tmanual.pdf\n"
+                             "Software\\Kestrune Games\\Title\tReadme\treadme.txt\n"
+                             "Software\\Kestrune Games\\Title\tRegistration\tregister.exe\n"
+                             "Software\\Kestrune Games\\Title\tUninstaller\tremove.exe\n"
+                             "Software\\Kestrune Games\\Blank\tReadme\t\n"
+                             "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\tool.exe"
+                             "\t\tC:\\Apps\\Tool\\tool.exe\n") +
+                     // Texts of 1,023 characters, the most that is read, and of one more.
+                     "Software\\Kestrune Games\\Most\tManual\t" + std::string(1023, 'm') + "\n" +
+                     "Software\\Kestrune Games\\Over\tManual\t" + std::string(1024, 'm') + "\n" +
+                     "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\most.exe\t\t" +
+                     std::string(1017, 'm') + "\\m.exe\n" +
+                     "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\over.exe\t\t" +
+                     std::string(1018, 'm') + "\\m.exe\n");
     const std::pair<const char*, const char*> cases[] = {
         {"InstallGetPath('Title')", "C:\\Games\\"},
         {"InstallGetLanguage('Title')", "english"},
@@ -322,6 +329,10 @@ TEST_F(MiscFunctions, InstallValuesComeFromTheMachinesKeyOfTheGame) {
         // Another program's folder, from its registration.
         {"GetInstallPath('tool.exe')", "C:\\Apps\\Tool\\"},
         {"tostring(GetInstallPath('other.exe'))", "nil"},
+        {"string.len(InstallGetManual('Most'))", "1023"},
+        {"tostring(InstallGetManual('Over'))", "nil"},
+        {"string.len(GetInstallPath('most.exe'))", "1018"},
+        {"tostring(GetInstallPath('over.exe'))", "nil"},
     };
     for (const auto& [command, result] : cases) EXPECT_THAT(Run(command), ElementsAre(result)) << command;
 }
@@ -335,7 +346,9 @@ TEST_F(MiscFunctions, TheRegistryKeepsNumbersTextsAndBooleansUnderTheMakersKey) 
         "Software\\Kestrune Games\\Old\tZero\t%00%00%00%00\t4\n"
         "Software\\Kestrune Games\\Old\tWide\t%00%00%00%00%00%00%00%00\t11\n"
         "Software\\Kestrune Games\\Old\tLong\t%00%00%00?%00\t3\n"
-        "Software\\Kestrune Games\\Old\tCut\tab%00cd\n";
+        "Software\\Kestrune Games\\Old\tCut\tab%00cd\n"
+        "Software\\Kestrune Games\\Old\tMost\t" +
+        std::string(1023, 'm') + "\nSoftware\\Kestrune Games\\Old\tOver\t" + std::string(1024, 'm') + "\n";
     config.mFolder.Write("kestrune/user.reg", before);
     Run("RegistrySetValue('Game', 'Volume', 0.5) RegistrySetValue('Game', 'Twelve', '12') "
         "RegistrySetValue('Game', 'Flag', true) RegistrySetValue('Game', 'Name', 'abc') "
@@ -359,6 +372,8 @@ TEST_F(MiscFunctions, TheRegistryKeepsNumbersTextsAndBooleansUnderTheMakersKey) 
         {"RegistryGetValue('Old', 'Zero')", "false"},
         {"RegistryGetValue('Old', 'Long')", "nil"},
         {"string.len(RegistryGetValue('Old', 'Cut'))", "2"},
+        {"string.len(RegistryGetValue('Old', 'Most'))", "1023"},
+        {"RegistryGetValue('Old', 'Over')", "nil"},
     };
     for (const auto& [command, result] : cases) EXPECT_THAT(Run(command), ElementsAre(result)) << command;
     EXPECT_THAT(mConsole.GetText(), Not(HasSubstr("Unable to open registry key")));

@@ -657,6 +657,23 @@ TEST_F(SceneFunctions, PlayingAnimationsTakesThePriorityOnlyAsTheLastOfThreeArgu
                 ElementsAre("2", "true", "0"));
 }
 
+// Who waits for an animation waits for the end of its play, also when its end pause holds the controller
+// there.
+TEST_F(SceneFunctions, WaitingForAnAnimationEndsWithItsPlayWhileTheEndPauseHoldsIt) {
+    CacheNew<Animation>("walk.anm").GetObject()->mLength = 1.0f;
+    Run("ThreadStart(function() PlayAnimationAndWait(hero, 'walk') walked = true end)");
+    ScriptManager::Update(0.1f);
+    const Ptr<PlaybackController> controller(PlaybackController::GetAll().GetTail());
+    ASSERT_TRUE(controller);
+    controller->mFlags.Set(PlaybackController::kEndPause);
+    for (int frame = 0; frame < 14; ++frame) {
+        PlaybackController::UpdateAll(0.1f, 0.1f);
+        ScriptManager::Update(0.1f);
+    }
+    EXPECT_THAT(Run("return walked"), ElementsAre("true"));
+    EXPECT_FLOAT_EQ(controller->GetTime(), 1.0f);
+}
+
 // The navigation setters write keys of the camera agent, navigated or not; settling needs a navigation
 // camera.
 TEST_F(SceneFunctions, NavigationFunctionsWriteTheCameraAgentsKeys) {
@@ -678,6 +695,32 @@ TEST_F(SceneFunctions, NavigationFunctionsWriteTheCameraAgentsKeys) {
                     "'NavCam - Reset on Activate')"),
                 ElementsAre("Hero", "2", "0.5", "false"));
     EXPECT_THAT(Run("CameraGetSettled(cam), CameraGetSettled('nobody')"), ElementsAre("true", "true"));
+}
+
+// Settling makes a navigated camera on its way stand at its goal at once; the flag is read only from a call
+// of exactly two arguments, and true is meant without it.
+TEST_F(SceneFunctions, SettlingANavigatedCameraTakesTheFlagOnlyAsTheSecondOfTwoArguments) {
+    MakeNavigatedCameraClass(mCache, mModules.mhCameraClass);
+    CameraFrames frames;
+    Run("nav = AgentCreate('Nav', 'nav_class') CameraActivate(nav) CameraSetNavTarget(nav, hero)");
+    const std::pair<const char*, bool> cases[] = {
+        {"CameraSettle(nav)", true},
+        {"CameraSettle(nav, false)", false},
+        {"CameraSettle(nav, true)", true},
+        {"CameraSettle(nav, false, false)", true},
+    };
+    float side = 1.0f;
+    for (const auto& [call, settled] : cases) {
+        // A frame puts the camera in place, which a settle asks once more in the frame after it; then the
+        // hero steps far aside, and the camera turns after it over frames.
+        CameraFrames::Frame();
+        side = -side;
+        Run(fmt::format("AgentSetPos(hero, {{x = {}, y = 0, z = 1}})", 20.0f * side));
+        CameraFrames::Frame();
+        ASSERT_THAT(Run("CameraGetSettled(nav)"), ElementsAre("false")) << call;
+        Run(call);
+        EXPECT_THAT(Run("CameraGetSettled(nav)"), ElementsAre(settled ? "true" : "false")) << call;
+    }
 }
 
 }  // namespace

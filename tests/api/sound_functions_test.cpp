@@ -182,5 +182,21 @@ TEST_F(SoundFunctions, AndWaitReturnsOnceTheSoundHasPlayed) {
     EXPECT_THAT(Run("return faded"), ElementsAre("true"));
 }
 
+// Who waits for a sound waits for its controller to complete: one that its end pause holds keeps them waiting
+// past the end of the sound.
+TEST_F(SoundFunctions, AndWaitWaitsPastTheEndWhileTheEndPauseHoldsTheSound) {
+    Run("ThreadStart(function() SoundPlayAndWait('tone') played = true end)");
+    RunFrames(1);
+    const Ptr<PlaybackController> controller(Named("tone.dsp"));
+    ASSERT_TRUE(controller);
+    controller->mFlags.Set(PlaybackController::kEndPause);
+    RunFrames(14);
+    EXPECT_FLOAT_EQ(controller->GetTime(), 1.0f);
+    EXPECT_THAT(Run("return played"), ElementsAre("nil"));
+    controller->Complete();
+    RunFrames(1);
+    EXPECT_THAT(Run("return played"), ElementsAre("true"));
+}
+
 }  // namespace
 }  // namespace kestrune

@@ -1,10 +1,14 @@
 #include <gmock/gmock.h>
 
+#include <optional>
+#include <tuple>
+
 #include "anim/playback_controller.h"
 #include "api/scene_arguments.h"
 #include "api/script_groups.h"
 #include "engine/game_window.h"
 #include "input/input_mapper.h"
+#include "platform/presented_frame.h"
 #include "render/cursor.h"
 #include "render/mesh_render_object.h"
 #include "render/render_device.h"
@@ -12,9 +16,12 @@
 #include "render/text/text_render_object.h"
 #include "scene/selectable.h"
 #include "scene/skeleton_instance.h"
+#include "support/display_limits.h"
+#include "support/needs.h"
 #include "support/render_assets.h"
 #include "support/scene_fixture.h"
 #include "support/script_fixture.h"
+#include "support/virtual_display.h"
 
 namespace kestrune {
 namespace {
@@ -128,6 +135,17 @@ TEST_F(WorldFunctions, TextsFollowTheirKeysAfterTheModificationPass) {
     ASSERT_TRUE(controller);
     EXPECT_EQ(controller->mName, "ScriptTextPBC_Label");
     EXPECT_EQ(controller->mLength, 0.0f);
+
+    // A second a character: at 3 s the second page, of "b\n", shows, whatever page was set; the next page
+    // starts at 4 s, and the last page's end is the end.
+    Run("text = TextCreatePlaybackController(label) ControllerSetLength(text, 7) ControllerSetTime(text, 3)");
+    const std::pair<const char*, const char*> advances[] = {
+        {"TextSetCurPage(label, 0) return TextAdvancePage(label), ControllerGetTime(text)", "4"},
+        {"return TextAdvancePage(label), ControllerGetTime(text)", "6"},
+        {"return TextAdvancePage(label), ControllerGetTime(text)", "7"},
+    };
+    for (const auto& [command, time] : advances)
+        EXPECT_THAT(Run(command), ElementsAre("true", time)) << command;
 }
 
 // An agent without a text object answers the defaults; a font that does not load changes nothing, and another
@@ -263,6 +281,100 @@ TEST_F(WorldFunctions, TheCursorConfinesToCornersFarOutsideTheView) {
     window.Destroy();
 }
 
+// The cursor is held in the window, or in the view while it is letterboxed, or in a rectangle of fractions of
+// the view, wherever the window stands on the desktop; false frees it, and arguments of other kinds change
+// nothing.
+TEST_F(WorldFunctions, TheCursorIsConfinedToTheWindowOrToFractionsOfItsView) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    GameWindow window;
+    ASSERT_TRUE(window.Create("Test", Rect{.left = 100, .right = 900, .top = 50, .bottom = 650}));
+    const auto [width, height] = RenderDevice::GetBackBufferSize();
+    RenderDevice::SetBackBufferSize(800, 600);
+    using Confinement = std::optional<std::tuple<int, int, int, int>>;
+    const auto confinement = [&]() -> Confinement {
+        const auto rect = window.GetPlatformWindow().GetCursorConfinement();
+        if (!rect) return std::nullopt;
+        return std::tuple(rect->mLeft, rect->mTop, rect->mRight, rect->mBottom);
+    };
+    struct Case {
+        const char* mCall;
+        bool mLetterbox;
+        Confinement mConfinement;
+    };
+    const Confinement wholeWindow = std::tuple(100, 50, 900, 650);
+    const Confinement aQuarter = std::tuple(300, 350, 700, 650);
+    const Case cases[] = {
+        {"CursorConfine()", false, wholeWindow},
+        {"CursorConfine(false)", false, std::nullopt},
+        {"CursorConfine(true)", false, wholeWindow},
+        {"CursorConfine({x = 0.25, y = 0.5}, {x = 0.75, y = 1})", false, aQuarter},
+        {"CursorConfine(1)", false, aQuarter},
+        {"CursorConfine('true')", false, aQuarter},
+        {"CursorConfine({x = 0, y = 0}, 1)", false, aQuarter},
+        {"CursorConfine(1, {x = 1, y = 1})", false, aQuarter},
+        {"CursorConfine(false, true, false)", false, aQuarter},
+        // A view of 16:9 in 800 x 600 starts 75 down and is 449 high, as the letterbox's factor cuts it.
+        {"CursorConfine()", true, std::tuple(100, 125, 900, 574)},
+        {"CursorConfine(true)", true, std::tuple(100, 125, 900, 574)},
+        {"CursorConfine({x = 0.5, y = 0}, {x = 1, y = 0.5})", true, std::tuple(500, 125, 900, 349)},
+        {"CursorConfine(false)", true, std::nullopt},
+    };
+    for (const Case& test : cases) {
+        RenderDevice::SetLetterbox(test.mLetterbox);
+        Run(test.mCall);
+        EXPECT_EQ(confinement(), test.mConfinement) << test.mCall << (test.mLetterbox ? " letterboxed" : "");
+    }
+    RenderDevice::SetLetterbox(false);
+    RenderDevice::SetBackBufferSize(width, height);
+    window.Destroy();
+}
+
+// A texture drawn over the screen at once fills the whole of it, or with the letterbox a band of 16:9 across
+// its middle; the flag counts only as the second of exactly two arguments.
+TEST_F(WorldFunctions, AFullScreenTextureIsLetterboxedOnlyByTheSecondOfTwoArguments) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    ASSERT_TRUE(RenderDevice::Initialize(nullptr, 800, 600, 0)) << mConsole.GetText();
+    mCache.CacheObject("white.d3dtx", std::make_unique<K3Texture>(MakeTexture(2, 2, [](int, int) {
+                           return Texel{255, 255, 255, 255};
+                       })));
+    // The bands of 450 rows leave 75 above and below.
+    const std::pair<const char*, bool> cases[] = {
+        {"RenderFullscreenTexture('white')", false},
+        {"RenderFullscreenTexture('white', true)", true},
+        {"RenderFullscreenTexture('white', false)", false},
+        {"RenderFullscreenTexture('white', true, true)", false},
+    };
+    for (const auto& [call, letterboxed] : cases) {
+        Run(call);
+        const platform::Image* shown = platform::GetPresentedFrame();
+        ASSERT_TRUE(shown) << call;
+        const auto red = [&](int y) { return int(shown->GetLevel(0).GetRow(y)[2]); };
+        EXPECT_EQ(red(300), 255) << call;
+        EXPECT_EQ(red(70), letterboxed ? 0 : 255) << call;
+        EXPECT_EQ(red(530), letterboxed ? 0 : 255) << call;
+    }
+    RenderDevice::Shutdown();
+}
+
+// A display of 1024 x 768 that also lists 800 x 600, at two rates, and 640 x 480 names each size once, in the
+// display's order; a size is a resolution only in a game window, and only as the display lists it.
+TEST_F(WorldFunctions, TheDisplaysResolutionsAreEachOfItsSizesOnce) {
+    KESTRUNE_NEEDS(RunToEnd({"sh", "-c", "command -v Xvfb >/dev/null"}), "Xvfb");
+    const DisplayOfThreeSizes display;
+    KESTRUNE_NEEDS(display.IsOpen(), "running Xvfb");
+    EXPECT_THAT(
+        Run("local sizes = RenderGetDisplayResolutions() local text = '' "
+            "for i = 1, table.getn(sizes) do text = text .. sizes[i].x .. 'x' .. sizes[i].y .. ' ' end "
+            "return text"),
+        ElementsAre("1024x768 800x600 640x480 "));
+    EXPECT_THAT(Run("TestResolution(800, 600)"), ElementsAre("false"));
+    GameWindow window;
+    ASSERT_TRUE(window.Create("Test", Rect{.left = 0, .right = 320, .top = 0, .bottom = 240}));
+    EXPECT_THAT(Run("TestResolution(800, 600), TestResolution(800, 768), TestResolution(1024, 768)"),
+                ElementsAre("true", "false", "true"));
+    window.Destroy();
+}
+
 // A size that names no window leaves the window and the preferences as they were.
 TEST_F(WorldFunctions, TheScreenSizeTakesOnlyTwoSizesOfAtLeastAPixel) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
@@ -344,6 +456,11 @@ TEST_F(WorldFunctions, TheCursorsFlagsAndRaysWithoutAWindow) {
     Run("CursorEnable(true)");
     Run("CursorConfine(1, 2, 3, 4)");
     EXPECT_TRUE(Logged("Too many arguments:  4\n"));
+    // Nor is there a window to hold the cursor in.
+    Run("CursorConfine() CursorConfine(false) CursorConfine({x = 0, y = 0}, {x = 1, y = 1})");
+    // The offscreen display lists no sizes.
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    EXPECT_THAT(Run("select('#', RenderGetDisplayResolutions())"), ElementsAre("0"));
     EXPECT_THAT(Run("CursorGet3DOrigin('nowhere').z, CursorGet3DDirection('nowhere').z"),
                 ElementsAre("0", "1"));
     EXPECT_THAT(Run("CursorGetAgent(), CursorGetPointOnAgent('Cam').x"), ElementsAre("nil", "0"));

@@ -4,10 +4,7 @@
 // ignored.
 
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gmock/gmock.h>
 
@@ -21,12 +18,7 @@
 #include "support/png_writer.h"
 #include "support/script_fixture.h"
 #include "support/temp_folder.h"
-
-// Last, since it defines words such as None as macros.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
-extern char** environ;
+#include "support/virtual_display.h"
 
 namespace kestrune {
 namespace {
@@ -36,70 +28,6 @@ using namespace std::chrono_literals;
 constexpr int kScale = 5;
 constexpr int kWidth = 40 * kScale;
 constexpr int kHeight = 30 * kScale;
-
-pid_t Spawn(std::vector<std::string> words) {
-    std::vector<char*> arguments;
-    for (std::string& word : words) arguments.push_back(word.data());
-    arguments.push_back(nullptr);
-    pid_t process = 0;
-    if (posix_spawnp(&process, arguments[0], nullptr, nullptr, arguments.data(), environ) != 0) return 0;
-    return process;
-}
-
-bool RunToEnd(std::vector<std::string> words) {
-    const pid_t process = Spawn(std::move(words));
-    int status = 0;
-    return process > 0 && waitpid(process, &status, 0) == process && WIFEXITED(status) &&
-           WEXITSTATUS(status) == 0;
-}
-
-// A display of the window's size, so that the centred window covers it.
-class VirtualDisplay {
-public:
-    VirtualDisplay() {
-        for (int number = 90 + getpid() % 100; number < 400; ++number) {
-            if (access(("/tmp/.X11-unix/X" + std::to_string(number)).c_str(), F_OK) == 0) continue;
-            mName = ":" + std::to_string(number);
-            mProcess =
-                Spawn({"Xvfb", mName, "-screen", "0",
-                       std::to_string(kWidth) + "x" + std::to_string(kHeight) + "x24", "-nolisten", "tcp"});
-            for (int i = 0; i < 100 && mProcess > 0; ++i) {
-                if ((mpDisplay = XOpenDisplay(mName.c_str()))) return;
-                std::this_thread::sleep_for(50ms);
-            }
-            return;
-        }
-    }
-
-    ~VirtualDisplay() {
-        if (mpDisplay) XCloseDisplay(mpDisplay);
-        if (mProcess > 0) {
-            kill(mProcess, SIGTERM);
-            waitpid(mProcess, nullptr, 0);
-        }
-    }
-
-    [[nodiscard]] bool IsOpen() const { return mpDisplay != nullptr; }
-    [[nodiscard]] const std::string& GetName() const { return mName; }
-
-    // The screen as 0xRRGGBB pixels, row by row.
-    std::vector<std::uint32_t> Screenshot() const {
-        XImage* image =
-            XGetImage(mpDisplay, DefaultRootWindow(mpDisplay), 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
-        std::vector<std::uint32_t> pixels;
-        for (int y = 0; y < kHeight; ++y) {
-            for (int x = 0; x < kWidth; ++x)
-                pixels.push_back(static_cast<std::uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF);
-        }
-        XDestroyImage(image);
-        return pixels;
-    }
-
-private:
-    std::string mName;
-    pid_t mProcess = 0;
-    Display* mpDisplay = nullptr;
-};
 
 // Hands the real browser to the launcher and keeps the titles that the page shows.
 class WatchedBrowser final : public platform::BrowserWindow {
@@ -177,7 +105,7 @@ protected:
 TEST_F(RealBrowser, ShowsThePagesInTheSkinAndObeysTheirCommands) {
     KESTRUNE_NEEDS(RunToEnd({"sh", "-c", "command -v Xvfb >/dev/null && command -v xdotool >/dev/null"}),
                    "Xvfb or xdotool");
-    VirtualDisplay display;
+    VirtualDisplay display(kWidth, kHeight);
     KESTRUNE_NEEDS(display.IsOpen(), "running Xvfb");
     setenv("DISPLAY", display.GetName().c_str(), 1);
     // Scroll bars that always show, as a desktop may ask for, rather than ones that show only while
@@ -240,7 +168,7 @@ TEST_F(RealBrowser, ShowsThePagesInTheSkinAndObeysTheirCommands) {
 // answer for the pages.
 TEST(BrowserProgram, APictureTooLargeToDrawIsSkipped) {
     KESTRUNE_NEEDS(RunToEnd({"sh", "-c", "command -v Xvfb >/dev/null"}), "Xvfb");
-    VirtualDisplay display;
+    VirtualDisplay display(kWidth, kHeight);
     KESTRUNE_NEEDS(display.IsOpen(), "running Xvfb");
     setenv("DISPLAY", display.GetName().c_str(), 1);
     const std::unique_ptr<platform::BrowserWindow> browser =

@@ -271,8 +271,12 @@ TEST(Dds, OneLevelOrTheChainComeBackAndDamageIsRefused) {
     EXPECT_FALSE(ReadDdsInfo(changed({{0, 128}})));    // a head of another size
     EXPECT_FALSE(ReadDdsInfo(changed({{2, 16385}})));  // a height past the largest image
     EXPECT_FALSE(ReadDdsInfo(changed({{19, 4}, {20, FourCC('D', 'X', '1', '0')}})));  // no block format
-    // A count of levels past the chain gives the chain.
+    // A count of levels past the chain gives the chain; without its flag the count is not read.
     EXPECT_EQ(ReadDdsInfo(changed({{6, 0xFFFFFFFF}}))->mLevelCount, 3);
+    EXPECT_EQ(ReadDdsInfo(changed({{1, 0x100F}}))->mLevelCount, 1);
+    // An alpha mask without the flag of alpha pixels, or the flag without the mask, names no format.
+    EXPECT_FALSE(ReadDdsInfo(changed({{19, 0x40}})));
+    EXPECT_FALSE(ReadDdsInfo(changed({{25, 0}})));
     EXPECT_FALSE(IsDdsFile(std::vector<std::uint8_t>{'D', 'D'}));
 }
 
@@ -518,6 +522,8 @@ TEST(ImageFiles, TgasFromTheRightAndGreyWithAlphaGiveTheirTexels) {
 
 // A CMYK JPEG of a red texel and one of half black, as its writers store them, each ink inverted under the
 // Adobe marker: read as light, opaque. Without the marker the inks are stored as they are: full black here.
+// Its Huffman tables, or a table of arithmetic conditioning, may come before its frame, which still tells its
+// four components.
 TEST(ImageFiles, ACmykJpegGivesTheColoursOfItsInks) {
     const std::vector<std::uint8_t> adobe = {0xFF, 0xEE, 0x00, 0x0E, 0x41, 0x64, 0x6F, 0x62,
                                              0x65, 0x00, 0x64, 0x00, 0x00, 0x00, 0x00, 0x00};
@@ -534,11 +540,26 @@ TEST(ImageFiles, ACmykJpegGivesTheColoursOfItsInks) {
          0x00, 0x59, 0x00, 0x4B, 0x00, 0x00, 0x3F, 0x00, 0x7F, 0x02, 0xF9, 0x89, 0xDB, 0x59, 0x46, 0x9E, 0x00,
          0x33, 0x7D, 0x75, 0x4E, 0x45, 0xF3, 0x13, 0xB6, 0xB2, 0x8D, 0x3C, 0x00, 0x66, 0xFA, 0xEA, 0x9C, 0x97,
          0xF7, 0x61, 0xCA, 0x67, 0x2B, 0xDF, 0xEB, 0x27, 0xA2, 0xD4, 0x67, 0xFF, 0xD9});
-    for (const bool marked : {true, false}) {
-        SCOPED_TRACE(marked);
+    const auto marker = [&](std::uint8_t code) {
+        const std::array<std::uint8_t, 2> bytes = {0xFF, code};
+        return std::search(tail.begin(), tail.end(), bytes.begin(), bytes.end()) - tail.begin();
+    };
+    std::vector<std::uint8_t> huffmanFirst = tail;
+    std::rotate(huffmanFirst.begin() + marker(0xC0), huffmanFirst.begin() + marker(0xC4),
+                huffmanFirst.begin() + marker(0xDA));
+    std::vector<std::uint8_t> conditioningFirst = tail;
+    conditioningFirst.insert(conditioningFirst.begin() + marker(0xC0), {0xFF, 0xCC, 0x00, 0x04, 0x00, 0x10});
+    const std::tuple<const char*, bool, const std::vector<std::uint8_t>*> cases[] = {
+        {"marked", true, &tail},
+        {"unmarked", false, &tail},
+        {"Huffman tables first", true, &huffmanFirst},
+        {"conditioning first", true, &conditioningFirst},
+    };
+    for (const auto& [name, marked, rest] : cases) {
+        SCOPED_TRACE(name);
         std::vector<std::uint8_t> file = {0xFF, 0xD8};
         if (marked) file.insert(file.end(), adobe.begin(), adobe.end());
-        file.insert(file.end(), tail.begin(), tail.end());
+        file.insert(file.end(), rest->begin(), rest->end());
         const std::optional<LoadedImage> back = DecodeImageFile(file, ImageFileType::eJpeg);
         ASSERT_TRUE(back);
         EXPECT_EQ(back->mFileFormat, PixelFormat::eR8G8B8);

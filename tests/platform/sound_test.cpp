@@ -23,9 +23,10 @@
 
 #ifdef KESTRUNE_SANITIZE
 // The Vorbis encoder, as the sound file library drives it for a file of more than two channels, loses a block
-// of its setup; it makes the test's files and is no part of the engine.
+// of its setup; it makes the test's files and is no part of the engine. The program's windows on a virtual
+// display need the limit of support/display_limits.h too.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:vorbis_encode_setup_init\n";
+    return "leak:vorbis_encode_setup_init\nleak:libdbus-1.so\n";
 }
 #endif
 

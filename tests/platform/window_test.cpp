@@ -1,9 +1,14 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <tuple>
+#include <vector>
 
 #include "platform/window.h"
+#include "support/needs.h"
+#include "support/virtual_display.h"
 
 namespace kestrune::platform {
 namespace {
@@ -90,10 +95,50 @@ TEST(Window, TheCursorIsConfinedToARectangleOfTheDesktop) {
         const SDL_Rect* area = SDL_GetWindowMouseRect(SDL_GetWindowFromID(window.GetId()));
         ASSERT_TRUE(area);
         EXPECT_EQ(std::tuple(area->x, area->y, area->w, area->h), std::tuple(10, 10, 30, 20));
+        const std::optional<WindowRect> confined = window.GetCursorConfinement();
+        ASSERT_TRUE(confined);
+        EXPECT_EQ(std::tuple(confined->mLeft, confined->mTop, confined->mRight, confined->mBottom),
+                  std::tuple(110, 60, 140, 80));
         window.ConfineCursor(std::nullopt);
         EXPECT_FALSE(SDL_GetWindowMouseRect(SDL_GetWindowFromID(window.GetId())));
+        EXPECT_FALSE(window.GetCursorConfinement());
     }
     ShutdownVideo();
+}
+
+// A display of 1024 x 768 that also lists 800 x 600, at two rates, and 640 x 480: a window goes full screen
+// only in a size that the display lists, and goes back from a second request to where it stood before the
+// first.
+TEST(Window, FullScreenTakesOnlyAListedSizeAndGoesBackToTheFirstPlace) {
+    KESTRUNE_NEEDS(RunToEnd({"sh", "-c", "command -v Xvfb >/dev/null"}), "Xvfb");
+    const DisplayOfThreeSizes display;
+    KESTRUNE_NEEDS(display.IsOpen(), "running Xvfb");
+    std::vector<std::pair<int, int>> listed = GetDisplayModes();
+    std::ranges::sort(listed);
+    EXPECT_EQ(listed, (std::vector<std::pair<int, int>>{{640, 480}, {800, 600}, {800, 600}, {1024, 768}}));
+
+    Window window;
+    ASSERT_TRUE(window.Create("Full", {.mLeft = 50, .mTop = 40, .mRight = 370, .mBottom = 280}));
+    window.Show();
+    const auto place = [&] {
+        const WindowRect rect = window.GetWindowRect();
+        return std::tuple(rect.mLeft, rect.mTop, rect.mRight, rect.mBottom);
+    };
+    const auto windowed = place();
+    for (const auto& [width, height] : {std::pair{800, 768}, {1024, 600}, {0, 600}}) {
+        EXPECT_FALSE(window.EnterFullscreen(width, height)) << width << " x " << height;
+        EXPECT_FALSE(window.IsFullscreen());
+    }
+    EXPECT_EQ(place(), windowed);
+    ASSERT_TRUE(window.EnterFullscreen(800, 600));
+    EXPECT_TRUE(window.IsFullscreen());
+    EXPECT_TRUE(window.EnterFullscreen(640, 480));
+    EXPECT_TRUE(window.IsFullscreen());
+    window.LeaveFullscreen();
+    while (PollWindowEvent()) {
+    }
+    EXPECT_FALSE(window.IsFullscreen());
+    EXPECT_EQ(place(), windowed);
 }
 
 // Keys as the video driver reports them: the place of the key, what the layout makes of it when it is pressed

@@ -4,9 +4,13 @@
 #include "device_fixture.h"
 #include "platform/clock.h"
 #include "platform/presented_frame.h"
+#include "platform/window.h"
 #include "render/effects.h"
 #include "render/render_constants.h"
 #include "render/shaders.h"
+#include "support/display_limits.h"
+#include "support/needs.h"
+#include "support/virtual_display.h"
 
 namespace kestrune {
 namespace {
@@ -114,6 +118,30 @@ TEST_F(RenderSettings, ADisplayWithoutModesKeepsTheGameInAWindow) {
                            &ConsoleLine::mText),
         1);
     EXPECT_FALSE(Logged("Switching to"));
+}
+
+// A display that lists sizes takes the game full screen in the one closest to the size asked for.
+TEST_F(RenderSettings, ADisplayWithModesTakesTheGameFullScreenInTheClosest) {
+    KESTRUNE_NEEDS(RunToEnd({"sh", "-c", "command -v Xvfb >/dev/null"}), "Xvfb");
+    RenderDevice::Shutdown();
+    const Vector2 wanted = RenderDevice::GetFullscreenSize();
+    {
+        const DisplayOfThreeSizes display;
+        KESTRUNE_NEEDS(display.IsOpen(), "running Xvfb");
+        platform::Window window;
+        ASSERT_TRUE(window.Create("test", {0, 0, 320, 240}));
+        RenderDevice::SetWindowed(false);
+        RenderDevice::SetFullscreenSize({790, 620});
+        ASSERT_TRUE(RenderDevice::InitDevice(&window, 3)) << mConsole.GetText();
+        EXPECT_FALSE(RenderDevice::IsWindowed());
+        EXPECT_TRUE(window.IsFullscreen());
+        EXPECT_EQ(RenderDevice::GetBackBufferSize(), std::pair(800, 600));
+        EXPECT_TRUE(Logged("Switching to 800x600."));
+        RenderDevice::Shutdown();
+        window.Destroy();
+    }
+    RenderDevice::SetWindowed(true);
+    RenderDevice::SetFullscreenSize(wanted);
 }
 
 TEST_F(RenderSettings, TheClosestDisplayModeIsChosenByWidthThenHeight) {

@@ -38,31 +38,15 @@ void AddNodeTrack(Animation& animation, std::initializer_list<std::pair<float, T
 class NavCamTest : public SceneFixture {
 protected:
     NavCamTest() {
-        NavCam::FillDefaults(*AgentModules::GetHandle(AgentModules::kNavCam).GetObject());
-        mhNavClass = mCache.CacheObject("nav_class.prop", std::make_unique<PropertySet>());
-        mhNavClass.GetObject()->AddParent(mhCameraClass);
-        mhNavClass.GetObject()->AddParent(AgentModules::GetHandle(AgentModules::kNavCam));
         mScene.Activate();
         mpCamera = mScene.CreateAgent("cam", mhNavClass, {}, {}, true);
         mScene.PushCamera(mpCamera->GetNode()->GetObject<Camera>());
-        platform::SetClockStep(100);
-        GetFrameClock().StartFrameClock();
     }
-    ~NavCamTest() override { platform::SetClockStep(std::nullopt); }
 
     NavCam& Nav() { return *mpCamera->GetNode()->GetObject<NavCam>(); }
     PropertySet& Props() { return *mpCamera->GetProps(); }
 
-    // One frame of the steps that move cameras.
-    static void Frame() {
-        GetFrameClock().UpdateFrameTimer();
-        const float dt = GetFrameClock().GetFrameTime();
-        PlaybackController::UpdateAll(dt, dt);
-        PropertySet::ProcessModifiedList();
-        AnimationManager::UpdateAll(AnimationManager::kFrameMask);
-        NavCam::UpdateAll();
-        Mover::UpdateAll(dt);
-    }
+    static void Frame() { CameraFrames::Frame(); }
 
     // The camera orbits a new agent "target" there at a distance of 2, from +x.
     Agent* OrbitTargetAt(const Vector3& position) {
@@ -102,9 +86,10 @@ protected:
     std::int64_t mFacingPoses = 0;
 
     Scene& mScene = MakeScene("room.scene");
-    Handle<PropertySet> mhNavClass;
+    Handle<PropertySet> mhNavClass = MakeNavigatedCameraClass(mCache, mhCameraClass);
     Handle<Animation> mhDolly;
     Agent* mpCamera = nullptr;
+    CameraFrames mFrames;
 };
 
 TEST_F(NavCamTest, OnlyAgentsWithBothModulesAreNavigated) {

@@ -1,8 +1,14 @@
 #pragma once
 
+#include <optional>
+
 #include "anim/animated_value_types.h"
+#include "platform/clock.h"
 #include "scene/agent_modules.h"
+#include "scene/animation_manager.h"
 #include "scene/camera.h"
+#include "scene/mover.h"
+#include "scene/nav_cam.h"
 #include "scene/scene.h"
 #include "support/anim_fixture.h"
 
@@ -39,6 +45,38 @@ public:
     }
 
     Handle<PropertySet> mhCameraClass, mhPlain;
+};
+
+// A class of navigated cameras, over the camera class and the navigation camera's module with its defaults.
+inline Handle<PropertySet> MakeNavigatedCameraClass(ObjCacheMgr& cache,
+                                                    const Handle<PropertySet>& cameraClass) {
+    NavCam::FillDefaults(*AgentModules::GetHandle(AgentModules::kNavCam).GetObject());
+    Handle<PropertySet> navClass = cache.CacheObject("nav_class.prop", std::make_unique<PropertySet>());
+    navClass.GetObject()->AddParent(cameraClass);
+    navClass.GetObject()->AddParent(AgentModules::GetHandle(AgentModules::kNavCam));
+    return navClass;
+}
+
+// Frames of 0.1 s of the steps that move cameras, while it lives.
+class CameraFrames {
+public:
+    CameraFrames() {
+        platform::SetClockStep(100);
+        GetFrameClock().StartFrameClock();
+    }
+    ~CameraFrames() { platform::SetClockStep(std::nullopt); }
+    CameraFrames(const CameraFrames&) = delete;
+    CameraFrames& operator=(const CameraFrames&) = delete;
+
+    static void Frame() {
+        GetFrameClock().UpdateFrameTimer();
+        const float dt = GetFrameClock().GetFrameTime();
+        PlaybackController::UpdateAll(dt, dt);
+        PropertySet::ProcessModifiedList();
+        AnimationManager::UpdateAll(AnimationManager::kFrameMask);
+        NavCam::UpdateAll();
+        Mover::UpdateAll(dt);
+    }
 };
 
 // The scenes that MakeScene makes end with the fixture.
