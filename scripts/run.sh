@@ -17,7 +17,9 @@ if [[ -z $game ]]; then
     if [[ -z $display ]]; then
         pictures=$root/build/release/sample/tour
         rm -rf "$pictures" && mkdir -p "$pictures"
-        "$root/tests/e2e/sample_tour.sh" "$root/build/release/bin/kestrune" "$game" "$pictures" || exit
+        # The tour plays in a home of its own, which folders named apart from it would leave.
+        env -u XDG_CONFIG_HOME -u XDG_DOCUMENTS_DIR "$root/tests/e2e/sample_tour.sh" \
+            "$root/build/release/bin/kestrune" "$game" "$pictures" || exit
         echo "The tour's screenshots:" "$pictures"/*.png
         exit 0
     fi
