@@ -323,7 +323,6 @@ TEST(GameCursor, ADisabledCursorAnswersInTheClientPixelsOfTheEnabledOne) {
 TEST_F(Input, APadReportsChangesThroughThePlatformTable) {
     // Buttons and the hat name the agent under the cursor, as mouse clicks do. The window never has the
     // focus here, yet the pad must be heard.
-    setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
     GameWindow window;
     ASSERT_TRUE(window.Create("Pad", Rect{.left = 0, .right = 64, .top = 0, .bottom = 48}));
     window.mbActive = true;
@@ -418,7 +417,6 @@ TEST_F(Input, APadReportsChangesThroughThePlatformTable) {
 // A "Mouse Move" is heard in fractions of the client area, whether the mouse or the pad's cursor moved, since
 // the script that hears it cannot tell the two apart.
 TEST_F(Input, ThePadsCursorMovesAsFractionsOfTheClientAreaAsTheMouseDoes) {
-    setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
     GameWindow window;
     ASSERT_TRUE(window.Create("Pad", Rect{.left = 0, .right = 64, .top = 0, .bottom = 48}));
     window.mbActive = true;
@@ -466,7 +464,6 @@ TEST_F(Input, ThePadsCursorMovesAsFractionsOfTheClientAreaAsTheMouseDoes) {
 
 // A pad unplugged while it is held lets go of what was held, and one plugged in again starts afresh.
 TEST_F(Input, APadThatGoesReleasesWhatWasHeldOnIt) {
-    setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
     GameWindow window;
     ASSERT_TRUE(window.Create("Pad", Rect{.left = 0, .right = 64, .top = 0, .bottom = 48}));
     window.mbActive = true;
