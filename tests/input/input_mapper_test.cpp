@@ -510,6 +510,36 @@ TEST_F(Input, APadThatGoesReleasesWhatWasHeldOnIt) {
     GamePad::Shutdown();
 }
 
+// A restart starts the pad afresh, as the first start did: a stick held across it is heard again, and the
+// first press after it is a press, not the second half of a double click.
+TEST_F(Input, ARestartHearsThePadAsTheFirstStartDid) {
+    GameWindow window;
+    ASSERT_TRUE(window.Create("Pad", Rect{.left = 0, .right = 64, .top = 0, .bottom = 48}));
+    window.mbActive = true;
+    platform::VirtualGamePad pad;
+    KESTRUNE_NEEDS(pad.IsAttached(), "virtual game controller");
+    Handle<InputMapper> mapper = Mapper("pad.imap", {{512, 0}, {772, 1}});
+    std::vector<std::pair<float, float>> sticks;
+    mapper.GetObject()->AddEventCallback(
+        InputCode::kLeftStickMove, InputMapper::eBegin,
+        OnEvent([&](const InputMapper::RawEvent& event) { sticks.emplace_back(event.mX, event.mY); }));
+    mapper.GetObject()->SetActive(true);
+    pad.SetAxis(platform::GamePadState::eLeftX, 32767);
+    // The clock stands still here, so each pass's press comes within the double-click time of the last.
+    for (const int pass : {1, 2}) {
+        GamePad::Initialize();
+        pad.SetButton(0, false);
+        InputMapper::UpdateAll();
+        pad.SetButton(0, true);
+        InputMapper::UpdateAll();
+        GamePad::Shutdown();
+        EXPECT_THAT(SeenText(), ElementsAre("pad.imap 512 0")) << "pass " << pass;
+        EXPECT_THAT(sticks, ElementsAre(std::pair(1.0f, 0.0f))) << "pass " << pass;
+        mSeen.clear();
+        sticks.clear();
+    }
+}
+
 // Functions of the agent's name are looked up for each event.
 std::optional<String> NameOfAgent(std::uint32_t id) {
     if (id == 1) return String("Bob");
