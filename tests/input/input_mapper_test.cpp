@@ -191,6 +191,22 @@ TEST_F(Input, AnEventQueuedInAnswerToOneQueuedInThePassWaitsForTheNextFrame) {
     EXPECT_EQ(heard, 4);
 }
 
+// A restart in the same process keeps the window and its input on, yet the next game hears nothing that the
+// last one queued in its last frame: the events go with the mappers at the shutdown.
+TEST_F(Input, TheNextGameHearsNoEventThatTheLastOneQueued) {
+    Handle<InputMapper> mapper = Mapper("keys.imap", {{65, 0}});
+    mapper.GetObject()->SetActive(true);
+    InputMapper::UpdateAll();
+    InputMapper::QueueEvent(65, 0, 0, 0, 0, -1, nullptr);
+    InputMapper::DeactivateAll();
+    mapper.GetObject()->SetActive(true);
+    InputMapper::UpdateAll();
+    EXPECT_TRUE(mSeen.empty());
+    InputMapper::QueueEvent(65, 0, 0, 0, 0, -1, nullptr);
+    InputMapper::UpdateAll();
+    EXPECT_THAT(SeenText(), ElementsAre("keys.imap 65 0"));
+}
+
 TEST_F(Input, ActivationWaitsForTheNextUpdateAndFiltersNameTheirMappers) {
     Handle<InputMapper> a = Mapper("a.imap", {{65, 0}});
     Handle<InputMapper> b = Mapper("b.imap", {{65, 0}});
