@@ -69,6 +69,13 @@ protected:
         return mapper;
     }
 
+    // The game's window, made the active one, where the pad's events name what lies under the cursor.
+    static bool OpenActive(GameWindow& window) {
+        if (!window.Create("Pad", Rect{.left = 0, .right = 64, .top = 0, .bottom = 48})) return false;
+        window.mbActive = true;
+        return true;
+    }
+
     std::vector<std::string> SeenText() const {
         std::vector<std::string> text;
         for (const Seen& seen : mSeen)
@@ -340,8 +347,7 @@ TEST_F(Input, APadReportsChangesThroughThePlatformTable) {
     // Buttons and the hat name the agent under the cursor, as mouse clicks do. The window never has the
     // focus here, yet the pad must be heard.
     GameWindow window;
-    ASSERT_TRUE(window.Create("Pad", Rect{.left = 0, .right = 64, .top = 0, .bottom = 48}));
-    window.mbActive = true;
+    ASSERT_TRUE(OpenActive(window));
     SetPickHooks({.mpAgentAt = [](int, int, bool) -> std::uint32_t { return 7; }});
     InputMapper::SetAgentHooks({.mpGetName = [](std::uint32_t id) {
         return id == 7 ? std::optional<String>("Hero") : std::nullopt;
@@ -434,8 +440,7 @@ TEST_F(Input, APadReportsChangesThroughThePlatformTable) {
 // the script that hears it cannot tell the two apart.
 TEST_F(Input, ThePadsCursorMovesAsFractionsOfTheClientAreaAsTheMouseDoes) {
     GameWindow window;
-    ASSERT_TRUE(window.Create("Pad", Rect{.left = 0, .right = 64, .top = 0, .bottom = 48}));
-    window.mbActive = true;
+    ASSERT_TRUE(OpenActive(window));
     platform::VirtualGamePad pad;
     KESTRUNE_NEEDS(pad.IsAttached(), "virtual game controller");
     std::vector<std::pair<float, float>> moves;
@@ -481,8 +486,7 @@ TEST_F(Input, ThePadsCursorMovesAsFractionsOfTheClientAreaAsTheMouseDoes) {
 // A pad unplugged while it is held lets go of what was held, and one plugged in again starts afresh.
 TEST_F(Input, APadThatGoesReleasesWhatWasHeldOnIt) {
     GameWindow window;
-    ASSERT_TRUE(window.Create("Pad", Rect{.left = 0, .right = 64, .top = 0, .bottom = 48}));
-    window.mbActive = true;
+    ASSERT_TRUE(OpenActive(window));
     auto pad = std::make_unique<platform::VirtualGamePad>();
     KESTRUNE_NEEDS(pad->IsAttached(), "virtual game controller");
     Handle<InputMapper> mapper = Mapper("pad.imap", {{513, 0}, {513, 1}, {524, 0}, {524, 1}});
@@ -530,8 +534,7 @@ TEST_F(Input, APadThatGoesReleasesWhatWasHeldOnIt) {
 // first press after it is a press, not the second half of a double click.
 TEST_F(Input, ARestartHearsThePadAsTheFirstStartDid) {
     GameWindow window;
-    ASSERT_TRUE(window.Create("Pad", Rect{.left = 0, .right = 64, .top = 0, .bottom = 48}));
-    window.mbActive = true;
+    ASSERT_TRUE(OpenActive(window));
     platform::VirtualGamePad pad;
     KESTRUNE_NEEDS(pad.IsAttached(), "virtual game controller");
     Handle<InputMapper> mapper = Mapper("pad.imap", {{512, 0}, {772, 1}});
