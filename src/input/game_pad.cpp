@@ -22,10 +22,15 @@ struct PadState {
     bool mbFound = false;
     // Set when the device is opened: its first read only sets what counts as unchanged.
     bool mbFreshDevice = false;
-    GamePadState mPrevious;
-    Vector2 mLastLeft, mLastRight;
-    Vector2 mLastCursorReport;
-    float mLastAPress = -1.0f;
+    // What the reads of this start-up pass reported last. A new pass starts from nothing, as the first did,
+    // so that its scripts hear a stick held across a restart and no press of the last pass makes a double
+    // click.
+    struct Reports {
+        GamePadState mPrevious;
+        Vector2 mLastLeft, mLastRight;
+        Vector2 mLastCursorReport;
+        float mLastAPress = -1.0f;
+    } mReports;
     bool mbJoystickEnabled = true;
     float mLeftDeadZone = kDefaultDeadZone;
     float mRightDeadZone = kDefaultDeadZone;
@@ -50,19 +55,19 @@ void QueueAtCursor(int platformCode, int type) {
 }
 
 void UpdateButton(PadState& pad, const GamePadState& state, int button, int platformCode) {
-    if (state.mButtons[button] == pad.mPrevious.mButtons[button]) return;
-    pad.mPrevious.mButtons[button] = state.mButtons[button];
+    if (state.mButtons[button] == pad.mReports.mPrevious.mButtons[button]) return;
+    pad.mReports.mPrevious.mButtons[button] = state.mButtons[button];
     const int type = (state.mButtons[button] & 0x80) ? InputMapper::eBegin : InputMapper::eEnd;
     if (platformCode == InputCode::kPadA && type == InputMapper::eBegin) {
         const float now = GetFrameClock().GetTotalTime();
-        if (pad.mLastAPress >= 0.0f && now - pad.mLastAPress <= kDoubleClickSeconds) {
+        if (pad.mReports.mLastAPress >= 0.0f && now - pad.mReports.mLastAPress <= kDoubleClickSeconds) {
             const Vector2 cursor = GetNormalizedCursorPosition();
             InputMapper::QueueEvent(InputCode::kMouseDoubleLeftButton, InputMapper::eEnd, cursor.x, cursor.y,
                                     GetAgentAtCursor(true), -1, nullptr);
-            pad.mLastAPress = -1.0f;
+            pad.mReports.mLastAPress = -1.0f;
             return;
         }
-        pad.mLastAPress = now;
+        pad.mReports.mLastAPress = now;
     }
     QueueAtCursor(platformCode, type);
 }
@@ -77,8 +82,8 @@ Directions DirectionsOf(int hat) {
 }
 
 void UpdateHat(PadState& pad, int hat) {
-    if (hat == pad.mPrevious.mHat) return;
-    const Directions before = DirectionsOf(pad.mPrevious.mHat);
+    if (hat == pad.mReports.mPrevious.mHat) return;
+    const Directions before = DirectionsOf(pad.mReports.mPrevious.mHat);
     const Directions after = DirectionsOf(hat);
     const std::pair<bool Directions::*, int> order[] = {{&Directions::mbUp, InputCode::kPadUp},
                                                         {&Directions::mbDown, InputCode::kPadDown},
@@ -88,20 +93,20 @@ void UpdateHat(PadState& pad, int hat) {
         if (before.*direction != after.*direction)
             QueueAtCursor(code, after.*direction ? InputMapper::eBegin : InputMapper::eEnd);
     }
-    pad.mPrevious.mHat = hat;
+    pad.mReports.mPrevious.mHat = hat;
 }
 
 void ReportSticks(PadState& pad, Vector2 left, Vector2 right) {
     // Scripts see up as positive.
-    if (left != pad.mLastLeft) {
+    if (left != pad.mReports.mLastLeft) {
         InputMapper::QueueEvent(InputCode::kLeftStickMove, InputMapper::eBegin, left.x, -left.y, 0, -1,
                                 nullptr);
-        pad.mLastLeft = left;
+        pad.mReports.mLastLeft = left;
     }
-    if (right != pad.mLastRight) {
+    if (right != pad.mReports.mLastRight) {
         InputMapper::QueueEvent(InputCode::kRightStickMove, InputMapper::eBegin, right.x, -right.y, 0, -1,
                                 nullptr);
-        pad.mLastRight = right;
+        pad.mReports.mLastRight = right;
     }
 }
 
@@ -119,8 +124,8 @@ void UpdateSticks(PadState& pad, const GamePadState& state) {
         std::min(std::max(cursor.x + left.x * kCursorPixelsPerFrame, pad.mCursorMin.x), pad.mCursorMax.x);
     cursor.y =
         std::min(std::max(cursor.y + left.y * kCursorPixelsPerFrame, pad.mCursorMin.y), pad.mCursorMax.y);
-    if (cursor != pad.mLastCursorReport) {
-        pad.mLastCursorReport = cursor;
+    if (cursor != pad.mReports.mLastCursorReport) {
+        pad.mReports.mLastCursorReport = cursor;
         // Heard as the mouse's moves are, in fractions of the client area, at the pixel that the cursor is.
         const Vector2 position = NormalizeScreenPosition(TruncateToInt(cursor.x), TruncateToInt(cursor.y));
         InputMapper::QueueEvent(InputCode::kMouseMove, InputMapper::eBegin, position.x, position.y, 0, -1,
@@ -164,6 +169,7 @@ bool OpenDevice(PadState& pad) {
 void Initialize() {
     PadState& pad = GetPad();
     pad.mbFound = false;
+    pad.mReports = {};
     OpenDevice(pad);
 }
 
@@ -186,7 +192,7 @@ void Poll() {
     // The first read of a device reports nothing: what is held then is no change.
     if (std::exchange(pad.mbFreshDevice, false)) {
         Log("DIERR_NOTACQUIRED\n");
-        pad.mPrevious = *state;
+        pad.mReports.mPrevious = *state;
         return;
     }
 

@@ -293,6 +293,8 @@ void InputMapper::DeactivateAll() {
     InputState& state = GetInputState();
     while (!state.mActive.empty()) state.mActive.front()->SetActive(false);
     while (!state.mPending.empty()) state.mPending.front()->SetActive(false);
+    // What the game queued for its mappers goes with them: after a restart it would reach the next game's.
+    state.mQueue.clear();
 }
 
 void InputMapper::DeactivateAllActive() {

@@ -88,7 +88,7 @@ public:
     static void ResetRollover();
     // Queues at the cursor, in fractions of the client area.
     static void QueueAtCursor(int code, int type, std::uint32_t agentId);
-    // Engine shutdown: every mapper off, pending ones too.
+    // Engine shutdown: every mapper off, pending ones too, and the queued events dropped.
     static void DeactivateAll();
     // What the script function of that name does: the active ones only.
     static void DeactivateAllActive();

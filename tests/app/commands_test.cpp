@@ -58,7 +58,8 @@ TEST(HardwareExits, AResetWaitsUntilItIsEnabled) {
     GameEngine::SetResetUserBit(8, true);
     EXPECT_TRUE(GameEngine::GetResetUserBit(3));
     EXPECT_FALSE(GameEngine::GetResetUserBit(8));
-    EXPECT_EQ(GameEngine::GetOptionWord(), 0x810u);
+    // The word lives for the process: its low bits may hold a sub-project set before this test.
+    EXPECT_EQ(GameEngine::GetOptionWord() & ~0xFu, 0x810u);
     // The sub-project, 1 to 15, takes the low bits alone.
     for (const int index : {3, 5, 0, 16}) GameEngine::SetSubProjectIndex(index);
     EXPECT_EQ(GameEngine::GetOptionWord(), 0x815u);

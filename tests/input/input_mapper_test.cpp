@@ -69,6 +69,13 @@ protected:
         return mapper;
     }
 
+    // The game's window, made the active one, where the pad's events name what lies under the cursor.
+    static bool OpenActive(GameWindow& window) {
+        if (!window.Create("Pad", Rect{.left = 0, .right = 64, .top = 0, .bottom = 48})) return false;
+        window.mbActive = true;
+        return true;
+    }
+
     std::vector<std::string> SeenText() const {
         std::vector<std::string> text;
         for (const Seen& seen : mSeen)
@@ -189,6 +196,22 @@ TEST_F(Input, AnEventQueuedInAnswerToOneQueuedInThePassWaitsForTheNextFrame) {
     EXPECT_EQ(InputMapper::GetQueuedEventCount(), 1u);
     InputMapper::UpdateAll();
     EXPECT_EQ(heard, 4);
+}
+
+// A restart in the same process keeps the window and its input on, yet the next game hears nothing that the
+// last one queued in its last frame: the events go with the mappers at the shutdown.
+TEST_F(Input, TheNextGameHearsNoEventThatTheLastOneQueued) {
+    Handle<InputMapper> mapper = Mapper("keys.imap", {{65, 0}});
+    mapper.GetObject()->SetActive(true);
+    InputMapper::UpdateAll();
+    InputMapper::QueueEvent(65, 0, 0, 0, 0, -1, nullptr);
+    InputMapper::DeactivateAll();
+    mapper.GetObject()->SetActive(true);
+    InputMapper::UpdateAll();
+    EXPECT_TRUE(mSeen.empty());
+    InputMapper::QueueEvent(65, 0, 0, 0, 0, -1, nullptr);
+    InputMapper::UpdateAll();
+    EXPECT_THAT(SeenText(), ElementsAre("keys.imap 65 0"));
 }
 
 TEST_F(Input, ActivationWaitsForTheNextUpdateAndFiltersNameTheirMappers) {
@@ -323,10 +346,8 @@ TEST(GameCursor, ADisabledCursorAnswersInTheClientPixelsOfTheEnabledOne) {
 TEST_F(Input, APadReportsChangesThroughThePlatformTable) {
     // Buttons and the hat name the agent under the cursor, as mouse clicks do. The window never has the
     // focus here, yet the pad must be heard.
-    setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
     GameWindow window;
-    ASSERT_TRUE(window.Create("Pad", Rect{.left = 0, .right = 64, .top = 0, .bottom = 48}));
-    window.mbActive = true;
+    ASSERT_TRUE(OpenActive(window));
     SetPickHooks({.mpAgentAt = [](int, int, bool) -> std::uint32_t { return 7; }});
     InputMapper::SetAgentHooks({.mpGetName = [](std::uint32_t id) {
         return id == 7 ? std::optional<String>("Hero") : std::nullopt;
@@ -418,10 +439,8 @@ TEST_F(Input, APadReportsChangesThroughThePlatformTable) {
 // A "Mouse Move" is heard in fractions of the client area, whether the mouse or the pad's cursor moved, since
 // the script that hears it cannot tell the two apart.
 TEST_F(Input, ThePadsCursorMovesAsFractionsOfTheClientAreaAsTheMouseDoes) {
-    setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
     GameWindow window;
-    ASSERT_TRUE(window.Create("Pad", Rect{.left = 0, .right = 64, .top = 0, .bottom = 48}));
-    window.mbActive = true;
+    ASSERT_TRUE(OpenActive(window));
     platform::VirtualGamePad pad;
     KESTRUNE_NEEDS(pad.IsAttached(), "virtual game controller");
     std::vector<std::pair<float, float>> moves;
@@ -466,10 +485,8 @@ TEST_F(Input, ThePadsCursorMovesAsFractionsOfTheClientAreaAsTheMouseDoes) {
 
 // A pad unplugged while it is held lets go of what was held, and one plugged in again starts afresh.
 TEST_F(Input, APadThatGoesReleasesWhatWasHeldOnIt) {
-    setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
     GameWindow window;
-    ASSERT_TRUE(window.Create("Pad", Rect{.left = 0, .right = 64, .top = 0, .bottom = 48}));
-    window.mbActive = true;
+    ASSERT_TRUE(OpenActive(window));
     auto pad = std::make_unique<platform::VirtualGamePad>();
     KESTRUNE_NEEDS(pad->IsAttached(), "virtual game controller");
     Handle<InputMapper> mapper = Mapper("pad.imap", {{513, 0}, {513, 1}, {524, 0}, {524, 1}});
@@ -511,6 +528,35 @@ TEST_F(Input, APadThatGoesReleasesWhatWasHeldOnIt) {
     InputMapper::UpdateAll();
     EXPECT_THAT(SeenText(), ElementsAre("pad.imap 513 0"));
     GamePad::Shutdown();
+}
+
+// A restart starts the pad afresh, as the first start did: a stick held across it is heard again, and the
+// first press after it is a press, not the second half of a double click.
+TEST_F(Input, ARestartHearsThePadAsTheFirstStartDid) {
+    GameWindow window;
+    ASSERT_TRUE(OpenActive(window));
+    platform::VirtualGamePad pad;
+    KESTRUNE_NEEDS(pad.IsAttached(), "virtual game controller");
+    Handle<InputMapper> mapper = Mapper("pad.imap", {{512, 0}, {772, 1}});
+    std::vector<std::pair<float, float>> sticks;
+    mapper.GetObject()->AddEventCallback(
+        InputCode::kLeftStickMove, InputMapper::eBegin,
+        OnEvent([&](const InputMapper::RawEvent& event) { sticks.emplace_back(event.mX, event.mY); }));
+    mapper.GetObject()->SetActive(true);
+    pad.SetAxis(platform::GamePadState::eLeftX, 32767);
+    // The clock stands still here, so each pass's press comes within the double-click time of the last.
+    for (const int pass : {1, 2}) {
+        GamePad::Initialize();
+        pad.SetButton(0, false);
+        InputMapper::UpdateAll();
+        pad.SetButton(0, true);
+        InputMapper::UpdateAll();
+        GamePad::Shutdown();
+        EXPECT_THAT(SeenText(), ElementsAre("pad.imap 512 0")) << "pass " << pass;
+        EXPECT_THAT(sticks, ElementsAre(std::pair(1.0f, 0.0f))) << "pass " << pass;
+        mSeen.clear();
+        sticks.clear();
+    }
 }
 
 // Functions of the agent's name are looked up for each event.

@@ -278,6 +278,7 @@ TEST_F(Logic, SettingTheSameDefaultsKeepsWhatActionsStored) {
     EXPECT_FALSE(Runtime().ExistKey(kCount));
     // Clearing the logic takes the callbacks on its keys with them.
     static int sCalls = 0;
+    sCalls = 0;
     Runtime().AddKeyCallback(
         kCount, +[](int) { ++sCalls; });
     Runtime().Set(kCount, 1);

@@ -67,9 +67,14 @@ TEST_F(Operations, Equivalence) {
     EXPECT_FALSE(AreEquivalent(Polar{1, 0, 0}, {1, 0, 1}));
     EXPECT_TRUE(AreEquivalent(DCArray<Vector2>{}, {}));
 
+    // The line is written once in a process, however often the operation is missed, also when this test runs
+    // again in it.
+    static bool sReported = false;
     EXPECT_FALSE(AreEquivalent(DCArray<Vector2>{{1, 1}}, {{1, 1}}));
     EXPECT_FALSE(AreEquivalent(Vector2{}, {}));
-    EXPECT_EQ(mConsole.GetText(), "Need to implement MetaOperation_Equivalence for \"Vector2\"\n");
+    EXPECT_EQ(mConsole.GetText(), std::exchange(sReported, true)
+                                      ? ""
+                                      : "Need to implement MetaOperation_Equivalence for \"Vector2\"\n");
 }
 
 TEST_F(Operations, Conversions) {

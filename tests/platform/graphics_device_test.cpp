@@ -87,7 +87,10 @@ int DrawFaceSeenAlmostEdgeOn() {
 }
 
 TEST(GraphicsDevice, AnAnisotropicLookupOnAFaceSeenAlmostEdgeOnFinishes) {
-    // In a process of its own, which the alarm ends if the draw never finishes.
+    // In a process of its own, which the alarm ends if the draw never finishes. The program is started again
+    // for it, since a copy of a process that has made a device before cannot make one.
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             alarm(30);
@@ -95,6 +98,7 @@ TEST(GraphicsDevice, AnAnisotropicLookupOnAFaceSeenAlmostEdgeOnFinishes) {
         },
         testing::ExitedWithCode(0), "")
         << "exit code 1: the face does not show; 2: no device; signal 14: the draw never finished";
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 // Each program keeps its own uniforms, so a value goes to a program unless that program holds it already, and

@@ -172,6 +172,7 @@ TEST_F(Properties, ASetThatReachesAnAncestorOnManyWaysVisitsItOnce) {
     EXPECT_FALSE(bottom.ExistKey("missing"));
     EXPECT_EQ(bottom.GetKeys(KeyScope::eInherited).size(), 1u);
     static int sCalls = 0;
+    sCalls = 0;
     bottom.AddKeyCallback(
         "key", +[](int) { ++sCalls; });
     top.Set("key", 2);

@@ -110,10 +110,6 @@ std::string Text(const Bytes& bytes) {
 
 }  // namespace
 
-LauncherGame::~LauncherGame() {
-    KSArchive::ReleaseGlobalArchives();
-}
-
 Bytes LauncherGame::MakeArchive(std::vector<std::pair<std::string, std::string>> pages, bool withList,
                                 int scale) {
     const std::pair<const char*, std::uint32_t> skins[] = {{"main_up.png", 0x101010},
@@ -176,7 +172,7 @@ private:
 
 }  // namespace
 
-bool LauncherGame::Run(LauncherMode mode) {
+LauncherGame::LauncherGame(GameFolder& game) : mGame(game) {
     Launcher::SetBrowserFactory([this]() -> std::unique_ptr<platform::BrowserWindow> {
         ++mBrowsersMade;
         if (mFactory) return mFactory();
@@ -184,6 +180,15 @@ bool LauncherGame::Run(LauncherMode mode) {
         if (mSetUp) mSetUp(*mpBrowser);
         return std::make_unique<LentBrowser>(*mpBrowser);
     });
+}
+
+LauncherGame::~LauncherGame() {
+    // A later run must not reach this game, nor start the system's browser.
+    Launcher::SetBrowserFactory([] { return nullptr; });
+    KSArchive::ReleaseGlobalArchives();
+}
+
+bool LauncherGame::Run(LauncherMode mode) {
     return Launcher::Run(mode);
 }
 

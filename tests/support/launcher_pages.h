@@ -66,9 +66,10 @@ private:
 // A game whose archive holds launcher pages: the list, the five skin images of a 40 by 30 window and pages.
 // On the hit map's 40 by 30 grid, column 0 lies outside, the top five rows hold the title (x below 30), the
 // close button (30 to 34) and the minimise button (35 to 39); the rest is the browser.
+// While it lives, every run of the launcher shows its pages in the browser below; once it has gone, none.
 class LauncherGame {
 public:
-    explicit LauncherGame(GameFolder& game) : mGame(game) {}
+    explicit LauncherGame(GameFolder& game);
     ~LauncherGame();
 
     // An archive of the pages and the skin, with "files.txt" unless told otherwise.
@@ -76,7 +77,7 @@ public:
                                            bool withList = true, int scale = 1);
     void Mount(std::vector<std::pair<std::string, std::string>> pages, bool withList = true);
 
-    // Runs the launcher with a stand-in browser, which is kept for a look afterwards.
+    // Runs the launcher.
     bool Run(LauncherMode mode);
 
     // The browser of the last run.

@@ -10,6 +10,9 @@ void UseTestEnvironment(const TempFolder& home) {
     // ends: the run of the program that a death test starts and leaves at once, a fuzz target's fixture.
     setenv("TMPDIR", home.GetHostPath().c_str(), 1);
     setenv("TZ", "UTC", 1);
+    // No window of a test has the focus, yet its pads must be heard. The video library reads this once, when
+    // the first test of a program opens its pads, so it is set before any test runs.
+    setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
     for (const char* setting :
          {"XDG_CONFIG_HOME", "XDG_DOCUMENTS_DIR", "KESTRUNE_CIPHER_KEY", "KESTRUNE_FRAME_MS"}) {
         unsetenv(setting);
