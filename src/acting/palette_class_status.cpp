@@ -66,6 +66,11 @@ void DeleteStatuses(Predicate doomed) {
                 ++i;
                 continue;
             }
+            if (statuses[i]->mbStarting) {
+                statuses[i]->Retire();
+                ++i;
+                continue;
+            }
             const std::unique_ptr<Status> status = std::move(statuses[i]);
             statuses.erase(statuses.begin() + static_cast<std::ptrdiff_t>(i));
         }
@@ -172,6 +177,10 @@ void ActingPaletteClass::ShutdownStatuses() {
 }
 
 Status::~PaletteClassStatus() {
+    Retire();
+}
+
+void Status::Retire() {
     RunEndCallbacks();
     Detach();
 }
@@ -208,14 +217,23 @@ void Status::TransitionIn() {
     const AnimOrChore idle = !mExplicitIdle.GetName().empty() ? mExplicitIdle
                              : group                          ? group->mIdle
                                                               : AnimOrChore();
-    mpController = IdlePlayer::Play(idle, mPriority, mAgentName, mhResource, time, kPlayCaller);
+    const AnimOrChore talkingIdle = group ? group->mTalkingIdle : AnimOrChore();
+    mbStarting = true;
+    Ptr<PlaybackController> controller =
+        IdlePlayer::Play(idle, mPriority, mAgentName, mhResource, time, kPlayCaller);
+    mbStarting = false;
+    // Retired meanwhile: nothing would end the idle.
+    if (mState == eFinished) {
+        if (controller) controller->FadeOut(kQuickFade);
+        return;
+    }
+    mpController = controller;
     if (mpController) mState = eTransitioningIn;
 
     Agent* agent = Agent::FindAgent(mAgentName);
     mpAgent = agent;
     mbStartedOnAgent = agent != nullptr;
-    if (PropertySet* props = agent ? agent->GetProps() : nullptr)
-        props->Set(kTalkingIdle, group ? group->mTalkingIdle : AnimOrChore());
+    if (PropertySet* props = agent ? agent->GetProps() : nullptr) props->Set(kTalkingIdle, talkingIdle);
 
     // The new idle takes up the old one's phase, where the old one has a length to measure it by.
     const PlaybackController* previous = mpPrevStatus ? mpPrevStatus->mpController.Get() : nullptr;

@@ -43,6 +43,8 @@ public:
     void TransitionOut(float fadeTime);
     void Stop();
     void Detach();
+    // What its destruction does: its successors stop waiting for it, and it finishes.
+    void Retire();
     [[nodiscard]] const ActingPaletteGroup* GetGroup() const;
     // The agent that the idle started on has gone since.
     [[nodiscard]] bool HasLostItsAgent() const;
@@ -60,6 +62,9 @@ public:
     HandleBase mhResource;
     AnimOrChore mExplicitIdle;
     Kind mKind = ePaletteClassIdle;
+    // While its idle starts, which may load: a load may run the loading call, whose script may read its guide
+    // again, and a status to be deleted meanwhile is only retired, for the monitor to delete.
+    bool mbStarting = false;
 
 private:
     void OnPrevStatusStopped(PaletteClassStatus& stopped);

@@ -246,8 +246,11 @@ int ChoreAddChore(ScriptCall& call) {
     const Handle<Chore> added = ChoreHandle(call, 2);
     const float start = call.Number(3);
     call.Return();
+    // Loaded first, and held: its load may run the loading call, whose script may read the chore again.
+    const HandleLock<Chore> held(added);
+    if (!held.GetObject()) return 0;
     Chore* chore = handle.GetObject();
-    if (!chore || !added.GetObject()) return 0;
+    if (!chore) return 0;
     const String& name = added.GetObjectName();
     DArray<int> found;
     const bool existed = chore->FindResourcesByName(name, found);

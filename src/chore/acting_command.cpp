@@ -39,10 +39,13 @@ void OnPaletteClass(const String& token, void* userData) {
     context.mCommandTarget = Context::eActing;
     String name = token;
     const Handle<StyleGuide> own = ActorGuide(context);
-    if (const StyleGuide* guide = own.GetObject()) {
+    if (own.GetObject()) {
         const Handle<StyleGuide> replacement = StyleGuideMapper::MapStyleGuide(own);
-        const StyleGuide* used = replacement.GetObject() ? replacement.GetObject() : guide;
-        if (const ActingPaletteClass* found = used->FindPaletteClassByName(token)) name = found->mName;
+        // Found again after the loads of the map and the replacement, whose loading call may read the guide
+        // again.
+        const StyleGuide* used = replacement.GetObject() ? replacement.GetObject() : own.GetObject();
+        if (const ActingPaletteClass* found = used ? used->FindPaletteClassByName(token) : nullptr)
+            name = found->mName;
     }
     context.mArguments["palclass"] = name;
 }

@@ -173,9 +173,11 @@ void LipSync::SetTable(const Handle<PhonemeTable>& table) {
 }
 
 std::unique_ptr<LipSync::TableEntry> LipSync::CreateTableEntry(const Handle<PhonemeTable>& handle) {
-    const PhonemeTable* table = handle.GetObject();
+    const PhonemeTable* loaded = handle.GetObject();
     Agent* agent = mpAgent.Get();
-    if (!table || !agent) return nullptr;
+    if (!loaded || !agent) return nullptr;
+    // Taken out first: a phoneme's load may run the loading call, whose script may read the table again.
+    const PhonemeTable table = *loaded;
     auto entry = std::make_unique<TableEntry>();
     entry->mhTable = handle;
     PlaybackController& master = *(entry->mpMasterController = new PlaybackController);
@@ -184,24 +186,24 @@ std::unique_ptr<LipSync::TableEntry> LipSync::CreateTableEntry(const Handle<Phon
     master.mContribution = 1.0f;
     master.mFlags.Set(PlaybackController::kLooping);
     master.SetPriority(kPriority);
-    for (const String& name : table->GetPhonemeNames()) {
+    for (const String& name : table.GetPhonemeNames()) {
         const Ptr<PlaybackController> controller = new PlaybackController;
-        controller->SetName(table->GetResourceName(name));
+        controller->SetName(table.GetResourceName(name));
         controller->SetParent(&master);
         controller->mFlags.Set(PlaybackController::kLooping);
         controller->mContribution = 0.0f;
         // A pose has no length; as one, its controller would end on its first frame, and the instance of a
         // chore with it.
-        controller->SetLength(std::max(table->GetLength(name), PlaybackController::kMinLength));
+        controller->SetLength(std::max(table.GetLength(name), PlaybackController::kMinLength));
         controller->SetPriority(master.mPriority);
-        Animation* animation = GetPhonemeAnimation(*table, name, *agent, *controller);
+        Animation* animation = GetPhonemeAnimation(table, name, *agent, *controller);
         if (!animation) continue;
         // Held loaded while the table is in use, as a played animation is: the mixers below cannot take it
         // back once the cache has let it go.
         if (HandleObjectInfo* record = animation->GetHandleObjectInfo()) controller->AddResource(*record);
         auto phoneme = std::make_unique<PhonemeEntry>();
         phoneme->mpController = controller;
-        phoneme->mShown.Take(table->Find(name)->GetAnimation());
+        phoneme->mShown.Take(table.Find(name)->GetAnimation());
         controller->Play();
         for (const auto& value : animation->mValues) {
             if (AnimationValueInterfaceBase* mixer = FindOrAddMixer(entry->mAnimation, *value))

@@ -76,12 +76,16 @@ ActingPaletteClass* StyleGuideRef::GetPaletteClass() const {
 }
 
 void StyleGuideRef::Update() {
-    const StyleGuide* guide = mhStyleGuide.GetObject();
-    if (mOverridden || !guide) return;
+    if (mOverridden || !mhStyleGuide.GetObject()) return;
     const Handle<StyleGuide> replacement = StyleGuideMapper::MapStyleGuide(mhStyleGuide);
+    // A load may run the loading call, whose script may read either guide again. Both are loaded and then
+    // found again, which once they are locked loads neither.
+    const HandleLock<StyleGuide> lockedGuide(mhStyleGuide), lockedReplacement(replacement);
+    if (!mhStyleGuide.GetObject() || !replacement.GetObject()) return;
+    const StyleGuide* guide = mhStyleGuide.GetObject();
     const StyleGuide* other = replacement.GetObject();
     const ActingPaletteClass* current = GetPaletteClass();
-    if (!other || !current) return;
+    if (!guide || !other || !current) return;
     const ActingPaletteClass* chosen = nullptr;
     if (current == guide->GetDefaultPaletteClass()) {
         chosen = other->GetDefaultPaletteClass();

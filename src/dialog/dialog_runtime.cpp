@@ -1,6 +1,7 @@
 #include "dialog/dialog_runtime.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "acting/acting_palette_class.h"
 #include "acting/actor_agent_mapper.h"
@@ -263,14 +264,21 @@ void DialogItemInstance::PlayExchange(DialogExchange& exchange) {
 // shows and voices as before.
 void DialogItemInstance::PlayLine(int index) {
     StopPlaying();
-    DialogResource* resource = mpItem->mpResource;
+    // Taken out first: a line's load may run the loading call, whose script may read the dialogs again, which
+    // ends the conversation.
+    std::vector<Handle<LanguageResource>> lines;
+    const DialogResource* resource = mpItem->mpResource;
+    for (int i = index; mpExchange && resource && i < mpExchange->mLines.GetSize(); ++i) {
+        const DialogLine* line = resource->Get<DialogLine>(mpExchange->mLines[i]);
+        lines.push_back(line ? line->mLangResProxy.GetHandle() : Handle<LanguageResource>());
+    }
     Handle<LanguageResource> handle;
     LanguageResource* spoken = nullptr;
-    for (mLineIndex = index; mpExchange && resource && mLineIndex < mpExchange->mLines.GetSize();
-         ++mLineIndex) {
-        const DialogLine* line = resource->Get<DialogLine>(mpExchange->mLines[mLineIndex]);
-        handle = line ? line->mLangResProxy.GetHandle() : Handle<LanguageResource>();
-        if ((spoken = handle.GetObject())) break;
+    for (mLineIndex = index; mLineIndex - index < std::ssize(lines); ++mLineIndex) {
+        handle = lines[std::size_t(mLineIndex - index)];
+        spoken = handle.GetObject();
+        if (!StillRunning(mpOwner, mInstanceID)) return;
+        if (spoken) break;
     }
     if (!spoken) return FinishExchange();
 

@@ -16,6 +16,7 @@
 #include "render/effects.h"
 #include "render/render_device.h"
 #include "scene/render_object.h"
+#include "script/loading_call.h"
 
 namespace kestrune {
 namespace {
@@ -101,6 +102,11 @@ void SetCullFromFlags(int flags) {
     }
 }
 
+// Whether the loading call has run since the item was queued: its object is drawn at the next frame.
+bool IsStale(const DrawItem& item) {
+    return item.mLoadingCalls != LoadingCall::GetRunCount();
+}
+
 // The mesh of an item, loaded on demand; null when it cannot be had.
 const D3DMesh* MeshOf(const DrawItem& item) {
     return item.mhMesh.GetObject();
@@ -119,6 +125,7 @@ struct Binder {
 
     // False when the item's mesh cannot be had, and the item is skipped.
     bool Bind(const DrawItem& item) {
+        if (IsStale(item)) return false;
         const D3DMesh* mesh = MeshOf(item);
         if (!mesh || !item.mpTriangleSet) return false;
         if (mesh != mpMesh) {
@@ -254,7 +261,7 @@ void DrawMainWalk(std::span<DrawItem* const> items, int pass) {
         DrawItem& first = *items[index];
         if (!first.mpEffect) {
             RenderDevice::SetVertexShader(nullptr);
-            if (first.mpOwner) first.mpOwner->DoRender(pass);
+            if (first.mpOwner && !IsStale(first)) first.mpOwner->DoRender(pass);
             binder.Forget();
             ++index;
             continue;
@@ -304,6 +311,7 @@ DrawItem& DrawPass::AllocateDrawItem() {
     DrawList& list = GetDrawList();
     DrawItem& item = list.mPool.Allocate();
     item.mQueued = static_cast<std::uint32_t>(list.mItems.size());
+    item.mLoadingCalls = LoadingCall::GetRunCount();
     list.mItems.push_back(&item);
     return item;
 }
@@ -350,6 +358,13 @@ void DrawPass::SortItems(std::span<DrawItem*> items) {
 
 void DrawPass::FlushDrawList(int pass) {
     DrawList& list = GetDrawList();
+    // Those that the loading call may have undercut are not even sorted; the walks check again, since a
+    // draw may load.
+    std::erase_if(list.mItems, [&](DrawItem* item) {
+        if (!IsStale(*item)) return false;
+        list.mPool.Release(*item);
+        return true;
+    });
     if (list.mItems.empty()) return;
     if (pass != 1) {
         SortItems(list.mItems);

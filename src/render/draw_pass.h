@@ -52,6 +52,9 @@ struct DrawItem {
     const D3DMesh::TriangleSet* mpTriangleSet = nullptr;
     K3VertexBuffer* mpAlphaBuffer = nullptr;
     std::uint32_t mState = 0;
+    // The runs of the loading call when it was queued. The call's script may since have read again or let go
+    // of what the item points into, and then the item is not drawn.
+    std::uint64_t mLoadingCalls = 0;
     // Its place in the draw list as queued.
     std::uint32_t mQueued = 0;
     // Made by the flush from the above, so that the sort reads the items alone.

@@ -476,26 +476,31 @@ void RenderObject_Mesh::BuildTextureInstances() {
 
 // A texture that the cache has let go loads again as the draw reads it, and the load may run the loading
 // call, whose script may read the mesh again and so delete the sets that the draw walks. They load first, and
-// the mesh that was read is drawn at the next frame.
+// the mesh that was read, or a texture that a later load let go, is drawn at the next frame.
 bool RenderObject_Mesh::LoadTexturesToDraw(const D3DMesh& mesh) {
+    // Until `visit` answers false.
+    const auto each = [&](auto&& visit) {
+        for (const D3DMesh::TriangleSet& set : mesh.mTriangleSets) {
+            for (const Handle<K3Texture>* texture :
+                 {&set.mhDiffuseMap, &set.mhSpecularColorMap, &set.mhDetailMap, &set.mhLightMap,
+                  &set.mhBumpMap, &set.mhAmbientMap, &set.mhToonLightQuantized, &set.mhEnvMap}) {
+                if (!texture->IsEmpty() && !visit(*texture)) return false;
+            }
+        }
+        for (int i = 0; i < mTextureInstances.GetSize(); ++i) {
+            if (!mTextureInstances[i].mhTexture.IsEmpty() && !visit(mTextureInstances[i].mhTexture))
+                return false;
+        }
+        return true;
+    };
     TakenObject<D3DMesh> taken;
     (void)taken.Take(mhD3DMesh);
-    const auto load = [&](const Handle<K3Texture>& texture) {
+    const bool loaded = each([&](const Handle<K3Texture>& texture) {
         const Handle<K3Texture> held = texture;
         (void)held.GetObject();
         return !taken.HasChanged();
-    };
-    for (const D3DMesh::TriangleSet& set : mesh.mTriangleSets) {
-        for (const Handle<K3Texture>* texture :
-             {&set.mhDiffuseMap, &set.mhSpecularColorMap, &set.mhDetailMap, &set.mhLightMap, &set.mhBumpMap,
-              &set.mhAmbientMap, &set.mhToonLightQuantized, &set.mhEnvMap}) {
-            if (!texture->IsEmpty() && !load(*texture)) return false;
-        }
-    }
-    for (int i = 0; i < mTextureInstances.GetSize(); ++i) {
-        if (!mTextureInstances[i].mhTexture.IsEmpty() && !load(mTextureInstances[i].mhTexture)) return false;
-    }
-    return true;
+    });
+    return loaded && each([](const Handle<K3Texture>& texture) { return texture.WasLoadAttempted(); });
 }
 
 RenderObject_Mesh::TextureInstance* RenderObject_Mesh::GetTextureInstance(int index) {

@@ -150,7 +150,8 @@ private:
     void SetRenderLayerKey(int layer);
     // Brings the instance lists to the mesh's counts, keeping what is there.
     void FitInstances(const D3DMesh& mesh);
-    // Loads every texture that a draw of the mesh reads; false when the mesh was read again meanwhile.
+    // Loads every texture that a draw of the mesh reads; false when the mesh was read again meanwhile, or a
+    // load let go of a texture loaded before it.
     [[nodiscard]] bool LoadTexturesToDraw(const D3DMesh& mesh);
     [[nodiscard]] SkeletonInstance* FindSkeleton() const;
     [[nodiscard]] Matrix4 WorldMatrix(const Transform& world, Camera& camera,

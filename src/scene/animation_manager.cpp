@@ -66,20 +66,29 @@ AnimationManager::~AnimationManager() {
 
 std::vector<Animation*> AnimationManager::CollectAnimations(PlaybackController& controller,
                                                             Animation& animation) const {
-    std::vector<Animation*> animations{&animation};
     HandleObjectInfo* record = animation.GetHandleObjectInfo();
-    if (!record || mAnimationSets.empty()) return animations;
+    if (!record || mAnimationSets.empty()) return {&animation};
+    // A variant's load may run the loading call, whose script may read any of the animations again. So the
+    // controller locks each record as it comes, and the objects are found once all have loaded, which then
+    // loads none of them again.
+    controller.AddResource(*record);
+    std::vector<Handle<Animation>> found{Handle<Animation>(record)};
+    const Symbol own = animation.mName;
     const String& name = record->GetName();
     const std::size_t underscore = name.find('_');
     const String suffix = underscore == String::npos ? name : String(name.substr(underscore));
     for (const String& set : mAnimationSets) {
         const String candidate = set + suffix;
-        if (Symbol(candidate) == animation.mName) continue;
+        if (Symbol(candidate) == own) continue;
         const Handle<Animation> variant(candidate);
-        Animation* object = variant.GetObject();
-        if (!object || std::ranges::find(animations, object) != animations.end()) continue;
+        if (!variant.GetObject()) continue;
         controller.AddResource(*variant.GetRecord());
-        animations.push_back(object);
+        found.push_back(variant);
+    }
+    std::vector<Animation*> animations;
+    for (const Handle<Animation>& handle : found) {
+        Animation* object = handle.GetObject();
+        if (object && std::ranges::find(animations, object) == animations.end()) animations.push_back(object);
     }
     return animations;
 }

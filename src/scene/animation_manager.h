@@ -64,7 +64,7 @@ public:
     [[nodiscard]] Agent* GetAgent() const { return mpAgent.Get(); }
 
     void ApplyAnimation(PlaybackController& controller, Animation& animation, int mask);
-    // The animation, and its variant of each animation set that loads.
+    // The animation, and its variant of each animation set that loads, as they stand once all have loaded.
     [[nodiscard]] std::vector<Animation*> CollectAnimations(PlaybackController& controller,
                                                             Animation& animation) const;
     void OnControllerComplete(PlaybackController* controller);

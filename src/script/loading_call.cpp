@@ -22,6 +22,7 @@ struct State {
     std::uint64_t mLastRun = 0;
     float mWarmUp = 0.0f;
     bool mbRunning = false;
+    std::uint64_t mRuns = 0;
     RenderHold mRenderHold;
 };
 
@@ -84,6 +85,7 @@ void UpdateLoadingProgress() {
     const bool threaded = ScriptManager::IsThreadedCalls();
     ScriptManager::SetThreadedCalls(false);
     const String call = state.mCall;
+    ++state.mRuns;
     ScriptManager::ExecuteCommand(call);
     ScriptManager::SetThreadedCalls(threaded);
     state.mLastRun = Timer::GetTicks();
@@ -97,6 +99,10 @@ void EnableLoadingProgress(bool enable) {
 
 const String& GetLoadingCall() {
     return GetState().mCall;
+}
+
+std::uint64_t GetRunCount() {
+    return GetState().mRuns;
 }
 
 bool IsLoadingCallPending() {

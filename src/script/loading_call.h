@@ -4,6 +4,8 @@
 
 #pragma once
 
+#include <cstdint>
+
 #include "core/string.h"
 
 namespace kestrune::LoadingCall {
@@ -23,6 +25,9 @@ void UpdateLoadingProgress();
 void ApplyPendingLoadingCall();
 void EnableLoadingProgress(bool enable);
 [[nodiscard]] const String& GetLoadingCall();
+// How many times the call has run. Its script may read again or let go of any resource, so work that keeps
+// pointers into resources across loads compares the count.
+[[nodiscard]] std::uint64_t GetRunCount();
 [[nodiscard]] bool IsLoadingCallPending();
 
 }  // namespace kestrune::LoadingCall

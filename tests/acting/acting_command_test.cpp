@@ -1,8 +1,12 @@
 #include "chore/acting_command.h"
 #include "acting/actor_agent_mapper.h"
 #include "acting/style_guide.h"
+#include "acting/style_guide_mapper.h"
+#include "api/script_groups.h"
 #include "engine/engine_state.h"
+#include "script/script_manager.h"
 #include "support/scene_fixture.h"
+#include "support/script_fixture.h"
 
 namespace kestrune {
 namespace {
@@ -124,6 +128,32 @@ TEST_F(ActingCommands, AStopMatchesTheStartThatItEnds) {
     EXPECT_FALSE(Parse("stop look").Matches(start));
     EXPECT_FALSE(Parse("stop", "someone").Matches(start));
     EXPECT_TRUE(Parse("pause").Matches(start));
+}
+
+// A palette class is named by the actor's guide or its replacement, and the map of the replacements loads
+// while the guide is in hand where the preference names another map than the classification loaded; the load
+// runs the loading call, whose script may read the guide again: the class is named by the guide that was
+// read.
+TEST_F(ActingCommands, APaletteClassIsNamedByTheGuideThatTheLoadingCallReadsAgain) {
+    StyleGuide guide;
+    guide.AddPaletteClass(true).mName = "Calm";
+    mGame.Write("actor.style", WriteStreamFile(RefTo(guide)));
+    for (const char* name : {"first.sgm", "second.sgm"})
+        mGame.Write(name, WriteStreamFile(RefTo(StyleGuideMapper())));
+    GameEngine::GetPreferenceSet()->Set(StyleGuideMapper::kMapPreferenceKey, String("first.sgm"));
+    ScriptManager::SetFunctionGroups(GetScriptFunctionGroups());
+    ScriptManager::Init();
+    {
+        const LoadingCallScope loading(
+            *mpCache,
+            "PropertySet(GetPreferences(), 'Style Guide Override Map', 'second.sgm') "
+            "reverted = Revert('actor.style') or reverted",
+            LoadingCallScope::kAtEveryLoad);
+        EXPECT_EQ(ArgumentsOf(Parse("calm", "actor")), (Arguments{{"palclass", "Calm"}}));
+        EXPECT_TRUE(Handle<StyleGuideMapper>("second.sgm").IsLoaded());
+        EXPECT_THAT(ScriptManager::ExecuteCommand("return reverted"), testing::ElementsAre("true"));
+    }
+    ScriptManager::Shutdown();
 }
 
 }  // namespace

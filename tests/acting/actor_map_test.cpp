@@ -2,11 +2,14 @@
 #include "acting/style_guide.h"
 #include "acting/style_guide_mapper.h"
 #include "anim/animated_value_types.h"
+#include "api/script_groups.h"
 #include "chore/style_guide_ref.h"
 #include "engine/engine_state.h"
 #include "resource/handle_types.h"
 #include "resource/obj_cache_mgr.h"
+#include "script/script_manager.h"
 #include "support/meta_fixture.h"
+#include "support/script_fixture.h"
 #include "support/stream_files.h"
 
 namespace kestrune {
@@ -122,6 +125,33 @@ TEST_F(ActingMaps, AReferenceIsRedirectedOnceByTheOverrideMap) {
     plain.GetObject()->mPaletteClassPtrs[1]->mName = "angry";
     byName.Update();
     EXPECT_EQ(byName.GetPaletteClass()->mName, "ANGRY");
+}
+
+// The map and the replacement load while the reference's guide is in hand, and each load may run the loading
+// call, whose script may read the guide again: the reference is redirected as the guide that was read has it.
+TEST_F(ActingMaps, AReferenceIsRedirectedByTheGuideThatTheLoadingCallReadsAgain) {
+    for (const auto& [name, classes] :
+         {std::pair{"plain.style", std::vector{"calm"}}, {"fancy.style", {"serene"}}}) {
+        StyleGuide guide;
+        for (const char* className : classes) guide.AddPaletteClass(true).mName = className;
+        mGame.Write(name, WriteStreamFile(RefTo(guide)));
+    }
+    StyleGuideMapper mapper;
+    mapper.mStyleGuideMap[Handle<StyleGuide>("plain.style")] = Handle<StyleGuide>("fancy.style");
+    mGame.Write("overrides.sgm", WriteStreamFile(RefTo(mapper)));
+    Preferences().Set(StyleGuideMapper::kMapPreferenceKey, String("overrides.sgm"));
+    StyleGuideRef ref;
+    ref.SetStyleGuide(Handle<StyleGuide>("plain.style"));
+    ScriptManager::SetFunctionGroups(GetScriptFunctionGroups());
+    ScriptManager::Init();
+    {
+        const LoadingCallScope loading(*mpCache, "reverted = Revert('plain.style')");
+        ref.Update();
+        EXPECT_THAT(ScriptManager::ExecuteCommand("return reverted"), testing::ElementsAre("true"));
+    }
+    ScriptManager::Shutdown();
+    EXPECT_TRUE(ref.mOverridden);
+    EXPECT_EQ(ref.GetPaletteClass()->mName, "serene");
 }
 
 TEST_F(ActingMaps, IdsThatTheGuideLacksAreClearedAndOldIndicesConverted) {

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "acting/palette_class_status.h"
 #include "acting/style.h"
 #include "acting/style_guide.h"
 #include "anim/anim_or_chore.h"
@@ -124,6 +125,26 @@ TEST_F(ActingFunctions, APreloadOfAGuideThatTheLoadingCallReadsAgainLoadsWhatItH
     const LoadingCallScope loading(mCache, "reverted = Revert('actor.style')");
     EXPECT_THAT(Run("return PreLoad('actor.style') ~= nil, reverted"), ElementsAre("true", "true"));
     EXPECT_TRUE(Handle<Animation>("calm.anm").IsLoaded());
+}
+
+// The idle's load as it starts may run the loading call, whose script may read the guide again, which ends
+// the statuses of its classes: the status that was starting ends too.
+TEST_F(ActingFunctions, AnIdleWhoseGuideTheLoadingCallReadsAgainAsItStartsEnds) {
+    WriteResource("calm.anm", Animation());
+    StyleGuide guide;
+    guide.AddPaletteClass(true).GetDefaultPaletteGroup()->mIdle.SetByName("calm.anm");
+    WriteResource("actor.style", guide);
+    const Handle<StyleGuide> handle("actor.style");
+    ASSERT_TRUE(handle.GetObject());
+    const LoadingCallScope loading(mCache, "reverted = Revert('actor.style')");
+    EXPECT_TRUE(ActingPaletteClass::PlayPaletteClassIdle(
+        "Hero", handle, handle.GetObject()->GetDefaultPaletteClass(), -1, -1));
+    EXPECT_THAT(Run("return reverted"), ElementsAre("true"));
+    ActingPaletteClass::PaletteClassStatus* status = nullptr;
+    ASSERT_TRUE(ActingPaletteClass::GetCurrentStatus("Hero", status));
+    EXPECT_EQ(status->mState, ActingPaletteClass::PaletteClassStatus::eFinished);
+    ActingPaletteClass::RemoveFinishedStatuses();
+    EXPECT_FALSE(ActingPaletteClass::GetCurrentStatus("Hero", status));
 }
 }  // namespace
 }  // namespace kestrune

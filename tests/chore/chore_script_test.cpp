@@ -203,6 +203,20 @@ TEST_F(ChoreScriptTest, AChoreThatTheLoadingCallReadsAgainAsItsVoicesLoadIsSynch
     EXPECT_THAT(read.GetResource(0)->mBlocks[0].mEndTime, FloatNear(3.5f, 1e-3f));
 }
 
+// The added chore's load may run the loading call, whose script may read the chore again: the chore that was
+// read takes the added one.
+TEST_F(ChoreScriptTest, AChoreThatTheLoadingCallReadsAgainTakesTheChoreAddedToIt) {
+    Chore extra;
+    extra.mName = "extra.chore";
+    extra.mLength = 1.0f;
+    extra.AddAgent("A");
+    WriteResource("extra.chore", extra);
+    WriteResource("base.chore", MakeChore("base.chore", 2.0f));
+    const LoadingCallScope loading(mCache, "reverted = Revert('base.chore')");
+    EXPECT_THAT(Run("ChoreAddChore('base', 'extra', 0) return reverted, ChoreGetAgents('base')[0]"),
+                ElementsAre("true", "A"));
+}
+
 TEST_F(ChoreScriptTest, EditingFunctionsAnswerWhetherTheyDidTheirWork) {
     Chore& chore = MakeChore("edit.chore", 10.0f);
     Run("ChoreAddAgent('edit', 'A')");

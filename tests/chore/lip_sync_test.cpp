@@ -1,11 +1,14 @@
 #include "chore/lip_sync.h"
 #include "anim/skeleton.h"
+#include "api/script_groups.h"
 #include "chore_fixture.h"
 #include "core/frame_clock.h"
 #include "platform/clock.h"
 #include "scene/node.h"
 #include "scene/skeleton_instance.h"
+#include "script/script_manager.h"
 #include "support/math_matchers.h"
+#include "support/script_fixture.h"
 
 namespace kestrune {
 namespace {
@@ -185,6 +188,33 @@ TEST_F(LipSyncTest, APhonemesAnimationReadAgainShowsAsRead) {
     for (int frame = 0; frame < 2; ++frame) Pose();
     EXPECT_THAT(bone.mLocalTransform.mRot, IsSameRotation(turned));
     EXPECT_EQ(mpLipSync->GetContribution("AA"), 1.0f);
+}
+
+// A phoneme's load as an agent takes its table may run the loading call, whose script may read the table
+// again: every phoneme of the table that was taken shows.
+TEST_F(LipSyncTest, ATableThatTheLoadingCallReadsAgainAsItsPhonemesLoadShowsThemAll) {
+    for (const char* name : {"a1.anm", "e1.anm"}) WriteResource(name, Animation());
+    PhonemeTable lips;
+    lips.SetAnimation("AA", Handle<Animation>("a1.anm"));
+    lips.SetAnimation("EE", Handle<Animation>("e1.anm"));
+    WriteResource("lips.ptable", lips);
+    PropertySet& face = *CacheNew<PropertySet>("lips_face.prop").GetObject();
+    face.AddParent(AgentModules::GetHandle(AgentModules::kLipsync));
+    face.Set(kPhonemeTableKey, Handle<PhonemeTable>("lips.ptable"));
+    ScriptManager::SetFunctionGroups(GetScriptFunctionGroups());
+    ScriptManager::Init();
+    {
+        const LoadingCallScope loading(mCache, "reverted = Revert('lips.ptable')",
+                                       LoadingCallScope::kAtEveryLoad);
+        mpAgent = mScene->CreateAgent("Lips", face.GetHandle(), {}, {}, true);
+        EXPECT_THAT(ScriptManager::ExecuteCommand("return reverted"), testing::ElementsAre("true"));
+    }
+    ScriptManager::Shutdown();
+    mpLipSync = mpAgent->GetNode()->GetObject<LipSync>();
+    ASSERT_NE(mpLipSync, nullptr);
+    Say("EE", 0.0f);
+    Step();
+    EXPECT_EQ(mpLipSync->GetContribution("EE"), 1.0f);
 }
 
 }  // namespace

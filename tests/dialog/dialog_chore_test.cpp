@@ -4,6 +4,7 @@
 #include "acting/style_guide.h"
 #include "anim/animation.h"
 #include "anim/playback_controller.h"
+#include "api/script_groups.h"
 #include "chore/chore_fixture.h"
 #include "dialog/dialog_manager.h"
 #include "dialog/dialog_resource.h"
@@ -11,7 +12,9 @@
 #include "engine/periodic.h"
 #include "language/subtitle.h"
 #include "resource/obj_cache_mgr.h"
+#include "script/script_manager.h"
 #include "support/language_lines.h"
+#include "support/script_fixture.h"
 
 namespace kestrune {
 namespace {
@@ -189,6 +192,27 @@ TEST_F(DialogChoreTest, AChoresLineGoesOnWhenItsCreateCallbackReadsTheLinesAgain
         EXPECT_EQ(made, each.lines) << each.item;
     }
     Subtitle::GetCreateCallbacks().Clear();
+}
+
+// A line that no database holds is passed over, and its load may run the loading call, whose script may read
+// the dialogs again: the conversation ends, as it does whenever its dialogs go.
+TEST_F(DialogChoreTest, AConversationWhoseDialogsTheLoadingCallReadsAgainAsALineLoadsEnds) {
+    DialogResource& talk = *mhTalk.GetObject();
+    DialogExchange& lost = talk.AddExchange(talk.AddSoloItem("Lost"), "lost");
+    talk.AddLine(lost, 9);
+    talk.AddLine(lost, 3);
+    WriteResource("talk.dlg", talk);
+    ScriptManager::SetFunctionGroups(GetScriptFunctionGroups());
+    ScriptManager::Init();
+    {
+        const LoadingCallScope loading(mCache, "reverted = Revert('talk.dlg')");
+        const int id = DialogManager::Get().RunDialog(mhTalk, "Lost", "");
+        Step();
+        EXPECT_THAT(ScriptManager::ExecuteCommand("return reverted"), testing::ElementsAre("true"));
+        EXPECT_TRUE(StepsUntilEnded(id));
+        EXPECT_THAT(SubtitleLines(), testing::IsEmpty());
+    }
+    ScriptManager::Shutdown();
 }
 
 TEST_F(DialogChoreTest, AnExchangePlaysItsChoreOnTheRemappedAgentsAndEndsWithIt) {

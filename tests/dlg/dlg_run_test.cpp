@@ -1,5 +1,6 @@
 #include <set>
 
+#include "api/script_groups.h"
 #include "chore/chore_inst.h"
 #include "dlg/nodes/dlg_node_chooser.h"
 #include "dlg/nodes/dlg_node_chore.h"
@@ -11,7 +12,9 @@
 #include "dlg/run/dlg_node_instance_sequencer.h"
 #include "dlg_fixture.h"
 #include "platform/clock.h"
+#include "script/script_manager.h"
 #include "support/growth.h"
+#include "support/script_fixture.h"
 #include "support/stream_files.h"
 
 namespace kestrune {
@@ -284,6 +287,32 @@ TEST_F(DlgRun, AChoreNodeHoldsTheRunUntilItsChoreCompletes) {
     Frame();
     PlaybackController::DeleteUnreferenced();
     EXPECT_TRUE(ChoreInst::GetAll().IsEmpty());
+}
+
+// The chore's load may run the loading call, whose script may read the dialog again: the chore plays as the
+// node gave it, and holds the run until it completes.
+TEST_F(DlgRun, AChoreNodeWhoseDialogTheLoadingCallReadsAgainPlaysItsChore) {
+    Chore wave;
+    wave.mLength = 1.0f;
+    WriteResource("wave.chore", wave);
+    auto& node = Then<DlgNodeChore>(3);
+    node.mChore = Handle<Chore>("wave.chore");
+    node.mPriority = 7;
+    Then(11);
+    WriteResource("run.dlog", TheDlg());
+    ScriptManager::SetFunctionGroups(GetScriptFunctionGroups());
+    ScriptManager::Init();
+    {
+        const LoadingCallScope loading(mCache, "reverted = Revert('run.dlog')");
+        const int id = Start();
+        EXPECT_THAT(ScriptManager::ExecuteCommand("return reverted"), testing::ElementsAre("true"));
+        ASSERT_EQ(ChoreInst::GetAll().GetSize(), 1);
+        EXPECT_EQ(ChoreInst::GetAll().GetHead()->GetController()->mPriority, 7);
+        ASSERT_TRUE(Manager().GetInstance(id));
+        for (int frame = 0; frame < 10 && Manager().GetInstance(id); ++frame) Frame();
+        EXPECT_FALSE(Manager().GetInstance(id));
+    }
+    ScriptManager::Shutdown();
 }
 
 // A chore node that a run lets go of, as an exit or a jump does, leaves its chore to play on to its end; a

@@ -249,6 +249,54 @@ TEST_F(ShaderFunctions, AMeshThatTheLoadingCallReadsAgainAsItDrawsIsDrawnAsItWas
     EXPECT_EQ(Picture(), "rr");
 }
 
+// Each agent's texture stands in for the mesh's own, and the one that the cache let go loads again as its
+// agent draws; the load may run the loading call, whose script may read the mesh again while what the other
+// agent queued for the effects points into it: the mesh that was read is drawn at the next frame.
+TEST_F(ShaderFunctions, AMeshThatTheLoadingCallReadsAgainWhileItsDrawsWaitIsDrawnAsItWasRead) {
+    WriteResource("quad.d3dmesh", *Handle<D3DMesh>("quad.d3dmesh").GetObject());
+    for (const char* name : {"blue1.d3dtx", "blue2.d3dtx"})
+        WriteResource(name, MakeTexture(2, 2, [](int, int) { return Texel{255, 0, 0, 255}; }));
+    UseEffects(true);
+    Run("ShaderOverrideTexture('first', 'halves', 'blue1') ShaderOverrideTexture('second', 'halves', "
+        "'blue2')");
+    for (const char* letGo : {"blue1", "blue2"}) {
+        EXPECT_EQ(Picture(), "--");
+        Run(fmt::format("Unload('{}.d3dtx') reverted = nil", letGo));
+        {
+            const LoadingCallScope loading(mCache, "reverted = Revert('quad.d3dmesh')");
+            (void)Picture();
+            EXPECT_THAT(Run("return reverted"), ElementsAre("true")) << letGo;
+        }
+        EXPECT_EQ(Picture(), "--") << letGo;
+    }
+}
+
+// The load of a texture that a set names may run the loading call, whose script may let go of one loaded
+// before it, and a later run, as the draw loads that one again, may read the mesh again: the mesh is drawn at
+// the next frame, as it was read.
+TEST_F(ShaderFunctions, ATextureThatTheLoadingCallLetsGoBeforeTheDrawIsLoadedForTheNextFrame) {
+    WriteResource("dark.d3dtx", MakeTexture(2, 2, [](int, int) { return Texel{0, 0, 0, 255}; }));
+    WriteResource("halves.d3dtx", *Handle<K3Texture>("halves.d3dtx").GetObject());
+    for (const bool effects : {false, true}) {
+        UseEffects(effects);
+        // A texture that is not there loads only once, and so runs the call only once.
+        D3DMesh mesh = *Handle<D3DMesh>("quad.d3dmesh").GetObject();
+        mesh.mTriangleSets[0].mhSpecularColorMap = Handle<K3Texture>("dark.d3dtx");
+        mesh.mTriangleSets[0].mhAmbientMap = Handle<K3Texture>(effects ? "none1.d3dtx" : "none0.d3dtx");
+        WriteResource("quad.d3dmesh", mesh);
+        Run("Revert('quad.d3dmesh') Load('dark.d3dtx') letGo = nil reverted = nil");
+        {
+            const LoadingCallScope loading(mCache,
+                                           "if letGo then reverted = Revert('quad.d3dmesh') else "
+                                           "Unload('dark.d3dtx') letGo = true end",
+                                           LoadingCallScope::kAtEveryLoad);
+            (void)Picture();
+            EXPECT_THAT(Run("return reverted"), ElementsAre("true")) << effects;
+        }
+        EXPECT_EQ(Picture(), "rr") << effects;
+    }
+}
+
 // A finalizer of the script's that the collector runs as the table of old colours or names is made, and that
 // unloads the mesh, reads it again or removes the agent with its mesh object, leaves the table whole.
 TEST_F(ShaderFunctions, AFinalizerThatUnloadsTheMeshLeavesWhatTheMeshGaveWhole) {

@@ -3,11 +3,15 @@
 #include "anim/animation.h"
 #include "anim/keyframed_value.h"
 #include "anim/skeleton.h"
+#include "api/script_groups.h"
 #include "scene/animation_manager.h"
 #include "scene/mover.h"
 #include "scene/skeleton_instance.h"
+#include "script/script_manager.h"
 #include "support/math_matchers.h"
 #include "support/scene_fixture.h"
+#include "support/script_fixture.h"
+#include "support/stream_files.h"
 
 namespace kestrune {
 namespace {
@@ -152,6 +156,31 @@ TEST_F(AnimationTest, CompletionTakesEveryVariantOutOfEveryConsumer) {
                   ->mRotMixer.mMixedValues.GetSize(),
               0);
     EXPECT_EQ(mCache.FindObjectInfo("a_walk.anm").GetRecord()->GetLockCount(), locksBefore);
+}
+
+// A variant's load may run the loading call, whose script may read the animation again: the animation that
+// was read plays, with its variant.
+TEST_F(AnimationTest, AnAnimationThatTheLoadingCallReadsAgainAsItsVariantLoadsPlaysAsItWasRead) {
+    Animation& plain = MakeAnimation("x_walk.anm");
+    AddTrack(plain, Symbol("spine"), AnimationValueInterfaceBase::kBone, Quaternion(), Quaternion());
+    mGame.Write("x_walk.anm", WriteStreamFile(RefTo(plain)));
+    mGame.Write("a_walk.anm", WriteStreamFile(RefTo(plain)));
+    AnimationManager& manager = mpHero->GetNode()->GetOrCreateObject<AnimationManager>();
+    manager.mAnimationSets = {"a"};
+    ScriptManager::SetFunctionGroups(GetScriptFunctionGroups());
+    ScriptManager::Init();
+    {
+        const LoadingCallScope loading(mCache, "reverted = Revert('x_walk.anm')");
+        (void)Play(*mpHero, plain);
+        EXPECT_THAT(ScriptManager::ExecuteCommand("return reverted"), testing::ElementsAre("true"));
+    }
+    ScriptManager::Shutdown();
+    EXPECT_EQ(manager.mNumAnimations, 2);
+    EXPECT_EQ(mpHero->GetNode()
+                  ->GetObject<SkeletonInstance>()
+                  ->FindNodeData(Symbol("spine"))
+                  ->mRotMixer.mMixedValues.GetSize(),
+              2);
 }
 
 // A stream or a script can add a controller that is not there; it sorts first.

@@ -121,13 +121,17 @@ DlgNodeInstance::State DlgNodeInstanceChore::Update() {
     if (mState == eStateStart) {
         mState = eStateDone;
         const auto* node = GetNodeAs<DlgNodeChore>();
-        const Handle<Chore> hChore = node ? node->mChore : Handle<Chore>();
+        if (!node) return mState;
+        // Taken out first: the chore's load may run the loading call, whose script may read the dialog again.
+        const Handle<Chore> hChore = node->mChore;
+        const int priority = node->mPriority;
+        const bool looping = node->mLooping;
         Chore* chore = hChore.GetObject();
         if (!chore) return mState;
         const float fade = chore->mbChoreBackgroundFade ? Chore::kDefaultBlendTime : 0.0f;
         mpController = new PlaybackController;
-        (void)chore->CreateInstance(node->mPriority, nullptr, *mpController);
-        mpController->mFlags.Set(PlaybackController::kLooping, node->mLooping);
+        (void)chore->CreateInstance(priority, nullptr, *mpController);
+        mpController->mFlags.Set(PlaybackController::kLooping, looping);
         // The run goes on when the chore completes, which a pause at its end would put off for ever.
         mpController->mFlags.Clear(PlaybackController::kEndPause);
         if (fade > 0.0f) {
