@@ -7,6 +7,7 @@
 
 #include "anim/playback_controller.h"
 #include "app/game_engine.h"
+#include "core/blowfish.h"
 #include "core/frame_clock.h"
 #include "dlg/nodes/dlg_node_logic.h"
 #include "dlg/nodes/dlg_node_wait.h"
@@ -141,6 +142,23 @@ TEST_F(Startup, UsageCountsAtTheirLimitStayThere) {
     EXPECT_EQ(GameEngine::GetPreferenceSet()->Get<int>(kUsageShutdownCount), std::numeric_limits<int>::max());
     EXPECT_EQ(GameEngine::GetPreferenceSet()->Get<int>(kUsageLaunchCount), std::numeric_limits<int>::max());
     EXPECT_GE(GameEngine::GetPreferenceSet()->Get<float>(kUsageTotalExecutionTime), 100.0f);
+}
+
+// A game's preferences may name a script of its own, which every start runs before the command line.
+TEST_F(Startup, TheScriptThatThePreferencesNameRunsAtTheStart) {
+    const std::string_view text = "projectStarts = (projectStarts or 0) + 1";
+    Bytes script(text.begin(), text.end());
+    GetEngineCipher().EncryptWholeBlocks(script);
+    mFolder.Write("game/Pack/project.lenc", script);
+    Start();
+    PropertySet stored;
+    stored.Set(kProjectScript, String("project.lua"));
+    const Bytes file = WriteStreamFile(RefTo(stored));
+    GameEngine::Shutdown();
+    mFolder.Write("home/Documents/Kestrune Games/game/prefs.prop", file);
+
+    Start();
+    EXPECT_EQ(ScriptManager::ExecuteCommand("return projectStarts"), std::vector<String>{"1"});
 }
 
 // A game may remove every file of the user folder, the preferences among them, and the player the folder
