@@ -122,7 +122,9 @@ TEST_F(EngineFrame, TheThirdFrameGivesTheWindowTheModeOfThePreferencesAndShowsTh
             preferences.RemoveKey(kWindowed);
         }
         if (run.mbSplash) mGame.Write("ksg_splash.d3dtx", WriteStreamFile(RefTo(splash)));
-        // As the start does, before the first frame.
+        // As the start does, before the first frame: the stored preferences are in place when the device
+        // starts, and no change of them waits to be taken in.
+        PropertySet::ProcessModifiedList();
         GetFrameClock() = FrameClock{};
         ASSERT_TRUE(RenderDevice::InitDevice(&window.GetPlatformWindow(), 0));
         GetFrameClock().StartFrameClock();

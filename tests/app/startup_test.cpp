@@ -6,8 +6,11 @@
 #include <limits>
 #include <optional>
 
+#include "acting/idle_player.h"
 #include "anim/playback_controller.h"
 #include "app/game_engine.h"
+#include "chore/chore.h"
+#include "core/blowfish.h"
 #include "core/frame_clock.h"
 #include "dlg/nodes/dlg_node_logic.h"
 #include "dlg/nodes/dlg_node_wait.h"
@@ -186,6 +189,39 @@ TEST_F(Startup, UsageCountsAtTheirLimitStayThere) {
     EXPECT_EQ(GameEngine::GetPreferenceSet()->Get<int>(kUsageShutdownCount), std::numeric_limits<int>::max());
     EXPECT_EQ(GameEngine::GetPreferenceSet()->Get<int>(kUsageLaunchCount), std::numeric_limits<int>::max());
     EXPECT_GE(GameEngine::GetPreferenceSet()->Get<float>(kUsageTotalExecutionTime), 100.0f);
+}
+
+// A game's preferences may name a script of its own, which every start runs before the command line.
+TEST_F(Startup, TheScriptThatThePreferencesNameRunsAtTheStart) {
+    const std::string_view text = "projectStarts = (projectStarts or 0) + 1";
+    Bytes script(text.begin(), text.end());
+    GetEngineCipher().EncryptWholeBlocks(script);
+    mFolder.Write("game/Pack/project.lenc", script);
+    Start();
+    PropertySet stored;
+    stored.Set(kProjectScript, String("project.lua"));
+    const Bytes file = WriteStreamFile(RefTo(stored));
+    GameEngine::Shutdown();
+    mFolder.Write("home/Documents/Kestrune Games/game/prefs.prop", file);
+
+    Start();
+    EXPECT_EQ(ScriptManager::ExecuteCommand("return projectStarts"), std::vector<String>{"1"});
+}
+
+// An idle may be a chore, which the started engine plays as it plays an animation: looping under a controller
+// of its own that takes the chore's length.
+TEST_F(Startup, AnIdleThatIsAChorePlays) {
+    mFolder.MakeFolder("game/Pack");
+    Start();
+    auto chore = std::make_unique<Chore>();
+    chore->mLength = 2.5f;
+    const Handle<Chore> hChore = GetObjectCache().CacheObject("idle.chore", std::move(chore));
+    AnimOrChore idle;
+    idle.SetChore(hChore);
+    const Ptr<PlaybackController> controller = IdlePlayer::Play(idle, 0, "", HandleBase(), 0.0f, "test");
+    ASSERT_TRUE(controller);
+    EXPECT_EQ(controller->mLength, 2.5f);
+    EXPECT_TRUE(controller->mFlags.Has(PlaybackController::kLooping));
 }
 
 // A game may remove every file of the user folder, the preferences among them, and the player the folder
@@ -369,10 +405,11 @@ TEST_F(Startup, WhatTheLastScriptsOfAShutdownAskForEndsWithTheGame) {
 }
 
 // A restart begins the game as a start does: a clock stopped, frames held undrawn or a cursor hidden by the
-// scripts of the last pass would leave the new one frozen, black or without a pointer.
+// scripts of the last pass would leave the new one frozen, black or without a pointer. The window stays.
 TEST_F(Startup, ARestartBeginsWithTheClockTheFramesAndTheCursorOfAStart) {
     mFolder.MakeFolder("game/Pack");
     Start();
+    const GameWindow* window = GameEngine::GetGameWindow();
     ScriptManager::Update(0.01f);
     ScriptManager::ExecuteCommand(
         "SetTimeScale(0) RenderEnable(false) RenderDelay(1000) CursorHide(true) CursorEnable(false)"
@@ -380,6 +417,8 @@ TEST_F(Startup, ARestartBeginsWithTheClockTheFramesAndTheCursorOfAStart) {
     GameEngine::PollHardwareExits();
     ASSERT_TRUE(GameEngine::IsRestarting());
     GameEngine::Shutdown();
+    ASSERT_EQ(GameEngine::GetGameWindow(), window);
+    EXPECT_TRUE(window->HasWindow());
     ASSERT_TRUE(GameEngine::Initialize(""));
     ScriptManager::Update(0.01f);
     EXPECT_EQ(GetFrameClock().GetTimeScale(), 1.0f);

@@ -49,6 +49,10 @@ ThreadStart(function()
     for i = 1, 8 do Yield() end
     checkEqual(RenderIsRendering(), true, "the delay has run out")
     checkEqual(FileExists("shot.bmp"), true, "the screenshot was written")
+    -- A script may draw a frame at once, in the middle of its work.
+    ScreenShot("now.bmp")
+    Render()
+    checkEqual(FileExists("now.bmp"), true, "Render presents a frame in the middle of the script")
 
     -- A new anti-aliasing level rebuilds the back buffer at the next present.
     RenderSetQualityLevel(1)

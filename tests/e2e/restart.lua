@@ -18,5 +18,7 @@ else
     checkEqual(frameBeforeReset, nil, "the globals of the first pass are gone")
     checkEqual(tostring(0.5), "0.5", "and so is the locale that a script of the first pass set")
     check(GetFrameNumber() > 2, "the frame counter goes on")
+    checkEqual(GetPreferences()["Usage Launch Count"], 2, "a restart counts as a launch")
+    checkEqual(GetPreferences()["Usage Shutdown Count"], nil, "but not as a shutdown")
     done()
 end

@@ -175,12 +175,12 @@ game_ends() {
     game_pid=
     ((code == 1)) || { echo "the game ended with $code"; return 1; }
 }
-# The game asked for the full screen, and its preferences keep that.
+# The game asked for the full screen, and its preferences keep that and count its end as a shutdown.
 expect_preferences_kept() {
     local kept
     kept=$(cd "$work/game" && HOME="$work/home" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
         timeout 60 "$engine" LoadScript preferences_kept.lua 2>&1)
-    if grep -qx 'windowed: false' <<<"$kept"; then
+    if grep -qx 'windowed: false' <<<"$kept" && grep -qx 'counted: true' <<<"$kept"; then
         echo "ok $1"
     else
         echo "not ok $1"
