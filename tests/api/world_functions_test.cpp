@@ -345,6 +345,11 @@ TEST_F(WorldFunctions, TheCursorIsConfinedToTheWindowOrToFractionsOfItsView) {
 TEST_F(WorldFunctions, AFullScreenTextureIsLetterboxedOnlyByTheSecondOfTwoArguments) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     ASSERT_TRUE(RenderDevice::Initialize(nullptr, 800, 600, 0)) << mConsole.GetText();
+    // Settings that a script of an earlier test changed are taken in first; then the screen is the device's
+    // whole back buffer, without its own letterbox.
+    RenderDevice::ApplyChangedSettings();
+    RenderDevice::SetLetterbox(false);
+    RenderDevice::SetBackBufferSize(800, 600);
     mCache.CacheObject("white.d3dtx", std::make_unique<K3Texture>(MakeTexture(2, 2, [](int, int) {
                            return Texel{255, 255, 255, 255};
                        })));

@@ -62,6 +62,8 @@ class CameraFrames {
 public:
     CameraFrames() {
         platform::SetClockStep(100);
+        // At the game's own pace, whatever a script of an earlier test set.
+        GetFrameClock().SetTimeScale(1.0f);
         GetFrameClock().StartFrameClock();
     }
     ~CameraFrames() { platform::SetClockStep(std::nullopt); }
