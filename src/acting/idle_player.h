@@ -1,5 +1,5 @@
 // Starts an idle on an agent: an animation or a chore, looping under a controller of its own that fades in.
-// Chores live above this layer, which plays them through the starter that the chore layer installs.
+// Chores live above this layer, which plays them through the starter that the engine's start-up installs.
 
 #pragma once
 
