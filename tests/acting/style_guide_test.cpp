@@ -421,6 +421,35 @@ TEST_F(Acting, ReadingRepairsIdsDefaultsAndOrphanedPalettes) {
     EXPECT_THAT(text, Not(HasSubstr("Updated StyleGuide")));
 }
 
+// A class stored without an id gets the guide's next one, and a default index of the older form that names no
+// class makes the first class the default; only a known class can be made the default by hand.
+TEST_F(Acting, ReadingGivesAClassAnIdAndADefaultIndexOfNoClassTheFirstClass) {
+    StyleGuide guide;
+    for (const char* name : {"calm", "angry"}) guide.AddPaletteClass(true).mName = name;
+    guide.mPaletteClassPtrs[1]->miUniqueID = 0;
+    guide.mDefPaletteClassIndex = 7;
+    const int next = guide.miNextUniqueID;
+
+    StyleGuide read;
+    ASSERT_TRUE(ReadStreamFile(RefTo(read), WriteStreamFile(RefTo(guide))));
+    ASSERT_EQ(read.mPaletteClassPtrs.size(), 2u);
+    EXPECT_EQ(read.mPaletteClassPtrs[1]->miUniqueID, next);
+    EXPECT_EQ(read.miNextUniqueID, next + 1);
+    EXPECT_EQ(read.mDefPaletteClassID, read.mPaletteClassPtrs[0]->miUniqueID);
+    EXPECT_EQ(read.mDefPaletteClassIndex, -1);
+    const std::string text = mConsole.GetText();
+    EXPECT_THAT(text, HasSubstr("Warning: While serializing ActingPaletteClass \"angry\", unique ID not found.  "
+                                "Updating..."));
+    EXPECT_THAT(text, HasSubstr("Warning, invalid default palette class specified for StyleGuide \"test.bin\".  "
+                                "Setting default to be ActingPaletteClass \"calm\""));
+    EXPECT_THAT(text, HasSubstr("Updated StyleGuide: \"test.bin\" to most recent version."));
+
+    EXPECT_FALSE(read.SetDefaultPaletteClass(next + 1));
+    EXPECT_EQ(read.GetDefaultPaletteClass()->mName, "calm");
+    EXPECT_TRUE(read.SetDefaultPaletteClass(next));
+    EXPECT_EQ(read.GetDefaultPaletteClass()->mName, "angry");
+}
+
 TEST_F(Acting, CopiesAreDeepAndKeepTheIdsOfGroupsAndPalettes) {
     StyleGuide guide;
     Fill(guide);
