@@ -373,6 +373,44 @@ TEST_F(ChorePlayTest, AnAttachedAgentHangsOnItsTargetWhilePlayingAndKeepsItsPlac
     EXPECT_EQ(a.GetNode()->GetParent(), nullptr);
 }
 
+// Without its world position kept, an attached agent takes the chore's place on its target; it may stay there
+// after the chore, and an attachment to "nothing" takes it off whatever holds it.
+TEST_F(ChorePlayTest, AnAttachmentPlacesTheAgentOnItsTargetOrTakesItOff) {
+    Agent& a = AgentNamed("A");
+    Agent& b = AgentNamed("B");
+    Agent& c = AgentNamed("C");
+    b.GetNode()->SetLocalPosition({5.0f, 0.0f, 0.0f});
+    Chore& chore = MakeChore("ride.chore", 1.0f);
+    KeyMood(chore, "A", 0.0f, 0.0f, 1.0f);
+    ChoreAgent::Attachment& attachment = chore.GetAgent(0)->mAttachment;
+    attachment.mbDoAttach = true;
+    attachment.mAttachTo = "B";
+    attachment.mbAttachPreserveWorldPos = false;
+    attachment.mbLeaveAttachedWhenComplete = true;
+    attachment.mAttachPos = {0.0f, 2.0f, 0.0f};
+    const Ptr<PlaybackController> controller = Play(chore);
+    EXPECT_EQ(a.GetNode()->GetParent(), b.GetNode());
+    EXPECT_THAT(a.GetNode()->GetGlobalTransform().mTrans, IsNear(Vector3{5.0f, 2.0f, 0.0f}));
+    controller->Stop();
+    EXPECT_EQ(a.GetNode()->GetParent(), b.GetNode());
+
+    // A target of no agent changes nothing.
+    attachment.mAttachTo = "Nobody";
+    Play(chore)->Stop();
+    EXPECT_EQ(a.GetNode()->GetParent(), b.GetNode());
+
+    c.GetNode()->SetLocalPosition({1.0f, 0.0f, 0.0f});
+    c.GetNode()->AttachTo(b.GetNode(), false);
+    ASSERT_THAT(c.GetNode()->GetGlobalTransform().mTrans, IsNear(Vector3{6.0f, 0.0f, 0.0f}));
+    Chore& off = MakeChore("off.chore", 1.0f);
+    KeyMood(off, "C", 0.0f, 0.0f, 1.0f);
+    off.GetAgent(0)->mAttachment.mbDoAttach = true;
+    off.GetAgent(0)->mAttachment.mAttachTo = "NOTHING";
+    const Ptr<PlaybackController> leaving = Play(off);
+    EXPECT_EQ(c.GetNode()->GetParent(), nullptr);
+    EXPECT_THAT(c.GetNode()->GetGlobalTransform().mTrans, IsNear(Vector3{6.0f, 0.0f, 0.0f}));
+}
+
 // A navigation camera "cam" follows the chore agent of its own name. The chore of 2 s stretches "pan.anm",
 // which moves from x = 0 to x = 10 in 1 s, over its whole length.
 TEST_F(ChorePlayTest, ANavigationCameraFollowsTheChoreAgentOfItsName) {
