@@ -373,6 +373,28 @@ TEST_F(ChorePlayTest, AnAttachedAgentHangsOnItsTargetWhilePlayingAndKeepsItsPlac
     EXPECT_EQ(a.GetNode()->GetParent(), nullptr);
 }
 
+// A resource set to play as music plays under a controller of the music's group; the others do not.
+TEST_F(ChorePlayTest, AResourceSetToPlayAsMusicPlaysUnderAMusicController) {
+    CacheNew<SoundData>("song.wav");
+    Chore& chore = MakeChore("song.chore", 2.0f);
+    ChoreAgent& agent = *chore.GetAgent(chore.AddAgent("A"));
+    for (const float length : {1.5f, 1.25f}) {
+        const int index = chore.AddResource("song.wav", 0);
+        agent.AddResourceIndex(index);
+        ChoreResource& resource = *chore.GetResource(index);
+        resource.mResLength = length;
+        resource.SetPlayAsMusic(length == 1.5f);
+        resource.EnsureControlCurves();
+        resource.AddBlock(0.0f, 0.0f, eTangentKnot, 0.0f, 0.0f, -1.0f, true, 1.0f);
+    }
+    const Ptr<PlaybackController> controller = Play(chore);
+    std::map<float, bool> music;
+    PlaybackController::GetAll().ForEach([&](const PlaybackController& child) {
+        if (child.GetParent() == controller.Get()) music[child.mLength] = child.mFlags.Has(PlaybackController::kMusic);
+    });
+    EXPECT_EQ(music, (std::map<float, bool>{{1.25f, false}, {1.5f, true}}));
+}
+
 // Without its world position kept, an attached agent takes the chore's place on its target; it may stay there
 // after the chore, and an attachment to "nothing" takes it off whatever holds it.
 TEST_F(ChorePlayTest, AnAttachmentPlacesTheAgentOnItsTargetOrTakesItOff) {
