@@ -337,6 +337,36 @@ TEST_F(ChoreEditTest, AutomaticActingsResourcesAreRemovedForOneAgentOrAll) {
     }
 }
 
+// The next line's block is the nearest that starts at or after the time; of two at one time the later resource
+// wins, and what is no line is passed over.
+TEST_F(ChoreEditTest, TheNextLanguageBlockIsTheNearestLineAtOrAfterTheTime) {
+    mChore.mLength = 10.0f;
+    for (const char* name : {"1.langres", "2.langres", "3.langres"}) CacheNew<LanguageResource>(name);
+    const struct {
+        const char* mName;
+        std::vector<float> mStarts;
+    } kResources[] = {{"1.langres", {1.0f, 6.0f}}, {"wave.anm", {3.0f}}, {"2.langres", {4.0f}}, {"3.langres", {6.0f}}};
+    CacheNew<Animation>("wave.anm");
+    for (const auto& entry : kResources) {
+        ChoreResource& resource = *mChore.GetResource(mChore.AddResource(entry.mName, 0));
+        resource.mResLength = 1.0f;
+        for (const float start : entry.mStarts)
+            ASSERT_GE(resource.AddBlock(start, 0.0f, eTangentKnot, 0.0f, 0.0f, -1.0f, true, 1.0f), 0);
+    }
+    const struct {
+        float mFrom;
+        int mResource;
+        float mTime;
+    } kCases[] = {{0.0f, 0, 1.0f}, {1.5f, 2, 4.0f}, {4.0f, 2, 4.0f}, {4.5f, 3, 6.0f}, {6.5f, -1, 6.5f}};
+    for (const auto& c : kCases) {
+        ChoreResource* found = nullptr;
+        float time = c.mFrom;
+        mChore.FindNextLanguageBlock(found, time);
+        EXPECT_EQ(found, c.mResource < 0 ? nullptr : mChore.GetResource(c.mResource)) << c.mFrom;
+        EXPECT_EQ(time, c.mTime) << c.mFrom;
+    }
+}
+
 // The list of guides is kept in the order given; an index past it changes nothing and reads 0.
 TEST_F(ChoreEditTest, GuidesAndEditorSettingsReadBackWhatWasStored) {
     mChore.AddGuide(3.0f);
