@@ -292,6 +292,15 @@ TEST_F(DialogChoreTest, AnItemGoesOnToItsBranchAndABranchThatCannotBeReachedEnds
         EXPECT_TRUE(StepsUntilEnded(ended));
         EXPECT_EQ(CountLines("Dialog \"Walk\" has no branch \"nowhere\""), branch == std::string_view("bare") ? 0 : 1);
     }
+
+    // A conversation stopped before its start never begins.
+    const int stopped = DialogManager::Get().RunDialog(mhTalk, "walk", "");
+    EXPECT_TRUE(DialogManager::Get().StopInstance(stopped));
+    EXPECT_FALSE(DialogManager::Get().FindInstance(stopped));
+    EXPECT_FALSE(DialogManager::Get().IsAnyRunning());
+    Step();
+    EXPECT_FALSE(DialogManager::Get().FindInstance(stopped));
+    EXPECT_FALSE(DialogManager::Get().StopInstance(stopped));
 }
 
 TEST_F(DialogChoreTest, TheIdlesThatAConversationStartsEndWithIt) {
