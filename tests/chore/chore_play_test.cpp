@@ -373,6 +373,56 @@ TEST_F(ChorePlayTest, AnAttachedAgentHangsOnItsTargetWhilePlayingAndKeepsItsPlac
     EXPECT_EQ(a.GetNode()->GetParent(), nullptr);
 }
 
+// A spoken line's own animation plays with the line; a resource that filters mover data takes no root motion
+// from its animation.
+TEST_F(ChorePlayTest, ALinesAnimationPlaysWithItAndMoverDataIsFilteredWhereAsked) {
+    // The mood rises from 0 to 1 over the animation's second, and its root moves.
+    Animation& nod = *CacheNew<Animation>("nod.anm").GetObject();
+    nod.mLength = 1.0f;
+    auto mood = std::make_unique<KeyframedValue<float>>();
+    mood->mName = Symbol("Mood");
+    mood->SetKind(AnimationValueInterfaceBase::kProperty);
+    mood->AddFlags(AnimationValueInterfaceBase::kPropertyValue);
+    mood->SetValue(0.0f, 0.0f, eTangentKnot);
+    mood->SetValue(1.0f, 1.0f, eTangentKnot);
+    nod.AddValue(std::move(mood));
+    auto root = std::make_unique<KeyframedValue<Vector3>>();
+    root->mName = Symbol("absoluteNode");
+    root->SetKind(AnimationValueInterfaceBase::kNode);
+    root->SetValue(0.0f, Vector3{}, eTangentKnot);
+    root->SetValue(1.0f, Vector3{4, 0, 0}, eTangentKnot);
+    nod.AddValue(std::move(root));
+    CacheNew<LanguageResource>("1.langres").GetObject()->SetAnimation(Handle<Animation>("nod.anm"));
+    Chore& chore = MakeChore("line.chore", 2.0f);
+    ChoreAgent& agent = *chore.GetAgent(chore.AddAgent("A"));
+    const int index = chore.AddResource("1.langres", 0);
+    agent.AddResourceIndex(index);
+    ChoreResource& line = *chore.GetResource(index);
+    line.mResLength = 1.0f;
+    line.AddBlock(0.0f, 0.0f, eTangentKnot, 0.0f, 0.0f, -1.0f, true, 1.0f);
+    const Ptr<PlaybackController> controller = Play(chore);
+    for (int frame = 0; frame < 2; ++frame) Frame(0.25f);
+    EXPECT_GT(MoodOf("A"), 0.0f);
+    controller->Stop();
+
+    const auto valuesOf = [&](bool filter) {
+        Chore& walk = MakeChore(filter ? "filtered.chore" : "walk.chore", 2.0f);
+        const int nodIndex = walk.AddResource("nod.anm", 0);
+        walk.GetAgent(walk.AddAgent("B"))->AddResourceIndex(nodIndex);
+        ChoreResource& resource = *walk.GetResource(nodIndex);
+        resource.SetFilterMoverData(filter);
+        resource.AddBlock(0.0f, 0.0f, eTangentKnot, 0.0f, 0.0f, -1.0f, true, 1.0f);
+        const Ptr<PlaybackController> played = Play(walk);
+        std::vector<Symbol> names;
+        const ChoreInst* instance = played->GetObject<ChoreInst>();
+        for (const auto& value : instance->GetAgentInsts().at(0)->mValues) names.push_back(value->mName);
+        played->Stop();
+        return names;
+    };
+    EXPECT_THAT(valuesOf(false), testing::UnorderedElementsAre(Symbol("Mood"), Symbol("absoluteNode")));
+    EXPECT_THAT(valuesOf(true), testing::ElementsAre(Symbol("Mood")));
+}
+
 // A resource set to play as music plays under a controller of the music's group; the others do not.
 TEST_F(ChorePlayTest, AResourceSetToPlayAsMusicPlaysUnderAMusicController) {
     CacheNew<SoundData>("song.wav");
