@@ -1,5 +1,6 @@
 #include <map>
 
+#include "acting/idle_player.h"
 #include "anim/animation_mixer.h"
 #include "anim/skeleton.h"
 #include "audio/sound.h"
@@ -421,6 +422,27 @@ TEST_F(ChorePlayTest, ALinesAnimationPlaysWithItAndMoverDataIsFilteredWhereAsked
     };
     EXPECT_THAT(valuesOf(false), testing::UnorderedElementsAre(Symbol("Mood"), Symbol("absoluteNode")));
     EXPECT_THAT(valuesOf(true), testing::ElementsAre(Symbol("Mood")));
+}
+
+// An idle that is a chore plays its default actor, in any of its spellings, on the agent whose idle it is.
+TEST_F(ChorePlayTest, AnIdleChorePlaysItsDefaultActorOnTheIdlesAgent) {
+    IdlePlayer::SetChoreStarter([](Chore& chore, int priority, const Map<String, String>& agentNames,
+                                   PlaybackController& controller) {
+        chore.CreateInstance(priority, &agentNames, controller);
+    });
+    Chore& chore = MakeChore("fidget.chore", 1.0f);
+    KeyMood(chore, "DEFAULT", 1.0f, 1.0f, 1.0f);
+    AnimOrChore idle;
+    idle.SetByName("fidget.chore");
+    const Ptr<PlaybackController> controller =
+        IdlePlayer::Play(idle, 10, "B", {}, 0.0f, "ChorePlayTest");
+    ASSERT_TRUE(controller);
+    Frame(0.25f);
+    EXPECT_GT(MoodOf("B"), 0.0f);
+    EXPECT_EQ(MoodOf("A"), 0.0f);
+    EXPECT_TRUE(controller->mFlags.Has(PlaybackController::kLooping));
+    controller->Stop();
+    IdlePlayer::SetChoreStarter(nullptr);
 }
 
 // A resource set to play as music plays under a controller of the music's group; the others do not.
