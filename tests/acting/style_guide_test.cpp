@@ -1,5 +1,6 @@
 #include "acting/style_guide.h"
 #include "anim/animated_value_types.h"
+#include "anim/animation.h"
 #include "core/random.h"
 #include "support/resource_fixture.h"
 
@@ -485,6 +486,36 @@ TEST_F(Acting, CopiesAreDeepAndKeepTheIdsOfGroupsAndPalettes) {
     EXPECT_EQ(byValue.mPalettePtrs[1]->mResourcePtrs[0]->GetFadeTime(), 0.4f);
     EXPECT_EQ(byValue.mPalettePtrs[1]->GetOverridableValues().GetParents(),
               std::vector{byValue.GetOverridableHandle()});
+}
+
+// Loading a class's dependants loads its groups' idles and its palettes' resources; a palette is found by its
+// id, and an assigned class is a copy that owns its palettes under the ids of the class it copies.
+TEST_F(Acting, AClassLoadsWhatItsGroupsAndPalettesNeedAndCopiesThemWhole) {
+    for (const char* name : {"wave.anm", "sway.anm"}) WriteResource(name, Animation());
+    StyleGuide guide;
+    ActingPaletteClass& paletteClass = guide.AddPaletteClass(true);
+    paletteClass.GetDefaultPaletteGroup()->mIdle.SetByName("sway.anm");
+    ActingPalette& palette = paletteClass.AddPalette();
+    palette.AddResource("wave.anm");
+    EXPECT_TRUE(Succeeded(Meta::LoadDependantResources(RefTo(paletteClass))));
+    EXPECT_TRUE(Handle<Animation>("wave.anm").IsLoaded());
+    EXPECT_TRUE(Handle<Animation>("sway.anm").IsLoaded());
+    EXPECT_TRUE(paletteClass.AnyPaletteHasResource());
+    EXPECT_EQ(paletteClass.FindPaletteByID(palette.miUniqueID), &palette);
+    EXPECT_EQ(paletteClass.FindPaletteByID(palette.miUniqueID + 100), nullptr);
+    palette.AddResource("missing.anm");
+    EXPECT_TRUE(Succeeded(Meta::LoadDependantResources(RefTo(palette))));
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("Failed to load: missing.anm"));
+
+    ActingPaletteClass assigned;
+    assigned = paletteClass;
+    EXPECT_EQ(assigned.miUniqueID, paletteClass.miUniqueID);
+    const ActingPalette* copy = assigned.FindPaletteByID(palette.miUniqueID);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, &palette);
+    ASSERT_EQ(copy->mResourcePtrs.size(), 2u);
+    EXPECT_EQ(copy->mResourcePtrs[0]->GetName(), "wave.anm");
+    EXPECT_EQ(assigned.GetDefaultPaletteGroup()->mIdle.GetAnimation().GetObjectName(), "sway.anm");
 }
 
 TEST_F(Acting, RemovingTheDefaultClassNamesANewOne) {
