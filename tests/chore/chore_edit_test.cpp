@@ -266,6 +266,12 @@ TEST_F(ChoreEditTest, TheChoresEditsSelectAndMoveTheBlocksOfEveryResource) {
     EXPECT_EQ(second.GetNumSelectedBlocks(), 0);
     EXPECT_FALSE(second.mbMoveClamped);
     for (const auto& sample : time.mSamples) EXPECT_FALSE(sample.mbSelected);
+
+    // An agent selects from a time in its own resources only.
+    mChore.GetAgent(mChore.AddAgent("A"))->AddResourceIndex(1);
+    mChore.GetAgent(0)->SelectResourcesFromTime(0.0f);
+    EXPECT_EQ(first.GetNumSelectedBlocks(), 0);
+    EXPECT_EQ(second.GetNumSelectedBlocks(), 2);
 }
 
 TEST_F(ChoreEditTest, ResourcesAreFoundByTimeAndAgentAndRemovedByWhatTheyHold) {
