@@ -439,10 +439,12 @@ TEST_F(Acting, ReadingGivesAClassAnIdAndADefaultIndexOfNoClassTheFirstClass) {
     EXPECT_EQ(read.mDefPaletteClassID, read.mPaletteClassPtrs[0]->miUniqueID);
     EXPECT_EQ(read.mDefPaletteClassIndex, -1);
     const std::string text = mConsole.GetText();
-    EXPECT_THAT(text, HasSubstr("Warning: While serializing ActingPaletteClass \"angry\", unique ID not found.  "
-                                "Updating..."));
-    EXPECT_THAT(text, HasSubstr("Warning, invalid default palette class specified for StyleGuide \"test.bin\".  "
-                                "Setting default to be ActingPaletteClass \"calm\""));
+    EXPECT_THAT(text,
+                HasSubstr("Warning: While serializing ActingPaletteClass \"angry\", unique ID not found.  "
+                          "Updating..."));
+    EXPECT_THAT(text,
+                HasSubstr("Warning, invalid default palette class specified for StyleGuide \"test.bin\".  "
+                          "Setting default to be ActingPaletteClass \"calm\""));
     EXPECT_THAT(text, HasSubstr("Updated StyleGuide: \"test.bin\" to most recent version."));
 
     EXPECT_FALSE(read.SetDefaultPaletteClass(next + 1));

@@ -167,8 +167,8 @@ TEST_F(ActingBlocksTest, AChoresBlocksAreCollectedByAgentAndKindInTheOrderOfThei
     EXPECT_TRUE(collect("Cid", "").empty());
 }
 
-// Each key of an agent's style idles is a context of its palette class without its parenthesised part, in time
-// order across the agents; an agent that no actor plays has none.
+// Each key of an agent's style idles is a context of its palette class without its parenthesised part, in
+// time order across the agents; an agent that no actor plays has none.
 TEST_F(ActingBlocksTest, StyleIdleKeysBecomeContextsOfTheirPaletteClasses) {
     Chore& chore = MakeChore("idle.chore", 10.0f);
     for (const char* name : {"Ann", "Bea", "Cid"}) {
@@ -184,9 +184,11 @@ TEST_F(ActingBlocksTest, StyleIdleKeysBecomeContextsOfTheirPaletteClasses) {
     sequence.mContexts.emplace_back();
     chore.GetStyleIdleContexts(sequence);
     std::vector<std::pair<float, String>> contexts;
-    for (const Context& context : sequence.mContexts) contexts.emplace_back(context.mTime, context.mArguments.at("palclass"));
-    EXPECT_EQ(contexts, (std::vector<std::pair<float, String>>{
-                            {0.5f, "Bea calm"}, {1.0f, "Ann calm"}, {2.0f, "Bea angry"}, {3.0f, "Ann angry"}}));
+    for (const Context& context : sequence.mContexts)
+        contexts.emplace_back(context.mTime, context.mArguments.at("palclass"));
+    EXPECT_EQ(contexts,
+              (std::vector<std::pair<float, String>>{
+                  {0.5f, "Bea calm"}, {1.0f, "Ann calm"}, {2.0f, "Bea angry"}, {3.0f, "Ann angry"}}));
 }
 
 TEST_F(ActingBlocksTest, ASilentLineLastsAsItsCommandSays) {

@@ -343,15 +343,16 @@ TEST_F(ChoreEditTest, AutomaticActingsResourcesAreRemovedForOneAgentOrAll) {
     }
 }
 
-// The next line's block is the nearest that starts at or after the time; of two at one time the later resource
-// wins, and what is no line is passed over.
+// The next line's block is the nearest that starts at or after the time; of two at one time the later
+// resource wins, and what is no line is passed over.
 TEST_F(ChoreEditTest, TheNextLanguageBlockIsTheNearestLineAtOrAfterTheTime) {
     mChore.mLength = 10.0f;
     for (const char* name : {"1.langres", "2.langres", "3.langres"}) CacheNew<LanguageResource>(name);
     const struct {
         const char* mName;
         std::vector<float> mStarts;
-    } kResources[] = {{"1.langres", {1.0f, 6.0f}}, {"wave.anm", {3.0f}}, {"2.langres", {4.0f}}, {"3.langres", {6.0f}}};
+    } kResources[] = {
+        {"1.langres", {1.0f, 6.0f}}, {"wave.anm", {3.0f}}, {"2.langres", {4.0f}}, {"3.langres", {6.0f}}};
     CacheNew<Animation>("wave.anm");
     for (const auto& entry : kResources) {
         ChoreResource& resource = *mChore.GetResource(mChore.AddResource(entry.mName, 0));
@@ -405,18 +406,20 @@ TEST_F(ChoreEditTest, GuidesAndEditorSettingsReadBackWhatWasStored) {
     EXPECT_FALSE(mChore.GetRespectBlocks());
 }
 
-// Retiming [2, 4] to 3 seconds: a block before it stays, one after it moves by the second gained, one inside it
-// is scaled, and one across an end of it is scaled at that end and moved at the other.
+// Retiming [2, 4] to 3 seconds: a block before it stays, one after it moves by the second gained, one inside
+// it is scaled, and one across an end of it is scaled at that end and moved at the other.
 TEST_F(ChoreEditTest, RetimingARangeScalesWhatLiesInItAndMovesWhatFollows) {
     struct Case {
         float mStart, mEnd;
         float mNewStart, mNewEnd;
     };
-    for (const Case& c : {Case{0.5f, 1.5f, 0.5f, 1.5f}, Case{5.0f, 6.0f, 6.0f, 7.0f}, Case{2.5f, 3.5f, 2.75f, 4.25f},
-                          Case{1.0f, 5.0f, 1.0f, 6.0f}, Case{3.0f, 6.0f, 3.5f, 7.0f}, Case{1.0f, 3.0f, 1.0f, 3.5f}}) {
+    for (const Case& c :
+         {Case{0.5f, 1.5f, 0.5f, 1.5f}, Case{5.0f, 6.0f, 6.0f, 7.0f}, Case{2.5f, 3.5f, 2.75f, 4.25f},
+          Case{1.0f, 5.0f, 1.0f, 6.0f}, Case{3.0f, 6.0f, 3.5f, 7.0f}, Case{1.0f, 3.0f, 1.0f, 3.5f}}) {
         SCOPED_TRACE(testing::Message() << c.mStart << " to " << c.mEnd);
         ChoreResource& resource = MakeResource(1.0f);
-        ASSERT_EQ(resource.AddBlock(c.mStart, 0.0f, eTangentKnot, 0.0f, 0.0f, c.mEnd - c.mStart, false, 1.0f), 0);
+        ASSERT_EQ(resource.AddBlock(c.mStart, 0.0f, eTangentKnot, 0.0f, 0.0f, c.mEnd - c.mStart, false, 1.0f),
+                  0);
         resource.RetimeRange(2.0f, 4.0f, 3.0f);
         EXPECT_THAT(resource.mBlocks[0].mStartTime, FloatNear(c.mNewStart, 1e-5f));
         EXPECT_THAT(resource.mBlocks[0].mEndTime, FloatNear(c.mNewEnd, 1e-5f));
@@ -424,19 +427,21 @@ TEST_F(ChoreEditTest, RetimingARangeScalesWhatLiesInItAndMovesWhatFollows) {
     }
 }
 
-// A camera key names the camera of the chore's own scene, whatever scene it named before; a track without keys
-// is reported.
+// A camera key names the camera of the chore's own scene, whatever scene it named before; a track without
+// keys is reported.
 TEST_F(ChoreEditTest, ActiveCameraKeysAreQualifiedByTheChoresName) {
     mChore.mName = "inn";
     ChoreResource& resource = MakeResource(1.0f);
     EXPECT_FALSE(resource.QualifyActiveCameraKeys());
     auto track = std::make_unique<KeyframedValue<String>>();
     track->mName = kActiveCameraKey;
-    auto& cameras = static_cast<KeyframedValue<String>&>(resource.mControlAnimation.AddValue(std::move(track)));
+    auto& cameras =
+        static_cast<KeyframedValue<String>&>(resource.mControlAnimation.AddValue(std::move(track)));
     mConsole.Clear();
     EXPECT_FALSE(resource.QualifyActiveCameraKeys());
     EXPECT_EQ(CountLines("inn has an unkeyed active camera."), 1);
-    for (const char* name : {"door", "yard:gate", "inn:bar"}) cameras.SetValue(float(cameras.mSamples.GetSize()), name);
+    for (const char* name : {"door", "yard:gate", "inn:bar"})
+        cameras.SetValue(float(cameras.mSamples.GetSize()), name);
     EXPECT_TRUE(resource.QualifyActiveCameraKeys());
     std::vector<String> names;
     for (const auto& sample : cameras.mSamples) names.push_back(sample.mValue);
@@ -444,8 +449,8 @@ TEST_F(ChoreEditTest, ActiveCameraKeysAreQualifiedByTheChoresName) {
     EXPECT_FALSE(resource.QualifyActiveCameraKeys());
 }
 
-// A copy with its animation takes the other's blocks and keys, to be edited apart from them; without, it keeps
-// its own.
+// A copy with its animation takes the other's blocks and keys, to be edited apart from them; without, it
+// keeps its own.
 TEST_F(ChoreEditTest, ACopiedResourceTakesTheBlocksAndKeysOnlyWhenAsked) {
     ChoreResource& source = MakeResource(2.0f);
     ASSERT_EQ(source.AddBlock(1.0f, 0.0f, eTangentKnot, 0.0f, 0.0f, -1.0f, true, 1.0f), 0);

@@ -426,16 +426,14 @@ TEST_F(ChorePlayTest, ALinesAnimationPlaysWithItAndMoverDataIsFilteredWhereAsked
 
 // An idle that is a chore plays its default actor, in any of its spellings, on the agent whose idle it is.
 TEST_F(ChorePlayTest, AnIdleChorePlaysItsDefaultActorOnTheIdlesAgent) {
-    IdlePlayer::SetChoreStarter([](Chore& chore, int priority, const Map<String, String>& agentNames,
-                                   PlaybackController& controller) {
-        chore.CreateInstance(priority, &agentNames, controller);
-    });
+    IdlePlayer::SetChoreStarter(
+        [](Chore& chore, int priority, const Map<String, String>& agentNames,
+           PlaybackController& controller) { chore.CreateInstance(priority, &agentNames, controller); });
     Chore& chore = MakeChore("fidget.chore", 1.0f);
     KeyMood(chore, "DEFAULT", 1.0f, 1.0f, 1.0f);
     AnimOrChore idle;
     idle.SetByName("fidget.chore");
-    const Ptr<PlaybackController> controller =
-        IdlePlayer::Play(idle, 10, "B", {}, 0.0f, "ChorePlayTest");
+    const Ptr<PlaybackController> controller = IdlePlayer::Play(idle, 10, "B", {}, 0.0f, "ChorePlayTest");
     ASSERT_TRUE(controller);
     Frame(0.25f);
     EXPECT_GT(MoodOf("B"), 0.0f);
@@ -462,7 +460,8 @@ TEST_F(ChorePlayTest, AResourceSetToPlayAsMusicPlaysUnderAMusicController) {
     const Ptr<PlaybackController> controller = Play(chore);
     std::map<float, bool> music;
     PlaybackController::GetAll().ForEach([&](const PlaybackController& child) {
-        if (child.GetParent() == controller.Get()) music[child.mLength] = child.mFlags.Has(PlaybackController::kMusic);
+        if (child.GetParent() == controller.Get())
+            music[child.mLength] = child.mFlags.Has(PlaybackController::kMusic);
     });
     EXPECT_EQ(music, (std::map<float, bool>{{1.25f, false}, {1.5f, true}}));
 }

@@ -99,9 +99,10 @@ TEST_F(GesturePlacementTest, TalkingAndListeningPalettesGestureInAndBetweenTheLi
     mpChore->RemoveAutoActResources("");
     mpChore->AutoActAgentGestures(*mpAgent, &none, &lines, nullptr);
     EXPECT_TRUE(BlockStarts("wave.anm").empty());
-    EXPECT_EQ(CountLines("Chore::AutoActAgentGestures error: style guide reference provided for agent \"A\" with "
-                         "no palette class"),
-              1);
+    EXPECT_EQ(
+        CountLines("Chore::AutoActAgentGestures error: style guide reference provided for agent \"A\" with "
+                   "no palette class"),
+        1);
 }
 
 TEST_F(GesturePlacementTest, AGestureOfNoLengthEndsItsRange) {

@@ -261,7 +261,8 @@ TEST_F(DialogChoreTest, AnItemGoesOnToItsBranchAndABranchThatCannotBeReachedEnds
     const auto choices = [](int id) {
         std::vector<String> names;
         const DialogInstance* instance = DialogManager::Get().FindInstance(id);
-        for (int i = 0; instance && i < instance->GetNumChoices(); ++i) names.push_back(instance->GetChoiceName(i));
+        for (int i = 0; instance && i < instance->GetNumChoices(); ++i)
+            names.push_back(instance->GetChoiceName(i));
         return names;
     };
     const int id = DialogManager::Get().RunDialog(mhTalk, "walk", "");
@@ -290,7 +291,8 @@ TEST_F(DialogChoreTest, AnItemGoesOnToItsBranchAndABranchThatCannotBeReachedEnds
         const int ended = DialogManager::Get().RunDialog(mhTalk, "walk", branch);
         ASSERT_GT(ended, 0);
         EXPECT_TRUE(StepsUntilEnded(ended));
-        EXPECT_EQ(CountLines("Dialog \"Walk\" has no branch \"nowhere\""), branch == std::string_view("bare") ? 0 : 1);
+        EXPECT_EQ(CountLines("Dialog \"Walk\" has no branch \"nowhere\""),
+                  branch == std::string_view("bare") ? 0 : 1);
     }
 
     // A conversation stopped before its start never begins.
