@@ -19,6 +19,18 @@ protected:
         return resource;
     }
 
+    // "thing" of MakeResource gets a block at 1 and a second resource "other" of the same length blocks at 4
+    // and 5.5, each as long as its resource.
+    ChoreResource& AddSecondResource(ChoreResource& first) {
+        EXPECT_EQ(first.AddBlock(1.0f, 0.0f, eTangentKnot, 0.0f, 0.0f, -1.0f, true, 1.0f), 0);
+        ChoreResource& second = *mChore.GetResource(mChore.AddResource("other", 0));
+        second.mResLength = first.mResLength;
+        second.EnsureControlCurves();
+        EXPECT_EQ(second.AddBlock(4.0f, 0.0f, eTangentKnot, 0.0f, 0.0f, -1.0f, true, 1.0f), 0);
+        EXPECT_EQ(second.AddBlock(5.5f, 0.0f, eTangentKnot, 0.0f, 0.0f, -1.0f, true, 1.0f), 1);
+        return second;
+    }
+
     // The time curve of the resource's one block, of that start and length, once looped.
     static const KeyframedValue<float>& LoopOneBlock(ChoreResource& resource, float start, float length) {
         EXPECT_EQ(resource.AddBlock(start, 0.0f, eTangentKnot, 0.0f, 0.0f, length, true, 1.0f), 0);
@@ -195,12 +207,7 @@ TEST_F(ChoreEditTest, AClampShortensAMoveAndNeverTurnsItRound) {
 // resource that plays audio and has a selected block cannot be stretched at all.
 TEST_F(ChoreEditTest, TheChoresClampsChainThroughEveryResource) {
     ChoreResource& first = MakeResource(1.0f);
-    ASSERT_EQ(first.AddBlock(1.0f, 0.0f, eTangentKnot, 0.0f, 0.0f, -1.0f, true, 1.0f), 0);
-    ChoreResource& second = *mChore.GetResource(mChore.AddResource("other", 0));
-    second.mResLength = 1.0f;
-    second.EnsureControlCurves();
-    ASSERT_EQ(second.AddBlock(4.0f, 0.0f, eTangentKnot, 0.0f, 0.0f, -1.0f, true, 1.0f), 0);
-    ASSERT_EQ(second.AddBlock(5.5f, 0.0f, eTangentKnot, 0.0f, 0.0f, -1.0f, true, 1.0f), 1);
+    ChoreResource& second = AddSecondResource(first);
     constexpr float kGap = ChoreResource::kBlockGap;
     EXPECT_THAT(mChore.ClampStartMove(-3.0f, false), FloatNear(5.0f + kGap - 5.5f, 1e-5f));
     EXPECT_THAT(mChore.ClampEndMove(5.0f, false), FloatNear(5.5f - kGap - 5.0f, 1e-5f));
@@ -232,12 +239,7 @@ TEST_F(ChoreEditTest, TheChoresClampsChainThroughEveryResource) {
 // and nothing chosen before, and the moves of edges take the selected blocks' keys with them or leave them.
 TEST_F(ChoreEditTest, TheChoresEditsSelectAndMoveTheBlocksOfEveryResource) {
     ChoreResource& first = MakeResource(1.0f);
-    ASSERT_EQ(first.AddBlock(1.0f, 0.0f, eTangentKnot, 0.0f, 0.0f, -1.0f, true, 1.0f), 0);
-    ChoreResource& second = *mChore.GetResource(mChore.AddResource("other", 0));
-    second.mResLength = 1.0f;
-    second.EnsureControlCurves();
-    ASSERT_EQ(second.AddBlock(4.0f, 0.0f, eTangentKnot, 0.0f, 0.0f, -1.0f, true, 1.0f), 0);
-    ASSERT_EQ(second.AddBlock(5.5f, 0.0f, eTangentKnot, 0.0f, 0.0f, -1.0f, true, 1.0f), 1);
+    ChoreResource& second = AddSecondResource(first);
     first.SetBlockSelected(0, true);
     mChore.SelectFromTime(4.5f);
     EXPECT_EQ(first.GetNumSelectedBlocks(), 0);

@@ -20,7 +20,28 @@ namespace {
 
 using testing::FloatNear;
 
-class ChorePlayTest : public ChoreFixture {};
+class ChorePlayTest : public ChoreFixture {
+protected:
+    // The chore "ride.chore" of a second, which attaches A to the target while it plays.
+    ChoreAgent::Attachment& MakeRide(const char* target) {
+        Chore& chore = MakeChore("ride.chore", 1.0f);
+        KeyMood(chore, "A", 0.0f, 0.0f, 1.0f);
+        ChoreAgent::Attachment& attachment = chore.GetAgent(0)->mAttachment;
+        attachment.mbDoAttach = true;
+        attachment.mAttachTo = target;
+        return attachment;
+    }
+};
+
+// Moves the root of what plays the animation from the origin to `to` over its first second.
+void AddRootMotion(Animation& animation, const Vector3& to) {
+    auto position = std::make_unique<KeyframedValue<Vector3>>();
+    position->mName = Symbol("absoluteNode");
+    position->SetKind(AnimationValueInterfaceBase::kNode);
+    position->SetValue(0.0f, Vector3{}, eTangentKnot);
+    position->SetValue(1.0f, to, eTangentKnot);
+    animation.AddValue(std::move(position));
+}
 
 TEST_F(ChorePlayTest, AKeyedPropertyFollowsTheChoreAndNothingIsLeftAfterItsEnd) {
     Chore& chore = MakeChore("wave.chore", 2.0f);
@@ -355,11 +376,8 @@ TEST_F(ChorePlayTest, AnAttachedAgentHangsOnItsTargetWhilePlayingAndKeepsItsPlac
     Agent& b = AgentNamed("B");
     b.GetNode()->SetLocalPosition({5.0f, 0.0f, 0.0f});
     a.GetNode()->SetLocalPosition({1.0f, 0.0f, 0.0f});
-    Chore& chore = MakeChore("ride.chore", 1.0f);
-    KeyMood(chore, "A", 0.0f, 0.0f, 1.0f);
-    ChoreAgent::Attachment& attachment = chore.GetAgent(0)->mAttachment;
-    attachment.mbDoAttach = true;
-    attachment.mAttachTo = "B";
+    ChoreAgent::Attachment& attachment = MakeRide("B");
+    Chore& chore = *mhChore.GetObject();
     const Ptr<PlaybackController> controller = Play(chore);
     EXPECT_EQ(a.GetNode()->GetParent(), b.GetNode());
     b.GetNode()->SetLocalPosition({7.0f, 0.0f, 0.0f});
@@ -387,12 +405,7 @@ TEST_F(ChorePlayTest, ALinesAnimationPlaysWithItAndMoverDataIsFilteredWhereAsked
     mood->SetValue(0.0f, 0.0f, eTangentKnot);
     mood->SetValue(1.0f, 1.0f, eTangentKnot);
     nod.AddValue(std::move(mood));
-    auto root = std::make_unique<KeyframedValue<Vector3>>();
-    root->mName = Symbol("absoluteNode");
-    root->SetKind(AnimationValueInterfaceBase::kNode);
-    root->SetValue(0.0f, Vector3{}, eTangentKnot);
-    root->SetValue(1.0f, Vector3{4, 0, 0}, eTangentKnot);
-    nod.AddValue(std::move(root));
+    AddRootMotion(nod, {4, 0, 0});
     CacheNew<LanguageResource>("1.langres").GetObject()->SetAnimation(Handle<Animation>("nod.anm"));
     Chore& chore = MakeChore("line.chore", 2.0f);
     ChoreAgent& agent = *chore.GetAgent(chore.AddAgent("A"));
@@ -473,11 +486,8 @@ TEST_F(ChorePlayTest, AnAttachmentPlacesTheAgentOnItsTargetOrTakesItOff) {
     Agent& b = AgentNamed("B");
     Agent& c = AgentNamed("C");
     b.GetNode()->SetLocalPosition({5.0f, 0.0f, 0.0f});
-    Chore& chore = MakeChore("ride.chore", 1.0f);
-    KeyMood(chore, "A", 0.0f, 0.0f, 1.0f);
-    ChoreAgent::Attachment& attachment = chore.GetAgent(0)->mAttachment;
-    attachment.mbDoAttach = true;
-    attachment.mAttachTo = "B";
+    ChoreAgent::Attachment& attachment = MakeRide("B");
+    Chore& chore = *mhChore.GetObject();
     attachment.mbAttachPreserveWorldPos = false;
     attachment.mbLeaveAttachedWhenComplete = true;
     attachment.mAttachPos = {0.0f, 2.0f, 0.0f};
@@ -517,12 +527,7 @@ TEST_F(ChorePlayTest, ANavigationCameraFollowsTheChoreAgentOfItsName) {
 
     Animation& pan = *CacheNew<Animation>("pan.anm").GetObject();
     pan.mLength = 1.0f;
-    auto position = std::make_unique<KeyframedValue<Vector3>>();
-    position->mName = Symbol("absoluteNode");
-    position->SetKind(AnimationValueInterfaceBase::kNode);
-    position->SetValue(0.0f, Vector3{}, eTangentKnot);
-    position->SetValue(1.0f, Vector3{10, 0, 0}, eTangentKnot);
-    pan.AddValue(std::move(position));
+    AddRootMotion(pan, {10, 0, 0});
     auto rotation = std::make_unique<SingleValue<Quaternion>>();
     rotation->mName = Symbol("absoluteNode");
     rotation->SetKind(AnimationValueInterfaceBase::kNode);
