@@ -494,6 +494,17 @@ TEST_F(ChoreEditTest, RekeyingBlocksReplacesTheirKeys) {
                                             std::pair(2.75f, 1.0f), std::pair(3.0f, 0.0f)));
     EXPECT_THAT(KeysOf(*resource.FindKeyframedControlValue(Symbol("time"))),
                 ElementsAre(std::pair(1.0f, 0.0f), std::pair(3.0f, 1.0f)));
+
+    // A sound fades not at all: its blocks, added with the default fade or keyed again, step in and out.
+    CacheNew<SoundData>("beep.wav");
+    ChoreResource& sound = *mChore.GetResource(mChore.AddResource("beep.wav", 0));
+    sound.mResLength = 1.0f;
+    ASSERT_EQ(sound.AddBlock(5.0f, -1.0f, eTangentKnot, 0.0f, 0.0f, -1.0f, false, 1.0f), 0);
+    const KeyframedValue<float>& loud = *sound.FindKeyframedControlValue(Symbol("contribution"));
+    EXPECT_THAT(KeysOf(loud), ElementsAre(std::pair(5.0f, 1.0f), std::pair(6.0f, 1.0f)));
+    sound.RekeyBlocks();
+    EXPECT_THAT(KeysOf(loud), ElementsAre(std::pair(5.0f, 0.0f), testing::Pair(FloatNear(5.0001f, 1e-6f), 1.0f),
+                                          testing::Pair(FloatNear(5.9999f, 1e-6f), 1.0f), std::pair(6.0f, 0.0f)));
 }
 
 TEST_F(ChoreEditTest, InsertingTimeMovesBlocksKeysAndGuidesAndLengthensTheChore) {
