@@ -503,8 +503,9 @@ TEST_F(ChoreEditTest, RekeyingBlocksReplacesTheirKeys) {
     const KeyframedValue<float>& loud = *sound.FindKeyframedControlValue(Symbol("contribution"));
     EXPECT_THAT(KeysOf(loud), ElementsAre(std::pair(5.0f, 1.0f), std::pair(6.0f, 1.0f)));
     sound.RekeyBlocks();
-    EXPECT_THAT(KeysOf(loud), ElementsAre(std::pair(5.0f, 0.0f), testing::Pair(FloatNear(5.0001f, 1e-6f), 1.0f),
-                                          testing::Pair(FloatNear(5.9999f, 1e-6f), 1.0f), std::pair(6.0f, 0.0f)));
+    EXPECT_THAT(KeysOf(loud),
+                ElementsAre(std::pair(5.0f, 0.0f), testing::Pair(FloatNear(5.0001f, 1e-6f), 1.0f),
+                            testing::Pair(FloatNear(5.9999f, 1e-6f), 1.0f), std::pair(6.0f, 0.0f)));
 }
 
 TEST_F(ChoreEditTest, InsertingTimeMovesBlocksKeysAndGuidesAndLengthensTheChore) {
