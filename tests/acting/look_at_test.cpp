@@ -2,9 +2,11 @@
 
 #include "acting/procedural_look_at.h"
 #include "acting/style_guide.h"
+#include "anim/skeleton.h"
 #include "core/math/scalar.h"
 #include "scene/agent.h"
 #include "scene/node.h"
+#include "scene/skeleton_instance.h"
 #include "support/math_matchers.h"
 #include "support/scene_fixture.h"
 
@@ -142,6 +144,33 @@ TEST(LookAtAngles, AConstraintAddedWithoutAValueHasTheDefaultLimits) {
     const LookAtAngles angles = ChooseLookAtAngles(upAndLeft, constraints, -1);
     EXPECT_NEAR(angles.mYaw, 30, 1e-3f);
     EXPECT_NEAR(angles.mPitch, 35, 1e-3f);
+}
+
+// A target node names a bone of the target's skeleton, which is looked at where it stands; a name that the
+// skeleton lacks, or a target without one, is looked at from its root.
+TEST_F(LookAtTest, ATargetNodeIsABoneOfTheTargetsSkeleton) {
+    Skeleton::Entry& head = CacheNew<Skeleton>("tall.skl").GetObject()->mEntries.Append({});
+    head.mJointName = "head";
+    head.mLocalPos = {0, 3, 0};
+    const Handle<PropertySet> tall = CacheNew<PropertySet>("tall.prop");
+    tall.GetObject()->AddParent(mhPlain);
+    tall.GetObject()->AddParent(AgentModules::GetHandle(AgentModules::kSkeleton));
+    tall.GetObject()->Set(kSkeletonFileSymbol, Handle<Skeleton>("tall.skl"));
+    Agent& giant = *mScene.CreateAgent("Giant", tall, {}, {}, true);
+    ASSERT_NE(giant.GetNode()->GetObject<SkeletonInstance>(), nullptr);
+    giant.GetNode()->SetLocalPosition({0, 0, 3});
+    mResourceProps.Set(Procedural_LookAt::kTargetAgentKey, String("Giant"));
+    const auto pitchUp = [&](const char* node) {
+        mResourceProps.Set(Procedural_LookAt::kTargetAgentNodeKey, String(node));
+        PropertySet::ProcessModifiedList();
+        return (Evaluate() * Vector3{0, 0, 1}).y;
+    };
+    EXPECT_NEAR(pitchUp(""), 0.0f, 1e-5f);
+    EXPECT_NEAR(pitchUp("HEAD"), std::sin(35 * kRadiansPerDegree), 1e-4f);
+    EXPECT_NEAR(pitchUp("tail"), 0.0f, 1e-5f);
+    mResourceProps.Set(Procedural_LookAt::kTargetAgentKey, String("Target"));
+    PlaceTarget(0, 0);
+    EXPECT_NEAR(pitchUp("head"), 0.0f, 1e-5f);
 }
 
 TEST_F(LookAtTest, TheValueIsNamedForTheHostNodeAndItsPrivateNode) {

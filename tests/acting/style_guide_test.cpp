@@ -1,5 +1,6 @@
 #include "acting/style_guide.h"
 #include "anim/animated_value_types.h"
+#include "anim/animation.h"
 #include "core/random.h"
 #include "support/resource_fixture.h"
 
@@ -421,6 +422,37 @@ TEST_F(Acting, ReadingRepairsIdsDefaultsAndOrphanedPalettes) {
     EXPECT_THAT(text, Not(HasSubstr("Updated StyleGuide")));
 }
 
+// A class stored without an id gets the guide's next one, and a default index of the older form that names no
+// class makes the first class the default; only a known class can be made the default by hand.
+TEST_F(Acting, ReadingGivesAClassAnIdAndADefaultIndexOfNoClassTheFirstClass) {
+    StyleGuide guide;
+    for (const char* name : {"calm", "angry"}) guide.AddPaletteClass(true).mName = name;
+    guide.mPaletteClassPtrs[1]->miUniqueID = 0;
+    guide.mDefPaletteClassIndex = 7;
+    const int next = guide.miNextUniqueID;
+
+    StyleGuide read;
+    ASSERT_TRUE(ReadStreamFile(RefTo(read), WriteStreamFile(RefTo(guide))));
+    ASSERT_EQ(read.mPaletteClassPtrs.size(), 2u);
+    EXPECT_EQ(read.mPaletteClassPtrs[1]->miUniqueID, next);
+    EXPECT_EQ(read.miNextUniqueID, next + 1);
+    EXPECT_EQ(read.mDefPaletteClassID, read.mPaletteClassPtrs[0]->miUniqueID);
+    EXPECT_EQ(read.mDefPaletteClassIndex, -1);
+    const std::string text = mConsole.GetText();
+    EXPECT_THAT(text,
+                HasSubstr("Warning: While serializing ActingPaletteClass \"angry\", unique ID not found.  "
+                          "Updating..."));
+    EXPECT_THAT(text,
+                HasSubstr("Warning, invalid default palette class specified for StyleGuide \"test.bin\".  "
+                          "Setting default to be ActingPaletteClass \"calm\""));
+    EXPECT_THAT(text, HasSubstr("Updated StyleGuide: \"test.bin\" to most recent version."));
+
+    EXPECT_FALSE(read.SetDefaultPaletteClass(next + 1));
+    EXPECT_EQ(read.GetDefaultPaletteClass()->mName, "calm");
+    EXPECT_TRUE(read.SetDefaultPaletteClass(next));
+    EXPECT_EQ(read.GetDefaultPaletteClass()->mName, "angry");
+}
+
 TEST_F(Acting, CopiesAreDeepAndKeepTheIdsOfGroupsAndPalettes) {
     StyleGuide guide;
     Fill(guide);
@@ -456,6 +488,36 @@ TEST_F(Acting, CopiesAreDeepAndKeepTheIdsOfGroupsAndPalettes) {
     EXPECT_EQ(byValue.mPalettePtrs[1]->mResourcePtrs[0]->GetFadeTime(), 0.4f);
     EXPECT_EQ(byValue.mPalettePtrs[1]->GetOverridableValues().GetParents(),
               std::vector{byValue.GetOverridableHandle()});
+}
+
+// Loading a class's dependants loads its groups' idles and its palettes' resources; a palette is found by its
+// id, and an assigned class is a copy that owns its palettes under the ids of the class it copies.
+TEST_F(Acting, AClassLoadsWhatItsGroupsAndPalettesNeedAndCopiesThemWhole) {
+    for (const char* name : {"wave.anm", "sway.anm"}) WriteResource(name, Animation());
+    StyleGuide guide;
+    ActingPaletteClass& paletteClass = guide.AddPaletteClass(true);
+    paletteClass.GetDefaultPaletteGroup()->mIdle.SetByName("sway.anm");
+    ActingPalette& palette = paletteClass.AddPalette();
+    palette.AddResource("wave.anm");
+    EXPECT_TRUE(Succeeded(Meta::LoadDependantResources(RefTo(paletteClass))));
+    EXPECT_TRUE(Handle<Animation>("wave.anm").IsLoaded());
+    EXPECT_TRUE(Handle<Animation>("sway.anm").IsLoaded());
+    EXPECT_TRUE(paletteClass.AnyPaletteHasResource());
+    EXPECT_EQ(paletteClass.FindPaletteByID(palette.miUniqueID), &palette);
+    EXPECT_EQ(paletteClass.FindPaletteByID(palette.miUniqueID + 100), nullptr);
+    palette.AddResource("missing.anm");
+    EXPECT_TRUE(Succeeded(Meta::LoadDependantResources(RefTo(palette))));
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("Failed to load: missing.anm"));
+
+    ActingPaletteClass assigned;
+    assigned = paletteClass;
+    EXPECT_EQ(assigned.miUniqueID, paletteClass.miUniqueID);
+    const ActingPalette* copy = assigned.FindPaletteByID(palette.miUniqueID);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, &palette);
+    ASSERT_EQ(copy->mResourcePtrs.size(), 2u);
+    EXPECT_EQ(copy->mResourcePtrs[0]->GetName(), "wave.anm");
+    EXPECT_EQ(assigned.GetDefaultPaletteGroup()->mIdle.GetAnimation().GetObjectName(), "sway.anm");
 }
 
 TEST_F(Acting, RemovingTheDefaultClassNamesANewOne) {

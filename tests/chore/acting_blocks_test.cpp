@@ -134,6 +134,63 @@ TEST_F(ActingBlocksTest, BlocksOfOneAgentMergeAndContextsKeepTheirTimeOrder) {
     ASSERT_EQ(found.mContexts.size(), 1u);
 }
 
+// The blocks of one agent's enabled resources of one kind, or of all, in the order of their starts.
+TEST_F(ActingBlocksTest, AChoresBlocksAreCollectedByAgentAndKindInTheOrderOfTheirStarts) {
+    Chore& chore = MakeChore("talk.chore", 10.0f);
+    const struct {
+        const char* mAgent;
+        const char* mName;
+        float mStart;
+        bool mEnabled;
+    } kResources[] = {{"Ann", "1.langres", 4.0f, true},
+                      {"Ann", "wave.anm", 1.0f, true},
+                      {"Bea", "2.langres", 2.0f, true},
+                      {"Ann", "3.langres", 0.5f, false}};
+    for (const auto& entry : kResources) {
+        const int index = chore.AddResource(entry.mName, 0);
+        chore.GetAgent(chore.AddAgent(entry.mAgent))->AddResourceIndex(index);
+        ChoreResource& resource = *chore.GetResource(index);
+        resource.mResLength = 1.0f;
+        resource.AddBlock(entry.mStart, 0.0f, eTangentKnot, 0.0f, 0.0f, -1.0f, true, 1.0f);
+        resource.SetEnabled(entry.mEnabled);
+    }
+    const auto collect = [&](const char* agent, const char* extension) {
+        std::vector<String> names;
+        std::vector<Chore::AgentBlock> blocks;
+        chore.CollectAgentBlocks(blocks, agent, extension);
+        for (const auto& block : blocks) names.push_back(block.mAgentName + " " + block.mpResource->mResName);
+        return names;
+    };
+    EXPECT_EQ(collect("", ""), (std::vector<String>{"Ann wave.anm", "Bea 2.langres", "Ann 1.langres"}));
+    EXPECT_EQ(collect("", "LANGRES"), (std::vector<String>{"Bea 2.langres", "Ann 1.langres"}));
+    EXPECT_EQ(collect("ann", ""), (std::vector<String>{"Ann wave.anm", "Ann 1.langres"}));
+    EXPECT_TRUE(collect("Cid", "").empty());
+}
+
+// Each key of an agent's style idles is a context of its palette class without its parenthesised part, in
+// time order across the agents; an agent that no actor plays has none.
+TEST_F(ActingBlocksTest, StyleIdleKeysBecomeContextsOfTheirPaletteClasses) {
+    Chore& chore = MakeChore("idle.chore", 10.0f);
+    for (const char* name : {"Ann", "Bea", "Cid"}) {
+        ChoreAgent& agent = *chore.GetAgent(chore.AddAgent(name));
+        if (std::string_view(name) != "Cid") agent.mAABinding.mActorName = Symbol(name);
+        auto idles = std::make_unique<KeyframedValue<String>>();
+        idles->mName = Symbol("Style Idle");
+        idles->SetValue(name[0] == 'A' ? 1.0f : 0.5f, String(name) + " calm(slow)");
+        idles->SetValue(name[0] == 'A' ? 3.0f : 2.0f, String(name) + " angry");
+        agent.GetAgentResource(true)->mControlAnimation.AddValue(std::move(idles));
+    }
+    Chore::ActingCommandSequence sequence;
+    sequence.mContexts.emplace_back();
+    chore.GetStyleIdleContexts(sequence);
+    std::vector<std::pair<float, String>> contexts;
+    for (const Context& context : sequence.mContexts)
+        contexts.emplace_back(context.mTime, context.mArguments.at("palclass"));
+    EXPECT_EQ(contexts,
+              (std::vector<std::pair<float, String>>{
+                  {0.5f, "Bea calm"}, {1.0f, "Ann calm"}, {2.0f, "Bea angry"}, {3.0f, "Ann angry"}}));
+}
+
 TEST_F(ActingBlocksTest, ASilentLineLastsAsItsCommandSays) {
     const struct {
         const char* mText;

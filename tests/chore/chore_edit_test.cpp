@@ -19,6 +19,18 @@ protected:
         return resource;
     }
 
+    // "thing" of MakeResource gets a block at 1 and a second resource "other" of the same length blocks at 4
+    // and 5.5, each as long as its resource.
+    ChoreResource& AddSecondResource(ChoreResource& first) {
+        EXPECT_EQ(first.AddBlock(1.0f, 0.0f, eTangentKnot, 0.0f, 0.0f, -1.0f, true, 1.0f), 0);
+        ChoreResource& second = *mChore.GetResource(mChore.AddResource("other", 0));
+        second.mResLength = first.mResLength;
+        second.EnsureControlCurves();
+        EXPECT_EQ(second.AddBlock(4.0f, 0.0f, eTangentKnot, 0.0f, 0.0f, -1.0f, true, 1.0f), 0);
+        EXPECT_EQ(second.AddBlock(5.5f, 0.0f, eTangentKnot, 0.0f, 0.0f, -1.0f, true, 1.0f), 1);
+        return second;
+    }
+
     // The time curve of the resource's one block, of that start and length, once looped.
     static const KeyframedValue<float>& LoopOneBlock(ChoreResource& resource, float start, float length) {
         EXPECT_EQ(resource.AddBlock(start, 0.0f, eTangentKnot, 0.0f, 0.0f, length, true, 1.0f), 0);
@@ -189,6 +201,311 @@ TEST_F(ChoreEditTest, AClampShortensAMoveAndNeverTurnsItRound) {
     ASSERT_EQ(look.mBlocks.GetSize(), 1);
     EXPECT_EQ(look.mBlocks[0].mStartTime, 6.0f);
     EXPECT_EQ(look.mBlocks[0].mEndTime, 7.0f);
+}
+
+// Each resource's answer is the next one's proposal, so the chore answers the largest move that all accept; a
+// resource that plays audio and has a selected block cannot be stretched at all.
+TEST_F(ChoreEditTest, TheChoresClampsChainThroughEveryResource) {
+    ChoreResource& first = MakeResource(1.0f);
+    ChoreResource& second = AddSecondResource(first);
+    constexpr float kGap = ChoreResource::kBlockGap;
+    EXPECT_THAT(mChore.ClampStartMove(-3.0f, false), FloatNear(5.0f + kGap - 5.5f, 1e-5f));
+    EXPECT_THAT(mChore.ClampEndMove(5.0f, false), FloatNear(5.5f - kGap - 5.0f, 1e-5f));
+    EXPECT_THAT(mChore.ClampStartMoveLockAudio(-3.0f, false), FloatNear(5.0f + kGap - 5.5f, 1e-5f));
+
+    // Only the second resource's last block is selected: a move of its keys to the left stops short of the
+    // block before it, and the first resource's block, which is not selected, does not limit it.
+    second.SetBlockSelected(1, true);
+    float delta = -2.0f;
+    mChore.ClampSelectedKeyMove(delta, nullptr, nullptr);
+    EXPECT_THAT(delta, FloatNear(5.0f + kGap - 5.5f, 1e-5f));
+    EXPECT_TRUE(second.mbMoveClamped);
+    EXPECT_FALSE(first.mbMoveClamped);
+
+    CacheNew<SoundData>("beep.wav");
+    ChoreResource& sound = *mChore.GetResource(mChore.AddResource("beep.wav", 0));
+    ASSERT_FALSE(sound.HasNoAudio());
+    sound.mResLength = 1.0f;
+    sound.EnsureControlCurves();
+    ASSERT_EQ(sound.AddBlock(8.0f, 0.0f, eTangentKnot, 0.0f, 0.0f, -1.0f, true, 1.0f), 0);
+    EXPECT_THAT(mChore.ClampEndMoveLockAudio(0.2f, true), FloatNear(0.2f, 1e-6f));
+    sound.SetBlockSelected(0, true);
+    EXPECT_EQ(mChore.ClampEndMoveLockAudio(0.2f, true), 0.0f);
+    EXPECT_EQ(mChore.ClampStartMoveLockAudio(-0.2f, true), 0.0f);
+    EXPECT_THAT(mChore.ClampEndMoveLockAudio(5.0f, false), FloatNear(5.5f - kGap - 5.0f, 1e-5f));
+}
+
+// The chore's edits reach every resource: a selection from a time takes the blocks that start at or after it
+// and nothing chosen before, and the moves of edges take the selected blocks' keys with them or leave them.
+TEST_F(ChoreEditTest, TheChoresEditsSelectAndMoveTheBlocksOfEveryResource) {
+    ChoreResource& first = MakeResource(1.0f);
+    ChoreResource& second = AddSecondResource(first);
+    first.SetBlockSelected(0, true);
+    mChore.SelectFromTime(4.5f);
+    EXPECT_EQ(first.GetNumSelectedBlocks(), 0);
+    EXPECT_FALSE(second.mBlocks[0].mbSelected);
+    EXPECT_TRUE(second.mBlocks[1].mbSelected);
+    const KeyframedValue<float>& time = *second.FindKeyframedControlValue(Symbol("time"));
+    std::vector<bool> selected;
+    for (const auto& sample : time.mSamples) selected.push_back(sample.mbSelected);
+    EXPECT_THAT(selected, ElementsAre(false, false, true, true));
+
+    mChore.MoveStartsWithKeys(-0.3f, true);
+    mChore.MoveEndsWithKeys(0.5f, true);
+    EXPECT_THAT(KeysOf(time), ElementsAre(std::pair(4.0f, 0.0f), std::pair(5.0f, 1.0f),
+                                          testing::Pair(FloatNear(5.2f, 1e-5f), 0.0f),
+                                          testing::Pair(FloatNear(7.0f, 1e-5f), 1.0f)));
+    mChore.ShiftStarts(0.1f, true);
+    mChore.ShiftEnds(-0.1f, false);
+    EXPECT_THAT(first.mBlocks[0].mStartTime, 1.0f);
+    EXPECT_THAT(first.mBlocks[0].mEndTime, FloatNear(1.9f, 1e-5f));
+    EXPECT_THAT(second.mBlocks[1].mStartTime, FloatNear(5.3f, 1e-5f));
+    EXPECT_THAT(second.mBlocks[1].mEndTime, FloatNear(6.9f, 1e-5f));
+    EXPECT_THAT(time.mSamples[2].mTime, FloatNear(5.2f, 1e-5f));
+
+    second.mbMoveClamped = true;
+    mChore.DeselectAll();
+    EXPECT_EQ(second.GetNumSelectedBlocks(), 0);
+    EXPECT_FALSE(second.mbMoveClamped);
+    for (const auto& sample : time.mSamples) EXPECT_FALSE(sample.mbSelected);
+
+    // An agent selects from a time in its own resources only.
+    mChore.GetAgent(mChore.AddAgent("A"))->AddResourceIndex(1);
+    mChore.GetAgent(0)->SelectResourcesFromTime(0.0f);
+    EXPECT_EQ(first.GetNumSelectedBlocks(), 0);
+    EXPECT_EQ(second.GetNumSelectedBlocks(), 2);
+}
+
+TEST_F(ChoreEditTest, ResourcesAreFoundByTimeAndAgentAndRemovedByWhatTheyHold) {
+    ChoreResource& first = MakeResource(1.0f);
+    ASSERT_EQ(first.AddBlock(1.0f, 0.0f, eTangentKnot, 0.0f, 0.0f, -1.0f, true, 1.0f), 0);
+    CacheNew<SoundData>("beep.wav");
+    ChoreResource& sound = *mChore.GetResource(mChore.AddResource("beep.wav", 0));
+    sound.mResLength = 2.0f;
+    sound.EnsureControlCurves();
+    ASSERT_EQ(sound.AddBlock(0.5f, 0.0f, eTangentKnot, 0.0f, 0.0f, -1.0f, true, 1.0f), 0);
+    mChore.AddResource("empty", 0);
+    ChoreAgent& ann = *mChore.GetAgent(mChore.AddAgent("Ann"));
+    ChoreAgent& bea = *mChore.GetAgent(mChore.AddAgent("Bea"));
+    for (const int index : {0, 1, 2}) ann.AddResourceIndex(index);
+    bea.AddResourceIndex(1);
+
+    DArray<int> found;
+    EXPECT_TRUE(mChore.FindResourcesAtTime(1.5f, found, nullptr));
+    EXPECT_THAT(found, ElementsAre(0, 1));
+    EXPECT_TRUE(mChore.FindResourcesAtTime(1.5f, found, FindType<SoundData>()));
+    EXPECT_THAT(found, ElementsAre(1));
+    EXPECT_FALSE(mChore.FindResourcesAtTime(3.0f, found, nullptr));
+    EXPECT_TRUE(found.IsEmpty());
+    std::vector<ChoreAgent*> agents{&bea};
+    mChore.GetAgentsForResource(sound, agents);
+    EXPECT_THAT(agents, ElementsAre(&bea, &ann, &bea));
+
+    EXPECT_FALSE(mChore.RenameResource("Thing", "stuff"));
+    EXPECT_TRUE(mChore.RenameResource("thing", "stuff"));
+    EXPECT_EQ(first.mResName, "stuff");
+
+    mChore.RemoveResourcesWithoutBlocks();
+    ASSERT_EQ(mChore.GetNumResources(), 2);
+    EXPECT_EQ(mChore.GetResource(1), &sound);
+    EXPECT_THAT(ann.mResources, ElementsAre(0, 1));
+
+    ASSERT_NE(mChore.GetAutoDirectionProps(), nullptr);
+    EXPECT_TRUE(mChore.mEditorProps.ExistKey(kChoreAutoDirectionKey));
+    mChore.Clear();
+    EXPECT_EQ(mChore.GetNumResources(), 0);
+    EXPECT_EQ(mChore.GetNumAgents(), 0);
+    PropertySet::ProcessModifiedList();
+    EXPECT_FALSE(mChore.mEditorProps.ExistKey(kChoreAutoDirectionKey));
+}
+
+// Only resources that automatic acting made are candidates; a name takes those that only its agent plays, and
+// an empty name or one that no agent carries takes them all.
+TEST_F(ChoreEditTest, AutomaticActingsResourcesAreRemovedForOneAgentOrAll) {
+    struct Case {
+        const char* mName;
+        std::vector<String> mLeft;
+    };
+    for (const Case& c : {Case{"ann", {"own", "shared", "bea's"}}, Case{"", {"own"}}, Case{"Cid", {"own"}}}) {
+        SCOPED_TRACE(c.mName);
+        mChore.Clear();
+        ChoreAgent& ann = *mChore.GetAgent(mChore.AddAgent("Ann"));
+        ChoreAgent& bea = *mChore.GetAgent(mChore.AddAgent("Bea"));
+        const char* kNames[] = {"own", "ann's", "shared", "bea's"};
+        for (const char* name : kNames) {
+            ChoreResource& resource = *mChore.GetResource(mChore.AddResource(name, 0));
+            if (resource.mResName != "own") resource.mAAStatus = ChoreResource::eAAGenerated;
+        }
+        for (const int index : {0, 1, 2}) ann.AddResourceIndex(index);
+        for (const int index : {2, 3}) bea.AddResourceIndex(index);
+        mChore.RemoveAutoActResources(c.mName);
+        std::vector<String> left;
+        for (const auto& resource : mChore.GetResources()) left.push_back(resource->mResName);
+        EXPECT_EQ(left, c.mLeft);
+    }
+}
+
+// The next line's block is the nearest that starts at or after the time; of two at one time the later
+// resource wins, and what is no line is passed over.
+TEST_F(ChoreEditTest, TheNextLanguageBlockIsTheNearestLineAtOrAfterTheTime) {
+    mChore.mLength = 10.0f;
+    for (const char* name : {"1.langres", "2.langres", "3.langres"}) CacheNew<LanguageResource>(name);
+    const struct {
+        const char* mName;
+        std::vector<float> mStarts;
+    } kResources[] = {
+        {"1.langres", {1.0f, 6.0f}}, {"wave.anm", {3.0f}}, {"2.langres", {4.0f}}, {"3.langres", {6.0f}}};
+    CacheNew<Animation>("wave.anm");
+    for (const auto& entry : kResources) {
+        ChoreResource& resource = *mChore.GetResource(mChore.AddResource(entry.mName, 0));
+        resource.mResLength = 1.0f;
+        for (const float start : entry.mStarts)
+            ASSERT_GE(resource.AddBlock(start, 0.0f, eTangentKnot, 0.0f, 0.0f, -1.0f, true, 1.0f), 0);
+    }
+    const struct {
+        float mFrom;
+        int mResource;
+        float mTime;
+    } kCases[] = {{0.0f, 0, 1.0f}, {1.5f, 2, 4.0f}, {4.0f, 2, 4.0f}, {4.5f, 3, 6.0f}, {6.5f, -1, 6.5f}};
+    for (const auto& c : kCases) {
+        ChoreResource* found = nullptr;
+        float time = c.mFrom;
+        mChore.FindNextLanguageBlock(found, time);
+        EXPECT_EQ(found, c.mResource < 0 ? nullptr : mChore.GetResource(c.mResource)) << c.mFrom;
+        EXPECT_EQ(time, c.mTime) << c.mFrom;
+    }
+}
+
+// The list of guides is kept in the order given; an index past it changes nothing and reads 0.
+TEST_F(ChoreEditTest, GuidesAndEditorSettingsReadBackWhatWasStored) {
+    mChore.AddGuide(3.0f);
+    mChore.AddGuide(1.0f);
+    mChore.AddGuide(1.0f);
+    EXPECT_THAT(mChore.GetGuides(), ElementsAre(3.0f, 1.0f, 1.0f));
+    mChore.RemoveGuide(0);
+    mChore.SetGuide(1, 6.0f);
+    mChore.SetGuide(2, 9.0f);
+    EXPECT_THAT(mChore.GetGuides(), ElementsAre(1.0f, 6.0f));
+    EXPECT_EQ(mChore.GetGuide(1), 6.0f);
+    EXPECT_EQ(mChore.GetGuide(2), 0.0f);
+    EXPECT_EQ(mChore.GetGuide(-1), 0.0f);
+    mChore.ClearGuides();
+    EXPECT_TRUE(mChore.GetGuides().IsEmpty());
+
+    EXPECT_EQ(mChore.GetSelectionMode(), 1);
+    EXPECT_FALSE(mChore.GetGuidesEnabled());
+    EXPECT_FALSE(mChore.GetSnapToGuides());
+    EXPECT_FALSE(mChore.GetSnapGuidesToKeys());
+    mChore.SetSelectionMode(3);
+    mChore.SetGuidesEnabled(true);
+    mChore.SetSnapToGuides(true);
+    mChore.SetSnapGuidesToKeys(true);
+    mChore.SetRespectBlocks(false);
+    EXPECT_EQ(mChore.GetSelectionMode(), 3);
+    EXPECT_TRUE(mChore.GetGuidesEnabled());
+    EXPECT_TRUE(mChore.GetSnapToGuides());
+    EXPECT_TRUE(mChore.GetSnapGuidesToKeys());
+    EXPECT_FALSE(mChore.GetRespectBlocks());
+}
+
+// Retiming [2, 4] to 3 seconds: a block before it stays, one after it moves by the second gained, one inside
+// it is scaled, and one across an end of it is scaled at that end and moved at the other.
+TEST_F(ChoreEditTest, RetimingARangeScalesWhatLiesInItAndMovesWhatFollows) {
+    struct Case {
+        float mStart, mEnd;
+        float mNewStart, mNewEnd;
+    };
+    for (const Case& c :
+         {Case{0.5f, 1.5f, 0.5f, 1.5f}, Case{5.0f, 6.0f, 6.0f, 7.0f}, Case{2.5f, 3.5f, 2.75f, 4.25f},
+          Case{1.0f, 5.0f, 1.0f, 6.0f}, Case{3.0f, 6.0f, 3.5f, 7.0f}, Case{1.0f, 3.0f, 1.0f, 3.5f}}) {
+        SCOPED_TRACE(testing::Message() << c.mStart << " to " << c.mEnd);
+        ChoreResource& resource = MakeResource(1.0f);
+        ASSERT_EQ(resource.AddBlock(c.mStart, 0.0f, eTangentKnot, 0.0f, 0.0f, c.mEnd - c.mStart, false, 1.0f),
+                  0);
+        resource.RetimeRange(2.0f, 4.0f, 3.0f);
+        EXPECT_THAT(resource.mBlocks[0].mStartTime, FloatNear(c.mNewStart, 1e-5f));
+        EXPECT_THAT(resource.mBlocks[0].mEndTime, FloatNear(c.mNewEnd, 1e-5f));
+        mChore.RemoveResource(0);
+    }
+}
+
+// A camera key names the camera of the chore's own scene, whatever scene it named before; a track without
+// keys is reported.
+TEST_F(ChoreEditTest, ActiveCameraKeysAreQualifiedByTheChoresName) {
+    mChore.mName = "inn";
+    ChoreResource& resource = MakeResource(1.0f);
+    EXPECT_FALSE(resource.QualifyActiveCameraKeys());
+    auto track = std::make_unique<KeyframedValue<String>>();
+    track->mName = kActiveCameraKey;
+    auto& cameras =
+        static_cast<KeyframedValue<String>&>(resource.mControlAnimation.AddValue(std::move(track)));
+    mConsole.Clear();
+    EXPECT_FALSE(resource.QualifyActiveCameraKeys());
+    EXPECT_EQ(CountLines("inn has an unkeyed active camera."), 1);
+    for (const char* name : {"door", "yard:gate", "inn:bar"})
+        cameras.SetValue(float(cameras.mSamples.GetSize()), name);
+    EXPECT_TRUE(resource.QualifyActiveCameraKeys());
+    std::vector<String> names;
+    for (const auto& sample : cameras.mSamples) names.push_back(sample.mValue);
+    EXPECT_THAT(names, ElementsAre("inn:door", "inn:gate", "inn:bar"));
+    EXPECT_FALSE(resource.QualifyActiveCameraKeys());
+}
+
+// A copy with its animation takes the other's blocks and keys, to be edited apart from them; without, it
+// keeps its own.
+TEST_F(ChoreEditTest, ACopiedResourceTakesTheBlocksAndKeysOnlyWhenAsked) {
+    ChoreResource& source = MakeResource(2.0f);
+    ASSERT_EQ(source.AddBlock(1.0f, 0.0f, eTangentKnot, 0.0f, 0.0f, -1.0f, true, 1.0f), 0);
+    source.SetResourceGroupInclude("walk", 0.5f);
+    source.SetResourceGroupInclude("idle", 0.005f);
+    source.mResourceProperties.Set(kMoodKey, 2.0f);
+    ChoreResource& plain = *mChore.GetResource(mChore.AddResource("plain", 0));
+    plain.CopyFrom(source, false);
+    EXPECT_EQ(plain.mResName, "thing");
+    EXPECT_EQ(plain.mResLength, 2.0f);
+    EXPECT_TRUE(plain.mBlocks.IsEmpty());
+    EXPECT_TRUE(plain.mControlAnimation.mValues.empty());
+    EXPECT_EQ(plain.mResourceProperties.Get<float>(kMoodKey, 0.0f), 2.0f);
+    EXPECT_EQ(plain.mResourceGroupInclude.size(), 1u);
+    EXPECT_EQ(plain.mResourceGroupInclude.at("walk"), 0.5f);
+
+    ChoreResource& copy = *mChore.GetResource(mChore.AddResource("copy", 0));
+    copy.CopyFrom(source, true);
+    ASSERT_EQ(copy.mBlocks.GetSize(), 1);
+    EXPECT_EQ(copy.mBlocks[0].mEndTime, 3.0f);
+    KeyframedValue<float>* time = copy.FindKeyframedControlValue(Symbol("time"));
+    ASSERT_NE(time, nullptr);
+    EXPECT_NE(time, source.FindKeyframedControlValue(Symbol("time")));
+    EXPECT_EQ(KeysOf(*time), KeysOf(*source.FindKeyframedControlValue(Symbol("time"))));
+    copy.RemoveBlockAt(2.0f);
+    EXPECT_TRUE(copy.mBlocks.IsEmpty());
+    EXPECT_TRUE(time->mSamples.IsEmpty());
+    EXPECT_EQ(source.FindKeyframedControlValue(Symbol("time"))->mSamples.GetSize(), 2);
+}
+
+// Keying the blocks again gives each the default fade of its object's class and a time curve from 0 to 1.
+TEST_F(ChoreEditTest, RekeyingBlocksReplacesTheirKeys) {
+    ChoreResource& resource = MakeResource(2.0f);
+    ASSERT_EQ(resource.AddBlock(1.0f, 0.0f, eTangentKnot, 0.0f, 0.0f, -1.0f, false, 0.5f), 0);
+    KeyframedValue<float>& weight = *resource.FindKeyframedControlValue(Symbol("contribution"));
+    weight.SetValue(2.0f, 0.2f, eTangentKnot);
+    resource.RekeyBlocks();
+    EXPECT_THAT(KeysOf(weight), ElementsAre(std::pair(1.0f, 0.0f), std::pair(1.25f, 1.0f),
+                                            std::pair(2.75f, 1.0f), std::pair(3.0f, 0.0f)));
+    EXPECT_THAT(KeysOf(*resource.FindKeyframedControlValue(Symbol("time"))),
+                ElementsAre(std::pair(1.0f, 0.0f), std::pair(3.0f, 1.0f)));
+
+    // A sound fades not at all: its blocks, added with the default fade or keyed again, step in and out.
+    CacheNew<SoundData>("beep.wav");
+    ChoreResource& sound = *mChore.GetResource(mChore.AddResource("beep.wav", 0));
+    sound.mResLength = 1.0f;
+    ASSERT_EQ(sound.AddBlock(5.0f, -1.0f, eTangentKnot, 0.0f, 0.0f, -1.0f, false, 1.0f), 0);
+    const KeyframedValue<float>& loud = *sound.FindKeyframedControlValue(Symbol("contribution"));
+    EXPECT_THAT(KeysOf(loud), ElementsAre(std::pair(5.0f, 1.0f), std::pair(6.0f, 1.0f)));
+    sound.RekeyBlocks();
+    EXPECT_THAT(KeysOf(loud),
+                ElementsAre(std::pair(5.0f, 0.0f), testing::Pair(FloatNear(5.0001f, 1e-6f), 1.0f),
+                            testing::Pair(FloatNear(5.9999f, 1e-6f), 1.0f), std::pair(6.0f, 0.0f)));
 }
 
 TEST_F(ChoreEditTest, InsertingTimeMovesBlocksKeysAndGuidesAndLengthensTheChore) {

@@ -114,6 +114,11 @@ TEST_F(ChoreFileTest, AVersionZeroEmbeddedResourceReadsAndIsWrittenAsVersionOne)
     // Nor is an object read for a handle of no type, or of a type that the object is not.
     EXPECT_FALSE(ReadBody(unknown, body(0, "Animation", "NoSuchType")));
     EXPECT_FALSE(ReadBody(unknown, body(0, "Animation", "Chore")));
+    // An object whose own bytes end early fails the chore, which keeps nothing of it.
+    Bytes cut = body(0, "Animation").Get();
+    cut.resize(cut.size() - 6);
+    EXPECT_FALSE(ReadBody(unknown, ByteWriter().Raw(cut)));
+    EXPECT_EQ(unknown.GetNumResources(), 0);
 }
 
 TEST_F(ChoreFileTest, DamagedCountsAndIndicesAreRefused) {

@@ -62,6 +62,35 @@ TEST_F(ChoreLanguageTest, ABlockThatStartsAtNoNumberIsPassedOver) {
     EXPECT_THAT(mpChore->GetResource(1)->mBlocks[0].mStartTime, FloatNear(4.5f, 1e-3f));
 }
 
+// A chore that plays the speaking chore is fitted after it: its block grows as the nested chore did.
+TEST_F(ChoreLanguageTest, ANestedChoreThatSpeaksIsFittedFirstAndItsBlockWithIt) {
+    Chore& outer = MakeChore("scene.chore", 8.0f);
+    ChoreResource& nested = *outer.GetResource(outer.AddResource("talk.chore", 0));
+    ASSERT_EQ(nested.mhObject.As<Chore>(), mpChore);
+    nested.mResLength = 6.0f;
+    ASSERT_EQ(nested.AddBlock(1.0f, 0.0f, eTangentKnot, 0.0f, 0.0f, -1.0f, true, 1.0f), 0);
+    EXPECT_FALSE(outer.HasNoAudio());
+    EXPECT_TRUE(outer.SynchronizeLanguageResources("german.langdb"));
+    EXPECT_TRUE(mpChore->mbLanguageSynchronized);
+    EXPECT_THAT(mpChore->mLength, FloatNear(6.53f, 1e-3f));
+    EXPECT_THAT(nested.mResLength, FloatNear(6.53f, 1e-3f));
+    EXPECT_THAT(nested.mBlocks[0].mEndTime, FloatNear(7.53f, 1e-3f));
+    EXPECT_THAT(outer.mLength, FloatNear(8.56f, 1e-3f));
+}
+
+// Blocks of one line that overlap cannot both be fitted: the second is given up after one try, and the first
+// keeps its fit.
+TEST_F(ChoreLanguageTest, ABlockThatOneRetimingCannotFitIsGivenUp) {
+    ChoreResource& spoken = *mpChore->GetResource(0);
+    ChoreResource::Block overlapping = spoken.mBlocks[0];
+    overlapping.mStartTime = 2.0f;
+    overlapping.mEndTime = 4.0f;
+    spoken.mBlocks.Append(overlapping);
+    EXPECT_TRUE(mpChore->SynchronizeLanguageResources("german.langdb"));
+    EXPECT_EQ(CountLines("Failed to synchonize language resource, giving up!"), 1);
+    EXPECT_THAT(spoken.mBlocks[0].mEndTime, FloatNear(3.5f, 1e-3f));
+}
+
 TEST_F(ChoreLanguageTest, ALinePlaysItsVoiceUnderItsResource) {
     mpChore->GetAgent(mpChore->AddAgent("A"))->AddResourceIndex(0);
     const Ptr<PlaybackController> controller = Play(*mpChore);

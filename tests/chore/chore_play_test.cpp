@@ -1,5 +1,6 @@
 #include <map>
 
+#include "acting/idle_player.h"
 #include "anim/animation_mixer.h"
 #include "anim/skeleton.h"
 #include "audio/sound.h"
@@ -19,7 +20,28 @@ namespace {
 
 using testing::FloatNear;
 
-class ChorePlayTest : public ChoreFixture {};
+class ChorePlayTest : public ChoreFixture {
+protected:
+    // The chore "ride.chore" of a second, which attaches A to the target while it plays.
+    ChoreAgent::Attachment& MakeRide(const char* target) {
+        Chore& chore = MakeChore("ride.chore", 1.0f);
+        KeyMood(chore, "A", 0.0f, 0.0f, 1.0f);
+        ChoreAgent::Attachment& attachment = chore.GetAgent(0)->mAttachment;
+        attachment.mbDoAttach = true;
+        attachment.mAttachTo = target;
+        return attachment;
+    }
+};
+
+// Moves the root of what plays the animation from the origin to `to` over its first second.
+void AddRootMotion(Animation& animation, const Vector3& to) {
+    auto position = std::make_unique<KeyframedValue<Vector3>>();
+    position->mName = Symbol("absoluteNode");
+    position->SetKind(AnimationValueInterfaceBase::kNode);
+    position->SetValue(0.0f, Vector3{}, eTangentKnot);
+    position->SetValue(1.0f, to, eTangentKnot);
+    animation.AddValue(std::move(position));
+}
 
 TEST_F(ChorePlayTest, AKeyedPropertyFollowsTheChoreAndNothingIsLeftAfterItsEnd) {
     Chore& chore = MakeChore("wave.chore", 2.0f);
@@ -354,11 +376,8 @@ TEST_F(ChorePlayTest, AnAttachedAgentHangsOnItsTargetWhilePlayingAndKeepsItsPlac
     Agent& b = AgentNamed("B");
     b.GetNode()->SetLocalPosition({5.0f, 0.0f, 0.0f});
     a.GetNode()->SetLocalPosition({1.0f, 0.0f, 0.0f});
-    Chore& chore = MakeChore("ride.chore", 1.0f);
-    KeyMood(chore, "A", 0.0f, 0.0f, 1.0f);
-    ChoreAgent::Attachment& attachment = chore.GetAgent(0)->mAttachment;
-    attachment.mbDoAttach = true;
-    attachment.mAttachTo = "B";
+    ChoreAgent::Attachment& attachment = MakeRide("B");
+    Chore& chore = *mhChore.GetObject();
     const Ptr<PlaybackController> controller = Play(chore);
     EXPECT_EQ(a.GetNode()->GetParent(), b.GetNode());
     b.GetNode()->SetLocalPosition({7.0f, 0.0f, 0.0f});
@@ -371,6 +390,128 @@ TEST_F(ChorePlayTest, AnAttachedAgentHangsOnItsTargetWhilePlayingAndKeepsItsPlac
     attachment.mAttachTo = "A";
     const Ptr<PlaybackController> again = Play(chore);
     EXPECT_EQ(a.GetNode()->GetParent(), nullptr);
+}
+
+// A spoken line's own animation plays with the line; a resource that filters mover data takes no root motion
+// from its animation.
+TEST_F(ChorePlayTest, ALinesAnimationPlaysWithItAndMoverDataIsFilteredWhereAsked) {
+    // The mood rises from 0 to 1 over the animation's second, and its root moves.
+    Animation& nod = *CacheNew<Animation>("nod.anm").GetObject();
+    nod.mLength = 1.0f;
+    auto mood = std::make_unique<KeyframedValue<float>>();
+    mood->mName = Symbol("Mood");
+    mood->SetKind(AnimationValueInterfaceBase::kProperty);
+    mood->AddFlags(AnimationValueInterfaceBase::kPropertyValue);
+    mood->SetValue(0.0f, 0.0f, eTangentKnot);
+    mood->SetValue(1.0f, 1.0f, eTangentKnot);
+    nod.AddValue(std::move(mood));
+    AddRootMotion(nod, {4, 0, 0});
+    CacheNew<LanguageResource>("1.langres").GetObject()->SetAnimation(Handle<Animation>("nod.anm"));
+    Chore& chore = MakeChore("line.chore", 2.0f);
+    ChoreAgent& agent = *chore.GetAgent(chore.AddAgent("A"));
+    const int index = chore.AddResource("1.langres", 0);
+    agent.AddResourceIndex(index);
+    ChoreResource& line = *chore.GetResource(index);
+    line.mResLength = 1.0f;
+    line.AddBlock(0.0f, 0.0f, eTangentKnot, 0.0f, 0.0f, -1.0f, true, 1.0f);
+    const Ptr<PlaybackController> controller = Play(chore);
+    for (int frame = 0; frame < 2; ++frame) Frame(0.25f);
+    EXPECT_GT(MoodOf("A"), 0.0f);
+    controller->Stop();
+
+    const auto valuesOf = [&](bool filter) {
+        Chore& walk = MakeChore(filter ? "filtered.chore" : "walk.chore", 2.0f);
+        const int nodIndex = walk.AddResource("nod.anm", 0);
+        walk.GetAgent(walk.AddAgent("B"))->AddResourceIndex(nodIndex);
+        ChoreResource& resource = *walk.GetResource(nodIndex);
+        resource.SetFilterMoverData(filter);
+        resource.AddBlock(0.0f, 0.0f, eTangentKnot, 0.0f, 0.0f, -1.0f, true, 1.0f);
+        const Ptr<PlaybackController> played = Play(walk);
+        std::vector<Symbol> names;
+        const ChoreInst* instance = played->GetObject<ChoreInst>();
+        for (const auto& value : instance->GetAgentInsts().at(0)->mValues) names.push_back(value->mName);
+        played->Stop();
+        return names;
+    };
+    EXPECT_THAT(valuesOf(false), testing::UnorderedElementsAre(Symbol("Mood"), Symbol("absoluteNode")));
+    EXPECT_THAT(valuesOf(true), testing::ElementsAre(Symbol("Mood")));
+}
+
+// An idle that is a chore plays its default actor, in any of its spellings, on the agent whose idle it is.
+TEST_F(ChorePlayTest, AnIdleChorePlaysItsDefaultActorOnTheIdlesAgent) {
+    IdlePlayer::SetChoreStarter(
+        [](Chore& chore, int priority, const Map<String, String>& agentNames,
+           PlaybackController& controller) { chore.CreateInstance(priority, &agentNames, controller); });
+    Chore& chore = MakeChore("fidget.chore", 1.0f);
+    KeyMood(chore, "DEFAULT", 1.0f, 1.0f, 1.0f);
+    AnimOrChore idle;
+    idle.SetByName("fidget.chore");
+    const Ptr<PlaybackController> controller = IdlePlayer::Play(idle, 10, "B", {}, 0.0f, "ChorePlayTest");
+    ASSERT_TRUE(controller);
+    Frame(0.25f);
+    EXPECT_GT(MoodOf("B"), 0.0f);
+    EXPECT_EQ(MoodOf("A"), 0.0f);
+    EXPECT_TRUE(controller->mFlags.Has(PlaybackController::kLooping));
+    controller->Stop();
+    IdlePlayer::SetChoreStarter(nullptr);
+}
+
+// A resource set to play as music plays under a controller of the music's group; the others do not.
+TEST_F(ChorePlayTest, AResourceSetToPlayAsMusicPlaysUnderAMusicController) {
+    CacheNew<SoundData>("song.wav");
+    Chore& chore = MakeChore("song.chore", 2.0f);
+    ChoreAgent& agent = *chore.GetAgent(chore.AddAgent("A"));
+    for (const float length : {1.5f, 1.25f}) {
+        const int index = chore.AddResource("song.wav", 0);
+        agent.AddResourceIndex(index);
+        ChoreResource& resource = *chore.GetResource(index);
+        resource.mResLength = length;
+        resource.SetPlayAsMusic(length == 1.5f);
+        resource.EnsureControlCurves();
+        resource.AddBlock(0.0f, 0.0f, eTangentKnot, 0.0f, 0.0f, -1.0f, true, 1.0f);
+    }
+    const Ptr<PlaybackController> controller = Play(chore);
+    std::map<float, bool> music;
+    PlaybackController::GetAll().ForEach([&](const PlaybackController& child) {
+        if (child.GetParent() == controller.Get())
+            music[child.mLength] = child.mFlags.Has(PlaybackController::kMusic);
+    });
+    EXPECT_EQ(music, (std::map<float, bool>{{1.25f, false}, {1.5f, true}}));
+}
+
+// Without its world position kept, an attached agent takes the chore's place on its target; it may stay there
+// after the chore, and an attachment to "nothing" takes it off whatever holds it.
+TEST_F(ChorePlayTest, AnAttachmentPlacesTheAgentOnItsTargetOrTakesItOff) {
+    Agent& a = AgentNamed("A");
+    Agent& b = AgentNamed("B");
+    Agent& c = AgentNamed("C");
+    b.GetNode()->SetLocalPosition({5.0f, 0.0f, 0.0f});
+    ChoreAgent::Attachment& attachment = MakeRide("B");
+    Chore& chore = *mhChore.GetObject();
+    attachment.mbAttachPreserveWorldPos = false;
+    attachment.mbLeaveAttachedWhenComplete = true;
+    attachment.mAttachPos = {0.0f, 2.0f, 0.0f};
+    const Ptr<PlaybackController> controller = Play(chore);
+    EXPECT_EQ(a.GetNode()->GetParent(), b.GetNode());
+    EXPECT_THAT(a.GetNode()->GetGlobalTransform().mTrans, IsNear(Vector3{5.0f, 2.0f, 0.0f}));
+    controller->Stop();
+    EXPECT_EQ(a.GetNode()->GetParent(), b.GetNode());
+
+    // A target of no agent changes nothing.
+    attachment.mAttachTo = "Nobody";
+    Play(chore)->Stop();
+    EXPECT_EQ(a.GetNode()->GetParent(), b.GetNode());
+
+    c.GetNode()->SetLocalPosition({1.0f, 0.0f, 0.0f});
+    c.GetNode()->AttachTo(b.GetNode(), false);
+    ASSERT_THAT(c.GetNode()->GetGlobalTransform().mTrans, IsNear(Vector3{6.0f, 0.0f, 0.0f}));
+    Chore& off = MakeChore("off.chore", 1.0f);
+    KeyMood(off, "C", 0.0f, 0.0f, 1.0f);
+    off.GetAgent(0)->mAttachment.mbDoAttach = true;
+    off.GetAgent(0)->mAttachment.mAttachTo = "NOTHING";
+    const Ptr<PlaybackController> leaving = Play(off);
+    EXPECT_EQ(c.GetNode()->GetParent(), nullptr);
+    EXPECT_THAT(c.GetNode()->GetGlobalTransform().mTrans, IsNear(Vector3{6.0f, 0.0f, 0.0f}));
 }
 
 // A navigation camera "cam" follows the chore agent of its own name. The chore of 2 s stretches "pan.anm",
@@ -386,12 +527,7 @@ TEST_F(ChorePlayTest, ANavigationCameraFollowsTheChoreAgentOfItsName) {
 
     Animation& pan = *CacheNew<Animation>("pan.anm").GetObject();
     pan.mLength = 1.0f;
-    auto position = std::make_unique<KeyframedValue<Vector3>>();
-    position->mName = Symbol("absoluteNode");
-    position->SetKind(AnimationValueInterfaceBase::kNode);
-    position->SetValue(0.0f, Vector3{}, eTangentKnot);
-    position->SetValue(1.0f, Vector3{10, 0, 0}, eTangentKnot);
-    pan.AddValue(std::move(position));
+    AddRootMotion(pan, {10, 0, 0});
     auto rotation = std::make_unique<SingleValue<Quaternion>>();
     rotation->mName = Symbol("absoluteNode");
     rotation->SetKind(AnimationValueInterfaceBase::kNode);

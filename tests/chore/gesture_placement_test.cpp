@@ -69,6 +69,42 @@ TEST_F(GesturePlacementTest, GesturesFollowOneAnotherUntilTheRangeIsFull) {
     EXPECT_EQ(found.GetSize(), 1);
 }
 
+// With the agent's lines at [2, 4] and [7, 8], a palette active while talking gestures within them, where the
+// second is too short for a whole gesture, and one active while listening in the gaps between them.
+TEST_F(GesturePlacementTest, TalkingAndListeningPalettesGestureInAndBetweenTheLines) {
+    mpPalette->AddResource("wave.anm");
+    ChoreResource line;
+    std::vector<Chore::AgentBlock> lines(2, Chore::AgentBlock{"A", &line, {}});
+    lines[0].mBlock.mStartTime = 2.0f;
+    lines[0].mBlock.mEndTime = 4.0f;
+    lines[1].mBlock.mStartTime = 7.0f;
+    lines[1].mBlock.mEndTime = 8.0f;
+    const struct {
+        ActingPalette::ActiveDuring mActiveDuring;
+        std::vector<float> mStarts;
+        int mFailures;
+    } kCases[] = {{ActingPalette::eTalking, {2.0f}, 1}, {ActingPalette::eListening, {0.0f, 4.0f, 8.0f}, 0}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(static_cast<int>(c.mActiveDuring));
+        mpChore->RemoveAutoActResources("");
+        mpPalette->mActiveDuring.mVal = c.mActiveDuring;
+        mConsole.Clear();
+        mpChore->AutoActAgentGestures(*mpAgent, &mRef, &lines, nullptr);
+        EXPECT_EQ(BlockStarts("wave.anm"), c.mStarts);
+        EXPECT_EQ(CountLines("Failed to place any gestures."), c.mFailures);
+    }
+
+    // A reference that names no class places nothing, and says so.
+    StyleGuideRef none;
+    mpChore->RemoveAutoActResources("");
+    mpChore->AutoActAgentGestures(*mpAgent, &none, &lines, nullptr);
+    EXPECT_TRUE(BlockStarts("wave.anm").empty());
+    EXPECT_EQ(
+        CountLines("Chore::AutoActAgentGestures error: style guide reference provided for agent \"A\" with "
+                   "no palette class"),
+        1);
+}
+
 TEST_F(GesturePlacementTest, AGestureOfNoLengthEndsItsRange) {
     mpPalette->mTimeBetweenActions = {};
     mpPalette->AddResource("blink.anm");

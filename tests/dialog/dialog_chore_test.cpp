@@ -239,6 +239,72 @@ TEST_F(DialogChoreTest, AnExchangeWhoseChorePausesAtItsEndEndsWithIt) {
     EXPECT_TRUE(StepsUntilEnded(id));
 }
 
+// An item that goes on to a branch offers that branch's choices once its lines have played; a branch id that
+// names nothing, a branch without choices and a start in a branch that the dialog lacks end the conversation.
+TEST_F(DialogChoreTest, AnItemGoesOnToItsBranchAndABranchThatCannotBeReachedEndsTheDialog) {
+    DialogResource& talk = *mhTalk.GetObject();
+    DialogDialog& walk = talk.AddDialog("Walk");
+    DialogBranch& start = talk.AddBranch(walk, "start");
+    DialogBranch& yard = talk.AddBranch(walk, "yard");
+    talk.AddBranch(walk, "bare");
+    DialogItem& go = talk.AddItem(start, "go");
+    go.mFollowing = DialogItem::eGoToBranch;
+    go.mNextBranch = yard.mUID;
+    go.mhTexture = Handle<K3Texture>("gate.d3dtx");
+    talk.AddLine(talk.AddExchange(go, "go"), 2);
+    DialogItem& lost = talk.AddItem(start, "lost");
+    lost.mFollowing = DialogItem::eGoToBranch;
+    lost.mNextBranch = 99;
+    talk.AddLine(talk.AddExchange(lost, "lost"), 3);
+    talk.AddLine(talk.AddExchange(talk.AddItem(yard, "stay"), "stay"), 3);
+
+    const auto choices = [](int id) {
+        std::vector<String> names;
+        const DialogInstance* instance = DialogManager::Get().FindInstance(id);
+        for (int i = 0; instance && i < instance->GetNumChoices(); ++i)
+            names.push_back(instance->GetChoiceName(i));
+        return names;
+    };
+    const int id = DialogManager::Get().RunDialog(mhTalk, "walk", "");
+    Step();
+    ASSERT_THAT(choices(id), testing::ElementsAre("go", "lost"));
+    DialogInstance& instance = *DialogManager::Get().FindInstance(id);
+    EXPECT_EQ(instance.GetChoiceTexture(0).GetObjectName(), "gate.d3dtx");
+    EXPECT_FALSE(instance.GetChoiceTexture(2).IsSet());
+    instance.SelectChoice(0);
+    for (int step = 0; step < 20 && choices(id).empty(); ++step) Step();
+    EXPECT_THAT(choices(id), testing::ElementsAre("stay"));
+    DialogManager::Get().StopInstance(id);
+
+    const int second = DialogManager::Get().RunDialog(mhTalk, "walk", "start");
+    Step();
+    // The item that went on was played once, and is offered no more.
+    ASSERT_THAT(choices(second), testing::ElementsAre("lost"));
+    DialogManager::Get().FindInstance(second)->SelectChoice(0);
+    mConsole.Clear();
+    EXPECT_TRUE(StepsUntilEnded(second));
+    EXPECT_EQ(CountLines("Dialog \"Walk\" cannot jump to branch \"99\""), 1);
+
+    for (const char* branch : {"bare", "nowhere"}) {
+        SCOPED_TRACE(branch);
+        mConsole.Clear();
+        const int ended = DialogManager::Get().RunDialog(mhTalk, "walk", branch);
+        ASSERT_GT(ended, 0);
+        EXPECT_TRUE(StepsUntilEnded(ended));
+        EXPECT_EQ(CountLines("Dialog \"Walk\" has no branch \"nowhere\""),
+                  branch == std::string_view("bare") ? 0 : 1);
+    }
+
+    // A conversation stopped before its start never begins.
+    const int stopped = DialogManager::Get().RunDialog(mhTalk, "walk", "");
+    EXPECT_TRUE(DialogManager::Get().StopInstance(stopped));
+    EXPECT_FALSE(DialogManager::Get().FindInstance(stopped));
+    EXPECT_FALSE(DialogManager::Get().IsAnyRunning());
+    Step();
+    EXPECT_FALSE(DialogManager::Get().FindInstance(stopped));
+    EXPECT_FALSE(DialogManager::Get().StopInstance(stopped));
+}
+
 TEST_F(DialogChoreTest, TheIdlesThatAConversationStartsEndWithIt) {
     RegisterActingTypes();
     ActingPaletteClass::InitializeStatuses();

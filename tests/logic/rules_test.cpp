@@ -211,6 +211,36 @@ TEST_F(Logic, ARenamedRuleTakesItsNewNameAndARemovedOneGoes) {
     EXPECT_THAT(mConsole.GetText(), HasSubstr("Rules::RemoveRule: Rule named \"other\" does not exist.\n"));
 }
 
+// The set's logic reaches every rule that it holds, and a rule's run-once switch is found by its name.
+TEST_F(Logic, ASetOfRulesHandsItsLogicToItsRulesAndTogglesOneByName) {
+    const Handle<PropertySet> other = CacheNew<PropertySet>("other.prop");
+    other.GetObject()->Set(kDoor, true);
+    other.GetObject()->Set(kCount, 3);
+    Rules rules;
+    for (const char* name : {"count", "spare"}) {
+        Rule& rule = *rules.AddRule(name);
+        rule.mConditions = GroupOf(kDoor, true);
+        rule.mActions = GroupOf(kCount, 5);
+    }
+    rules.SetLogicProps(other);
+    rules.ToggleRuleRunOnce("count");
+    rules.ToggleRuleRunOnce("missing");
+    rules.ExecuteAll();
+    EXPECT_EQ(other.GetObject()->Get<int>(kCount), 5);
+    EXPECT_EQ(Runtime().Get<int>(kCount), 3);
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("Setting Rule to Inactive: \"count\""));
+    EXPECT_TRUE(rules.FindRule("count")->mFlags.Has(Rule::kRunOnce));
+    EXPECT_FALSE(rules.FindRule("spare")->mFlags.Has(Rule::kRunOnce));
+    EXPECT_THAT(mConsole.GetText(), testing::Not(HasSubstr("Setting Rule to Inactive: \"spare\"")));
+
+    // A rule whose logic is cleared holds at once and has nothing to do.
+    Rule& spare = *rules.FindRule("spare");
+    spare.ClearLogic();
+    EXPECT_TRUE(spare.IsEmpty());
+    other.GetObject()->Set(kDoor, false);
+    EXPECT_TRUE(spare.EvaluateConditions());
+}
+
 // A copy of a rule acts as the rule does, on the same logic, and runs once as the rule would.
 TEST_F(Logic, ACopiedRuleActsAsTheRuleDoes) {
     const Handle<PropertySet> other = CacheNew<PropertySet>("other.prop");
@@ -352,6 +382,16 @@ TEST_F(Logic, NotesKeepTheirIdsAndTakeTheNameOfTheirFile) {
     EXPECT_EQ(loaded.GetObject()->mName, "y");
     EXPECT_EQ(loaded.GetObject()->miNextUniqueID, before);
     EXPECT_THAT(mConsole.GetText(), HasSubstr("has incorrect internal name.  Updating..."));
+
+    // A copy of the collection owns notes of its own, and a note is removed once.
+    NoteCollection copied;
+    copied = read;
+    read.FindNote(1)->mEntries[0]->mText = "changed";
+    EXPECT_EQ(copied.FindNote(1)->mEntries[0]->mText, "Door sticks");
+    EXPECT_TRUE(copied.RemoveNote(1));
+    EXPECT_FALSE(copied.RemoveNote(1));
+    EXPECT_EQ(copied.FindNote(1), nullptr);
+    EXPECT_NE(read.FindNote(1), nullptr);
 }
 
 TEST_F(Logic, TheNoteToolsPreferencesAreWrittenWithTheirDefaults) {

@@ -25,6 +25,22 @@ TEST_F(Cache, FlushAllFollowsChainsAndSparesWhatIsPinned) {
     borrowed.GetRecord()->ForgetObject();
 }
 
+// A loaded file needs no request and a failed one cannot be had; one still to load is asked of its directory,
+// which for a folder has nothing to fetch ahead.
+TEST_F(Cache, AFileIsRequestedOnlyWhileItIsStillToLoad) {
+    const Handle<Candle> loaded("a.candle"), waiting("b.candle"), missing("missing.candle");
+    ASSERT_TRUE(loaded.GetObject());
+    EXPECT_FALSE(missing.GetObject());
+    EXPECT_TRUE(loaded.GetRecord()->RequestFile());
+    EXPECT_FALSE(missing.GetRecord()->RequestFile());
+    EXPECT_FALSE(waiting.GetRecord()->RequestFile());
+    EXPECT_FALSE(waiting.IsLoaded());
+
+    EXPECT_FALSE(HandleBase::IsObjectUncached(loaded.GetObject()));
+    const Candle elsewhere;
+    EXPECT_TRUE(HandleBase::IsObjectUncached(&elsewhere));
+}
+
 TEST_F(Cache, AFlushedRecordKeepsALockedObjectAndLeavesItsSuccessorAlone) {
     HandleLock<Candle> old("a.candle");
     const Candle* object = old.GetObject();

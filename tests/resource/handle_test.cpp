@@ -102,6 +102,20 @@ TEST_F(Handles, ALockHoldsExactlyOneLockWhateverTheRoute) {
     EXPECT_TRUE(ReadBody(lock, ByteWriter().Text("b.candle")));
     EXPECT_EQ(a.GetRecord()->GetLockCount(), 0);
     EXPECT_EQ(b.GetRecord()->GetLockCount(), 1);
+
+    // A text converts by name; a value of another kind is refused and leaves the lock where it was.
+    EXPECT_EQ(Meta::ConvertFrom(lock, RefTo(String("a.candle"))), MetaResult::eDone);
+    EXPECT_EQ(a.GetRecord()->GetLockCount(), 1);
+    EXPECT_EQ(b.GetRecord()->GetLockCount(), 0);
+    EXPECT_EQ(Meta::ConvertFrom(lock, RefTo(7)), MetaResult::eFailed);
+    EXPECT_EQ(a.GetRecord()->GetLockCount(), 1);
+
+    // An untyped handle shares the record of any handle, and of nothing else.
+    HandleBase any;
+    EXPECT_EQ(Meta::ConvertFrom(any, RefTo(b)), MetaResult::eDone);
+    EXPECT_EQ(any.GetRecord(), b.GetRecord());
+    EXPECT_EQ(Meta::ConvertFrom(any, RefTo(7)), MetaResult::eFailed);
+    EXPECT_EQ(any.GetRecord(), b.GetRecord());
 }
 
 TEST_F(Handles, OnlyTheUntypedOneVisitsTheDependantsOfWhatIsLoaded) {
