@@ -389,10 +389,26 @@ TEST_F(DlgObjects, CopyingAKindCopiesItsOwnMembersWithTheBase) {
     DlgNodeSequencer sequencer;
     sequencer.mPlaybackMode = DlgNodeSequencer::eShuffle;
     sequencer.mLifetimeMode = DlgNodeSequencer::eDieOff;
+    auto& element = static_cast<DlgNodeSequencer::Element&>(sequencer.mElements.AddNewChild(true));
+    element.mRepeat = DlgNodeSequencer::eThree;
+    element.mPlayPosition = DlgNodeSequencer::eLast;
+    element.mbDieOff = true;
+    element.SetLinkID(Id("element-chain"));
+    sequencer.GetProps(2)->Set(Symbol("mood"), 4);
     DlgNodeSequencer sequencerCopy;
     sequencerCopy.CopyFrom(sequencer);
     EXPECT_EQ(sequencerCopy.mPlaybackMode, DlgNodeSequencer::eShuffle);
     EXPECT_EQ(sequencerCopy.mLifetimeMode, DlgNodeSequencer::eDieOff);
+    ASSERT_EQ(sequencerCopy.mElements.GetCount(), 1);
+    const DlgNodeSequencer::Element& copied = sequencerCopy.mElements.GetTypedChild(0);
+    EXPECT_EQ(copied.mRepeat, DlgNodeSequencer::eThree);
+    EXPECT_EQ(copied.mPlayPosition, DlgNodeSequencer::eLast);
+    EXPECT_TRUE(copied.mbDieOff);
+    EXPECT_EQ(copied.GetLinkID(), Id("element-chain"));
+    // The node's property sets go with it, each of its own.
+    ASSERT_TRUE(sequencerCopy.mFlags.Has(2));
+    EXPECT_EQ(sequencerCopy.GetProps(2)->Get<int>(Symbol("mood")), 4);
+    EXPECT_NE(sequencerCopy.GetProps(2), sequencer.GetProps(2));
 }
 
 // More objects than the tables once held can all be reached.

@@ -6,6 +6,7 @@
 #include "dlg/nodes/dlg_node_chore.h"
 #include "dlg/nodes/dlg_node_jump.h"
 #include "dlg/nodes/dlg_node_logic.h"
+#include "dlg/nodes/dlg_node_script.h"
 #include "dlg/nodes/dlg_node_wait.h"
 #include "dlg/run/dlg_manager.h"
 #include "dlg/run/dlg_node_instance_choices.h"
@@ -240,6 +241,25 @@ TEST_F(DlgRun, ALogicNodePerformsItsActionsWhenItsConditionsHold) {
     EXPECT_TRUE(runtime.Get<bool>(kDoor));
     (void)Start();
     EXPECT_TRUE(runtime.Get<bool>(kDoor));
+}
+
+TEST_F(DlgRun, AScriptNodeRunsItsLineOnceAndTheRunGoesOnAlsoWhenTheLineFails) {
+    Then<DlgNodeScript>(8).mScriptText = "visits = (visits or 0) + 1";
+    Then(8);
+    Then<DlgNodeScript>(8).mScriptText = "error('broken')";
+    DlgNode& exit = Then(5);
+    ScriptManager::SetFunctionGroups(GetScriptFunctionGroups());
+    ScriptManager::Init();
+    const int id = Start();
+    ASSERT_TRUE(Manager().GetInstance(id) && Manager().GetInstance(id)->GetCurrentNodeInstance());
+    EXPECT_EQ(Manager().GetInstance(id)->GetCurrentNodeInstance()->GetNode(), &exit);
+    EXPECT_THAT(ScriptManager::ExecuteCommand("return visits"), testing::ElementsAre("1"));
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("broken"));
+    // A dry run passes the node without running its line.
+    EXPECT_NE(Manager().StartInstance(DlgContext(mhDlg, DlgContext::eModeDryRun), mStart->GetID(), true), -1);
+    EXPECT_THAT(ScriptManager::ExecuteCommand("return visits"), testing::ElementsAre("1"));
+    Manager().StopAllInstances();
+    ScriptManager::Shutdown();
 }
 
 TEST_F(DlgRun, TheSweepRemovesTheVeryInstanceThatFinished) {
