@@ -369,12 +369,53 @@ TEST_F(Animations, EditingReachesEveryValue) {
     animation.Uncompress();
     EXPECT_EQ(TrackOf<Vector3>(animation, 2).GetNumSamples(), 2);
 
+    // The block edits scale float tracks only; the others keep their keys.
+    auto levels = std::make_unique<KeyframedValue<float>>();
+    for (const float time : {0.0f, 5.0f, 10.0f, 12.0f}) levels->SetValue(time, time);
+    animation.AddValue(std::move(levels));
+    animation.ScaleKeysToEnd(0.0f, 10.0f, 2.0f);
+    animation.ScaleKeysFromStart(2.0f, 10.0f, -4.0f);
+    KeyframedValue<float>& scaled = TrackOf<float>(animation, 3);
+    const std::vector<float> expected{2.0f, 4.0f, 6.0f, 12.0f};
+    for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(scaled.GetSampleTime(i), expected[i]) << i;
+    EXPECT_FLOAT_EQ(TrackOf<Vector3>(animation, 0).GetSampleTime(1), 3.0f);
+
     AnimationValueInterfaceBase* removed = animation.mValues[0].get();
     EXPECT_TRUE(animation.RemoveAnimatedValue(removed));
     EXPECT_EQ(removed, nullptr);
     EXPECT_FALSE(animation.RemoveAnimatedValue(removed));
     EXPECT_TRUE(animation.RenameAnimatedValue("b", "c"));
     EXPECT_FALSE(animation.RenameAnimatedValue("c", "c"));
+}
+
+TEST_F(Animations, TakingOverMovesTheNameLengthAndValuesButNotTheFlagsOrVersion) {
+    Animation source;
+    source.mName = Symbol("walk");
+    source.mLength = 2.5f;
+    source.mVersion = 3;
+    source.mFlags.Set(0x4);
+    String bone = "hip";
+    source.AddQuaternionKey(bone, {}, 0.0f, 0);
+    source.AddPositionKey(bone, {1, 0, 0}, 1.0f, 0);
+    const AnimationValueInterfaceBase* rotation = source.mValues[0].get();
+
+    Animation target;
+    String old = "old";
+    target.AddPositionKey(old, {}, 0.0f, 0);
+    target.mVersion = 1;
+    target.TakeOver(source);
+    EXPECT_EQ(target.mName, Symbol("walk"));
+    EXPECT_EQ(target.mLength, 2.5f);
+    EXPECT_EQ(target.mVersion, 1);
+    EXPECT_FALSE(target.mFlags.Has(0x4));
+    ASSERT_EQ(target.mValues.size(), 2u);
+    EXPECT_EQ(target.mValues[0].get(), rotation);
+    EXPECT_EQ(target.FindQuaternionValue(Symbol("hip")), rotation);
+    EXPECT_EQ(target.FindVector3Value(Symbol("hip")), target.mValues[1].get());
+    EXPECT_EQ(target.FindQuaternionValue(Symbol("old")), nullptr);
+    EXPECT_TRUE(source.mValues.empty());
+    target.TakeOver(target);
+    EXPECT_EQ(target.mValues.size(), 2u);
 }
 
 }  // namespace
