@@ -505,5 +505,52 @@ TEST_F(DlgObjects, ChainContextsJudgeChainsAndNodesByCategory) {
     EXPECT_EQ(head, start);
 }
 
+// The unspecified context answers as the context that the folder chain of the node requires, and for a node of
+// no folder chain as any chain would.
+TEST_F(DlgObjects, TheUnspecifiedContextDefersToTheContextOfTheNodesFolderChain) {
+    Dlg dlg(true);
+    const auto make = [&](int typeID, bool newChain) {
+        return dlg.CreateNode(DlgNodeClassInfo::FindByTypeID(typeID)->mpCreateNode, newChain, DlgObjID::kNull,
+                              true);
+    };
+    DlgNode* text = make(11, true);
+    DlgNode* start = dlg.FindNode(text->mPrev.mDlgObjID);
+    ASSERT_TRUE(start);
+    start->mChainContextTypeID = eCCData;
+    DlgNode* loose = make(7, false);
+    const DlgNodeChainContext& any = *DlgNodeChainContext::GetChainContext(eCCUnspecified);
+    EXPECT_EQ(DlgNodeChainContextUnspecified::GetOtherChainContext(eCCUnspecified), nullptr);
+    EXPECT_EQ(DlgNodeChainContextUnspecified::GetOtherChainContext(eCCData),
+              DlgNodeChainContext::GetChainContext(eCCData));
+
+    const auto criteria = [&](DlgObjID node, bool ofChain) {
+        DlgNodeCriteria out;
+        if (ofChain) {
+            any.GetChainNodeCriteriaAlt1(&dlg, node, out);
+        } else {
+            any.GetNodeCriteria(out, &dlg, node);
+        }
+        return out.mClassFlags;
+    };
+    // A data chain: its nodes are data nodes, and it takes no action node.
+    EXPECT_TRUE(any.IsChainValid(&dlg, text->GetID()));
+    EXPECT_EQ(criteria(text->GetID(), false), Flags(0x6));
+    EXPECT_EQ(criteria(text->GetID(), true), Flags(0x6));
+    EXPECT_FALSE(any.CanChainAcceptNodeAlt1(&dlg, text->GetID(), loose->GetID()));
+    // Outside every folder chain, and without a dialog, anything goes.
+    EXPECT_TRUE(any.IsChainValid(&dlg, loose->GetID()));
+    EXPECT_TRUE(any.CanChainAcceptNode(&dlg, loose->GetID(), text->GetID()));
+    EXPECT_EQ(criteria(loose->GetID(), false), Flags(0x7));
+    EXPECT_EQ(criteria(loose->GetID(), true), Flags(0x7));
+    EXPECT_EQ(criteria(DlgObjID::kNull, false), Flags(0x7));
+    EXPECT_TRUE(any.IsChainValid(nullptr, text->GetID()));
+    EXPECT_FALSE(any.IsNodeAccepted(nullptr, text->GetID()));
+
+    // An action node in the chain makes it an action chain, which its text node spoils.
+    ASSERT_TRUE(dlg.MoveNodes(loose->GetID(), loose->GetID(), text->GetID(), DlgObjID::kNull));
+    EXPECT_FALSE(any.IsChainValid(&dlg, text->GetID()));
+    EXPECT_EQ(criteria(text->GetID(), true), Flags(0x3));
+}
+
 }  // namespace
 }  // namespace kestrune
