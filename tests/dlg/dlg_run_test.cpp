@@ -784,6 +784,24 @@ TEST_F(DlgSequencerRun, AShuffleKeepsPinnedElementsInPlaceAndNeverRepeatsAcrossC
     EXPECT_GT(orders.size(), 1u);
 }
 
+TEST_F(DlgSequencerRun, WithoutElementsItPlaysNothingAndSaysSoAtEachVisit) {
+    (void)SequencerOf(0);
+    Then(8);
+    EXPECT_EQ(Play(2), (std::vector<int>{0, 0}));
+    const std::string text = mConsole.GetText();
+    const std::string warning = "AdvanceCurrentElem called when the current element instance is invalid.";
+    EXPECT_NE(text.find(warning), std::string::npos);
+}
+
+// The state kept for a sequencer whose elements changed since, as a save of an older dialog keeps it.
+TEST_F(DlgSequencerRun, AnElementRemovedSinceItsStateWasKeptGivesANewOrderThatKeepsDieOff) {
+    DlgNodeSequencer& sequencer = SequencerOf(3);
+    sequencer.mElements.GetTypedChild(0).mbDieOff = true;
+    EXPECT_EQ(Play(2), (std::vector<int>{1, 2}));
+    ASSERT_TRUE(sequencer.mElements.RemoveChild(sequencer.mElements.GetChild(2).GetID()));
+    EXPECT_EQ(Play(3), (std::vector<int>{2, 2, 2}));
+}
+
 TEST_F(DlgSequencerRun, ItsStateGoesThroughASaveAndIsGoneWhenAllDialogStateIsCleared) {
     (void)SequencerOf(3);
     EXPECT_EQ(Play(2), (std::vector<int>{1, 2}));
