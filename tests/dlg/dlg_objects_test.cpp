@@ -361,6 +361,36 @@ TEST_F(DlgObjects, CopyingAnExchangeCopiesItsEntriesLinesAndNotes) {
     EXPECT_EQ(exchange.mFlags.Get(), 0x8u);
 }
 
+TEST_F(DlgObjects, RemovingAnExchangeEntryTakesItsLineOrNoteAndKeepsTheOrderOfTheRest) {
+    DlgNodeExchange exchange;
+    const int first = exchange.AddNewLine().miUniqueID;
+    exchange.AddNewNote();
+    const int second = exchange.AddNewLine().miUniqueID;
+    const int note = exchange.mEntries[1].mID;
+    // An entry that a damaged file repeats.
+    exchange.mEntries.Append(exchange.mEntries[0]);
+    std::vector<int> lines;
+    EXPECT_EQ(exchange.GetEntryIDs(DlgNodeExchange::eLine, lines), 3);
+    EXPECT_EQ(lines, (std::vector<int>{first, second, first}));
+
+    exchange.RemoveEntry(DlgNodeExchange::eLine, first);
+    EXPECT_FALSE(exchange.GetLines().GetLine(first));
+    ASSERT_EQ(exchange.mEntries.GetSize(), 3);
+    EXPECT_EQ(exchange.mEntries[0].mID, note);
+    EXPECT_EQ(exchange.mEntries[1].mID, second);
+    EXPECT_EQ(exchange.mEntries[2].mID, first);
+    // Of no entry, or of an entry of the other type, nothing goes.
+    exchange.RemoveEntry(DlgNodeExchange::eNote, second);
+    exchange.RemoveEntry(DlgNodeExchange::eLine, 99);
+    EXPECT_EQ(exchange.mEntries.GetSize(), 3);
+    EXPECT_TRUE(exchange.GetLines().GetLine(second));
+    exchange.RemoveEntry(DlgNodeExchange::eNote, note);
+    EXPECT_FALSE(exchange.GetNotes().FindNote(note));
+    std::vector<int> notes{7};
+    EXPECT_EQ(exchange.GetEntryIDs(DlgNodeExchange::eNote, notes), 0);
+    EXPECT_EQ(notes, std::vector<int>{7});
+}
+
 TEST_F(DlgObjects, CopyingAKindCopiesItsOwnMembersWithTheBase) {
     DlgNodeScript script;
     script.mScriptText = "Open()";

@@ -172,6 +172,21 @@ TEST_F(DlgResource, SavingCutsDisagreeingLinksAndDeletesWhatNoChainReaches) {
     EXPECT_TRUE(dlg.FindNode(a)->mNext.mDlgObjID.IsNull());
 }
 
+TEST_F(DlgResource, ANodeWithoutAnIdentityIsGivenOneAndGoesAtTheSaveThatNoChainReachesItFrom) {
+    Dlg dlg(true);
+    dlg.mName = "d";
+    const DlgObjID a = Append(dlg, 11).GetID();
+    DlgNode& nameless = *dlg.CreateNode(FactoryOf(11), false, DlgObjID::kNull, false);
+    ASSERT_TRUE(nameless.GetID().IsNull());
+    EXPECT_FALSE(dlg.CheckNodeLinks());
+    EXPECT_FALSE(nameless.GetID().IsNull());
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("Warning, Dlg \"d\" has internal errors that it attempted to fix\n"));
+    EXPECT_TRUE(dlg.CheckNodeLinks());
+    (void)WriteStreamFile(RefTo(dlg));
+    EXPECT_EQ(dlg.GetNodes().size(), 2u);
+    EXPECT_TRUE(dlg.FindNode(a));
+}
+
 TEST_F(DlgResource, ARepairNeverCutsASoundLinkNorDeletesAReachableNode) {
     Dlg dlg(true);
     const DlgObjID a = Append(dlg, 11).GetID();
