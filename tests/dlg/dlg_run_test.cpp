@@ -309,6 +309,24 @@ TEST_F(DlgRun, AChoreNodeHoldsTheRunUntilItsChoreCompletes) {
     EXPECT_TRUE(ChoreInst::GetAll().IsEmpty());
 }
 
+TEST_F(DlgRun, AChoreNodePassesAChoreThatDoesNotLoadAndFadesInOneThatAsksForIt) {
+    auto& missing = Then<DlgNodeChore>(3);
+    missing.mChore = Handle<Chore>("missing.chore");
+    auto& faded = Then<DlgNodeChore>(3);
+    Handle<Chore> chore = CacheNew<Chore>("faded.chore");
+    chore.GetObject()->mLength = 1.0f;
+    chore.GetObject()->mbChoreBackgroundFade = true;
+    faded.mChore = chore;
+    Then(11);
+    const int id = Start();
+    ASSERT_TRUE(Manager().GetInstance(id));
+    EXPECT_EQ(Manager().GetInstance(id)->GetCurrentNodeInstance()->GetNode(), &faded);
+    ASSERT_EQ(ChoreInst::GetAll().GetSize(), 1);
+    const PlaybackController& controller = *ChoreInst::GetAll().GetHead()->GetController();
+    EXPECT_TRUE(controller.mFlags.Has(PlaybackController::kFadingIn));
+    EXPECT_LT(controller.mContribution, 1.0f);
+}
+
 // The chore's load may run the loading call, whose script may read the dialog again: the chore plays as the
 // node gave it, and holds the run until it completes.
 TEST_F(DlgRun, AChoreNodeWhoseDialogTheLoadingCallReadsAgainPlaysItsChore) {
