@@ -319,6 +319,27 @@ TEST_F(DlgResource, NavigationAnswersForNodesAndChainHeads) {
     EXPECT_EQ(mConsole.GetText(), "Warning in Dlg::VerifySequential: bad node id(s) encountered\n");
 }
 
+// What the reflection's collection of typed objects finds in a dialog: every chain head of its folders and of
+// its nodes' children, as the dialog's own walks do.
+TEST_F(DlgResource, CollectingChainHeadsByTypeFindsThoseOfFoldersAndChildren) {
+    Dlg dlg(true);
+    Append(dlg, 10);
+    auto& choices = static_cast<DlgNodeChoices&>(Append(dlg, 1));
+    choices.mChoices.AddNewChild(true);
+    auto& chooser = static_cast<DlgNodeChooser&>(*dlg.CreateNode(FactoryOf(2), true, dlg.mDefFolderID, true));
+    chooser.mOptions.AddNewChild(true);
+    chooser.mOptions.AddNewChild(true);
+
+    Meta::CollectTypedInfo info{&TypeOf<DlgChainHead>()};
+    EXPECT_EQ(Meta::CollectTyped(RefTo(dlg), info), MetaResult::eDone);
+    std::set<void*> expected;
+    for (DlgChainHead* head : dlg.CollectChainHeads()) expected.insert(head);
+    // Two folder chains, two options, one choice and the choices node's post-choice child.
+    EXPECT_EQ(expected.size(), 6u);
+    EXPECT_EQ(std::set<void*>(info.mResults.begin(), info.mResults.end()), expected);
+    EXPECT_EQ(info.mResults.size(), expected.size());
+}
+
 TEST_F(DlgResource, ANewChainBeginsWithAStartNode) {
     Dlg dlg(true);
     DlgNode& text = *dlg.CreateNode(FactoryOf(11), true, DlgObjID::kNull, true);
