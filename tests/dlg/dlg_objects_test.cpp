@@ -478,6 +478,24 @@ TEST_F(DlgObjects, ALineListsTheActingCommandsThatFailToParse) {
     EXPECT_EQ(report, "The following acting commands failed to parse:\n\n- Pause 1.5\n- Pause 2\n");
 }
 
+TEST_F(DlgObjects, ALineReadsTheTextAndSpeakerOfTheLineItNamesInALiveDatabase) {
+    LanguageDB database;
+    LanguageRes& res = *database.CreateResource();
+    const LocalizeInfo info = database.GetCurrentLocalizeInfo();
+    res.SetText("Well. {Pause 1.5}", info);
+    res.SetPrefix("guide", info);
+    DlgLine line;
+    line.mLangResProxy.mID = res.mID;
+    EXPECT_EQ(line.mLangResProxy.GetText(), "Well. {Pause 1.5}");
+    EXPECT_EQ(line.mLangResProxy.GetPrefix(), "guide");
+    String report;
+    EXPECT_FALSE(line.CheckActingCommands(report));
+    EXPECT_EQ(report, "The following acting commands failed to parse:\n\n- Pause 1.5\n");
+    line.mLangResProxy.mID = res.mID + 1;
+    EXPECT_EQ(line.mLangResProxy.GetText(), "");
+    EXPECT_TRUE(line.CheckActingCommands(report));
+}
+
 TEST_F(DlgObjects, ANewLineNeverTakesTheIdOfALineInUse) {
     DlgLineCollection lines;
     lines.AddLine().mLangResProxy.mID = 7;
