@@ -112,6 +112,22 @@ TEST_F(DlgRun, AnUnknownStartNodeStartsNothing) {
     Manager().mInstanceStartedCallbacks.Clear();
 }
 
+TEST_F(DlgRun, ARunStartedByNameBeginsAtTheNodeOfThatName) {
+    Then(11);
+    DlgNode& exit = Then(5);
+    exit.mName = Symbol("farewell");
+    const DlgContext context(mhDlg, DlgContext::eModeRun);
+    const int id = Manager().StartInstanceByName(context, Symbol("farewell"), true);
+    ASSERT_NE(id, -1);
+    ASSERT_TRUE(Manager().GetInstance(id) && Manager().GetInstance(id)->GetCurrentNodeInstance());
+    EXPECT_EQ(Manager().GetInstance(id)->GetCurrentNodeInstance()->GetNode(), &exit);
+    EXPECT_EQ(Manager().StartInstanceByName(context, Symbol("nobody"), true), -1);
+    EXPECT_EQ(
+        Manager().StartInstanceByName(DlgContext(Handle<Dlg>(), DlgContext::eModeRun), Symbol("farewell"), true),
+        -1);
+    EXPECT_EQ(Manager().GetInstances().size(), 1u);
+}
+
 TEST_F(DlgRun, AChainThatLoopsThroughInstantNodesEndsWithinOneUpdate) {
     DlgNode& text = Then(11);
     text.mNext.mDlgObjID = mStart->GetID();
