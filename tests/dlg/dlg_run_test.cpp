@@ -435,6 +435,36 @@ TEST_F(DlgRun, AChooserRunsTheFirstOptionThatHoldsAndIsDoneAfterItsChain) {
     (void)after;
 }
 
+// Without an option that holds, or where the first that holds leads nowhere, a Chooser runs nothing and the run
+// goes on past it at once.
+TEST_F(DlgRun, AChooserWithoutAnOptionThatLeadsAnywhereRunsNothing) {
+    PropertySet& runtime = *RuntimeGameLogic::GetProps().GetObject();
+    runtime.Set(kDoor, false);
+    SetCounter(0);
+    for (const bool emptyFirst : {false, true}) {
+        SCOPED_TRACE(emptyFirst);
+        mStart = TheDlg().CreateNode(Factory(10), true, DlgObjID::kNull, true);
+        mLast = mStart;
+        auto& chooser = Then<DlgNodeChooser>(2);
+        for (int option = 0; option < 2; ++option) {
+            auto& added = static_cast<DlgChooserOption&>(chooser.mOptions.AddNewChild(true));
+            if (emptyFirst && option == 0) continue;
+            // A chain that would count.
+            added.SetLinkID(Step(0).GetID());
+            if (emptyFirst) continue;
+            auto rule = std::make_unique<DlgConditionRule>();
+            rule->mRule.mConditions.GetItem("", true)->Set(kDoor, true);
+            added.AddCondition(std::move(rule));
+        }
+        DlgNode& exit = Then(5);
+        const int id = Start();
+        ASSERT_TRUE(Manager().GetInstance(id) && Manager().GetInstance(id)->GetCurrentNodeInstance());
+        EXPECT_EQ(Manager().GetInstance(id)->GetCurrentNodeInstance()->GetNode(), &exit);
+        EXPECT_EQ(Counter(), 0);
+        Manager().StopAllInstances();
+    }
+}
+
 TEST_F(DlgRun, AChooserThatNestsItselfEndsTheRun) {
     auto& chooser = Then<DlgNodeChooser>(2);
     chooser.mOptions.AddNewChild(true).SetLinkID(chooser.GetID());
