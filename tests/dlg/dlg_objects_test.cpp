@@ -8,6 +8,7 @@
 #include "dlg/nodes/dlg_node_exchange.h"
 #include "dlg/nodes/dlg_node_jump.h"
 #include "dlg/nodes/dlg_node_script.h"
+#include "dlg/nodes/dlg_node_start.h"
 #include "dlg/nodes/dlg_node_sequencer.h"
 #include "dlg/nodes/dlg_node_text.h"
 #include "dlg/nodes/dlg_node_wait.h"
@@ -466,6 +467,25 @@ TEST_F(DlgObjects, TheTextDumpIsAHeadingAndForNodesWithChildrenAnEnd) {
     EXPECT_TRUE(Succeeded(Meta::SendToTextTarget(DynamicRefTo(static_cast<DlgNode&>(text)), recorder)));
     EXPECT_EQ(recorder.mTexts, (std::vector<String>{"Choices:", "<<", "id", ">>", " ", "", "\n\n", "END",
                                                     "\n\n", "Text: ", "", "\n\n"}));
+
+    // The other kinds with a heading, and a folder, each with its bracketed identity.
+    DlgNodeChooser chooser;
+    DlgNodeSequencer sequencer;
+    DlgNodeExchange exchange;
+    DlgNodeStart start;
+    DlgFolder folder;
+    const std::pair<ObjectRef, const char*> headed[] = {
+        {DynamicRefTo(static_cast<DlgNode&>(chooser)), "Chooser: "},
+        {DynamicRefTo(static_cast<DlgNode&>(sequencer)), "Sequencer: "},
+        {DynamicRefTo(static_cast<DlgNode&>(exchange)), "Exchange:"},
+        {DynamicRefTo(static_cast<DlgNode&>(start)), "Start:"},
+        {RefTo(folder), "Folder:"},
+    };
+    for (const auto& [object, label] : headed) {
+        recorder.mTexts.clear();
+        EXPECT_TRUE(Succeeded(Meta::SendToTextTarget(object, recorder))) << label;
+        EXPECT_EQ(recorder.mTexts, (std::vector<String>{label, "<<", "id", ">>", " ", "", "\n\n"}));
+    }
 }
 
 TEST_F(DlgObjects, ALineListsTheActingCommandsThatFailToParse) {
