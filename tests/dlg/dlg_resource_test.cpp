@@ -571,6 +571,28 @@ TEST_F(DlgResource, FindingInAChainEndsAtItsStop) {
     EXPECT_EQ(dlg.FindFolderOfChainHead(a), nullptr);
 }
 
+// A choice that leads nowhere takes a run as its branch, which a move gives back to the chain it came from.
+TEST_F(DlgResource, ARunMovesIntoAnEmptyBranchAndBackOut) {
+    Dlg dlg(true);
+    Append(dlg, 10);
+    auto& choices = static_cast<DlgNodeChoices&>(Append(dlg, 1));
+    const DlgObjID a = Append(dlg, 11).GetID();
+    const DlgObjID b = Append(dlg, 11).GetID();
+    DlgChild& choice = choices.mChoices.AddNewChild(true);
+    const DlgObjID choiceID = choice.GetID();
+    EXPECT_TRUE(dlg.MoveNodes(a, b, choiceID, DlgObjID::kNull));
+    EXPECT_EQ(static_cast<DlgNodeChoices*>(dlg.FindNode(choices.GetID()))->mChoices.GetChild(0).GetLinkID(), a);
+    EXPECT_TRUE(dlg.FindNode(choices.GetID())->mNext.mDlgObjID.IsNull());
+    EXPECT_EQ(dlg.FindNode(a)->mNext.mDlgObjID, b);
+    EXPECT_TRUE(dlg.FindNode(a)->mPrev.mDlgObjID.IsNull());
+    EXPECT_TRUE(dlg.SanityCheck());
+    // And back out after the choices node.
+    EXPECT_TRUE(dlg.MoveNodes(a, a, choices.GetID(), DlgObjID::kNull));
+    EXPECT_EQ(static_cast<DlgNodeChoices*>(dlg.FindNode(choices.GetID()))->mChoices.GetChild(0).GetLinkID(), b);
+    EXPECT_TRUE(dlg.SanityCheck());
+    EXPECT_EQ(dlg.GetNodes().size(), 4u);
+}
+
 TEST_F(DlgResource, ARemovedNodeIsFoundNoMore) {
     Dlg dlg(true);
     Append(dlg, 10);
