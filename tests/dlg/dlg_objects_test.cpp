@@ -8,8 +8,8 @@
 #include "dlg/nodes/dlg_node_exchange.h"
 #include "dlg/nodes/dlg_node_jump.h"
 #include "dlg/nodes/dlg_node_script.h"
-#include "dlg/nodes/dlg_node_start.h"
 #include "dlg/nodes/dlg_node_sequencer.h"
+#include "dlg/nodes/dlg_node_start.h"
 #include "dlg/nodes/dlg_node_text.h"
 #include "dlg/nodes/dlg_node_wait.h"
 #include "dlg_fixture.h"
@@ -573,8 +573,8 @@ TEST_F(DlgObjects, ChainContextsJudgeChainsAndNodesByCategory) {
     EXPECT_EQ(head, start);
 }
 
-// The unspecified context answers as the context that the folder chain of the node requires, and for a node of
-// no folder chain as any chain would.
+// The unspecified context answers as the context that the folder chain of the node requires, and for a node
+// of no folder chain as any chain would.
 TEST_F(DlgObjects, TheUnspecifiedContextDefersToTheContextOfTheNodesFolderChain) {
     Dlg dlg(true);
     const auto make = [&](int typeID, bool newChain) {

@@ -180,7 +180,8 @@ TEST_F(DlgResource, ANodeWithoutAnIdentityIsGivenOneAndGoesAtTheSaveThatNoChainR
     ASSERT_TRUE(nameless.GetID().IsNull());
     EXPECT_FALSE(dlg.CheckNodeLinks());
     EXPECT_FALSE(nameless.GetID().IsNull());
-    EXPECT_THAT(mConsole.GetText(), HasSubstr("Warning, Dlg \"d\" has internal errors that it attempted to fix\n"));
+    EXPECT_THAT(mConsole.GetText(),
+                HasSubstr("Warning, Dlg \"d\" has internal errors that it attempted to fix\n"));
     EXPECT_TRUE(dlg.CheckNodeLinks());
     (void)WriteStreamFile(RefTo(dlg));
     EXPECT_EQ(dlg.GetNodes().size(), 2u);
@@ -553,8 +554,12 @@ TEST_F(DlgResource, FindingInAChainEndsAtItsStop) {
         bool mFound;
     };
     const Case cases[] = {
-        {c, a, none, true},          {c, head->GetID(), none, true}, {a, b, none, false},
-        {c, a, b, false},            {b, a, b, false},               {b, Id("nowhere"), none, false},
+        {c, a, none, true},
+        {c, head->GetID(), none, true},
+        {a, b, none, false},
+        {c, a, b, false},
+        {b, a, b, false},
+        {b, Id("nowhere"), none, false},
         {Id("nobody"), a, none, false},
     };
     for (const Case& each : cases) {
@@ -581,14 +586,16 @@ TEST_F(DlgResource, ARunMovesIntoAnEmptyBranchAndBackOut) {
     DlgChild& choice = choices.mChoices.AddNewChild(true);
     const DlgObjID choiceID = choice.GetID();
     EXPECT_TRUE(dlg.MoveNodes(a, b, choiceID, DlgObjID::kNull));
-    EXPECT_EQ(static_cast<DlgNodeChoices*>(dlg.FindNode(choices.GetID()))->mChoices.GetChild(0).GetLinkID(), a);
+    EXPECT_EQ(static_cast<DlgNodeChoices*>(dlg.FindNode(choices.GetID()))->mChoices.GetChild(0).GetLinkID(),
+              a);
     EXPECT_TRUE(dlg.FindNode(choices.GetID())->mNext.mDlgObjID.IsNull());
     EXPECT_EQ(dlg.FindNode(a)->mNext.mDlgObjID, b);
     EXPECT_TRUE(dlg.FindNode(a)->mPrev.mDlgObjID.IsNull());
     EXPECT_TRUE(dlg.SanityCheck());
     // And back out after the choices node.
     EXPECT_TRUE(dlg.MoveNodes(a, a, choices.GetID(), DlgObjID::kNull));
-    EXPECT_EQ(static_cast<DlgNodeChoices*>(dlg.FindNode(choices.GetID()))->mChoices.GetChild(0).GetLinkID(), b);
+    EXPECT_EQ(static_cast<DlgNodeChoices*>(dlg.FindNode(choices.GetID()))->mChoices.GetChild(0).GetLinkID(),
+              b);
     EXPECT_TRUE(dlg.SanityCheck());
     EXPECT_EQ(dlg.GetNodes().size(), 4u);
 }

@@ -122,9 +122,9 @@ TEST_F(DlgRun, ARunStartedByNameBeginsAtTheNodeOfThatName) {
     ASSERT_TRUE(Manager().GetInstance(id) && Manager().GetInstance(id)->GetCurrentNodeInstance());
     EXPECT_EQ(Manager().GetInstance(id)->GetCurrentNodeInstance()->GetNode(), &exit);
     EXPECT_EQ(Manager().StartInstanceByName(context, Symbol("nobody"), true), -1);
-    EXPECT_EQ(
-        Manager().StartInstanceByName(DlgContext(Handle<Dlg>(), DlgContext::eModeRun), Symbol("farewell"), true),
-        -1);
+    EXPECT_EQ(Manager().StartInstanceByName(DlgContext(Handle<Dlg>(), DlgContext::eModeRun),
+                                            Symbol("farewell"), true),
+              -1);
     EXPECT_EQ(Manager().GetInstances().size(), 1u);
 }
 
@@ -435,8 +435,8 @@ TEST_F(DlgRun, AChooserRunsTheFirstOptionThatHoldsAndIsDoneAfterItsChain) {
     (void)after;
 }
 
-// Without an option that holds, or where the first that holds leads nowhere, a Chooser runs nothing and the run
-// goes on past it at once.
+// Without an option that holds, or where the first that holds leads nowhere, a Chooser runs nothing and the
+// run goes on past it at once.
 TEST_F(DlgRun, AChooserWithoutAnOptionThatLeadsAnywhereRunsNothing) {
     PropertySet& runtime = *RuntimeGameLogic::GetProps().GetObject();
     runtime.Set(kDoor, false);
