@@ -278,6 +278,24 @@ TEST_F(DlgRun, AScriptNodeRunsItsLineOnceAndTheRunGoesOnAlsoWhenTheLineFails) {
     ScriptManager::Shutdown();
 }
 
+// In a dry run the nodes that act have no effect and hold nothing: the run passes them all in one update.
+TEST_F(DlgRun, ADryRunPassesEveryNodeThatActsWithoutItsEffect) {
+    PropertySet& runtime = *RuntimeGameLogic::GetProps().GetObject();
+    runtime.Set(kDoor, false);
+    auto& logic = Then<DlgNodeLogic>(7);
+    logic.mRule.mActions.GetItem("", true)->Set(kDoor, true);
+    Then<DlgNodeWait>(12).AddCondition(std::make_unique<DlgConditionInput>());
+    Handle<Chore> chore = CacheNew<Chore>("dry.chore");
+    chore.GetObject()->mLength = 1.0f;
+    Then<DlgNodeChore>(3).mChore = chore;
+    Then(5);
+    const int id = Manager().StartInstance(DlgContext(mhDlg, DlgContext::eModeDryRun), mStart->GetID(), true);
+    ASSERT_NE(id, -1);
+    EXPECT_FALSE(Manager().GetInstance(id) && Manager().GetInstance(id)->IsRunning());
+    EXPECT_FALSE(runtime.Get<bool>(kDoor));
+    EXPECT_TRUE(ChoreInst::GetAll().IsEmpty());
+}
+
 TEST_F(DlgRun, TheSweepRemovesTheVeryInstanceThatFinished) {
     const DlgContext context(mhDlg, DlgContext::eModeRun);
     auto& wait = Then<DlgNodeWait>(12);
