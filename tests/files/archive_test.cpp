@@ -275,7 +275,7 @@ TEST_F(Archive, ANameIsQualifiedByTheFirstEntryThatMatchesItHereOrInTheGlobalArc
     }
     String held = "beta.lua";
     EXPECT_TRUE(GetFileSystem().IsQualifiedPathName(held));
-    // A request to read ahead reaches the archive's file, which on a disk reads as it is asked.
+    // A request to read ahead goes to the archive's own file, which on a disk takes none.
     EXPECT_FALSE(GetFileSystem().RequestFile("beta.lua", 0));
     EXPECT_FALSE(mArchive.RequestFile("gamma.lua", 0));
     mArchive.SetDisabled(true, false);
