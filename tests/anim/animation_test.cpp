@@ -418,5 +418,19 @@ TEST_F(Animations, TakingOverMovesTheNameLengthAndValuesButNotTheFlagsOrVersion)
     EXPECT_EQ(target.mValues.size(), 2u);
 }
 
+// The object state of an animation takes in the keys of its values, which are no members of its own.
+TEST_F(Animations, ItsObjectStateTakesInTheKeysOfItsValues) {
+    Animation animation;
+    String bone = "hip";
+    animation.AddPositionKey(bone, {1, 0, 0}, 0.0f, 0);
+    const std::uint32_t before = Meta::GetObjectState(RefTo(animation));
+    EXPECT_EQ(Meta::GetObjectState(RefTo(animation)), before);
+    TrackOf<Vector3>(animation, 0).mSamples[0].mValue = {2, 0, 0};
+    const std::uint32_t moved = Meta::GetObjectState(RefTo(animation));
+    EXPECT_NE(moved, before);
+    animation.AddPositionKey(bone, {2, 0, 0}, 1.0f, 0);
+    EXPECT_NE(Meta::GetObjectState(RefTo(animation)), moved);
+}
+
 }  // namespace
 }  // namespace kestrune
