@@ -426,6 +426,8 @@ TEST_F(DlgObjects, CopyingAKindCopiesItsOwnMembersWithTheBase) {
     element.mbDieOff = true;
     element.SetLinkID(Id("element-chain"));
     sequencer.GetProps(2)->Set(Symbol("mood"), 4);
+    const Handle<PropertySet> moods = GetOrCreatePropertySet("moods.prop");
+    sequencer.GetProps(2)->AddParent(moods);
     DlgNodeSequencer sequencerCopy;
     sequencerCopy.CopyFrom(sequencer);
     EXPECT_EQ(sequencerCopy.mPlaybackMode, DlgNodeSequencer::eShuffle);
@@ -440,6 +442,7 @@ TEST_F(DlgObjects, CopyingAKindCopiesItsOwnMembersWithTheBase) {
     ASSERT_TRUE(sequencerCopy.mFlags.Has(2));
     EXPECT_EQ(sequencerCopy.GetProps(2)->Get<int>(Symbol("mood")), 4);
     EXPECT_NE(sequencerCopy.GetProps(2), sequencer.GetProps(2));
+    EXPECT_EQ(sequencerCopy.GetProps(2)->GetParents(), std::vector<Handle<PropertySet>>{moods});
 }
 
 // More objects than the tables once held can all be reached.
