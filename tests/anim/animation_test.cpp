@@ -5,6 +5,7 @@
 
 #include "anim/compressed_keys.h"
 #include "anim/keyframed_value.h"
+#include "anim/phoneme_table.h"
 #include "meta/typed/enumerations.h"
 #include "support/anim_fixture.h"
 #include "support/math_matchers.h"
@@ -430,6 +431,33 @@ TEST_F(Animations, ItsObjectStateTakesInTheKeysOfItsValues) {
     EXPECT_NE(moved, before);
     animation.AddPositionKey(bone, {2, 0, 0}, 1.0f, 0);
     EXPECT_NE(Meta::GetObjectState(RefTo(animation)), moved);
+}
+
+TEST_F(Animations, APhonemeTableAnswersForItsPhonemesAndNothingForOthers) {
+    PhonemeTable table;
+    EXPECT_EQ(table.mAnimations.size(), 11u);
+    EXPECT_TRUE(table.GetPhonemeNames().empty());
+    Handle<Animation> mouth = CacheNew<Animation>("mouth_aa.anm");
+    mouth.GetObject()->mLength = 0.5f;
+    table.SetAnimation("AA", mouth);
+    // A phoneme of the game's own joins the table.
+    table.SetAnimation("UH", Handle<Animation>("missing.anm"));
+    EXPECT_EQ(table.mAnimations.size(), 12u);
+
+    EXPECT_EQ(table.GetAnimation("AA"), mouth.GetObject());
+    EXPECT_EQ(table.GetLength("AA"), 0.5f);
+    EXPECT_EQ(table.GetResourceName("AA"), "mouth_aa.anm");
+    // Only what shows a phoneme names it.
+    EXPECT_EQ(table.GetPhonemeNames(), Set<String>{"AA"});
+    EXPECT_EQ(table.GetResourceName("UH"), "missing.anm");
+    EXPECT_EQ(table.GetLength("UH"), 0.0f);
+    EXPECT_EQ(table.GetAnimation("EE"), nullptr);
+    for (const String& absent : {String("Neutral"), String("aa")}) {
+        EXPECT_EQ(table.GetAnimation(absent), nullptr) << absent;
+        EXPECT_EQ(table.GetLength(absent), 0.0f) << absent;
+        EXPECT_EQ(table.GetResourceName(absent), "") << absent;
+        EXPECT_EQ(table.Find(absent), nullptr) << absent;
+    }
 }
 
 }  // namespace
