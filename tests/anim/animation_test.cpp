@@ -5,6 +5,7 @@
 
 #include "anim/compressed_keys.h"
 #include "anim/keyframed_value.h"
+#include "anim/phoneme_table.h"
 #include "meta/typed/enumerations.h"
 #include "support/anim_fixture.h"
 #include "support/math_matchers.h"
@@ -369,12 +370,94 @@ TEST_F(Animations, EditingReachesEveryValue) {
     animation.Uncompress();
     EXPECT_EQ(TrackOf<Vector3>(animation, 2).GetNumSamples(), 2);
 
+    // The block edits scale float tracks only; the others keep their keys.
+    auto levels = std::make_unique<KeyframedValue<float>>();
+    for (const float time : {0.0f, 5.0f, 10.0f, 12.0f}) levels->SetValue(time, time);
+    animation.AddValue(std::move(levels));
+    animation.ScaleKeysToEnd(0.0f, 10.0f, 2.0f);
+    animation.ScaleKeysFromStart(2.0f, 10.0f, -4.0f);
+    KeyframedValue<float>& scaled = TrackOf<float>(animation, 3);
+    const std::vector<float> expected{2.0f, 4.0f, 6.0f, 12.0f};
+    for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(scaled.GetSampleTime(i), expected[i]) << i;
+    EXPECT_FLOAT_EQ(TrackOf<Vector3>(animation, 0).GetSampleTime(1), 3.0f);
+
     AnimationValueInterfaceBase* removed = animation.mValues[0].get();
     EXPECT_TRUE(animation.RemoveAnimatedValue(removed));
     EXPECT_EQ(removed, nullptr);
     EXPECT_FALSE(animation.RemoveAnimatedValue(removed));
     EXPECT_TRUE(animation.RenameAnimatedValue("b", "c"));
     EXPECT_FALSE(animation.RenameAnimatedValue("c", "c"));
+}
+
+TEST_F(Animations, TakingOverMovesTheNameLengthAndValuesButNotTheFlagsOrVersion) {
+    Animation source;
+    source.mName = Symbol("walk");
+    source.mLength = 2.5f;
+    source.mVersion = 3;
+    source.mFlags.Set(0x4);
+    String bone = "hip";
+    source.AddQuaternionKey(bone, {}, 0.0f, 0);
+    source.AddPositionKey(bone, {1, 0, 0}, 1.0f, 0);
+    const AnimationValueInterfaceBase* rotation = source.mValues[0].get();
+
+    Animation target;
+    String old = "old";
+    target.AddPositionKey(old, {}, 0.0f, 0);
+    target.mVersion = 1;
+    target.TakeOver(source);
+    EXPECT_EQ(target.mName, Symbol("walk"));
+    EXPECT_EQ(target.mLength, 2.5f);
+    EXPECT_EQ(target.mVersion, 1);
+    EXPECT_FALSE(target.mFlags.Has(0x4));
+    ASSERT_EQ(target.mValues.size(), 2u);
+    EXPECT_EQ(target.mValues[0].get(), rotation);
+    EXPECT_EQ(target.FindQuaternionValue(Symbol("hip")), rotation);
+    EXPECT_EQ(target.FindVector3Value(Symbol("hip")), target.mValues[1].get());
+    EXPECT_EQ(target.FindQuaternionValue(Symbol("old")), nullptr);
+    EXPECT_TRUE(source.mValues.empty());
+    target.TakeOver(target);
+    EXPECT_EQ(target.mValues.size(), 2u);
+}
+
+// The object state of an animation takes in the keys of its values, which are no members of its own.
+TEST_F(Animations, ItsObjectStateTakesInTheKeysOfItsValues) {
+    Animation animation;
+    String bone = "hip";
+    animation.AddPositionKey(bone, {1, 0, 0}, 0.0f, 0);
+    const std::uint32_t before = Meta::GetObjectState(RefTo(animation));
+    EXPECT_EQ(Meta::GetObjectState(RefTo(animation)), before);
+    TrackOf<Vector3>(animation, 0).mSamples[0].mValue = {2, 0, 0};
+    const std::uint32_t moved = Meta::GetObjectState(RefTo(animation));
+    EXPECT_NE(moved, before);
+    animation.AddPositionKey(bone, {2, 0, 0}, 1.0f, 0);
+    EXPECT_NE(Meta::GetObjectState(RefTo(animation)), moved);
+}
+
+TEST_F(Animations, APhonemeTableAnswersForItsPhonemesAndNothingForOthers) {
+    PhonemeTable table;
+    EXPECT_EQ(table.mAnimations.size(), 11u);
+    EXPECT_TRUE(table.GetPhonemeNames().empty());
+    Handle<Animation> mouth = CacheNew<Animation>("mouth_aa.anm");
+    mouth.GetObject()->mLength = 0.5f;
+    table.SetAnimation("AA", mouth);
+    // A phoneme of the game's own joins the table.
+    table.SetAnimation("UH", Handle<Animation>("missing.anm"));
+    EXPECT_EQ(table.mAnimations.size(), 12u);
+
+    EXPECT_EQ(table.GetAnimation("AA"), mouth.GetObject());
+    EXPECT_EQ(table.GetLength("AA"), 0.5f);
+    EXPECT_EQ(table.GetResourceName("AA"), "mouth_aa.anm");
+    // Only what shows a phoneme names it.
+    EXPECT_EQ(table.GetPhonemeNames(), Set<String>{"AA"});
+    EXPECT_EQ(table.GetResourceName("UH"), "missing.anm");
+    EXPECT_EQ(table.GetLength("UH"), 0.0f);
+    EXPECT_EQ(table.GetAnimation("EE"), nullptr);
+    for (const String& absent : {String("Neutral"), String("aa")}) {
+        EXPECT_EQ(table.GetAnimation(absent), nullptr) << absent;
+        EXPECT_EQ(table.GetLength(absent), 0.0f) << absent;
+        EXPECT_EQ(table.GetResourceName(absent), "") << absent;
+        EXPECT_EQ(table.Find(absent), nullptr) << absent;
+    }
 }
 
 }  // namespace

@@ -84,6 +84,25 @@ TEST_F(Controllers, PauseAtTheEndRunsOnlyTheEndCallbacks) {
     EXPECT_FALSE(controller->mFlags.Has(Flag::kCompleted));
 }
 
+// Played backwards, a controller ends at the start of its range, where an end pause does not hold it.
+TEST_F(Controllers, PlayedBackwardsItEndsAtItsStartAndCompletes) {
+    Recorder recorder;
+    const Ptr<PlaybackController> controller = MakeController(1.0f);
+    controller->mFlags.Set(Flag::kEndPause);
+    controller->mTimeScale = -1.0f;
+    Start(*controller);
+    controller->SetTime(0.6f);
+    recorder.Attach(*controller);
+    PlaybackController::UpdateAll(0.5f, 0.5f);
+    EXPECT_NEAR(controller->mTime, 0.1f, 1e-6f);
+    PlaybackController::UpdateAll(0.5f, 0.5f);
+    EXPECT_EQ(controller->mTime, 0.0f);
+    EXPECT_TRUE(controller->mFlags.Has(Flag::kEndReached));
+    PlaybackController::UpdateAll(0.5f, 0.5f);
+    EXPECT_EQ(recorder.mEvents, "end stopped complete ");
+    EXPECT_TRUE(controller->mFlags.Has(Flag::kCompleted));
+}
+
 TEST_F(Controllers, AnUnheldControllerIsDeletedBeforeItAdvances) {
     const int count = PlaybackController::GetAll().GetSize();
     (new PlaybackController)->Play();

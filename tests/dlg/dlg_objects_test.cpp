@@ -9,6 +9,7 @@
 #include "dlg/nodes/dlg_node_jump.h"
 #include "dlg/nodes/dlg_node_script.h"
 #include "dlg/nodes/dlg_node_sequencer.h"
+#include "dlg/nodes/dlg_node_start.h"
 #include "dlg/nodes/dlg_node_text.h"
 #include "dlg/nodes/dlg_node_wait.h"
 #include "dlg_fixture.h"
@@ -361,6 +362,36 @@ TEST_F(DlgObjects, CopyingAnExchangeCopiesItsEntriesLinesAndNotes) {
     EXPECT_EQ(exchange.mFlags.Get(), 0x8u);
 }
 
+TEST_F(DlgObjects, RemovingAnExchangeEntryTakesItsLineOrNoteAndKeepsTheOrderOfTheRest) {
+    DlgNodeExchange exchange;
+    const int first = exchange.AddNewLine().miUniqueID;
+    exchange.AddNewNote();
+    const int second = exchange.AddNewLine().miUniqueID;
+    const int note = exchange.mEntries[1].mID;
+    // An entry that a damaged file repeats.
+    exchange.mEntries.Append(exchange.mEntries[0]);
+    std::vector<int> lines;
+    EXPECT_EQ(exchange.GetEntryIDs(DlgNodeExchange::eLine, lines), 3);
+    EXPECT_EQ(lines, (std::vector<int>{first, second, first}));
+
+    exchange.RemoveEntry(DlgNodeExchange::eLine, first);
+    EXPECT_FALSE(exchange.GetLines().GetLine(first));
+    ASSERT_EQ(exchange.mEntries.GetSize(), 3);
+    EXPECT_EQ(exchange.mEntries[0].mID, note);
+    EXPECT_EQ(exchange.mEntries[1].mID, second);
+    EXPECT_EQ(exchange.mEntries[2].mID, first);
+    // Of no entry, or of an entry of the other type, nothing goes.
+    exchange.RemoveEntry(DlgNodeExchange::eNote, second);
+    exchange.RemoveEntry(DlgNodeExchange::eLine, 99);
+    EXPECT_EQ(exchange.mEntries.GetSize(), 3);
+    EXPECT_TRUE(exchange.GetLines().GetLine(second));
+    exchange.RemoveEntry(DlgNodeExchange::eNote, note);
+    EXPECT_FALSE(exchange.GetNotes().FindNote(note));
+    std::vector<int> notes{7};
+    EXPECT_EQ(exchange.GetEntryIDs(DlgNodeExchange::eNote, notes), 0);
+    EXPECT_EQ(notes, std::vector<int>{7});
+}
+
 TEST_F(DlgObjects, CopyingAKindCopiesItsOwnMembersWithTheBase) {
     DlgNodeScript script;
     script.mScriptText = "Open()";
@@ -389,10 +420,29 @@ TEST_F(DlgObjects, CopyingAKindCopiesItsOwnMembersWithTheBase) {
     DlgNodeSequencer sequencer;
     sequencer.mPlaybackMode = DlgNodeSequencer::eShuffle;
     sequencer.mLifetimeMode = DlgNodeSequencer::eDieOff;
+    auto& element = static_cast<DlgNodeSequencer::Element&>(sequencer.mElements.AddNewChild(true));
+    element.mRepeat = DlgNodeSequencer::eThree;
+    element.mPlayPosition = DlgNodeSequencer::eLast;
+    element.mbDieOff = true;
+    element.SetLinkID(Id("element-chain"));
+    sequencer.GetProps(2)->Set(Symbol("mood"), 4);
+    const Handle<PropertySet> moods = GetOrCreatePropertySet("moods.prop");
+    sequencer.GetProps(2)->AddParent(moods);
     DlgNodeSequencer sequencerCopy;
     sequencerCopy.CopyFrom(sequencer);
     EXPECT_EQ(sequencerCopy.mPlaybackMode, DlgNodeSequencer::eShuffle);
     EXPECT_EQ(sequencerCopy.mLifetimeMode, DlgNodeSequencer::eDieOff);
+    ASSERT_EQ(sequencerCopy.mElements.GetCount(), 1);
+    const DlgNodeSequencer::Element& copied = sequencerCopy.mElements.GetTypedChild(0);
+    EXPECT_EQ(copied.mRepeat, DlgNodeSequencer::eThree);
+    EXPECT_EQ(copied.mPlayPosition, DlgNodeSequencer::eLast);
+    EXPECT_TRUE(copied.mbDieOff);
+    EXPECT_EQ(copied.GetLinkID(), Id("element-chain"));
+    // The node's property sets go with it, each of its own.
+    ASSERT_TRUE(sequencerCopy.mFlags.Has(2));
+    EXPECT_EQ(sequencerCopy.GetProps(2)->Get<int>(Symbol("mood")), 4);
+    EXPECT_NE(sequencerCopy.GetProps(2), sequencer.GetProps(2));
+    EXPECT_EQ(sequencerCopy.GetProps(2)->GetParents(), std::vector<Handle<PropertySet>>{moods});
 }
 
 // More objects than the tables once held can all be reached.
@@ -420,6 +470,25 @@ TEST_F(DlgObjects, TheTextDumpIsAHeadingAndForNodesWithChildrenAnEnd) {
     EXPECT_TRUE(Succeeded(Meta::SendToTextTarget(DynamicRefTo(static_cast<DlgNode&>(text)), recorder)));
     EXPECT_EQ(recorder.mTexts, (std::vector<String>{"Choices:", "<<", "id", ">>", " ", "", "\n\n", "END",
                                                     "\n\n", "Text: ", "", "\n\n"}));
+
+    // The other kinds with a heading, and a folder, each with its bracketed identity.
+    DlgNodeChooser chooser;
+    DlgNodeSequencer sequencer;
+    DlgNodeExchange exchange;
+    DlgNodeStart start;
+    DlgFolder folder;
+    const std::pair<ObjectRef, const char*> headed[] = {
+        {DynamicRefTo(static_cast<DlgNode&>(chooser)), "Chooser: "},
+        {DynamicRefTo(static_cast<DlgNode&>(sequencer)), "Sequencer: "},
+        {DynamicRefTo(static_cast<DlgNode&>(exchange)), "Exchange:"},
+        {DynamicRefTo(static_cast<DlgNode&>(start)), "Start:"},
+        {RefTo(folder), "Folder:"},
+    };
+    for (const auto& [object, label] : headed) {
+        recorder.mTexts.clear();
+        EXPECT_TRUE(Succeeded(Meta::SendToTextTarget(object, recorder))) << label;
+        EXPECT_EQ(recorder.mTexts, (std::vector<String>{label, "<<", "id", ">>", " ", "", "\n\n"}));
+    }
 }
 
 TEST_F(DlgObjects, ALineListsTheActingCommandsThatFailToParse) {
@@ -430,6 +499,24 @@ TEST_F(DlgObjects, ALineListsTheActingCommandsThatFailToParse) {
     EXPECT_EQ(report, "");
     EXPECT_FALSE(DlgLine::CheckActingCommands("{stop} Well. {Pause 1.5} Then {Pause 2}", "guide", report));
     EXPECT_EQ(report, "The following acting commands failed to parse:\n\n- Pause 1.5\n- Pause 2\n");
+}
+
+TEST_F(DlgObjects, ALineReadsTheTextAndSpeakerOfTheLineItNamesInALiveDatabase) {
+    LanguageDB database;
+    LanguageRes& res = *database.CreateResource();
+    const LocalizeInfo info = database.GetCurrentLocalizeInfo();
+    res.SetText("Well. {Pause 1.5}", info);
+    res.SetPrefix("guide", info);
+    DlgLine line;
+    line.mLangResProxy.mID = res.mID;
+    EXPECT_EQ(line.mLangResProxy.GetText(), "Well. {Pause 1.5}");
+    EXPECT_EQ(line.mLangResProxy.GetPrefix(), "guide");
+    String report;
+    EXPECT_FALSE(line.CheckActingCommands(report));
+    EXPECT_EQ(report, "The following acting commands failed to parse:\n\n- Pause 1.5\n");
+    line.mLangResProxy.mID = res.mID + 1;
+    EXPECT_EQ(line.mLangResProxy.GetText(), "");
+    EXPECT_TRUE(line.CheckActingCommands(report));
 }
 
 TEST_F(DlgObjects, ANewLineNeverTakesTheIdOfALineInUse) {
@@ -487,6 +574,53 @@ TEST_F(DlgObjects, ChainContextsJudgeChainsAndNodesByCategory) {
                 testing::HasSubstr("Error in DlgNodeChainContext::GetFirstInChain - bad chain"));
     ASSERT_TRUE(DlgNodeChainContext::GetFirstInChain(&dlg, logic->GetID(), head));
     EXPECT_EQ(head, start);
+}
+
+// The unspecified context answers as the context that the folder chain of the node requires, and for a node
+// of no folder chain as any chain would.
+TEST_F(DlgObjects, TheUnspecifiedContextDefersToTheContextOfTheNodesFolderChain) {
+    Dlg dlg(true);
+    const auto make = [&](int typeID, bool newChain) {
+        return dlg.CreateNode(DlgNodeClassInfo::FindByTypeID(typeID)->mpCreateNode, newChain, DlgObjID::kNull,
+                              true);
+    };
+    DlgNode* text = make(11, true);
+    DlgNode* start = dlg.FindNode(text->mPrev.mDlgObjID);
+    ASSERT_TRUE(start);
+    start->mChainContextTypeID = eCCData;
+    DlgNode* loose = make(7, false);
+    const DlgNodeChainContext& any = *DlgNodeChainContext::GetChainContext(eCCUnspecified);
+    EXPECT_EQ(DlgNodeChainContextUnspecified::GetOtherChainContext(eCCUnspecified), nullptr);
+    EXPECT_EQ(DlgNodeChainContextUnspecified::GetOtherChainContext(eCCData),
+              DlgNodeChainContext::GetChainContext(eCCData));
+
+    const auto criteria = [&](DlgObjID node, bool ofChain) {
+        DlgNodeCriteria out;
+        if (ofChain) {
+            any.GetChainNodeCriteriaAlt1(&dlg, node, out);
+        } else {
+            any.GetNodeCriteria(out, &dlg, node);
+        }
+        return out.mClassFlags;
+    };
+    // A data chain: its nodes are data nodes, and it takes no action node.
+    EXPECT_TRUE(any.IsChainValid(&dlg, text->GetID()));
+    EXPECT_EQ(criteria(text->GetID(), false), Flags(0x6));
+    EXPECT_EQ(criteria(text->GetID(), true), Flags(0x6));
+    EXPECT_FALSE(any.CanChainAcceptNodeAlt1(&dlg, text->GetID(), loose->GetID()));
+    // Outside every folder chain, and without a dialog, anything goes.
+    EXPECT_TRUE(any.IsChainValid(&dlg, loose->GetID()));
+    EXPECT_TRUE(any.CanChainAcceptNode(&dlg, loose->GetID(), text->GetID()));
+    EXPECT_EQ(criteria(loose->GetID(), false), Flags(0x7));
+    EXPECT_EQ(criteria(loose->GetID(), true), Flags(0x7));
+    EXPECT_EQ(criteria(DlgObjID::kNull, false), Flags(0x7));
+    EXPECT_TRUE(any.IsChainValid(nullptr, text->GetID()));
+    EXPECT_FALSE(any.IsNodeAccepted(nullptr, text->GetID()));
+
+    // An action node in the chain makes it an action chain, which its text node spoils.
+    ASSERT_TRUE(dlg.MoveNodes(loose->GetID(), loose->GetID(), text->GetID(), DlgObjID::kNull));
+    EXPECT_FALSE(any.IsChainValid(&dlg, text->GetID()));
+    EXPECT_EQ(criteria(text->GetID(), true), Flags(0x3));
 }
 
 }  // namespace

@@ -172,6 +172,22 @@ TEST_F(DlgResource, SavingCutsDisagreeingLinksAndDeletesWhatNoChainReaches) {
     EXPECT_TRUE(dlg.FindNode(a)->mNext.mDlgObjID.IsNull());
 }
 
+TEST_F(DlgResource, ANodeWithoutAnIdentityIsGivenOneAndGoesAtTheSaveThatNoChainReachesItFrom) {
+    Dlg dlg(true);
+    dlg.mName = "d";
+    const DlgObjID a = Append(dlg, 11).GetID();
+    DlgNode& nameless = *dlg.CreateNode(FactoryOf(11), false, DlgObjID::kNull, false);
+    ASSERT_TRUE(nameless.GetID().IsNull());
+    EXPECT_FALSE(dlg.CheckNodeLinks());
+    EXPECT_FALSE(nameless.GetID().IsNull());
+    EXPECT_THAT(mConsole.GetText(),
+                HasSubstr("Warning, Dlg \"d\" has internal errors that it attempted to fix\n"));
+    EXPECT_TRUE(dlg.CheckNodeLinks());
+    (void)WriteStreamFile(RefTo(dlg));
+    EXPECT_EQ(dlg.GetNodes().size(), 2u);
+    EXPECT_TRUE(dlg.FindNode(a));
+}
+
 TEST_F(DlgResource, ARepairNeverCutsASoundLinkNorDeletesAReachableNode) {
     Dlg dlg(true);
     const DlgObjID a = Append(dlg, 11).GetID();
@@ -304,6 +320,27 @@ TEST_F(DlgResource, NavigationAnswersForNodesAndChainHeads) {
     EXPECT_EQ(mConsole.GetText(), "Warning in Dlg::VerifySequential: bad node id(s) encountered\n");
 }
 
+// What the reflection's collection of typed objects finds in a dialog: every chain head of its folders and of
+// its nodes' children, as the dialog's own walks do.
+TEST_F(DlgResource, CollectingChainHeadsByTypeFindsThoseOfFoldersAndChildren) {
+    Dlg dlg(true);
+    Append(dlg, 10);
+    auto& choices = static_cast<DlgNodeChoices&>(Append(dlg, 1));
+    choices.mChoices.AddNewChild(true);
+    auto& chooser = static_cast<DlgNodeChooser&>(*dlg.CreateNode(FactoryOf(2), true, dlg.mDefFolderID, true));
+    chooser.mOptions.AddNewChild(true);
+    chooser.mOptions.AddNewChild(true);
+
+    Meta::CollectTypedInfo info{&TypeOf<DlgChainHead>()};
+    EXPECT_EQ(Meta::CollectTyped(RefTo(dlg), info), MetaResult::eDone);
+    std::set<void*> expected;
+    for (DlgChainHead* head : dlg.CollectChainHeads()) expected.insert(head);
+    // Two folder chains, two options, one choice and the choices node's post-choice child.
+    EXPECT_EQ(expected.size(), 6u);
+    EXPECT_EQ(std::set<void*>(info.mResults.begin(), info.mResults.end()), expected);
+    EXPECT_EQ(info.mResults.size(), expected.size());
+}
+
 TEST_F(DlgResource, ANewChainBeginsWithAStartNode) {
     Dlg dlg(true);
     DlgNode& text = *dlg.CreateNode(FactoryOf(11), true, DlgObjID::kNull, true);
@@ -393,6 +430,176 @@ TEST_F(DlgResource, AMoveIntoABranchUnderTheRunIsRefused) {
     EXPECT_EQ(dlg.GetNodes().size(), 5u);
 }
 
+TEST_F(DlgResource, IsolatingTheFrontOfAChainMovesItsHeadOnAndAWholeChainLosesIt) {
+    Dlg dlg(true);
+    const DlgObjID a = Append(dlg, 10).GetID();
+    const DlgObjID b = Append(dlg, 11).GetID();
+    const DlgObjID c = Append(dlg, 11).GetID();
+    const DlgFolder& folder = *dlg.GetDefaultFolder();
+    ASSERT_EQ(dlg.IsolateNode(a, b, true), dlg.FindNode(a));
+    ASSERT_EQ(folder.mNodeChains.GetSize(), 1);
+    EXPECT_EQ(folder.mNodeChains[0].GetLinkID(), c);
+    EXPECT_TRUE(dlg.FindNode(c)->mPrev.mDlgObjID.IsNull());
+    EXPECT_EQ(dlg.FindNode(a)->mNext.mDlgObjID, b);
+    EXPECT_TRUE(dlg.FindNode(b)->mNext.mDlgObjID.IsNull());
+
+    ASSERT_TRUE(dlg.IsolateNode(c, c, true));
+    EXPECT_EQ(folder.mNodeChains.GetSize(), 0);
+    // Without unlinking, a head keeps its chain that the run was.
+    Dlg kept(true);
+    const DlgObjID only = Append(kept, 10).GetID();
+    ASSERT_TRUE(kept.IsolateNode(only, only, false));
+    ASSERT_EQ(kept.GetDefaultFolder()->mNodeChains.GetSize(), 1);
+    EXPECT_EQ(kept.GetDefaultFolder()->mNodeChains[0].GetLinkID(), only);
+}
+
+TEST_F(DlgResource, RunsMoveWithTheRestOfTheirChainOrAloneAndToNewChainsOfAFolder) {
+    // Start, a, b, c in the default folder; x after a start node in a folder of its own.
+    Dlg dlg(true);
+    const DlgObjID start = Append(dlg, 10).GetID();
+    const DlgObjID a = Append(dlg, 11).GetID();
+    const DlgObjID b = Append(dlg, 11).GetID();
+    const DlgObjID c = Append(dlg, 11).GetID();
+    const DlgObjID other = dlg.AddFolder(Symbol("Other")).GetID();
+    const DlgObjID x = dlg.CreateNode(FactoryOf(11), true, other, true)->GetID();
+    const auto chainOf = [&](DlgObjID folder, int index) {
+        std::vector<DlgObjID> chain;
+        dlg.CollectChainIDs(dlg.FindFolder(folder)->mNodeChains[index].GetLinkID(), chain);
+        return chain;
+    };
+    const DlgObjID home = dlg.mDefFolderID;
+    const DlgObjID otherStart = chainOf(other, 0)[0];
+    using Ids = std::vector<DlgObjID>;
+
+    // b and what follows it go after x; then a alone goes between start and b's old place.
+    EXPECT_TRUE(dlg.MoveChainTail(b, x, DlgObjID::kNull));
+    EXPECT_EQ(chainOf(home, 0), (Ids{start, a}));
+    EXPECT_EQ(chainOf(other, 0), (Ids{otherStart, x, b, c}));
+    EXPECT_TRUE(dlg.MoveNode(a, x, b));
+    EXPECT_EQ(chainOf(home, 0), (Ids{start}));
+    EXPECT_EQ(chainOf(other, 0), (Ids{otherStart, x, a, b, c}));
+    EXPECT_TRUE(dlg.SanityCheck());
+
+    // A run, a tail and a node each become a chain of a folder of their own head.
+    EXPECT_TRUE(dlg.MoveNodesToNewChain(a, b, home));
+    EXPECT_TRUE(dlg.MoveChainTailToNewChain(c, home));
+    EXPECT_TRUE(dlg.MoveNodeToNewChain(x, home));
+    ASSERT_EQ(dlg.GetDefaultFolder()->mNodeChains.GetSize(), 4);
+    EXPECT_EQ(chainOf(home, 1), (Ids{a, b}));
+    EXPECT_EQ(chainOf(home, 2), (Ids{c}));
+    EXPECT_EQ(chainOf(home, 3), (Ids{x}));
+    EXPECT_EQ(chainOf(other, 0), (Ids{otherStart}));
+    EXPECT_TRUE(dlg.SanityCheck());
+    EXPECT_EQ(dlg.GetNodes().size(), 6u);
+
+    // Nothing moves without the folder or the node, nor a run that is no chain.
+    mConsole.Clear();
+    EXPECT_FALSE(dlg.MoveNodeToNewChain(x, Id("no folder")));
+    EXPECT_FALSE(dlg.MoveChainTailToNewChain(Id("no node"), home));
+    EXPECT_FALSE(dlg.MoveChainTail(Id("no node"), start, DlgObjID::kNull));
+    EXPECT_FALSE(dlg.MoveNodesToNewChain(b, a, other));
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("do not form a chain"));
+    EXPECT_EQ(chainOf(home, 1), (Ids{a, b}));
+    EXPECT_EQ(dlg.FindFolder(other)->mNodeChains.GetSize(), 1);
+}
+
+TEST_F(DlgResource, DeletingAnObjectTakesAFolderANodeOrAChildWithEverythingUnderIt) {
+    // Start, Choices with two choices, each to a text; a second folder with a chain of its own.
+    Dlg dlg(true);
+    Append(dlg, 10);
+    auto& choices = static_cast<DlgNodeChoices&>(Append(dlg, 1));
+    const DlgObjID choicesID = choices.GetID();
+    std::vector<DlgObjID> choiceIDs, branchIDs;
+    for (int i = 0; i < 2; ++i) {
+        DlgChild& choice = choices.mChoices.AddNewChild(true);
+        choice.SetLinkID(dlg.CreateNode(FactoryOf(11), false, DlgObjID::kNull, true)->GetID());
+        choiceIDs.push_back(choice.GetID());
+        branchIDs.push_back(choice.GetLinkID());
+    }
+    const DlgObjID other = dlg.AddFolder(Symbol("Other")).GetID();
+    dlg.CreateNode(FactoryOf(11), true, other, true);
+    ASSERT_EQ(dlg.GetNodes().size(), 6u);
+
+    // A child names nothing without its owner, nor does an identity that no object has.
+    EXPECT_FALSE(dlg.DeleteObject(choiceIDs[0], DlgObjID::kNull, true));
+    EXPECT_FALSE(dlg.DeleteObject(Id("nothing"), choicesID, true));
+    EXPECT_EQ(dlg.GetNodes().size(), 6u);
+
+    EXPECT_TRUE(dlg.DeleteObject(choiceIDs[0], choicesID, true));
+    EXPECT_EQ(static_cast<DlgNodeChoices*>(dlg.FindNode(choicesID))->mChoices.GetCount(), 1);
+    EXPECT_FALSE(dlg.FindNode(branchIDs[0]));
+    EXPECT_TRUE(dlg.FindNode(branchIDs[1]));
+    EXPECT_EQ(dlg.GetNodes().size(), 5u);
+
+    EXPECT_TRUE(dlg.DeleteObject(other, DlgObjID::kNull, true));
+    EXPECT_FALSE(dlg.FindFolder(other));
+    EXPECT_EQ(dlg.GetNodes().size(), 3u);
+    EXPECT_FALSE(dlg.DeleteObject(dlg.mDefFolderID, DlgObjID::kNull, true));
+
+    EXPECT_TRUE(dlg.DeleteObject(choicesID, DlgObjID::kNull, true));
+    EXPECT_EQ(dlg.GetNodes().size(), 1u);
+    EXPECT_TRUE(dlg.SanityCheck());
+    EXPECT_EQ(dlg.GetFolders().size(), 1u);
+}
+
+TEST_F(DlgResource, FindingInAChainEndsAtItsStop) {
+    Dlg dlg(true);
+    const DlgObjID a = Append(dlg, 10).GetID();
+    const DlgObjID b = Append(dlg, 11).GetID();
+    const DlgObjID c = Append(dlg, 11).GetID();
+    const DlgChainHead* head = &dlg.GetDefaultFolder()->mNodeChains[0];
+    const DlgObjID none = DlgObjID::kNull;
+    struct Case {
+        DlgObjID mWanted, mStart, mStop;
+        bool mFound;
+    };
+    const Case cases[] = {
+        {c, a, none, true},
+        {c, head->GetID(), none, true},
+        {a, b, none, false},
+        {c, a, b, false},
+        {b, a, b, false},
+        {b, Id("nowhere"), none, false},
+        {Id("nobody"), a, none, false},
+    };
+    for (const Case& each : cases) {
+        const DlgNode* found = dlg.FindInChain(each.mWanted, each.mStart, each.mStop);
+        EXPECT_EQ(found, each.mFound ? dlg.FindNode(each.mWanted) : nullptr)
+            << dlg.FindNode(each.mWanted) << " from " << dlg.FindNode(each.mStart);
+    }
+    EXPECT_EQ(dlg.FindInChainOfHead(c, head, none), dlg.FindNode(c));
+    EXPECT_EQ(dlg.FindInChainOfHead(c, head, b), nullptr);
+    EXPECT_EQ(dlg.FindInChainOfHead(c, nullptr, none), nullptr);
+    EXPECT_EQ(dlg.GetChainContextTypeOfChainHead(head->GetID()), 3);
+    EXPECT_EQ(dlg.GetChainContextTypeOfChainHead(a), 1);
+    EXPECT_EQ(dlg.FindFolderOfChainHead(head->GetID()), dlg.GetDefaultFolder());
+    EXPECT_EQ(dlg.FindFolderOfChainHead(a), nullptr);
+}
+
+// A choice that leads nowhere takes a run as its branch, which a move gives back to the chain it came from.
+TEST_F(DlgResource, ARunMovesIntoAnEmptyBranchAndBackOut) {
+    Dlg dlg(true);
+    Append(dlg, 10);
+    auto& choices = static_cast<DlgNodeChoices&>(Append(dlg, 1));
+    const DlgObjID a = Append(dlg, 11).GetID();
+    const DlgObjID b = Append(dlg, 11).GetID();
+    DlgChild& choice = choices.mChoices.AddNewChild(true);
+    const DlgObjID choiceID = choice.GetID();
+    EXPECT_TRUE(dlg.MoveNodes(a, b, choiceID, DlgObjID::kNull));
+    EXPECT_EQ(static_cast<DlgNodeChoices*>(dlg.FindNode(choices.GetID()))->mChoices.GetChild(0).GetLinkID(),
+              a);
+    EXPECT_TRUE(dlg.FindNode(choices.GetID())->mNext.mDlgObjID.IsNull());
+    EXPECT_EQ(dlg.FindNode(a)->mNext.mDlgObjID, b);
+    EXPECT_TRUE(dlg.FindNode(a)->mPrev.mDlgObjID.IsNull());
+    EXPECT_TRUE(dlg.SanityCheck());
+    // And back out after the choices node.
+    EXPECT_TRUE(dlg.MoveNodes(a, a, choices.GetID(), DlgObjID::kNull));
+    EXPECT_EQ(static_cast<DlgNodeChoices*>(dlg.FindNode(choices.GetID()))->mChoices.GetChild(0).GetLinkID(),
+              b);
+    EXPECT_TRUE(dlg.SanityCheck());
+    EXPECT_EQ(dlg.GetNodes().size(), 4u);
+}
+
 TEST_F(DlgResource, ARemovedNodeIsFoundNoMore) {
     Dlg dlg(true);
     Append(dlg, 10);
@@ -452,6 +659,95 @@ TEST_F(DlgResource, CopyingAChainGivesNewIdentitiesAndPointsJumpsAtTheCopies) {
     whole.CopyFrom(src);
     EXPECT_EQ(ClassesAndIds(whole), ClassesAndIds(src));
     EXPECT_EQ(whole.GetDefaultFolder()->mNodeChains[0].GetLinkID(), a);
+}
+
+TEST_F(DlgResource, CopyingAChildCopiesItsBranchAsFarAsTheFilterLetsIntoTheSetOfItsName) {
+    Handle<Dlg> source = CacheNew<Dlg>("children.dlog");
+    Dlg& src = *source.GetObject();
+    src.mDefFolderID = src.AddFolder(Symbol("Default")).GetID();
+    Append(src, 10);
+    auto& choices = static_cast<DlgNodeChoices&>(Append(src, 1));
+    DlgChild& choice = choices.mChoices.AddNewChild(true);
+    choice.mName = "ask";
+    const DlgObjID first = src.CreateNode(FactoryOf(11), false, DlgObjID::kNull, true)->GetID();
+    const DlgObjID second = src.CreateNode(FactoryOf(11), false, DlgObjID::kNull, true)->GetID();
+    choice.SetLinkID(first);
+    src.FindNode(first)->mNext.mDlgObjID = second;
+    src.FindNode(second)->mPrev.mDlgObjID = first;
+
+    Dlg target(true);
+    Append(target, 10);
+    auto& into = static_cast<DlgNodeChoices&>(Append(target, 1));
+    const DlgObjID text = Append(target, 11).GetID();
+    const std::size_t nodes = target.GetNodes().size();
+
+    const DlgChild* copy = target.CopyChild(source, choices.GetID(), into.GetID(), choice.GetID(), {first});
+    ASSERT_TRUE(copy);
+    ASSERT_EQ(into.mChoices.GetCount(), 1);
+    EXPECT_EQ(&into.mChoices.GetChild(0), copy);
+    EXPECT_EQ(copy->mName, "ask");
+    EXPECT_NE(copy->GetID(), choice.GetID());
+    const DlgNode* copied = target.FindNode(copy->GetLinkID());
+    ASSERT_TRUE(copied);
+    EXPECT_NE(copied->GetID(), first);
+    EXPECT_TRUE(copied->mNext.mDlgObjID.IsNull());
+    EXPECT_EQ(target.GetNodes().size(), nodes + 1);
+
+    const DlgChild* whole =
+        target.CopyChild(source, choices.GetID(), into.GetID(), choice.GetID(), {first, second});
+    ASSERT_TRUE(whole);
+    std::vector<DlgObjID> chain;
+    target.CollectChainIDs(whole->GetLinkID(), chain);
+    EXPECT_EQ(chain.size(), 2u);
+    EXPECT_FALSE(target.FindNode(first) || target.FindNode(second));
+    EXPECT_TRUE(target.SanityCheck());
+
+    // Without the source node, the child, the target node or a set of the child's name, nothing is copied.
+    const std::size_t before = target.GetNodes().size();
+    EXPECT_FALSE(target.CopyChild(source, Id("nothing"), into.GetID(), choice.GetID(), {first}));
+    EXPECT_FALSE(target.CopyChild(source, choices.GetID(), into.GetID(), Id("nothing"), {first}));
+    EXPECT_FALSE(target.CopyChild(source, choices.GetID(), Id("nothing"), choice.GetID(), {first}));
+    EXPECT_FALSE(target.CopyChild(source, choices.GetID(), text, choice.GetID(), {first}));
+    EXPECT_FALSE(target.CopyChild(Handle<Dlg>(), choices.GetID(), into.GetID(), choice.GetID(), {first}));
+    EXPECT_EQ(target.GetNodes().size(), before);
+    EXPECT_EQ(into.mChoices.GetCount(), 2);
+}
+
+TEST_F(DlgResource, CopyingAFolderGivesEachChainANewHeadInANewFolderOfItsName) {
+    Handle<Dlg> source = CacheNew<Dlg>("folders.dlog");
+    Dlg& src = *source.GetObject();
+    src.mDefFolderID = src.AddFolder(Symbol("Default")).GetID();
+    DlgFolder& scenes = src.AddFolder(Symbol("Scenes"));
+    const DlgObjID scenesID = scenes.GetID();
+    const DlgObjID text = src.CreateNode(FactoryOf(11), true, scenesID, true)->GetID();
+    auto& jump = static_cast<DlgNodeJump&>(*src.CreateNode(FactoryOf(6), true, scenesID, true));
+    jump.mJumpToLink.mDlgObjID = text;
+
+    Dlg target(true);
+    ASSERT_TRUE(target.CopyFolder(source, scenesID));
+    ASSERT_EQ(target.GetFolders().size(), 2u);
+    const DlgFolder& copy = *target.GetFolderAt(1);
+    EXPECT_EQ(copy.mName, Symbol("Scenes"));
+    EXPECT_NE(copy.GetID(), scenesID);
+    ASSERT_EQ(copy.mNodeChains.GetSize(), 2);
+    std::vector<DlgObjID> first, second;
+    target.CollectChainIDs(copy.mNodeChains[0].GetLinkID(), first);
+    target.CollectChainIDs(copy.mNodeChains[1].GetLinkID(), second);
+    ASSERT_EQ(first.size(), 2u);
+    ASSERT_EQ(second.size(), 2u);
+    for (const DlgObjID& id : first) EXPECT_FALSE(src.FindNode(id));
+    // A jump into another chain of the folder names that chain's copy.
+    EXPECT_EQ(static_cast<DlgNodeJump&>(*target.FindNode(second[1])).mJumpToLink.mDlgObjID, first[1]);
+    EXPECT_TRUE(target.SanityCheck());
+
+    // A chain head to no node copies no chain, and the answer says so; a missing folder makes none.
+    scenes.AddChainHead(Id("nobody"));
+    EXPECT_FALSE(target.CopyFolder(source, scenesID));
+    EXPECT_EQ(target.GetFolders().size(), 3u);
+    EXPECT_EQ(target.GetFolderAt(2)->mNodeChains.GetSize(), 2);
+    EXPECT_FALSE(target.CopyFolder(source, Id("nothing")));
+    EXPECT_FALSE(target.CopyFolder(Handle<Dlg>(), scenesID));
+    EXPECT_EQ(target.GetFolders().size(), 3u);
 }
 
 TEST_F(DlgResource, BranchesNestedVeryDeeplyAreLoadedVisitedCopiedAndDeleted) {

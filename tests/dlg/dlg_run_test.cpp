@@ -6,6 +6,7 @@
 #include "dlg/nodes/dlg_node_chore.h"
 #include "dlg/nodes/dlg_node_jump.h"
 #include "dlg/nodes/dlg_node_logic.h"
+#include "dlg/nodes/dlg_node_script.h"
 #include "dlg/nodes/dlg_node_wait.h"
 #include "dlg/run/dlg_manager.h"
 #include "dlg/run/dlg_node_instance_choices.h"
@@ -109,6 +110,22 @@ TEST_F(DlgRun, AnUnknownStartNodeStartsNothing) {
     EXPECT_EQ(calls, 0);
     EXPECT_TRUE(Manager().GetInstances().empty());
     Manager().mInstanceStartedCallbacks.Clear();
+}
+
+TEST_F(DlgRun, ARunStartedByNameBeginsAtTheNodeOfThatName) {
+    Then(11);
+    DlgNode& exit = Then(5);
+    exit.mName = Symbol("farewell");
+    const DlgContext context(mhDlg, DlgContext::eModeRun);
+    const int id = Manager().StartInstanceByName(context, Symbol("farewell"), true);
+    ASSERT_NE(id, -1);
+    ASSERT_TRUE(Manager().GetInstance(id) && Manager().GetInstance(id)->GetCurrentNodeInstance());
+    EXPECT_EQ(Manager().GetInstance(id)->GetCurrentNodeInstance()->GetNode(), &exit);
+    EXPECT_EQ(Manager().StartInstanceByName(context, Symbol("nobody"), true), -1);
+    EXPECT_EQ(Manager().StartInstanceByName(DlgContext(Handle<Dlg>(), DlgContext::eModeRun),
+                                            Symbol("farewell"), true),
+              -1);
+    EXPECT_EQ(Manager().GetInstances().size(), 1u);
 }
 
 TEST_F(DlgRun, AChainThatLoopsThroughInstantNodesEndsWithinOneUpdate) {
@@ -242,6 +259,43 @@ TEST_F(DlgRun, ALogicNodePerformsItsActionsWhenItsConditionsHold) {
     EXPECT_TRUE(runtime.Get<bool>(kDoor));
 }
 
+TEST_F(DlgRun, AScriptNodeRunsItsLineOnceAndTheRunGoesOnAlsoWhenTheLineFails) {
+    Then<DlgNodeScript>(8).mScriptText = "visits = (visits or 0) + 1";
+    Then(8);
+    Then<DlgNodeScript>(8).mScriptText = "error('broken')";
+    DlgNode& exit = Then(5);
+    ScriptManager::SetFunctionGroups(GetScriptFunctionGroups());
+    ScriptManager::Init();
+    const int id = Start();
+    ASSERT_TRUE(Manager().GetInstance(id) && Manager().GetInstance(id)->GetCurrentNodeInstance());
+    EXPECT_EQ(Manager().GetInstance(id)->GetCurrentNodeInstance()->GetNode(), &exit);
+    EXPECT_THAT(ScriptManager::ExecuteCommand("return visits"), testing::ElementsAre("1"));
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("broken"));
+    // A dry run passes the node without running its line.
+    EXPECT_NE(Manager().StartInstance(DlgContext(mhDlg, DlgContext::eModeDryRun), mStart->GetID(), true), -1);
+    EXPECT_THAT(ScriptManager::ExecuteCommand("return visits"), testing::ElementsAre("1"));
+    Manager().StopAllInstances();
+    ScriptManager::Shutdown();
+}
+
+// In a dry run the nodes that act have no effect and hold nothing: the run passes them all in one update.
+TEST_F(DlgRun, ADryRunPassesEveryNodeThatActsWithoutItsEffect) {
+    PropertySet& runtime = *RuntimeGameLogic::GetProps().GetObject();
+    runtime.Set(kDoor, false);
+    auto& logic = Then<DlgNodeLogic>(7);
+    logic.mRule.mActions.GetItem("", true)->Set(kDoor, true);
+    Then<DlgNodeWait>(12).AddCondition(std::make_unique<DlgConditionInput>());
+    Handle<Chore> chore = CacheNew<Chore>("dry.chore");
+    chore.GetObject()->mLength = 1.0f;
+    Then<DlgNodeChore>(3).mChore = chore;
+    Then(5);
+    const int id = Manager().StartInstance(DlgContext(mhDlg, DlgContext::eModeDryRun), mStart->GetID(), true);
+    ASSERT_NE(id, -1);
+    EXPECT_FALSE(Manager().GetInstance(id) && Manager().GetInstance(id)->IsRunning());
+    EXPECT_FALSE(runtime.Get<bool>(kDoor));
+    EXPECT_TRUE(ChoreInst::GetAll().IsEmpty());
+}
+
 TEST_F(DlgRun, TheSweepRemovesTheVeryInstanceThatFinished) {
     const DlgContext context(mhDlg, DlgContext::eModeRun);
     auto& wait = Then<DlgNodeWait>(12);
@@ -287,6 +341,24 @@ TEST_F(DlgRun, AChoreNodeHoldsTheRunUntilItsChoreCompletes) {
     Frame();
     PlaybackController::DeleteUnreferenced();
     EXPECT_TRUE(ChoreInst::GetAll().IsEmpty());
+}
+
+TEST_F(DlgRun, AChoreNodePassesAChoreThatDoesNotLoadAndFadesInOneThatAsksForIt) {
+    auto& missing = Then<DlgNodeChore>(3);
+    missing.mChore = Handle<Chore>("missing.chore");
+    auto& faded = Then<DlgNodeChore>(3);
+    Handle<Chore> chore = CacheNew<Chore>("faded.chore");
+    chore.GetObject()->mLength = 1.0f;
+    chore.GetObject()->mbChoreBackgroundFade = true;
+    faded.mChore = chore;
+    Then(11);
+    const int id = Start();
+    ASSERT_TRUE(Manager().GetInstance(id));
+    EXPECT_EQ(Manager().GetInstance(id)->GetCurrentNodeInstance()->GetNode(), &faded);
+    ASSERT_EQ(ChoreInst::GetAll().GetSize(), 1);
+    const PlaybackController& controller = *ChoreInst::GetAll().GetHead()->GetController();
+    EXPECT_TRUE(controller.mFlags.Has(PlaybackController::kFadingIn));
+    EXPECT_LT(controller.mContribution, 1.0f);
 }
 
 // The chore's load may run the loading call, whose script may read the dialog again: the chore plays as the
@@ -379,6 +451,36 @@ TEST_F(DlgRun, AChooserRunsTheFirstOptionThatHoldsAndIsDoneAfterItsChain) {
     Frame();
     EXPECT_FALSE(Manager().GetInstance(id));
     (void)after;
+}
+
+// Without an option that holds, or where the first that holds leads nowhere, a Chooser runs nothing and the
+// run goes on past it at once.
+TEST_F(DlgRun, AChooserWithoutAnOptionThatLeadsAnywhereRunsNothing) {
+    PropertySet& runtime = *RuntimeGameLogic::GetProps().GetObject();
+    runtime.Set(kDoor, false);
+    SetCounter(0);
+    for (const bool emptyFirst : {false, true}) {
+        SCOPED_TRACE(emptyFirst);
+        mStart = TheDlg().CreateNode(Factory(10), true, DlgObjID::kNull, true);
+        mLast = mStart;
+        auto& chooser = Then<DlgNodeChooser>(2);
+        for (int option = 0; option < 2; ++option) {
+            auto& added = static_cast<DlgChooserOption&>(chooser.mOptions.AddNewChild(true));
+            if (emptyFirst && option == 0) continue;
+            // A chain that would count.
+            added.SetLinkID(Step(0).GetID());
+            if (emptyFirst) continue;
+            auto rule = std::make_unique<DlgConditionRule>();
+            rule->mRule.mConditions.GetItem("", true)->Set(kDoor, true);
+            added.AddCondition(std::move(rule));
+        }
+        DlgNode& exit = Then(5);
+        const int id = Start();
+        ASSERT_TRUE(Manager().GetInstance(id) && Manager().GetInstance(id)->GetCurrentNodeInstance());
+        EXPECT_EQ(Manager().GetInstance(id)->GetCurrentNodeInstance()->GetNode(), &exit);
+        EXPECT_EQ(Counter(), 0);
+        Manager().StopAllInstances();
+    }
 }
 
 TEST_F(DlgRun, AChooserThatNestsItselfEndsTheRun) {
@@ -762,6 +864,24 @@ TEST_F(DlgSequencerRun, AShuffleKeepsPinnedElementsInPlaceAndNeverRepeatsAcrossC
         orders.insert(order);
     }
     EXPECT_GT(orders.size(), 1u);
+}
+
+TEST_F(DlgSequencerRun, WithoutElementsItPlaysNothingAndSaysSoAtEachVisit) {
+    (void)SequencerOf(0);
+    Then(8);
+    EXPECT_EQ(Play(2), (std::vector<int>{0, 0}));
+    const std::string text = mConsole.GetText();
+    const std::string warning = "AdvanceCurrentElem called when the current element instance is invalid.";
+    EXPECT_NE(text.find(warning), std::string::npos);
+}
+
+// The state kept for a sequencer whose elements changed since, as a save of an older dialog keeps it.
+TEST_F(DlgSequencerRun, AnElementRemovedSinceItsStateWasKeptGivesANewOrderThatKeepsDieOff) {
+    DlgNodeSequencer& sequencer = SequencerOf(3);
+    sequencer.mElements.GetTypedChild(0).mbDieOff = true;
+    EXPECT_EQ(Play(2), (std::vector<int>{1, 2}));
+    ASSERT_TRUE(sequencer.mElements.RemoveChild(sequencer.mElements.GetChild(2).GetID()));
+    EXPECT_EQ(Play(3), (std::vector<int>{2, 2, 2}));
 }
 
 TEST_F(DlgSequencerRun, ItsStateGoesThroughASaveAndIsGoneWhenAllDialogStateIsCleared) {

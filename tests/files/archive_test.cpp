@@ -257,6 +257,33 @@ TEST_F(Archive, GlobalArchivesStandBehindThoseWithTheirSuffix) {
     EXPECT_FALSE(InitGlobalArchives(mGame.PathOf("nowhere\\")));
 }
 
+TEST_F(Archive, ANameIsQualifiedByTheFirstEntryThatMatchesItHereOrInTheGlobalArchive) {
+    mGame.Write("Global/global_pc.ksarch", MakeArchive({{"shared.prop", "global"}}));
+    const auto globals = InitGlobalArchives(mGame.GetEnginePath());
+    ASSERT_TRUE(globals);
+    Mount(MakeArchive({{"menus/Beta.lua", "b"}, {"alpha.lua", "a"}}), "data_pc.ksarch");
+
+    struct Case {
+        const char* mName;
+        const char* mQualified;
+    };
+    for (const Case& each : {Case{"*.LUA", "alpha.lua"}, Case{"BETA.lua", "beta.lua"},
+                             Case{"*.prop", "shared.prop"}, Case{"gamma.lua", nullptr}}) {
+        String name = each.mName;
+        EXPECT_EQ(mArchive.QualifyName(name), each.mQualified != nullptr) << each.mName;
+        EXPECT_EQ(name, each.mQualified ? each.mQualified : each.mName);
+    }
+    String held = "beta.lua";
+    EXPECT_TRUE(GetFileSystem().IsQualifiedPathName(held));
+    // A request to read ahead goes to the archive's own file, which on a disk takes none.
+    EXPECT_FALSE(GetFileSystem().RequestFile("beta.lua", 0));
+    EXPECT_FALSE(mArchive.RequestFile("gamma.lua", 0));
+    mArchive.SetDisabled(true, false);
+    String disabled = "*.lua";
+    EXPECT_FALSE(mArchive.QualifyName(disabled));
+    mArchive.SetDisabled(false, false);
+}
+
 TEST_F(Archive, RemovingAnEntryKeepsEverythingElse) {
     const std::string first = Noise(1000), last = Noise(50);
     Mount(MakeArchive({{"Sub/first", first}, {"gone", Noise(200)}, {"last", last}}), "user.ksarch");

@@ -68,6 +68,16 @@ TEST_F(FileSystem, WritesLandOnlyInRegisteredDirectories) {
     EXPECT_EQ(mGame.ReadText("Saves/copy.save"), "data");
     EXPECT_FALSE(mFiles.OpenFile("two", kFileModeRead, FileSysBase::kLookupArchiveOnly));
     EXPECT_FALSE(mFiles.Fopen("two", "w"));
+    EXPECT_FALSE(mFiles.Fopen("two", "a"));
+    // The modes of the zip reader's and the sounds' opens.
+    const FilePtr read = mFiles.Fopen("two", "rb");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(AsText(*read->ReadExactly(4)), "data");
+    const FilePtr written = mFiles.Fopen("four", "wb");
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->Write(AsBytes("more")), 4);
+    EXPECT_TRUE(written->Close());
+    EXPECT_EQ(mGame.ReadText("four"), "more");
 }
 
 // A name with a "." or ".." component, spelled plainly or with escaped dots, is held by no folder, and

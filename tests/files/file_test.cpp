@@ -136,6 +136,19 @@ TEST(MemoryFile, AWindowNeverReachesOutsideItself) {
     file.Seek(102);
     EXPECT_EQ(file.Write(Bytes{1, 2, 3}), 2);
     EXPECT_THAT(window, ElementsAre(0, 0, 1, 2));
+
+    // Reads stop at its edges too, before it and past it.
+    Bytes read(3, 7);
+    file.Seek(101);
+    EXPECT_EQ(file.Read(read), 3);
+    EXPECT_THAT(read, ElementsAre(0, 1, 2));
+    EXPECT_EQ(file.Tell(), 104);
+    EXPECT_EQ(file.Read(read), 0);
+    for (const int outside : {99, 105}) {
+        file.Seek(outside);
+        EXPECT_EQ(file.Read(read), 0) << outside;
+    }
+    EXPECT_THAT(read, ElementsAre(0, 1, 2));
 }
 
 }  // namespace

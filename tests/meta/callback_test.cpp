@@ -50,6 +50,33 @@ TEST_F(Callbacks, RemovalGoesByObjectAndTarget) {
     EXPECT_THAT(mB.mHeard, ElementsAre(1));
 }
 
+std::vector<int> sFreeHeard;
+void HeardFirst(int value) {
+    sFreeHeard.push_back(value);
+}
+void HeardSecond(int value) {
+    sFreeHeard.push_back(-value);
+}
+
+// A plain function is removed by the function it calls, and with the others of no object together.
+TEST_F(Callbacks, PlainFunctionsGoByTheirFunctionOrAllTogether) {
+    sFreeHeard.clear();
+    mpList->Add(MakeCallback(&HeardFirst));
+    mpList->Add(MakeCallback(&HeardSecond));
+    mpList->Add(MakeCallback(&HeardFirst));
+    mpList->Add(For(mA));
+    EXPECT_TRUE(mpList->Remove(*MakeCallback(&HeardFirst)));
+    EXPECT_FALSE(mpList->Remove(*MakeCallback(+[](int) {})));
+    mpList->Call(RefTo(3));
+    EXPECT_THAT(sFreeHeard, ElementsAre(-3, 3));
+
+    mpList->RemoveAllOf(nullptr);
+    sFreeHeard.clear();
+    mpList->Call(RefTo(4));
+    EXPECT_TRUE(sFreeHeard.empty());
+    EXPECT_THAT(mA.mHeard, ElementsAre(3, 4));
+}
+
 // A callback that counts how often it is looked at.
 class Counted final : public FunctionBase {
 public:
