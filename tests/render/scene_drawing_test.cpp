@@ -1,3 +1,5 @@
+#include <limits>
+#include <string>
 #include <tuple>
 
 #include "anim/animation.h"
@@ -325,6 +327,116 @@ TEST_F(SceneDrawing, AToonSetDrawsItsSilhouetteEdgesAsLinesOfTheirWidth) {
     EXPECT_GT(pixels, 100);
     EXPECT_EQ(hiddenTop, top);
     EXPECT_EQ(hiddenBottom, bottom);
+}
+
+// A texture instance's move, scale and turn reach the coordinates that both roads sample, as an affine map of
+// the texture's plane applied to (u, v), scale first; a transform of no finite number is none.
+TEST_F(SceneDrawing, TheTextureTransformMovesScalesAndTurnsWhatIsDrawn) {
+    Agent* quad = AddMesh("quad", MakeQuadMesh("quad.d3dmesh"), {1, 0, 5});
+    RenderObject_Mesh::TextureInstance& instance =
+        quad->GetNode()->GetObject<RenderObject_Mesh>()->GetBuiltTextureInstances()[0];
+    struct Case {
+        const char* mName;
+        float mMoveV, mScaleV, mRotate;
+        // The colours of the quad's top, bottom, screen left and screen right: 'r' red, 'b' blue.
+        const char* mPicture;
+    };
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        {"at rest", 0, 1, 0, "rb??"},
+        {"moved half a texture", 0.5f, 1, 0, "br??"},
+        {"scaled to its top half", 0, 0.5f, 0, "rr??"},
+        {"turned half round", 0, 1, 180, "br??"},
+        // v becomes u, which runs from the right of the screen to its left.
+        {"turned a quarter", 0, 1, 90, "??br"},
+        {"scaled without end", 0, kInfinity, 0, "rb??"},
+    };
+    const auto colour = [](int x, int y) {
+        const Texel texel = ReadPixel(x, y);
+        return texel[2] > 200 && texel[0] < 50 ? 'r' : texel[0] > 200 && texel[2] < 50 ? 'b' : '-';
+    };
+    for (const bool effects : {false, true}) {
+        UseEffects(effects);
+        for (const Case& test : cases) {
+            instance.mXlateV = test.mMoveV;
+            instance.mScaleV = test.mScaleV;
+            instance.mRotate = test.mRotate;
+            Draw();
+            std::string picture = {colour(291, 180), colour(291, 270), colour(240, 225), colour(340, 225)};
+            for (std::size_t i = 0; i < picture.size(); ++i)
+                if (test.mPicture[i] == '?') picture[i] = '?';
+            EXPECT_EQ(picture, test.mPicture) << test.mName << (effects ? ", effects" : ", direct");
+        }
+    }
+}
+
+// The agent's map of texture overrides replaces or hides the first instance whose texture it names, in any
+// case, and it matches the name that an earlier entry gave; a texture that does not load changes nothing.
+TEST_F(SceneDrawing, TextureOverridesReplaceOrHideTheTextureTheyName) {
+    *CacheNew<K3Texture>("green.d3dtx").GetObject() = MakeTexture(4, 4, [](int, int) {
+        return Texel{0, 255, 0, 255};
+    });
+    Agent* quad = AddMesh("quad", MakeQuadMesh("quad.d3dmesh"), {1, 0, 5});
+    const auto top = [&](const Map<String, String>& overrides) {
+        quad->GetProps()->Set(Symbol("Render Texture Overrides"), overrides);
+        PropertySet::ProcessModifiedList();
+        Draw();
+        const Texel texel = ReadPixel(291, 180);
+        return texel[2] > 200 ? 'r' : texel[1] > 200 ? 'g' : texel == Texel{0, 0, 0, 0} ? '-' : '?';
+    };
+    EXPECT_EQ(top({{"other.d3dtx", String()}}), 'r') << "no instance shows it";
+    EXPECT_EQ(top({{"halves.d3dtx", "missing.d3dtx"}}), 'r');
+    EXPECT_EQ(top({{"HALVES.D3DTX", "green.d3dtx"}}), 'g');
+    EXPECT_EQ(top({{"green.d3dtx", String()}}), '-');
+
+    // A mesh that its agent shows from the start takes the map at its first draw.
+    Agent* later = mScene.CreateAgent("later", mhMeshClass, {-1, 0, 5}, {}, true);
+    later->GetProps()->Set(Symbol("Render Texture Overrides"),
+                           Map<String, String>{{"halves.d3dtx", "green.d3dtx"}});
+    later->GetProps()->Set(kMeshKey, MakeQuadMesh("other.d3dmesh"));
+    PropertySet::ProcessModifiedList();
+    Draw();
+    EXPECT_GT(ReadPixel(509, 180)[1], 200);
+}
+
+// The agent's vertex shader goes to every set of the mesh it shows, and the empty name leaves them.
+TEST_F(SceneDrawing, TheAgentsVertexShaderGoesToEverySetOfItsMesh) {
+    const Handle<D3DMesh> mesh = MakeQuadMesh("quad.d3dmesh");
+    mesh.GetObject()->mTriangleSets.Append(mesh.GetObject()->mTriangleSets[0]);
+    Agent* quad = AddMesh("quad", mesh, {1, 0, 5});
+    const auto shaders = [&] {
+        std::string names;
+        for (const D3DMesh::TriangleSet& set : mesh.GetObject()->mTriangleSets)
+            names += set.mpVertexShader ? set.mpVertexShader->GetName() + std::string(" ") : "- ";
+        return names;
+    };
+    const std::string before = shaders();
+    quad->GetProps()->Set(Symbol("Render Vertex Shader"), String());
+    PropertySet::ProcessModifiedList();
+    EXPECT_EQ(shaders(), before);
+    quad->GetProps()->Set(Symbol("Render Vertex Shader"), String("Cartoon"));
+    PropertySet::ProcessModifiedList();
+    EXPECT_EQ(shaders(), "Cartoon Cartoon ");
+}
+
+// A texture of the mesh that fails to load is reported once, at the first build of the instances.
+TEST_F(SceneDrawing, ATextureThatFailsToLoadIsReportedOnce) {
+    const Handle<D3DMesh> mesh = MakeQuadMesh("quad.d3dmesh");
+    mesh.GetObject()->mTriangleSets[0].mhLightMap = Handle<K3Texture>("nowhere.d3dtx");
+    AddMesh("quad", mesh, {1, 0, 5});
+    Draw();
+    const std::string line = "Mesh: \"quad.d3dmesh\" failed to load light map \"nowhere.d3dtx\".\n";
+    const auto count = [&] {
+        const std::string text = mConsole.GetText();
+        int found = 0;
+        for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++found;
+        return found;
+    };
+    EXPECT_EQ(count(), 1);
+    mesh.GetObject()->SetDiffuseMap(Handle<K3Texture>("halves.d3dtx"));
+    Draw();
+    Draw();
+    EXPECT_EQ(count(), 1);
 }
 
 }  // namespace
