@@ -382,6 +382,32 @@ TEST_F(WalkBoxesTest, AuthoringSelectsWeldsDetachesAndMoves) {
     EXPECT_THAT(boxes.mTris[0].mVerts, ElementsAre(0, 1, 2));
 }
 
+// A dragged vertex that comes within a twentieth of another triangle's edge snaps onto its nearest point,
+// and only a snapping drag does; one that does not come so near keeps its offset.
+TEST_F(WalkBoxesTest, ADraggedVertexSnapsOntoTheEdgeOfAnotherTriangle) {
+    WalkBoxes dragging =
+        Mesh({At(0, 0), At(1, 0), At(0, 1), At(2, 0), At(3, 0), At(2, 1)}, {{0, 2, 1}, {3, 5, 4}});
+    dragging.SelectVert(1, true);
+    struct Case {
+        Vector3 mOffset;
+        bool mbSnap;
+        Vector3 mExpected;
+    };
+    const Case cases[] = {
+        {At(0.97f, 0.3f), true, At(1, 0.3f)},
+        {At(0.97f, 0.3f), false, At(0.97f, 0.3f)},
+        {At(0.9f, 0.3f), true, At(0.9f, 0.3f)},
+        // Within reach of the edge's end, which is a vertex: the vertex wins.
+        {At(0.98f, 0.01f), true, At(1, 0)},
+    };
+    for (const Case& test : cases) {
+        Vector3 offset = test.mOffset;
+        dragging.AdjustDragOffset(offset, test.mbSnap);
+        EXPECT_THAT(offset, IsNear(test.mExpected))
+            << test.mOffset.x << ", " << test.mOffset.z << (test.mbSnap ? " snapping" : "");
+    }
+}
+
 // A stray triangle a hundred-thousandth across, first in the file, beside a floor of three squares: it holds
 // what lies on it, and not the floor half a unit away, nor the point beyond the floor's edge.
 TEST_F(WalkBoxesTest, ATriangleOfNearlyNoSizeHoldsOnlyWhatLiesOnIt) {
