@@ -1,4 +1,6 @@
+#include <array>
 #include <limits>
+#include <set>
 #include <string>
 #include <tuple>
 
@@ -437,6 +439,66 @@ TEST_F(SceneDrawing, ATextureThatFailsToLoadIsReportedOnce) {
     Draw();
     Draw();
     EXPECT_EQ(count(), 1);
+}
+
+// A toon set lights its material colour through the ramp of its count of shades, so that a light that falls
+// off across it makes bands, no more of them than the count, which the ramp's filter only softens at their
+// borders; a set that takes its shades from a texture shows that texture's colour, and a set without toon
+// shading shades smoothly.
+TEST_F(SceneDrawing, AToonSetShadesInNoMoreBandsThanItsCount) {
+    *CacheNew<K3Texture>("ramp.d3dtx").GetObject() = MakeTexture(4, 1, [](int, int) {
+        return Texel{0, 255, 0, 255};
+    });
+    auto [quad, light] = AddLitQuad("toon.d3dmesh");
+    light->GetProps()->Set(Symbol("Light Color"), Color{1, 1, 1, 1});
+    light->GetNode()->SetLocalPosition({0, 0, 4.5f});
+    D3DMesh& mesh = *quad->GetProps()->Get<Handle<D3DMesh>>(kMeshKey).GetObject();
+    D3DMesh::TriangleSet& set = mesh.mTriangleSets[0];
+    set.mToonMaterialColor = {1, 1, 1, 1};
+    set.mhToonLightQuantized = Handle<K3Texture>("ramp.d3dtx");
+    struct Row {
+        int mBands = 0;    // colours that hold for eight pixels or more in a run
+        int mInBands = 0;  // the pixels of those runs
+        bool mbGreen = false;
+    };
+    // The quad's middle row, 201 pixels.
+    const auto shades = [&](D3DMesh::TriangleSet::eToonNumShades count, bool toon) {
+        set.mToonNumShades = count;
+        set.mbToonRendering = toon;
+        mesh.UpdateDerivedState(false);
+        DrawLitQuad();
+        Row row;
+        std::set<Texel> bands;
+        Texel last{};
+        int run = 0;
+        for (int x = 300; x <= 501; ++x) {
+            const Texel texel = x <= 500 ? ReadPixel(x, 225) : Texel{};
+            row.mbGreen = row.mbGreen || (texel[1] > 200 && texel[0] < 50 && texel[2] < 50);
+            if (run > 0 && texel == last) {
+                ++run;
+                continue;
+            }
+            if (run >= 8) bands.insert(last), row.mInBands += run;
+            last = texel;
+            run = 1;
+        }
+        row.mBands = int(bands.size());
+        return row;
+    };
+    using Set = D3DMesh::TriangleSet;
+    for (const auto& [count, most] :
+         {std::pair{Set::kNumToonShades2, 2}, {Set::kNumToonShades4, 4}, {Set::kNumToonShades7, 7}}) {
+        const Row row = shades(count, true);
+        EXPECT_GE(row.mBands, 2) << most;
+        EXPECT_LE(row.mBands, most);
+        EXPECT_GT(row.mInBands, 160) << most;
+        EXPECT_FALSE(row.mbGreen);
+    }
+    const Row textured = shades(Set::kNumToonShadesUseTexture, false);
+    EXPECT_EQ(textured.mBands, 1) << "the texture makes the set toon";
+    EXPECT_TRUE(textured.mbGreen);
+    set.mhToonLightQuantized = Handle<K3Texture>();
+    EXPECT_LT(shades(Set::kNumToonShades2, false).mInBands, 100);
 }
 
 }  // namespace
