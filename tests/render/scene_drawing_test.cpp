@@ -501,5 +501,39 @@ TEST_F(SceneDrawing, AToonSetShadesInNoMoreBandsThanItsCount) {
     EXPECT_LT(shades(Set::kNumToonShades2, false).mInBands, 100);
 }
 
+// A lit set with a bump map of heights draws the same picture on both roads: ridges turn the light, and a
+// flat field lights the set as no bump map does, but for the half step by which its normals are stored.
+TEST_F(SceneDrawing, ABumpedSetDrawsTheSameOnBothRoads) {
+    *CacheNew<K3Texture>("flat.d3dtx").GetObject() = MakeTexture(8, 8, [](int, int) {
+        return Texel{128, 128, 128, 255};
+    });
+    *CacheNew<K3Texture>("ridges.d3dtx").GetObject() = MakeTexture(8, 8, [](int x, int) {
+        const auto height = std::uint8_t(x % 4 * 60);
+        return Texel{height, height, height, 255};
+    });
+    auto [quad, light] = AddLitQuad("bumped.d3dmesh");
+    light->GetProps()->Set(Symbol("Light Color"), Color{1, 1, 1, 1});
+    D3DMesh& mesh = *quad->GetProps()->Get<Handle<D3DMesh>>(kMeshKey).GetObject();
+    D3DMesh::TriangleSet& set = mesh.mTriangleSets[0];
+    const auto picture = [&](bool effects) {
+        UseEffects(effects);
+        mesh.UpdateDerivedState(false);
+        DrawLitQuad();
+        return RenderDevice::GetDevice()->ReadBackBuffer().GetLevel(0).mBytes;
+    };
+    const auto plain = picture(false);
+    set.mhBumpMap = Handle<K3Texture>("flat.d3dtx");
+    const auto flat = picture(false);
+    EXPECT_EQ(flat, picture(true));
+    set.mhBumpMap = Handle<K3Texture>("ridges.d3dtx");
+    const auto ridges = picture(false);
+    EXPECT_NE(ridges, flat);
+    EXPECT_EQ(ridges, picture(true));
+    int most = 0;
+    for (std::size_t i = 0; i < plain.size(); ++i)
+        most = std::max(most, std::abs(int(plain[i]) - int(flat[i])));
+    EXPECT_LE(most, 2);
+}
+
 }  // namespace
 }  // namespace kestrune
