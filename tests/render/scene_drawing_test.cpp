@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "anim/animation.h"
+#include "core/frame_clock.h"
 #include "scene/animation_manager.h"
 #include "scene_drawing_fixture.h"
 #include "support/math_matchers.h"
@@ -533,6 +534,42 @@ TEST_F(SceneDrawing, ABumpedSetDrawsTheSameOnBothRoads) {
     for (std::size_t i = 0; i < plain.size(); ++i)
         most = std::max(most, std::abs(int(plain[i]) - int(flat[i])));
     EXPECT_LE(most, 2);
+}
+
+// A scene in the letterbox of a window of another shape takes the letterbox's shape, 16:9, so that it shows
+// as it would in a window of that shape, moved down by the bar above it.
+TEST_F(SceneDrawing, ASceneInTheLetterboxKeepsTheShapeOfTheLetterbox) {
+    AddMesh("quad", MakeQuadMesh("quad.d3dmesh"), {1, 0, 5});
+    // Left, top, right and bottom of what shows of the quad.
+    const auto quadBox = [] {
+        const platform::Image picture = RenderDevice::GetDevice()->ReadBackBuffer();
+        std::array box{kWidth, picture.GetHeight(), -1, -1};
+        for (int y = 0; y < picture.GetHeight(); ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                const Texel texel = PixelAt(picture, x, y);
+                if (texel[0] < 200 && texel[2] < 200) continue;
+                box = {std::min(box[0], x), std::min(box[1], y), std::max(box[2], x), std::max(box[3], y)};
+            }
+        }
+        return box;
+    };
+    Draw();
+    const std::array plain = quadBox();
+    const auto windowOf = [&](int height) {
+        mWindow.Destroy();
+        ASSERT_TRUE(mWindow.Create("Test", Rect{.left = 0, .right = kWidth, .top = 0, .bottom = height}));
+        RenderDevice::SetBackBufferSize(kWidth, height);
+    };
+    windowOf(600);
+    RenderDevice::SetLetterbox(true);
+    // A camera works out its projection once a frame.
+    GetFrameClock().UpdateFrameTimer();
+    Draw();
+    const std::array boxed = quadBox();
+    RenderDevice::SetLetterbox(false);
+    windowOf(kHeight);
+    for (int side = 0; side < 4; ++side)
+        EXPECT_NEAR(boxed[side], plain[side] + (side % 2 ? 75 : 0), 1) << side;
 }
 
 }  // namespace
