@@ -130,6 +130,29 @@ TEST_F(FrameEffects, AGlowingSetBrightensItsSurroundingsUnlessSomethingCoversIt)
     EXPECT_EQ(RowAfterFrame(225), glowing);
 }
 
+// With an anti-aliased picture the scenes of the effects draw into the back buffer itself, which is copied
+// for the effects: the frame shows the quad, its glow, and the same picture as without anti-aliasing.
+TEST_F(FrameEffects, AnAntiAliasedFrameShowsItsEffectsAsAPlainOneDoes) {
+    Handle<D3DMesh> mesh = MakeQuadMesh("glow.d3dmesh");
+    AddMesh("glowing", mesh, {0, 0, 5});
+    mesh.GetObject()->mTriangleSets[0].mGlowIntensity = 1.0f;
+    const auto frame = [] {
+        EXPECT_TRUE(GameEngine::RenderFrame());
+        return std::pair{ReadPixel(400, 200), ReadPixel(520, 225)};
+    };
+    const auto [quad, glow] = frame();
+    RenderDevice::Shutdown();
+    ASSERT_TRUE(RenderDevice::Initialize(&mWindow.GetPlatformWindow(), kWidth, kHeight, 4))
+        << mConsole.GetText();
+    ASSERT_GT(RenderDevice::GetDevice()->GetSamples(), 1);
+    const auto [smoothQuad, smoothGlow] = frame();
+    RenderDevice::Shutdown();
+    mbDevice = RenderDevice::Initialize(nullptr, kWidth, kHeight, 0);
+    EXPECT_EQ(smoothQuad, quad);
+    EXPECT_GT(smoothGlow[0] + smoothGlow[2], 0);
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(smoothGlow[i], glow[i], 2) << i;
+}
+
 // A glowing set fades with its object: faded out, it leaves no glow where it stood, nor beside it.
 TEST_F(FrameEffects, AGlowingSetFadesWithTheAlphaOfItsObject) {
     Handle<D3DMesh> mesh = MakeQuadMesh("glow.d3dmesh");
