@@ -96,6 +96,30 @@ TEST_F(FrameEffects, ADimmedSelectionKeepsOnlyTheSelectableAgentsBright) {
     EXPECT_EQ(RedAfterFrame(kPlainX, kRedY), 255);
 }
 
+// In the letterbox of a window of another shape the bright box of a selection lies where its agent shows,
+// below the bar: the marked quad stays bright from its top to its bottom, the plain one is dimmed.
+TEST_F(FrameEffects, ADimmedSelectionInTheLetterboxKeepsItsAgentBright) {
+    const Handle<D3DMesh> mesh = MakeQuadMesh("quad.d3dmesh");
+    AddMarkedMesh("marked", mesh, {1.5f, 0, 5});
+    AddMesh("plain", mesh, {-1.5f, 0, 5});
+    const auto windowOf = [&](int height) {
+        mWindow.Destroy();
+        ASSERT_TRUE(mWindow.Create("Test", Rect{.left = 0, .right = kWidth, .top = 0, .bottom = height}));
+        RenderDevice::SetBackBufferSize(kWidth, height);
+    };
+    windowOf(600);
+    RenderDevice::SetLetterbox(true);
+    AfterEffects::SetDimAmount(0.3f);
+    // The quads' red tops and blue bottoms show 75 rows below where they do without the letterbox.
+    EXPECT_TRUE(GameEngine::RenderFrame());
+    EXPECT_EQ(ReadPixel(262, 75 + 150)[2], 255);
+    EXPECT_EQ(ReadPixel(262, 75 + 300)[0], 255) << "the bottom of the box";
+    EXPECT_NEAR(ReadPixel(538, 75 + 150)[2], 178, 2);
+    EXPECT_NEAR(ReadPixel(538, 75 + 300)[0], 178, 2);
+    RenderDevice::SetLetterbox(false);
+    windowOf(kHeight);
+}
+
 // A marked agent that stands partly left of the picture keeps bright only what shows of it: the plain agent
 // beside it, within what the box would reach if it began at the picture's edge, is dimmed as before.
 TEST_F(FrameEffects, AMarkedAgentPartlyOutOfThePictureKeepsOnlyItsOwnPartBright) {
