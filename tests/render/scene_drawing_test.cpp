@@ -273,6 +273,47 @@ TEST_F(SceneDrawing, AnimatedTextureValuesDriveTheTextureInstance) {
     EXPECT_EQ(mixers.mVisible.mMixedValues.GetSize(), 0);
 }
 
+// A value named like a texture of the mesh that swaps it does so once its weight is half or more, and only
+// for a texture that loads; values for a mesh that does not load are refused with a line.
+TEST_F(SceneDrawing, AnAnimatedTextureSwapShowsOnceItsWeightIsHalf) {
+    *CacheNew<K3Texture>("green.d3dtx").GetObject() = MakeTexture(4, 4, [](int, int) {
+        return Texel{0, 255, 0, 255};
+    });
+    Agent* quad = AddMesh("quad", MakeQuadMesh("quad.d3dmesh"), {1, 0, 5});
+    const auto play = [&](Agent* agent, const char* texture, float contribution) {
+        auto animation = std::make_shared<Animation>();
+        String name("halves.d3dtx:Override");
+        EXPECT_TRUE(animation->AddPropertyKey(name, "String", 0.0f, texture, 0));
+        animation->mLength = 1.0f;
+        const Ptr<PlaybackController> controller = new PlaybackController;
+        controller->SetLength(1.0f);
+        controller->mContribution = contribution;
+        controller->Play();
+        AnimationManager& manager = agent->GetNode()->GetOrCreateObject<AnimationManager>();
+        manager.SetAgent(agent);
+        manager.ApplyAnimation(*controller, *animation, AnimationManager::kApplyAll);
+        manager.Update(AnimationManager::kApplyMesh);
+        Draw();
+        controller->Complete();
+        manager.Update(AnimationManager::kApplyMesh);
+        return ReadPixel(291, 180);
+    };
+    Draw();
+    EXPECT_TRUE(IsRed(291, 180));
+    EXPECT_EQ(play(quad, "green.d3dtx", 0.4f)[2], 255) << "too light";
+    EXPECT_EQ(play(quad, "missing.d3dtx", 1.0f)[2], 255) << "no such texture";
+    EXPECT_EQ(play(quad, "green.d3dtx", 0.5f)[1], 255);
+    // The instance keeps the swapped texture once the value has gone.
+    Draw();
+    EXPECT_EQ(ReadPixel(291, 180)[1], 255);
+
+    Agent* unloaded = AddMesh("unloaded", Handle<D3DMesh>("nowhere.d3dmesh"), {-1, 0, 5});
+    (void)play(unloaded, "green.d3dtx", 1.0f);
+    EXPECT_TRUE(
+        Logged("RenderObject_Mesh::AddAnimatedValue: Attempting to animate mesh \"nowhere.d3dmesh\", "
+               "but the mesh could not be loaded.\n"));
+}
+
 // A toon set draws the silhouette of its mesh in the edges' colour, also when its texture is hidden.
 TEST_F(SceneDrawing, AToonSetDrawsItsSilhouetteEdgesAsLinesOfTheirWidth) {
     // The rows that hold the outline's green, and how many pixels of it there are.
