@@ -5,8 +5,11 @@
 #include <tuple>
 
 #include "anim/animation.h"
+#include "anim/keyframed_value.h"
+#include "anim/skeleton.h"
 #include "core/frame_clock.h"
 #include "scene/animation_manager.h"
+#include "scene/skeleton_instance.h"
 #include "scene_drawing_fixture.h"
 #include "support/math_matchers.h"
 
@@ -611,6 +614,60 @@ TEST_F(SceneDrawing, ASceneInTheLetterboxKeepsTheShapeOfTheLetterbox) {
     windowOf(kHeight);
     for (int side = 0; side < 4; ++side)
         EXPECT_NEAR(boxed[side], plain[side] + (side % 2 ? 75 : 0), 1) << side;
+}
+
+// A skinned cube whose top bone an animation lifts draws the same picture on both roads, its top raised.
+TEST_F(SceneDrawing, ASkinnedMeshFollowsItsBonesOnBothRoads) {
+    (void)MakeQuadMesh("quad.d3dmesh");  // for its texture
+    ApplyDefaults(AgentModules::kSkeleton);
+    Skeleton& skeleton = *CacheNew<Skeleton>("cube.skl").GetObject();
+    for (const char* name : {"root", "top"}) {
+        Skeleton::Entry& entry = skeleton.mEntries.Append({});
+        entry.mJointName = Symbol(name);
+        entry.mParentIndex = skeleton.mEntries.GetSize() - 2;
+    }
+    Handle<PropertySet> skinned = ClassOf("skinned_class.prop", AgentModules::kSkeleton);
+    skinned.GetObject()->AddParent(AgentModules::GetHandle(AgentModules::kRenderable));
+    skinned.GetObject()->Set(kSkeletonFileSymbol, Handle<Skeleton>("cube.skl"));
+    std::unique_ptr<D3DMesh> cube = MakeCubeMesh(true);
+    D3DMesh::TriangleSet& set = cube->mTriangleSets[0];
+    set.mhDiffuseMap = Handle<K3Texture>("halves.d3dtx");
+    set.mbSelfIlluminated = true;
+    set.mAlphaMode = RenderDevice::kBlendNormal;
+    set.mbDoubleSided = true;
+    cube->UpdateDerivedState(false);
+    const Handle<D3DMesh> mesh = mCache.CacheObject("skinned_cube.d3dmesh", std::move(cube));
+    Agent* agent = mScene.CreateAgent("cube", skinned, {0, 0, 5}, {}, true);
+    agent->GetProps()->Set(kMeshKey, mesh);
+    PropertySet::ProcessModifiedList();
+    SkeletonInstance* instance = agent->GetNode()->GetObject<SkeletonInstance>();
+    ASSERT_TRUE(instance);
+
+    // The first row that the cube covers in the middle column, and the whole picture, on a road.
+    const auto draw = [&](bool effects) {
+        UseEffects(effects);
+        mesh.GetObject()->UpdateShaders();
+        GetFrameClock().UpdateFrameTimer();
+        instance->Update();
+        Draw();
+        int top = 0;
+        while (top < kHeight && ReadPixel(400, top) == Texel{}) ++top;
+        return std::pair{top, RenderDevice::GetDevice()->ReadBackBuffer().GetLevel(0).mBytes};
+    };
+    const auto [restTop, rest] = draw(false);
+    EXPECT_EQ(draw(true).second, rest);
+
+    KeyframedValue<Vector3> lift;
+    lift.mName = Symbol("top");
+    lift.SetValue(0.0f, Vector3{0, 0.5f, 0});
+    const Ptr<PlaybackController> controller = new PlaybackController;
+    controller->SetLength(1.0f);
+    controller->Play();
+    ASSERT_TRUE(instance->AddAnimatedValue(*controller, &lift));
+    const auto [liftedTop, lifted] = draw(false);
+    EXPECT_LT(liftedTop, restTop - 10);
+    EXPECT_EQ(draw(true).second, lifted);
+    controller->Complete();
 }
 
 }  // namespace
