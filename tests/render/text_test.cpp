@@ -239,6 +239,51 @@ TEST_F(Texts, AFontWithoutPagesDrawsItsEmptyGlyphsWithoutAPage) {
     EXPECT_EQ(ReadPixel(400, 225), (Texel{0, 0, 0, 0}));
 }
 
+// The background panel reaches at least its minimum width and height, from the side that the alignment
+// holds, or evenly about the middle; a minimum below the text's own size changes nothing.
+TEST_F(Texts, TheBackgroundPanelReachesItsMinimumSizeFromTheAlignedSide) {
+    Set(kTextStringKey, String("ab"));
+    Set(kTextBackgroundKey, true);
+    using A = TextAlignmentType;
+    struct Case {
+        int mHorizontal, mVertical;
+        float mMinWidth, mMinHeight;
+        // Left, bottom, right and top of the panel in text units.
+        std::array<float, 4> mPanel;
+    };
+    // "ab" is 16 by 16: centred it spans -8 to 8 across, and -8 to 8, -16 to 0 or 0 to 16 up.
+    const Case cases[] = {
+        {A::kCentered, A::kNone, 0.1f, 0.1f, {-8, -8, 8, 8}},
+        {A::kCentered, A::kMiddle, 0.5f, 0.4f, {-25, -20, 25, 20}},
+        {A::kLeftJustified, A::kTop, 0.5f, 0.4f, {0, -40, 50, 0}},
+        {A::kRightJustified, A::kBottom, 0.5f, 0.4f, {-50, 0, 0, 40}},
+    };
+    for (const Case& test : cases) {
+        Set(kTextAlignmentHorizontalKey, A{test.mHorizontal});
+        Set(kTextAlignmentVerticalKey, A{test.mVertical});
+        Set(kTextMinWidthKey, test.mMinWidth);
+        Set(kTextMinHeightKey, test.mMinHeight);
+        mpText->BuildGeometry();
+        K3VertexBuffer& panel = mpText->mBackgroundPositions;
+        panel.Lock(true);
+        // Vertex 4 is the panel's inner bottom left corner and vertex 7 its inner top right one.
+        const std::array drawn{panel.GetFloat(4, 0), panel.GetFloat(4, 1), panel.GetFloat(7, 0),
+                               panel.GetFloat(7, 1)};
+        panel.Unlock();
+        EXPECT_EQ(drawn, test.mPanel) << test.mHorizontal << " " << test.mVertical;
+    }
+}
+
+// A tab moves the pen on by two spaces and draws nothing.
+TEST_F(Texts, ATabMovesThePenByTwoSpaces) {
+    Set(kTextAlignmentHorizontalKey, TextAlignmentType{TextAlignmentType::kLeftJustified});
+    Set(kTextStringKey, String("a\tb"));
+    mpText->BuildGeometry();
+    EXPECT_FLOAT_EQ(QuadX(0), 0.0f);
+    EXPECT_FLOAT_EQ(QuadX(1), 8.0f + 2 * 8.0f);
+    EXPECT_EQ(mpText->mGlyphVertexCount, 12);
+}
+
 TEST_F(Texts, TheOrthographicSpaceIsTheReferenceHeightAtTheViewsAspect) {
     EXPECT_THAT(mpText->GetOrthoSize(1280, 720), testing::Eq(Vector2{800, 450}));
     EXPECT_THAT(mpText->GetOrthoSize(1024, 768), testing::Eq(Vector2{600, 450}));
