@@ -284,6 +284,24 @@ TEST_F(Texts, ATabMovesThePenByTwoSpaces) {
     EXPECT_EQ(mpText->mGlyphVertexCount, 12);
 }
 
+// A word longer than the wrap width breaks where the pen passes the width, and goes on at the start of the
+// next line.
+TEST_F(Texts, AWordLongerThanTheLineBreaksWhereItPassesTheWidth) {
+    Set(kTextAlignmentHorizontalKey, TextAlignmentType{TextAlignmentType::kLeftJustified});
+    Set(kTextWidthKey, 0.11f);
+    Set(kTextStringKey, String("abcd"));
+    mpText->BuildGeometry();
+    mpText->mGlyphPositions.Lock(true);
+    std::vector<std::pair<float, float>> corners;
+    for (int quad = 0; quad < 4; ++quad)
+        corners.emplace_back(mpText->mGlyphPositions.GetFloat(4 * quad + 1, 0),
+                             mpText->mGlyphPositions.GetFloat(4 * quad + 1, 1));
+    mpText->mGlyphPositions.Unlock();
+    const float first = corners[0].second;
+    EXPECT_EQ(corners, (std::vector<std::pair<float, float>>{
+                           {0, first}, {8, first}, {0, first - 16}, {8, first - 16}}));
+}
+
 TEST_F(Texts, TheOrthographicSpaceIsTheReferenceHeightAtTheViewsAspect) {
     EXPECT_THAT(mpText->GetOrthoSize(1280, 720), testing::Eq(Vector2{800, 450}));
     EXPECT_THAT(mpText->GetOrthoSize(1024, 768), testing::Eq(Vector2{600, 450}));
