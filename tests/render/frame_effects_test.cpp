@@ -102,12 +102,7 @@ TEST_F(FrameEffects, ADimmedSelectionInTheLetterboxKeepsItsAgentBright) {
     const Handle<D3DMesh> mesh = MakeQuadMesh("quad.d3dmesh");
     AddMarkedMesh("marked", mesh, {1.5f, 0, 5});
     AddMesh("plain", mesh, {-1.5f, 0, 5});
-    const auto windowOf = [&](int height) {
-        mWindow.Destroy();
-        ASSERT_TRUE(mWindow.Create("Test", Rect{.left = 0, .right = kWidth, .top = 0, .bottom = height}));
-        RenderDevice::SetBackBufferSize(kWidth, height);
-    };
-    windowOf(600);
+    UseWindowOfHeight(600);
     RenderDevice::SetLetterbox(true);
     AfterEffects::SetDimAmount(0.3f);
     // The quads' red tops and blue bottoms show 75 rows below where they do without the letterbox.
@@ -117,7 +112,7 @@ TEST_F(FrameEffects, ADimmedSelectionInTheLetterboxKeepsItsAgentBright) {
     EXPECT_NEAR(ReadPixel(538, 75 + 150)[2], 178, 2);
     EXPECT_NEAR(ReadPixel(538, 75 + 300)[0], 178, 2);
     RenderDevice::SetLetterbox(false);
-    windowOf(kHeight);
+    UseWindowOfHeight(kHeight);
 }
 
 // A marked agent that stands partly left of the picture keeps bright only what shows of it: the plain agent

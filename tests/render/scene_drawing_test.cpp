@@ -599,19 +599,14 @@ TEST_F(SceneDrawing, ASceneInTheLetterboxKeepsTheShapeOfTheLetterbox) {
     };
     Draw();
     const std::array plain = quadBox();
-    const auto windowOf = [&](int height) {
-        mWindow.Destroy();
-        ASSERT_TRUE(mWindow.Create("Test", Rect{.left = 0, .right = kWidth, .top = 0, .bottom = height}));
-        RenderDevice::SetBackBufferSize(kWidth, height);
-    };
-    windowOf(600);
+    UseWindowOfHeight(600);
     RenderDevice::SetLetterbox(true);
     // A camera works out its projection once a frame.
     GetFrameClock().UpdateFrameTimer();
     Draw();
     const std::array boxed = quadBox();
     RenderDevice::SetLetterbox(false);
-    windowOf(kHeight);
+    UseWindowOfHeight(kHeight);
     for (int side = 0; side < 4; ++side)
         EXPECT_NEAR(boxed[side], plain[side] + (side % 2 ? 75 : 0), 1) << side;
 }
