@@ -341,6 +341,19 @@ TEST_F(WalkBoxesTest, EdgeCrossingsKeepTheRadiusFromTheEnds) {
     EXPECT_THAT(boxes.GetEdgeCrossing(0, 0, 0.25f, At(2, 1), At(2, 0.5f)), IsNear(At(0.75f, 0)));
 }
 
+// A direction added to the pool of normals takes the first entry closer than a thousandth, else a new one.
+TEST_F(WalkBoxesTest, ADirectionTakesTheFirstNormalWithinAThousandth) {
+    WalkBoxes boxes = Square();
+    const int count = boxes.mNormals.GetSize();
+    const Vector3 first = boxes.mNormals[0];
+    EXPECT_EQ(boxes.AddNormal(first + Vector3{0.0009f, 0, 0}), 0);
+    EXPECT_EQ(boxes.mNormals.GetSize(), count);
+    EXPECT_EQ(boxes.AddNormal({0.3f, 0.3f, 0.9f}), count);
+    EXPECT_EQ(boxes.AddNormal({0.3f, 0.3f, 0.9011f}), count + 1);
+    EXPECT_EQ(boxes.AddNormal({0.3f, 0.3f, 0.9f}), count);
+    EXPECT_EQ(boxes.mNormals.GetSize(), count + 2);
+}
+
 TEST_F(WalkBoxesTest, AuthoringSelectsWeldsDetachesAndMoves) {
     WalkBoxes boxes = Square();
     boxes.mTris[0].mQuadBuddy = 1;
