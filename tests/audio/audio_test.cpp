@@ -87,6 +87,30 @@ TEST_F(AudioTest, AReadOnlyFileIsWrittenBackAndStaysReadOnly) {
     EXPECT_EQ(ReadPackets(*hVoice.GetObject()), packets);
 }
 
+// A write-back whose data can no longer be read, since its file was cut short after the read or it never had
+// one, fails with a line and leaves the file as it was.
+TEST_F(AudioTest, AWriteBackOfDataThatCannotBeReadFailsAndKeepsTheFile) {
+    VoiceData voice;
+    voice.SetPackets({{1, 2, 3}, {4, 5, 6, 7, 8}});
+    WriteResource("line.vox", voice);
+    const Handle<VoiceData> hVoice("line.vox");
+    ASSERT_TRUE(hVoice.GetObject());
+    Bytes cut = StoredFile("line.vox");
+    cut.resize(cut.size() - 4);
+    mGame.Write("line.vox", cut);
+
+    EXPECT_FALSE(Succeeded(Meta::Writeback(hVoice.GetObjectRef())));
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("line.vox\": its data cannot be read."));
+    EXPECT_EQ(StoredFile("line.vox"), cut);
+
+    AudioData unread;
+    unread.SetSamples(
+        {.mFormatTag = WaveFormat::kPcm, .mChannels = 1, .mSamplesPerSec = 8000, .mBitsPerSample = 8},
+        {1, 2});
+    EXPECT_FALSE(Succeeded(Meta::Writeback(RefTo(unread))));
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("Unable to write back \"\": its data cannot be read."));
+}
+
 // The audio header is six fields in the stream's own order and two words that do not reach the object.
 TEST_F(AudioTest, TheAudioHeaderIsPinned) {
     AudioData audio;

@@ -139,6 +139,35 @@ TEST_F(SoundTest, TheSoundFollowsItsController) {
     EXPECT_NEAR(Mixer().GetPosition(sound->GetVoice()), 0.25, 0.001);
 }
 
+// A sound longer than ten seconds streams from its file rather than being decoded whole, and plays, seeks and
+// stops under its controller as a short one does.
+TEST_F(SoundTest, ALongSoundStreamsUnderItsController) {
+    mGame.Write("long.wav", EncodeSoundFile(MakeTone(440.0, 12.0, kRate), 1, kRate, SoundFileKind::eWav));
+    const Handle<SoundData> hLong("long.wav");
+    ASSERT_TRUE(hLong.GetObject());
+    EXPECT_FLOAT_EQ(hLong.GetObject()->GetLength(), 12.0f);
+    const Ptr<PlaybackController> controller = new PlaybackController;
+    controller->SetLength(12.0f);
+    Sound* sound = PlaySoundUnder(hLong, *controller);
+    ASSERT_TRUE(sound);
+    controller->Play();
+    SoundSystem::Update();
+    ASSERT_NE(sound->GetVoice(), 0);
+    const auto level = [] {
+        Mixer().Pump();
+        return Level();
+    };
+    EXPECT_THAT(level(), FloatNear(kToneLevel, 0.01f));
+
+    controller->SetTime(11.0f);
+    controller->mFlags.Set(PlaybackController::kTimeSetExplicitly);
+    SoundSystem::Update();
+    EXPECT_NEAR(Mixer().GetPosition(sound->GetVoice()), 11.0, 0.001);
+    EXPECT_THAT(level(), FloatNear(kToneLevel, 0.01f));
+    controller->Stop();
+    EXPECT_EQ(Mixer().GetVoiceCount(), 0);
+}
+
 // The sound is heard where its controller's time lies inside it: again once a controller that paused at its
 // end is set back, and not at all from a time past its end.
 TEST_F(SoundTest, TheSoundIsHeardWhereItsControllersTimeLiesInsideIt) {

@@ -132,6 +132,23 @@ TEST_F(Properties, OnlyWhatWouldBeInheritedIsRedundant) {
     EXPECT_EQ(mChild.GetKeys(KeyScope::eLocal), (std::set<Symbol>{"kept", "shadowed", "type", "leaving"}));
 }
 
+// A set holds all keys of another when each key local to that one is found in it, its own or inherited, of
+// whatever type or value; the other's parents are not asked.
+TEST_F(Properties, HoldingAllKeysOfAnotherCountsInheritedKeysAndOnlyItsLocalOnes) {
+    PropertySet wanted, wantedParent;
+    wanted.AddParent(wantedParent.GetHandle());
+    EXPECT_TRUE(mChild.HasAllKeysOf(wanted)) << "nothing asked";
+    mRoot.Set("rooted", 1);
+    mChild.Set("own", 2.0f);
+    wanted.Set("rooted", String("another type"));
+    wanted.Set("own", 7.0f);
+    wantedParent.Set("elsewhere", 3);
+    EXPECT_TRUE(mChild.HasAllKeysOf(wanted));
+    wanted.Set("missing", 4);
+    EXPECT_FALSE(mChild.HasAllKeysOf(wanted));
+    EXPECT_FALSE(mRoot.HasAllKeysOf(mChild));
+}
+
 TEST_F(Properties, ImportKeepsAnonymousParentsApartAndObeysItsFilter) {
     mChild.Set("own", 1);
     mSecond.Set("inherited", 2);

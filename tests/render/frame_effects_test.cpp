@@ -96,6 +96,25 @@ TEST_F(FrameEffects, ADimmedSelectionKeepsOnlyTheSelectableAgentsBright) {
     EXPECT_EQ(RedAfterFrame(kPlainX, kRedY), 255);
 }
 
+// In the letterbox of a window of another shape the bright box of a selection lies where its agent shows,
+// below the bar: the marked quad stays bright from its top to its bottom, the plain one is dimmed.
+TEST_F(FrameEffects, ADimmedSelectionInTheLetterboxKeepsItsAgentBright) {
+    const Handle<D3DMesh> mesh = MakeQuadMesh("quad.d3dmesh");
+    AddMarkedMesh("marked", mesh, {1.5f, 0, 5});
+    AddMesh("plain", mesh, {-1.5f, 0, 5});
+    UseWindowOfHeight(600);
+    RenderDevice::SetLetterbox(true);
+    AfterEffects::SetDimAmount(0.3f);
+    // The quads' red tops and blue bottoms show 75 rows below where they do without the letterbox.
+    EXPECT_TRUE(GameEngine::RenderFrame());
+    EXPECT_EQ(ReadPixel(262, 75 + 150)[2], 255);
+    EXPECT_EQ(ReadPixel(262, 75 + 300)[0], 255) << "the bottom of the box";
+    EXPECT_NEAR(ReadPixel(538, 75 + 150)[2], 178, 2);
+    EXPECT_NEAR(ReadPixel(538, 75 + 300)[0], 178, 2);
+    RenderDevice::SetLetterbox(false);
+    UseWindowOfHeight(kHeight);
+}
+
 // A marked agent that stands partly left of the picture keeps bright only what shows of it: the plain agent
 // beside it, within what the box would reach if it began at the picture's edge, is dimmed as before.
 TEST_F(FrameEffects, AMarkedAgentPartlyOutOfThePictureKeepsOnlyItsOwnPartBright) {
@@ -128,6 +147,29 @@ TEST_F(FrameEffects, AGlowingSetBrightensItsSurroundingsUnlessSomethingCoversIt)
     const std::vector<Texel> glowing = RowAfterFrame(225);
     glow = 0.0f;
     EXPECT_EQ(RowAfterFrame(225), glowing);
+}
+
+// With an anti-aliased picture the scenes of the effects draw into the back buffer itself, which is copied
+// for the effects: the frame shows the quad, its glow, and the same picture as without anti-aliasing.
+TEST_F(FrameEffects, AnAntiAliasedFrameShowsItsEffectsAsAPlainOneDoes) {
+    Handle<D3DMesh> mesh = MakeQuadMesh("glow.d3dmesh");
+    AddMesh("glowing", mesh, {0, 0, 5});
+    mesh.GetObject()->mTriangleSets[0].mGlowIntensity = 1.0f;
+    const auto frame = [] {
+        EXPECT_TRUE(GameEngine::RenderFrame());
+        return std::pair{ReadPixel(400, 200), ReadPixel(520, 225)};
+    };
+    const auto [quad, glow] = frame();
+    RenderDevice::Shutdown();
+    ASSERT_TRUE(RenderDevice::Initialize(&mWindow.GetPlatformWindow(), kWidth, kHeight, 4))
+        << mConsole.GetText();
+    ASSERT_GT(RenderDevice::GetDevice()->GetSamples(), 1);
+    const auto [smoothQuad, smoothGlow] = frame();
+    RenderDevice::Shutdown();
+    mbDevice = RenderDevice::Initialize(nullptr, kWidth, kHeight, 0);
+    EXPECT_EQ(smoothQuad, quad);
+    EXPECT_GT(smoothGlow[0] + smoothGlow[2], 0);
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(smoothGlow[i], glow[i], 2) << i;
 }
 
 // A glowing set fades with its object: faded out, it leaves no glow where it stood, nor beside it.

@@ -52,6 +52,26 @@ TEST_F(MeshStrips, AGridKeepsItsTrianglesAndTheirWinding) {
     EXPECT_FALSE(grid->GenerateTriStrips());
 }
 
+// A set that reaches outside the buffers, as a damaged file may hold, gets no triangles from the strips,
+// and the sets beside it keep theirs.
+TEST_F(MeshStrips, ASetOutsideTheBuffersGetsNoTriangles) {
+    std::unique_ptr<D3DMesh> grid = MakeGridMesh(10);
+    const std::multiset<Triangle> before = TrianglesOf(*grid);
+    Set outside = grid->mTriangleSets[0];
+    outside.mStartIndex = 1 << 20;
+    grid->mTriangleSets.Append(outside);
+    grid->UpdateDerivedState(false);
+    ASSERT_FALSE(grid->mTriangleSets[1].IsDrawable());
+    ASSERT_TRUE(grid->GenerateTriStrips());
+    EXPECT_EQ(grid->mTriangleStripState, D3DMesh::eStripped);
+    const Set& set = grid->mTriangleSets[1];
+    EXPECT_EQ(set.mNumPrimitives, 0);
+    EXPECT_EQ(set.mNumTotalIndices, 0);
+    EXPECT_TRUE(set.mTriStrips.IsEmpty());
+    EXPECT_EQ(TrianglesOf(*grid), before);
+    EXPECT_TRUE(grid->mTriangleSets[0].IsDrawable());
+}
+
 // A grid whose vertices come after as many unused ones as 16-bit indices can name, so that its indices take
 // 32 bits: the strips keep them whole.
 TEST_F(MeshStrips, StripsOfVerticesPastSixteenBitsKeepTheirIndices) {

@@ -131,6 +131,13 @@ protected:
         return ReadPixel(400, 225);
     }
 
+    // The fixture's window again, of the fixture's width and another height, with a back buffer of its size.
+    void UseWindowOfHeight(int height) {
+        mWindow.Destroy();
+        ASSERT_TRUE(mWindow.Create("Test", Rect{.left = 0, .right = kWidth, .top = 0, .bottom = height}));
+        RenderDevice::SetBackBufferSize(kWidth, height);
+    }
+
     void Draw() {
         RenderDevice::ClearFrame();
         ASSERT_TRUE(RenderDevice::BeginScene());

@@ -1,7 +1,15 @@
+#include <array>
+#include <limits>
+#include <set>
+#include <string>
 #include <tuple>
 
 #include "anim/animation.h"
+#include "anim/keyframed_value.h"
+#include "anim/skeleton.h"
+#include "core/frame_clock.h"
 #include "scene/animation_manager.h"
+#include "scene/skeleton_instance.h"
 #include "scene_drawing_fixture.h"
 #include "support/math_matchers.h"
 
@@ -268,6 +276,47 @@ TEST_F(SceneDrawing, AnimatedTextureValuesDriveTheTextureInstance) {
     EXPECT_EQ(mixers.mVisible.mMixedValues.GetSize(), 0);
 }
 
+// A value named like a texture of the mesh that swaps it does so once its weight is half or more, and only
+// for a texture that loads; values for a mesh that does not load are refused with a line.
+TEST_F(SceneDrawing, AnAnimatedTextureSwapShowsOnceItsWeightIsHalf) {
+    *CacheNew<K3Texture>("green.d3dtx").GetObject() = MakeTexture(4, 4, [](int, int) {
+        return Texel{0, 255, 0, 255};
+    });
+    Agent* quad = AddMesh("quad", MakeQuadMesh("quad.d3dmesh"), {1, 0, 5});
+    const auto play = [&](Agent* agent, const char* texture, float contribution) {
+        auto animation = std::make_shared<Animation>();
+        String name("halves.d3dtx:Override");
+        EXPECT_TRUE(animation->AddPropertyKey(name, "String", 0.0f, texture, 0));
+        animation->mLength = 1.0f;
+        const Ptr<PlaybackController> controller = new PlaybackController;
+        controller->SetLength(1.0f);
+        controller->mContribution = contribution;
+        controller->Play();
+        AnimationManager& manager = agent->GetNode()->GetOrCreateObject<AnimationManager>();
+        manager.SetAgent(agent);
+        manager.ApplyAnimation(*controller, *animation, AnimationManager::kApplyAll);
+        manager.Update(AnimationManager::kApplyMesh);
+        Draw();
+        controller->Complete();
+        manager.Update(AnimationManager::kApplyMesh);
+        return ReadPixel(291, 180);
+    };
+    Draw();
+    EXPECT_TRUE(IsRed(291, 180));
+    EXPECT_EQ(play(quad, "green.d3dtx", 0.4f)[2], 255) << "too light";
+    EXPECT_EQ(play(quad, "missing.d3dtx", 1.0f)[2], 255) << "no such texture";
+    EXPECT_EQ(play(quad, "green.d3dtx", 0.5f)[1], 255);
+    // The instance keeps the swapped texture once the value has gone.
+    Draw();
+    EXPECT_EQ(ReadPixel(291, 180)[1], 255);
+
+    Agent* unloaded = AddMesh("unloaded", Handle<D3DMesh>("nowhere.d3dmesh"), {-1, 0, 5});
+    (void)play(unloaded, "green.d3dtx", 1.0f);
+    EXPECT_TRUE(
+        Logged("RenderObject_Mesh::AddAnimatedValue: Attempting to animate mesh \"nowhere.d3dmesh\", "
+               "but the mesh could not be loaded.\n"));
+}
+
 // A toon set draws the silhouette of its mesh in the edges' colour, also when its texture is hidden.
 TEST_F(SceneDrawing, AToonSetDrawsItsSilhouetteEdgesAsLinesOfTheirWidth) {
     // The rows that hold the outline's green, and how many pixels of it there are.
@@ -325,6 +374,295 @@ TEST_F(SceneDrawing, AToonSetDrawsItsSilhouetteEdgesAsLinesOfTheirWidth) {
     EXPECT_GT(pixels, 100);
     EXPECT_EQ(hiddenTop, top);
     EXPECT_EQ(hiddenBottom, bottom);
+}
+
+// A texture instance's move, scale and turn reach the coordinates that both roads sample, as an affine map of
+// the texture's plane applied to (u, v), scale first; a transform of no finite number is none.
+TEST_F(SceneDrawing, TheTextureTransformMovesScalesAndTurnsWhatIsDrawn) {
+    Agent* quad = AddMesh("quad", MakeQuadMesh("quad.d3dmesh"), {1, 0, 5});
+    RenderObject_Mesh::TextureInstance& instance =
+        quad->GetNode()->GetObject<RenderObject_Mesh>()->GetBuiltTextureInstances()[0];
+    struct Case {
+        const char* mName;
+        float mMoveV, mScaleV, mRotate;
+        // The colours of the quad's top, bottom, screen left and screen right: 'r' red, 'b' blue.
+        const char* mPicture;
+    };
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        {"at rest", 0, 1, 0, "rb??"},
+        {"moved half a texture", 0.5f, 1, 0, "br??"},
+        {"scaled to its top half", 0, 0.5f, 0, "rr??"},
+        {"turned half round", 0, 1, 180, "br??"},
+        // v becomes u, which runs from the right of the screen to its left.
+        {"turned a quarter", 0, 1, 90, "??br"},
+        {"scaled without end", 0, kInfinity, 0, "rb??"},
+    };
+    const auto colour = [](int x, int y) {
+        const Texel texel = ReadPixel(x, y);
+        return texel[2] > 200 && texel[0] < 50 ? 'r' : texel[0] > 200 && texel[2] < 50 ? 'b' : '-';
+    };
+    for (const bool effects : {false, true}) {
+        UseEffects(effects);
+        for (const Case& test : cases) {
+            instance.mXlateV = test.mMoveV;
+            instance.mScaleV = test.mScaleV;
+            instance.mRotate = test.mRotate;
+            Draw();
+            std::string picture = {colour(291, 180), colour(291, 270), colour(240, 225), colour(340, 225)};
+            for (std::size_t i = 0; i < picture.size(); ++i)
+                if (test.mPicture[i] == '?') picture[i] = '?';
+            EXPECT_EQ(picture, test.mPicture) << test.mName << (effects ? ", effects" : ", direct");
+        }
+    }
+}
+
+// The agent's map of texture overrides replaces or hides the first instance whose texture it names, in any
+// case, and it matches the name that an earlier entry gave; a texture that does not load changes nothing.
+TEST_F(SceneDrawing, TextureOverridesReplaceOrHideTheTextureTheyName) {
+    *CacheNew<K3Texture>("green.d3dtx").GetObject() = MakeTexture(4, 4, [](int, int) {
+        return Texel{0, 255, 0, 255};
+    });
+    Agent* quad = AddMesh("quad", MakeQuadMesh("quad.d3dmesh"), {1, 0, 5});
+    const auto top = [&](const Map<String, String>& overrides) {
+        quad->GetProps()->Set(Symbol("Render Texture Overrides"), overrides);
+        PropertySet::ProcessModifiedList();
+        Draw();
+        const Texel texel = ReadPixel(291, 180);
+        return texel[2] > 200 ? 'r' : texel[1] > 200 ? 'g' : texel == Texel{0, 0, 0, 0} ? '-' : '?';
+    };
+    EXPECT_EQ(top({{"other.d3dtx", String()}}), 'r') << "no instance shows it";
+    EXPECT_EQ(top({{"halves.d3dtx", "missing.d3dtx"}}), 'r');
+    EXPECT_EQ(top({{"HALVES.D3DTX", "green.d3dtx"}}), 'g');
+    EXPECT_EQ(top({{"green.d3dtx", String()}}), '-');
+
+    // A mesh that its agent shows from the start takes the map at its first draw.
+    Agent* later = mScene.CreateAgent("later", mhMeshClass, {-1, 0, 5}, {}, true);
+    later->GetProps()->Set(Symbol("Render Texture Overrides"),
+                           Map<String, String>{{"halves.d3dtx", "green.d3dtx"}});
+    later->GetProps()->Set(kMeshKey, MakeQuadMesh("other.d3dmesh"));
+    PropertySet::ProcessModifiedList();
+    Draw();
+    EXPECT_GT(ReadPixel(509, 180)[1], 200);
+}
+
+// The agent's vertex shader goes to every set of the mesh it shows, and the empty name leaves them.
+TEST_F(SceneDrawing, TheAgentsVertexShaderGoesToEverySetOfItsMesh) {
+    const Handle<D3DMesh> mesh = MakeQuadMesh("quad.d3dmesh");
+    mesh.GetObject()->mTriangleSets.Append(mesh.GetObject()->mTriangleSets[0]);
+    Agent* quad = AddMesh("quad", mesh, {1, 0, 5});
+    const auto shaders = [&] {
+        std::string names;
+        for (const D3DMesh::TriangleSet& set : mesh.GetObject()->mTriangleSets)
+            names += set.mpVertexShader ? set.mpVertexShader->GetName() + std::string(" ") : "- ";
+        return names;
+    };
+    const std::string before = shaders();
+    quad->GetProps()->Set(Symbol("Render Vertex Shader"), String());
+    PropertySet::ProcessModifiedList();
+    EXPECT_EQ(shaders(), before);
+    quad->GetProps()->Set(Symbol("Render Vertex Shader"), String("Cartoon"));
+    PropertySet::ProcessModifiedList();
+    EXPECT_EQ(shaders(), "Cartoon Cartoon ");
+}
+
+// A texture of the mesh that fails to load is reported once, at the first build of the instances.
+TEST_F(SceneDrawing, ATextureThatFailsToLoadIsReportedOnce) {
+    const Handle<D3DMesh> mesh = MakeQuadMesh("quad.d3dmesh");
+    mesh.GetObject()->mTriangleSets[0].mhLightMap = Handle<K3Texture>("nowhere.d3dtx");
+    AddMesh("quad", mesh, {1, 0, 5});
+    Draw();
+    const std::string line = "Mesh: \"quad.d3dmesh\" failed to load light map \"nowhere.d3dtx\".\n";
+    const auto count = [&] {
+        const std::string text = mConsole.GetText();
+        int found = 0;
+        for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++found;
+        return found;
+    };
+    EXPECT_EQ(count(), 1);
+    mesh.GetObject()->SetDiffuseMap(Handle<K3Texture>("halves.d3dtx"));
+    Draw();
+    Draw();
+    EXPECT_EQ(count(), 1);
+}
+
+// A toon set lights its material colour through the ramp of its count of shades, so that a light that falls
+// off across it makes bands, no more of them than the count, which the ramp's filter only softens at their
+// borders; a set that takes its shades from a texture shows that texture's colour, and a set without toon
+// shading shades smoothly.
+TEST_F(SceneDrawing, AToonSetShadesInNoMoreBandsThanItsCount) {
+    *CacheNew<K3Texture>("ramp.d3dtx").GetObject() = MakeTexture(4, 1, [](int, int) {
+        return Texel{0, 255, 0, 255};
+    });
+    auto [quad, light] = AddLitQuad("toon.d3dmesh");
+    light->GetProps()->Set(Symbol("Light Color"), Color{1, 1, 1, 1});
+    light->GetNode()->SetLocalPosition({0, 0, 4.5f});
+    D3DMesh& mesh = *quad->GetProps()->Get<Handle<D3DMesh>>(kMeshKey).GetObject();
+    D3DMesh::TriangleSet& set = mesh.mTriangleSets[0];
+    set.mToonMaterialColor = {1, 1, 1, 1};
+    set.mhToonLightQuantized = Handle<K3Texture>("ramp.d3dtx");
+    struct Row {
+        int mBands = 0;    // colours that hold for eight pixels or more in a run
+        int mInBands = 0;  // the pixels of those runs
+        bool mbGreen = false;
+    };
+    // The quad's middle row, 201 pixels.
+    const auto shades = [&](D3DMesh::TriangleSet::eToonNumShades count, bool toon) {
+        set.mToonNumShades = count;
+        set.mbToonRendering = toon;
+        mesh.UpdateDerivedState(false);
+        DrawLitQuad();
+        Row row;
+        std::set<Texel> bands;
+        Texel last{};
+        int run = 0;
+        for (int x = 300; x <= 501; ++x) {
+            const Texel texel = x <= 500 ? ReadPixel(x, 225) : Texel{};
+            row.mbGreen = row.mbGreen || (texel[1] > 200 && texel[0] < 50 && texel[2] < 50);
+            if (run > 0 && texel == last) {
+                ++run;
+                continue;
+            }
+            if (run >= 8) bands.insert(last), row.mInBands += run;
+            last = texel;
+            run = 1;
+        }
+        row.mBands = int(bands.size());
+        return row;
+    };
+    using Set = D3DMesh::TriangleSet;
+    for (const auto& [count, most] :
+         {std::pair{Set::kNumToonShades2, 2}, {Set::kNumToonShades4, 4}, {Set::kNumToonShades7, 7}}) {
+        const Row row = shades(count, true);
+        EXPECT_GE(row.mBands, 2) << most;
+        EXPECT_LE(row.mBands, most);
+        EXPECT_GT(row.mInBands, 160) << most;
+        EXPECT_FALSE(row.mbGreen);
+    }
+    const Row textured = shades(Set::kNumToonShadesUseTexture, false);
+    EXPECT_EQ(textured.mBands, 1) << "the texture makes the set toon";
+    EXPECT_TRUE(textured.mbGreen);
+    set.mhToonLightQuantized = Handle<K3Texture>();
+    EXPECT_LT(shades(Set::kNumToonShades2, false).mInBands, 100);
+}
+
+// A lit set with a bump map of heights draws the same picture on both roads: ridges turn the light, and a
+// flat field lights the set as no bump map does, but for the half step by which its normals are stored.
+TEST_F(SceneDrawing, ABumpedSetDrawsTheSameOnBothRoads) {
+    *CacheNew<K3Texture>("flat.d3dtx").GetObject() = MakeTexture(8, 8, [](int, int) {
+        return Texel{128, 128, 128, 255};
+    });
+    *CacheNew<K3Texture>("ridges.d3dtx").GetObject() = MakeTexture(8, 8, [](int x, int) {
+        const auto height = std::uint8_t(x % 4 * 60);
+        return Texel{height, height, height, 255};
+    });
+    auto [quad, light] = AddLitQuad("bumped.d3dmesh");
+    light->GetProps()->Set(Symbol("Light Color"), Color{1, 1, 1, 1});
+    D3DMesh& mesh = *quad->GetProps()->Get<Handle<D3DMesh>>(kMeshKey).GetObject();
+    D3DMesh::TriangleSet& set = mesh.mTriangleSets[0];
+    const auto picture = [&](bool effects) {
+        UseEffects(effects);
+        mesh.UpdateDerivedState(false);
+        DrawLitQuad();
+        return RenderDevice::GetDevice()->ReadBackBuffer().GetLevel(0).mBytes;
+    };
+    const auto plain = picture(false);
+    set.mhBumpMap = Handle<K3Texture>("flat.d3dtx");
+    const auto flat = picture(false);
+    EXPECT_EQ(flat, picture(true));
+    set.mhBumpMap = Handle<K3Texture>("ridges.d3dtx");
+    const auto ridges = picture(false);
+    EXPECT_NE(ridges, flat);
+    EXPECT_EQ(ridges, picture(true));
+    int most = 0;
+    for (std::size_t i = 0; i < plain.size(); ++i)
+        most = std::max(most, std::abs(int(plain[i]) - int(flat[i])));
+    EXPECT_LE(most, 2);
+}
+
+// A scene in the letterbox of a window of another shape takes the letterbox's shape, 16:9, so that it shows
+// as it would in a window of that shape, moved down by the bar above it.
+TEST_F(SceneDrawing, ASceneInTheLetterboxKeepsTheShapeOfTheLetterbox) {
+    AddMesh("quad", MakeQuadMesh("quad.d3dmesh"), {1, 0, 5});
+    // Left, top, right and bottom of what shows of the quad.
+    const auto quadBox = [] {
+        const platform::Image picture = RenderDevice::GetDevice()->ReadBackBuffer();
+        std::array box{kWidth, picture.GetHeight(), -1, -1};
+        for (int y = 0; y < picture.GetHeight(); ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                const Texel texel = PixelAt(picture, x, y);
+                if (texel[0] < 200 && texel[2] < 200) continue;
+                box = {std::min(box[0], x), std::min(box[1], y), std::max(box[2], x), std::max(box[3], y)};
+            }
+        }
+        return box;
+    };
+    Draw();
+    const std::array plain = quadBox();
+    UseWindowOfHeight(600);
+    RenderDevice::SetLetterbox(true);
+    // A camera works out its projection once a frame.
+    GetFrameClock().UpdateFrameTimer();
+    Draw();
+    const std::array boxed = quadBox();
+    RenderDevice::SetLetterbox(false);
+    UseWindowOfHeight(kHeight);
+    for (int side = 0; side < 4; ++side)
+        EXPECT_NEAR(boxed[side], plain[side] + (side % 2 ? 75 : 0), 1) << side;
+}
+
+// A skinned cube whose top bone an animation lifts draws the same picture on both roads, its top raised.
+TEST_F(SceneDrawing, ASkinnedMeshFollowsItsBonesOnBothRoads) {
+    (void)MakeQuadMesh("quad.d3dmesh");  // for its texture
+    ApplyDefaults(AgentModules::kSkeleton);
+    Skeleton& skeleton = *CacheNew<Skeleton>("cube.skl").GetObject();
+    for (const char* name : {"root", "top"}) {
+        Skeleton::Entry& entry = skeleton.mEntries.Append({});
+        entry.mJointName = Symbol(name);
+        entry.mParentIndex = skeleton.mEntries.GetSize() - 2;
+    }
+    Handle<PropertySet> skinned = ClassOf("skinned_class.prop", AgentModules::kSkeleton);
+    skinned.GetObject()->AddParent(AgentModules::GetHandle(AgentModules::kRenderable));
+    skinned.GetObject()->Set(kSkeletonFileSymbol, Handle<Skeleton>("cube.skl"));
+    std::unique_ptr<D3DMesh> cube = MakeCubeMesh(true);
+    D3DMesh::TriangleSet& set = cube->mTriangleSets[0];
+    set.mhDiffuseMap = Handle<K3Texture>("halves.d3dtx");
+    set.mbSelfIlluminated = true;
+    set.mAlphaMode = RenderDevice::kBlendNormal;
+    set.mbDoubleSided = true;
+    cube->UpdateDerivedState(false);
+    const Handle<D3DMesh> mesh = mCache.CacheObject("skinned_cube.d3dmesh", std::move(cube));
+    Agent* agent = mScene.CreateAgent("cube", skinned, {0, 0, 5}, {}, true);
+    agent->GetProps()->Set(kMeshKey, mesh);
+    PropertySet::ProcessModifiedList();
+    SkeletonInstance* instance = agent->GetNode()->GetObject<SkeletonInstance>();
+    ASSERT_TRUE(instance);
+
+    // The first row that the cube covers in the middle column, and the whole picture, on a road.
+    const auto draw = [&](bool effects) {
+        UseEffects(effects);
+        mesh.GetObject()->UpdateShaders();
+        GetFrameClock().UpdateFrameTimer();
+        instance->Update();
+        Draw();
+        int top = 0;
+        while (top < kHeight && ReadPixel(400, top) == Texel{}) ++top;
+        return std::pair{top, RenderDevice::GetDevice()->ReadBackBuffer().GetLevel(0).mBytes};
+    };
+    const auto [restTop, rest] = draw(false);
+    EXPECT_EQ(draw(true).second, rest);
+
+    KeyframedValue<Vector3> lift;
+    lift.mName = Symbol("top");
+    lift.SetValue(0.0f, Vector3{0, 0.5f, 0});
+    const Ptr<PlaybackController> controller = new PlaybackController;
+    controller->SetLength(1.0f);
+    controller->Play();
+    ASSERT_TRUE(instance->AddAnimatedValue(*controller, &lift));
+    const auto [liftedTop, lifted] = draw(false);
+    EXPECT_LT(liftedTop, restTop - 10);
+    EXPECT_EQ(draw(true).second, lifted);
+    controller->Complete();
 }
 
 }  // namespace

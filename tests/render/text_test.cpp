@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 
+#include <array>
 #include <limits>
+#include <optional>
 
 #include "anim/animated_value_types.h"
 #include "anim/playback_controller.h"
@@ -10,6 +12,7 @@
 #include "scene/agent_modules.h"
 #include "scene/camera.h"
 #include "scene/scene.h"
+#include "scene/selectable.h"
 
 namespace kestrune {
 namespace {
@@ -236,6 +239,69 @@ TEST_F(Texts, AFontWithoutPagesDrawsItsEmptyGlyphsWithoutAPage) {
     EXPECT_EQ(ReadPixel(400, 225), (Texel{0, 0, 0, 0}));
 }
 
+// The background panel reaches at least its minimum width and height, from the side that the alignment
+// holds, or evenly about the middle; a minimum below the text's own size changes nothing.
+TEST_F(Texts, TheBackgroundPanelReachesItsMinimumSizeFromTheAlignedSide) {
+    Set(kTextStringKey, String("ab"));
+    Set(kTextBackgroundKey, true);
+    using A = TextAlignmentType;
+    struct Case {
+        int mHorizontal, mVertical;
+        float mMinWidth, mMinHeight;
+        // Left, bottom, right and top of the panel in text units.
+        std::array<float, 4> mPanel;
+    };
+    // "ab" is 16 by 16: centred it spans -8 to 8 across, and -8 to 8, -16 to 0 or 0 to 16 up.
+    const Case cases[] = {
+        {A::kCentered, A::kNone, 0.1f, 0.1f, {-8, -8, 8, 8}},
+        {A::kCentered, A::kMiddle, 0.5f, 0.4f, {-25, -20, 25, 20}},
+        {A::kLeftJustified, A::kTop, 0.5f, 0.4f, {0, -40, 50, 0}},
+        {A::kRightJustified, A::kBottom, 0.5f, 0.4f, {-50, 0, 0, 40}},
+    };
+    for (const Case& test : cases) {
+        Set(kTextAlignmentHorizontalKey, A{test.mHorizontal});
+        Set(kTextAlignmentVerticalKey, A{test.mVertical});
+        Set(kTextMinWidthKey, test.mMinWidth);
+        Set(kTextMinHeightKey, test.mMinHeight);
+        mpText->BuildGeometry();
+        K3VertexBuffer& panel = mpText->mBackgroundPositions;
+        panel.Lock(true);
+        // Vertex 4 is the panel's inner bottom left corner and vertex 7 its inner top right one.
+        const std::array drawn{panel.GetFloat(4, 0), panel.GetFloat(4, 1), panel.GetFloat(7, 0),
+                               panel.GetFloat(7, 1)};
+        panel.Unlock();
+        EXPECT_EQ(drawn, test.mPanel) << test.mHorizontal << " " << test.mVertical;
+    }
+}
+
+// A tab moves the pen on by two spaces and draws nothing.
+TEST_F(Texts, ATabMovesThePenByTwoSpaces) {
+    Set(kTextAlignmentHorizontalKey, TextAlignmentType{TextAlignmentType::kLeftJustified});
+    Set(kTextStringKey, String("a\tb"));
+    mpText->BuildGeometry();
+    EXPECT_FLOAT_EQ(QuadX(0), 0.0f);
+    EXPECT_FLOAT_EQ(QuadX(1), 8.0f + 2 * 8.0f);
+    EXPECT_EQ(mpText->mGlyphVertexCount, 12);
+}
+
+// A word longer than the wrap width breaks where the pen passes the width, and goes on at the start of the
+// next line.
+TEST_F(Texts, AWordLongerThanTheLineBreaksWhereItPassesTheWidth) {
+    Set(kTextAlignmentHorizontalKey, TextAlignmentType{TextAlignmentType::kLeftJustified});
+    Set(kTextWidthKey, 0.11f);
+    Set(kTextStringKey, String("abcd"));
+    mpText->BuildGeometry();
+    mpText->mGlyphPositions.Lock(true);
+    std::vector<std::pair<float, float>> corners;
+    for (int quad = 0; quad < 4; ++quad)
+        corners.emplace_back(mpText->mGlyphPositions.GetFloat(4 * quad + 1, 0),
+                             mpText->mGlyphPositions.GetFloat(4 * quad + 1, 1));
+    mpText->mGlyphPositions.Unlock();
+    const float first = corners[0].second;
+    EXPECT_EQ(corners, (std::vector<std::pair<float, float>>{
+                           {0, first}, {8, first}, {0, first - 16}, {8, first - 16}}));
+}
+
 TEST_F(Texts, TheOrthographicSpaceIsTheReferenceHeightAtTheViewsAspect) {
     EXPECT_THAT(mpText->GetOrthoSize(1280, 720), testing::Eq(Vector2{800, 450}));
     EXPECT_THAT(mpText->GetOrthoSize(1024, 768), testing::Eq(Vector2{600, 450}));
@@ -263,6 +329,105 @@ TEST_F(Texts, TextBackgroundAndShadowAreDrawnAtTheAgent) {
     EXPECT_FLOAT_EQ(mpText->GetTextWidth(), 16.0f);
     EXPECT_EQ(ReadPixel(409, 225), (Texel{0, 0, 0, 255})) << "the shadow two texels right";
     EXPECT_EQ(ReadPixel(409, 218), (Texel{255, 0, 0, 0})) << "and two down";
+}
+
+// The pixels that a draw covers, as a text of white on the clear picture shows them: left, top, right and
+// bottom, or none.
+[[nodiscard]] std::optional<std::array<int, 4>> DrawnBox() {
+    const platform::Image picture = RenderDevice::GetDevice()->ReadBackBuffer();
+    std::optional<std::array<int, 4>> box;
+    for (int y = 0; y < 450; ++y) {
+        for (int x = 0; x < 800; ++x) {
+            if (picture.GetLevel(0).GetRow(y)[x * 4 + 2] < 128) continue;
+            if (!box) box = std::array{x, y, x, y};
+            *box = {std::min((*box)[0], x), std::min((*box)[1], y), std::max((*box)[2], x),
+                    std::max((*box)[3], y)};
+        }
+    }
+    return box;
+}
+
+// With an alignment that asks for it, a text stands at its selection box's top, middle or bottom, and a
+// confined one at the side of the box that its alignment names: just where it would stand, with neither, at
+// that point.
+TEST_F(Texts, AnAlignedTextStandsAtTheSideOfItsSelectionBox) {
+    Set(kTextStringKey, String("ab"));
+    using A = TextAlignmentType;
+    struct Case {
+        const char* mName;
+        int mHorizontal, mVertical;
+        bool mbConfine;
+        Vector3 mSide;
+    };
+    // A box of 4 by 2 by 2 whose centre lies 0.5 below the agent and 1 to its +X.
+    const Case cases[] = {
+        {"no alignment", A::kCentered, A::kNone, false, {0, 0, 0}},
+        {"top", A::kCentered, A::kTop, false, {0, 0.5f, 0}},
+        {"middle", A::kCentered, A::kMiddle, false, {0, -0.5f, 0}},
+        {"bottom", A::kCentered, A::kBottom, false, {0, -1.5f, 0}},
+        {"confined, centred", A::kCentered, A::kNone, true, {1, 0, 0.25f}},
+        {"confined, left", A::kLeftJustified, A::kNone, true, {-1, 0, 0.25f}},
+        {"confined, right", A::kRightJustified, A::kTop, true, {3, 0.5f, 0.25f}},
+    };
+    Node& node = *mpAgent->GetNode();
+    for (const Case& test : cases) {
+        Set(kTextAlignmentHorizontalKey, A{test.mHorizontal});
+        Set(kTextAlignmentVerticalKey, A{test.mVertical});
+        Set(kTextConfineKey, test.mbConfine);
+        node.SetLocalPosition({0, 0, 5});
+        node.GetOrCreateObject<Selectable>().mBoundingBox = {{-1, -1.5f, -0.75f}, {3, 0.5f, 1.25f}};
+        Draw();
+        const auto atTheBox = DrawnBox();
+        node.RemoveObject<Selectable>();
+        node.SetLocalPosition(Vector3{0, 0, 5} + test.mSide);
+        Draw();
+        ASSERT_TRUE(atTheBox) << test.mName;
+        EXPECT_EQ(atTheBox, DrawnBox()) << test.mName;
+    }
+}
+
+// A confined text keeps its anchor within the screen, less a margin of a fortieth: the text's width and
+// height count as thousandths of the screen, its alignment says on which side of the anchor the width lies,
+// and half the height lies on both. The height is the measure of the text's line ends, which for one line is
+// less than none, so that one line comes to the edge itself.
+TEST_F(Texts, AConfinedTextKeepsItsAnchorWithinTheScreen) {
+    Set(kTextStringKey, String("ab"));
+    Set(kTextConfineKey, true);
+    using A = TextAlignmentType;
+    struct Case {
+        const char* mName;
+        int mHorizontal;
+        Vector3 mPosition;
+        // The anchor, in fractions of the screen from its left and its bottom.
+        float mX, mY;
+    };
+    // The text is 16 wide, 0.016, and measures -16 high, -0.008 for the half.
+    const Case cases[] = {
+        {"centred, off the left", A::kCentered, {50, 0, 5}, 0.025f + 0.008f, 0.5f},
+        {"centred, off the right and the top", A::kCentered, {-50, 50, 5}, 0.975f - 0.008f, 0.975f + 0.008f},
+        {"left, off the right", A::kLeftJustified, {-50, 0, 5}, 0.975f - 0.016f, 0.5f},
+        {"left, off the left and the bottom", A::kLeftJustified, {50, -50, 5}, 0.025f, 0.025f - 0.008f},
+        {"right, off the left", A::kRightJustified, {50, 0, 5}, 0.025f + 0.016f, 0.5f},
+        {"right, off the right", A::kRightJustified, {-50, 0, 5}, 0.975f, 0.5f},
+    };
+    for (const Case& test : cases) {
+        Set(kTextAlignmentHorizontalKey, A{test.mHorizontal});
+        mpAgent->GetNode()->SetLocalPosition(test.mPosition);
+        Draw();
+        const auto drawn = DrawnBox();
+        ASSERT_TRUE(drawn) << test.mName;
+        // The same text unconfined at the middle of the screen, moved by the anchor's distance from it.
+        Set(kTextConfineKey, false);
+        mpAgent->GetNode()->SetLocalPosition({0, 0, 5});
+        Draw();
+        const auto middle = DrawnBox();
+        Set(kTextConfineKey, true);
+        ASSERT_TRUE(middle);
+        const float dx = (test.mX - 0.5f) * 800, dy = (0.5f - test.mY) * 450;
+        EXPECT_NEAR((*drawn)[0], (*middle)[0] + dx, 1.0f) << test.mName;
+        EXPECT_NEAR((*drawn)[1], (*middle)[1] + dy, 1.0f) << test.mName;
+        EXPECT_EQ((*drawn)[2] - (*drawn)[0], (*middle)[2] - (*middle)[0]) << test.mName;
+    }
 }
 
 }  // namespace

@@ -85,6 +85,80 @@ TEST_F(TextureProcessing, DerivedMapsOfAFlatImage) {
     EXPECT_FALSE(ramp.SetupBumpLookup(256, 1));
 }
 
+// The grey mode tells a colourful texture from a grey one, and of grey ones those whose alpha follows their
+// grey; formats that it does not read answer colourful without keeping it.
+TEST_F(TextureProcessing, GreyModesFollowTheColoursAndTheAlpha) {
+    struct Case {
+        const char* mName;
+        TexelFunction mTexels;
+        PixelFormat mFormat;
+        int mMode;
+    };
+    const auto grey = [](int value, int alpha) {
+        return Texel{std::uint8_t(value), std::uint8_t(value), std::uint8_t(value), std::uint8_t(alpha)};
+    };
+    const Case cases[] = {
+        {"red",
+         [](int, int) {
+             return Texel{0, 0, 255, 255};
+         },
+         PixelFormat::eA8R8G8B8, K3Texture::eColourful},
+        {"opaque grey", [&](int x, int) { return grey(x * 30, 255); }, PixelFormat::eA8R8G8B8,
+         K3Texture::eGrey},
+        {"alpha of the grey", [&](int x, int) { return grey(x * 30, x * 30); }, PixelFormat::eA8R8G8B8,
+         K3Texture::eGreyAlpha},
+        {"alpha of its own", [&](int x, int) { return grey(200, x * 30); }, PixelFormat::eA8R8G8B8,
+         K3Texture::eGrey},
+        {"compressed grey", [&](int, int) { return grey(128, 255); }, PixelFormat::eDXT1, K3Texture::eGrey},
+    };
+    for (const Case& test : cases) {
+        K3Texture texture = MakeTexture(8, 8, test.mTexels, test.mFormat);
+        EXPECT_EQ(texture.GetGreyMode(), test.mMode) << test.mName;
+    }
+    // The mode is worked out once, and only for a format that it reads.
+    K3Texture luminance = MakeTexture(
+        8, 8, [&](int, int) { return grey(90, 255); }, PixelFormat::eA8L8);
+    EXPECT_EQ(luminance.GetGreyMode(), K3Texture::eColourful);
+    ASSERT_TRUE(luminance.ConvertFormat(PixelFormat::eA8R8G8B8));
+    EXPECT_EQ(luminance.GetGreyMode(), K3Texture::eGrey);
+    std::vector<std::uint8_t>& bytes = luminance.GetImage()->GetLevel(0).mBytes;
+    for (std::size_t at = 0; at < bytes.size(); at += 4) bytes[at] = bytes[at + 1] = 0, bytes[at + 2] = 255;
+    EXPECT_EQ(luminance.GetGreyMode(), K3Texture::eGrey);
+    EXPECT_EQ(K3Texture().GetGreyMode(), K3Texture::eGreyUnknown);
+}
+
+// The slopes of a bump-environment map, with the map's edges wrapping round, are packed as the format that
+// the renderer reports asks: at (1, 0) of a height field of 40 a column and 8 a row, du is -40 and dv -8.
+TEST_F(TextureProcessing, BumpEnvironmentMapsPackTheirSlopesInTheRenderersFormat) {
+    struct Case {
+        PixelFormat mFormat;
+        std::vector<std::uint8_t> mTexel;
+    };
+    const Case cases[] = {
+        {PixelFormat::eV8U8, {216, 248}},
+        // Bits 0-4 of du, 5-9 of dv and 10-15 of a quarter of the alpha.
+        {PixelFormat::eL6V5U5, {0xFB, 0xCB}},
+        {PixelFormat::eX8L8V8U8, {216, 248, 200, 0}},
+        {PixelFormat::eX8R8G8B8, {0, 0, 0, 0}},
+    };
+    for (const Case& test : cases) {
+        GetRenderCaps().mBumpEnvFormat = test.mFormat;
+        K3Texture heights = MakeTexture(4, 4, [](int x, int y) {
+            const auto height = std::uint8_t(40 * x + 8 * y);
+            return Texel{height, height, height, 200};
+        });
+        const K3Texture* bump = heights.GetBumpEnvMap();
+        ASSERT_TRUE(bump && bump->GetImage());
+        EXPECT_EQ(bump->mD3DFormat, int(test.mFormat));
+        const std::vector<std::uint8_t>& bytes = bump->GetImage()->GetLevel(0).mBytes;
+        const std::size_t size = test.mTexel.size();
+        ASSERT_EQ(bytes.size(), 16 * size);
+        EXPECT_EQ(std::vector(bytes.begin() + std::ptrdiff_t(size), bytes.begin() + std::ptrdiff_t(2 * size)),
+                  test.mTexel)
+            << int(test.mFormat);
+    }
+}
+
 TEST_F(TextureProcessing, TheScreenIsGrabbedAtFourToThree) {
     platform::Image screen = *platform::Image::Create(PixelFormat::eA8R8G8B8, 1920, 1080, 1);
     for (int y = 0; y < 1080; ++y) {

@@ -219,5 +219,34 @@ TEST_F(Textures, SolidColoursGradientsAndRelease) {
     EXPECT_TRUE(shared.IsSizeChanged() == false && !shared.GetImage());
 }
 
+// A lock of a rectangle gives the bits at its top left corner, held within the level, and of a compressed
+// format the block that holds it; every lock marks the texture locked until it is let go.
+TEST_F(Textures, ALockOfARectangleStartsAtItsCorner) {
+    struct Case {
+        PixelFormat mFormat;
+        platform::Rect mRect;
+        std::size_t mOffset;
+    };
+    // 8 x 8 texels: 32 bytes a row of A8R8G8B8, and 16 a row of two DXT1 blocks of eight bytes each.
+    const Case cases[] = {
+        {PixelFormat::eA8R8G8B8, {.mLeft = 2, .mTop = 3, .mRight = 4, .mBottom = 4}, 3 * 32 + 2 * 4},
+        {PixelFormat::eA8R8G8B8, {.mLeft = -5, .mTop = 20, .mRight = 30, .mBottom = 30}, 7 * 32},
+        {PixelFormat::eDXT1, {.mLeft = 5, .mTop = 6, .mRight = 8, .mBottom = 8}, 16 + 8},
+    };
+    for (const Case& test : cases) {
+        K3Texture texture = MakeTexture(8, 8, Checker, test.mFormat);
+        int pitch = 0;
+        const std::uint8_t* bits = texture.Lock(pitch, &test.mRect);
+        EXPECT_TRUE(texture.IsLockHeld());
+        texture.Unlock(0);
+        EXPECT_FALSE(texture.IsLockHeld());
+        EXPECT_EQ(pitch, test.mFormat == PixelFormat::eDXT1 ? 16 : 32);
+        EXPECT_EQ(bits - texture.GetImage()->GetLevel(0).mBytes.data(), std::ptrdiff_t(test.mOffset))
+            << test.mRect.mLeft << ", " << test.mRect.mTop;
+    }
+    int pitch = 0;
+    EXPECT_EQ(K3Texture().Lock(pitch, nullptr), nullptr);
+}
+
 }  // namespace
 }  // namespace kestrune

@@ -115,5 +115,23 @@ TEST_F(FootStepsTest, APausedGameTakesNoSteps) {
     EXPECT_THAT(played, IsEmpty());
 }
 
+// Sounds that are not preloaded load at the first step, which plays; a step of which no sound loads plays
+// nothing.
+TEST_F(FootStepsTest, SoundsThatAreNotPreloadedLoadAtTheStepAndMissingOnesPlayNothing) {
+    mGame.Write("step_late.wav", EncodeSoundFile(MakeTone(440.0, 0.2, 22050), 1, 22050, SoundFileKind::eWav));
+    Props().Set(kFootstepsUseWalkAnimator, false);
+    Props().Set(kFootstepsPreload, false);
+    WalkingModules::Frame();
+    const Handle<SoundData> late("step_late.wav");
+    Props().Set(kFootstepsSoundFiles, DCArray<Handle<SoundData>>{late});
+    WalkingModules::Frame();
+    EXPECT_FALSE(late.WasLoadAttempted());
+    EXPECT_THAT(Walk({0.2f, 0.04f}), ElementsAre("step_late.wav"));
+
+    Props().Set(kFootstepsSoundFiles, DCArray<Handle<SoundData>>{Handle<SoundData>("step_gone.wav"),
+                                                                 Handle<SoundData>("step_lost.wav")});
+    EXPECT_THAT(Walk({0.2f, 0.04f, 0.2f, 0.04f}), IsEmpty());
+}
+
 }  // namespace
 }  // namespace kestrune

@@ -208,6 +208,26 @@ TEST_F(PhysicsTest, AMoveToWhereTheAgentStandsStopsTheMoveButASpeedMoveKeepsIt) 
     EXPECT_TRUE(mHeard.empty());
 }
 
+// A move through a point at a speed takes the time that the distance asks: in the timed mode it ends there,
+// in the stopped mode it goes on beyond it, and one through where the agent stands leaves the move under way.
+TEST_F(PhysicsTest, AMoveThroughAPointAtASpeedPassesItAtTheTimeItsDistanceTakes) {
+    Physics::MoveAgentThroughBySpeed(*mpBall, {.mTarget = {2, 0, 0}, .mTime = 4, .mbDriveNode = true},
+                                     Physics::EndMode::eTime, std::nullopt);
+    Frames(5);
+    EXPECT_THAT(BallPos(), IsNear({2, 0, 0}));
+    EXPECT_FALSE(Physics::IsMoving(*mpBall));
+
+    Physics::MoveAgentThroughBySpeed(*mpBall, {.mTarget = {0, 0, 0}, .mTime = 2, .mbDriveNode = true},
+                                     Physics::EndMode::eStopped, std::nullopt);
+    Frames(15);
+    EXPECT_THAT(BallPos(), IsNear({-1, 0, 0}));
+    EXPECT_TRUE(Physics::IsMoving(*mpBall));
+    Physics::MoveAgentThroughBySpeed(*mpBall, {.mTarget = BallPos(), .mTime = 2}, Physics::EndMode::eTime,
+                                     std::nullopt);
+    Frame();
+    EXPECT_THAT(BallPos(), IsNear({-1.2f, 0, 0}));
+}
+
 TEST_F(PhysicsTest, ACallbackThatStopsItsAgentIsCalledOnceAndOneThatMovesItAgainKeepsTheNewMove) {
     Listen();
     mOnFirst = [&] { Physics::StopMovingAgent(*mpBall, true); };

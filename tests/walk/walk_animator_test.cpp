@@ -221,6 +221,34 @@ TEST_F(WalkAnimatorTest, TalkingFadesTheTalkingIdleInAndOut) {
     EXPECT_TRUE(talk->mFlags.Has(PlaybackController::kCompleted));
 }
 
+// An agent that starts talking with a talking idle that it had before fades that idle in, and a talking idle
+// taken away while it talks fades the one that played out; the next start of talking finds none to play.
+TEST_F(WalkAnimatorTest, StartingToTalkFadesInTheTalkingIdleThatTheAgentHas) {
+    Props().Set(kTalkingIdle, Named(mhIdle));
+    WalkingModules::Frame();
+    AnimationManager& manager = mpHero->GetNode()->GetOrCreateObject<AnimationManager>();
+    EXPECT_FALSE(manager.FindController("idle.anm")) << "not talking yet";
+
+    Props().Set(kTalking, true);
+    WalkingModules::Frame();
+    const Ptr<PlaybackController> talk(manager.FindController("idle.anm"));
+    ASSERT_TRUE(talk);
+    WalkingModules::Frames(2);
+    EXPECT_GT(talk->mContribution, 0.0f);
+    EXPECT_LT(talk->mContribution, 1.0f);
+    WalkingModules::Frames(3);
+    EXPECT_EQ(talk->mContribution, 1.0f);
+
+    Props().Set(kTalkingIdle, AnimOrChore());
+    WalkingModules::Frames(6);
+    EXPECT_TRUE(talk->mFlags.Has(PlaybackController::kCompleted));
+    Props().Set(kTalking, false);
+    WalkingModules::Frame();
+    Props().Set(kTalking, true);
+    WalkingModules::Frame();
+    EXPECT_FALSE(manager.FindController("idle.anm"));
+}
+
 // The same walker with "stride.chore", whose agent "default" plays the walk.
 class WalkAnimatorChoreTest : public WalkAnimatorTest {
 protected:

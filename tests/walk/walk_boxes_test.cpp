@@ -341,6 +341,19 @@ TEST_F(WalkBoxesTest, EdgeCrossingsKeepTheRadiusFromTheEnds) {
     EXPECT_THAT(boxes.GetEdgeCrossing(0, 0, 0.25f, At(2, 1), At(2, 0.5f)), IsNear(At(0.75f, 0)));
 }
 
+// A direction added to the pool of normals takes the first entry closer than a thousandth, else a new one.
+TEST_F(WalkBoxesTest, ADirectionTakesTheFirstNormalWithinAThousandth) {
+    WalkBoxes boxes = Square();
+    const int count = boxes.mNormals.GetSize();
+    const Vector3 first = boxes.mNormals[0];
+    EXPECT_EQ(boxes.AddNormal(first + Vector3{0.0009f, 0, 0}), 0);
+    EXPECT_EQ(boxes.mNormals.GetSize(), count);
+    EXPECT_EQ(boxes.AddNormal({0.3f, 0.3f, 0.9f}), count);
+    EXPECT_EQ(boxes.AddNormal({0.3f, 0.3f, 0.9011f}), count + 1);
+    EXPECT_EQ(boxes.AddNormal({0.3f, 0.3f, 0.9f}), count);
+    EXPECT_EQ(boxes.mNormals.GetSize(), count + 2);
+}
+
 TEST_F(WalkBoxesTest, AuthoringSelectsWeldsDetachesAndMoves) {
     WalkBoxes boxes = Square();
     boxes.mTris[0].mQuadBuddy = 1;
@@ -380,6 +393,32 @@ TEST_F(WalkBoxesTest, AuthoringSelectsWeldsDetachesAndMoves) {
     boxes.RemoveTri(0);
     EXPECT_EQ(boxes.mVerts.GetSize(), 3);
     EXPECT_THAT(boxes.mTris[0].mVerts, ElementsAre(0, 1, 2));
+}
+
+// A dragged vertex that comes within a twentieth of another triangle's edge snaps onto its nearest point,
+// and only a snapping drag does; one that does not come so near keeps its offset.
+TEST_F(WalkBoxesTest, ADraggedVertexSnapsOntoTheEdgeOfAnotherTriangle) {
+    WalkBoxes dragging =
+        Mesh({At(0, 0), At(1, 0), At(0, 1), At(2, 0), At(3, 0), At(2, 1)}, {{0, 2, 1}, {3, 5, 4}});
+    dragging.SelectVert(1, true);
+    struct Case {
+        Vector3 mOffset;
+        bool mbSnap;
+        Vector3 mExpected;
+    };
+    const Case cases[] = {
+        {At(0.97f, 0.3f), true, At(1, 0.3f)},
+        {At(0.97f, 0.3f), false, At(0.97f, 0.3f)},
+        {At(0.9f, 0.3f), true, At(0.9f, 0.3f)},
+        // Within reach of the edge's end, which is a vertex: the vertex wins.
+        {At(0.98f, 0.01f), true, At(1, 0)},
+    };
+    for (const Case& test : cases) {
+        Vector3 offset = test.mOffset;
+        dragging.AdjustDragOffset(offset, test.mbSnap);
+        EXPECT_THAT(offset, IsNear(test.mExpected))
+            << test.mOffset.x << ", " << test.mOffset.z << (test.mbSnap ? " snapping" : "");
+    }
 }
 
 // A stray triangle a hundred-thousandth across, first in the file, beside a floor of three squares: it holds
