@@ -75,10 +75,12 @@ void Hook(lua_State* state, lua_Debug* info) {
     if (user.mMask & (1 << info->event)) CallUserHook(state, info);
 }
 
-// debug.sethook and debug.gethook of scripts: the guard stays, and calls the script's hook.
+// debug.sethook and debug.gethook of scripts: the guard stays, and calls the script's hook. A thread given
+// first takes the events; the guard of the one that calls is left as it is.
 int SetHook(lua_State* state) {
     UserHook& user = GetUserHook();
-    int argument = lua_isthread(state, 1) ? 2 : 1;
+    lua_State* target = lua_isthread(state, 1) ? lua_tothread(state, 1) : state;
+    int argument = target == state ? 1 : 2;
     if (lua_isnoneornil(state, argument)) {
         lua_pushnil(state);
         lua_setfield(state, LUA_REGISTRYINDEX, kUserHookKey);
@@ -97,7 +99,7 @@ int SetHook(lua_State* state) {
         lua_pushvalue(state, argument);
         lua_setfield(state, LUA_REGISTRYINDEX, kUserHookKey);
     }
-    SetMask(state, GetScriptHost().mGuardCount > 0);
+    SetMask(target, target == state && GetScriptHost().mGuardCount > 0);
     return 0;
 }
 

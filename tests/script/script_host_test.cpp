@@ -162,6 +162,48 @@ TEST_F(ScriptHost, InsertAndRemoveOverAFarSizeMoveOnlyTheFieldsThatAreThere) {
         EXPECT_THAT(Run(command), ElementsAreArray(results)) << command;
 }
 
+// The host's own globals: print joins its arguments into one line, a symbol as its (always empty) text and
+// another engine object as nothing; error and _ALERT report and go on; ksMergeTables copies one table into another.
+TEST_F(ScriptHost, TheHostsGlobalsPrintReportAndMerge) {
+    Run("print('a', 1, nil, true, SymbolOf('name'), PropsOf('missing.prop'), 'b')");
+    Run("error('first') _ALERT('second', 3) reached = true");
+    ASSERT_EQ(mConsole.GetLines().size(), 3u) << mConsole.GetText();
+    EXPECT_EQ(mConsole.GetLines()[0].mText, "a1niltruesymbol: \"\"b");
+    EXPECT_EQ(mConsole.GetLines()[0].mChannel.mName, Channel::kScriptOutput.mName);
+    EXPECT_EQ(mConsole.GetLines()[1].mText, "first");
+    EXPECT_EQ(mConsole.GetLines()[2].mText, "second");
+    EXPECT_EQ(mConsole.GetLines()[2].mChannel.mName, Channel::kScriptError.mName);
+    EXPECT_THAT(Run("reached"), ElementsAre("true"));
+
+    EXPECT_THAT(Run("local into = {a = 1, b = 2} local from, back = ksMergeTables(into, {b = 3, c = 4})"
+                    " return into.a, into.b, into.c, from == into, back.c"),
+                ElementsAre("1", "3", "4", "true", "4"));
+    EXPECT_THAT(Run("local into = {a = 1} ksMergeTables(into, nil) ksMergeTables(nil, into) return into.a"),
+                ElementsAre("1"));
+}
+
+// A script's own debug hook is called from the guard, which it can neither replace nor remove.
+TEST_F(ScriptHost, AScriptsDebugHookRunsBesideTheGuard) {
+    EXPECT_THAT(Run("lines = {} debug.sethook(function(event, line) lines[#lines + 1] = event .. line end, 'l')"
+                    " local a = 1\n local b = 2\n debug.sethook() return #lines >= 2, lines[1], debug.gethook()"),
+                ElementsAre("true", "line2", "nil"));
+    EXPECT_THAT(Run("calls = 0 debug.sethook(function(event) if event == 'call' then calls = calls + 1 end end, 'c')"
+                    " local function f() end f() f() debug.sethook(nil) return calls, type(debug.gethook())"),
+                ElementsAre("3", "nil"));
+    EXPECT_THAT(Run("counts = 0 debug.sethook(function(event) counts = counts + 1 end, '', 1)"
+                    " local i = 0 while i < 20000 do i = i + 1 end debug.sethook() return counts > 0"),
+                ElementsAre("true"));
+    // A coroutine given first is the one whose lines are heard.
+    EXPECT_THAT(Run("heard = {} local co = coroutine.create(function()\n local a = 1\n end)"
+                    " debug.sethook(co, function(event, line) heard[#heard + 1] = line end, 'l')"
+                    " local here = 1\n coroutine.resume(co)\n debug.sethook(co) return #heard, heard[1]"),
+                ElementsAre("2", "2"));
+    for (const char* removal : {"debug.sethook()", "debug.sethook(nil, 'l')"})
+        EXPECT_THAT(Run(std::string("pcall(debug.sethook, print, 'l') ") + removal + " while true do end"),
+                    ElementsAre(HasSubstr("LUA infinite loop detected!")))
+            << removal;
+}
+
 TEST_F(ScriptHost, ResultsAreExactlyThoseListed) {
     EXPECT_THAT(Run("KeepsArguments(1, 2)"), ElementsAre("1", "2", "7"));
     // A callback inside the call leaves nothing of its own behind.
