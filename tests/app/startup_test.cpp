@@ -24,6 +24,7 @@
 #include "files/file_system.h"
 #include "logic/runtime_game_logic.h"
 #include "platform/clock.h"
+#include "platform/registry.h"
 #include "props/property_set.h"
 #include "scene/scene.h"
 #include "script/script_manager.h"
@@ -100,6 +101,34 @@ TEST_F(Startup, ALocalizationPackStandsBeforeTheDataOnceItIsOpen) {
     EXPECT_EQ(ReadText("x.txt"), "root");
     EXPECT_TRUE(GameEngine::GetPreferenceSet()->Get<Set<String>>(kOpenLocalizations).empty())
         << "nor does the next start open it";
+}
+
+// The machine's registry value "Language" under the executable's name chooses the language database when the
+// game has one of that name, and only it of the game's databases is then an open localisation.
+TEST_F(Startup, TheSystemLanguageChoosesTheDatabaseOfItsName) {
+    const String executable = GameEngine::GetExecutablePath();
+    GameEngine::SetExecutablePath("z:\\games\\kestrune");
+    mFolder.Write("game/Pack/german.langdb", "");
+    mFolder.Write("game/Pack/french.langdb", "");
+    const std::string key = "Software\\Kestrune Games\\kestrune";
+    for (const auto& [language, chosen] : {std::pair{"german", true}, std::pair{"dutch", false}}) {
+        ASSERT_TRUE(platform::WriteRegistryValue(platform::RegistryRoot::eMachine, key, "Language", language));
+        Start();
+        const PropertySet& preferences = *GameEngine::GetPreferenceSet();
+        if (chosen) {
+            EXPECT_THAT(mConsole.GetText(), HasSubstr("Enabling language database \"german.langdb\" to match "
+                                                      "system language setting \"german\".\n"));
+            EXPECT_EQ(preferences.Get<String>(kGameLanguageDatabase), "german.langdb");
+            EXPECT_EQ(preferences.Get<Set<String>>(kOpenLocalizations), Set<String>{"german"});
+        } else {
+            EXPECT_THAT(mConsole.GetText(), HasSubstr("Warning, unable to find language database \"dutch.langdb\" "
+                                                      "to match system language setting \"dutch\".\n"));
+            EXPECT_NE(preferences.Get<String>(kGameLanguageDatabase), "dutch.langdb");
+        }
+        GameEngine::Shutdown();
+        mConsole.Clear();
+    }
+    GameEngine::SetExecutablePath(executable);
 }
 
 // The stored preferences are the user's: a "prefs.prop" of the game's data gives the first values, and the
