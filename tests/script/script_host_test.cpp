@@ -162,6 +162,27 @@ TEST_F(ScriptHost, InsertAndRemoveOverAFarSizeMoveOnlyTheFieldsThatAreThere) {
         EXPECT_THAT(Run(command), ElementsAreArray(results)) << command;
 }
 
+// The library that scripts of the dialect know: foreachi walks the indices up to the size and stops at the
+// first answer, setn keeps a size in the field "n" of a table that has one, and assert and random refuse as
+// they say.
+TEST_F(ScriptHost, TheDialectsLibraryAnswersAsItsScriptsExpect) {
+    const std::pair<const char*, std::vector<String>> cases[] = {
+        {"local seen = '' local r = table.foreachi({'a', 'b', 'c'}, function(i, v) seen = seen .. i .. v"
+         " if v == 'b' then return 'stop' end end) return seen, r",
+         {"1a2b", "stop"}},
+        {"return table.foreachi({'a'}, function() end)", {}},
+        {"local t = {n = 1, 'a', 'b', 'c'} table.setn(t, 3) return t.n, table.getn(t)", {"3", "3"}},
+        {"local t = {'a', 'b', 'c'} table.setn(t, 2) return t.n, table.getn(t)", {"nil", "2"}},
+        {"return pcall(assert, false, 'why')", {"false", "why"}},
+        {"return pcall(assert, nil)", {"false", "assertion failed!"}},
+        {"return assert(1, 'unused')", {"1"}},
+        {"return pcall(math.random, 1, 2, 3)", {"false", "wrong number of arguments"}},
+        {"local r = math.random(3) return r >= 1 and r <= 3 and r == math.floor(r)", {"true"}},
+    };
+    for (const auto& [command, results] : cases)
+        EXPECT_THAT(Run(command), ElementsAreArray(results)) << command;
+}
+
 // The host's own globals: print joins its arguments into one line, a symbol as its (always empty) text and
 // another engine object as nothing; error and _ALERT report and go on; ksMergeTables copies one table into another.
 TEST_F(ScriptHost, TheHostsGlobalsPrintReportAndMerge) {
