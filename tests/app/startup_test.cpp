@@ -237,6 +237,35 @@ TEST_F(Startup, TheScriptThatThePreferencesNameRunsAtTheStart) {
     EXPECT_EQ(ScriptManager::ExecuteCommand("return projectStarts"), std::vector<String>{"1"});
 }
 
+// The system script that the preferences name runs at each start of the scripts, before anything else of
+// theirs; one that fails writes its error and leaves the scripts running.
+TEST_F(Startup, TheSystemScriptRunsAtEachStartOfTheScripts) {
+    const std::pair<const char*, std::string_view> scripts[] = {
+        {"system.lenc", "systemRuns = (systemRuns or 0) + 1"}, {"failing.lenc", "systemRuns = 'partly' error2()"}};
+    for (const auto& [name, text] : scripts) {
+        Bytes script(text.begin(), text.end());
+        GetEngineCipher().EncryptWholeBlocks(script);
+        mFolder.Write(std::string("game/Pack/") + name, script);
+    }
+    for (const auto& [name, runs] : {std::pair{"system.lua", "1"}, std::pair{"failing.lua", "partly"}}) {
+        Start();
+        PropertySet stored;
+        stored.Set(kLUASystemFile, String(name));
+        const Bytes file = WriteStreamFile(RefTo(stored));
+        GameEngine::Shutdown();
+        mFolder.Write("home/Documents/Kestrune Games/game/prefs.prop", file);
+        mConsole.Clear();
+
+        Start();
+        ScriptManager::Init();
+        EXPECT_EQ(ScriptManager::ExecuteCommand("return systemRuns"), std::vector<String>{runs}) << name;
+        EXPECT_EQ(mConsole.GetText().find("attempt to call global 'error2'") != std::string::npos,
+                  std::string_view(name) == "failing.lua")
+            << mConsole.GetText();
+        GameEngine::Shutdown();
+    }
+}
+
 // An idle may be a chore, which the started engine plays as it plays an animation: looping under a controller
 // of its own that takes the chore's length.
 TEST_F(Startup, AnIdleThatIsAChorePlays) {
