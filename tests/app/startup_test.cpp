@@ -237,6 +237,38 @@ TEST_F(Startup, TheScriptThatThePreferencesNameRunsAtTheStart) {
     EXPECT_EQ(ScriptManager::ExecuteCommand("return projectStarts"), std::vector<String>{"1"});
 }
 
+// The preferences that back options of the engine set them as they change, and a stored value sets them at
+// the start; a restart keeps what the last game set.
+TEST_F(Startup, ThePreferencesSetTheEnginesOptionsAsTheyChange) {
+    mFolder.MakeFolder("game/Pack");
+    Start();
+    PropertySet& preferences = *GameEngine::GetPreferenceSet();
+    GameEngine::EngineOptions& options = GameEngine::GetOptions();
+    const GameEngine::EngineOptions before = options;
+    EXPECT_TRUE(GameEngine::GetChoreAgentGroupFilter());
+    preferences.Set(kEnableSubtitles, false);
+    preferences.Set(kCompressAnimations, true);
+    preferences.Set(kEncryptMetaStreams, true);
+    preferences.Set(kChoreAgentGroupFilterIncludesNonskeleton, false);
+    preferences.Set(kVolumeMusic, 0.125f);
+    PropertySet::ProcessModifiedList();
+    EXPECT_FALSE(options.mbSubtitlesEnabled);
+    EXPECT_TRUE(options.mbCompressAnimations);
+    EXPECT_TRUE(options.mbEncryptMetaStreams);
+    EXPECT_EQ(options.mMusicVolume, 0.125f);
+    EXPECT_FALSE(GameEngine::GetChoreAgentGroupFilter());
+    GameEngine::Shutdown();
+    EXPECT_TRUE(GameEngine::GetChoreAgentGroupFilter()) << "nor is there an engine to filter";
+
+    options = before;
+    Start();
+    EXPECT_FALSE(options.mbSubtitlesEnabled) << "the stored preference";
+    EXPECT_TRUE(options.mbEncryptMetaStreams);
+    EXPECT_FALSE(GameEngine::GetChoreAgentGroupFilter());
+    GameEngine::Shutdown();
+    options = before;
+}
+
 // The system script that the preferences name runs at each start of the scripts, before anything else of
 // theirs; one that fails writes its error and leaves the scripts running.
 TEST_F(Startup, TheSystemScriptRunsAtEachStartOfTheScripts) {
