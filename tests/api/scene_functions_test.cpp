@@ -305,6 +305,12 @@ TEST_F(SceneFunctions, RecordsRememberAndRestoreWhatWasCaptured) {
     EXPECT_THAT(Run("t = SceneGetAgentNames('room') return t[1], t[2], t[3], t[4]"),
                 ElementsAre("Cam", "Ghost", "Hero", "nil"));
     EXPECT_THAT(Run("SceneGetAgentSceneProps('room', 'Hero') ~= nil"), ElementsAre("true"));
+
+    // The whole scene goes back to its records at once.
+    Run("SceneCaptureAgentInfo('room', hero) AgentSetPos(hero, {x = 8, y = 0, z = 0}) AgentHide(hero, true)"
+        " AgentHide('Ghost', false) SceneRestoreAllAgents('nowhere') SceneRestoreAllAgents('room')");
+    EXPECT_THAT(Run("AgentGetPos(hero).x, AgentGetPos(hero).z, AgentIsHidden(hero), AgentIsHidden('Ghost')"),
+                ElementsAre("2", "4", "false", "true"));
 }
 
 // A destroyed agent's callback may make an agent of the same name at once: the new one keeps the runtime set

@@ -358,6 +358,31 @@ TEST_F(SceneTest, ReferencedAgentsComeWithTheActivationOfTheSceneThatReferencesT
     EXPECT_EQ(Agent::FindAgent("Lamp"), own);
 }
 
+// A reference added to an active scene lends its agents at once, and only once however often it is added; a
+// lent agent whose name an agent of the scene already has is not made, with its lines.
+TEST_F(SceneTest, AReferenceAddedToAnActiveSceneLendsItsAgentsAtOnce) {
+    const Handle<Scene> hall = CacheNew<Scene>("hall.scene");
+    hall.GetObject()->mName = "hall.scene";
+    hall.GetObject()->AddAgent("Lamp", mhPlain);
+    hall.GetObject()->AddAgent("Post", mhPlain);
+    Scene& room = MakeScene("room.scene");
+    room.AddAgent("Post", mhPlain);
+    room.Activate();
+    Agent* post = Agent::FindAgent("Post");
+    room.AddReferencedScene(hall);
+    room.AddReferencedScene(hall);
+    EXPECT_EQ(room.GetReferencedScenes().GetSize(), 1);
+    Agent* lamp = Agent::FindAgent("Lamp");
+    ASSERT_TRUE(lamp);
+    EXPECT_EQ(lamp->GetScene(), &room);
+    EXPECT_EQ(Agent::FindAgent("Post"), post);
+    EXPECT_THAT(mConsole.GetText(),
+                testing::HasSubstr("Scene::CreateReferencedAgents: An agent named \"Post\" already exists\n"
+                          "Scene::CreateReferencedAgents: Can't create referenced agent.\n"));
+    room.Remove();
+    EXPECT_FALSE(Agent::FindAgent("Lamp"));
+}
+
 // The record named like the scene gives the scene's own agent, which is made before all others, and which
 // alone hides the scene with itself; every record gives one agent.
 TEST_F(SceneTest, ActivationMakesOneAgentForEachRecordAndTheScenesOwnFirst) {
