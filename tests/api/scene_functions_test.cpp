@@ -417,6 +417,9 @@ TEST_F(SceneFunctions, ChildrenSkipNodesOfNoAgentAndAttachmentsNeverLoop) {
     EXPECT_THAT(Run("AgentGetParent(hero)"), ElementsAre("nil"));
     EXPECT_THAT(Run("AgentIsAncestor(a, hero), AgentIsAncestor(hero, hero), AgentIsAncestor(nil, hero)"),
                 ElementsAre("true", "false", "nil"));
+    // Two agents up.
+    Run("c = AgentCreate('C', 'plain') AgentAttach(c, a)");
+    EXPECT_THAT(Run("AgentIsAncestor(c, hero), AgentIsAncestor(c, b)"), ElementsAre("true", "false"));
     // Above a node of no agent no ancestor is looked for.
     Agent::FindAgent("B")->GetNode()->AttachTo(bare.Get(), false);
     EXPECT_THAT(Run("AgentIsAncestor(b, hero)"), ElementsAre("false"));

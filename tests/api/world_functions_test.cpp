@@ -209,6 +209,39 @@ TEST_F(WorldFunctions, AMeshThatTheLoadingCallReadsAgainIsPreparedAsItWasRead) {
 }
 
 // The debugging swap: each call gives "Test Agent" the other pair of mesh and skeleton.
+// A bone of an agent's skeleton is a node of the agent's that the placement functions reach by its name, in
+// its place in the world; the agent takes another skeleton when a script asks.
+TEST_F(WorldFunctions, TheBonesOfAnAgentsSkeletonArePlacedAndTurnedByName) {
+    const auto skeletonOf = [&](std::string_view name, float height) {
+        Handle<Skeleton> skeleton = CacheNew<Skeleton>(name);
+        for (const auto& [joint, parent] : {std::pair{"pelvis", -1}, std::pair{"head", 0}}) {
+            Skeleton::Entry& entry = skeleton.GetObject()->mEntries.Append({});
+            entry.mJointName = joint;
+            entry.mParentIndex = parent;
+            entry.mLocalPos = {0.0f, height, 0.0f};
+        }
+        return skeleton;
+    };
+    const Handle<Skeleton> low = skeletonOf("low.skl", 1.0f);
+    const Handle<Skeleton> high = skeletonOf("high.skl", 2.0f);
+    ClassOf("walker.prop", {AgentModules::kSkeleton}).GetObject()->Set(kSkeletonFileSymbol, low);
+    Step("walker = AgentCreate('Walker', 'walker', {x = 5, y = 0, z = 0})");
+    EXPECT_THAT(Run("AgentGetPos(walker, 'head').y, AgentGetWorldPos(walker, 'head').x,"
+                    " AgentGetWorldPos(walker, 'head').y"),
+                ElementsAre("1", "5", "2"));
+    Run("AgentSetRot(walker, {x = 0, y = 90, z = 0}, 'head')");
+    EXPECT_THAT(Run("math.floor(AgentGetRot(walker, 'head').y + 0.5)"), ElementsAre("90"));
+    EXPECT_THAT(Run("AgentGetWorldPos(walker, 'tail')"), ElementsAre("nil"));
+    EXPECT_TRUE(Logged("Unable to find node named \"tail\"\n"));
+
+    Run("AgentResetSkeletonHomogenousInfo(walker, 'high')");
+    const SkeletonInstance* instance = Agent::FindAgent("Walker")->GetNode()->GetObject<SkeletonInstance>();
+    ASSERT_TRUE(instance);
+    EXPECT_EQ(instance->GetSkeleton(), high.GetObject());
+    Run("AgentResetSkeletonHomogenousInfo(walker, 'missing')");
+    EXPECT_EQ(instance->GetSkeleton(), high.GetObject());
+}
+
 TEST_F(WorldFunctions, TestSwapsTheMeshAndSkeletonOfTheTestAgent) {
     Run("Test()");
     EXPECT_FALSE(Logged("test skeleton")) << "without the agent nothing happens";
