@@ -13,6 +13,7 @@
 #include "logic/runtime_game_logic.h"
 #include "scene/mover.h"
 #include "scene/nav_cam.h"
+#include "script/conversion.h"
 #include "script/lua.h"
 #include "support/scene_fixture.h"
 #include "support/script_fixture.h"
@@ -276,6 +277,23 @@ TEST_F(SceneFunctions, AFunctionFindsTheSceneThatTheLoadingCallReadsAgainAfterIt
         EXPECT_THAT(Run(fmt::format("reverted = nil return {}, reverted", call)), ElementsAre("nil", "true"))
             << call;
     }
+}
+
+// A scene's references are counted from 0, each its own scene's object, the same at every call.
+TEST_F(SceneFunctions, AReferencedSceneIsFoundByItsIndexFromNought) {
+    WriteResource("cellar.scene", Scene());
+    WriteResource("attic.scene", Scene());
+    Run("SceneAddReference('room', 'cellar') SceneAddReference('room', 'attic')");
+    EXPECT_THAT(Run("local first, second = SceneGetReferencedScene('room', 0), SceneGetReferencedScene('room', 1)"
+                    " return first ~= nil, second ~= nil, first ~= second, first == SceneGetReferencedScene('room'),"
+                    " SceneGetReferencedScene('room', 2), SceneGetReferencedScene('room', -1)"),
+                ElementsAre("true", "true", "true", "true", "nil", "nil"));
+    Run("ref = SceneGetReferencedScene('room', 1)");
+    lua_getglobal(State(), "ref");
+    const ScriptObject* attic = LuaToScriptObject(State(), -1);
+    ASSERT_TRUE(attic);
+    EXPECT_EQ(attic->GetObject(), Handle<Scene>("attic.scene").GetObject());
+    lua_pop(State(), 1);
 }
 
 TEST_F(SceneFunctions, RecordsRememberAndRestoreWhatWasCaptured) {
