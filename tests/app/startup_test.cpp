@@ -8,6 +8,7 @@
 
 #include "acting/idle_player.h"
 #include "anim/playback_controller.h"
+#include "app/commands.h"
 #include "app/game_engine.h"
 #include "chore/chore.h"
 #include "core/blowfish.h"
@@ -22,6 +23,7 @@
 #include "engine/preference_keys.h"
 #include "engine/preferences.h"
 #include "files/file_system.h"
+#include "language/language_database.h"
 #include "logic/runtime_game_logic.h"
 #include "platform/clock.h"
 #include "platform/registry.h"
@@ -267,6 +269,20 @@ TEST_F(Startup, ThePreferencesSetTheEnginesOptionsAsTheyChange) {
     EXPECT_FALSE(GameEngine::GetChoreAgentGroupFilter());
     GameEngine::Shutdown();
     options = before;
+}
+
+// The command line's language database becomes the game's and the preference's; its name reaches the
+// scripts as a value, so that a name that reads as script runs nothing.
+TEST_F(Startup, TheCommandLinesLanguageDatabaseIsTheGamesAndRunsNoScript) {
+    mFolder.Write("game/Pack/french.langdb", WriteStreamFile(RefTo(LanguageDatabase())));
+    Start();
+    std::vector<String> output;
+    ASSERT_TRUE(GameEngine::ExecuteCommandLine(String("SetLanguageDatabase french.langdb"), output));
+    EXPECT_EQ(GameEngine::GetPreferenceSet()->Get<String>(kGameLanguageDatabase), "french.langdb");
+    ASSERT_TRUE(GameEngine::ExecuteCommandLine(
+        String("SetLanguageDatabase \"x') injected = true LanguageSetDatabase('y\""), output));
+    EXPECT_EQ(ScriptManager::ExecuteCommand("return injected"), std::vector<String>{"nil"});
+    EXPECT_EQ(GameEngine::GetPreferenceSet()->Get<String>(kGameLanguageDatabase), "french.langdb");
 }
 
 // The system script that the preferences name runs at each start of the scripts, before anything else of
