@@ -673,6 +673,19 @@ TEST_F(Input, AMappingGivenAnotherFunctionCallsThatOne) {
     InputMapper::QueueEvent(65, 0, 0, 0, 0, -1, nullptr);
     InputMapper::UpdateAll();
     EXPECT_THAT(ScriptManager::ExecuteCommand("heard"), ElementsAre("again"));
+
+    // A global of the name that is no function is none: the event calls nothing, and the next function of
+    // the name is found.
+    ScriptManager::ExecuteCommand("heard = nil OnOther = 5");
+    ScriptManager::ExecuteCommand("InputMapperDeactivate('keys') InputMapperActivate('keys')");
+    InputMapper::QueueEvent(65, 0, 0, 0, 0, -1, nullptr);
+    InputMapper::UpdateAll();
+    EXPECT_THAT(ScriptManager::ExecuteCommand("heard, OnOther"), ElementsAre("nil", "5"));
+    EXPECT_EQ(mConsole.GetText().find("attempt to call"), std::string::npos) << mConsole.GetText();
+    ScriptManager::ExecuteCommand("function OnOther(e) heard = 'function' end");
+    InputMapper::QueueEvent(65, 0, 0, 0, 0, -1, nullptr);
+    InputMapper::UpdateAll();
+    EXPECT_THAT(ScriptManager::ExecuteCommand("heard"), ElementsAre("function"));
     ScriptManager::Shutdown();
 }
 
