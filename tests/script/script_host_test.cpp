@@ -74,6 +74,14 @@ int Rename(ScriptCall& call) {
     return call.Return();
 }
 
+// Where(): notes the stack and the running thread's place, as the engine's diagnostics read them
+String gStackTrace, gThreadLocation;
+int Where(ScriptCall& call) {
+    gStackTrace = ScriptManager::GetStackTrace(call.GetState());
+    gThreadLocation = ScriptManager::GetCurrentScriptLocation();
+    return call.Return();
+}
+
 int KeepsArguments(ScriptCall& call) {
     call.KeepArguments();
     return call.Return(7);
@@ -88,6 +96,7 @@ ScriptFunctionEntry gTestFunctions[] = {
     {"PropsOf", Bind<PropsOf>},
     {"Keep", Bind<Keep>},
     {"Rename", Bind<Rename>},
+    {"Where", Bind<Where>},
 };
 ScriptFunctionGroup gTestGroup{"LuaTest", gTestFunctions};
 const ScriptFunctionGroup* const gTestGroups[] = {&gTestGroup, &gLuaThread};
@@ -160,6 +169,43 @@ TEST_F(ScriptHost, InsertAndRemoveOverAFarSizeMoveOnlyTheFieldsThatAreThere) {
     };
     for (const auto& [command, results] : cases)
         EXPECT_THAT(Run(command), ElementsAreArray(results)) << command;
+}
+
+// What the engine's diagnostics read of the scripts: the stack of calls level by level, the running thread's
+// place, which is none between the scripts' steps, and the trace mark of a function; and a callback given objects gets
+// their tables.
+TEST_F(ScriptHost, TheDiagnosticsReadTheStackTheThreadAndTheTraceMarks) {
+    Run("function outer()\n Where()\n end\n outer()");
+    EXPECT_THAT(gStackTrace, testing::MatchesRegex("\t0  Where\\(\\) \\[C\\]:-1\n"
+                                                   "\t1  outer\\(\\) \\[string .*\\]:2\n"
+                                                   "\t2  \\?\\(\\) \\[string .*\\]:4\n"));
+    EXPECT_THAT(gThreadLocation, testing::EndsWith(":2"));
+    EXPECT_EQ(ScriptManager::GetCurrentScriptLocation(), "");
+    Run("ThreadStart(function()\n\n Where()\n end)");
+    EXPECT_THAT(gThreadLocation, testing::EndsWith(":3"));
+
+    EXPECT_FALSE(ScriptManager::GetFunctionTrace("Where"));
+    ScriptManager::SetFunctionTrace("Where", true);
+    EXPECT_TRUE(ScriptManager::GetFunctionTrace("Where"));
+    ScriptManager::SetFunctionTrace("Where", false);
+    EXPECT_FALSE(ScriptManager::GetFunctionTrace("Where"));
+    EXPECT_FALSE(ScriptManager::GetFunctionTrace("NoSuchFunction"));
+
+    Run("function heard(...) count = select('#', ...) first = ... end");
+    const int heard = ScriptManager::GetFunctionRef("heard");
+    ScriptObject* symbol = ScriptManager::CreateScriptObject(nullptr, nullptr);
+    symbol->SetSymbol(Symbol("name"));
+    for (const auto& [first, second, count] :
+         {std::tuple{symbol, static_cast<ScriptObject*>(nullptr), "1"}, std::tuple{symbol, symbol, "2"},
+          std::tuple{static_cast<ScriptObject*>(nullptr), static_cast<ScriptObject*>(nullptr), "0"}}) {
+        ScriptManager::CallFunctionRefWithObjects(heard, first, second);
+        EXPECT_THAT(Run("count"), ElementsAre(count));
+    }
+    EXPECT_THAT(Run("type(first)"), ElementsAre("nil"));
+    ScriptManager::CallFunctionRefWithObjects(heard, nullptr, symbol);
+    EXPECT_THAT(Run("count, type(first)"), ElementsAre("1", "table"));
+    ScriptManager::ReleaseFunctionRef(heard);
+    ScriptManager::ReleaseScriptObject(symbol);
 }
 
 // The library that scripts of the dialect know: foreachi walks the indices up to the size and stops at the
