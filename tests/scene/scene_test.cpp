@@ -162,6 +162,30 @@ TEST_F(SceneTest, TheAgentsHangingFromARenamedAgentNameItsNewName) {
     EXPECT_EQ(hangsFrom("Cup"), std::pair(String("Desk"), Symbol("Top")));
 }
 
+// A record hangs its agent from the node that it names as the agents are set up; a record that names the
+// agent's own node hangs it from nothing and forgets the name, so that no node is its own parent.
+TEST_F(SceneTest, ARecordHangsItsAgentFromTheNodeItNamesAndNeverFromItself) {
+    Scene& scene = MakeScene("room.scene");
+    scene.AddAgent("Table", mhPlain);
+    for (const char* name : {"Lamp", "Loop"}) scene.AddAgent(name, mhPlain);
+    const auto hangFrom = [&](const char* name, const char* agent) {
+        PropertySet& props = scene.FindAgentInfo(name)->mAgentSceneProps;
+        props.Set(kSceneAttached, true);
+        props.Set(kSceneAttachAgent, String(agent));
+        props.Set(kSceneAttachNode, Symbol(agent));
+    };
+    hangFrom("Lamp", "Table");
+    hangFrom("Loop", "Loop");
+    scene.Activate();
+    Agent::SetupPendingAgents();
+    EXPECT_EQ(Agent::FindAgent("Lamp")->GetNode()->GetParent(), Agent::FindAgent("Table")->GetNode());
+    EXPECT_EQ(Agent::FindAgent("Loop")->GetNode()->GetParent(), nullptr);
+    const PropertySet& loop = scene.FindAgentInfo("Loop")->mAgentSceneProps;
+    EXPECT_EQ(loop.Get<String>(kSceneAttachAgent), "");
+    EXPECT_TRUE(loop.Get<Symbol>(kSceneAttachNode).IsEmpty());
+    scene.Remove();
+}
+
 // An agent that goes hands the agents hanging from it to the node that it hung from, where they keep their
 // place in the world.
 TEST_F(SceneTest, TheAgentsHangingFromAnAgentThatGoesHangFromItsParent) {
