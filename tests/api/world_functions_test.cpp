@@ -325,6 +325,24 @@ TEST_F(WorldFunctions, TheCursorConfinesToCornersFarOutsideTheView) {
     window.Destroy();
 }
 
+// A point of the view beyond the window's side is taken at that side, and the agent is moved there.
+TEST_F(WorldFunctions, AScreenPositionBeyondTheWindowIsTakenAtItsSide) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    EXPECT_THAT(Run("AgentGetWorldPosFromScreenPos(cam, {x = 0.5, y = 0.5}, 10)"), ElementsAre("nil"))
+        << "without a window";
+    GameWindow window;
+    ASSERT_TRUE(window.Create("Test", Rect{.left = 0, .right = 800, .top = 0, .bottom = 600}));
+    EXPECT_THAT(Run("local beyond = AgentGetWorldPosFromScreenPos(cam, {x = -0.5, y = 0.5}, 10)"
+                    " local side = AgentGetWorldPosFromScreenPos(cam, {x = 0, y = 0.5}, 10)"
+                    " local middle = AgentGetWorldPosFromScreenPos(cam, {x = 0.5, y = 0.5}, 10)"
+                    " return beyond.x == side.x, side.x ~= middle.x, middle.x, middle.z"),
+                ElementsAre("true", "true", "0", "10"));
+    Run("AgentSetWorldPosFromScreenPos(label, {x = 2, y = 0.5}, 10)");
+    EXPECT_THAT(Run("AgentGetWorldPos(label).x == AgentGetWorldPosFromScreenPos(cam, {x = 1, y = 0.5}, 10).x"),
+                ElementsAre("true"));
+    window.Destroy();
+}
+
 // The cursor is held in the window, or in the view while it is letterboxed, or in a rectangle of fractions of
 // the view, wherever the window stands on the desktop; false frees it, and arguments of other kinds change
 // nothing.
