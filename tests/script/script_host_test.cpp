@@ -855,6 +855,18 @@ TEST_F(ScriptHost, AModuleThatFailsGivesBackTheNameOfTheOneThatRequiredIt) {
     EXPECT_THAT(Run("message"), ElementsAre(HasSubstr("undefinedFunction")));
 }
 
+// A module loads once, found by the patterns of LUA_PATH, into a table of loaded modules that a script may
+// take away; one that no pattern finds names the path.
+TEST_F(ScriptHost, AModuleLoadsOnceAndOneThatNoPatternFindsNamesThePath) {
+    WriteScript("counted.lua", "loads = (loads or 0) + 1 return 'module'");
+    EXPECT_THAT(Run("return require('counted'), require('counted'), loads, _LOADED.counted"),
+                ElementsAre("module", "module", "1", "module"));
+    EXPECT_THAT(Run("_LOADED = 5 return require('counted'), loads, type(_LOADED)"),
+                ElementsAre("module", "2", "table"));
+    EXPECT_THAT(Run("LUA_PATH = 'x/?.lua;?.txt' return pcall(require, 'nowhere')"),
+                ElementsAre("false", HasSubstr("could not load package `nowhere' from path `x/?.lua;?.txt'")));
+}
+
 // Scripts of every legal shape load as the older dialect reads them: a first line that starts with "#" is
 // skipped, comments end and strings go on at line ends of every kind, a long bracket holds whatever closes
 // its nested ones, a generic `for` over a table starts after the key that its third value gives, and a
