@@ -10,6 +10,7 @@
 #include "anim/skeleton.h"
 #include "api/scene_arguments.h"
 #include "api/script_groups.h"
+#include "logic/rule.h"
 #include "logic/runtime_game_logic.h"
 #include "scene/mover.h"
 #include "scene/nav_cam.h"
@@ -294,6 +295,24 @@ TEST_F(SceneFunctions, AReferencedSceneIsFoundByItsIndexFromNought) {
     ASSERT_TRUE(attic);
     EXPECT_EQ(attic->GetObject(), Handle<Scene>("attic.scene").GetObject());
     lua_pop(State(), 1);
+}
+
+// A rule's item that names an agent tests and sets the keys of that agent's runtime set; an agent that is
+// not there fails the test.
+TEST_F(SceneFunctions, ARulesItemOfAnAgentTestsAndSetsTheAgentsKeys) {
+    RuntimeGameLogic::Initialize();
+    const Symbol mood("Mood");
+    Rules rules;
+    Rule& calm = *rules.AddRule("calm");
+    calm.mConditions.GetItem("Hero", true)->Set(mood, 1.0f);
+    calm.mActions.GetItem("Hero", true)->Set(mood, 2.0f);
+    Rule& absent = *rules.AddRule("absent");
+    absent.mConditions.GetItem("Nobody", true)->Set(mood, 1.0f);
+    absent.mActions.GetItem("Hero", true)->Set(mood, 5.0f);
+    WriteResource("moods.rules", rules);
+    Run("RulesExecute('moods')");
+    EXPECT_EQ(Agent::FindAgent("Hero")->GetProps()->Get<float>(mood), 2.0f);
+    RuntimeGameLogic::Shutdown();
 }
 
 TEST_F(SceneFunctions, RecordsRememberAndRestoreWhatWasCaptured) {
