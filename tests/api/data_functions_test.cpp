@@ -304,19 +304,21 @@ TEST_F(DataFunctions, KeysOfEveryKindTakeATableByTheirType) {
         {"String", "t", "v", "typed.prop"},
     };
     for (const auto& [type, value, read, expected] : cases) {
-        EXPECT_THAT(Run(fmt::format("PropertyRemove(t, 'k') PropertyCreate(t, 'k', '{}') PropertySet(t, 'k', {})"
-                                    " local v = PropertyGet(t, 'k') return {}",
-                                    type, value, read)),
-                    ElementsAre(expected))
+        EXPECT_THAT(
+            Run(fmt::format("PropertyRemove(t, 'k') PropertyCreate(t, 'k', '{}') PropertySet(t, 'k', {})"
+                            " local v = PropertyGet(t, 'k') return {}",
+                            type, value, read)),
+            ElementsAre(expected))
             << type << " " << value;
     }
     EXPECT_EQ(mConsole.GetText().find("not a supported type"), std::string::npos) << mConsole.GetText();
     for (const auto& [type, value] : {std::pair{"String", "{}"}, std::pair{"int", "{1}"}}) {
         mConsole.Clear();
-        EXPECT_THAT(Run(fmt::format("PropertyRemove(t, 'k') PropertyCreate(t, 'k', '{}') PropertySet(t, 'k', {})"
-                                    " return PropertyGet(t, 'k')",
-                                    type, value)),
-                    ElementsAre(std::string(type) == "int" ? "0" : ""))
+        EXPECT_THAT(
+            Run(fmt::format("PropertyRemove(t, 'k') PropertyCreate(t, 'k', '{}') PropertySet(t, 'k', {})"
+                            " return PropertyGet(t, 'k')",
+                            type, value)),
+            ElementsAre(std::string(type) == "int" ? "0" : ""))
             << type;
         EXPECT_THAT(mConsole.GetText(), HasSubstr(" Property value not a supported type!\n")) << type;
     }

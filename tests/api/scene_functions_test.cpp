@@ -285,10 +285,11 @@ TEST_F(SceneFunctions, AReferencedSceneIsFoundByItsIndexFromNought) {
     WriteResource("cellar.scene", Scene());
     WriteResource("attic.scene", Scene());
     Run("SceneAddReference('room', 'cellar') SceneAddReference('room', 'attic')");
-    EXPECT_THAT(Run("local first, second = SceneGetReferencedScene('room', 0), SceneGetReferencedScene('room', 1)"
-                    " return first ~= nil, second ~= nil, first ~= second, first == SceneGetReferencedScene('room'),"
-                    " SceneGetReferencedScene('room', 2), SceneGetReferencedScene('room', -1)"),
-                ElementsAre("true", "true", "true", "true", "nil", "nil"));
+    EXPECT_THAT(
+        Run("local first, second = SceneGetReferencedScene('room', 0), SceneGetReferencedScene('room', 1)"
+            " return first ~= nil, second ~= nil, first ~= second, first == SceneGetReferencedScene('room'),"
+            " SceneGetReferencedScene('room', 2), SceneGetReferencedScene('room', -1)"),
+        ElementsAre("true", "true", "true", "true", "nil", "nil"));
     Run("ref = SceneGetReferencedScene('room', 1)");
     lua_getglobal(State(), "ref");
     const ScriptObject* attic = LuaToScriptObject(State(), -1);

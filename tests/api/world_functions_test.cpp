@@ -338,8 +338,9 @@ TEST_F(WorldFunctions, AScreenPositionBeyondTheWindowIsTakenAtItsSide) {
                     " return beyond.x == side.x, side.x ~= middle.x, middle.x, middle.z"),
                 ElementsAre("true", "true", "0", "10"));
     Run("AgentSetWorldPosFromScreenPos(label, {x = 2, y = 0.5}, 10)");
-    EXPECT_THAT(Run("AgentGetWorldPos(label).x == AgentGetWorldPosFromScreenPos(cam, {x = 1, y = 0.5}, 10).x"),
-                ElementsAre("true"));
+    EXPECT_THAT(
+        Run("AgentGetWorldPos(label).x == AgentGetWorldPosFromScreenPos(cam, {x = 1, y = 0.5}, 10).x"),
+        ElementsAre("true"));
     window.Destroy();
 }
 

@@ -114,7 +114,8 @@ TEST_F(Startup, TheSystemLanguageChoosesTheDatabaseOfItsName) {
     mFolder.Write("game/Pack/french.langdb", "");
     const std::string key = "Software\\Kestrune Games\\kestrune";
     for (const auto& [language, chosen] : {std::pair{"german", true}, std::pair{"dutch", false}}) {
-        ASSERT_TRUE(platform::WriteRegistryValue(platform::RegistryRoot::eMachine, key, "Language", language));
+        ASSERT_TRUE(
+            platform::WriteRegistryValue(platform::RegistryRoot::eMachine, key, "Language", language));
         Start();
         const PropertySet& preferences = *GameEngine::GetPreferenceSet();
         if (chosen) {
@@ -123,8 +124,9 @@ TEST_F(Startup, TheSystemLanguageChoosesTheDatabaseOfItsName) {
             EXPECT_EQ(preferences.Get<String>(kGameLanguageDatabase), "german.langdb");
             EXPECT_EQ(preferences.Get<Set<String>>(kOpenLocalizations), Set<String>{"german"});
         } else {
-            EXPECT_THAT(mConsole.GetText(), HasSubstr("Warning, unable to find language database \"dutch.langdb\" "
-                                                      "to match system language setting \"dutch\".\n"));
+            EXPECT_THAT(mConsole.GetText(),
+                        HasSubstr("Warning, unable to find language database \"dutch.langdb\" "
+                                  "to match system language setting \"dutch\".\n"));
             EXPECT_NE(preferences.Get<String>(kGameLanguageDatabase), "dutch.langdb");
         }
         GameEngine::Shutdown();
@@ -289,7 +291,8 @@ TEST_F(Startup, TheCommandLinesLanguageDatabaseIsTheGamesAndRunsNoScript) {
 // theirs; one that fails writes its error and leaves the scripts running.
 TEST_F(Startup, TheSystemScriptRunsAtEachStartOfTheScripts) {
     const std::pair<const char*, std::string_view> scripts[] = {
-        {"system.lenc", "systemRuns = (systemRuns or 0) + 1"}, {"failing.lenc", "systemRuns = 'partly' error2()"}};
+        {"system.lenc", "systemRuns = (systemRuns or 0) + 1"},
+        {"failing.lenc", "systemRuns = 'partly' error2()"}};
     for (const auto& [name, text] : scripts) {
         Bytes script(text.begin(), text.end());
         GetEngineCipher().EncryptWholeBlocks(script);

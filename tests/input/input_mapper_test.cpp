@@ -116,17 +116,20 @@ TEST_F(Input, ADoubleClickReachesEveryMapperInActivationOrder) {
 // and an extra button or a wheel event without a turn nothing.
 TEST_F(Input, TheOtherButtonsAndTheWheelGiveTheirCodes) {
     using namespace InputCode;
-    Handle<InputMapper> mouse = Mapper("mouse.imap", {{kMouseRightButton, 0}, {kMouseRightButton, 1},
-                                                      {kMouseMiddleButton, 0}, {kMouseMiddleButton, 1},
-                                                      {kMouseWheelUp, 1}, {kMouseWheelDown, 1}});
+    Handle<InputMapper> mouse = Mapper("mouse.imap", {{kMouseRightButton, 0},
+                                                      {kMouseRightButton, 1},
+                                                      {kMouseMiddleButton, 0},
+                                                      {kMouseMiddleButton, 1},
+                                                      {kMouseWheelUp, 1},
+                                                      {kMouseWheelDown, 1}});
     mouse.GetObject()->SetActive(true);
     GameWindowPlayMode play;
     const struct {
         platform::WindowEvent mEvent;
         bool mHandled;
     } events[] = {
-        {{.mKind = Kind::eMouseDown, .mButton = 1}, true}, {{.mKind = Kind::eMouseUp, .mButton = 1}, true},
-        {{.mKind = Kind::eMouseDown, .mButton = 2}, true}, {{.mKind = Kind::eMouseUp, .mButton = 2}, true},
+        {{.mKind = Kind::eMouseDown, .mButton = 1}, true},  {{.mKind = Kind::eMouseUp, .mButton = 1}, true},
+        {{.mKind = Kind::eMouseDown, .mButton = 2}, true},  {{.mKind = Kind::eMouseUp, .mButton = 2}, true},
         {{.mKind = Kind::eMouseDown, .mButton = 3}, false}, {{.mKind = Kind::eMouseUp, .mButton = 3}, false},
         {{.mKind = Kind::eMouseWheel, .mY = 1}, true},      {{.mKind = Kind::eMouseWheel, .mY = -2}, true},
         {{.mKind = Kind::eMouseWheel, .mY = 0}, false},

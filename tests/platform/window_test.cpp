@@ -54,8 +54,12 @@ TEST(Window, ButtonsTheWheelAndTheCloseArriveAsTheirEvents) {
         };
         for (const Uint8 button : {SDL_BUTTON_RIGHT, SDL_BUTTON_MIDDLE, SDL_BUTTON_X1}) {
             SDL_Event event{};
-            event.button = {.type = SDL_MOUSEBUTTONDOWN, .windowID = window.GetId(), .button = button,
-                            .state = SDL_PRESSED, .clicks = 1, .y = 7};
+            event.button = {.type = SDL_MOUSEBUTTONDOWN,
+                            .windowID = window.GetId(),
+                            .button = button,
+                            .state = SDL_PRESSED,
+                            .clicks = 1,
+                            .y = 7};
             push(event);
         }
         SDL_Event wheel{};

@@ -402,7 +402,7 @@ TEST_F(SceneTest, AReferenceAddedToAnActiveSceneLendsItsAgentsAtOnce) {
     EXPECT_EQ(Agent::FindAgent("Post"), post);
     EXPECT_THAT(mConsole.GetText(),
                 testing::HasSubstr("Scene::CreateReferencedAgents: An agent named \"Post\" already exists\n"
-                          "Scene::CreateReferencedAgents: Can't create referenced agent.\n"));
+                                   "Scene::CreateReferencedAgents: Can't create referenced agent.\n"));
     room.Remove();
     EXPECT_FALSE(Agent::FindAgent("Lamp"));
 }

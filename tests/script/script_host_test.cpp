@@ -172,8 +172,8 @@ TEST_F(ScriptHost, InsertAndRemoveOverAFarSizeMoveOnlyTheFieldsThatAreThere) {
 }
 
 // What the engine's diagnostics read of the scripts: the stack of calls level by level, the running thread's
-// place, which is none between the scripts' steps, and the trace mark of a function; and a callback given objects gets
-// their tables.
+// place, which is none between the scripts' steps, and the trace mark of a function; and a callback given
+// objects gets their tables.
 TEST_F(ScriptHost, TheDiagnosticsReadTheStackTheThreadAndTheTraceMarks) {
     Run("function outer()\n Where()\n end\n outer()");
     EXPECT_THAT(gStackTrace, testing::MatchesRegex("\t0  Where\\(\\) \\[C\\]:-1\n"
@@ -230,7 +230,8 @@ TEST_F(ScriptHost, TheDialectsLibraryAnswersAsItsScriptsExpect) {
 }
 
 // The host's own globals: print joins its arguments into one line, a symbol as its (always empty) text and
-// another engine object as nothing; error and _ALERT report and go on; ksMergeTables copies one table into another.
+// another engine object as nothing; error and _ALERT report and go on; ksMergeTables copies one table into
+// another.
 TEST_F(ScriptHost, TheHostsGlobalsPrintReportAndMerge) {
     Run("print('a', 1, nil, true, SymbolOf('name'), PropsOf('missing.prop'), 'b')");
     Run("error('first') _ALERT('second', 3) reached = true");
@@ -251,12 +252,14 @@ TEST_F(ScriptHost, TheHostsGlobalsPrintReportAndMerge) {
 
 // A script's own debug hook is called from the guard, which it can neither replace nor remove.
 TEST_F(ScriptHost, AScriptsDebugHookRunsBesideTheGuard) {
-    EXPECT_THAT(Run("lines = {} debug.sethook(function(event, line) lines[#lines + 1] = event .. line end, 'l')"
-                    " local a = 1\n local b = 2\n debug.sethook() return #lines >= 2, lines[1], debug.gethook()"),
-                ElementsAre("true", "line2", "nil"));
-    EXPECT_THAT(Run("calls = 0 debug.sethook(function(event) if event == 'call' then calls = calls + 1 end end, 'c')"
-                    " local function f() end f() f() debug.sethook(nil) return calls, type(debug.gethook())"),
-                ElementsAre("3", "nil"));
+    EXPECT_THAT(
+        Run("lines = {} debug.sethook(function(event, line) lines[#lines + 1] = event .. line end, 'l')"
+            " local a = 1\n local b = 2\n debug.sethook() return #lines >= 2, lines[1], debug.gethook()"),
+        ElementsAre("true", "line2", "nil"));
+    EXPECT_THAT(
+        Run("calls = 0 debug.sethook(function(event) if event == 'call' then calls = calls + 1 end end, 'c')"
+            " local function f() end f() f() debug.sethook(nil) return calls, type(debug.gethook())"),
+        ElementsAre("3", "nil"));
     EXPECT_THAT(Run("counts = 0 debug.sethook(function(event) counts = counts + 1 end, '', 1)"
                     " local i = 0 while i < 20000 do i = i + 1 end debug.sethook() return counts > 0"),
                 ElementsAre("true"));
@@ -863,8 +866,9 @@ TEST_F(ScriptHost, AModuleLoadsOnceAndOneThatNoPatternFindsNamesThePath) {
                 ElementsAre("module", "module", "1", "module"));
     EXPECT_THAT(Run("_LOADED = 5 return require('counted'), loads, type(_LOADED)"),
                 ElementsAre("module", "2", "table"));
-    EXPECT_THAT(Run("LUA_PATH = 'x/?.lua;?.txt' return pcall(require, 'nowhere')"),
-                ElementsAre("false", HasSubstr("could not load package `nowhere' from path `x/?.lua;?.txt'")));
+    EXPECT_THAT(
+        Run("LUA_PATH = 'x/?.lua;?.txt' return pcall(require, 'nowhere')"),
+        ElementsAre("false", HasSubstr("could not load package `nowhere' from path `x/?.lua;?.txt'")));
 }
 
 // Scripts of every legal shape load as the older dialect reads them: a first line that starts with "#" is
