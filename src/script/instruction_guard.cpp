@@ -103,9 +103,19 @@ int SetHook(lua_State* state) {
     return 0;
 }
 
+// The hook, its mask and its count, so that a script can put back the hook that it found.
 int GetHook(lua_State* state) {
+    const UserHook& user = GetUserHook();
     lua_getfield(state, LUA_REGISTRYINDEX, kUserHookKey);
-    return 1;
+    if (lua_isnil(state, -1)) return 1;
+    char mask[4] = {};
+    int length = 0;
+    if (user.mMask & LUA_MASKCALL) mask[length++] = 'c';
+    if (user.mMask & LUA_MASKRET) mask[length++] = 'r';
+    if (user.mMask & LUA_MASKLINE) mask[length++] = 'l';
+    lua_pushlstring(state, mask, static_cast<std::size_t>(length));
+    lua_pushinteger(state, user.mCount);
+    return 3;
 }
 
 }  // namespace

@@ -263,6 +263,12 @@ TEST_F(ScriptHost, AScriptsDebugHookRunsBesideTheGuard) {
     EXPECT_THAT(Run("counts = 0 debug.sethook(function(event) counts = counts + 1 end, '', 1)"
                     " local i = 0 while i < 20000 do i = i + 1 end debug.sethook() return counts > 0"),
                 ElementsAre("true"));
+    // The hook that a script finds comes back with its mask and count, so that it can be put back as it was.
+    EXPECT_THAT(
+        Run("local function hook() end debug.sethook(hook, 'cl', 5000) local f, mask, count = debug.gethook()"
+            " debug.sethook() debug.sethook(f, mask, count) local g, again, times = debug.gethook()"
+            " debug.sethook() return f == hook, mask, count, g == hook, again, times"),
+        ElementsAre("true", "cl", "5000", "true", "cl", "5000"));
     // A coroutine given first is the one whose lines are heard.
     EXPECT_THAT(Run("heard = {} local co = coroutine.create(function()\n local a = 1\n end)"
                     " debug.sethook(co, function(event, line) heard[#heard + 1] = line end, 'l')"
