@@ -72,7 +72,9 @@ void Hook(lua_State* state, lua_Debug* info) {
             SetMask(state, false);
         }
     }
-    if (user.mMask & (1 << info->event)) CallUserHook(state, info);
+    // A tail return is heard with the returns.
+    const int event = info->event == LUA_HOOKTAILRET ? LUA_HOOKRET : info->event;
+    if (user.mMask & (1 << event)) CallUserHook(state, info);
 }
 
 // debug.sethook and debug.gethook of scripts: the guard stays, and calls the script's hook. A thread given

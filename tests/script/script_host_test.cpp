@@ -263,6 +263,11 @@ TEST_F(ScriptHost, AScriptsDebugHookRunsBesideTheGuard) {
     EXPECT_THAT(Run("counts = 0 debug.sethook(function(event) counts = counts + 1 end, '', 1)"
                     " local i = 0 while i < 20000 do i = i + 1 end debug.sethook() return counts > 0"),
                 ElementsAre("true"));
+    // Returns are heard with the tail returns among them.
+    EXPECT_THAT(Run("events = {} local function g() return 1 end local function f() return g() end"
+                    " debug.sethook(function(event) events[event] = (events[event] or 0) + 1 end, 'r') f()"
+                    " debug.sethook() return events['tail return'], events['return'] >= 2"),
+                ElementsAre("1", "true"));
     // The hook that a script finds comes back with its mask and count, so that it can be put back as it was.
     EXPECT_THAT(
         Run("local function hook() end debug.sethook(hook, 'cl', 5000) local f, mask, count = debug.gethook()"
