@@ -4,6 +4,8 @@
 // a resume, and fires by one step after it. A script's own debug hook is called from it, so that no script
 // can remove the guard.
 
+#include <algorithm>
+
 #include "script/script_host.h"
 
 namespace kestrune {
@@ -22,11 +24,13 @@ UserHook& GetUserHook() {
     return hook;
 }
 
+// The guard looks every few thousand instructions, or as often as a script's own count hook asks.
 void SetMask(lua_State* state, bool armed) {
     const UserHook& user = GetUserHook();
     int mask = LUA_MASKCOUNT | (user.mMask & (LUA_MASKCALL | LUA_MASKRET | LUA_MASKLINE));
     if (armed) mask |= LUA_MASKCALL | LUA_MASKRET;
-    lua_sethook(state, lua_gethook(state), mask, ScriptHost::kGuardStep);
+    const int step = user.mCount > 0 ? std::min(user.mCount, ScriptHost::kGuardStep) : ScriptHost::kGuardStep;
+    lua_sethook(state, lua_gethook(state), mask, step);
 }
 
 bool CallUserHook(lua_State* state, lua_Debug* info) {
@@ -50,14 +54,17 @@ void Hook(lua_State* state, lua_Debug* info) {
     ScriptHost& host = GetScriptHost();
     UserHook& user = GetUserHook();
     if (info->event == LUA_HOOKCOUNT) {
-        if (user.mCount > 0 && (user.mCounted += ScriptHost::kGuardStep) >= user.mCount) {
+        // The instructions since the last look, which a coroutine made before the script's count took counts
+        // by the step it was made with.
+        const int step = lua_gethookcount(state);
+        if (user.mCount > 0 && (user.mCounted += step) >= user.mCount) {
             user.mCounted = 0;
             CallUserHook(state, info);
         }
         if (host.mGuardCount == 0) {
             host.mGuardCount = 1;
             SetMask(state, true);
-        } else if ((host.mGuardCount += ScriptHost::kGuardStep) > ScriptHost::kGuardLimit) {
+        } else if ((host.mGuardCount += step) > ScriptHost::kGuardLimit) {
             host.mGuardCount = 0;
             SetMask(state, false);
             luaL_error(state, "LUA infinite loop detected!");

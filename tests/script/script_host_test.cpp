@@ -260,9 +260,15 @@ TEST_F(ScriptHost, AScriptsDebugHookRunsBesideTheGuard) {
         Run("calls = 0 debug.sethook(function(event) if event == 'call' then calls = calls + 1 end end, 'c')"
             " local function f() end f() f() debug.sethook(nil) return calls, type(debug.gethook())"),
         ElementsAre("3", "nil"));
-    EXPECT_THAT(Run("counts = 0 debug.sethook(function(event) counts = counts + 1 end, '', 1)"
-                    " local i = 0 while i < 20000 do i = i + 1 end debug.sethook() return counts > 0"),
+    // A count hook is called as often as it asks, also more often than the guard looks, which it leaves
+    // to stop a loop as before.
+    EXPECT_THAT(Run("counts = 0 debug.sethook(function(event) counts = counts + 1 end, '', 100)"
+                    " local i = 0 while i < 5000 do i = i + 1 end debug.sethook() return counts >= 100"),
                 ElementsAre("true"));
+    EXPECT_THAT(Run("counts = 0 debug.sethook(function(event) counts = counts + 1 end, '', 100)"
+                    " while true do end"),
+                ElementsAre(HasSubstr("LUA infinite loop detected!")));
+    EXPECT_THAT(Run("debug.sethook() return counts >= 900 and counts <= 1100"), ElementsAre("true"));
     // Returns are heard with the tail returns among them.
     EXPECT_THAT(Run("events = {} local function g() return 1 end local function f() return g() end"
                     " debug.sethook(function(event) events[event] = (events[event] or 0) + 1 end, 'r') f()"
