@@ -108,7 +108,10 @@ TEST_F(Startup, ALocalizationPackStandsBeforeTheDataOnceItIsOpen) {
 // The machine's registry value "Language" under the executable's name chooses the language database when the
 // game has one of that name, and only it of the game's databases is then an open localisation.
 TEST_F(Startup, TheSystemLanguageChoosesTheDatabaseOfItsName) {
-    const String executable = GameEngine::GetExecutablePath();
+    const struct PathAfterwards {
+        String mPath = GameEngine::GetExecutablePath();
+        ~PathAfterwards() { GameEngine::SetExecutablePath(mPath); }
+    } afterwards;
     GameEngine::SetExecutablePath("z:\\games\\kestrune");
     mFolder.Write("game/Pack/german.langdb", "");
     mFolder.Write("game/Pack/french.langdb", "");
@@ -132,7 +135,6 @@ TEST_F(Startup, TheSystemLanguageChoosesTheDatabaseOfItsName) {
         GameEngine::Shutdown();
         mConsole.Clear();
     }
-    GameEngine::SetExecutablePath(executable);
 }
 
 // The stored preferences are the user's: a "prefs.prop" of the game's data gives the first values, and the
