@@ -330,6 +330,17 @@ TEST_F(WorldFunctions, AScreenPositionBeyondTheWindowIsTakenAtItsSide) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     EXPECT_THAT(Run("AgentGetWorldPosFromScreenPos(cam, {x = 0.5, y = 0.5}, 10)"), ElementsAre("nil"))
         << "without a window";
+    // Whatever an earlier test left of the letterbox and the back buffer goes back afterwards.
+    const struct ViewAfterwards {
+        bool mbLetterbox = RenderDevice::IsLetterbox();
+        std::pair<int, int> mSize = RenderDevice::GetBackBufferSize();
+        ~ViewAfterwards() {
+            RenderDevice::SetLetterbox(mbLetterbox);
+            RenderDevice::SetBackBufferSize(mSize.first, mSize.second);
+        }
+    } afterwards;
+    RenderDevice::SetLetterbox(false);
+    RenderDevice::SetBackBufferSize(800, 600);
     GameWindow window;
     ASSERT_TRUE(window.Create("Test", Rect{.left = 0, .right = 800, .top = 0, .bottom = 600}));
     EXPECT_THAT(Run("local beyond = AgentGetWorldPosFromScreenPos(cam, {x = -0.5, y = 0.5}, 10)"
