@@ -4,6 +4,8 @@
 // a resume, and fires by one step after it. A script's own debug hook is called from it, so that no script
 // can remove the guard.
 
+#include <algorithm>
+
 #include "script/script_host.h"
 
 namespace kestrune {
@@ -22,11 +24,13 @@ UserHook& GetUserHook() {
     return hook;
 }
 
+// The guard looks every few thousand instructions, or as often as a script's own count hook asks.
 void SetMask(lua_State* state, bool armed) {
     const UserHook& user = GetUserHook();
     int mask = LUA_MASKCOUNT | (user.mMask & (LUA_MASKCALL | LUA_MASKRET | LUA_MASKLINE));
     if (armed) mask |= LUA_MASKCALL | LUA_MASKRET;
-    lua_sethook(state, lua_gethook(state), mask, ScriptHost::kGuardStep);
+    const int step = user.mCount > 0 ? std::min(user.mCount, ScriptHost::kGuardStep) : ScriptHost::kGuardStep;
+    lua_sethook(state, lua_gethook(state), mask, step);
 }
 
 bool CallUserHook(lua_State* state, lua_Debug* info) {
@@ -50,14 +54,17 @@ void Hook(lua_State* state, lua_Debug* info) {
     ScriptHost& host = GetScriptHost();
     UserHook& user = GetUserHook();
     if (info->event == LUA_HOOKCOUNT) {
-        if (user.mCount > 0 && (user.mCounted += ScriptHost::kGuardStep) >= user.mCount) {
+        // The instructions since the last look, which a coroutine made before the script's count took counts
+        // by the step it was made with.
+        const int step = lua_gethookcount(state);
+        if (user.mCount > 0 && (user.mCounted += step) >= user.mCount) {
             user.mCounted = 0;
             CallUserHook(state, info);
         }
         if (host.mGuardCount == 0) {
             host.mGuardCount = 1;
             SetMask(state, true);
-        } else if ((host.mGuardCount += ScriptHost::kGuardStep) > ScriptHost::kGuardLimit) {
+        } else if ((host.mGuardCount += step) > ScriptHost::kGuardLimit) {
             host.mGuardCount = 0;
             SetMask(state, false);
             luaL_error(state, "LUA infinite loop detected!");
@@ -72,13 +79,17 @@ void Hook(lua_State* state, lua_Debug* info) {
             SetMask(state, false);
         }
     }
-    if (user.mMask & (1 << info->event)) CallUserHook(state, info);
+    // A tail return is heard with the returns.
+    const int event = info->event == LUA_HOOKTAILRET ? LUA_HOOKRET : info->event;
+    if (user.mMask & (1 << event)) CallUserHook(state, info);
 }
 
-// debug.sethook and debug.gethook of scripts: the guard stays, and calls the script's hook.
+// debug.sethook and debug.gethook of scripts: the guard stays, and calls the script's hook. A thread given
+// first takes the events; the guard of the one that calls is left as it is.
 int SetHook(lua_State* state) {
     UserHook& user = GetUserHook();
-    int argument = lua_isthread(state, 1) ? 2 : 1;
+    lua_State* target = lua_isthread(state, 1) ? lua_tothread(state, 1) : state;
+    int argument = target == state ? 1 : 2;
     if (lua_isnoneornil(state, argument)) {
         lua_pushnil(state);
         lua_setfield(state, LUA_REGISTRYINDEX, kUserHookKey);
@@ -97,13 +108,23 @@ int SetHook(lua_State* state) {
         lua_pushvalue(state, argument);
         lua_setfield(state, LUA_REGISTRYINDEX, kUserHookKey);
     }
-    SetMask(state, GetScriptHost().mGuardCount > 0);
+    SetMask(target, target == state && GetScriptHost().mGuardCount > 0);
     return 0;
 }
 
+// The hook, its mask and its count, so that a script can put back the hook that it found.
 int GetHook(lua_State* state) {
+    const UserHook& user = GetUserHook();
     lua_getfield(state, LUA_REGISTRYINDEX, kUserHookKey);
-    return 1;
+    if (lua_isnil(state, -1)) return 1;
+    char mask[4] = {};
+    int length = 0;
+    if (user.mMask & LUA_MASKCALL) mask[length++] = 'c';
+    if (user.mMask & LUA_MASKRET) mask[length++] = 'r';
+    if (user.mMask & LUA_MASKLINE) mask[length++] = 'l';
+    lua_pushlstring(state, mask, static_cast<std::size_t>(length));
+    lua_pushinteger(state, user.mCount);
+    return 3;
 }
 
 }  // namespace

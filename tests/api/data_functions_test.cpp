@@ -287,6 +287,43 @@ TEST_F(DataFunctions, PropertyFunctionsTellTheSetsOwnKeysFromItsParents) {
                 ElementsAre("false", "true", "false"));
 }
 
+// A key of a table-valued type takes a table and reads back as one, a field that the table leaves out as 0;
+// a text key takes the text of an engine object, and a key of any other type refuses a table with its line.
+TEST_F(DataFunctions, KeysOfEveryKindTakeATableByTheirType) {
+    Run("Create('typed.prop', false, true) t = Load('typed.prop')");
+    const struct {
+        const char* mType;
+        const char* mValue;
+        const char* mRead;
+        const char* mExpected;
+    } cases[] = {
+        {"Polar", "{r = 2, yaw = 0.5, pitch = 0.25}", "v.r .. ' ' .. v.yaw .. ' ' .. v.pitch", "2 0.5 0.25"},
+        {"Polar", "{yaw = 1}", "v.r .. ' ' .. v.yaw .. ' ' .. v.pitch", "0 1 0"},
+        {"TRange<float>", "{min = -1, max = 3}", "v.min .. ' ' .. v.max", "-1 3"},
+        {"Color", "{r = 0.5}", "v.r .. ' ' .. v.g .. ' ' .. v.a", "0.5 0 0"},
+        {"String", "t", "v", "typed.prop"},
+    };
+    for (const auto& [type, value, read, expected] : cases) {
+        EXPECT_THAT(
+            Run(fmt::format("PropertyRemove(t, 'k') PropertyCreate(t, 'k', '{}') PropertySet(t, 'k', {})"
+                            " local v = PropertyGet(t, 'k') return {}",
+                            type, value, read)),
+            ElementsAre(expected))
+            << type << " " << value;
+    }
+    EXPECT_EQ(mConsole.GetText().find("not a supported type"), std::string::npos) << mConsole.GetText();
+    for (const auto& [type, value] : {std::pair{"String", "{}"}, std::pair{"int", "{1}"}}) {
+        mConsole.Clear();
+        EXPECT_THAT(
+            Run(fmt::format("PropertyRemove(t, 'k') PropertyCreate(t, 'k', '{}') PropertySet(t, 'k', {})"
+                            " return PropertyGet(t, 'k')",
+                            type, value)),
+            ElementsAre(std::string(type) == "int" ? "0" : ""))
+            << type;
+        EXPECT_THAT(mConsole.GetText(), HasSubstr(" Property value not a supported type!\n")) << type;
+    }
+}
+
 // A removal runs the callbacks that wait before it returns, those of the sets below too.
 TEST_F(DataFunctions, ARemovalRunsTheWaitingCallbacksOfTheSetsBelowAtOnce) {
     Run("Create('base.prop', false, true) Create('kid.prop', false, true) b = Load('base.prop')"

@@ -127,6 +127,15 @@ TEST_F(MiscFunctions, ThreadFunctionsTellAndChangeTheStatesOfThreads) {
     EXPECT_THAT(Run("return yielded"), ElementsAre("nil"));
     ScriptManager::Update(0.1f);
     EXPECT_THAT(Run("return yielded"), ElementsAre("true"));
+    // So does a sleep, which sleeps its time all the same.
+    mConsole.Clear();
+    Run("slept = nil ThreadStart(function() ThreadAllowSleep(GetCurrentThread()) Sleep(0.25) slept = true "
+        "end)");
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("This thread is not allowed to sleep!"));
+    ScriptManager::Update(0.1f);
+    EXPECT_THAT(Run("return slept"), ElementsAre("nil"));
+    for (int frame = 0; frame < 3; ++frame) ScriptManager::Update(0.1f);
+    EXPECT_THAT(Run("return slept"), ElementsAre("true"));
     mConsole.Clear();
     Run("ThreadStart(function() ThreadAllowSleep(GetCurrentThread(), true) Yield() end) "
         "ThreadStart(function() Sleep(0.05) end) ThreadStart(function() Sleep(0.049) end)");

@@ -10,9 +10,11 @@
 #include "anim/skeleton.h"
 #include "api/scene_arguments.h"
 #include "api/script_groups.h"
+#include "logic/rule.h"
 #include "logic/runtime_game_logic.h"
 #include "scene/mover.h"
 #include "scene/nav_cam.h"
+#include "script/conversion.h"
 #include "script/lua.h"
 #include "support/scene_fixture.h"
 #include "support/script_fixture.h"
@@ -278,6 +280,42 @@ TEST_F(SceneFunctions, AFunctionFindsTheSceneThatTheLoadingCallReadsAgainAfterIt
     }
 }
 
+// A scene's references are counted from 0, each its own scene's object, the same at every call.
+TEST_F(SceneFunctions, AReferencedSceneIsFoundByItsIndexFromNought) {
+    WriteResource("cellar.scene", Scene());
+    WriteResource("attic.scene", Scene());
+    Run("SceneAddReference('room', 'cellar') SceneAddReference('room', 'attic')");
+    EXPECT_THAT(
+        Run("local first, second = SceneGetReferencedScene('room', 0), SceneGetReferencedScene('room', 1)"
+            " return first ~= nil, second ~= nil, first ~= second, first == SceneGetReferencedScene('room'),"
+            " SceneGetReferencedScene('room', 2), SceneGetReferencedScene('room', -1)"),
+        ElementsAre("true", "true", "true", "true", "nil", "nil"));
+    Run("ref = SceneGetReferencedScene('room', 1)");
+    lua_getglobal(State(), "ref");
+    const ScriptObject* attic = LuaToScriptObject(State(), -1);
+    ASSERT_TRUE(attic);
+    EXPECT_EQ(attic->GetObject(), Handle<Scene>("attic.scene").GetObject());
+    lua_pop(State(), 1);
+}
+
+// A rule's item that names an agent tests and sets the keys of that agent's runtime set; an agent that is
+// not there fails the test.
+TEST_F(SceneFunctions, ARulesItemOfAnAgentTestsAndSetsTheAgentsKeys) {
+    RuntimeGameLogic::Initialize();
+    const Symbol mood("Mood");
+    Rules rules;
+    Rule& calm = *rules.AddRule("calm");
+    calm.mConditions.GetItem("Hero", true)->Set(mood, 1.0f);
+    calm.mActions.GetItem("Hero", true)->Set(mood, 2.0f);
+    Rule& absent = *rules.AddRule("absent");
+    absent.mConditions.GetItem("Nobody", true)->Set(mood, 1.0f);
+    absent.mActions.GetItem("Hero", true)->Set(mood, 5.0f);
+    WriteResource("moods.rules", rules);
+    Run("RulesExecute('moods')");
+    EXPECT_EQ(Agent::FindAgent("Hero")->GetProps()->Get<float>(mood), 2.0f);
+    RuntimeGameLogic::Shutdown();
+}
+
 TEST_F(SceneFunctions, RecordsRememberAndRestoreWhatWasCaptured) {
     Run("AgentCreate('Ghost', 'plain', nil, nil, nil, true)");
     EXPECT_THAT(Run("AgentIsHidden('Ghost')"), ElementsAre("true"));
@@ -305,6 +343,12 @@ TEST_F(SceneFunctions, RecordsRememberAndRestoreWhatWasCaptured) {
     EXPECT_THAT(Run("t = SceneGetAgentNames('room') return t[1], t[2], t[3], t[4]"),
                 ElementsAre("Cam", "Ghost", "Hero", "nil"));
     EXPECT_THAT(Run("SceneGetAgentSceneProps('room', 'Hero') ~= nil"), ElementsAre("true"));
+
+    // The whole scene goes back to its records at once.
+    Run("SceneCaptureAgentInfo('room', hero) AgentSetPos(hero, {x = 8, y = 0, z = 0}) AgentHide(hero, true)"
+        " AgentHide('Ghost', false) SceneRestoreAllAgents('nowhere') SceneRestoreAllAgents('room')");
+    EXPECT_THAT(Run("AgentGetPos(hero).x, AgentGetPos(hero).z, AgentIsHidden(hero), AgentIsHidden('Ghost')"),
+                ElementsAre("2", "4", "false", "true"));
 }
 
 // A destroyed agent's callback may make an agent of the same name at once: the new one keeps the runtime set
@@ -411,6 +455,9 @@ TEST_F(SceneFunctions, ChildrenSkipNodesOfNoAgentAndAttachmentsNeverLoop) {
     EXPECT_THAT(Run("AgentGetParent(hero)"), ElementsAre("nil"));
     EXPECT_THAT(Run("AgentIsAncestor(a, hero), AgentIsAncestor(hero, hero), AgentIsAncestor(nil, hero)"),
                 ElementsAre("true", "false", "nil"));
+    // Two agents up.
+    Run("c = AgentCreate('C', 'plain') AgentAttach(c, a)");
+    EXPECT_THAT(Run("AgentIsAncestor(c, hero), AgentIsAncestor(c, b)"), ElementsAre("true", "false"));
     // Above a node of no agent no ancestor is looked for.
     Agent::FindAgent("B")->GetNode()->AttachTo(bare.Get(), false);
     EXPECT_THAT(Run("AgentIsAncestor(b, hero)"), ElementsAre("false"));

@@ -209,6 +209,39 @@ TEST_F(WorldFunctions, AMeshThatTheLoadingCallReadsAgainIsPreparedAsItWasRead) {
 }
 
 // The debugging swap: each call gives "Test Agent" the other pair of mesh and skeleton.
+// A bone of an agent's skeleton is a node of the agent's that the placement functions reach by its name, in
+// its place in the world; the agent takes another skeleton when a script asks.
+TEST_F(WorldFunctions, TheBonesOfAnAgentsSkeletonArePlacedAndTurnedByName) {
+    const auto skeletonOf = [&](std::string_view name, float height) {
+        Handle<Skeleton> skeleton = CacheNew<Skeleton>(name);
+        for (const auto& [joint, parent] : {std::pair{"pelvis", -1}, std::pair{"head", 0}}) {
+            Skeleton::Entry& entry = skeleton.GetObject()->mEntries.Append({});
+            entry.mJointName = joint;
+            entry.mParentIndex = parent;
+            entry.mLocalPos = {0.0f, height, 0.0f};
+        }
+        return skeleton;
+    };
+    const Handle<Skeleton> low = skeletonOf("low.skl", 1.0f);
+    const Handle<Skeleton> high = skeletonOf("high.skl", 2.0f);
+    ClassOf("walker.prop", {AgentModules::kSkeleton}).GetObject()->Set(kSkeletonFileSymbol, low);
+    Step("walker = AgentCreate('Walker', 'walker', {x = 5, y = 0, z = 0})");
+    EXPECT_THAT(Run("AgentGetPos(walker, 'head').y, AgentGetWorldPos(walker, 'head').x,"
+                    " AgentGetWorldPos(walker, 'head').y"),
+                ElementsAre("1", "5", "2"));
+    Run("AgentSetRot(walker, {x = 0, y = 90, z = 0}, 'head')");
+    EXPECT_THAT(Run("math.floor(AgentGetRot(walker, 'head').y + 0.5)"), ElementsAre("90"));
+    EXPECT_THAT(Run("AgentGetWorldPos(walker, 'tail')"), ElementsAre("nil"));
+    EXPECT_TRUE(Logged("Unable to find node named \"tail\"\n"));
+
+    Run("AgentResetSkeletonHomogenousInfo(walker, 'high')");
+    const SkeletonInstance* instance = Agent::FindAgent("Walker")->GetNode()->GetObject<SkeletonInstance>();
+    ASSERT_TRUE(instance);
+    EXPECT_EQ(instance->GetSkeleton(), high.GetObject());
+    Run("AgentResetSkeletonHomogenousInfo(walker, 'missing')");
+    EXPECT_EQ(instance->GetSkeleton(), high.GetObject());
+}
+
 TEST_F(WorldFunctions, TestSwapsTheMeshAndSkeletonOfTheTestAgent) {
     Run("Test()");
     EXPECT_FALSE(Logged("test skeleton")) << "without the agent nothing happens";
@@ -289,6 +322,36 @@ TEST_F(WorldFunctions, TheCursorConfinesToCornersFarOutsideTheView) {
     ASSERT_TRUE(window.Create("Test", Rect{.left = 0, .right = 800, .top = 0, .bottom = 600}));
     Run("CursorConfine({x = 0/0, y = 0}, {x = 1, y = 1})");
     Run("CursorConfine({x = -1e30, y = -1e30}, {x = 1e30, y = 1e30})");
+    window.Destroy();
+}
+
+// A point of the view beyond the window's side is taken at that side, and the agent is moved there.
+TEST_F(WorldFunctions, AScreenPositionBeyondTheWindowIsTakenAtItsSide) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    EXPECT_THAT(Run("AgentGetWorldPosFromScreenPos(cam, {x = 0.5, y = 0.5}, 10)"), ElementsAre("nil"))
+        << "without a window";
+    // Whatever an earlier test left of the letterbox and the back buffer goes back afterwards.
+    const struct ViewAfterwards {
+        bool mbLetterbox = RenderDevice::IsLetterbox();
+        std::pair<int, int> mSize = RenderDevice::GetBackBufferSize();
+        ~ViewAfterwards() {
+            RenderDevice::SetLetterbox(mbLetterbox);
+            RenderDevice::SetBackBufferSize(mSize.first, mSize.second);
+        }
+    } afterwards;
+    RenderDevice::SetLetterbox(false);
+    RenderDevice::SetBackBufferSize(800, 600);
+    GameWindow window;
+    ASSERT_TRUE(window.Create("Test", Rect{.left = 0, .right = 800, .top = 0, .bottom = 600}));
+    EXPECT_THAT(Run("local beyond = AgentGetWorldPosFromScreenPos(cam, {x = -0.5, y = 0.5}, 10)"
+                    " local side = AgentGetWorldPosFromScreenPos(cam, {x = 0, y = 0.5}, 10)"
+                    " local middle = AgentGetWorldPosFromScreenPos(cam, {x = 0.5, y = 0.5}, 10)"
+                    " return beyond.x == side.x, side.x ~= middle.x, middle.x, middle.z"),
+                ElementsAre("true", "true", "0", "10"));
+    Run("AgentSetWorldPosFromScreenPos(label, {x = 2, y = 0.5}, 10)");
+    EXPECT_THAT(
+        Run("AgentGetWorldPos(label).x == AgentGetWorldPosFromScreenPos(cam, {x = 1, y = 0.5}, 10).x"),
+        ElementsAre("true"));
     window.Destroy();
 }
 

@@ -8,6 +8,7 @@
 
 #include "acting/idle_player.h"
 #include "anim/playback_controller.h"
+#include "app/commands.h"
 #include "app/game_engine.h"
 #include "chore/chore.h"
 #include "core/blowfish.h"
@@ -22,8 +23,10 @@
 #include "engine/preference_keys.h"
 #include "engine/preferences.h"
 #include "files/file_system.h"
+#include "language/language_database.h"
 #include "logic/runtime_game_logic.h"
 #include "platform/clock.h"
+#include "platform/registry.h"
 #include "props/property_set.h"
 #include "scene/scene.h"
 #include "script/script_manager.h"
@@ -100,6 +103,38 @@ TEST_F(Startup, ALocalizationPackStandsBeforeTheDataOnceItIsOpen) {
     EXPECT_EQ(ReadText("x.txt"), "root");
     EXPECT_TRUE(GameEngine::GetPreferenceSet()->Get<Set<String>>(kOpenLocalizations).empty())
         << "nor does the next start open it";
+}
+
+// The machine's registry value "Language" under the executable's name chooses the language database when the
+// game has one of that name, and only it of the game's databases is then an open localisation.
+TEST_F(Startup, TheSystemLanguageChoosesTheDatabaseOfItsName) {
+    const struct PathAfterwards {
+        String mPath = GameEngine::GetExecutablePath();
+        ~PathAfterwards() { GameEngine::SetExecutablePath(mPath); }
+    } afterwards;
+    GameEngine::SetExecutablePath("z:\\games\\kestrune");
+    mFolder.Write("game/Pack/german.langdb", "");
+    mFolder.Write("game/Pack/french.langdb", "");
+    const std::string key = "Software\\Kestrune Games\\kestrune";
+    for (const auto& [language, chosen] : {std::pair{"german", true}, std::pair{"dutch", false}}) {
+        ASSERT_TRUE(
+            platform::WriteRegistryValue(platform::RegistryRoot::eMachine, key, "Language", language));
+        Start();
+        const PropertySet& preferences = *GameEngine::GetPreferenceSet();
+        if (chosen) {
+            EXPECT_THAT(mConsole.GetText(), HasSubstr("Enabling language database \"german.langdb\" to match "
+                                                      "system language setting \"german\".\n"));
+            EXPECT_EQ(preferences.Get<String>(kGameLanguageDatabase), "german.langdb");
+            EXPECT_EQ(preferences.Get<Set<String>>(kOpenLocalizations), Set<String>{"german"});
+        } else {
+            EXPECT_THAT(mConsole.GetText(),
+                        HasSubstr("Warning, unable to find language database \"dutch.langdb\" "
+                                  "to match system language setting \"dutch\".\n"));
+            EXPECT_NE(preferences.Get<String>(kGameLanguageDatabase), "dutch.langdb");
+        }
+        GameEngine::Shutdown();
+        mConsole.Clear();
+    }
 }
 
 // The stored preferences are the user's: a "prefs.prop" of the game's data gives the first values, and the
@@ -206,6 +241,82 @@ TEST_F(Startup, TheScriptThatThePreferencesNameRunsAtTheStart) {
 
     Start();
     EXPECT_EQ(ScriptManager::ExecuteCommand("return projectStarts"), std::vector<String>{"1"});
+}
+
+// The preferences that back options of the engine set them as they change, and a stored value sets them at
+// the start; a restart keeps what the last game set.
+TEST_F(Startup, ThePreferencesSetTheEnginesOptionsAsTheyChange) {
+    mFolder.MakeFolder("game/Pack");
+    Start();
+    PropertySet& preferences = *GameEngine::GetPreferenceSet();
+    GameEngine::EngineOptions& options = GameEngine::GetOptions();
+    const GameEngine::EngineOptions before = options;
+    EXPECT_TRUE(GameEngine::GetChoreAgentGroupFilter());
+    preferences.Set(kEnableSubtitles, false);
+    preferences.Set(kCompressAnimations, true);
+    preferences.Set(kEncryptMetaStreams, true);
+    preferences.Set(kChoreAgentGroupFilterIncludesNonskeleton, false);
+    preferences.Set(kVolumeMusic, 0.125f);
+    PropertySet::ProcessModifiedList();
+    EXPECT_FALSE(options.mbSubtitlesEnabled);
+    EXPECT_TRUE(options.mbCompressAnimations);
+    EXPECT_TRUE(options.mbEncryptMetaStreams);
+    EXPECT_EQ(options.mMusicVolume, 0.125f);
+    EXPECT_FALSE(GameEngine::GetChoreAgentGroupFilter());
+    GameEngine::Shutdown();
+    EXPECT_TRUE(GameEngine::GetChoreAgentGroupFilter()) << "nor is there an engine to filter";
+
+    options = before;
+    Start();
+    EXPECT_FALSE(options.mbSubtitlesEnabled) << "the stored preference";
+    EXPECT_TRUE(options.mbEncryptMetaStreams);
+    EXPECT_FALSE(GameEngine::GetChoreAgentGroupFilter());
+    GameEngine::Shutdown();
+    options = before;
+}
+
+// The command line's language database becomes the game's and the preference's; its name reaches the
+// scripts as a value, so that a name that reads as script runs nothing.
+TEST_F(Startup, TheCommandLinesLanguageDatabaseIsTheGamesAndRunsNoScript) {
+    mFolder.Write("game/Pack/french.langdb", WriteStreamFile(RefTo(LanguageDatabase())));
+    Start();
+    std::vector<String> output;
+    ASSERT_TRUE(GameEngine::ExecuteCommandLine(String("SetLanguageDatabase french.langdb"), output));
+    EXPECT_EQ(GameEngine::GetPreferenceSet()->Get<String>(kGameLanguageDatabase), "french.langdb");
+    ASSERT_TRUE(GameEngine::ExecuteCommandLine(
+        String("SetLanguageDatabase \"x') injected = true LanguageSetDatabase('y\""), output));
+    EXPECT_EQ(ScriptManager::ExecuteCommand("return injected"), std::vector<String>{"nil"});
+    EXPECT_EQ(GameEngine::GetPreferenceSet()->Get<String>(kGameLanguageDatabase), "french.langdb");
+}
+
+// The system script that the preferences name runs at each start of the scripts, before anything else of
+// theirs; one that fails writes its error and leaves the scripts running.
+TEST_F(Startup, TheSystemScriptRunsAtEachStartOfTheScripts) {
+    const std::pair<const char*, std::string_view> scripts[] = {
+        {"system.lenc", "systemRuns = (systemRuns or 0) + 1"},
+        {"failing.lenc", "systemRuns = 'partly' error2()"}};
+    for (const auto& [name, text] : scripts) {
+        Bytes script(text.begin(), text.end());
+        GetEngineCipher().EncryptWholeBlocks(script);
+        mFolder.Write(std::string("game/Pack/") + name, script);
+    }
+    for (const auto& [name, runs] : {std::pair{"system.lua", "1"}, std::pair{"failing.lua", "partly"}}) {
+        Start();
+        PropertySet stored;
+        stored.Set(kLUASystemFile, String(name));
+        const Bytes file = WriteStreamFile(RefTo(stored));
+        GameEngine::Shutdown();
+        mFolder.Write("home/Documents/Kestrune Games/game/prefs.prop", file);
+        mConsole.Clear();
+
+        Start();
+        ScriptManager::Init();
+        EXPECT_EQ(ScriptManager::ExecuteCommand("return systemRuns"), std::vector<String>{runs}) << name;
+        EXPECT_EQ(mConsole.GetText().find("attempt to call global 'error2'") != std::string::npos,
+                  std::string_view(name) == "failing.lua")
+            << mConsole.GetText();
+        GameEngine::Shutdown();
+    }
 }
 
 // An idle may be a chore, which the started engine plays as it plays an animation: looping under a controller

@@ -112,6 +112,60 @@ TEST_F(Input, ADoubleClickReachesEveryMapperInActivationOrder) {
                                         "first.imap 768 1", "second.imap 768 1"));
 }
 
+// The right and middle buttons give their presses and releases, the wheel a notch up or down as a release,
+// and an extra button or a wheel event without a turn nothing.
+TEST_F(Input, TheOtherButtonsAndTheWheelGiveTheirCodes) {
+    using namespace InputCode;
+    Handle<InputMapper> mouse = Mapper("mouse.imap", {{kMouseRightButton, 0},
+                                                      {kMouseRightButton, 1},
+                                                      {kMouseMiddleButton, 0},
+                                                      {kMouseMiddleButton, 1},
+                                                      {kMouseWheelUp, 1},
+                                                      {kMouseWheelDown, 1}});
+    mouse.GetObject()->SetActive(true);
+    GameWindowPlayMode play;
+    const struct {
+        platform::WindowEvent mEvent;
+        bool mHandled;
+    } events[] = {
+        {{.mKind = Kind::eMouseDown, .mButton = 1}, true},  {{.mKind = Kind::eMouseUp, .mButton = 1}, true},
+        {{.mKind = Kind::eMouseDown, .mButton = 2}, true},  {{.mKind = Kind::eMouseUp, .mButton = 2}, true},
+        {{.mKind = Kind::eMouseDown, .mButton = 3}, false}, {{.mKind = Kind::eMouseUp, .mButton = 3}, false},
+        {{.mKind = Kind::eMouseWheel, .mY = 1}, true},      {{.mKind = Kind::eMouseWheel, .mY = -2}, true},
+        {{.mKind = Kind::eMouseWheel, .mY = 0}, false},
+    };
+    for (const auto& [event, handled] : events) EXPECT_EQ(play.HandleEvent(event), handled);
+    InputMapper::UpdateAll();
+    EXPECT_THAT(SeenText(), ElementsAre("mouse.imap 769 0", "mouse.imap 769 1", "mouse.imap 770 0",
+                                        "mouse.imap 770 1", "mouse.imap 801 1", "mouse.imap 802 1"));
+}
+
+// The game mode forwards to its current sub-mode: the system message turns input off and swallows key
+// releases, and play again turns it back on; leaving the game mode leaves play.
+TEST_F(Input, TheSystemMessageModeTurnsInputOffAndSwallowsKeyReleases) {
+    GameWindowGameMode game;
+    EXPECT_EQ(game.GetSubMode(), GameWindowGameMode::ePlay);
+    game.SetSubMode(GameWindowGameMode::eSystemMessage);
+    EXPECT_FALSE(InputMapper::IsInputEnabled());
+    EXPECT_TRUE(game.HandleEvent({.mKind = Kind::eKeyUp, .mKey = 'A'}));
+    EXPECT_FALSE(game.HandleEvent({.mKind = Kind::eKeyDown, .mKey = 'A'}));
+    EXPECT_FALSE(game.HandleEvent({.mKind = Kind::eMouseDown}));
+    EXPECT_EQ(InputMapper::GetQueuedEventCount(), 0u);
+    game.SetSubMode(GameWindowGameMode::ePlay);
+    EXPECT_TRUE(InputMapper::IsInputEnabled());
+    EXPECT_TRUE(game.HandleEvent({.mKind = Kind::eKeyUp, .mKey = 'A'}));
+    EXPECT_EQ(InputMapper::GetQueuedEventCount(), 1u);
+    game.LeaveMode();
+    EXPECT_FALSE(InputMapper::IsInputEnabled());
+    game.EnterMode();
+    EXPECT_TRUE(InputMapper::IsInputEnabled());
+    // No sub-mode handles nothing.
+    game.SetSubMode(GameWindowGameMode::eNone);
+    EXPECT_FALSE(game.HandleEvent({.mKind = Kind::eKeyUp, .mKey = 'A'}));
+    game.RenderOverlay();
+    game.AfterPresent();
+}
+
 TEST_F(Input, AKeyHeardPressedIsHeardReleasedAlsoWithAlt) {
     Handle<InputMapper> keys = Mapper("keys.imap", {{65, 0}, {65, 1}});
     keys.GetObject()->SetActive(true);
@@ -622,6 +676,19 @@ TEST_F(Input, AMappingGivenAnotherFunctionCallsThatOne) {
     InputMapper::QueueEvent(65, 0, 0, 0, 0, -1, nullptr);
     InputMapper::UpdateAll();
     EXPECT_THAT(ScriptManager::ExecuteCommand("heard"), ElementsAre("again"));
+
+    // A global of the name that is no function is none: the event calls nothing, and the next function of
+    // the name is found.
+    ScriptManager::ExecuteCommand("heard = nil OnOther = 5");
+    ScriptManager::ExecuteCommand("InputMapperDeactivate('keys') InputMapperActivate('keys')");
+    InputMapper::QueueEvent(65, 0, 0, 0, 0, -1, nullptr);
+    InputMapper::UpdateAll();
+    EXPECT_THAT(ScriptManager::ExecuteCommand("heard, OnOther"), ElementsAre("nil", "5"));
+    EXPECT_EQ(mConsole.GetText().find("attempt to call"), std::string::npos) << mConsole.GetText();
+    ScriptManager::ExecuteCommand("function OnOther(e) heard = 'function' end");
+    InputMapper::QueueEvent(65, 0, 0, 0, 0, -1, nullptr);
+    InputMapper::UpdateAll();
+    EXPECT_THAT(ScriptManager::ExecuteCommand("heard"), ElementsAre("function"));
     ScriptManager::Shutdown();
 }
 

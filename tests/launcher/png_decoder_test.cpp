@@ -129,6 +129,8 @@ TEST(PngDecoder, ColourKeysMakePixelsTransparent) {
     const Case cases[] = {
         {{0, 8}, {0, 11}},
         {{2, 8}, {0, 11, 0, 64, 0, 117}},
+        // A key of 16-bit samples matches both bytes of each.
+        {{2, 16}, {11, 170, 64, 223, 117, 25}},
         // The first bytes of an indexed image's chunk, up to three, are the indices that are transparent.
         {{3, 8}, {0}},
         {{3, 8}, {5, 10, 15, 20}},

@@ -36,6 +36,47 @@ TEST(Window, ASynthesizedClickArrivesAsAPressAndARelease) {
     ShutdownVideo();
 }
 
+// Every button names itself, an extra one as the fourth; the wheel gives its turn, and the window's close
+// asks to close.
+TEST(Window, ButtonsTheWheelAndTheCloseArriveAsTheirEvents) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    {
+        Window window;
+        ASSERT_TRUE(window.Create("Mouse", {.mLeft = 0, .mTop = 0, .mRight = 64, .mBottom = 48}));
+        while (PollWindowEvent()) {
+        }
+        using Kind = WindowEvent::Kind;
+        std::vector<std::tuple<Kind, int, int>> heard;
+        const auto push = [&](SDL_Event event) {
+            SDL_PushEvent(&event);
+            while (const std::optional<WindowEvent> translated = PollWindowEvent())
+                heard.emplace_back(translated->mKind, translated->mButton, translated->mY);
+        };
+        for (const Uint8 button : {SDL_BUTTON_RIGHT, SDL_BUTTON_MIDDLE, SDL_BUTTON_X1}) {
+            SDL_Event event{};
+            event.button = {.type = SDL_MOUSEBUTTONDOWN,
+                            .windowID = window.GetId(),
+                            .button = button,
+                            .state = SDL_PRESSED,
+                            .clicks = 1,
+                            .y = 7};
+            push(event);
+        }
+        SDL_Event wheel{};
+        wheel.wheel = {.type = SDL_MOUSEWHEEL, .windowID = window.GetId(), .y = -1};
+        push(wheel);
+        SDL_Event close{};
+        close.window = {.type = SDL_WINDOWEVENT, .windowID = window.GetId(), .event = SDL_WINDOWEVENT_CLOSE};
+        push(close);
+        EXPECT_EQ(heard, (std::vector<std::tuple<Kind, int, int>>{{Kind::eMouseDown, 1, 7},
+                                                                  {Kind::eMouseDown, 2, 7},
+                                                                  {Kind::eMouseDown, 3, 7},
+                                                                  {Kind::eMouseWheel, 0, -1},
+                                                                  {Kind::eClose, 0, 0}}));
+    }
+    ShutdownVideo();
+}
+
 // Leaving the full screen while in a window leaves the window where it is, and a window made again is hidden
 // until it is shown.
 TEST(Window, AWindowStaysAsItIsOutOfTheFullScreenAndIsHiddenWhenMadeAgain) {

@@ -220,6 +220,22 @@ TEST_F(AnimationTest, TheMoverPlacesAbsolutelyAndMovesRelativelyInTheAgentsFrame
     const Ptr<PlaybackController> placing = Play(*mpBox, place);
     Frame(0.25f);
     EXPECT_THAT(mpBox->GetWorldPosition(), IsNear({5, 0, 0}));
+
+    // A placement played in part takes the agent that part of the way, and turns it that part of the turn.
+    placing->Complete();
+    Frame(0.25f);
+    mpBox->GetNode()->SetLocalPosition({1, 0, 0});
+    mpBox->GetNode()->SetLocalRotation(Quaternion());
+    Animation& lean = MakeAnimation("lean.anm");
+    AddTrack(lean, Symbol("absoluteNode"), AnimationValueInterfaceBase::kNode, Vector3{5, 0, 0},
+             Vector3{5, 0, 0});
+    AddTrack(lean, Symbol("absoluteNode"), AnimationValueInterfaceBase::kNode, quarter, quarter);
+    const Ptr<PlaybackController> leaning = Play(*mpBox, lean);
+    leaning->mContribution = 0.5f;
+    Frame(0.25f);
+    EXPECT_THAT(mpBox->GetWorldPosition(), IsNear({3, 0, 0}));
+    EXPECT_THAT(mpBox->GetNode()->mLocalTransform.mRot * Vector3::kUnitZ,
+                IsNear(Quaternion::FromAxisAngle(Vector3::kUnitY, kPi / 4) * Vector3::kUnitZ));
 }
 
 // The velocities are the animation's own, so they move the agent as fast as its scene's time runs: not at all

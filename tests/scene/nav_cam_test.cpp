@@ -204,6 +204,30 @@ TEST_F(NavCamTest, TrackingTakesThePoseThatFramesTheTargetBest) {
     }
 }
 
+// The animation's field of view drives the camera's, snapped at once; an animation without the placement of
+// its node is named.
+TEST_F(NavCamTest, TheAnimationsFieldOfViewDrivesTheCamerasAndOneWithoutPlacementIsNamed) {
+    FollowDolly(1.0f, 0.6f);
+    auto fieldOfView = std::make_unique<KeyframedValue<float>>();
+    fieldOfView->mName = Symbol("Field of View");
+    fieldOfView->SetValue(0.0f, 30.0f, eTangentKnot);
+    mhDolly.GetObject()->AddValue(std::move(fieldOfView));
+    RefollowDolly(1.0f);
+    Frame();
+    EXPECT_NEAR(Props().Get<float>(Symbol("Field of View")), 30.0f, 1e-3f);
+    EXPECT_EQ(mConsole.GetText().find("does not have"), std::string::npos);
+
+    const Handle<Animation> still = CacheNew<Animation>("still.anm");
+    still.GetObject()->mLength = 1.0f;
+    AnimOrChore followed;
+    followed.SetAnimation(still);
+    Props().Set(Symbol("NavCam - Animation"), followed);
+    Frame();
+    EXPECT_THAT(mConsole.GetText(),
+                testing::HasSubstr("NavCam::SetAnimation:\"still.anm\" does not have absoulte position and "
+                                   "rotations data!\n"));
+}
+
 // A dolly that a script reads again while the camera follows it is followed afresh.
 TEST_F(NavCamTest, ADollyReadAgainWhileFollowedIsFollowedAfresh) {
     FollowDolly(1.0f, 0.6f);

@@ -162,6 +162,30 @@ TEST_F(SceneTest, TheAgentsHangingFromARenamedAgentNameItsNewName) {
     EXPECT_EQ(hangsFrom("Cup"), std::pair(String("Desk"), Symbol("Top")));
 }
 
+// A record hangs its agent from the node that it names as the agents are set up; a record that names the
+// agent's own node hangs it from nothing and forgets the name, so that no node is its own parent.
+TEST_F(SceneTest, ARecordHangsItsAgentFromTheNodeItNamesAndNeverFromItself) {
+    Scene& scene = MakeScene("room.scene");
+    scene.AddAgent("Table", mhPlain);
+    for (const char* name : {"Lamp", "Loop"}) scene.AddAgent(name, mhPlain);
+    const auto hangFrom = [&](const char* name, const char* agent) {
+        PropertySet& props = scene.FindAgentInfo(name)->mAgentSceneProps;
+        props.Set(kSceneAttached, true);
+        props.Set(kSceneAttachAgent, String(agent));
+        props.Set(kSceneAttachNode, Symbol(agent));
+    };
+    hangFrom("Lamp", "Table");
+    hangFrom("Loop", "Loop");
+    scene.Activate();
+    Agent::SetupPendingAgents();
+    EXPECT_EQ(Agent::FindAgent("Lamp")->GetNode()->GetParent(), Agent::FindAgent("Table")->GetNode());
+    EXPECT_EQ(Agent::FindAgent("Loop")->GetNode()->GetParent(), nullptr);
+    const PropertySet& loop = scene.FindAgentInfo("Loop")->mAgentSceneProps;
+    EXPECT_EQ(loop.Get<String>(kSceneAttachAgent), "");
+    EXPECT_TRUE(loop.Get<Symbol>(kSceneAttachNode).IsEmpty());
+    scene.Remove();
+}
+
 // An agent that goes hands the agents hanging from it to the node that it hung from, where they keep their
 // place in the world.
 TEST_F(SceneTest, TheAgentsHangingFromAnAgentThatGoesHangFromItsParent) {
@@ -356,6 +380,31 @@ TEST_F(SceneTest, ReferencedAgentsComeWithTheActivationOfTheSceneThatReferencesT
     EXPECT_FALSE(mConsole.GetText().find("Can't create referenced agent") != std::string::npos);
     room.Remove();
     EXPECT_EQ(Agent::FindAgent("Lamp"), own);
+}
+
+// A reference added to an active scene lends its agents at once, and only once however often it is added; a
+// lent agent whose name an agent of the scene already has is not made, with its lines.
+TEST_F(SceneTest, AReferenceAddedToAnActiveSceneLendsItsAgentsAtOnce) {
+    const Handle<Scene> hall = CacheNew<Scene>("hall.scene");
+    hall.GetObject()->mName = "hall.scene";
+    hall.GetObject()->AddAgent("Lamp", mhPlain);
+    hall.GetObject()->AddAgent("Post", mhPlain);
+    Scene& room = MakeScene("room.scene");
+    room.AddAgent("Post", mhPlain);
+    room.Activate();
+    Agent* post = Agent::FindAgent("Post");
+    room.AddReferencedScene(hall);
+    room.AddReferencedScene(hall);
+    EXPECT_EQ(room.GetReferencedScenes().GetSize(), 1);
+    Agent* lamp = Agent::FindAgent("Lamp");
+    ASSERT_TRUE(lamp);
+    EXPECT_EQ(lamp->GetScene(), &room);
+    EXPECT_EQ(Agent::FindAgent("Post"), post);
+    EXPECT_THAT(mConsole.GetText(),
+                testing::HasSubstr("Scene::CreateReferencedAgents: An agent named \"Post\" already exists\n"
+                                   "Scene::CreateReferencedAgents: Can't create referenced agent.\n"));
+    room.Remove();
+    EXPECT_FALSE(Agent::FindAgent("Lamp"));
 }
 
 // The record named like the scene gives the scene's own agent, which is made before all others, and which

@@ -74,6 +74,14 @@ int Rename(ScriptCall& call) {
     return call.Return();
 }
 
+// Where(): notes the stack and the running thread's place, as the engine's diagnostics read them
+String gStackTrace, gThreadLocation;
+int Where(ScriptCall& call) {
+    gStackTrace = ScriptManager::GetStackTrace(call.GetState());
+    gThreadLocation = ScriptManager::GetCurrentScriptLocation();
+    return call.Return();
+}
+
 int KeepsArguments(ScriptCall& call) {
     call.KeepArguments();
     return call.Return(7);
@@ -88,6 +96,7 @@ ScriptFunctionEntry gTestFunctions[] = {
     {"PropsOf", Bind<PropsOf>},
     {"Keep", Bind<Keep>},
     {"Rename", Bind<Rename>},
+    {"Where", Bind<Where>},
 };
 ScriptFunctionGroup gTestGroup{"LuaTest", gTestFunctions};
 const ScriptFunctionGroup* const gTestGroups[] = {&gTestGroup, &gLuaThread};
@@ -160,6 +169,126 @@ TEST_F(ScriptHost, InsertAndRemoveOverAFarSizeMoveOnlyTheFieldsThatAreThere) {
     };
     for (const auto& [command, results] : cases)
         EXPECT_THAT(Run(command), ElementsAreArray(results)) << command;
+}
+
+// What the engine's diagnostics read of the scripts: the stack of calls level by level, the running thread's
+// place, which is none between the scripts' steps, and the trace mark of a function; and a callback given
+// objects gets their tables.
+TEST_F(ScriptHost, TheDiagnosticsReadTheStackTheThreadAndTheTraceMarks) {
+    Run("function outer()\n Where()\n end\n outer()");
+    EXPECT_THAT(gStackTrace, testing::MatchesRegex("\t0  Where\\(\\) \\[C\\]:-1\n"
+                                                   "\t1  outer\\(\\) \\[string .*\\]:2\n"
+                                                   "\t2  \\?\\(\\) \\[string .*\\]:4\n"));
+    EXPECT_THAT(gThreadLocation, testing::EndsWith(":2"));
+    EXPECT_EQ(ScriptManager::GetCurrentScriptLocation(), "");
+    Run("ThreadStart(function()\n\n Where()\n end)");
+    EXPECT_THAT(gThreadLocation, testing::EndsWith(":3"));
+
+    EXPECT_FALSE(ScriptManager::GetFunctionTrace("Where"));
+    ScriptManager::SetFunctionTrace("Where", true);
+    EXPECT_TRUE(ScriptManager::GetFunctionTrace("Where"));
+    ScriptManager::SetFunctionTrace("Where", false);
+    EXPECT_FALSE(ScriptManager::GetFunctionTrace("Where"));
+    EXPECT_FALSE(ScriptManager::GetFunctionTrace("NoSuchFunction"));
+
+    Run("function heard(...) count = select('#', ...) first = ... end");
+    const int heard = ScriptManager::GetFunctionRef("heard");
+    ScriptObject* symbol = ScriptManager::CreateScriptObject(nullptr, nullptr);
+    symbol->SetSymbol(Symbol("name"));
+    for (const auto& [first, second, count] :
+         {std::tuple{symbol, static_cast<ScriptObject*>(nullptr), "1"}, std::tuple{symbol, symbol, "2"},
+          std::tuple{static_cast<ScriptObject*>(nullptr), static_cast<ScriptObject*>(nullptr), "0"}}) {
+        ScriptManager::CallFunctionRefWithObjects(heard, first, second);
+        EXPECT_THAT(Run("count"), ElementsAre(count));
+    }
+    EXPECT_THAT(Run("type(first)"), ElementsAre("nil"));
+    ScriptManager::CallFunctionRefWithObjects(heard, nullptr, symbol);
+    EXPECT_THAT(Run("count, type(first)"), ElementsAre("1", "table"));
+    ScriptManager::ReleaseFunctionRef(heard);
+    ScriptManager::ReleaseScriptObject(symbol);
+}
+
+// The library that scripts of the dialect know: foreachi walks the indices up to the size and stops at the
+// first answer, setn keeps a size in the field "n" of a table that has one, and assert and random refuse as
+// they say.
+TEST_F(ScriptHost, TheDialectsLibraryAnswersAsItsScriptsExpect) {
+    const std::pair<const char*, std::vector<String>> cases[] = {
+        {"local seen = '' local r = table.foreachi({'a', 'b', 'c'}, function(i, v) seen = seen .. i .. v"
+         " if v == 'b' then return 'stop' end end) return seen, r",
+         {"1a2b", "stop"}},
+        {"return table.foreachi({'a'}, function() end)", {}},
+        {"local t = {n = 1, 'a', 'b', 'c'} table.setn(t, 3) return t.n, table.getn(t)", {"3", "3"}},
+        {"local t = {'a', 'b', 'c'} table.setn(t, 2) return t.n, table.getn(t)", {"nil", "2"}},
+        {"return pcall(assert, false, 'why')", {"false", "why"}},
+        {"return pcall(assert, nil)", {"false", "assertion failed!"}},
+        {"return assert(1, 'unused')", {"1"}},
+        {"return pcall(math.random, 1, 2, 3)", {"false", "wrong number of arguments"}},
+        {"local r = math.random(3) return r >= 1 and r <= 3 and r == math.floor(r)", {"true"}},
+    };
+    for (const auto& [command, results] : cases)
+        EXPECT_THAT(Run(command), ElementsAreArray(results)) << command;
+}
+
+// The host's own globals: print joins its arguments into one line, a symbol as its (always empty) text and
+// another engine object as nothing; error and _ALERT report and go on; ksMergeTables copies one table into
+// another.
+TEST_F(ScriptHost, TheHostsGlobalsPrintReportAndMerge) {
+    Run("print('a', 1, nil, true, SymbolOf('name'), PropsOf('missing.prop'), 'b')");
+    Run("error('first') _ALERT('second', 3) reached = true");
+    ASSERT_EQ(mConsole.GetLines().size(), 3u) << mConsole.GetText();
+    EXPECT_EQ(mConsole.GetLines()[0].mText, "a1niltruesymbol: \"\"b");
+    EXPECT_EQ(mConsole.GetLines()[0].mChannel.mName, Channel::kScriptOutput.mName);
+    EXPECT_EQ(mConsole.GetLines()[1].mText, "first");
+    EXPECT_EQ(mConsole.GetLines()[2].mText, "second");
+    EXPECT_EQ(mConsole.GetLines()[2].mChannel.mName, Channel::kScriptError.mName);
+    EXPECT_THAT(Run("reached"), ElementsAre("true"));
+
+    EXPECT_THAT(Run("local into = {a = 1, b = 2} local from, back = ksMergeTables(into, {b = 3, c = 4})"
+                    " return into.a, into.b, into.c, from == into, back.c"),
+                ElementsAre("1", "3", "4", "true", "4"));
+    EXPECT_THAT(Run("local into = {a = 1} ksMergeTables(into, nil) ksMergeTables(nil, into) return into.a"),
+                ElementsAre("1"));
+}
+
+// A script's own debug hook is called from the guard, which it can neither replace nor remove.
+TEST_F(ScriptHost, AScriptsDebugHookRunsBesideTheGuard) {
+    EXPECT_THAT(
+        Run("lines = {} debug.sethook(function(event, line) lines[#lines + 1] = event .. line end, 'l')"
+            " local a = 1\n local b = 2\n debug.sethook() return #lines >= 2, lines[1], debug.gethook()"),
+        ElementsAre("true", "line2", "nil"));
+    EXPECT_THAT(
+        Run("calls = 0 debug.sethook(function(event) if event == 'call' then calls = calls + 1 end end, 'c')"
+            " local function f() end f() f() debug.sethook(nil) return calls, type(debug.gethook())"),
+        ElementsAre("3", "nil"));
+    // A count hook is called as often as it asks, also more often than the guard looks, which it leaves
+    // to stop a loop as before.
+    EXPECT_THAT(Run("counts = 0 debug.sethook(function(event) counts = counts + 1 end, '', 100)"
+                    " local i = 0 while i < 5000 do i = i + 1 end debug.sethook() return counts >= 100"),
+                ElementsAre("true"));
+    EXPECT_THAT(Run("counts = 0 debug.sethook(function(event) counts = counts + 1 end, '', 100)"
+                    " while true do end"),
+                ElementsAre(HasSubstr("LUA infinite loop detected!")));
+    EXPECT_THAT(Run("debug.sethook() return counts >= 900 and counts <= 1100"), ElementsAre("true"));
+    // Returns are heard with the tail returns among them.
+    EXPECT_THAT(Run("events = {} local function g() return 1 end local function f() return g() end"
+                    " debug.sethook(function(event) events[event] = (events[event] or 0) + 1 end, 'r') f()"
+                    " debug.sethook() return events['tail return'], events['return'] >= 2"),
+                ElementsAre("1", "true"));
+    // The hook that a script finds comes back with its mask and count, so that it can be put back as it was.
+    EXPECT_THAT(
+        Run("local function hook() end debug.sethook(hook, 'cl', 5000) local f, mask, count = debug.gethook()"
+            " debug.sethook() debug.sethook(f, mask, count) local g, again, times = debug.gethook()"
+            " debug.sethook() return f == hook, mask, count, g == hook, again, times"),
+        ElementsAre("true", "cl", "5000", "true", "cl", "5000"));
+    // A coroutine given first is the one whose lines are heard.
+    EXPECT_THAT(Run("heard = {} local co = coroutine.create(function()\n local a = 1\n end)"
+                    " debug.sethook(co, function(event, line) heard[#heard + 1] = line end, 'l')"
+                    " local here = 1\n coroutine.resume(co)\n debug.sethook(co) return #heard, heard[1]"),
+                ElementsAre("2", "2"));
+    for (const char* removal : {"debug.sethook()", "debug.sethook(nil, 'l')"})
+        EXPECT_THAT(Run(std::string("pcall(debug.sethook, print, 'l') ") + removal + " while true do end"),
+                    ElementsAre(HasSubstr("LUA infinite loop detected!")))
+            << removal;
 }
 
 TEST_F(ScriptHost, ResultsAreExactlyThoseListed) {
@@ -744,6 +873,19 @@ TEST_F(ScriptHost, AModuleThatFailsGivesBackTheNameOfTheOneThatRequiredIt) {
     EXPECT_THAT(Run("brokenSaw, innerLoaded, outerSaw"), ElementsAre("broken", "false", "outer"));
     EXPECT_THAT(Run("loaded, _REQUIREDNAME"), ElementsAre("false", "nil"));
     EXPECT_THAT(Run("message"), ElementsAre(HasSubstr("undefinedFunction")));
+}
+
+// A module loads once, found by the patterns of LUA_PATH, into a table of loaded modules that a script may
+// take away; one that no pattern finds names the path.
+TEST_F(ScriptHost, AModuleLoadsOnceAndOneThatNoPatternFindsNamesThePath) {
+    WriteScript("counted.lua", "loads = (loads or 0) + 1 return 'module'");
+    EXPECT_THAT(Run("return require('counted'), require('counted'), loads, _LOADED.counted"),
+                ElementsAre("module", "module", "1", "module"));
+    EXPECT_THAT(Run("_LOADED = 5 return require('counted'), loads, type(_LOADED)"),
+                ElementsAre("module", "2", "table"));
+    EXPECT_THAT(
+        Run("LUA_PATH = 'x/?.lua;?.txt' return pcall(require, 'nowhere')"),
+        ElementsAre("false", HasSubstr("could not load package `nowhere' from path `x/?.lua;?.txt'")));
 }
 
 // Scripts of every legal shape load as the older dialect reads them: a first line that starts with "#" is
