@@ -207,7 +207,8 @@ void K3EffectInstance::Bind(bool pass) {
         RenderDevice::SetUniform(P::uView, RenderDevice::GetViewMatrix());
         RenderDevice::SetUniform(P::uProjection, RenderDevice::GetProjectionMatrix());
         RenderDevice::SetUniform(P::uEyePosition, RenderDevice::GetEyePosition());
-        RenderDevice::SetUniform(P::uMode, mMode);
+        // The depth pre-pass writes depth alone: its pixels are not lit.
+        RenderDevice::SetUniform(P::uMode, mbDepthOnly ? int(P::eModeDepthOnly) : mMode);
         mpSentMaterial = nullptr;
         mSentLights.reset();
         mSentLightsNumber = 0;

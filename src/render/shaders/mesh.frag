@@ -60,6 +60,7 @@ const int kModeLit = 0;
 const int kModeToon = 1;
 const int kModeOutline = 2;
 const int kModeGlow = 3;
+const int kModeDepthOnly = 4;
 
 bool Has(int feature) {
     return (uFeatures & feature) != 0;
@@ -101,6 +102,11 @@ void main() {
         return;
     }
     AlphaTest(alpha);
+    // Only the depth counts, and what the alpha test lets through.
+    if (uMode == kModeDepthOnly) {
+        fragColor = vec4(0.0, 0.0, 0.0, alpha);
+        return;
+    }
 
     vec3 normal = SurfaceNormal();
     vec3 toEye = normalize(uEyePosition - vWorldPosition);
