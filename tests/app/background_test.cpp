@@ -1,0 +1,101 @@
+#include <SDL.h>
+#include <gmock/gmock.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "app/game_engine.h"
+#include "audio/sound_system.h"
+#include "engine/engine_options.h"
+#include "engine/engine_state.h"
+#include "engine/game_window.h"
+#include "engine/hardware_exit.h"
+#include "engine/preference_keys.h"
+#include "platform/mixer.h"
+#include "props/property_set.h"
+#include "render/render_device.h"
+#include "scene/agent.h"
+#include "scene/camera.h"
+#include "script/script_manager.h"
+#include "support/engine_start.h"
+
+namespace kestrune {
+namespace {
+
+// The started engine with its window shown, whose focus the test moves as the desktop would.
+class GameInTheBackground : public EngineStartTest {
+protected:
+    void StartShown() {
+        mFolder.MakeFolder("game/Pack");
+        Start();
+        GameEngine::GetGameWindow()->Show();
+        Application::PumpMessages();
+    }
+
+    static void MoveFocus(std::initializer_list<SDL_WindowEventID> events) {
+        const std::uint32_t id = GameEngine::GetGameWindow()->GetPlatformWindow().GetId();
+        for (const SDL_WindowEventID kind : events) {
+            SDL_Event event{};
+            event.window = {.type = SDL_WINDOWEVENT, .windowID = id, .event = Uint8(kind)};
+            SDL_PushEvent(&event);
+        }
+        Application::PumpMessages();
+    }
+
+    static bool IsMuted() { return SoundSystem::GetMixer() && SoundSystem::GetMixer()->IsMasterMuted(); }
+
+    // Runs the application loop to its end, and answers whether it ended without an event of the desktop to
+    // wake it: a loop that waits for one is woken after a few seconds.
+    static bool RunsToItsEndAtOnce() {
+        std::atomic<bool> ended = false, woken = false;
+        std::thread watch([&] {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+            while (!ended && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            while (!ended) {
+                woken = true;
+                SDL_Event event{};
+                event.type = SDL_USEREVENT;
+                SDL_PushEvent(&event);
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        });
+        Application::Run();
+        ended = true;
+        watch.join();
+        return !woken;
+    }
+};
+
+// A new size of the window, as the player drags its edge, is the size that the preferences keep and the back
+// buffer takes, and the cameras see as wide as the window now is.
+TEST_F(GameInTheBackground, ANewSizeOfTheWindowReachesThePreferencesTheBackBufferAndTheCameras) {
+    StartShown();
+    Camera camera;
+    camera.SetFieldOfView(60.0f);
+    const std::optional<Camera::ScreenArea> before = Camera::GetScreenArea();
+    ASSERT_TRUE(before);
+    const int width = before->mRight - before->mLeft, height = before->mBottom - before->mTop;
+    ASSERT_GT(height, 0);
+    // A point well beyond the side of the view at this size, and well inside it at twice the width.
+    const float halfHeight = std::tan(camera.GetFieldOfView()->second / 2);
+    const Vector3 aside{5.0f * halfHeight * width / height * 1.5f, 0.0f, 5.0f};
+    EXPECT_FALSE(camera.IsSphereVisible({aside, 0.0f}, {}, {1, 1, 1}));
+
+    GameEngine::GetGameWindow()->GetPlatformWindow().SetClientSize(2 * width, height);
+    Application::PumpMessages();
+    EXPECT_EQ(GameEngine::GetPreferenceSet()->Get<Vector2>(kWindowSize),
+              (Vector2{static_cast<float>(2 * width), static_cast<float>(height)}));
+    EXPECT_TRUE(camera.IsSphereVisible({aside, 0.0f}, {}, {1, 1, 1}));
+    PropertySet::ProcessModifiedList();
+    (void)GameEngine::Loop();
+    EXPECT_EQ(RenderDevice::GetBackBufferSize(), (std::pair{2 * width, height}));
+    // The renderer keeps the size for the windows that the process makes next.
+    GameEngine::GetGameWindow()->GetPlatformWindow().SetClientSize(width, height);
+    Application::PumpMessages();
+}
+
+}  // namespace
+}  // namespace kestrune
