@@ -69,6 +69,24 @@ protected:
     }
 };
 
+// A quit or a reset that a script asks for while the game is in the background, where the loop waits for the
+// desktop between frames, ends the loop without waiting for the player to come back.
+TEST_F(GameInTheBackground, AQuitOrAResetAskedThereEndsTheLoopAtOnce) {
+    for (const std::string_view ask : {"EngineQuit()", "ResetSystemHardware()"}) {
+        SCOPED_TRACE(ask);
+        StartShown();
+        MoveFocus({SDL_WINDOWEVENT_FOCUS_GAINED, SDL_WINDOWEVENT_FOCUS_LOST});
+        ASSERT_FALSE(GameEngine::GetGameWindow()->mbActive);
+        ASSERT_FALSE(GameWindow::IsApplicationActive());
+        ScriptManager::Update(0.01f);
+        ScriptManager::ExecuteCommand(ask);
+        EXPECT_TRUE(RunsToItsEndAtOnce());
+        EXPECT_EQ(GameEngine::IsRestarting(), ask != "EngineQuit()");
+        GameEngine::Shutdown();
+        GameEngine::SetRestarting(false);
+    }
+}
+
 // A new size of the window, as the player drags its edge, is the size that the preferences keep and the back
 // buffer takes, and the cameras see as wide as the window now is.
 TEST_F(GameInTheBackground, ANewSizeOfTheWindowReachesThePreferencesTheBackBufferAndTheCameras) {
