@@ -69,6 +69,31 @@ protected:
     }
 };
 
+// A game that the player leaves for another program goes quiet, and is heard again when the player comes
+// back; a reset made meanwhile leaves the new game as quiet as the old one was.
+TEST_F(GameInTheBackground, GoesQuietUntilTheFocusComesBackAlsoAcrossARestart) {
+    StartShown();
+    MoveFocus({SDL_WINDOWEVENT_FOCUS_GAINED});
+    ASSERT_TRUE(GameWindow::IsApplicationActive());
+    EXPECT_FALSE(IsMuted());
+    MoveFocus({SDL_WINDOWEVENT_FOCUS_LOST});
+    EXPECT_FALSE(GameWindow::IsApplicationActive());
+    EXPECT_TRUE(IsMuted());
+    MoveFocus({SDL_WINDOWEVENT_FOCUS_GAINED});
+    EXPECT_FALSE(IsMuted());
+
+    MoveFocus({SDL_WINDOWEVENT_FOCUS_LOST});
+    ScriptManager::Update(0.01f);
+    ScriptManager::ExecuteCommand("ResetSystemHardware()");
+    GameEngine::PollHardwareExits();
+    ASSERT_TRUE(GameEngine::IsRestarting());
+    GameEngine::Shutdown();
+    ASSERT_TRUE(GameEngine::Initialize(""));
+    EXPECT_TRUE(IsMuted()) << "the restarted game is still in the background";
+    MoveFocus({SDL_WINDOWEVENT_FOCUS_GAINED});
+    EXPECT_FALSE(IsMuted());
+}
+
 // A quit or a reset that a script asks for while the game is in the background, where the loop waits for the
 // desktop between frames, ends the loop without waiting for the player to come back.
 TEST_F(GameInTheBackground, AQuitOrAResetAskedThereEndsTheLoopAtOnce) {
