@@ -6,6 +6,7 @@
 #include <cmath>
 #include <thread>
 
+#include "anim/playback_controller.h"
 #include "app/game_engine.h"
 #include "audio/sound_system.h"
 #include "engine/engine_options.h"
@@ -13,6 +14,10 @@
 #include "engine/game_window.h"
 #include "engine/hardware_exit.h"
 #include "engine/preference_keys.h"
+#include "input/game_pad.h"
+#include "input/input_mapper.h"
+#include "language/language_database.h"
+#include "language/subtitle.h"
 #include "platform/mixer.h"
 #include "props/property_set.h"
 #include "render/render_device.h"
@@ -25,7 +30,7 @@ namespace kestrune {
 namespace {
 
 // The started engine with its window shown, whose focus the test moves as the desktop would.
-class GameInTheBackground : public EngineStartTest {
+class ShownGame : public EngineStartTest {
 protected:
     void StartShown() {
         mFolder.MakeFolder("game/Pack");
@@ -71,7 +76,7 @@ protected:
 
 // A game that the player leaves for another program goes quiet, and is heard again when the player comes
 // back; a reset made meanwhile leaves the new game as quiet as the old one was.
-TEST_F(GameInTheBackground, GoesQuietUntilTheFocusComesBackAlsoAcrossARestart) {
+TEST_F(ShownGame, GoesQuietInTheBackgroundUntilTheFocusComesBackAlsoAcrossARestart) {
     StartShown();
     MoveFocus({SDL_WINDOWEVENT_FOCUS_GAINED});
     ASSERT_TRUE(GameWindow::IsApplicationActive());
@@ -96,7 +101,7 @@ TEST_F(GameInTheBackground, GoesQuietUntilTheFocusComesBackAlsoAcrossARestart) {
 
 // A quit or a reset that a script asks for while the game is in the background, where the loop waits for the
 // desktop between frames, ends the loop without waiting for the player to come back.
-TEST_F(GameInTheBackground, AQuitOrAResetAskedThereEndsTheLoopAtOnce) {
+TEST_F(ShownGame, AQuitOrAResetAskedInTheBackgroundEndsTheLoopAtOnce) {
     for (const std::string_view ask : {"EngineQuit()", "ResetSystemHardware()"}) {
         SCOPED_TRACE(ask);
         StartShown();
@@ -114,7 +119,7 @@ TEST_F(GameInTheBackground, AQuitOrAResetAskedThereEndsTheLoopAtOnce) {
 
 // A new size of the window, as the player drags its edge, is the size that the preferences keep and the back
 // buffer takes, and the cameras see as wide as the window now is.
-TEST_F(GameInTheBackground, ANewSizeOfTheWindowReachesThePreferencesTheBackBufferAndTheCameras) {
+TEST_F(ShownGame, ANewSizeOfTheWindowReachesThePreferencesTheBackBufferAndTheCameras) {
     StartShown();
     Camera camera;
     camera.SetFieldOfView(60.0f);
@@ -138,6 +143,79 @@ TEST_F(GameInTheBackground, ANewSizeOfTheWindowReachesThePreferencesTheBackBuffe
     // The renderer keeps the size for the windows that the process makes next.
     GameEngine::GetGameWindow()->GetPlatformWindow().SetClientSize(width, height);
     Application::PumpMessages();
+}
+
+// Over the active window the desktop's cursor shows where the game asks for it, and the game's own cursor
+// stands in for it elsewhere; anywhere else, and over a window in the background, the desktop's shows.
+TEST_F(ShownGame, TheDesktopsCursorHidesOnlyOverTheActiveWindowWhereTheGameAsks) {
+    StartShown();
+    GameWindow& window = *GameEngine::GetGameWindow();
+    MoveFocus({SDL_WINDOWEVENT_FOCUS_GAINED});
+    const platform::WindowRect client = window.GetPlatformWindow().GetClientRect();
+    const int width = client.mRight, height = client.mBottom;
+    // The pad's cursor is the cursor, which the test places where the desktop's cannot be moved.
+    const bool joystick = GamePad::IsJoystickEnabled();
+    GamePad::SetJoystickEnabled(false);
+    struct Case {
+        int mX, mY;
+        bool mbShownByTheGame, mbActive;
+        bool mbShown;
+    };
+    const Case cases[] = {
+        {10, 10, false, true, false},       {10, 10, true, true, true},
+        {0, 0, false, true, false},         {width, height, false, true, false},
+        {-1, 10, false, true, true},        {10, height + 1, false, true, true},
+        {width + 1, 10, false, true, true}, {10, 10, false, false, true},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(testing::Message() << test.mX << ", " << test.mY << (test.mbActive ? "" : " behind"));
+        window.SetSystemCursorVisible(test.mbShownByTheGame);
+        window.mbActive = test.mbActive;
+        SetCursorPosition(test.mX, test.mY);
+        ASSERT_EQ(GetCursorPosition(), (std::pair{test.mX, test.mY}));
+        // A step in the background waits for an event of the desktop.
+        SDL_Event event{};
+        event.type = SDL_USEREVENT;
+        SDL_PushEvent(&event);
+        Application::Step();
+        EXPECT_EQ(SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE, test.mbShown);
+    }
+    GamePad::SetJoystickEnabled(joystick);
+}
+
+// What the last frame before a reset asked of the input mappers is the old game's: the next game's first
+// frame hears none of it.
+using Restart = EngineStartTest;
+
+TEST_F(Restart, AnEventQueuedBeforeAResetReachesNoMapperOfTheNextGame) {
+    mFolder.MakeFolder("game/Pack");
+    Start();
+    ScriptManager::Update(0.01f);
+    ScriptManager::ExecuteCommand("InputMapperQueueEvent(65, 0) ResetSystemHardware()");
+    ASSERT_EQ(InputMapper::GetQueuedEventCount(), 1u);
+    GameEngine::PollHardwareExits();
+    ASSERT_TRUE(GameEngine::IsRestarting());
+    GameEngine::Shutdown();
+    ASSERT_TRUE(GameEngine::Initialize(""));
+    EXPECT_EQ(InputMapper::GetQueuedEventCount(), 0u);
+}
+
+// A subtitle that is showing when the game resets goes with the game that showed it, and its controller with
+// it: the next game's frames find none.
+TEST_F(Restart, ASubtitleShownAtAResetGoesWithTheOldGame) {
+    mFolder.MakeFolder("game/Pack");
+    Start();
+    {
+        Ptr<PlaybackController> controller = new PlaybackController();
+        controller->SetLength(5.0f);
+        controller->Play();
+        ASSERT_TRUE(Subtitle::Create(Handle<LanguageResource>("42.langres"), *controller));
+    }
+    GameEngine::SetRestarting(true);
+    GameEngine::Shutdown();
+    ASSERT_TRUE(GameEngine::Initialize(""));
+    EXPECT_TRUE(Subtitle::GetAll().IsEmpty());
+    (void)GameEngine::Loop();
 }
 
 }  // namespace
