@@ -53,9 +53,10 @@ bool Step() {
     if (!GameEngine::Loop() || GameEngine::IsRestarting()) PostQuitMessage(1);
     GameEngine::PollHardwareExits();
     UpdateCursor();
-    // A posted quit message is waiting already.
+    // A posted quit message or a reset is waiting already, and the next step ends the loop for it.
     GameWindow* window = GameWindow::GetCurrent();
-    if (!IsQuitMessagePending() && window && !window->mbActive && !GameWindow::IsApplicationActive())
+    if (!IsQuitMessagePending() && !GameEngine::IsRestarting() && window && !window->mbActive &&
+        !GameWindow::IsApplicationActive())
         platform::WaitForWindowEvent();
     PumpMessages();
     return true;

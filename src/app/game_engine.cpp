@@ -223,6 +223,8 @@ bool Initialize(const String& commandLine) {
     platform::SetDisplayLostCallback(KeepPreferencesOnLostDisplay);
     CreateGameWindow();
     if (!SoundSystem::Initialize()) FatalStartupError(FatalError::eAudio);
+    // A game reset in the background stays as quiet as it was until the player comes back.
+    if (IsRestarting() && !GameWindow::IsApplicationActive()) SoundSystem::SetMasterMute(true);
     LanguageDatabase::SetGameDatabase(LanguageDatabase::GetGameDatabaseName());
     if (IsRestarting()) GetPreferenceSet()->CallAllCallbacks();
     ScriptManager::StartProjectScript();

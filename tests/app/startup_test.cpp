@@ -31,6 +31,7 @@
 #include "scene/scene.h"
 #include "script/script_manager.h"
 #include "support/console_capture.h"
+#include "support/engine_start.h"
 #include "support/launcher_pages.h"
 #include "support/media_files.h"
 #include "support/stream_files.h"
@@ -43,35 +44,12 @@ namespace {
 using testing::HasSubstr;
 using testing::Not;
 
-// The real start-up and shutdown, in a game folder of the test's own, with a home of its own and no display.
-class Startup : public testing::Test {
+class Startup : public EngineStartTest {
 protected:
-    Startup() : mWorkingFolder(std::filesystem::current_path()) {
-        mFolder.MakeFolder("home");
-        setenv("HOME", mFolder.GetHostPath("home").c_str(), 1);
-        unsetenv("XDG_DOCUMENTS_DIR");
-        unsetenv("XDG_CONFIG_HOME");
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-    }
-    ~Startup() override {
-        GameEngine::Shutdown();
-        std::filesystem::current_path(mWorkingFolder);
-    }
-
-    void Start() {
-        std::filesystem::current_path(mFolder.GetHostPath("game"));
-        ASSERT_TRUE(GameEngine::Initialize(""));
-    }
-
     static std::string ReadText(std::string_view name) {
         const std::optional<Bytes> bytes = GetFileSystem().ReadFile(name);
         return bytes ? std::string(AsText(*bytes)) : std::string();
     }
-
-    TempFolder mFolder;
-    ConsoleCapture mConsole;
-    std::filesystem::path mWorkingFolder;
 };
 
 TEST_F(Startup, ALocalizationPackStandsBeforeTheDataOnceItIsOpen) {
