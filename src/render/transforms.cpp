@@ -38,23 +38,6 @@ Matrix4 LookAtRH(const Vector3& eye, const Vector3& at, const Vector3& up) {
     return m;
 }
 
-// Right-handed, depth 0 to 1, from the size of the view at the near plane.
-Matrix4 PerspectiveRH(float width, float height, float nearPlane, float farPlane) {
-    Matrix4 m;
-    m.m[0][0] = 2.0f * nearPlane / width;
-    m.m[1][1] = 2.0f * nearPlane / height;
-    m.m[2][2] = farPlane / (nearPlane - farPlane);
-    m.m[2][3] = -1.0f;
-    m.m[3][2] = nearPlane * farPlane / (nearPlane - farPlane);
-    m.m[3][3] = 0.0f;
-    return m;
-}
-
-Matrix4 PerspectiveFovRH(float fieldOfView, float aspect, float nearPlane, float farPlane) {
-    const float height = 2.0f * nearPlane * std::tan(fieldOfView / 2.0f);
-    return PerspectiveRH(height * aspect, height, nearPlane, farPlane);
-}
-
 // A quad of two triangles with position, colour and one texture coordinate, 24 bytes a vertex.
 struct ScreenVertex {
     float x, y, z;
@@ -155,12 +138,12 @@ void RenderDevice::SetViewFromPose(const Vector3& position, const Quaternion& ro
 
 void RenderDevice::SetPerspective(float nearPlane, float farPlane, float fieldOfView) {
     if (IsLetterbox()) {
-        SetProjectionMatrix(PerspectiveFovRH(fieldOfView, kLetterboxAspect, nearPlane, farPlane));
+        SetProjectionMatrix(Matrix4::PerspectiveFovRH(fieldOfView, kLetterboxAspect, nearPlane, farPlane));
         return;
     }
     const auto [width, height] = GetClientSize();
     const float h = 2.0f * nearPlane * std::tan(fieldOfView / 2.0f);
-    SetProjectionMatrix(PerspectiveRH(float(width) / float(height) * h, h, nearPlane, farPlane));
+    SetProjectionMatrix(Matrix4::PerspectiveRH(float(width) / float(height) * h, h, nearPlane, farPlane));
 }
 
 void RenderDevice::SetViewMatrix(const Matrix4& view) {
