@@ -528,7 +528,8 @@ public:
     explicit CountingDecoder(std::int64_t frames) { mFormat = {1, kRate, frames}; }
 
     std::int64_t Read(std::span<float> samples) override {
-        const auto frames = std::min<std::int64_t>(std::ssize(samples), mFormat.mFrames - mNext);
+        const auto frames =
+            std::min<std::int64_t>(std::ssize(samples), std::min(mFormat.mFrames, mGives) - mNext);
         for (std::int64_t i = 0; i < frames; ++i) samples[i] = static_cast<float>(mNext + i) * 1e-6f;
         mNext += frames;
         return frames;
@@ -544,6 +545,7 @@ public:
     }
 
     std::int64_t mRefuseFrom = std::numeric_limits<std::int64_t>::max();
+    std::int64_t mGives = std::numeric_limits<std::int64_t>::max();  // Frames, of a length that is guessed.
     std::promise<void>* mpSeeking = nullptr;
     std::shared_future<void> mRelease;
 
@@ -578,6 +580,24 @@ TEST(MixerStreams, ARefusedSeekEndsTheStreamAndStartsALoopOver) {
         }
         EXPECT_THAT(after[2 * 1000], FloatNear(1000e-6f, 1e-9f));
         EXPECT_THAT(mixer.GetPosition(voice), DoubleNear(0.25, 0.03));
+    }
+}
+
+// A compressed file may only estimate its length: a stream that ends before it takes the frames it gave as
+// its length, which is what a script then hears, and a loop starts over at the last frame that came.
+TEST(MixerStreams, AStreamThatEndsEarlyLearnsItsLength) {
+    for (const bool looping : {false, true}) {
+        SCOPED_TRACE(looping);
+        Mixer mixer;
+        auto decoder = std::make_unique<CountingDecoder>(2 * kRate);
+        decoder->mGives = kRate;
+        const int voice = mixer.PlayStream(std::move(decoder), {.mbLooping = looping});
+        EXPECT_EQ(mixer.GetLength(voice), 2.0);
+        const std::vector<float> out = RenderSeconds(mixer, 1.5, true);
+        EXPECT_EQ(mixer.GetLength(voice), 1.0);
+        EXPECT_EQ(mixer.IsPlaying(voice), looping);
+        EXPECT_THAT(out[2 * (kRate - 1)], FloatNear((kRate - 1) * 1e-6f, 1e-9f));
+        EXPECT_THAT(out[2 * (kRate + 1000)], FloatNear(looping ? 1000e-6f : 0.0f, 1e-9f));
     }
 }
 
