@@ -193,7 +193,8 @@ TEST_F(Downloads, AFileThatCannotBeWrittenFailsAndKeepsTheOldOne) {
         names.push_back(entry.mName);
     EXPECT_THAT(names, ElementsAre("old.txt"));
 
-    EXPECT_FALSE(platform::DownloadFile(mServer.Address("/b.txt?v=1"), mGame.PathOf("none\\b.txt"), keepGoing));
+    EXPECT_FALSE(
+        platform::DownloadFile(mServer.Address("/b.txt?v=1"), mGame.PathOf("none\\b.txt"), keepGoing));
     EXPECT_FALSE(mGame.Has("none"));
     EXPECT_THAT(mServer.GetRequests(), ElementsAre("/files/sub/a.txt"));
 }

@@ -100,7 +100,9 @@ TEST_F(LauncherRun, TheSkinSetsTheWindowOrNoneIsShown) {
 
     mLauncher.mSkinLeftOut = {"main_map.png"};
     mLauncher.Mount({{"success.html", "x"}});
-    mLauncher.mSetUp = [](StandInBrowser& browser) { browser.mPageActions["success.html"] = {"?command=launch"}; };
+    mLauncher.mSetUp = [](StandInBrowser& browser) {
+        browser.mPageActions["success.html"] = {"?command=launch"};
+    };
     EXPECT_TRUE(mLauncher.Run(eLauncherStart));
     const StandInBrowser& browser = *mLauncher.mpBrowser;
     EXPECT_EQ(browser.mWidth, 40);

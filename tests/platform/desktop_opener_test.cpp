@@ -29,7 +29,9 @@ TEST(DesktopOpener, AProgramStartsWhereNoThreadCanWaitForIt) {
 // so that a script that asked for it does not take it as run.
 TEST(DesktopOpener, AProgramThatCannotStartIsReportedAsNotStarted) {
     const TempFolder folder;
-    folder.Write("tool", "\x7f" "ELF damaged");
+    folder.Write("tool",
+                 "\x7f"
+                 "ELF damaged");
     chmod(folder.GetHostPath("tool").c_str(), 0700);
     EXPECT_EXIT(std::_Exit(OpenWithDesktop(folder.GetHostPath("tool"), "now") ? 0 : 3),
                 testing::ExitedWithCode(3), "Unable to start .*tool: ");
@@ -51,7 +53,8 @@ TEST(DesktopOpener, AProgramThatFailsIsLogged) {
 // the only argument.
 TEST(DesktopOpener, AFileGoesToTheDesktopsOpenerByItsHostPath) {
     const TempFolder folder;
-    folder.Write("bin/xdg-open", "#!/bin/sh\nprintf '%s|' \"$@\" >> '" + folder.GetHostPath("opened") + "'\n");
+    folder.Write("bin/xdg-open",
+                 "#!/bin/sh\nprintf '%s|' \"$@\" >> '" + folder.GetHostPath("opened") + "'\n");
     chmod(folder.GetHostPath("bin/xdg-open").c_str(), 0700);
     folder.Write("Notes.txt", "read me");
     EXPECT_EXIT(
@@ -60,9 +63,10 @@ TEST(DesktopOpener, AFileGoesToTheDesktopsOpenerByItsHostPath) {
             setenv("PATH", folder.GetHostPath("bin").c_str(), 1);
             const bool opened = OpenWithDesktop(folder.GetEnginePath() + "notes.txt", {}) &&
                                 OpenWithDesktop(folder.GetEnginePath() + "notes.txt", "ignored words");
-            while (folder.ReadText("opened").size() < 2 * folder.GetHostPath("Notes.txt").size() + 2) usleep(10000);
-            std::_Exit(opened && folder.ReadText("opened") ==
-                                     folder.GetHostPath("Notes.txt") + "|" + folder.GetHostPath("Notes.txt") + "|"
+            while (folder.ReadText("opened").size() < 2 * folder.GetHostPath("Notes.txt").size() + 2)
+                usleep(10000);
+            std::_Exit(opened && folder.ReadText("opened") == folder.GetHostPath("Notes.txt") + "|" +
+                                                                  folder.GetHostPath("Notes.txt") + "|"
                            ? 0
                            : 3);
         },

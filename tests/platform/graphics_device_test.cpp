@@ -176,8 +176,8 @@ TEST(GraphicsDevice, AUniformValueReachesEveryProgramThatDoesNotHoldItYet) {
     EXPECT_EQ(drawn(), kRedTexel);
 }
 
-// A stage that does not compile, or stages that do not link, make no program: the compiler's or linker's words
-// are in the log, and the device goes on making and drawing with good programs.
+// A stage that does not compile, or stages that do not link, make no program: the compiler's or linker's
+// words are in the log, and the device goes on making and drawing with good programs.
 TEST(GraphicsDevice, AProgramThatDoesNotBuildIsNoneAndSaysWhy) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     std::unique_ptr<GraphicsDevice> device = GraphicsDevice::Create(nullptr, 8, 8, 0);

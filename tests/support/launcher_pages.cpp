@@ -118,7 +118,9 @@ Bytes LauncherGame::MakeArchive(std::vector<std::pair<std::string, std::string>>
                                                            {"main_over.png", 0x303030},
                                                            {"main_down.png", 0x505050},
                                                            {"main_inactive.png", 0x707070}};
-    const auto kept = [&](std::string_view name) { return std::ranges::find(leftOut, name) == leftOut.end(); };
+    const auto kept = [&](std::string_view name) {
+        return std::ranges::find(leftOut, name) == leftOut.end();
+    };
     std::string list;
     for (const auto& [name, colour] : skins) {
         if (!kept(name)) continue;
