@@ -177,18 +177,17 @@ private:
 };
 
 // A movie larger than what is read ahead of it goes back to its start through its file, and one whose data
-// cannot be read again from the start stays at its end, ready to go back once they can.
+// cannot be read again from the start says so and stays at its end, ready to go back once they can, also in
+// a container whose reader in the library takes a refused seek as made: its looping movie played on for ever
+// with no frame.
 TEST(MovieDecoder, ARewindGoesBackThroughTheFileOrLeavesTheMovieAtItsEnd) {
     struct Case {
         const char* mContainer;
         const char* mCodec;
         const char* mPixelFormat;
         int mSize;
-        // The library's reader of some containers takes a seek that the data refused as made.
-        bool mbSeesARefusal;
     };
-    for (const Case& test :
-         {Case{"nut", "rawvideo", "bgra", 128, false}, Case{"h264", "libx264", "yuv420p", 16, true}}) {
+    for (const Case& test : {Case{"nut", "rawvideo", "bgra", 128}, Case{"h264", "libx264", "yuv420p", 16}}) {
         SCOPED_TRACE(test.mContainer);
         MovieShape shape;
         shape.mWidth = shape.mHeight = test.mSize;
@@ -211,7 +210,6 @@ TEST(MovieDecoder, ARewindGoesBackThroughTheFileOrLeavesTheMovieAtItsEnd) {
         ASSERT_TRUE(movie->Rewind());
         EXPECT_EQ(firstPixels(), expected);
 
-        if (!test.mbSeesARefusal) continue;
         *refusing = true;
         EXPECT_FALSE(movie->Rewind());
         EXPECT_EQ(firstPixels().size(), 0u);
