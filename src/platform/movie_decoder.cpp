@@ -27,20 +27,30 @@ std::string DescribeError(int code) {
     return text;
 }
 
-int ReadSource(void* source, std::uint8_t* buffer, int size) {
+// The data as the library reads them. Its readers of some containers take a seek that the data refused as
+// made, so a refusal is noted here.
+struct SourceLink {
+    DataSource* mpSource = nullptr;
+    bool mbSeekRefused = false;
+};
+
+int ReadSource(void* user, std::uint8_t* buffer, int size) {
     const std::int64_t moved =
-        static_cast<DataSource*>(source)->Read({buffer, static_cast<std::size_t>(size)});
+        static_cast<SourceLink*>(user)->mpSource->Read({buffer, static_cast<std::size_t>(size)});
     return moved > 0 ? static_cast<int>(moved) : AVERROR_EOF;
 }
 
 std::int64_t SeekSource(void* user, std::int64_t offset, int whence) {
-    auto* source = static_cast<DataSource*>(user);
+    auto* link = static_cast<SourceLink*>(user);
+    DataSource* source = link->mpSource;
     if (whence & AVSEEK_SIZE) return source->GetSize();
     whence &= ~AVSEEK_FORCE;
     const std::int64_t base = whence == SEEK_CUR   ? source->Tell()
                               : whence == SEEK_END ? source->GetSize()
                                                    : 0;
-    return source->Seek(base + offset) ? source->Tell() : -1;
+    if (source->Seek(base + offset)) return source->Tell();
+    link->mbSeekRefused = true;
+    return -1;
 }
 
 }  // namespace
@@ -59,8 +69,8 @@ struct MovieDecoder::State {
 
     bool Open() {
         auto* buffer = static_cast<std::uint8_t*>(av_malloc(kIoBufferSize));
-        mpIo = buffer ? avio_alloc_context(buffer, kIoBufferSize, 0, mpSource.get(), ReadSource, nullptr,
-                                           SeekSource)
+        mLink.mpSource = mpSource.get();
+        mpIo = buffer ? avio_alloc_context(buffer, kIoBufferSize, 0, &mLink, ReadSource, nullptr, SeekSource)
                       : nullptr;
         if (!mpIo) {
             av_free(buffer);
@@ -185,6 +195,7 @@ struct MovieDecoder::State {
     }
 
     std::unique_ptr<DataSource> mpSource;
+    SourceLink mLink;
     AVIOContext* mpIo = nullptr;
     AVFormatContext* mpFormat = nullptr;
     AVCodecContext* mpCodec = nullptr;
@@ -248,13 +259,16 @@ const MovieFrame* MovieDecoder::NextFrame() {
 
 bool MovieDecoder::Rewind() {
     State& state = *mpState;
-    if (av_seek_frame(state.mpFormat, state.mStream, 0, AVSEEK_FLAG_BACKWARD) >= 0) {
+    state.mLink.mbSeekRefused = false;
+    if (av_seek_frame(state.mpFormat, state.mStream, 0, AVSEEK_FLAG_BACKWARD) >= 0 &&
+        !state.mLink.mbSeekRefused) {
         avcodec_flush_buffers(state.mpCodec);
         state.mbDrained = state.mbStarted = false;
         return true;
     }
     // A stream whose frames carry no times, as a bare H.264 stream, has nothing to seek by: it is opened
-    // again from its first byte, and the movie stays at its end where that fails.
+    // again from its first byte, as is one whose data refused a seek on the way, and the movie stays at its
+    // end where that fails.
     auto fresh = std::make_unique<State>();
     fresh->mpSource = std::move(state.mpSource);
     if (fresh->mpSource->Seek(0) && fresh->Open()) {

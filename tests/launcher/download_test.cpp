@@ -12,6 +12,7 @@
 #include "platform/disk.h"
 #include "platform/http_download.h"
 #include "platform/path.h"
+#include "support/full_disk.h"
 #include "support/launcher_pages.h"
 #include "support/script_fixture.h"
 
@@ -177,6 +178,25 @@ TEST_F(Downloads, OnlyAWholeSuccessfulAnswerReplacesAFile) {
     for (const platform::FolderEntry& entry : platform::ListFolder(mGame.GetEnginePath()))
         names.push_back(entry.mName);
     EXPECT_THAT(names, ElementsAre("old.txt"));
+}
+
+// A file that cannot be written as it arrives, as on a full disk, fails the transfer and keeps the old one,
+// with nothing left beside it; a file whose folder does not exist fails before any transfer.
+TEST_F(Downloads, AFileThatCannotBeWrittenFailsAndKeepsTheOldOne) {
+    const std::function<bool()> keepGoing = [] { return true; };
+    mGame.Write("old.txt", "old");
+    EXPECT_FALSE((FullDisk(4), platform::DownloadFile(mServer.Address("/files/sub/a.txt"),
+                                                      mGame.PathOf("old.txt"), keepGoing)));
+    EXPECT_EQ(mGame.ReadText("old.txt"), "old");
+    std::vector<std::string> names;
+    for (const platform::FolderEntry& entry : platform::ListFolder(mGame.GetEnginePath()))
+        names.push_back(entry.mName);
+    EXPECT_THAT(names, ElementsAre("old.txt"));
+
+    EXPECT_FALSE(
+        platform::DownloadFile(mServer.Address("/b.txt?v=1"), mGame.PathOf("none\\b.txt"), keepGoing));
+    EXPECT_FALSE(mGame.Has("none"));
+    EXPECT_THAT(mServer.GetRequests(), ElementsAre("/files/sub/a.txt"));
 }
 
 TEST(OnlineCheck, LooksUpNamesAndAddresses) {

@@ -88,6 +88,30 @@ TEST_F(LauncherRun, WithoutAWindowTheGameGoesOn) {
     EXPECT_THAT(mConsole.GetText(), HasSubstr("cannot run here"));
 }
 
+// Pages without their skin show no window, and the game goes on; a skin without its hit map makes the window
+// the whole rectangle of its images.
+TEST_F(LauncherRun, TheSkinSetsTheWindowOrNoneIsShown) {
+    mLauncher.mSkinLeftOut = {"main_up.png", "main_over.png", "main_down.png", "main_inactive.png"};
+    mLauncher.Mount({{"success.html", "x"}});
+    EXPECT_TRUE(mLauncher.Run(eLauncherStart));
+    EXPECT_EQ(mLauncher.mBrowsersMade, 1);
+    EXPECT_EQ(mLauncher.mpBrowser->mWidth, 0);
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("The launcher's skin images cannot be read from"));
+
+    mLauncher.mSkinLeftOut = {"main_map.png"};
+    mLauncher.Mount({{"success.html", "x"}});
+    mLauncher.mSetUp = [](StandInBrowser& browser) {
+        browser.mPageActions["success.html"] = {"?command=launch"};
+    };
+    EXPECT_TRUE(mLauncher.Run(eLauncherStart));
+    const StandInBrowser& browser = *mLauncher.mpBrowser;
+    EXPECT_EQ(browser.mWidth, 40);
+    ASSERT_EQ(browser.mShape.size(), 1u);
+    const platform::Rect& shape = browser.mShape.front();
+    EXPECT_EQ(std::tuple(shape.mLeft, shape.mTop, shape.mRight, shape.mBottom), std::tuple(0, 0, 40, 30));
+    EXPECT_THAT(browser.mAllowed, ElementsAre(HasSubstr("/launcher/success.html")));
+}
+
 TEST_F(LauncherRun, EntriesThatLeaveTheFolderAreSkipped) {
     TempFolder outside;
     LauncherFileList list;

@@ -164,6 +164,27 @@ TEST_F(RealBrowser, ShowsThePagesInTheSkinAndObeysTheirCommands) {
     EXPECT_EQ(screenshot[20 * kScale * kWidth + kWidth - 3], 0xFF8000u);
 }
 
+// Where the browser program finds no display it says so and ends, and the game goes on without the pages.
+TEST_F(RealBrowser, WithoutADisplayTheGameGoesOn) {
+    LauncherGame launcher(mGame);
+    launcher.Mount({{"success.html", kPage}});
+    launcher.mFactory = [] { return platform::StartBrowserProgram(KESTRUNE_BROWSER_PROGRAM); };
+    std::vector<std::pair<const char*, std::string>> kept;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        if (const char* value = std::getenv(name)) kept.emplace_back(name, value);
+        unsetenv(name);
+    }
+    testing::internal::CaptureStderr();
+    const auto start = std::chrono::steady_clock::now();
+    const bool goOn = launcher.Run(eLauncherStart);
+    const auto took = std::chrono::steady_clock::now() - start;
+    const std::string said = testing::internal::GetCapturedStderr();
+    for (const auto& [name, value] : kept) setenv(name, value.c_str(), 1);
+    EXPECT_TRUE(goOn);
+    EXPECT_LT(took, 20s);
+    EXPECT_THAT(said, testing::HasSubstr("kestrune-browser: no display"));
+}
+
 // A skin wider than the drawing library's pictures leaves the window undrawn, and the program goes on to
 // answer for the pages.
 TEST(BrowserProgram, APictureTooLargeToDrawIsSkipped) {

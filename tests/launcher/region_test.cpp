@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 
+#include <functional>
+
 #include "support/png_writer.h"
 #include "support/temp_folder.h"
 
@@ -110,6 +112,73 @@ TEST_F(SkinImages, ButtonsPaintOnlyTheirRegion) {
               (V{9, 3, 3, 9}));
     EXPECT_TRUE(hit);
     EXPECT_EQ(pressedId, 1);
+}
+
+// A caption stands centred in its button, 14 pixels below the top of its rectangle, on no background: in
+// the normal colour within the region's box; in white 16 below the top when the button is hit; in the
+// colour of its state, 2 lower again while pressed, when the state is painted.
+TEST_F(SkinImages, CaptionsStandWhereTheirButtonsStateSaysInItsColour) {
+    SkinBitmap map;
+    ASSERT_TRUE(Rgn::LoadBitmap(Write("map.png", 4, 2, {0, 0xFF0000, 0xFF0000, 0, 0, 0xFF0000, 0, 0}), map));
+    RegionMap regions;
+    Rgn::Build(map, regions, 0x00FF00, KeyByteOrder::eColourRef);
+    SkinButton button{7, "Play", Rgn::GetRegion(regions, 0x0000FF), {.mFace = "Sans"}};
+    button.mRect = {0, 0, 4, 40};
+    button.mNormalColour = 0x111111, button.mHoverColour = 0x222222, button.mPressedColour = 0x333333;
+    struct Case {
+        const char* what;
+        std::function<void(SkinCanvas&)> paint;
+        platform::Rect rect;
+        std::uint32_t colour;
+    };
+    int pressedId = -1;
+    bool hit = false;
+    const Case cases[] = {
+        {"in the region",
+         [&](SkinCanvas& c) { Rgn::DrawCaptionInRegion(c, button); },
+         {1, 14, 3, 2},
+         0x111111},
+        {"hit",
+         [&](SkinCanvas& c) { Rgn::PaintButtonIfHit(button, c, 1, 1, pressedId, hit, true); },
+         {0, 16, 4, 40},
+         0xFFFFFF},
+        {"outside",
+         [&](SkinCanvas& c) { Rgn::PaintButtonState(button, c, 0, 0, -1, false, true); },
+         {0, 14, 4, 40},
+         0x111111},
+        {"hovered",
+         [&](SkinCanvas& c) { Rgn::PaintButtonState(button, c, 1, 0, -1, false, true); },
+         {0, 14, 4, 40},
+         0x222222},
+        {"pressed",
+         [&](SkinCanvas& c) { Rgn::PaintButtonState(button, c, 1, 0, 7, true, true); },
+         {0, 16, 4, 40},
+         0x333333},
+        {"another pressed",
+         [&](SkinCanvas& c) { Rgn::PaintButtonState(button, c, 1, 0, 8, true, true); },
+         {0, 14, 4, 40},
+         0x111111},
+    };
+    for (const Case& test : cases) {
+        SkinCanvas canvas{SkinBitmap{4, 2, std::vector<std::uint8_t>(24, 9)}};
+        test.paint(canvas);
+        ASSERT_EQ(canvas.mLabels.size(), 1u) << test.what;
+        const SkinLabel& label = canvas.mLabels[0];
+        EXPECT_EQ(label.mText, "Play") << test.what;
+        EXPECT_EQ(label.mFont.mFace, "Sans") << test.what;
+        EXPECT_EQ(std::tuple(label.mRect.mLeft, label.mRect.mTop, label.mRect.mRight, label.mRect.mBottom),
+                  std::tuple(test.rect.mLeft, test.rect.mTop, test.rect.mRight, test.rect.mBottom))
+            << test.what;
+        EXPECT_EQ(label.mColour, test.colour) << test.what;
+        EXPECT_TRUE(label.mbCentred && label.mbTransparent) << test.what;
+    }
+    EXPECT_EQ(pressedId, 7);
+
+    // A button without a region shows no caption of its region, and a caption that is not wanted shows none.
+    SkinCanvas canvas{SkinBitmap{4, 2, std::vector<std::uint8_t>(24, 9)}};
+    Rgn::DrawCaptionInRegion(canvas, SkinButton{});
+    Rgn::PaintButtonState(button, canvas, 1, 0, -1, false, false);
+    EXPECT_TRUE(canvas.mLabels.empty());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "platform/desktop_opener.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include <gmock/gmock.h>
 
 #include "support/refused_calls.h"
+#include "support/temp_folder.h"
 
 namespace kestrune::platform {
 namespace {
@@ -19,6 +21,54 @@ TEST(DesktopOpener, AProgramStartsWhereNoThreadCanWaitForIt) {
             alarm(2);
             if (!RefuseNewThreads()) std::_Exit(2);
             std::_Exit(OpenWithDesktop("/bin/true", "started") ? 0 : 3);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+// A file that is marked as a program but is none fails to start: the opener says so and reports no success,
+// so that a script that asked for it does not take it as run.
+TEST(DesktopOpener, AProgramThatCannotStartIsReportedAsNotStarted) {
+    const TempFolder folder;
+    folder.Write("tool",
+                 "\x7f"
+                 "ELF damaged");
+    chmod(folder.GetHostPath("tool").c_str(), 0700);
+    EXPECT_EXIT(std::_Exit(OpenWithDesktop(folder.GetHostPath("tool"), "now") ? 0 : 3),
+                testing::ExitedWithCode(3), "Unable to start .*tool: ");
+}
+
+// A program that ends with a failure is logged once its end is collected.
+TEST(DesktopOpener, AProgramThatFailsIsLogged) {
+    EXPECT_EXIT(
+        {
+            alarm(2);
+            const bool started = OpenWithDesktop("/bin/false", "the-target");
+            sleep(1);
+            std::_Exit(started ? 0 : 3);
+        },
+        testing::ExitedWithCode(0), "/bin/false could not open the-target");
+}
+
+// A file without parameters, or one that is no program, goes to the desktop's opener by its host path, as
+// the only argument.
+TEST(DesktopOpener, AFileGoesToTheDesktopsOpenerByItsHostPath) {
+    const TempFolder folder;
+    folder.Write("bin/xdg-open",
+                 "#!/bin/sh\nprintf '%s|' \"$@\" >> '" + folder.GetHostPath("opened") + "'\n");
+    chmod(folder.GetHostPath("bin/xdg-open").c_str(), 0700);
+    folder.Write("Notes.txt", "read me");
+    EXPECT_EXIT(
+        {
+            alarm(4);
+            setenv("PATH", folder.GetHostPath("bin").c_str(), 1);
+            const bool opened = OpenWithDesktop(folder.GetEnginePath() + "notes.txt", {}) &&
+                                OpenWithDesktop(folder.GetEnginePath() + "notes.txt", "ignored words");
+            while (folder.ReadText("opened").size() < 2 * folder.GetHostPath("Notes.txt").size() + 2)
+                usleep(10000);
+            std::_Exit(opened && folder.ReadText("opened") == folder.GetHostPath("Notes.txt") + "|" +
+                                                                  folder.GetHostPath("Notes.txt") + "|"
+                           ? 0
+                           : 3);
         },
         testing::ExitedWithCode(0), "");
 }

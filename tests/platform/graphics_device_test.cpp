@@ -101,8 +101,6 @@ TEST(GraphicsDevice, AnAnisotropicLookupOnAFaceSeenAlmostEdgeOnFinishes) {
     GTEST_FLAG_SET(death_test_style, style);
 }
 
-// Each program keeps its own uniforms, so a value goes to a program unless that program holds it already, and
-// a program made again starts with nothing known.
 // A back buffer of no size or past the largest texture is refused and the one there stays; more samples than
 // the device has give its most; a render target that goes while bound leaves the back buffer bound.
 TEST(GraphicsDevice, TheBackBufferKeepsToWhatTheDeviceCanHold) {
@@ -123,6 +121,8 @@ TEST(GraphicsDevice, TheBackBufferKeepsToWhatTheDeviceCanHold) {
     EXPECT_EQ(device->GetBoundRenderTarget(), 0u);
 }
 
+// Each program keeps its own uniforms, so a value goes to a program unless that program holds it already, and
+// a program made again starts with nothing known.
 TEST(GraphicsDevice, AUniformValueReachesEveryProgramThatDoesNotHoldItYet) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     std::unique_ptr<GraphicsDevice> device = GraphicsDevice::Create(nullptr, 8, 8, 0);
@@ -174,6 +174,43 @@ TEST(GraphicsDevice, AUniformValueReachesEveryProgramThatDoesNotHoldItYet) {
     const ProgramId again = makeProgram();
     set(again, kRed);
     EXPECT_EQ(drawn(), kRedTexel);
+}
+
+// A stage that does not compile, or stages that do not link, make no program: the compiler's or linker's
+// words are in the log, and the device goes on making and drawing with good programs.
+TEST(GraphicsDevice, AProgramThatDoesNotBuildIsNoneAndSaysWhy) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    std::unique_ptr<GraphicsDevice> device = GraphicsDevice::Create(nullptr, 8, 8, 0);
+    KESTRUNE_NEEDS(device != nullptr, "a graphics device");
+    const std::string goodVertex =
+        "in vec3 aPosition;\n"
+        "void main() { gl_Position = vec4(aPosition, 1.0); KESTRUNE_FINISH_POSITION; }\n";
+    const std::string goodFragment = "out vec4 fragColor;\nvoid main() { fragColor = vec4(1.0); }\n";
+    struct Case {
+        const char* what;
+        std::string vertex;
+        std::string fragment;
+    };
+    const Case cases[] = {
+        {"vertex", "void main() { gl_Position = undeclared; }\n", goodFragment},
+        {"fragment", goodVertex, "out vec4 fragColor;\nvoid main() { fragColor = 1.0 +; }\n"},
+        {"both", "void main( {\n", "void main( {\n"},
+        {"link", goodVertex, "out vec4 fragColor;\nvoid NotMain() { fragColor = vec4(1.0); }\n"},
+    };
+    for (const Case& test : cases) {
+        std::string log;
+        EXPECT_EQ(device->CreateProgram(test.vertex, test.fragment, {}, log), 0u) << test.what;
+        EXPECT_FALSE(log.empty()) << test.what;
+    }
+    std::string log;
+    const ProgramId program = device->CreateProgram(goodVertex, goodFragment, {}, log);
+    ASSERT_NE(program, 0u) << log;
+    device->UseProgram(program);
+    const std::vector<float> corners = {-1, -1, 0, 3, -1, 0, -1, 3, 0};
+    const ClientAttribute position{.mIndex = kAttrPosition, .mComponents = 3};
+    device->Clear(std::array<std::uint8_t, 4>{0, 0, 0, 0}, 1.0f);
+    device->DrawClient(Primitive::eTriangles, BytesOf(corners), 12, std::span(&position, 1));
+    EXPECT_EQ(device->ReadBackBuffer().GetLevel(0).GetRow(4)[16], 255);
 }
 
 // Every set of attributes and index buffer drawn keeps a vertex array of its own; a draw reads what was set

@@ -160,6 +160,65 @@ TEST(MovieDecoder, FrameTimesCountFromTheFirstFrameAndFollowTheRateWhereTheFileG
     }
 }
 
+// Bytes in memory whose seeks can be refused.
+class RefusingSource final : public DataSource {
+public:
+    explicit RefusingSource(std::vector<std::uint8_t> bytes) : mBytes(std::move(bytes)) {}
+
+    std::int64_t Read(std::span<std::uint8_t> buffer) override { return mBytes.Read(buffer); }
+    bool Seek(std::int64_t position) override { return !*mpRefusing && mBytes.Seek(position); }
+    [[nodiscard]] std::int64_t Tell() const override { return mBytes.Tell(); }
+    [[nodiscard]] std::int64_t GetSize() const override { return mBytes.GetSize(); }
+
+    std::shared_ptr<bool> mpRefusing = std::make_shared<bool>(false);
+
+private:
+    MemorySource mBytes;
+};
+
+// A movie larger than what is read ahead of it goes back to its start through its file, and one whose data
+// cannot be read again from the start says so and stays at its end, ready to go back once they can, also in
+// a container whose reader in the library takes a refused seek as made: its looping movie played on for ever
+// with no frame.
+TEST(MovieDecoder, ARewindGoesBackThroughTheFileOrLeavesTheMovieAtItsEnd) {
+    struct Case {
+        const char* mContainer;
+        const char* mCodec;
+        const char* mPixelFormat;
+        int mSize;
+    };
+    for (const Case& test : {Case{"nut", "rawvideo", "bgra", 128}, Case{"h264", "libx264", "yuv420p", 16}}) {
+        SCOPED_TRACE(test.mContainer);
+        MovieShape shape;
+        shape.mWidth = shape.mHeight = test.mSize;
+        shape.mColours.assign(std::begin(kColours), std::end(kColours));
+        shape.mContainer = test.mContainer;
+        shape.mCodec = test.mCodec;
+        shape.mPixelFormat = test.mPixelFormat;
+        auto source = std::make_unique<RefusingSource>(EncodeMovie(shape));
+        const std::shared_ptr<bool> refusing = source->mpRefusing;
+        const std::unique_ptr<MovieDecoder> movie = MovieDecoder::Open(std::move(source));
+        ASSERT_TRUE(movie) << GetMovieError();
+        const auto firstPixels = [&] {
+            std::vector<std::vector<std::uint8_t>> pixels;
+            while (const MovieFrame* frame = movie->NextFrame())
+                pixels.emplace_back(frame->mPixels.begin(), frame->mPixels.begin() + 4);
+            return pixels;
+        };
+        const std::vector<std::vector<std::uint8_t>> expected = firstPixels();
+        ASSERT_EQ(expected.size(), std::size(kColours));
+        ASSERT_TRUE(movie->Rewind());
+        EXPECT_EQ(firstPixels(), expected);
+
+        *refusing = true;
+        EXPECT_FALSE(movie->Rewind());
+        EXPECT_EQ(firstPixels().size(), 0u);
+        *refusing = false;
+        ASSERT_TRUE(movie->Rewind());
+        EXPECT_EQ(firstPixels(), expected);
+    }
+}
+
 TEST(MovieDecoder, DamagedMoviesOpenNothing) {
     std::vector<std::uint8_t> movie = EncodeMovie(16, 8, 10, kColours);
     EXPECT_FALSE(MovieDecoder::Open(nullptr));

@@ -208,14 +208,19 @@ TEST(SoundFiles, DamagedDataOpenNothing) {
     }
 }
 
-// A sound of more channels than any layout of speakers has is refused, as one of too high a rate is: silence
-// of 255 channels at 192 kHz compresses to some 70 KB for 10 s, which would decode whole to 2 GB.
+// A sound of more channels than any layout of speakers has, in WAV or in Vorbis, is refused, as one of too
+// high a rate is: silence of 255 channels at 192 kHz compresses to some 70 KB for 10 s, which would decode
+// whole to 2 GB.
 TEST(SoundFiles, MoreChannelsThanAnyLayoutOpenNothing) {
-    for (const int channels : {8, 9, 255}) {
-        const std::vector<float> tone = MakeTone(440.0, 0.01, 8000, channels);
-        EXPECT_EQ(OpenBytes(EncodeSoundFile(tone, channels, 8000, SoundFileKind::eWav)) != nullptr,
-                  channels <= kMaxChannels)
-            << channels;
+    for (const SoundFileKind kind : {SoundFileKind::eWav, SoundFileKind::eOgg}) {
+        for (const int channels : {8, 9, 255}) {
+            const std::vector<float> tone = MakeTone(440.0, 0.01, 8000, channels);
+            const bool opened = OpenBytes(EncodeSoundFile(tone, channels, 8000, kind)) != nullptr;
+            EXPECT_EQ(opened, channels <= kMaxChannels) << channels << " " << int(kind);
+            if (!opened) {
+                EXPECT_THAT(GetSoundError(), testing::HasSubstr("more than a sound has"));
+            }
+        }
     }
 }
 
@@ -324,7 +329,8 @@ TEST(MixerLevels, EveryChannelOfAMultichannelSoundIsHeard) {
 // A file whose speakers lie in an order of its own gives them in the order of WAV, where the fold finds them:
 // an Opus file of more than two channels in the order of Vorbis, and a file that names the speaker of each
 // channel, as AIFF files may, by those names. Each stored channel has a level of its own. An AIFF file that
-// names none keeps the order it has, which its format does not fix.
+// names none keeps the order it has, which its format does not fix, and one that names them in the order of
+// WAV keeps it too.
 TEST(SoundFiles, MultichannelFilesGiveTheirSpeakersInTheOrderOfWav) {
     constexpr int L = SF_CHANNEL_MAP_LEFT, R = SF_CHANNEL_MAP_RIGHT, C = SF_CHANNEL_MAP_CENTER,
                   F = SF_CHANNEL_MAP_LFE, BL = SF_CHANNEL_MAP_REAR_LEFT, BR = SF_CHANNEL_MAP_REAR_RIGHT,
@@ -345,6 +351,7 @@ TEST(SoundFiles, MultichannelFilesGiveTheirSpeakersInTheOrderOfWav) {
         {SoundFileKind::eAiff, {L, R, BL, BR, C, F}, {0, 1, 4, 5, 2, 3}},
         {SoundFileKind::eAiff, {L, R, C, F, BL, BR, BC}, {0, 1, 2, 3, 6, 4, 5}},
         {SoundFileKind::eAiff, {}, {0, 1, 2, 3, 4, 5}},
+        {SoundFileKind::eAiff, {L, R, C}, {0, 1, 2}},
     };
     for (const Case& test : cases) {
         const int channels = static_cast<int>(test.mStored.size());
@@ -528,7 +535,8 @@ public:
     explicit CountingDecoder(std::int64_t frames) { mFormat = {1, kRate, frames}; }
 
     std::int64_t Read(std::span<float> samples) override {
-        const auto frames = std::min<std::int64_t>(std::ssize(samples), mFormat.mFrames - mNext);
+        const auto frames =
+            std::min<std::int64_t>(std::ssize(samples), std::min(mFormat.mFrames, mGives) - mNext);
         for (std::int64_t i = 0; i < frames; ++i) samples[i] = static_cast<float>(mNext + i) * 1e-6f;
         mNext += frames;
         return frames;
@@ -544,6 +552,7 @@ public:
     }
 
     std::int64_t mRefuseFrom = std::numeric_limits<std::int64_t>::max();
+    std::int64_t mGives = std::numeric_limits<std::int64_t>::max();  // Frames, of a length that is guessed.
     std::promise<void>* mpSeeking = nullptr;
     std::shared_future<void> mRelease;
 
@@ -578,6 +587,24 @@ TEST(MixerStreams, ARefusedSeekEndsTheStreamAndStartsALoopOver) {
         }
         EXPECT_THAT(after[2 * 1000], FloatNear(1000e-6f, 1e-9f));
         EXPECT_THAT(mixer.GetPosition(voice), DoubleNear(0.25, 0.03));
+    }
+}
+
+// A compressed file may only estimate its length: a stream that ends before it takes the frames it gave as
+// its length, which is what a script then hears, and a loop starts over at the last frame that came.
+TEST(MixerStreams, AStreamThatEndsEarlyLearnsItsLength) {
+    for (const bool looping : {false, true}) {
+        SCOPED_TRACE(looping);
+        Mixer mixer;
+        auto decoder = std::make_unique<CountingDecoder>(2 * kRate);
+        decoder->mGives = kRate;
+        const int voice = mixer.PlayStream(std::move(decoder), {.mbLooping = looping});
+        EXPECT_EQ(mixer.GetLength(voice), 2.0);
+        const std::vector<float> out = RenderSeconds(mixer, 1.5, true);
+        EXPECT_EQ(mixer.GetLength(voice), 1.0);
+        EXPECT_EQ(mixer.IsPlaying(voice), looping);
+        EXPECT_THAT(out[2 * (kRate - 1)], FloatNear((kRate - 1) * 1e-6f, 1e-9f));
+        EXPECT_THAT(out[2 * (kRate + 1000)], FloatNear(looping ? 1000e-6f : 0.0f, 1e-9f));
     }
 }
 

@@ -1,5 +1,7 @@
 #include "support/launcher_pages.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "files/archive_format.h"
@@ -111,20 +113,26 @@ std::string Text(const Bytes& bytes) {
 }  // namespace
 
 Bytes LauncherGame::MakeArchive(std::vector<std::pair<std::string, std::string>> pages, bool withList,
-                                int scale) {
+                                int scale, std::span<const std::string> leftOut) {
     const std::pair<const char*, std::uint32_t> skins[] = {{"main_up.png", 0x101010},
                                                            {"main_over.png", 0x303030},
                                                            {"main_down.png", 0x505050},
                                                            {"main_inactive.png", 0x707070}};
+    const auto kept = [&](std::string_view name) {
+        return std::ranges::find(leftOut, name) == leftOut.end();
+    };
     std::string list;
     for (const auto& [name, colour] : skins) {
+        if (!kept(name)) continue;
         pages.emplace_back(name,
                            Text(EncodeRgbPng(40 * scale, 30 * scale,
                                              std::vector<std::uint32_t>(1200 * scale * scale, colour))));
         list += std::string("Pages_PNG\\Main\\") + name + "\r\n";
     }
-    pages.emplace_back("main_map.png", Text(EncodeRgbPng(40 * scale, 30 * scale, HitMap(scale))));
-    list += "pages_png\\main\\MAIN_MAP.png\n";
+    if (kept("main_map.png")) {
+        pages.emplace_back("main_map.png", Text(EncodeRgbPng(40 * scale, 30 * scale, HitMap(scale))));
+        list += "pages_png\\main\\MAIN_MAP.png\n";
+    }
     ArchiveBuilder builder(ArchiveHeader::ePlain, false);
     for (const auto& [name, content] : pages) {
         if (!name.ends_with(".png")) list += name + "\r\n";
@@ -135,7 +143,7 @@ Bytes LauncherGame::MakeArchive(std::vector<std::pair<std::string, std::string>>
 }
 
 void LauncherGame::Mount(std::vector<std::pair<std::string, std::string>> pages, bool withList) {
-    mGame.Write("pages.ksarch", MakeArchive(std::move(pages), withList, mScale));
+    mGame.Write("pages.ksarch", MakeArchive(std::move(pages), withList, mScale, mSkinLeftOut));
     ASSERT_TRUE(mArchive.Open(mGame.PathOf("pages.ksarch")));
     FileSysBase::Get()->AddDirectory(mArchive);
 }

@@ -74,7 +74,8 @@ public:
 
     // An archive of the pages and the skin, with "files.txt" unless told otherwise.
     [[nodiscard]] static Bytes MakeArchive(std::vector<std::pair<std::string, std::string>> pages,
-                                           bool withList = true, int scale = 1);
+                                           bool withList = true, int scale = 1,
+                                           std::span<const std::string> leftOut = {});
     void Mount(std::vector<std::pair<std::string, std::string>> pages, bool withList = true);
 
     // Runs the launcher.
@@ -86,6 +87,8 @@ public:
     int mBrowsersMade = 0;
     // The skin's pixels are this many screen pixels wide and high.
     int mScale = 1;
+    // Skin images, such as "main_map.png", that the next archive mounted leaves out.
+    std::vector<std::string> mSkinLeftOut;
     // Wraps the browser of each run; the stand-in by default.
     std::function<std::unique_ptr<platform::BrowserWindow>()> mFactory;
 
