@@ -13,10 +13,10 @@ void UseTestEnvironment(const TempFolder& home) {
     // No window of a test has the focus, yet its pads must be heard. The video library reads this once, when
     // the first test of a program opens its pads, so it is set before any test runs.
     setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
-    // None of the user's settings, nor the desktop's display: a test that needs one starts its own, and one that
-    // opens a window without it must find none, whatever an earlier test of the program opened there.
-    for (const char* setting : {"XDG_CONFIG_HOME", "XDG_DOCUMENTS_DIR", "KESTRUNE_CIPHER_KEY", "KESTRUNE_FRAME_MS",
-                                "DISPLAY", "WAYLAND_DISPLAY"}) {
+    // None of the user's settings, nor the desktop's display: a test that needs one starts its own, and one
+    // that opens a window without it must find none, whatever an earlier test of the program opened there.
+    for (const char* setting : {"XDG_CONFIG_HOME", "XDG_DOCUMENTS_DIR", "KESTRUNE_CIPHER_KEY",
+                                "KESTRUNE_FRAME_MS", "DISPLAY", "WAYLAND_DISPLAY"}) {
         unsetenv(setting);
     }
 }
