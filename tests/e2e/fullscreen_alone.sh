@@ -27,7 +27,7 @@ expect_window() {
 }
 
 wait_for fullscreen
-window=$(xdotool search --onlyvisible --name "Kestrune" | head -n1)
+window=$(find_window)
 [[ -n $window ]] || { echo "no game window"; cat "$work/output"; exit 1; }
 sleep 0.5
 expect_window "the full screen covers the display" 1024x768+0+0

@@ -19,7 +19,7 @@ for script in picking.lua picking_letterbox.lua; do
     game_pid=$!
     for _ in $(seq 300); do grep -q '^point ' "$work/output" && break; sleep 0.1; done
     read -r _ x y < <(grep '^point ' "$work/output" | head -n1)
-    window=$(timeout 20 xdotool search --sync --onlyvisible --name "Kestrune" | head -n1)
+    window=$(find_window)
     if [[ -z $window || -z ${x:-} ]]; then
         echo "no game window or no point"
         cat "$work/output"

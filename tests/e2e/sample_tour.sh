@@ -34,7 +34,7 @@ while kill -0 "$game_pid" 2>/dev/null; do
         continue
     fi
     if [[ -z $window ]]; then
-        window=$(xdotool search --onlyvisible --name "Kestrune" | head -n1)
+        window=$(find_window)
         [[ -n $window ]] || { echo "no game window"; break; }
         # The game follows the pointer only while its window has the focus, which no window manager gives.
         xdotool windowfocus "$window"

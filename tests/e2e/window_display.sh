@@ -53,7 +53,7 @@ expect_window() {
 }
 
 wait_for fullscreen
-window=$(xdotool search --onlyvisible --name "Kestrune" | head -n1)
+window=$(find_window)
 [[ -n $window ]] || { echo "no game window"; cat "$work/output"; exit 1; }
 sleep 0.5
 expect_window "the full screen covers the display" 1024x768 yes
@@ -75,7 +75,7 @@ sleep 1
 before=$(stat -c %s "$audio")
 xmessage -name other "another program" &
 other_pid=$!
-other=$(xdotool search --sync --name "^other\$" | head -n1)
+other=$(find_window "^other\$")
 xdotool windowactivate "$other"
 sleep 2
 away=$(stat -c %s "$audio")
@@ -214,7 +214,7 @@ x11.XCloseDisplay(display)
 PYTHON
 }
 play_full_screen
-window=$(xdotool search --onlyvisible --name "Kestrune" | head -n1)
+window=$(find_window) || { echo "no game window"; cat "$work/output"; exit 1; }
 destroy_window
 if game_ends; then
     echo "ok the game ends after a request that the display refuses"
@@ -232,7 +232,7 @@ for room in any none; do
     (cd "$work/game" && HOME="$work/home" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy exec timeout 60 "$engine") \
         >"$work/output" 2>&1 &
     game_pid=$!
-    window=$(timeout 30 xdotool search --sync --onlyvisible --name "Kestrune" | head -n1)
+    window=$(find_window) || { echo "no game window"; cat "$work/output"; exit 1; }
     sleep 1
     if [[ $room == none ]]; then
         # Some megabytes above what the game maps once its room has loaded, less than a thread's stack: on a

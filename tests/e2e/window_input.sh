@@ -21,7 +21,7 @@ cp "$here/window/boot.lua" "$work/source/_boot.lua"
     >"$work/output" 2>&1 &
 game_pid=$!
 for _ in $(seq 300); do grep -q '^ready' "$work/output" && break; sleep 0.1; done
-window=$(xdotool search --sync --onlyvisible --name "Kestrune" | head -n1)
+window=$(find_window)
 [[ -n $window ]] || { echo "no game window"; cat "$work/output"; exit 1; }
 
 # Without a window manager the keyboard follows the pointer, so the pointer goes into the window first.
@@ -38,7 +38,7 @@ wm_pid=$!
 xmessage -name other "another program" &
 other_pid=$!
 trap 'kill "$wm_pid" "$other_pid" 2>/dev/null; cleanup' EXIT
-other=$(xdotool search --sync --name "^other\$" | head -n1)
+other=$(find_window "^other\$")
 sleep 1
 xdotool windowactivate --sync "$window"
 sleep 0.5

@@ -40,6 +40,18 @@ wait_for() {
     cat "$work/output"
     exit 1
 }
+# Writes the id of the first shown window whose name matches NAME (the game's by default) once the X server
+# shows it, within twenty seconds. A search walks every window and fails when one goes while it looks, as
+# windows do while a game starts or ends, so it is asked again.
+find_window() {
+    local found
+    for _ in $(seq 200); do
+        found=$(xdotool search --onlyvisible --name "${1:-Kestrune}" 2>/dev/null | head -n1)
+        [[ -n $found ]] && { echo "$found"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
 # The window's geometry as the X server has it: width, height, left, top.
 geometry() {
     xwininfo -id "$window" | awk '/Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF}
