@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "anim/animated_value_types.h"
+#include "anim/playback_controller.h"
 #include "device_fixture.h"
 #include "engine/game_window.h"
 #include "engine/periodic.h"
@@ -43,8 +44,10 @@ protected:
         PropertySet::ProcessModifiedList();
         mScene.PushCamera(camera->GetNode()->GetObject<Camera>());
     }
+    // As the engine's shutdown: the controllers that the scene's agents held last go with them.
     ~SceneDrawing() override {
         mScene.Remove();
+        PlaybackController::CompleteAll();
         AgentModules::Shutdown();
         mWindow.Destroy();
     }

@@ -662,7 +662,6 @@ TEST_F(SceneDrawing, ASkinnedMeshFollowsItsBonesOnBothRoads) {
     const auto [liftedTop, lifted] = draw(false);
     EXPECT_LT(liftedTop, restTop - 10);
     EXPECT_EQ(draw(true).second, lifted);
-    instance->RemoveController(*controller);
     controller->Complete();
 }
 
