@@ -662,6 +662,21 @@ TEST_F(SceneDrawing, ASkinnedMeshFollowsItsBonesOnBothRoads) {
     const auto [liftedTop, lifted] = draw(false);
     EXPECT_LT(liftedTop, restTop - 10);
     EXPECT_EQ(draw(true).second, lifted);
+
+    // An agent without a skeleton that shares the cube's shows the cube as that skeleton poses it, at its own
+    // place, on both roads; one that shares the skeleton of no agent shows the cube at rest.
+    agent->GetNode()->SetLocalPosition({0, 0, -50});
+    Agent* shell = AddMesh("shell", mesh, {0, 0, 5});
+    const Symbol shareKey("Render Share Skeleton With Agent");
+    for (const bool effects : {false, true}) {
+        SCOPED_TRACE(effects);
+        shell->GetProps()->Set(shareKey, String("cube"));
+        PropertySet::ProcessModifiedList();
+        EXPECT_EQ(draw(effects).first, liftedTop);
+        shell->GetProps()->Set(shareKey, String("nobody"));
+        PropertySet::ProcessModifiedList();
+        EXPECT_EQ(draw(effects).first, restTop);
+    }
     controller->Complete();
 }
 
