@@ -302,6 +302,22 @@ TEST_F(Texts, AWordLongerThanTheLineBreaksWhereItPassesTheWidth) {
                            {0, first}, {8, first}, {0, first - 16}, {8, first - 16}}));
 }
 
+// A right-aligned text wraps where its next word would pass the right edge, so that every line ends there.
+TEST_F(Texts, ARightAlignedTextWrapsEachLineAtTheRightEdge) {
+    Set(kTextAlignmentHorizontalKey, TextAlignmentType{TextAlignmentType::kRightJustified});
+    Set(kTextStringKey, String("aa bb cc"));
+    for (const auto& [width, lines] :
+         {std::pair{0.3f, std::vector<float>{-16, -8, -16, -8, -16, -8}}, {0.4f, {-40, -32, -16, -8, -16, -8}}}) {
+        SCOPED_TRACE(width);
+        Set(kTextWidthKey, width);
+        mpText->BuildGeometry();
+        std::vector<float> xs;
+        for (int quad = 0; quad < 6; ++quad) xs.push_back(QuadX(quad));
+        EXPECT_EQ(xs, lines);
+        EXPECT_EQ(mpText->GetNumLines(), width < 0.4f ? 3 : 2);
+    }
+}
+
 TEST_F(Texts, TheOrthographicSpaceIsTheReferenceHeightAtTheViewsAspect) {
     EXPECT_THAT(mpText->GetOrthoSize(1280, 720), testing::Eq(Vector2{800, 450}));
     EXPECT_THAT(mpText->GetOrthoSize(1024, 768), testing::Eq(Vector2{600, 450}));
