@@ -91,24 +91,42 @@ bool HasPlayersPreferences() {
     return user && user->HasFile(kPreferencesFile);
 }
 
+// Null unless the bytes hold a whole set.
+std::unique_ptr<PropertySet> ReadSet(std::optional<Bytes> bytes) {
+    auto set = std::make_unique<PropertySet>();
+    MetaStream stream;
+    const bool read = bytes && stream.OpenMemory(std::move(*bytes), kPreferencesFile) &&
+                      Meta::Serialize(ObjectRef{set.get(), FindType<PropertySet>()}, stream) == MetaResult::eDone;
+    return read ? std::move(set) : nullptr;
+}
+
+// The game's own "prefs.prop", past the player's of the same name.
+std::optional<Bytes> ReadGamesPreferences() {
+    FileSys_Directory* user = FileSystem().GetDirectory(DirectoryIndex::eUser);
+    const bool userDisabled = user && user->IsDisabled();
+    if (user) user->SetDisabled(true, false);
+    std::optional<Bytes> bytes = FileSystem().ReadFile(kPreferencesFile);
+    if (user) user->SetDisabled(userDisabled, false);
+    return bytes;
+}
+
 // The stored preferences are the player's: those of the user folder, else the game's own "prefs.prop", whose
 // values are where the player's begin. Either way they are written into the user folder, unless the player's
-// are there but cannot be read: the game then goes on without them, and the player's file is kept.
+// are there but cannot be read: the game then goes on without them, and the player's file is kept. A damaged
+// file of the player's holds nothing to keep, and the next save replaces it.
 std::unique_ptr<PropertySet> ReadStoredPreferences() {
-    auto set = std::make_unique<PropertySet>();
-    std::optional<Bytes> bytes;
     if (HasPlayersPreferences()) {
         const FilePtr file =
             FileSystem().GetDirectory(DirectoryIndex::eUser)->OpenFile(kPreferencesFile, kFileModeRead);
-        bytes = file ? file->ReadExactly(file->GetSize()) : std::nullopt;
+        std::optional<Bytes> bytes = file ? file->ReadExactly(file->GetSize()) : std::nullopt;
         GetState()->mbStoredPreferencesUnreadable = !bytes;
         if (!bytes) Log("The player's preferences cannot be read; they are kept as they are.\n");
+        if (std::unique_ptr<PropertySet> set = bytes ? ReadSet(std::move(bytes)) : nullptr) return set;
+        if (!GetState()->mbStoredPreferencesUnreadable)
+            Log("The player's preferences are damaged; the game's own are read instead.\n");
     }
-    if (!bytes) bytes = FileSystem().ReadFile(kPreferencesFile);
-    MetaStream stream;
-    if (bytes && stream.OpenMemory(std::move(*bytes), kPreferencesFile))
-        Meta::Serialize(ObjectRef{set.get(), FindType<PropertySet>()}, stream);
-    return set;
+    std::unique_ptr<PropertySet> set = ReadSet(ReadGamesPreferences());
+    return set ? std::move(set) : std::make_unique<PropertySet>();
 }
 
 // The user's folder may have gone while the game ran, as saves find too: it is made again.

@@ -366,18 +366,23 @@ TEST_F(Startup, PreferencesThatFindNoFolderAreNamed) {
 }
 
 // The player's preferences that are there but cannot be read are not written over: the game goes on
-// without them, and the next start that can read the file finds what the player chose.
+// with its own, and the next start that can read the file finds what the player chose.
 TEST_F(Startup, ThePlayersPreferencesThatCannotBeReadAreKept) {
     mFolder.MakeFolder("game/Pack");
     Start();
     GameEngine::GetPreferenceSet()->Set(kVolumeMusic, 0.75f);
+    PropertySet shipped;
+    shipped.Set(kVolumeVoice, 0.5f);
+    const Bytes shippedFile = WriteStreamFile(RefTo(shipped));
     GameEngine::Shutdown();
+    mFolder.Write("game/Pack/prefs.prop", shippedFile);
     const std::string stored = mFolder.GetHostPath("home/Documents/Kestrune Games/game/prefs.prop");
     ASSERT_EQ(chmod(stored.c_str(), S_IWUSR), 0);
     {
         const WithoutReadingEverything lowered;
         Start();
         EXPECT_NE(GameEngine::GetPreferenceSet()->Get<float>(kVolumeMusic), 0.75f);
+        EXPECT_EQ(GameEngine::GetPreferenceSet()->Get<float>(kVolumeVoice), 0.5f);
         GameEngine::GetPreferenceSet()->Set(kVolumeMusic, 0.25f);
         EXPECT_FALSE(GameEngine::SavePreferences());
         GameEngine::Shutdown();
@@ -385,6 +390,33 @@ TEST_F(Startup, ThePlayersPreferencesThatCannotBeReadAreKept) {
     ASSERT_EQ(chmod(stored.c_str(), S_IRUSR | S_IWUSR), 0);
     Start();
     EXPECT_EQ(GameEngine::GetPreferenceSet()->Get<float>(kVolumeMusic), 0.75f);
+}
+
+// A damaged file of the player's gives way to the preferences that the game ships, as a missing one does, and
+// the shutdown stores a sound file in its place.
+TEST_F(Startup, ThePlayersDamagedPreferencesGiveWayToTheGamesOwn) {
+    mFolder.MakeFolder("game/Pack");
+    Start();
+    PropertySet shipped, players;
+    shipped.Set(kVolumeMusic, 0.25f);
+    players.Set(kVolumeMusic, 0.75f);
+    players.Set(kVolumeVoice, 0.5f);
+    const Bytes shippedFile = WriteStreamFile(RefTo(shipped));
+    const Bytes playersFile = WriteStreamFile(RefTo(players));
+    GameEngine::Shutdown();
+    mFolder.Write("game/Pack/prefs.prop", shippedFile);
+    const std::string stored = "home/Documents/Kestrune Games/game/prefs.prop";
+    for (const Bytes& damaged : {Bytes(playersFile.begin(), playersFile.end() - 4), Bytes(40, 0x5a)}) {
+        mFolder.Write(stored, damaged);
+        Start();
+        EXPECT_EQ(GameEngine::GetPreferenceSet()->Get<float>(kVolumeMusic), 0.25f);
+        EXPECT_FALSE(GameEngine::GetPreferenceSet()->ExistKey(kVolumeVoice));
+        EXPECT_THAT(mConsole.GetText(), HasSubstr("The player's preferences are damaged"));
+        GameEngine::Shutdown();
+        Start();
+        EXPECT_EQ(GameEngine::GetPreferenceSet()->Get<float>(kVolumeMusic), 0.25f) << "the stored file is sound";
+        GameEngine::Shutdown();
+    }
 }
 
 TEST_F(Startup, TheLauncherDecidesWhetherTheGameStarts) {

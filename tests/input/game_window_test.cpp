@@ -71,6 +71,7 @@ TEST_F(GameWindowPlace, AStoredPlaceThatTheDesktopDoesNotShowPutsTheWindowNearIt
          {Case{desktop.mRight + 2000, desktop.mBottom + 800, 10, 10},
           {desktop.mLeft - 800, 40, 10, 10},
           {100, desktop.mTop - 450, 10, 10},
+          {100, desktop.mBottom, 10, 10},
           {desktop.mRight - 1, desktop.mBottom - 1, desktop.mRight - 1, desktop.mBottom - 1},
           {desktop.mLeft - 799, 60, desktop.mLeft - 799, 60},
           {std::numeric_limits<int>::max(), std::numeric_limits<int>::max() - 100, 10, 10},

@@ -21,6 +21,10 @@ protected:
         mhHover = CacheNew<PropertySet>("hover_cursor.prop");
         mhHover.GetObject()->Set(kCursorSizeKey, 40.0f);
         mhHover.GetObject()->Set(kCursorColorKey, Color{1, 0, 0, 1});
+        mhHover.GetObject()->Set(kCursorOffsetXKey, 3.0f);
+        const Handle<PropertySet> hoverParent = CacheNew<PropertySet>("hover_parent.prop");
+        hoverParent.GetObject()->Set(kCursorOffsetYKey, 5.0f);
+        mhHover.GetObject()->AddParent(hoverParent);
         Rollover::FillModuleDefaults(*AgentModules::GetHandle(AgentModules::kRollover).GetObject());
         Handle<PropertySet> thing = CacheNew<PropertySet>("thing.prop");
         thing.GetObject()->AddParent(AgentModules::GetHandle(AgentModules::kRollover));
@@ -36,6 +40,7 @@ protected:
         RenderDevice::ReleaseCursorTextures();
         RenderDevice::SetCursorSize(24.0f);
         RenderDevice::SetCursorColor({1, 1, 1, 1});
+        RenderDevice::SetCursorOffset(1.0f, 1.0f);
         RenderDevice::SetRolledOnCallback({});
     }
 
@@ -55,13 +60,15 @@ TEST_F(Cursors, ARolledOverAgentLendsItsLookUntilItIsLeft) {
     EXPECT_EQ(Cursor::GetRolledOverAgent(), mpThing);
     EXPECT_EQ(RenderDevice::GetCursorSize(), 40.0f);
     EXPECT_EQ(RenderDevice::GetCursorColor(), (Color{1, 0, 0, 1}));
+    EXPECT_EQ(RenderDevice::GetCursorOffset(), (Vector2{3, 5})) << "the y from the set's parent";
     EXPECT_TRUE(RenderDevice::GetCursorTexture().IsEmpty()) << "a set without a texture clears it";
 
-    // Back to the default set: its missing colour leaves the red.
+    // Back to the default set: its missing colour and offsets leave the red and the offsets.
     Cursor::RollOff();
     EXPECT_EQ(Cursor::GetRolledOverAgent(), nullptr);
     EXPECT_EQ(RenderDevice::GetCursorSize(), 16.0f);
     EXPECT_EQ(RenderDevice::GetCursorColor(), (Color{1, 0, 0, 1}));
+    EXPECT_EQ(RenderDevice::GetCursorOffset(), (Vector2{3, 5}));
 
     // An agent without a rollover is not remembered; with a rolled-on function the look stays.
     Cursor::RollOn(mpPlain);

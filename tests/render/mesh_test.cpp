@@ -155,6 +155,14 @@ TEST_F(Meshes, ASetOutsideItsBuffersIsKeptButNeverDrawnOrMeasured) {
              set.mNumTotalIndices = 36;
              set.mTriStrips = {30, 40};
          }},
+        {"unordered strips",
+         [](D3DMesh& mesh) {
+             Set& set = mesh.mTriangleSets[0];
+             set.mGeometryFormat = Set::eListAndStrips;
+             set.mNumPrimitives = 6;
+             set.mNumTotalIndices = 36;
+             set.mTriStrips = {30, 20};
+         }},
         {"list strips",
          [](D3DMesh& mesh) {
              mesh.mTriangleSets[0].mTriStrips = {36, 60000};

@@ -2,6 +2,7 @@
 #include <set>
 
 #include "device_fixture.h"
+#include "engine/preference_keys.h"
 #include "platform/clock.h"
 #include "platform/presented_frame.h"
 #include "platform/window.h"
@@ -206,6 +207,22 @@ TEST_F(RenderSettings, AnyLargestSampleCountGivesALevel) {
         EXPECT_EQ(RenderDevice::GetAntiAliasingLevel(), 0) << largest;
     }
     caps.mMaxSamples = read;
+}
+
+// A game's "rendering_system.prop" may turn the new rendering system off; without the key, or without the
+// file, it is on.
+TEST_F(RenderSettings, TheGamesRenderingSystemFileChoosesTheNewRenderingSystem) {
+    ASSERT_TRUE(RenderDevice::InitDevice(nullptr, 3));
+    EXPECT_TRUE(GetRenderCaps().mbUseNewRenderingSystem) << "no file";
+    PropertySet& system = *CacheNew<PropertySet>("rendering_system.prop").GetObject();
+    ASSERT_TRUE(RenderDevice::InitDevice(nullptr, 3));
+    EXPECT_TRUE(GetRenderCaps().mbUseNewRenderingSystem) << "no key";
+    system.Set(kUseNewRenderingSystem, false);
+    ASSERT_TRUE(RenderDevice::InitDevice(nullptr, 3));
+    EXPECT_FALSE(GetRenderCaps().mbUseNewRenderingSystem);
+    system.Set(kUseNewRenderingSystem, true);
+    ASSERT_TRUE(RenderDevice::InitDevice(nullptr, 3));
+    EXPECT_TRUE(GetRenderCaps().mbUseNewRenderingSystem);
 }
 
 TEST_F(RenderSettings, TheShaderTablesNameEveryClass) {

@@ -167,6 +167,29 @@ TEST_F(SceneDrawing, ALightOfTheGroupLightsAStandingMeshUntilItIsOffOrElsewhere)
     }
 }
 
+// Two meshes of one frame, each in a group of its own whose one lamp stands at the same place as the other's,
+// are each lit in the colour of their own lamp: a white one shows the blue bottom half of the texture, a red
+// one none of it.
+TEST_F(SceneDrawing, LightsThatDifferOnlyInColourLightEachMeshInItsOwn) {
+    UseEffects(true);
+    const Handle<D3DMesh> mesh = MakeQuadMesh("lit_pair.d3dmesh");
+    mesh.GetObject()->mTriangleSets[0].mbSelfIlluminated = false;
+    mesh.GetObject()->UpdateDerivedState(false);
+    const std::pair<const char*, Color> groups[] = {{"white", {1, 1, 1, 1}}, {"red", {1, 0, 0, 1}}};
+    for (const auto& [group, colour] : groups) {
+        const bool white = colour.g > 0;
+        Agent* quad = AddMesh(String("quad_") + group, mesh, {white ? 1.5f : -1.5f, 0, 5});
+        quad->GetProps()->Set(Symbol("Render Lighting Groups"), Map<String, String>{{"halves.d3dtx", group}});
+        Agent* lamp = mScene.CreateAgent(String("lamp_") + group, mhLightClass, {0, 0, 3}, {}, true);
+        lamp->GetProps()->Set(Symbol("Light Color"), colour);
+        lamp->GetProps()->Set(Symbol("Light Max Distance"), 10.0f);
+        lamp->GetProps()->Set(Symbol("Light Groups"), Set<String>{group});
+    }
+    DrawLitQuad();
+    EXPECT_GT(ReadPixel(262, 250)[0], 40) << "white";
+    EXPECT_LT(ReadPixel(538, 250)[0], 10) << "red";
+}
+
 // A light whose colour or strength is no number gives no light, rather than no number to every light of the
 // mesh that it is nearest to: that mesh is lit by the others as before.
 TEST_F(SceneDrawing, ALightOfNoNumberLeavesTheOthersLighting) {
@@ -662,6 +685,21 @@ TEST_F(SceneDrawing, ASkinnedMeshFollowsItsBonesOnBothRoads) {
     const auto [liftedTop, lifted] = draw(false);
     EXPECT_LT(liftedTop, restTop - 10);
     EXPECT_EQ(draw(true).second, lifted);
+
+    // An agent without a skeleton that shares the cube's shows the cube as that skeleton poses it, at its own
+    // place, on both roads; one that shares the skeleton of no agent shows the cube at rest.
+    agent->GetNode()->SetLocalPosition({0, 0, -50});
+    Agent* shell = AddMesh("shell", mesh, {0, 0, 5});
+    const Symbol shareKey("Render Share Skeleton With Agent");
+    for (const bool effects : {false, true}) {
+        SCOPED_TRACE(effects);
+        shell->GetProps()->Set(shareKey, String("cube"));
+        PropertySet::ProcessModifiedList();
+        EXPECT_EQ(draw(effects).first, liftedTop);
+        shell->GetProps()->Set(shareKey, String("nobody"));
+        PropertySet::ProcessModifiedList();
+        EXPECT_EQ(draw(effects).first, restTop);
+    }
     controller->Complete();
 }
 

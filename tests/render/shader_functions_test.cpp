@@ -174,6 +174,32 @@ TEST_F(ShaderFunctions, AlphaBuffersArePaintedAroundAWorldPoint) {
     EXPECT_THAT(Run("return ShaderGetAverageAlphaBuffer('second')"), ElementsAre("0.875"));
 }
 
+// The first alpha buffer of an object makes every set of its mesh blend with alpha, keeping what else the set's
+// mode does.
+TEST_F(ShaderFunctions, AlphaBuffersMakeEachSetOfTheMeshBlendWithAlpha) {
+    const std::pair<int, int> modes[] = {
+        {RenderDevice::kBlendNormal, RenderDevice::kBlendAlpha},
+        {RenderDevice::kBlendAlpha, RenderDevice::kBlendAlpha},
+        {RenderDevice::kBlendAlphaTest, RenderDevice::kBlendAlphaAlphaTest},
+        {RenderDevice::kBlendAlphaAlphaTest, RenderDevice::kBlendAlphaAlphaTest},
+        {RenderDevice::kBlendAdd, RenderDevice::kBlendAlphaAdd},
+        {RenderDevice::kBlendAlphaAdd, RenderDevice::kBlendAlphaAdd},
+        {RenderDevice::kBlendAlphaSubtract, RenderDevice::kBlendAlphaSubtract},
+        {RenderDevice::kBlendInvAlphaTest, RenderDevice::kBlendAlpha},
+        {RenderDevice::kBlendMultiply, RenderDevice::kBlendAlpha},
+        {RenderDevice::kBlendInvMultiply, RenderDevice::kBlendAlpha},
+    };
+    for (const auto& [stored, blended] : modes) {
+        SCOPED_TRACE(stored);
+        const String name = String("fading") + std::to_string(stored);
+        const Handle<D3DMesh> mesh = MakeQuadMesh(name + ".d3dmesh");
+        mesh.GetObject()->mTriangleSets[0].mAlphaMode = stored;
+        AddMesh(name, mesh, {0, 0, 5});
+        Run("ShaderGetAverageAlphaBuffer('" + name + "')");
+        EXPECT_EQ(mesh.GetObject()->mTriangleSets[0].mAlphaMode, blended);
+    }
+}
+
 TEST_F(ShaderFunctions, ToonOutlineColoursComeBackFromTheirTable) {
     D3DMesh::TriangleSet& set =
         mpFirst->GetNode()->GetObject<RenderObject_Mesh>()->GetD3DMesh().GetObject()->mTriangleSets[0];

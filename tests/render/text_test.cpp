@@ -13,6 +13,7 @@
 #include "scene/camera.h"
 #include "scene/scene.h"
 #include "scene/selectable.h"
+#include "support/render_assets.h"
 
 namespace kestrune {
 namespace {
@@ -302,6 +303,22 @@ TEST_F(Texts, AWordLongerThanTheLineBreaksWhereItPassesTheWidth) {
                            {0, first}, {8, first}, {0, first - 16}, {8, first - 16}}));
 }
 
+// A right-aligned text wraps where its next word would pass the right edge, so that every line ends there.
+TEST_F(Texts, ARightAlignedTextWrapsEachLineAtTheRightEdge) {
+    Set(kTextAlignmentHorizontalKey, TextAlignmentType{TextAlignmentType::kRightJustified});
+    Set(kTextStringKey, String("aa bb cc"));
+    for (const auto& [width, lines] :
+         {std::pair{0.3f, std::vector<float>{-16, -8, -16, -8, -16, -8}}, {0.4f, {-40, -32, -16, -8, -16, -8}}}) {
+        SCOPED_TRACE(width);
+        Set(kTextWidthKey, width);
+        mpText->BuildGeometry();
+        std::vector<float> xs;
+        for (int quad = 0; quad < 6; ++quad) xs.push_back(QuadX(quad));
+        EXPECT_EQ(xs, lines);
+        EXPECT_EQ(mpText->GetNumLines(), width < 0.4f ? 3 : 2);
+    }
+}
+
 TEST_F(Texts, TheOrthographicSpaceIsTheReferenceHeightAtTheViewsAspect) {
     EXPECT_THAT(mpText->GetOrthoSize(1280, 720), testing::Eq(Vector2{800, 450}));
     EXPECT_THAT(mpText->GetOrthoSize(1024, 768), testing::Eq(Vector2{600, 450}));
@@ -329,6 +346,26 @@ TEST_F(Texts, TextBackgroundAndShadowAreDrawnAtTheAgent) {
     EXPECT_FLOAT_EQ(mpText->GetTextWidth(), 16.0f);
     EXPECT_EQ(ReadPixel(409, 225), (Texel{0, 0, 0, 255})) << "the shadow two texels right";
     EXPECT_EQ(ReadPixel(409, 218), (Texel{255, 0, 0, 0})) << "and two down";
+}
+
+// A text in the world's depth is hidden by what stands before its anchor; any other is drawn over it.
+TEST_F(Texts, ATextInTheWorldsDepthIsHiddenByWhatStandsBeforeIt) {
+    AgentModules::FillDefaults(AgentModules::kRenderable,
+                               *AgentModules::GetHandle(AgentModules::kRenderable).GetObject());
+    std::unique_ptr<D3DMesh> cube = MakeCubeMesh();
+    cube->mTriangleSets[0].mbSelfIlluminated = true;
+    cube->mTriangleSets[0].mbDoubleSided = true;
+    cube->UpdateDerivedState(false);
+    Agent* wall = mScene.CreateAgent("wall", ClassOf("wall_class.prop", AgentModules::kRenderable),
+                                     {0, 0, 2.5f}, {}, true);
+    wall->GetProps()->Set(Symbol("D3D Mesh"), mCache.CacheObject("wall.d3dmesh", std::move(cube)));
+    Set(kTextStringKey, String("a"));
+    for (const bool world : {false, true}) {
+        Set(kTextWorldSpaceZKey, world);
+        Draw();
+        // The glyph in white, or the grey wall.
+        EXPECT_EQ(ReadPixel(396, 225), world ? (Texel{127, 127, 127, 255}) : (Texel{255, 255, 255, 255})) << world;
+    }
 }
 
 // The pixels that a draw covers, as a text of white on the clear picture shows them: left, top, right and

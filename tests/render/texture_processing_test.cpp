@@ -194,6 +194,13 @@ TEST_F(TextureProcessing, ImageOperationsWorkInEveryFormat) {
     });
     holes.BleedIntoTransparent();
     EXPECT_EQ(TexelAt(holes, 1, 0), (Texel{50, 50, 50, 255}));
+    // The colour spreads four texels, one a pass; a transparent texel that it does not reach is cleared.
+    K3Texture edge = MakeTexture(6, 1, [](int x, int) {
+        return x == 0 ? Texel{50, 60, 70, 255} : Texel{99, 99, 99, 0};
+    });
+    edge.BleedIntoTransparent();
+    for (int x = 1; x < 5; ++x) EXPECT_EQ(TexelAt(edge, x, 0), (Texel{50, 60, 70, 255})) << x;
+    EXPECT_EQ(TexelAt(edge, 5, 0), (Texel{0, 0, 0, 0}));
 
     K3Texture steep = MakeTexture(2, 2, [](int x, int) {
         return Texel{std::uint8_t(x * 255), std::uint8_t(x * 255), std::uint8_t(x * 255), 255};
@@ -212,6 +219,15 @@ TEST_F(TextureProcessing, ImageOperationsWorkInEveryFormat) {
     EXPECT_EQ(TexelAt(holes, 0, 0), (Texel{255, 255, 255, 255}));
     holes.SetAlphaHDR();
     EXPECT_EQ(TexelAt(holes, 0, 0)[3], 127);
+
+    // Only the visible texels take the half alpha, and only the first time.
+    K3Texture faint = MakeTexture(2, 1, [](int x, int) { return Texel{9, 9, 9, std::uint8_t(x ? 8 : 7)}; });
+    faint.SetAlphaHDR();
+    EXPECT_EQ(TexelAt(faint, 0, 0)[3], 7);
+    EXPECT_EQ(TexelAt(faint, 1, 0)[3], 127);
+    faint.GetImage()->GetLevel(0).mBytes[7] = 200;
+    faint.SetAlphaHDR();
+    EXPECT_EQ(TexelAt(faint, 1, 0)[3], 200);
 }
 
 // A level is read out as it stands, in any format: a larger size leaves the rest clear, a smaller one takes
