@@ -181,11 +181,15 @@ TEST_F(SubtitleFunctions, TheSubtitleNearestItsEndIsAdvanced) {
     Subtitle* silent = Say(42);
     mControllers.back()->SetLength(1.5f);
     mControllers.back()->mContribution = 0.0f;
+    // Of two as near their ends, the first.
+    Subtitle* tied = Say(42);
+    mControllers.back()->SetLength(2.0f);
     Frame(0.1f);
     Run("AdvanceActiveSubtitles()");
     EXPECT_FALSE(longer->IsAdvancingToEnd());
     EXPECT_TRUE(shorter->IsAdvancingToEnd());
     EXPECT_FALSE(silent->IsAdvancingToEnd());
+    EXPECT_FALSE(tied->IsAdvancingToEnd());
     // It finishes at its next update, and is destroyed at the one after its controller completed.
     const int id = shorter->GetID();
     Frame(0.01f);

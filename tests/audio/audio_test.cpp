@@ -343,6 +343,22 @@ TEST_F(AudioTest, SoundsVoicesAndAudioPlay) {
     EXPECT_FALSE(SoundSystem::GetMixer());
 }
 
+// A line whose voice gives no length, a file of no sound or one that is no sound at all, lasts as a line
+// without a voice does, by its letters, rather than not at all.
+TEST_F(AudioTest, ALineWhoseVoiceHasNoLengthLastsAsTimedText) {
+    mGame.Write("silent.wav", EncodeSoundFile({}, 1, 44100, SoundFileKind::eWav));
+    mGame.Write("noise.wav", "no sound at all");
+    // Forty letters at 0.075 seconds each, and the least of one second for five.
+    for (const auto& [text, seconds] : {std::pair{std::string(40, 'a'), 3.0f}, std::pair{std::string("Hi"), 1.0f}}) {
+        for (const char* voice : {"silent.wav", "noise.wav", ""}) {
+            LanguageResource line;
+            line.SetText(text);
+            if (*voice) line.SetVoiceData(Handle<SoundData>(voice));
+            EXPECT_THAT(line.GetLength(), testing::FloatNear(seconds, 0.001f)) << voice << " " << text;
+        }
+    }
+}
+
 TEST_F(AudioTest, MoviesOpenThroughTheFiles) {
     const std::uint32_t colours[] = {0x102030, 0x405060};
     mGame.Write("intro.mkv", EncodeMovie(8, 8, 25, colours));

@@ -120,6 +120,27 @@ TEST_F(MoviePlayerTest, ALoopingMovieStartsAgainAndAMissingOneShowsNothingAndEnd
     ExpectShows(kColours[1]);
 }
 
+// The movie shows in the mesh's texture of its name alone: a name that the mesh has no texture of shows none,
+// and a texture that the name no longer names shows its own picture again.
+TEST_F(MoviePlayerTest, TheMovieShowsOnlyInTheTextureThatItsNameNames) {
+    Agent& screen = AddScreen();
+    Draw();
+    ExpectShows(kColours[0]);
+    for (const auto& [name, shown] : {std::pair("other.d3dtx", false), std::pair("halves.d3dtx", true),
+                                      std::pair("halves", false), std::pair("halves.d3dtx", true),
+                                      std::pair("", false)}) {
+        SCOPED_TRACE(name);
+        screen.GetProps()->Set(kMovieTextureName, String(name));
+        PropertySet::ProcessModifiedList();
+        Draw();
+        if (shown) {
+            ExpectShows(kColours[0]);
+        } else {
+            EXPECT_TRUE(IsRed(291, 180));
+        }
+    }
+}
+
 // A step long enough to reach several frames converts the last of them alone for the texture.
 TEST_F(MoviePlayerTest, AStepThatReachesSeveralFramesShowsTheLastAlone) {
     constexpr std::uint32_t kFour[] = {0x2060A0, 0xC04010, 0x10C040, 0x4010C0};

@@ -280,31 +280,43 @@ TEST_F(SoundTest, ThePanFollowsItsCurveAtTheTimeOfTheTimelineAbove) {
     EXPECT_EQ(sides(), std::pair(true, false));
 }
 
-// A sound under a timeline that plays backwards plays on as its time falls, and one whose time another clock
-// sets starts only once it is heard.
+// A sound under a timeline that plays backwards plays on as its time falls, also under a controller that takes
+// its time from that timeline, as a chore's resource does; and one whose time another clock sets starts only
+// once it is heard.
 TEST_F(SoundTest, ASoundStartsOnceHeardAndPlaysOnBackwards) {
-    const Ptr<PlaybackController> backwards = new PlaybackController;
-    backwards->SetLength(1.0f);
-    backwards->mTimeScale = -1.0f;
-    backwards->SetTime(0.9f);
-    Sound* sound = PlaySoundUnder(mhTone, *backwards);
-    ASSERT_TRUE(sound);
-    backwards->Play();
-    (void)Level();
-    const int voice = sound->GetVoice();
-    ASSERT_NE(voice, 0);
-    for (int frame = 0; frame < 4; ++frame) {
-        PlaybackController::UpdateAll(0.1f, 0.1f);
+    for (const bool followsAbove : {false, true}) {
+        SCOPED_TRACE(followsAbove);
+        const Ptr<PlaybackController> backwards = new PlaybackController;
+        backwards->SetLength(1.0f);
+        backwards->mTimeScale = -1.0f;
+        backwards->SetTime(0.9f);
+        Ptr<PlaybackController> own = backwards;
+        if (followsAbove) {
+            own = new PlaybackController;
+            own->SetLength(1.0f);
+            own->mFlags.Set(PlaybackController::kFollowsParentTime);
+            own->SetParent(backwards);
+        }
+        Sound* sound = PlaySoundUnder(mhTone, *own);
+        ASSERT_TRUE(sound);
+        backwards->Play();
         (void)Level();
+        const int voice = sound->GetVoice();
+        ASSERT_NE(voice, 0);
+        for (int frame = 0; frame < 4; ++frame) {
+            PlaybackController::UpdateAll(0.1f, 0.1f);
+            (void)Level();
+        }
+        EXPECT_LT(own->GetTime(), 0.6f);
+        EXPECT_EQ(sound->GetVoice(), voice);
+        backwards->Stop();
     }
-    EXPECT_EQ(sound->GetVoice(), voice);
-    backwards->Stop();
 
     const Ptr<PlaybackController> timed = new PlaybackController;
     timed->SetLength(1.0f);
     timed->mFlags.Set(PlaybackController::kExternallyTimed);
     timed->mContribution = 0.0f;
-    sound = PlaySoundUnder(mhTone, *timed);
+    Sound* sound = PlaySoundUnder(mhTone, *timed);
     ASSERT_TRUE(sound);
     timed->Play();
     (void)Level();

@@ -452,17 +452,19 @@ TEST_F(Input, APadReportsChangesThroughThePlatformTable) {
     InputMapper::UpdateAll();
     pad.SetDirections(true, false, false, true);
     InputMapper::UpdateAll();
-    // The diagonals hold both of their directions.
+    // The diagonals hold both of their directions; then left, right and down alone.
     for (const auto& [up, down, left, right] :
          {std::tuple(false, true, true, false), std::tuple(true, false, true, false),
-          std::tuple(false, true, false, true), std::tuple(false, false, true, false)}) {
+          std::tuple(false, true, false, true), std::tuple(false, false, true, false),
+          std::tuple(false, false, false, true), std::tuple(false, true, false, false)}) {
         pad.SetDirections(up, down, left, right);
         InputMapper::UpdateAll();
     }
-    EXPECT_THAT(SeenText(), ElementsAre("pad.imap 524 0", "pad.imap 526 0", "pad.imap 525 0",
-                                        "pad.imap 527 0", "pad.imap 524 0", "pad.imap 525 0",
-                                        "pad.imap 526 0", "pad.imap 527 1", "pad.imap 527 0"));
-    EXPECT_EQ(std::ranges::count(mSeen, 7u, &Seen::mAgentId), 9);
+    EXPECT_THAT(SeenText(),
+                ElementsAre("pad.imap 524 0", "pad.imap 526 0", "pad.imap 525 0", "pad.imap 527 0",
+                            "pad.imap 524 0", "pad.imap 525 0", "pad.imap 526 0", "pad.imap 527 1",
+                            "pad.imap 527 0", "pad.imap 526 0", "pad.imap 527 1", "pad.imap 525 0"));
+    EXPECT_EQ(std::ranges::count(mSeen, 7u, &Seen::mAgentId), 12);
 
     mSeen.clear();
     pad.SetAxis(platform::GamePadState::eLeftY, -32768);

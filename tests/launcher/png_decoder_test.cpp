@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <map>
 
 #include "support/png_writer.h"
 #include "support/temp_folder.h"
@@ -320,6 +321,187 @@ TEST(PngDecoder, ReadsFilesAndFlipsRows) {
     for (int y = 2; y >= 0; --y)
         flipped.insert(flipped.end(), expected.begin() + y * 8, expected.begin() + y * 8 + 8);
     EXPECT_THAT(decoder.GetPixels(), ElementsAreArray(flipped));
+}
+
+// A zlib stream written bit by bit, as deflate packs them: fields from their lowest bit, codes from their
+// highest.
+class DeflateBits {
+public:
+    explicit DeflateBits(std::uint8_t header = 0x78) : mBytes{header, 0x01} {}
+
+    DeflateBits& Field(std::uint32_t value, int count) {
+        for (int i = 0; i < count; ++i) Bit((value >> i) & 1);
+        return *this;
+    }
+    DeflateBits& Code(std::uint32_t code, int length) {
+        for (int i = length - 1; i >= 0; --i) Bit((code >> i) & 1);
+        return *this;
+    }
+    // A block's head: whether it is the last, and its kind.
+    DeflateBits& Block(bool last, int kind) { return Field(last, 1).Field(kind, 2); }
+    // To the next whole byte, where a stored block's length begins.
+    DeflateBits& Align() {
+        mCount = (mCount + 7) / 8 * 8;
+        return *this;
+    }
+    // The fixed codes: a literal byte, the length codes from 256 up, and the distance codes.
+    DeflateBits& Literal(std::uint8_t byte) { return Code(0x30 + byte, 8); }
+    DeflateBits& Length(int symbol) {
+        return symbol < 280 ? Code(symbol - 256, 7) : Code(0xC0 + symbol - 280, 8);
+    }
+    DeflateBits& Distance(int symbol) { return Code(symbol, 5); }
+
+    // The head of a block of its own codes, up to the lengths of the code lengths' code for eighteen of its
+    // symbols: those that the map gives, and none for the others.
+    DeflateBits& Dynamic(int literals, int distances, const std::map<int, int>& lengthCodes) {
+        constexpr int kOrder[18] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1};
+        Block(true, 2).Field(literals - 257, 5).Field(distances - 1, 5).Field(18 - 4, 4);
+        for (const int symbol : kOrder) Field(lengthCodes.contains(symbol) ? lengthCodes.at(symbol) : 0, 3);
+        return *this;
+    }
+    // Code lengths under the code of kShortCodes, in which 1 is 00, 17 is 01 and 18 is 10: a run of zeros
+    // (three or more), and a length of 1.
+    static inline const std::map<int, int> kShortCodes = {{1, 2}, {17, 2}, {18, 2}};
+    DeflateBits& Zeros(int count) {
+        while (count > 10) {
+            // A run leaves none, or at least three, for the next.
+            int run = std::min(count, 138);
+            if (count - run > 0 && count - run < 3) run -= 3;
+            Code(2, 2).Field(run - 11, 7);
+            count -= run;
+        }
+        return count > 0 ? Code(1, 2).Field(count - 3, 3) : *this;
+    }
+    DeflateBits& One() { return Code(0, 2); }
+
+    [[nodiscard]] Bytes Take() const { return mBytes; }
+
+private:
+    void Bit(std::uint32_t bit) {
+        if (mCount % 8 == 0) mBytes.push_back(0);
+        mBytes.back() |= std::uint8_t(bit << (mCount % 8));
+        ++mCount;
+    }
+    Bytes mBytes;
+    int mCount = 0;
+};
+
+// Gathers what an inflation gives, and stops it after a number of bytes if asked to.
+class ByteSink final : public PngDecoderGeneric {
+public:
+    explicit ByteSink(std::size_t limit) : mLimit(limit) {}
+    int PutByte(std::uint8_t byte) override {
+        if (mBytes.size() == mLimit) return 0;
+        mBytes.push_back(byte);
+        return 1;
+    }
+    [[nodiscard]] std::string GetText() const { return {mBytes.begin(), mBytes.end()}; }
+
+private:
+    std::size_t mLimit;
+    std::vector<std::uint8_t> mBytes;
+};
+
+// Each way in which a deflate stream can be damaged fails the inflation, after the bytes that came before
+// the damage and none after, where the stream would otherwise go on to give more; a sink that stops is told
+// apart from damage.
+TEST(PngDecoder, TheInflaterRefusesEachDamageOfItsStream) {
+    using Result = InflateResult;
+    // A fixed block of "A" and a copy of it three times over, then a stored one of "ok".
+    const Bytes twoBlocks = DeflateBits()
+                                .Block(false, 1)
+                                .Literal('A')
+                                .Length(257)
+                                .Distance(0)
+                                .Length(256)
+                                .Block(true, 0)
+                                .Align()
+                                .Field(2, 16)
+                                .Field(0xFFFD, 16)
+                                .Field('o', 8)
+                                .Field('k', 8)
+                                .Take();
+    // A block of its own codes whose only literal is 'A', with the code 0, and whose next code of length 1
+    // is the block's end (1); behind it, zeros for the distances, and as many more as asked for.
+    const auto onlyA = [](int literals, int distances, int more) {
+        return DeflateBits()
+            .Dynamic(literals, distances, DeflateBits::kShortCodes)
+            .Zeros(65)
+            .One()
+            .Zeros(190)
+            .One()
+            .Zeros(distances + more)
+            .Code(0, 1)
+            .Code(1, 1)
+            .Take();
+    };
+    // Five codes of two bits, the last of which no bits can give: 0, 1, 8 and 17, and no 18, so that the
+    // zeros come in runs of ten at most.
+    DeflateBits overflowing;
+    overflowing.Dynamic(257, 1, {{0, 2}, {1, 2}, {8, 2}, {17, 2}, {18, 2}});
+    const auto runs = [&](int count) {
+        for (; count > 0; count -= 10) overflowing.Code(3, 2).Field(std::min(count, 10) - 3, 3);
+    };
+    runs(65);
+    overflowing.Code(1, 2);
+    runs(190);
+    overflowing.Code(1, 2).Code(0, 2).Code(0, 1).Code(1, 1);
+
+    struct Case {
+        const char* mName;
+        Bytes mStream;
+        Result mResult;
+        std::string mGiven;
+        std::size_t mSinkLimit = SIZE_MAX;
+    };
+    const Case cases[] = {
+        {"two blocks", twoBlocks, Result::eDone, "AAAAok"},
+        {"a block of its own codes", onlyA(257, 3, 0), Result::eDone, "A"},
+        {"a sink that stops", twoBlocks, Result::eStoppedBySink, "AA", 2},
+        {"a stream cut short", Bytes(twoBlocks.begin(), twoBlocks.end() - 1), Result::eFailed, "AAAAo"},
+        {"a window of 64 KB", DeflateBits(0x88).Block(true, 1).Literal('A').Length(256).Take(), Result::eFailed,
+         ""},
+        {"a copy from before the first byte",
+         DeflateBits().Block(true, 1).Literal('A').Length(257).Distance(1).Length(256).Take(), Result::eFailed,
+         "A"},
+        {"length code 286",
+         DeflateBits().Block(true, 1).Literal('A').Length(286).Distance(0).Literal('B').Length(256).Take(),
+         Result::eFailed, "A"},
+        // Which the fixed code leaves without a symbol.
+        {"distance code 30",
+         DeflateBits().Block(true, 1).Literal('A').Length(257).Distance(30).Literal('B').Length(256).Take(),
+         Result::eFailed, "A"},
+        {"a block of kind 3", DeflateBits().Block(true, 3).Take(), Result::eFailed, ""},
+        {"a stored length that its complement denies",
+         DeflateBits().Block(true, 0).Align().Field(2, 16).Field(0xFFFC, 16).Field('o', 8).Field('k', 8).Take(),
+         Result::eFailed, ""},
+        {"a stored length cut short", DeflateBits().Block(true, 0).Align().Field(2, 16).Take(), Result::eFailed,
+         ""},
+        // Their lengths are all there, of 'A', the block's end and zeros.
+        {"287 literal codes", onlyA(287, 3, 30), Result::eFailed, ""},
+        {"31 distance codes", onlyA(257, 31, 0), Result::eFailed, ""},
+        {"zeros past the last distance", onlyA(257, 1, 2), Result::eFailed, ""},
+        {"code lengths' codes that overflow", overflowing.Take(), Result::eFailed, ""},
+        {"a repeat of the last length before any",
+         DeflateBits().Dynamic(257, 1, {{16, 1}, {17, 1}}).Code(0, 1).Field(0, 2).Take(), Result::eFailed, ""},
+        // 'A' is 0 and 257 is 1, which would be taken for the block's end.
+        {"no code for the block's end",
+         DeflateBits()
+             .Dynamic(258, 3, DeflateBits::kShortCodes)
+             .Zeros(65)
+             .One()
+             .Zeros(191)
+             .One()
+             .Zeros(3)
+             .Code(0, 1)
+             .Take(),
+         Result::eFailed, ""},
+    };
+    for (const Case& testCase : cases) {
+        ByteSink sink(testCase.mSinkLimit);
+        EXPECT_EQ(Inflater(sink).Inflate(testCase.mStream), testCase.mResult) << testCase.mName;
+        EXPECT_EQ(sink.GetText(), testCase.mGiven) << testCase.mName;
+    }
 }
 
 TEST(PngDecoder, PaethPicksTheNearestNeighbour) {

@@ -73,5 +73,30 @@ TEST(DesktopOpener, AFileGoesToTheDesktopsOpenerByItsHostPath) {
         testing::ExitedWithCode(0), "");
 }
 
+// An address, a scheme of two or more letters, digits, "+", "-" or "." after the first letter, goes whole to
+// the desktop's opener as its one argument; anything else is a file, so that no text becomes an option of the
+// opener or a drive an address.
+TEST(DesktopOpener, AnAddressGoesWholeToTheDesktopsOpener) {
+    const TempFolder folder;
+    folder.Write("bin/xdg-open",
+                 "#!/bin/sh\nprintf '%s|' \"$@\" >> '" + folder.GetHostPath("opened") + "'\n");
+    chmod(folder.GetHostPath("bin/xdg-open").c_str(), 0700);
+    EXPECT_EXIT(
+        {
+            alarm(4);
+            setenv("PATH", folder.GetHostPath("bin").c_str(), 1);
+            const std::string expected = "https://example.com/a b?c=d&e|svn+ssh.2-x:rest|";
+            bool answers = true;
+            for (const auto& [target, address] :
+                 {std::pair("https://example.com/a b?c=d&e", true), std::pair("svn+ssh.2-x:rest", true),
+                  std::pair("--help:x", false), std::pair("2http:x", false), std::pair("x:\\missing", false)})
+                answers = answers && OpenWithDesktop(target, {}) == address;
+            while (folder.ReadText("opened").size() < expected.size()) usleep(10000);
+            usleep(100000);
+            std::_Exit(answers && folder.ReadText("opened") == expected ? 0 : 3);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
 }  // namespace
 }  // namespace kestrune::platform

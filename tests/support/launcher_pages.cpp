@@ -19,6 +19,7 @@ bool StandInBrowser::Create(int width, int, std::span<const platform::Rect> shap
 
 // The window's own navigations come before whatever the test has queued.
 void StandInBrowser::Navigate(std::string_view address) {
+    if (mFirstPage.empty()) mFirstPage = address;
     GoTo(address, mShowing);
     mEvents.push_front(mEvents.back());
     mEvents.pop_back();
@@ -27,6 +28,7 @@ void StandInBrowser::Navigate(std::string_view address) {
 void StandInBrowser::GoTo(std::string_view address, std::string source) {
     std::string target(address);
     if (target.starts_with("?")) target = mShowing.substr(0, mShowing.find('?')) + target;
+    if (target.starts_with("/")) target = mFirstPage.substr(0, mFirstPage.rfind('/')) + target;
     const std::uint64_t request = mNextRequest++;
     mPending[request] = target;
     platform::BrowserEvent event{platform::BrowserEvent::Kind::eNavigation, target,

@@ -50,7 +50,8 @@ public:
     void Minimise() override { ++mMinimised; }
     std::optional<platform::BrowserEvent> WaitEvent(int) override;
 
-    // The page goes to the address, which is resolved against the page that is showing.
+    // The page goes to the address, which is resolved against the page that is showing: a query alone
+    // against its address, and one from a "/" on against the folder of the first page that the window went to.
     void GoTo(std::string_view address, std::string source = {});
     void Click(int x, int y, bool later = false);
 
@@ -58,6 +59,7 @@ private:
     void RunActions(const std::vector<std::string>& actions);
 
     std::map<std::uint64_t, std::string> mPending;
+    std::string mFirstPage;
     std::uint64_t mNextRequest = 1;
     int mIdleWaits = 0;
     int mLaterWaits = 0;
