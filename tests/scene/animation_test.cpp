@@ -136,6 +136,21 @@ TEST_F(AnimationTest, HomogenizedPositionsFitTheBonesOfTheSkeletonThatPlaysThem)
     EXPECT_EQ(CountLines("Can't mix homogenized and non-homogonized animation data! ("), 1);
 }
 
+// A skeleton that hangs from another agent's bone poses that agent first, so that a reader of its bones sees
+// them where the other's animation puts them in the same frame, whichever of the two is drawn first.
+TEST_F(AnimationTest, ASkeletonOnAnotherAgentsBonePosesThatAgentFirst) {
+    Agent* rider = mScene->CreateAgent("Rider", mhHeroClass, {}, {}, true);
+    rider->GetNode()->AttachTo(mpHero->FindNode(Symbol("spine")), false);
+    Animation& bend = MakeAnimation("bend.anm");
+    const Quaternion quarter = Quaternion::FromAxisAngle(Vector3::kUnitZ, kPi / 2);
+    AddTrack(bend, Symbol("pelvis"), AnimationValueInterfaceBase::kBone, quarter, quarter);
+    const Ptr<PlaybackController> controller = Play(*mpHero, bend);
+    Frame(0.5f);
+    rider->GetNode()->GetObject<SkeletonInstance>()->Update();
+    // The hero's spine bends to (-0.5, 1); the rider's pelvis stands one above it along the bent spine.
+    EXPECT_THAT(rider->FindNode(Symbol("pelvis"))->GetGlobalTransform().mTrans, IsNear({-1.5f, 1, 0}));
+}
+
 TEST_F(AnimationTest, PropertiesTakeTheMixedValueOfTheirOwnTypeAndKeepItAfterCompletion) {
     Animation& mood = MakeAnimation("mood.anm");
     AddTrack(mood, kMoodKey, 5, 2.0f, 2.0f).AddFlags(AnimationValueInterfaceBase::kPropertyValue);
