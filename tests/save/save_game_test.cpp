@@ -831,6 +831,24 @@ TEST_F(SaveGames, OnlyWhatARestoreNeedsIsRecorded) {
     EXPECT_THAT(agents, ElementsAre("Hero"));
 }
 
+// An agent that the game hid, and that has nothing else of its own to keep, comes back hidden; one that stands
+// as it started is left out of the save.
+TEST_F(SaveGames, AHiddenAgentComesBackHidden) {
+    CreateAgent("Coin", {0, 0, 0});
+    CreateAgent("Cup", {0, 0, 0});
+    Frame();
+    Run("AgentHide('Coin', true)");
+    PropertySet::ProcessModifiedList();
+    EXPECT_EQ(Last("SaveGame('Slot')"), "Slot.save");
+    EXPECT_EQ(ReadRecord(mUser.Read("Slot.save")).mRuntimePropNames.size(), 1u);
+    Run("AgentHide('Coin', false) AgentHide('Cup', true)");
+    Run("LoadGame('Slot')");
+    EXPECT_TRUE(Frame());
+    ActivateRoom();
+    Frame();
+    EXPECT_THAT(Run("return AgentIsHidden('Coin'), AgentIsHidden('Cup')"), ElementsAre("true", "false"));
+}
+
 // A runtime set is any name that a script gives, the empty one included, and each comes back with its keys,
 // whatever files of the game a name would match as a pattern.
 TEST_F(SaveGames, ARuntimeSetOfAnyNameComesBackWithItsKeys) {
