@@ -374,9 +374,12 @@ TEST_F(SaveGames, ADamagedPictureIsNone) {
     StreamForm::GetCurrent().Encipher(picture);
     Bytes cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(offset + (trailer - offset) / 2));
     Append(cut, ByteSpan(good).last(8));
+    Bytes pastItsEnd = good;
+    StoreBytes(pastItsEnd.data() + trailer, static_cast<std::uint32_t>(trailer));
     EXPECT_EQ(Last("GetSaveGameImage('pictured') ~= nil"), "true");
     for (const auto& [what, bytes] :
-         {std::pair("whose image does not decode", undecodable), std::pair("cut short", cut)}) {
+         {std::pair("whose image does not decode", undecodable), std::pair("cut short", cut),
+          std::pair("whose offset lies past the picture", pastItsEnd)}) {
         SCOPED_TRACE(what);
         mUser.Write("pictured.save", bytes);
         EXPECT_EQ(Last("GetSaveGameImage('pictured')"), "nil");
