@@ -173,6 +173,48 @@ TEST_F(LookAtTest, ATargetNodeIsABoneOfTheTargetsSkeleton) {
     EXPECT_NEAR(pitchUp("head"), 0.0f, 1e-5f);
 }
 
+// The look-at measures from its host bone at rest: from the head itself without a private node, where the
+// head's own turn is left as it stands, and otherwise from the private node inserted above the head, which
+// stands at the neck.
+TEST_F(LookAtTest, WithoutAPrivateNodeTheHostBoneItselfMeasuresAtRest) {
+    Skeleton& bones = *CacheNew<Skeleton>("singer.skl").GetObject();
+    for (const auto& [joint, parent] : {std::pair{"neck", -1}, std::pair{"head", 0}}) {
+        Skeleton::Entry& entry = bones.mEntries.Append({});
+        entry.mJointName = joint;
+        entry.mParentIndex = parent;
+        entry.mLocalPos = {0, 1, 0};
+    }
+    const Handle<PropertySet> singerClass = CacheNew<PropertySet>("singer.prop");
+    singerClass.GetObject()->AddParent(mhPlain);
+    singerClass.GetObject()->AddParent(AgentModules::GetHandle(AgentModules::kSkeleton));
+    singerClass.GetObject()->Set(kSkeletonFileSymbol, Handle<Skeleton>("singer.skl"));
+    Agent* singer = mScene.CreateAgent("Singer", singerClass, {}, {}, true);
+    mpTarget->GetNode()->SetLocalPosition({0, 2, 3});
+    Node* head = singer->FindNode(Symbol("head"));
+    ASSERT_NE(head, nullptr);
+    const Quaternion turned = Quaternion::FromAxisAngle({0, 1, 0}, 1.0f);
+    head->SetLocalRotation(turned);
+
+    for (const bool privateNode : {false, true}) {
+        SCOPED_TRACE(privateNode ? "private node" : "the head itself");
+        auto lookAt = Procedural_LookAt::CreateWithValue();
+        PropertySet props;
+        props.AddParent(mModule.GetHandle());
+        props.Set(Procedural_LookAt::kTargetAgentKey, String("Target"));
+        props.Set(Procedural_LookAt::kTargetAgentNodeKey, String());
+        props.Set(Procedural_LookAt::kHostAgentNodeKey, String("head"));
+        props.Set(Procedural_LookAt::kUsePrivateNodeKey, privateNode);
+        lookAt->BindToAgent(singer, &props);
+        Procedural_LookAt_Value& value = *lookAt->GetValue();
+        value.ComputeValue(0.0f);
+        const Vector3 ahead = privateNode ? Vector3{0, 1, 3} * (1.0f / std::sqrt(10.0f)) : Vector3{0, 0, 1};
+        const Vector3 facing = value.mValue * Vector3{0, 0, 1};
+        EXPECT_THAT(facing, IsNear(ahead));
+        EXPECT_EQ(lookAt->GetHostNode(), privateNode ? head->GetParent() : head);
+        EXPECT_EQ(head->mLocalTransform.mRot, turned);
+    }
+}
+
 TEST_F(LookAtTest, TheValueIsNamedForTheHostNodeAndItsPrivateNode) {
     mResourceProps.Set(Procedural_LookAt::kHostAgentNodeKey, String("head"));
     PropertySet::ProcessModifiedList();

@@ -138,5 +138,21 @@ TEST_F(ProceduralSkeletonTest, TheEyesTurnWithinTheirLimits) {
     ExpectQuaternion(eyes.ComputeRotation(), 0, 0, 0, 1);
 }
 
+// Once the bottom scene has a camera, the eyes turn towards the camera's agent, and each value of the eyes
+// takes that turn when it is evaluated.
+TEST_F(ProceduralSkeletonTest, TheEyesFollowTheCameraOfTheBottomScene) {
+    ProceduralEyes eyes;
+    eyes.BindToAgent(mpHero);
+    eyes.GetValue(1)->mName = Symbol("head");
+    Agent* camera = mScene.CreateAgent("Camera", mhCameraClass, {3 * std::sin(0.3f), 1.6f, 3 * std::cos(0.3f)},
+                                       {}, true);
+    mScene.PushCamera(camera->GetNode()->GetObject<Camera>());
+    for (int i = 0; i < 3; ++i) {
+        Procedural_Eyes_Value& value = *eyes.GetValue(i);
+        value.ComputeValue(0.5f);
+        ExpectQuaternion(value.mValue, 0, std::sin(0.15f), 0, std::cos(0.15f));
+    }
+}
+
 }  // namespace
 }  // namespace kestrune

@@ -163,6 +163,39 @@ TEST_F(StyleTest, InPersistentModeTheStyleIdleSwitchesClassesAndGroups) {
     EXPECT_EQ(Props().Get<String>(Style::kStyleGuideKey), String());
 }
 
+// Turned off, the style idles let go of the base idle and, in persistent mode, of the style idle too; turned
+// on again, they play what the keys still name.
+TEST_F(StyleTest, TurningTheStyleIdlesOffEndsThemAndOnBringsThemBack) {
+    for (const bool persistent : {false, true}) {
+        SCOPED_TRACE(persistent ? "persistent" : "following chores");
+        if (persistent) Style::UsePersistentBehavior();
+        MakeHero();
+        SetBaseIdle("base.anm");
+        TurnOn();
+        Set(Style::kStyleIdleKey, "angry");
+        const Ptr<PlaybackController> base = HeroStyle().GetBaseIdleController();
+        ASSERT_TRUE(base);
+        ASSERT_EQ(Current() && Current()->mpPaletteClass ? Current()->mpPaletteClass->mName : String(),
+                  persistent ? "Angry" : "");
+
+        Props().Set(Style::kStyleIdlesOnKey, false);
+        PropertySet::ProcessModifiedList();
+        EXPECT_FALSE(HeroStyle().GetBaseIdleController());
+        for (int i = 0; i < 40; ++i) Frame();
+        EXPECT_FALSE(base->IsRootPlaying()) << "the base idle fades out";
+        EXPECT_FALSE(Current() && Current()->mpPaletteClass);
+
+        Props().Set(Style::kStyleIdlesOnKey, true);
+        PropertySet::ProcessModifiedList();
+        EXPECT_TRUE(HeroStyle().GetBaseIdleController());
+        EXPECT_EQ(Current() && Current()->mpPaletteClass ? Current()->mpPaletteClass->mName : String(),
+                  persistent ? "Angry" : "");
+        mScene.QueueAgentDestroy(mpHero);
+        mScene.ProcessAgentDestroys();
+        ActingPaletteClass::StopIdlesForOwner(-1);
+    }
+}
+
 TEST_F(StyleTest, TheIdlesOfTheStyleKeysBelongToTheOwnerOfTheMoment) {
     Style::UsePersistentBehavior();
     MakeHero();

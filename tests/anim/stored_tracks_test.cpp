@@ -156,6 +156,31 @@ TEST_F(StoredTracks, PackedValuesAndTimes) {
     EXPECT_NEAR(unpacked.w, 0.70754f, 1e-4f);
 }
 
+// A packed track plays as the keys it was packed from, to within its packing: smooth keys bend towards their
+// neighbours in the middle segments as at the ends, and rotations too.
+TEST_F(StoredTracks, APackedTrackPlaysAsItsKeyframedTrack) {
+    KeyframedValue<Vector3> positions;
+    KeyframedValue<Quaternion> rotations;
+    const Vector3 points[] = {{0, 0, 0}, {1, 3, -1}, {2, -2, 0.5f}, {4, 1, 2}, {3, 0, -2}};
+    for (int i = 0; i < 5; ++i) {
+        const int mode = i == 2 ? eTangentKnot : eTangentSmooth;
+        positions.SetValue(static_cast<float>(i), points[i], mode);
+        rotations.SetValue(static_cast<float>(i), Quaternion::FromAxisAngle({0, 1, 0}, 0.4f * points[i].y), mode);
+    }
+    std::unique_ptr<AnimationValueInterfaceBase> packedPositions(positions.GetCompressed());
+    std::unique_ptr<AnimationValueInterfaceBase> packedRotations(rotations.GetCompressed());
+    auto& positionTrack = dynamic_cast<CompressedVector3Keys&>(*packedPositions);
+    auto& rotationTrack = dynamic_cast<CompressedQuaternionKeys&>(*packedRotations);
+    for (const float time : {-1.0f, 0.3f, 1.25f, 1.5f, 2.5f, 2.75f, 3.6f, 4.0f, 6.0f}) {
+        positions.ComputeValue(time);
+        positionTrack.ComputeValue(time);
+        EXPECT_THAT(positionTrack.mValue, IsNear(positions.mValue, 0.01f)) << time;
+        rotations.ComputeValue(time);
+        rotationTrack.ComputeValue(time);
+        EXPECT_THAT(rotationTrack.mValue, IsSameRotation(rotations.mValue, 3e-3f)) << time;
+    }
+}
+
 TEST_F(StoredTracks, WhatStaysKeyframed) {
     KeyframedValue<Vector3> empty;
     EXPECT_EQ(empty.GetCompressed(), nullptr);

@@ -24,6 +24,7 @@
 #include "render/render_device.h"
 #include "render/render_property_types.h"
 #include "scene/agent.h"
+#include "scene/skeleton_instance.h"
 #include "support/full_disk.h"
 
 #include "support/save_fixture.h"
@@ -248,6 +249,51 @@ TEST_F(SaveGames, AnAgentThatCannotHangFromItsSavedHostStaysWhereItHangs) {
     EXPECT_EQ(lamp->GetParent(), Agent::FindAgent("Post")->GetNode());
 }
 
+// An agent that hangs from a bone of another's skeleton hangs from that bone again, as long as the skeleton
+// of the restored game still has it.
+TEST_F(SaveGames, AnAgentComesBackOnTheBoneThatItHungFrom) {
+    const auto skeletonOf = [&](std::string_view name, std::initializer_list<const char*> joints) {
+        HandleLock<Skeleton> skeleton;
+        skeleton = CacheNew<Skeleton>(name);
+        int parent = -1;
+        for (const char* joint : joints) {
+            Skeleton::Entry& entry = skeleton.GetObject()->mEntries.Append({});
+            entry.mJointName = joint;
+            entry.mParentIndex = parent++;
+            entry.mLocalPos = {0.0f, 1.0f, 0.0f};
+        }
+        return skeleton;
+    };
+    const HandleLock<Skeleton> armed = skeletonOf("armed.skl", {"pelvis", "hand"});
+    const HandleLock<Skeleton> plain = skeletonOf("unarmed.skl", {"pelvis"});
+    HandleLock<PropertySet> knight;
+    knight = CacheNew<PropertySet>("knight.prop");
+    knight.GetObject()->AddParent(AgentModules::GetHandle(AgentModules::kSkeleton));
+    knight.GetObject()->Set(kSkeletonFileSymbol, Handle<Skeleton>(armed));
+    Run("AgentCreate('Hero', 'knight', {x = 0, y = 0, z = 0}, {x = 0, y = 0, z = 0}, 'room.scene', false, "
+        "false)");
+    CreateAgent("Sword", {0, 0, 0});
+    Frame();
+    const auto hand = [] { return Agent::FindAgent("Hero")->FindNode(Symbol("hand")); };
+    ASSERT_TRUE(hand());
+    Agent::FindAgent("Sword")->GetNode()->AttachTo(hand(), false);
+    MoveAgent("Sword", {0, 0.5f, 0});
+    EXPECT_EQ(Last("SaveGame('Slot')"), "Slot.save");
+
+    for (const bool boneKept : {true, false}) {
+        SCOPED_TRACE(boneKept ? "the bone is there" : "the bone is gone");
+        knight.GetObject()->Set(kSkeletonFileSymbol, Handle<Skeleton>(boneKept ? armed : plain));
+        Run("LoadGame('Slot')");
+        EXPECT_TRUE(Frame());
+        ActivateRoom();
+        Frame();
+        ASSERT_EQ(hand() != nullptr, boneKept);
+        const Node* sword = Agent::FindAgent("Sword")->GetNode();
+        EXPECT_EQ(sword->GetParent(), hand());
+        EXPECT_EQ(sword->mLocalTransform.mTrans, (Vector3{0, 0.5f, 0}));
+    }
+}
+
 TEST_F(SaveGames, TheFileIsAStreamThenThePictureThenItsOffsetAndTag) {
     EXPECT_EQ(Last("SaveGame('plain')"), "plain.save");
     const Bytes plain = mUser.Read("plain.save");
@@ -328,9 +374,12 @@ TEST_F(SaveGames, ADamagedPictureIsNone) {
     StreamForm::GetCurrent().Encipher(picture);
     Bytes cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(offset + (trailer - offset) / 2));
     Append(cut, ByteSpan(good).last(8));
+    Bytes pastItsEnd = good;
+    StoreBytes(pastItsEnd.data() + trailer, static_cast<std::uint32_t>(trailer));
     EXPECT_EQ(Last("GetSaveGameImage('pictured') ~= nil"), "true");
     for (const auto& [what, bytes] :
-         {std::pair("whose image does not decode", undecodable), std::pair("cut short", cut)}) {
+         {std::pair("whose image does not decode", undecodable), std::pair("cut short", cut),
+          std::pair("whose offset lies past the picture", pastItsEnd)}) {
         SCOPED_TRACE(what);
         mUser.Write("pictured.save", bytes);
         EXPECT_EQ(Last("GetSaveGameImage('pictured')"), "nil");
@@ -783,6 +832,24 @@ TEST_F(SaveGames, OnlyWhatARestoreNeedsIsRecorded) {
     for (const SaveGame::AgentInfo& info : ReadRecord(mUser.Read("Leaving.save")).mAgentInfo)
         agents.push_back(info.mAgentName);
     EXPECT_THAT(agents, ElementsAre("Hero"));
+}
+
+// An agent that the game hid, and that has nothing else of its own to keep, comes back hidden; one that stands
+// as it started is left out of the save.
+TEST_F(SaveGames, AHiddenAgentComesBackHidden) {
+    CreateAgent("Coin", {0, 0, 0});
+    CreateAgent("Cup", {0, 0, 0});
+    Frame();
+    Run("AgentHide('Coin', true)");
+    PropertySet::ProcessModifiedList();
+    EXPECT_EQ(Last("SaveGame('Slot')"), "Slot.save");
+    EXPECT_EQ(ReadRecord(mUser.Read("Slot.save")).mRuntimePropNames.size(), 1u);
+    Run("AgentHide('Coin', false) AgentHide('Cup', true)");
+    Run("LoadGame('Slot')");
+    EXPECT_TRUE(Frame());
+    ActivateRoom();
+    Frame();
+    EXPECT_THAT(Run("return AgentIsHidden('Coin'), AgentIsHidden('Cup')"), ElementsAre("true", "false"));
 }
 
 // A runtime set is any name that a script gives, the empty one included, and each comes back with its keys,

@@ -108,6 +108,49 @@ TEST_F(AnimationTest, BonesFollowTheirTracksAndLetGoOfAttachedAgentsWhenTheSkele
     EXPECT_THAT(mpBox->GetWorldPosition(), IsNear({-0.5f, 1, 0}));
 }
 
+// Positions homogenized against one skeleton play on another at the lengths of its own bones, and a bone that
+// plays them takes no plain positions beside them.
+TEST_F(AnimationTest, HomogenizedPositionsFitTheBonesOfTheSkeletonThatPlaysThem) {
+    const Handle<Skeleton> tall = CacheNew<Skeleton>("tall.skl");
+    for (const auto& [name, parent, y] : {std::tuple{"pelvis", -1, 2.0f}, {"spine", 0, 2.0f}}) {
+        Skeleton::Entry& entry = tall.GetObject()->mEntries.Append({});
+        entry.mJointName = name;
+        entry.mParentIndex = parent;
+        entry.mLocalPos = {0.0f, y, 0.0f};
+    }
+    tall.GetObject()->ComputeRestPose();
+    Animation& reach = MakeAnimation("reach.anm");
+    auto& positions = AddTrack(reach, Symbol("spine"), AnimationValueInterfaceBase::kBone, Vector3{0, 3, 0},
+                               Vector3{0, 3, 0});
+    ASSERT_TRUE(positions.Homogenize(tall));
+    Animation& lift = MakeAnimation("lift.anm");
+    AddTrack(lift, Symbol("spine"), AnimationValueInterfaceBase::kBone, Vector3{0, 7, 0}, Vector3{0, 7, 0});
+
+    const Ptr<PlaybackController> reaching = Play(*mpHero, reach);
+    const Ptr<PlaybackController> lifting = Play(*mpHero, lift);
+    Frame(0.25f);
+    SkeletonInstance& instance = *mpHero->GetNode()->GetObject<SkeletonInstance>();
+    instance.Update();
+    // Three halves of the tall spine's length are three halves of the hero's spine of 0.5.
+    EXPECT_THAT(mpHero->FindNode(Symbol("spine"))->mLocalTransform.mTrans, IsNear({0, 0.75f, 0}));
+    EXPECT_EQ(CountLines("Can't mix homogenized and non-homogonized animation data! ("), 1);
+}
+
+// A skeleton that hangs from another agent's bone poses that agent first, so that a reader of its bones sees
+// them where the other's animation puts them in the same frame, whichever of the two is drawn first.
+TEST_F(AnimationTest, ASkeletonOnAnotherAgentsBonePosesThatAgentFirst) {
+    Agent* rider = mScene->CreateAgent("Rider", mhHeroClass, {}, {}, true);
+    rider->GetNode()->AttachTo(mpHero->FindNode(Symbol("spine")), false);
+    Animation& bend = MakeAnimation("bend.anm");
+    const Quaternion quarter = Quaternion::FromAxisAngle(Vector3::kUnitZ, kPi / 2);
+    AddTrack(bend, Symbol("pelvis"), AnimationValueInterfaceBase::kBone, quarter, quarter);
+    const Ptr<PlaybackController> controller = Play(*mpHero, bend);
+    Frame(0.5f);
+    rider->GetNode()->GetObject<SkeletonInstance>()->Update();
+    // The hero's spine bends to (-0.5, 1); the rider's pelvis stands one above it along the bent spine.
+    EXPECT_THAT(rider->FindNode(Symbol("pelvis"))->GetGlobalTransform().mTrans, IsNear({-1.5f, 1, 0}));
+}
+
 TEST_F(AnimationTest, PropertiesTakeTheMixedValueOfTheirOwnTypeAndKeepItAfterCompletion) {
     Animation& mood = MakeAnimation("mood.anm");
     AddTrack(mood, kMoodKey, 5, 2.0f, 2.0f).AddFlags(AnimationValueInterfaceBase::kPropertyValue);

@@ -122,6 +122,55 @@ TEST_F(NavCamTest, AnOrbitAroundATargetAtNoNumberWaitsForItsPlace) {
     EXPECT_THAT(Facing(), IsNear({-1, 0, 0}, 0.05f));
 }
 
+// A relative orbit turns with its target; a plain one keeps the world's directions.
+TEST_F(NavCamTest, ARelativeOrbitTurnsWithItsTarget) {
+    Agent* target = OrbitTargetAt({1, 0, 0});
+    target->GetNode()->SetLocalRotation(Quaternion::FromAxisAngle({0, 1, 0}, 1.5707964f));
+    for (const bool relative : {false, true, false}) {
+        SCOPED_TRACE(relative ? "relative" : "in the world");
+        Props().Set(kNavCamOrbitRelative, relative);
+        Frame();
+        Nav().Settle(true);
+        EXPECT_THAT(Position(), IsNear(relative ? Vector3{1, 0, -2} : Vector3{3, 0, 0}));
+    }
+}
+
+// A navigated camera works only while it is its scene's current camera, unless it is always active. Left
+// and taken again, it glides from where it stood, or stands at its goal at once where it resets on activation.
+TEST_F(NavCamTest, ACameraThatIsNotTheScenesCurrentOneStandsUntilItIsAgain) {
+    struct Case {
+        bool alwaysActive, resetOnActivate;
+        // Where the camera stands while another is current, and in the first frame back, along the way from its
+        // place to its place after the target has moved.
+        float whileLeft, firstFrameBack;
+    };
+    const Case cases[] = {{false, true, 0.0f, 1.0f}, {false, false, 0.0f, 0.5f}, {true, false, 1.0f, 1.0f}};
+    Agent* target = OrbitTargetAt({});
+    float at = 0.0f;
+    for (const auto& [alwaysActive, resetOnActivate, whileLeft, firstFrameBack] : cases) {
+        SCOPED_TRACE(testing::Message() << alwaysActive << resetOnActivate);
+        Props().Set(kResetOnActivate, resetOnActivate);
+        Props().Set(kNavCamAlwaysActive, alwaysActive);
+        for (int frame = 0; frame < 60; ++frame) Frame();
+        const Vector3 from = Position();
+        ASSERT_THAT(from, IsNear({at + 2, 0, 0}, 0.1f));
+        const Vector3 to{at + 12, 0, 0};
+
+        Agent* other = mScene.CreateAgent("other", mhCameraClass, {0, 5, 0}, {}, true);
+        mScene.PushCamera(other->GetNode()->GetObject<Camera>());
+        // Behind the camera, which must move to see it.
+        target->GetNode()->SetWorldPosition({at + 10, 0, 0});
+        for (int frame = 0; frame < 60; ++frame) Frame();
+        EXPECT_THAT(Position(), IsNear(from + (to - from) * whileLeft, 0.01f));
+
+        mScene.QueueAgentDestroy(other);
+        mScene.ProcessAgentDestroys();
+        Frame();
+        EXPECT_THAT(Position(), IsNear(from + (to - from) * firstFrameBack, 0.01f));
+        at += 10;
+    }
+}
+
 TEST_F(NavCamTest, AConversationCameraStandsTowardTheReferenceAgent) {
     mScene.CreateAgent("cam_nav", mhPlain, {0, 0, 10}, {}, true);
     Props().Set(kMode, NavCam::EnumMode(NavCam::eDynamicConversationCamera));

@@ -737,6 +737,29 @@ TEST_F(SceneTest, CamerasStackOnTheBaseLayerAndMapTheScreen) {
     EXPECT_EQ(scene.GetCamera(), cameraB);
 }
 
+// A camera that its "Camera Push" key pushes is its scene's camera until the key or its agent goes, and the
+// camera below it is the scene's again.
+TEST_F(SceneTest, ACameraThatItsKeyPushesIsCurrentUntilTheKeyOrItsAgentGoes) {
+    auto [scene, a, b, cameraA, cameraB] = MakeTwoCameras();
+    ASSERT_TRUE(cameraA && cameraB);
+    scene.PushCamera(cameraA);
+    for (const bool byKey : {true, false}) {
+        SCOPED_TRACE(byKey ? "the key goes" : "the agent goes");
+        Agent* pushed = scene.CreateAgent(byKey ? "C" : "D", mhCameraClass, {}, {}, true);
+        pushed->GetProps()->Set(Symbol("Camera Push"), true);
+        PropertySet::ProcessModifiedList();
+        EXPECT_EQ(scene.GetCamera(), pushed->GetNode()->GetObject<Camera>());
+        if (byKey) {
+            pushed->GetProps()->Set(Symbol("Camera Push"), false);
+            PropertySet::ProcessModifiedList();
+        } else {
+            scene.QueueAgentDestroy(pushed);
+            scene.ProcessAgentDestroys();
+        }
+        EXPECT_EQ(scene.GetCamera(), cameraA);
+    }
+}
+
 TEST_F(SceneTest, ChoreCameraLayersAreKeptApartByOwnerAndNamedWhole) {
     auto [scene, a, b, cameraA, cameraB] = MakeTwoCameras();
     ASSERT_TRUE(cameraA && cameraB);

@@ -62,6 +62,18 @@ TEST_F(PathMoverTest, AWalkWithoutAnimatorGoesAUnitASecondAndTurnsTowardItsWay) 
     EXPECT_LT(traveled, 3.11f);
 }
 
+// An agent that names walk boxes of its own walks on them rather than on its scene's: here around a corner
+// that the scene's floor does not have, where the scene's floor goes straight.
+TEST_F(PathMoverTest, AnAgentWithWalkBoxesOfItsOwnWalksOnThem) {
+    const Handle<WalkBoxes> own =
+        mCache.CacheObject("own.wbox", std::make_unique<WalkBoxes>(Grid({"....", "###."})));
+    mpHero->GetProps()->Set(kWalkAnimatorWalkBoxes, own);
+    ASSERT_TRUE(mpMover->PathToPos(At(3.5f, 1.5f)));
+    EXPECT_GT(mpMover->GetDistanceRemaining(), std::hypot(2.5f, 0.5f) + std::hypot(0.5f, 0.5f) - 1e-3f);
+    EXPECT_LT(WalkFrames(60), 60);
+    EXPECT_THAT(HeroPos(), IsNear(At(3.5f, 1.5f), 1e-3f));
+}
+
 TEST_F(PathMoverTest, AWalkStopsAtTheMaximumPathLengthAndTheScaleSpeedsItUp) {
     mpHero->GetProps()->Set(kMaxPathLength, 1.0f);
     WalkingModules::Frame();
