@@ -500,6 +500,28 @@ TEST_F(DialogFunctions, ScriptsSteerTheBranchesAndMayEndEverythingFromACallback)
     EXPECT_THAT(Run("return DialogRun('talk', 'greeting')"), ElementsAre("2"));
 }
 
+// A jump asked for while an item plays waits for the item's end; a branch whose last choice is spent ends the
+// conversation once that choice has played.
+TEST_F(DialogFunctions, AJumpWaitsForThePlayingItemAndASpentBranchEndsTheConversation) {
+    DialogResource& talk = *mhTalk.GetObject();
+    const DialogBranch& later = *talk.FindBranch(*talk.FindDialog("Greeting"), "later");
+    talk.Get<DialogItem>(later.mItems[0])->mPlaybackMode.mVal = DialogItem::eSequentialDieOff;
+    Run("DialogRun('talk', 'greeting')");
+    Frame();
+    EXPECT_THAT(Run("return DialogSelectChoice(1, 1), DialogJumpToBranch(1, 'later')"),
+                ElementsAre("true", "true"));
+    Frame();
+    EXPECT_EQ(NewestLine(), "11.langres");
+    EXPECT_TRUE(FramesUntil([] { return NewestLine() == "12.langres"; }));
+    EXPECT_TRUE(FramesUntil("DialogGetNumChoices(1) == 1"));
+    EXPECT_THAT(Run("return DialogGetChoiceName(1, 1)"), ElementsAre("again"));
+
+    // "again" plays once, and then nothing is left to choose.
+    Run("heard = {} DialogSelectChoice(1, 1)");
+    EXPECT_TRUE(FramesUntil("not DialogIsRunning(1)"));
+    EXPECT_THAT(Heard(), ElementsAre("end1"));
+}
+
 // The arguments choose the instance, the dialog and its branch, and the lines that a call answers for.
 TEST_F(DialogFunctions, ArgumentsChooseTheInstanceTheDialogAndTheBranch) {
     DialogResource& talk = *mhTalk.GetObject();
