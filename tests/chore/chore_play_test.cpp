@@ -419,10 +419,13 @@ TEST_F(ChorePlayTest, ALinesAnimationPlaysWithItAndMoverDataIsFilteredWhereAsked
     EXPECT_GT(MoodOf("A"), 0.0f);
     controller->Stop();
 
-    const auto valuesOf = [&](bool filter) {
-        Chore& walk = MakeChore(filter ? "filtered.chore" : "walk.chore", 2.0f);
+    // The filter of the resource, or of the chore agent for every resource it plays.
+    const auto valuesOf = [&](bool filter, bool agentFilter = false) {
+        Chore& walk = MakeChore(filter ? "filtered.chore" : agentFilter ? "still.chore" : "walk.chore", 2.0f);
         const int nodIndex = walk.AddResource("nod.anm", 0);
-        walk.GetAgent(walk.AddAgent("B"))->AddResourceIndex(nodIndex);
+        ChoreAgent& walker = *walk.GetAgent(walk.AddAgent("B"));
+        walker.AddResourceIndex(nodIndex);
+        walker.SetFilterMoverData(agentFilter);
         ChoreResource& resource = *walk.GetResource(nodIndex);
         resource.SetFilterMoverData(filter);
         resource.AddBlock(0.0f, 0.0f, eTangentKnot, 0.0f, 0.0f, -1.0f, true, 1.0f);
@@ -435,6 +438,7 @@ TEST_F(ChorePlayTest, ALinesAnimationPlaysWithItAndMoverDataIsFilteredWhereAsked
     };
     EXPECT_THAT(valuesOf(false), testing::UnorderedElementsAre(Symbol("Mood"), Symbol("absoluteNode")));
     EXPECT_THAT(valuesOf(true), testing::ElementsAre(Symbol("Mood")));
+    EXPECT_THAT(valuesOf(false, true), testing::ElementsAre(Symbol("Mood")));
 }
 
 // An idle that is a chore plays its default actor, in any of its spellings, on the agent whose idle it is.
