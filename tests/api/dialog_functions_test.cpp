@@ -599,6 +599,13 @@ TEST_F(DialogFunctions, ConversationsEndWhenTheResourceThatTheyPlayIsReadAgain) 
     Frame();
     EXPECT_THAT(Run("return DialogIsRunning()"), ElementsAre("false"));
     EXPECT_THAT(Heard(), ElementsAre("begin3 choice3 end3"));
+
+    // A start that waits for the manager's step plays what was read.
+    Run("DialogUISetItemBeginCallback('') heard = {} DialogRun('talk', 'greeting') Revert('talk.dlg')");
+    Frame();
+    EXPECT_THAT(Run("return DialogIsRunning(4), DialogGetNumChoices(4), DialogGetChoiceDispText(4, 2)"),
+                ElementsAre("true", "2", "Goodbye"));
+    EXPECT_THAT(Heard(), ElementsAre("begin4 choice4"));
 }
 
 // A subtitle's create callback may read the lines again: the line goes on to its voice from the lines read.
