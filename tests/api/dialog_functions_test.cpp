@@ -5,6 +5,7 @@
 
 #include "anim/playback_controller.h"
 #include "api/script_groups.h"
+#include "chore/chore.h"
 #include "dialog/dialog_manager.h"
 #include "dialog/dialog_resource.h"
 #include "dialog/dialog_runtime.h"
@@ -12,6 +13,7 @@
 #include "language/language_database.h"
 #include "language/subtitle.h"
 #include "logic/note.h"
+#include "render/assets/texture.h"
 #include "render/render_device.h"
 #include "render/render_property_types.h"
 #include "scene/agent.h"
@@ -520,6 +522,25 @@ TEST_F(DialogFunctions, AJumpWaitsForThePlayingItemAndASpentBranchEndsTheConvers
     Run("heard = {} DialogSelectChoice(1, 1)");
     EXPECT_TRUE(FramesUntil("not DialogIsRunning(1)"));
     EXPECT_THAT(Heard(), ElementsAre("end1"));
+}
+
+// A choice shows its item's picture, and a solo item whose exchange plays a chore tells that chore.
+TEST_F(DialogFunctions, AChoiceGivesItsPictureAndASoloItemTheChoreThatItPlays) {
+    RegisterRenderTypes();
+    RegisterChoreTypes();
+    CacheNew<K3Texture>("wave.d3dtx");
+    CacheNew<Chore>("mumble.chore").GetObject()->mLength = 5.0f;
+    DialogResource& talk = *mhTalk.GetObject();
+    const DialogBranch& start = *talk.FindBranch(*talk.FindDialog("Greeting"), "start");
+    talk.Get<DialogItem>(start.mItems[0])->mhTexture = Handle<K3Texture>("wave.d3dtx");
+    DialogItem& mutter = *talk.FindItem("mutter");
+    mutter.GetExchange(0)->mhChore = Handle<Chore>("mumble.chore");
+
+    Run("id = DialogRun('talk', 'greeting') solo = DialogRun('talk', 'mutter')");
+    Frame();
+    EXPECT_THAT(Run("return ResourceGetName(DialogGetChoiceTexture(id, 1)), DialogGetChoiceTexture(id, 2),"
+                    " ResourceGetName(DialogGetSoloItemChore(solo)), DialogGetSoloItemChore(id)"),
+                ElementsAre("wave.d3dtx", "nil", "mumble.chore", "nil"));
 }
 
 // The arguments choose the instance, the dialog and its branch, and the lines that a call answers for.
