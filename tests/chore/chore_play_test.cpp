@@ -228,21 +228,32 @@ TEST_F(ChorePlayTest, ChoresThatShareANestedChoreWalkIntoItOnce) {
     }
 }
 
-TEST_F(ChorePlayTest, ANestedChorePlaysForTheOuterAgentThroughItsDefaultAgent) {
+// The outer agent plays the nested chore's agent of its own name, else its "default" one, else nothing.
+TEST_F(ChorePlayTest, ANestedChorePlaysForTheOuterAgentThroughItsOwnNameOrItsDefaultAgent) {
     Chore& inner = MakeChore("inner.chore", 1.0f);
     KeyMood(inner, "DEFAULT", 0.0f, 6.0f, 1.0f);
+    KeyMood(inner, "C", 0.0f, 2.0f, 1.0f);
     const Handle<Chore> innerHandle = mhChore;
+    KeyMood(MakeChore("lone.chore", 1.0f), "X", 0.0f, 5.0f, 1.0f);
+    const Handle<Chore> loneHandle = mhChore;
     Chore& outer = MakeChore("outer.chore", 2.0f);
     const int index = outer.AddResource("inner.chore", 0);
+    const int lone = outer.AddResource("lone.chore", 0);
     outer.GetAgent(outer.AddAgent("B"))->AddResourceIndex(index);
-    ASSERT_EQ(outer.GetResource(index)->AddBlock(1.0f, 0.0f, eTangentKnot, 0.0f, 0.0f, -1.0f, false, 1.0f),
-              0);
+    outer.GetAgent(outer.AddAgent("C"))->AddResourceIndex(index);
+    outer.GetAgent(outer.AddAgent("A"))->AddResourceIndex(lone);
+    for (const int each : {index, lone}) {
+        ASSERT_EQ(outer.GetResource(each)->AddBlock(1.0f, 0.0f, eTangentKnot, 0.0f, 0.0f, -1.0f, false, 1.0f),
+                  0);
+    }
     const Ptr<PlaybackController> controller = Play(outer);
     Frame(0.25f);
     Frame(0.5f);
     EXPECT_EQ(MoodOf("B"), 0.0f);
     Frame(1.0f);
     EXPECT_THAT(MoodOf("B"), FloatNear(3.0f, 1e-3f));
+    EXPECT_THAT(MoodOf("C"), FloatNear(1.0f, 1e-3f));
+    EXPECT_EQ(MoodOf("A"), 0.0f);
 }
 
 // A script can put each chore of a chain inside the one before, deeper than the stack.
