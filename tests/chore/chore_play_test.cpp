@@ -403,6 +403,40 @@ TEST_F(ChorePlayTest, AnAttachedAgentHangsOnItsTargetWhilePlayingAndKeepsItsPlac
     EXPECT_EQ(a.GetNode()->GetParent(), nullptr);
 }
 
+// An agent attached to a joint of its target hangs on that joint's node; on a target without a skeleton, or
+// a joint that the skeleton lacks, it hangs on the target itself.
+TEST_F(ChorePlayTest, AnAgentAttachedToAJointHangsOnTheJointsNode) {
+    const Handle<Skeleton> hSkeleton = CacheNew<Skeleton>("arm.skl");
+    for (const auto& [name, parent] : {std::pair{"shoulder", -1}, {"hand", 0}}) {
+        Skeleton::Entry& entry = hSkeleton.GetObject()->mEntries.Append({});
+        entry.mJointName = Symbol(name);
+        entry.mParentIndex = parent;
+    }
+    const Handle<PropertySet> armed = CacheNew<PropertySet>("armed.prop");
+    armed.GetObject()->AddParent(AgentModules::GetHandle(AgentModules::kSkeleton));
+    armed.GetObject()->Set(kSkeletonFileSymbol, hSkeleton);
+    Agent& holder = *mScene->CreateAgent("Holder", armed, {}, {}, true);
+    Agent::SetupPendingAgents();
+    Node* hand = holder.FindNode(Symbol("hand"));
+    ASSERT_NE(hand, nullptr);
+    ASSERT_NE(hand, holder.GetNode());
+
+    const struct {
+        const char* mTarget;
+        const char* mNode;
+        Node* mParent;
+    } cases[] = {{"Holder", "hand", hand},
+                 {"Holder", "foot", holder.GetNode()},
+                 {"B", "hand", AgentNamed("B").GetNode()}};
+    for (const auto& [target, node, parent] : cases) {
+        ChoreAgent::Attachment& attachment = MakeRide(target);
+        attachment.mAttachToNode = node;
+        const Ptr<PlaybackController> controller = Play(*mhChore.GetObject());
+        EXPECT_EQ(AgentNamed("A").GetNode()->GetParent(), parent) << target << " " << node;
+        controller->Stop();
+    }
+}
+
 // A spoken line's own animation plays with the line; a resource that filters mover data takes no root motion
 // from its animation.
 TEST_F(ChorePlayTest, ALinesAnimationPlaysWithItAndMoverDataIsFilteredWhereAsked) {
