@@ -85,12 +85,16 @@ ChoreResource* ChoreAgent::AddProceduralLookAtWithFades(float start, float lengt
 }
 
 // Look commands are the contexts of kind start; the next command of the actor, of any kind, ends a look.
+// Actors are told apart ignoring case, as their contexts are found, or a command that names its own actor in
+// another case ("GUIDE look at ...") would place all of that actor's looks once more.
 void Chore::AutoActLookAts(ActingCommandSequence& sequence, const String& agentName) {
     ActingCommandSequence contexts;
     sequence.FindContexts(contexts, nullptr, nullptr, agentName.empty() ? nullptr : &agentName);
     std::vector<String> actors;
     for (const auto& context : contexts.mContexts) {
-        if (std::ranges::find(actors, context.mActor) == actors.end()) actors.push_back(context.mActor);
+        if (std::ranges::none_of(actors,
+                                 [&](const String& actor) { return actor.IsEqualNoCase(context.mActor); }))
+            actors.push_back(context.mActor);
     }
     Map<String, std::vector<LookAtRecord>> records;
     for (const String& actor : actors) {

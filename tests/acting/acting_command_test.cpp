@@ -1,8 +1,10 @@
 #include "chore/acting_command.h"
 #include "acting/actor_agent_mapper.h"
+#include "acting/procedural_look_at.h"
 #include "acting/style_guide.h"
 #include "acting/style_guide_mapper.h"
 #include "api/script_groups.h"
+#include "chore/style_guide_ref.h"
 #include "engine/engine_state.h"
 #include "script/script_manager.h"
 #include "support/scene_fixture.h"
@@ -154,6 +156,72 @@ TEST_F(ActingCommands, APaletteClassIsNamedByTheGuideThatTheLoadingCallReadsAgai
         EXPECT_THAT(ScriptManager::ExecuteCommand("return reverted"), testing::ElementsAre("true"));
     }
     ScriptManager::Shutdown();
+}
+
+// The look commands of the actor "guide", in whatever case a command names it, become look-ats on the chore
+// agent of its agent Label: a look lasts until the actor's next command, looks at two targets cross-fade, and
+// each takes its target's node.
+TEST_F(ActingCommands, AnActorsLookCommandsBecomeLookAtsOnItsAgent) {
+    RegisterAnimationTypes();
+    RegisterChoreTypes();
+    Agent& ann = *Agent::FindAgent("Ann Lee");
+    ann.GetProps()->Set(kLookAtTargetNodeName, String("eyes"));
+    ann.GetProps()->Set(kLookAtTargetNodeOffset, Vector3{0, 1, 0});
+    GameEngine::GetPreferenceSet()->Set(Symbol("Procedural Look At Base Priority"), 5);
+    Chore chore;
+    chore.mLength = 10.0f;
+    ChoreAgent& label = *chore.GetAgent(chore.AddAgent("Label"));
+    auto guide = std::make_unique<StyleGuide>();
+    (*chore.GetStyleGuideRefs())["Label"].SetStyleGuide(
+        mpCache->CacheObject("looks.style", std::move(guide)));
+
+    Chore::ActingCommandSequence sequence;
+    const std::pair<const char*, float> commands[] = {{"look at Ann Lee", 1.0f},
+                                                      {"guide look at Towards", 3.0f},
+                                                      {"stop look", 6.0f},
+                                                      {"look at cam", 8.0f}};
+    for (const auto& [text, time] : commands) {
+        Context context = Parse(text);
+        context.mTime = time;
+        sequence.InsertByTime(context);
+    }
+    Context other = Parse("look at Towards", "someone");
+    other.mTime = 2.0f;
+    sequence.InsertByTime(other);
+    chore.AutoActLookAts(sequence, "guide");
+
+    struct Placed {
+        float mStart, mEnd;
+        String mTarget, mNode;
+        Vector3 mOffset;
+        int mPriority;
+    };
+    std::vector<Placed> placed;
+    for (const int index : label.mResources) {
+        const ChoreResource& look = *chore.GetResource(index);
+        if (look.mResName.empty() || look.mBlocks.GetSize() != 1 ||
+            look.mAAStatus != ChoreResource::eAAGenerated)
+            continue;
+        const PropertySet& keys = look.mResourceProperties;
+        placed.push_back({look.mBlocks[0].mStartTime, look.mBlocks[0].mEndTime,
+                          keys.Get<String>(Procedural_LookAt::kTargetAgentKey),
+                          keys.Get<String>(Procedural_LookAt::kTargetAgentNodeKey),
+                          keys.Get<Vector3>(Procedural_LookAt::kTargetAgentNodeOffsetKey), look.mPriority});
+    }
+    // Ann Lee's look runs into the next by twice the fade time; Towards has no "LookHere" node; the camera,
+    // which is no agent, gets the default head look; each look of the walk raises the priority.
+    const std::vector<Placed> expected{{1.0f, 4.2f, "Ann Lee", "eyes", {0, 1, 0}, 305},
+                                       {3.0f, 6.0f, "Towards", "", {}, 315},
+                                       {8.0f, 10.0f, "cam", "LookHere", {}, 325}};
+    ASSERT_EQ(placed.size(), expected.size());
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+        EXPECT_NEAR(placed[i].mStart, expected[i].mStart, 1e-4f) << i;
+        EXPECT_NEAR(placed[i].mEnd, expected[i].mEnd, 1e-4f) << i;
+        EXPECT_EQ(placed[i].mTarget, expected[i].mTarget) << i;
+        EXPECT_EQ(placed[i].mNode, expected[i].mNode) << i;
+        EXPECT_EQ(placed[i].mOffset, expected[i].mOffset) << i;
+        EXPECT_EQ(placed[i].mPriority, expected[i].mPriority) << i;
+    }
 }
 
 }  // namespace

@@ -302,6 +302,7 @@ TEST_F(DataFunctions, KeysOfEveryKindTakeATableByTheirType) {
         {"TRange<float>", "{min = -1, max = 3}", "v.min .. ' ' .. v.max", "-1 3"},
         {"Color", "{r = 0.5}", "v.r .. ' ' .. v.g .. ' ' .. v.a", "0.5 0 0"},
         {"String", "t", "v", "typed.prop"},
+        {"Handle<PropertySet>", "t", "ResourceGetName(v)", "typed.prop"},
     };
     for (const auto& [type, value, read, expected] : cases) {
         EXPECT_THAT(

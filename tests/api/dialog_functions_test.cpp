@@ -5,6 +5,7 @@
 
 #include "anim/playback_controller.h"
 #include "api/script_groups.h"
+#include "chore/chore.h"
 #include "dialog/dialog_manager.h"
 #include "dialog/dialog_resource.h"
 #include "dialog/dialog_runtime.h"
@@ -12,6 +13,7 @@
 #include "language/language_database.h"
 #include "language/subtitle.h"
 #include "logic/note.h"
+#include "render/assets/texture.h"
 #include "render/render_device.h"
 #include "render/render_property_types.h"
 #include "scene/agent.h"
@@ -500,6 +502,47 @@ TEST_F(DialogFunctions, ScriptsSteerTheBranchesAndMayEndEverythingFromACallback)
     EXPECT_THAT(Run("return DialogRun('talk', 'greeting')"), ElementsAre("2"));
 }
 
+// A jump asked for while an item plays waits for the item's end; a branch whose last choice is spent ends the
+// conversation once that choice has played.
+TEST_F(DialogFunctions, AJumpWaitsForThePlayingItemAndASpentBranchEndsTheConversation) {
+    DialogResource& talk = *mhTalk.GetObject();
+    const DialogBranch& later = *talk.FindBranch(*talk.FindDialog("Greeting"), "later");
+    talk.Get<DialogItem>(later.mItems[0])->mPlaybackMode.mVal = DialogItem::eSequentialDieOff;
+    Run("DialogRun('talk', 'greeting')");
+    Frame();
+    EXPECT_THAT(Run("return DialogSelectChoice(1, 1), DialogJumpToBranch(1, 'later')"),
+                ElementsAre("true", "true"));
+    Frame();
+    EXPECT_EQ(NewestLine(), "11.langres");
+    EXPECT_TRUE(FramesUntil([] { return NewestLine() == "12.langres"; }));
+    EXPECT_TRUE(FramesUntil("DialogGetNumChoices(1) == 1"));
+    EXPECT_THAT(Run("return DialogGetChoiceName(1, 1)"), ElementsAre("again"));
+
+    // "again" plays once, and then nothing is left to choose.
+    Run("heard = {} DialogSelectChoice(1, 1)");
+    EXPECT_TRUE(FramesUntil("not DialogIsRunning(1)"));
+    EXPECT_THAT(Heard(), ElementsAre("end1"));
+}
+
+// A choice shows its item's picture, and a solo item whose exchange plays a chore tells that chore.
+TEST_F(DialogFunctions, AChoiceGivesItsPictureAndASoloItemTheChoreThatItPlays) {
+    RegisterRenderTypes();
+    RegisterChoreTypes();
+    CacheNew<K3Texture>("wave.d3dtx");
+    CacheNew<Chore>("mumble.chore").GetObject()->mLength = 5.0f;
+    DialogResource& talk = *mhTalk.GetObject();
+    const DialogBranch& start = *talk.FindBranch(*talk.FindDialog("Greeting"), "start");
+    talk.Get<DialogItem>(start.mItems[0])->mhTexture = Handle<K3Texture>("wave.d3dtx");
+    DialogItem& mutter = *talk.FindItem("mutter");
+    mutter.GetExchange(0)->mhChore = Handle<Chore>("mumble.chore");
+
+    Run("id = DialogRun('talk', 'greeting') solo = DialogRun('talk', 'mutter')");
+    Frame();
+    EXPECT_THAT(Run("return ResourceGetName(DialogGetChoiceTexture(id, 1)), DialogGetChoiceTexture(id, 2),"
+                    " ResourceGetName(DialogGetSoloItemChore(solo)), DialogGetSoloItemChore(id)"),
+                ElementsAre("wave.d3dtx", "nil", "mumble.chore", "nil"));
+}
+
 // The arguments choose the instance, the dialog and its branch, and the lines that a call answers for.
 TEST_F(DialogFunctions, ArgumentsChooseTheInstanceTheDialogAndTheBranch) {
     DialogResource& talk = *mhTalk.GetObject();
@@ -577,6 +620,13 @@ TEST_F(DialogFunctions, ConversationsEndWhenTheResourceThatTheyPlayIsReadAgain) 
     Frame();
     EXPECT_THAT(Run("return DialogIsRunning()"), ElementsAre("false"));
     EXPECT_THAT(Heard(), ElementsAre("begin3 choice3 end3"));
+
+    // A start that waits for the manager's step plays what was read.
+    Run("DialogUISetItemBeginCallback('') heard = {} DialogRun('talk', 'greeting') Revert('talk.dlg')");
+    Frame();
+    EXPECT_THAT(Run("return DialogIsRunning(4), DialogGetNumChoices(4), DialogGetChoiceDispText(4, 2)"),
+                ElementsAre("true", "2", "Goodbye"));
+    EXPECT_THAT(Heard(), ElementsAre("begin4 choice4"));
 }
 
 // A subtitle's create callback may read the lines again: the line goes on to its voice from the lines read.

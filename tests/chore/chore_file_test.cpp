@@ -160,6 +160,7 @@ TEST_F(ChoreFileTest, NamedEmbeddedAndAgentResourcesSurviveARoundTrip) {
     first.SetBlockSelected(0, true);
     agent.mAttachment.mbDoAttach = true;
     agent.mAttachment.mAttachTo = "B";
+    first.mControlAnimation.mName = Symbol("beat");
 
     Chore read;
     ASSERT_TRUE(ReadStreamFile(RefTo(read), WriteStreamFile(RefTo(chore))));
@@ -174,6 +175,9 @@ TEST_F(ChoreFileTest, NamedEmbeddedAndAgentResourcesSurviveARoundTrip) {
     EXPECT_EQ(inside.mhObject.As<Animation>()->mLength, 0.75f);
     EXPECT_EQ(read.GetAgent(0)->mAttachment.mAttachTo, "B");
     EXPECT_EQ(read.mChoreSceneFile, "room.scene");
+    // A control animation keeps its own name, and one without a name takes none from the file.
+    EXPECT_EQ(read.GetResource(named)->mControlAnimation.mName, Symbol("beat"));
+    EXPECT_EQ(read.GetResource(1)->mControlAnimation.mName, own.mControlAnimation.mName);
 
     Chore again;
     const Bytes once = WriteBody(RefTo(read));

@@ -52,6 +52,26 @@ TEST_F(ChoreLanguageTest, ALongerLineStretchesItsBlockAndMovesEverythingAfterIt)
     EXPECT_TRUE(mConsole.GetLines().empty());
 }
 
+// A line without a voice, and a disabled line, are not fitted: they only move with the time that the fitted
+// line adds before them.
+TEST_F(ChoreLanguageTest, ALineWithoutAVoiceAndADisabledLineAreNotFitted) {
+    CacheNew<LanguageResource>("2.langres");
+    ChoreResource& silent = *mpChore->GetResource(mpChore->AddResource("2.langres", 0));
+    silent.mResLength = 0.5f;
+    silent.AddBlock(4.0f, 0.0f, eTangentKnot, 0.0f, 0.0f, 2.0f, true, 1.0f);
+    ChoreResource& disabled = *mpChore->GetResource(mpChore->AddResource("1.langres", 0));
+    disabled.mResLength = 2.0f;
+    disabled.AddBlock(0.0f, 0.0f, eTangentKnot, 0.0f, 0.0f, 0.5f, true, 1.0f);
+    disabled.mbEnabled = false;
+    EXPECT_TRUE(mpChore->SynchronizeLanguageResources("german.langdb"));
+    EXPECT_THAT(silent.mBlocks[0].mStartTime, FloatNear(4.5f, 1e-3f));
+    EXPECT_THAT(silent.mBlocks[0].mEndTime, FloatNear(6.5f, 1e-3f));
+    EXPECT_EQ(silent.mResLength, 0.5f);
+    EXPECT_EQ(disabled.mBlocks[0].mEndTime, 0.5f);
+    EXPECT_EQ(disabled.mResLength, 2.0f);
+    EXPECT_EQ(CountLines("Examining block:"), 2);
+}
+
 // A block that starts at no number, as a script may add before all others, has no place among the lines and
 // leaves the others to be fitted as they would be without it.
 TEST_F(ChoreLanguageTest, ABlockThatStartsAtNoNumberIsPassedOver) {

@@ -228,21 +228,32 @@ TEST_F(ChorePlayTest, ChoresThatShareANestedChoreWalkIntoItOnce) {
     }
 }
 
-TEST_F(ChorePlayTest, ANestedChorePlaysForTheOuterAgentThroughItsDefaultAgent) {
+// The outer agent plays the nested chore's agent of its own name, else its "default" one, else nothing.
+TEST_F(ChorePlayTest, ANestedChorePlaysForTheOuterAgentThroughItsOwnNameOrItsDefaultAgent) {
     Chore& inner = MakeChore("inner.chore", 1.0f);
     KeyMood(inner, "DEFAULT", 0.0f, 6.0f, 1.0f);
+    KeyMood(inner, "C", 0.0f, 2.0f, 1.0f);
     const Handle<Chore> innerHandle = mhChore;
+    KeyMood(MakeChore("lone.chore", 1.0f), "X", 0.0f, 5.0f, 1.0f);
+    const Handle<Chore> loneHandle = mhChore;
     Chore& outer = MakeChore("outer.chore", 2.0f);
     const int index = outer.AddResource("inner.chore", 0);
+    const int lone = outer.AddResource("lone.chore", 0);
     outer.GetAgent(outer.AddAgent("B"))->AddResourceIndex(index);
-    ASSERT_EQ(outer.GetResource(index)->AddBlock(1.0f, 0.0f, eTangentKnot, 0.0f, 0.0f, -1.0f, false, 1.0f),
-              0);
+    outer.GetAgent(outer.AddAgent("C"))->AddResourceIndex(index);
+    outer.GetAgent(outer.AddAgent("A"))->AddResourceIndex(lone);
+    for (const int each : {index, lone}) {
+        ASSERT_EQ(outer.GetResource(each)->AddBlock(1.0f, 0.0f, eTangentKnot, 0.0f, 0.0f, -1.0f, false, 1.0f),
+                  0);
+    }
     const Ptr<PlaybackController> controller = Play(outer);
     Frame(0.25f);
     Frame(0.5f);
     EXPECT_EQ(MoodOf("B"), 0.0f);
     Frame(1.0f);
     EXPECT_THAT(MoodOf("B"), FloatNear(3.0f, 1e-3f));
+    EXPECT_THAT(MoodOf("C"), FloatNear(1.0f, 1e-3f));
+    EXPECT_EQ(MoodOf("A"), 0.0f);
 }
 
 // A script can put each chore of a chain inside the one before, deeper than the stack.
@@ -392,6 +403,40 @@ TEST_F(ChorePlayTest, AnAttachedAgentHangsOnItsTargetWhilePlayingAndKeepsItsPlac
     EXPECT_EQ(a.GetNode()->GetParent(), nullptr);
 }
 
+// An agent attached to a joint of its target hangs on that joint's node; on a target without a skeleton, or
+// a joint that the skeleton lacks, it hangs on the target itself.
+TEST_F(ChorePlayTest, AnAgentAttachedToAJointHangsOnTheJointsNode) {
+    const Handle<Skeleton> hSkeleton = CacheNew<Skeleton>("arm.skl");
+    for (const auto& [name, parent] : {std::pair{"shoulder", -1}, {"hand", 0}}) {
+        Skeleton::Entry& entry = hSkeleton.GetObject()->mEntries.Append({});
+        entry.mJointName = Symbol(name);
+        entry.mParentIndex = parent;
+    }
+    const Handle<PropertySet> armed = CacheNew<PropertySet>("armed.prop");
+    armed.GetObject()->AddParent(AgentModules::GetHandle(AgentModules::kSkeleton));
+    armed.GetObject()->Set(kSkeletonFileSymbol, hSkeleton);
+    Agent& holder = *mScene->CreateAgent("Holder", armed, {}, {}, true);
+    Agent::SetupPendingAgents();
+    Node* hand = holder.FindNode(Symbol("hand"));
+    ASSERT_NE(hand, nullptr);
+    ASSERT_NE(hand, holder.GetNode());
+
+    const struct {
+        const char* mTarget;
+        const char* mNode;
+        Node* mParent;
+    } cases[] = {{"Holder", "hand", hand},
+                 {"Holder", "foot", holder.GetNode()},
+                 {"B", "hand", AgentNamed("B").GetNode()}};
+    for (const auto& [target, node, parent] : cases) {
+        ChoreAgent::Attachment& attachment = MakeRide(target);
+        attachment.mAttachToNode = node;
+        const Ptr<PlaybackController> controller = Play(*mhChore.GetObject());
+        EXPECT_EQ(AgentNamed("A").GetNode()->GetParent(), parent) << target << " " << node;
+        controller->Stop();
+    }
+}
+
 // A spoken line's own animation plays with the line; a resource that filters mover data takes no root motion
 // from its animation.
 TEST_F(ChorePlayTest, ALinesAnimationPlaysWithItAndMoverDataIsFilteredWhereAsked) {
@@ -419,10 +464,13 @@ TEST_F(ChorePlayTest, ALinesAnimationPlaysWithItAndMoverDataIsFilteredWhereAsked
     EXPECT_GT(MoodOf("A"), 0.0f);
     controller->Stop();
 
-    const auto valuesOf = [&](bool filter) {
-        Chore& walk = MakeChore(filter ? "filtered.chore" : "walk.chore", 2.0f);
+    // The filter of the resource, or of the chore agent for every resource it plays.
+    const auto valuesOf = [&](bool filter, bool agentFilter = false) {
+        Chore& walk = MakeChore(filter ? "filtered.chore" : agentFilter ? "still.chore" : "walk.chore", 2.0f);
         const int nodIndex = walk.AddResource("nod.anm", 0);
-        walk.GetAgent(walk.AddAgent("B"))->AddResourceIndex(nodIndex);
+        ChoreAgent& walker = *walk.GetAgent(walk.AddAgent("B"));
+        walker.AddResourceIndex(nodIndex);
+        walker.SetFilterMoverData(agentFilter);
         ChoreResource& resource = *walk.GetResource(nodIndex);
         resource.SetFilterMoverData(filter);
         resource.AddBlock(0.0f, 0.0f, eTangentKnot, 0.0f, 0.0f, -1.0f, true, 1.0f);
@@ -435,6 +483,7 @@ TEST_F(ChorePlayTest, ALinesAnimationPlaysWithItAndMoverDataIsFilteredWhereAsked
     };
     EXPECT_THAT(valuesOf(false), testing::UnorderedElementsAre(Symbol("Mood"), Symbol("absoluteNode")));
     EXPECT_THAT(valuesOf(true), testing::ElementsAre(Symbol("Mood")));
+    EXPECT_THAT(valuesOf(false, true), testing::ElementsAre(Symbol("Mood")));
 }
 
 // An idle that is a chore plays its default actor, in any of its spellings, on the agent whose idle it is.

@@ -69,6 +69,31 @@ TEST_F(GesturePlacementTest, GesturesFollowOneAnotherUntilTheRangeIsFull) {
     EXPECT_EQ(found.GetSize(), 1);
 }
 
+// At half scale a wave lasts a second; the gestures go onto a resource of their own, never onto the maker's
+// own resource of the same animation.
+TEST_F(GesturePlacementTest, ScaledGesturesTakeTheirScaledLengthOnAResourceOfTheirOwn) {
+    *mhGuide.GetObject()->GetScaleRange() = {0.5f, 0.5f};
+    mpPalette->AddResource("wave.anm");
+    const int own = mpChore->AddResource("wave.anm", 0);
+    mpAgent->AddResourceIndex(own);
+    mpChore->GetResource(own)->AddBlock(0.0f, 0.0f, eTangentKnot, 0.0f, 0.0f, -1.0f, true, 1.0f);
+    const DCArray<TRange<float>> ranges{{0.0f, 10.0f}};
+    mpChore->AutoActAgentGestures(*mpAgent, &mRef, nullptr, &ranges);
+
+    DArray<int> found;
+    mpChore->FindResourcesByName("wave.anm", found);
+    ASSERT_EQ(found.GetSize(), 2);
+    const ChoreResource& mine = *mpChore->GetResource(own);
+    ASSERT_EQ(mine.mBlocks.GetSize(), 1);
+    EXPECT_NE(mine.mAAStatus, ChoreResource::eAAGenerated);
+    EXPECT_TRUE(mine.mResourceGroupInclude.empty());
+    const ChoreResource& made = *mpChore->GetResource(found[0] == own ? found[1] : found[0]);
+    EXPECT_EQ(made.mAAStatus, ChoreResource::eAAGenerated);
+    std::vector<std::pair<float, float>> blocks;
+    for (const auto& block : made.mBlocks) blocks.emplace_back(block.mStartTime, block.mEndTime);
+    EXPECT_EQ(blocks, (std::vector<std::pair<float, float>>{{0, 1}, {2, 3}, {4, 5}, {6, 7}, {8, 9}}));
+}
+
 // With the agent's lines at [2, 4] and [7, 8], a palette active while talking gestures within them, where the
 // second is too short for a whole gesture, and one active while listening in the gaps between them.
 TEST_F(GesturePlacementTest, TalkingAndListeningPalettesGestureInAndBetweenTheLines) {

@@ -262,6 +262,47 @@ TEST_F(DialogItemTest, EachPlaybackModeChoosesItsExchanges) {
     EXPECT_EQ(std::count(played.begin(), played.end(), String("a")), 1);
 }
 
+TEST_F(DialogItemTest, AnExchangeWhoseRuleFailsIsPassedOverAndItsActionsRunAsItEnds) {
+    Handle<PropertySet> game = CacheNew<PropertySet>("game.prop");
+    game.GetObject()->Set(Symbol("Met"), false);
+    game.GetObject()->Set(Symbol("Greeted"), false);
+    DialogExchange& a = *mpItem->GetExchange(0);
+    DialogExchange& b = *mpItem->GetExchange(1);
+    b.mRule.SetLogicProps(game);
+    b.mRule.mConditions.GetItem("", true)->Set(Symbol("Met"), true);
+    a.mRule.SetLogicProps(game);
+    a.mRule.mActions.GetItem("", true)->Set(Symbol("Greeted"), true);
+
+    const std::pair<DialogItem::PlaybackMode, std::vector<String>> cases[] = {
+        {DialogItem::eSequentialLooping, {"a", "c", "a", "c"}},
+        {DialogItem::eSequentialRepeatFinal, {"a", "c", "c", "c"}},
+        {DialogItem::eSequentialDieOff, {"a", "c", "-", "-"}},
+        {DialogItem::eShuffleDieOff, {"a", "c", "-", "-"}},
+    };
+    for (const auto& [mode, expected] : cases) {
+        DialogManager::ClearRuntimeState();
+        game.GetObject()->Set(Symbol("Greeted"), false);
+        mpItem->mPlaybackMode.mVal = mode;
+        std::vector<String> played = Play(4);
+        // A shuffle plays its two in either order.
+        if (mode == DialogItem::eShuffleDieOff) std::sort(played.begin(), played.begin() + 2);
+        EXPECT_EQ(played, expected) << mode;
+        // The exchange a has no lines, so it ended as it began, and its rule's actions ran.
+        EXPECT_TRUE(game.GetObject()->Get<bool>(Symbol("Greeted"))) << mode;
+    }
+
+    // With every exchange refused, the item is not offered at all.
+    for (int i : {0, 2}) {
+        mpItem->GetExchange(i)->mRule.SetLogicProps(game);
+        mpItem->GetExchange(i)->mRule.mConditions.GetItem("", true)->Set(Symbol("Met"), true);
+    }
+    DialogManager::ClearRuntimeState();
+    mpItem->mPlaybackMode.mVal = DialogItem::eSequentialLooping;
+    EXPECT_FALSE(mpItem->IsPlayable());
+    game.GetObject()->Set(Symbol("Met"), true);
+    EXPECT_THAT(Play(3), ElementsAre("a", "b", "c"));
+}
+
 TEST_F(DialogItemTest, ItsStateLivesInTheRuntimeDialogLogic) {
     mpItem->mPlaybackMode.mVal = DialogItem::eSequentialDieOff;
     EXPECT_THAT(Play(1), ElementsAre("a"));

@@ -150,18 +150,27 @@ TEST_F(DlgObjects, CopyingConditionsClonesThemWithoutIdentities) {
     time->SetID(Id("time"));
     set.AddCondition(std::move(time));
     set.AddCondition(std::make_unique<DlgConditionRule>());
+    set.AddCondition(std::make_unique<DlgConditionInput>());
 
     DlgConditionSet copy;
     copy.CopyFrom(&set);
-    ASSERT_EQ(copy.GetCount(), 2);
+    ASSERT_EQ(copy.GetCount(), 3);
     EXPECT_EQ(static_cast<DlgConditionTime&>(*copy.GetConditions()[0]).mSeconds, 3.0f);
     EXPECT_TRUE(copy.GetConditions()[0]->GetID().IsNull());
+    EXPECT_TRUE(dynamic_cast<DlgConditionRule*>(copy.GetConditions()[1].get()));
+    EXPECT_TRUE(dynamic_cast<DlgConditionInput*>(copy.GetConditions()[2].get()));
     copy.CopyFrom(nullptr);
-    EXPECT_EQ(copy.GetCount(), 2);
+    EXPECT_EQ(copy.GetCount(), 3);
     const DlgConditionSet none;
     copy.CopyFrom(&none);
     EXPECT_EQ(copy.GetCount(), 0);
     EXPECT_FALSE(copy.RemoveCondition(Id("time")));
+
+    // A removal takes the condition of that identity and moves the later ones down.
+    EXPECT_TRUE(set.RemoveCondition(Id("time")));
+    ASSERT_EQ(set.GetCount(), 2);
+    EXPECT_TRUE(dynamic_cast<DlgConditionRule*>(set.GetConditions()[0].get()));
+    EXPECT_EQ(set.FindCondition(Id("time")), nullptr);
 }
 
 TEST_F(DlgObjects, TheRegistryListsTheTwelveKindsInTypeIdOrder) {
