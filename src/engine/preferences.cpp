@@ -95,8 +95,9 @@ bool HasPlayersPreferences() {
 std::unique_ptr<PropertySet> ReadSet(std::optional<Bytes> bytes) {
     auto set = std::make_unique<PropertySet>();
     MetaStream stream;
-    const bool read = bytes && stream.OpenMemory(std::move(*bytes), kPreferencesFile) &&
-                      Meta::Serialize(ObjectRef{set.get(), FindType<PropertySet>()}, stream) == MetaResult::eDone;
+    const bool read =
+        bytes && stream.OpenMemory(std::move(*bytes), kPreferencesFile) &&
+        Meta::Serialize(ObjectRef{set.get(), FindType<PropertySet>()}, stream) == MetaResult::eDone;
     return read ? std::move(set) : nullptr;
 }
 

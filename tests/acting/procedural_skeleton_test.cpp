@@ -144,8 +144,8 @@ TEST_F(ProceduralSkeletonTest, TheEyesFollowTheCameraOfTheBottomScene) {
     ProceduralEyes eyes;
     eyes.BindToAgent(mpHero);
     eyes.GetValue(1)->mName = Symbol("head");
-    Agent* camera = mScene.CreateAgent("Camera", mhCameraClass, {3 * std::sin(0.3f), 1.6f, 3 * std::cos(0.3f)},
-                                       {}, true);
+    Agent* camera =
+        mScene.CreateAgent("Camera", mhCameraClass, {3 * std::sin(0.3f), 1.6f, 3 * std::cos(0.3f)}, {}, true);
     mScene.PushCamera(camera->GetNode()->GetObject<Camera>());
     for (int i = 0; i < 3; ++i) {
         Procedural_Eyes_Value& value = *eyes.GetValue(i);

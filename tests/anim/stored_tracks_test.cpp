@@ -165,7 +165,8 @@ TEST_F(StoredTracks, APackedTrackPlaysAsItsKeyframedTrack) {
     for (int i = 0; i < 5; ++i) {
         const int mode = i == 2 ? eTangentKnot : eTangentSmooth;
         positions.SetValue(static_cast<float>(i), points[i], mode);
-        rotations.SetValue(static_cast<float>(i), Quaternion::FromAxisAngle({0, 1, 0}, 0.4f * points[i].y), mode);
+        rotations.SetValue(static_cast<float>(i), Quaternion::FromAxisAngle({0, 1, 0}, 0.4f * points[i].y),
+                           mode);
     }
     std::unique_ptr<AnimationValueInterfaceBase> packedPositions(positions.GetCompressed());
     std::unique_ptr<AnimationValueInterfaceBase> packedRotations(rotations.GetCompressed());

@@ -414,7 +414,8 @@ TEST_F(Startup, ThePlayersDamagedPreferencesGiveWayToTheGamesOwn) {
         EXPECT_THAT(mConsole.GetText(), HasSubstr("The player's preferences are damaged"));
         GameEngine::Shutdown();
         Start();
-        EXPECT_EQ(GameEngine::GetPreferenceSet()->Get<float>(kVolumeMusic), 0.25f) << "the stored file is sound";
+        EXPECT_EQ(GameEngine::GetPreferenceSet()->Get<float>(kVolumeMusic), 0.25f)
+            << "the stored file is sound";
         GameEngine::Shutdown();
     }
 }

@@ -349,7 +349,8 @@ TEST_F(AudioTest, ALineWhoseVoiceHasNoLengthLastsAsTimedText) {
     mGame.Write("silent.wav", EncodeSoundFile({}, 1, 44100, SoundFileKind::eWav));
     mGame.Write("noise.wav", "no sound at all");
     // Forty letters at 0.075 seconds each, and the least of one second for five.
-    for (const auto& [text, seconds] : {std::pair{std::string(40, 'a'), 3.0f}, std::pair{std::string("Hi"), 1.0f}}) {
+    for (const auto& [text, seconds] :
+         {std::pair{std::string(40, 'a'), 3.0f}, std::pair{std::string("Hi"), 1.0f}}) {
         for (const char* voice : {"silent.wav", "noise.wav", ""}) {
             LanguageResource line;
             line.SetText(text);

@@ -126,9 +126,9 @@ TEST_F(MoviePlayerTest, TheMovieShowsOnlyInTheTextureThatItsNameNames) {
     Agent& screen = AddScreen();
     Draw();
     ExpectShows(kColours[0]);
-    for (const auto& [name, shown] : {std::pair("other.d3dtx", false), std::pair("halves.d3dtx", true),
-                                      std::pair("halves", false), std::pair("halves.d3dtx", true),
-                                      std::pair("", false)}) {
+    for (const auto& [name, shown] :
+         {std::pair("other.d3dtx", false), std::pair("halves.d3dtx", true), std::pair("halves", false),
+          std::pair("halves.d3dtx", true), std::pair("", false)}) {
         SCOPED_TRACE(name);
         screen.GetProps()->Set(kMovieTextureName, String(name));
         PropertySet::ProcessModifiedList();

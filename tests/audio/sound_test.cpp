@@ -280,9 +280,9 @@ TEST_F(SoundTest, ThePanFollowsItsCurveAtTheTimeOfTheTimelineAbove) {
     EXPECT_EQ(sides(), std::pair(true, false));
 }
 
-// A sound under a timeline that plays backwards plays on as its time falls, also under a controller that takes
-// its time from that timeline, as a chore's resource does; and one whose time another clock sets starts only
-// once it is heard.
+// A sound under a timeline that plays backwards plays on as its time falls, also under a controller that
+// takes its time from that timeline, as a chore's resource does; and one whose time another clock sets starts
+// only once it is heard.
 TEST_F(SoundTest, ASoundStartsOnceHeardAndPlaysOnBackwards) {
     for (const bool followsAbove : {false, true}) {
         SCOPED_TRACE(followsAbove);

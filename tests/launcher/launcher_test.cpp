@@ -277,15 +277,16 @@ TEST_F(PageCommands, OnlyTheLaunchersOwnPagesGiveCommands) {
 
     // Nor can a remote page with an address of a local one, nor a local page with an address that leads out
     // of the launcher's folder and in again, plainly or percent-encoded; a local page's own address can.
-    const std::tuple<std::string, bool, bool> cases[] = {{"/success.html?lua=1", false, true},
-                                                         {"/success.html?lua=1", true, false},
-                                                         {"/../launcher/success.html?lua=1", false, false},
-                                                         {"/./success.html?lua=1", false, false},
-                                                         {"/%2E%2E/launcher/success.html?lua=1", false, false}};
+    const std::tuple<std::string, bool, bool> cases[] = {
+        {"/success.html?lua=1", false, true},
+        {"/success.html?lua=1", true, false},
+        {"/../launcher/success.html?lua=1", false, false},
+        {"/./success.html?lua=1", false, false},
+        {"/%2E%2E/launcher/success.html?lua=1", false, false}};
     for (const auto& [address, fromRemote, obeyed] : cases) {
         SCOPED_TRACE(address + (fromRemote ? " from a remote page" : ""));
         mConsole.Clear();
-        mLauncher.mSetUp = [&](StandInBrowser& browser) {
+        mLauncher.mSetUp = [address = address, fromRemote = fromRemote](StandInBrowser& browser) {
             browser.mbEndsWhenIdle = true;
             browser.mPageActions["success.html"] = {fromRemote ? "http://127.0.0.1:1/remote.html" : address};
             browser.mPageActions["remote.html"] = {address};

@@ -459,11 +459,11 @@ TEST(PngDecoder, TheInflaterRefusesEachDamageOfItsStream) {
         {"a block of its own codes", onlyA(257, 3, 0), Result::eDone, "A"},
         {"a sink that stops", twoBlocks, Result::eStoppedBySink, "AA", 2},
         {"a stream cut short", Bytes(twoBlocks.begin(), twoBlocks.end() - 1), Result::eFailed, "AAAAo"},
-        {"a window of 64 KB", DeflateBits(0x88).Block(true, 1).Literal('A').Length(256).Take(), Result::eFailed,
-         ""},
+        {"a window of 64 KB", DeflateBits(0x88).Block(true, 1).Literal('A').Length(256).Take(),
+         Result::eFailed, ""},
         {"a copy from before the first byte",
-         DeflateBits().Block(true, 1).Literal('A').Length(257).Distance(1).Length(256).Take(), Result::eFailed,
-         "A"},
+         DeflateBits().Block(true, 1).Literal('A').Length(257).Distance(1).Length(256).Take(),
+         Result::eFailed, "A"},
         {"length code 286",
          DeflateBits().Block(true, 1).Literal('A').Length(286).Distance(0).Literal('B').Length(256).Take(),
          Result::eFailed, "A"},
@@ -473,17 +473,25 @@ TEST(PngDecoder, TheInflaterRefusesEachDamageOfItsStream) {
          Result::eFailed, "A"},
         {"a block of kind 3", DeflateBits().Block(true, 3).Take(), Result::eFailed, ""},
         {"a stored length that its complement denies",
-         DeflateBits().Block(true, 0).Align().Field(2, 16).Field(0xFFFC, 16).Field('o', 8).Field('k', 8).Take(),
+         DeflateBits()
+             .Block(true, 0)
+             .Align()
+             .Field(2, 16)
+             .Field(0xFFFC, 16)
+             .Field('o', 8)
+             .Field('k', 8)
+             .Take(),
          Result::eFailed, ""},
-        {"a stored length cut short", DeflateBits().Block(true, 0).Align().Field(2, 16).Take(), Result::eFailed,
-         ""},
+        {"a stored length cut short", DeflateBits().Block(true, 0).Align().Field(2, 16).Take(),
+         Result::eFailed, ""},
         // Their lengths are all there, of 'A', the block's end and zeros.
         {"287 literal codes", onlyA(287, 3, 30), Result::eFailed, ""},
         {"31 distance codes", onlyA(257, 31, 0), Result::eFailed, ""},
         {"zeros past the last distance", onlyA(257, 1, 2), Result::eFailed, ""},
         {"code lengths' codes that overflow", overflowing.Take(), Result::eFailed, ""},
         {"a repeat of the last length before any",
-         DeflateBits().Dynamic(257, 1, {{16, 1}, {17, 1}}).Code(0, 1).Field(0, 2).Take(), Result::eFailed, ""},
+         DeflateBits().Dynamic(257, 1, {{16, 1}, {17, 1}}).Code(0, 1).Field(0, 2).Take(), Result::eFailed,
+         ""},
         // 'A' is 0 and 257 is 1, which would be taken for the block's end.
         {"no code for the block's end",
          DeflateBits()

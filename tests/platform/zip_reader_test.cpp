@@ -36,7 +36,8 @@ TEST(ZipReader, AnEntryIsReadNoFurtherThanItsDataReach) {
         const bool deflated = SizeOf(zip, true) != SizeOf(zip, false);
         ASSERT_EQ(deflated, content == &longText);
         const auto size = static_cast<std::uint32_t>(content->size());
-        // Each with a place from which ten bytes lie past what the data hold, though not past the entry's end.
+        // Each with a place from which ten bytes lie past what the data hold, though not past the entry's
+        // end.
         const std::tuple<const char*, Bytes, std::uint64_t> cases[] = {
             {"a size beyond the data", WithSize(zip, false, size + 64), size},
             {"stored bytes short of the data", WithSize(zip, true, SizeOf(zip, true) / 2), size - 10},
@@ -44,8 +45,10 @@ TEST(ZipReader, AnEntryIsReadNoFurtherThanItsDataReach) {
         for (const auto& [name, damaged, past] : cases) {
             SCOPED_TRACE(testing::Message() << name << ", deflated " << deflated);
             ZipReader reader(
-                [&](std::uint64_t position, std::span<std::uint8_t> buffer) {
-                    return position > damaged.size() ? 0 : CopyBytes(buffer, std::span(damaged).subspan(position));
+                [&damaged = damaged](std::uint64_t position, std::span<std::uint8_t> buffer) {
+                    return position > damaged.size()
+                               ? 0
+                               : CopyBytes(buffer, std::span(damaged).subspan(position));
                 },
                 damaged.size());
             const std::vector<ZipReader::Entry> entries = reader.ListEntries();

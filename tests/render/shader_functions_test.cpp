@@ -174,8 +174,8 @@ TEST_F(ShaderFunctions, AlphaBuffersArePaintedAroundAWorldPoint) {
     EXPECT_THAT(Run("return ShaderGetAverageAlphaBuffer('second')"), ElementsAre("0.875"));
 }
 
-// The first alpha buffer of an object makes every set of its mesh blend with alpha, keeping what else the set's
-// mode does.
+// The first alpha buffer of an object makes every set of its mesh blend with alpha, keeping what else the
+// set's mode does.
 TEST_F(ShaderFunctions, AlphaBuffersMakeEachSetOfTheMeshBlendWithAlpha) {
     const std::pair<int, int> modes[] = {
         {RenderDevice::kBlendNormal, RenderDevice::kBlendAlpha},

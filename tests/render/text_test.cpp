@@ -307,8 +307,8 @@ TEST_F(Texts, AWordLongerThanTheLineBreaksWhereItPassesTheWidth) {
 TEST_F(Texts, ARightAlignedTextWrapsEachLineAtTheRightEdge) {
     Set(kTextAlignmentHorizontalKey, TextAlignmentType{TextAlignmentType::kRightJustified});
     Set(kTextStringKey, String("aa bb cc"));
-    for (const auto& [width, lines] :
-         {std::pair{0.3f, std::vector<float>{-16, -8, -16, -8, -16, -8}}, {0.4f, {-40, -32, -16, -8, -16, -8}}}) {
+    for (const auto& [width, lines] : {std::pair{0.3f, std::vector<float>{-16, -8, -16, -8, -16, -8}},
+                                       {0.4f, {-40, -32, -16, -8, -16, -8}}}) {
         SCOPED_TRACE(width);
         Set(kTextWidthKey, width);
         mpText->BuildGeometry();
@@ -364,7 +364,8 @@ TEST_F(Texts, ATextInTheWorldsDepthIsHiddenByWhatStandsBeforeIt) {
         Set(kTextWorldSpaceZKey, world);
         Draw();
         // The glyph in white, or the grey wall.
-        EXPECT_EQ(ReadPixel(396, 225), world ? (Texel{127, 127, 127, 255}) : (Texel{255, 255, 255, 255})) << world;
+        EXPECT_EQ(ReadPixel(396, 225), world ? (Texel{127, 127, 127, 255}) : (Texel{255, 255, 255, 255}))
+            << world;
     }
 }
 

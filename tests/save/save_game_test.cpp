@@ -834,8 +834,8 @@ TEST_F(SaveGames, OnlyWhatARestoreNeedsIsRecorded) {
     EXPECT_THAT(agents, ElementsAre("Hero"));
 }
 
-// An agent that the game hid, and that has nothing else of its own to keep, comes back hidden; one that stands
-// as it started is left out of the save.
+// An agent that the game hid, and that has nothing else of its own to keep, comes back hidden; one that
+// stands as it started is left out of the save.
 TEST_F(SaveGames, AHiddenAgentComesBackHidden) {
     CreateAgent("Coin", {0, 0, 0});
     CreateAgent("Cup", {0, 0, 0});

@@ -136,12 +136,13 @@ TEST_F(NavCamTest, ARelativeOrbitTurnsWithItsTarget) {
 }
 
 // A navigated camera works only while it is its scene's current camera, unless it is always active. Left
-// and taken again, it glides from where it stood, or stands at its goal at once where it resets on activation.
+// and taken again, it glides from where it stood, or stands at its goal at once where it resets on
+// activation.
 TEST_F(NavCamTest, ACameraThatIsNotTheScenesCurrentOneStandsUntilItIsAgain) {
     struct Case {
         bool alwaysActive, resetOnActivate;
-        // Where the camera stands while another is current, and in the first frame back, along the way from its
-        // place to its place after the target has moved.
+        // Where the camera stands while another is current, and in the first frame back, along the way from
+        // its place to its place after the target has moved.
         float whileLeft, firstFrameBack;
     };
     const Case cases[] = {{false, true, 0.0f, 1.0f}, {false, false, 0.0f, 0.5f}, {true, false, 1.0f, 1.0f}};

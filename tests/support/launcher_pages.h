@@ -51,7 +51,8 @@ public:
     std::optional<platform::BrowserEvent> WaitEvent(int) override;
 
     // The page goes to the address, which is resolved against the page that is showing: a query alone
-    // against its address, and one from a "/" on against the folder of the first page that the window went to.
+    // against its address, and one from a "/" on against the folder of the first page that the window went
+    // to.
     void GoTo(std::string_view address, std::string source = {});
     void Click(int x, int y, bool later = false);
 
