@@ -661,6 +661,12 @@ TEST_F(SceneDrawing, ASkinnedMeshFollowsItsBonesOnBothRoads) {
     SkeletonInstance* instance = agent->GetNode()->GetObject<SkeletonInstance>();
     ASSERT_TRUE(instance);
 
+    // The first row drawn in the middle column.
+    const auto topRow = [&] {
+        int top = 0;
+        while (top < kHeight && ReadPixel(400, top) == Texel{}) ++top;
+        return top;
+    };
     // The first row that the cube covers in the middle column, and the whole picture, on a road.
     const auto draw = [&](bool effects) {
         UseEffects(effects);
@@ -668,9 +674,7 @@ TEST_F(SceneDrawing, ASkinnedMeshFollowsItsBonesOnBothRoads) {
         GetFrameClock().UpdateFrameTimer();
         instance->Update();
         Draw();
-        int top = 0;
-        while (top < kHeight && ReadPixel(400, top) == Texel{}) ++top;
-        return std::pair{top, RenderDevice::GetDevice()->ReadBackBuffer().GetLevel(0).mBytes};
+        return std::pair{topRow(), RenderDevice::GetDevice()->ReadBackBuffer().GetLevel(0).mBytes};
     };
     const auto [restTop, rest] = draw(false);
     EXPECT_EQ(draw(true).second, rest);
@@ -700,6 +704,23 @@ TEST_F(SceneDrawing, ASkinnedMeshFollowsItsBonesOnBothRoads) {
         PropertySet::ProcessModifiedList();
         EXPECT_EQ(draw(effects).first, restTop);
     }
+    mScene.QueueAgentDestroy(shell);
+    mScene.ProcessAgentDestroys();
+
+    // A prop that hangs on the top bone of the hidden cube, whose skeleton nothing else poses, is drawn where
+    // the bone is in the frame of the draw: as the bone comes down to rest, so does the prop.
+    agent->SetHidden(true);
+    Agent* prop = AddMesh("prop", MakeQuadMesh("prop.d3dmesh"), {0, 0, 5});
+    prop->GetNode()->AttachTo(instance->FindNodeData(Symbol("top"))->mNode.Get(), true);
+    lift.SetValue(1.0f, Vector3{});
+    const auto propTop = [&](float time) {
+        controller->SetTime(time);
+        GetFrameClock().UpdateFrameTimer();
+        Draw();
+        return topRow();
+    };
+    const int raised = propTop(0.0f);
+    EXPECT_GT(propTop(1.0f), raised + 10);
     controller->Complete();
 }
 
