@@ -124,6 +124,11 @@ TEST_F(Texts, WordsLinesAndHeightsAreMeasuredInTexels) {
     EXPECT_FLOAT_EQ(mpText->GetWordWidth(0), 32.0f);
     EXPECT_FLOAT_EQ(mpText->MeasureWidth("ab\ncdef"), 16.0f);
     EXPECT_EQ(mpText->mText, "  ab cd");
+    // A tab measures twice its glyph; a word ends before a tab or a hyphen.
+    EXPECT_FLOAT_EQ(mpText->MeasureWidth("ab\tcd"), 48.0f);
+    Set(kTextStringKey, String("ab-cde\tf"));
+    EXPECT_FLOAT_EQ(mpText->GetWordWidth(0), 16.0f);
+    EXPECT_FLOAT_EQ(mpText->GetWordWidth(3), 24.0f);
     // (lines - 2) font heights.
     Set(kTextMaxLinesKey, 4);
     EXPECT_FLOAT_EQ(mpText->MeasureHeight("a"), -16.0f);
