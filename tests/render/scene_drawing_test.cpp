@@ -210,6 +210,53 @@ TEST_F(SceneDrawing, ALightOfNoNumberLeavesTheOthersLighting) {
     }
 }
 
+// Each map of a set adds its share of the light: the grey of no texture, of about half, under a map of
+// (96, 64, 32) and the red lamp two units before it, which lights by 0.8, shows about
+// - with the map as its light map, which lights by twice its colour in place of the scene's light and of
+//   the lamps that are not dynamic on it, the map's own colour, and 101 more of red once the lamp is;
+// - with the map as its environment map at a reflectivity of one half, 101 of red and half the map;
+// - with the map as its ambient map under an ambient colour of white, half of the map and 101 of red;
+// - with the map as its specular map under a specular colour of white and an eccentricity of one, whose
+//   highlight faces both the lamp and the eye, 101 of red and the lamp's 0.8 of the map's red, 77.
+TEST_F(SceneDrawing, EachMapOfASetAddsItsShareOfTheLight) {
+    using Set = D3DMesh::TriangleSet;
+    *CacheNew<K3Texture>("map.d3dtx").GetObject() = MakeTexture(4, 4, [](int, int) {
+        return Texel{32, 64, 96, 255};
+    });
+    struct Case {
+        const char* mName;
+        Handle<K3Texture> Set::*mMap;
+        int mRed, mGreen, mBlue;
+    };
+    const Case cases[] = {{"light map", &Set::mhLightMap, 96, 64, 32},
+                          {"environment map", &Set::mhEnvMap, 101 + 48, 32, 16},
+                          {"ambient map", &Set::mhAmbientMap, 101 + 48, 32, 16},
+                          {"specular map", &Set::mhSpecularColorMap, 101 + 77, 0, 0}};
+    for (const bool effects : {false, true}) {
+        for (const Case& test : cases) {
+            SCOPED_TRACE(testing::Message() << (effects ? "effects, " : "direct, ") << test.mName);
+            UseEffects(effects);
+            const auto [quad, lamp] = AddLitQuad(String(effects ? "e_" : "d_") + test.mName);
+            const Handle<D3DMesh> mesh = quad->GetProps()->Get<Handle<D3DMesh>>(kMeshKey);
+            Set& set = mesh.GetObject()->mTriangleSets[0];
+            set.*test.mMap = Handle<K3Texture>("map.d3dtx");
+            set.mfReflectivity = 0.5f;
+            set.mfEccentricity = 1.0f;
+            if (test.mMap == &Set::mhAmbientMap) set.mAmbientColor = {1, 1, 1, 1};
+            if (test.mMap == &Set::mhSpecularColorMap) set.mSpecularColor = {1, 1, 1, 1};
+            mesh.GetObject()->UpdateDerivedState(false);
+            const Texel drawn = DrawLitQuad();
+            EXPECT_NEAR(drawn[2], test.mRed, 4);
+            EXPECT_NEAR(drawn[1], test.mGreen, 3);
+            EXPECT_NEAR(drawn[0], test.mBlue, 3);
+            lamp->GetProps()->Set(Symbol("Dynamic on LightMap"), true);
+            EXPECT_NEAR(DrawLitQuad()[2], test.mRed + (test.mMap == &Set::mhLightMap ? 101 : 0), 4);
+            for (Agent* agent : {quad, lamp}) mScene.QueueAgentDestroy(agent);
+            mScene.ProcessAgentDestroys();
+        }
+    }
+}
+
 // Whatever makes an object transparent, its sets draw in the alpha pass, on both roads.
 TEST_F(SceneDrawing, ATransparentObjectDrawsInTheAlphaPass) {
     enum Way { eConstantAlpha, eForceAsAlpha, eBlendedSet };
