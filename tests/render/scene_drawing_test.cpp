@@ -334,8 +334,11 @@ TEST_F(SceneDrawing, AnimatedTextureValuesDriveTheTextureInstance) {
     EXPECT_FLOAT_EQ(instance.mXlateU, 0.125f);
     EXPECT_FLOAT_EQ(instance.mScaleV, 1.5f);
     EXPECT_TRUE(instance.bHide);
-    Draw();
-    EXPECT_FALSE(IsRed(291, 180));
+    for (const bool effects : {false, true}) {
+        UseEffects(effects);
+        Draw();
+        EXPECT_FALSE(IsRed(291, 180)) << (effects ? "effects" : "direct");
+    }
 
     // When the controller completes its values leave, and the instance keeps what they gave it.
     controller->Complete();
