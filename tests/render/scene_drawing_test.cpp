@@ -300,6 +300,23 @@ TEST_F(SceneDrawing, ObjectsOfOneMeshDrawnInARowEachGetTheLightsOfTheirGroup) {
     mScene.ProcessAgentDestroys();
 }
 
+// Two objects of one mesh at their own constant alphas, drawn one after the other in the alpha pass, each
+// show the red of the texture's top at their own alpha over the black of the frame.
+TEST_F(SceneDrawing, ObjectsOfOneMeshDrawnInARowEachShowTheirOwnAlpha) {
+    UseEffects(true);
+    const Handle<D3DMesh> mesh = MakeQuadMesh("faded.d3dmesh");
+    Agent* strong = AddMesh("strong", mesh, {-1.5f, 0, 5});
+    Agent* faint = AddMesh("faint", mesh, {1.5f, 0, 5});
+    strong->GetProps()->Set(kRenderConstantAlphaKey, 0.8f);
+    faint->GetProps()->Set(kRenderConstantAlphaKey, 0.2f);
+    PropertySet::ProcessModifiedList();
+    Draw();
+    EXPECT_NEAR(ReadPixel(563, 180)[2], 204, 3) << "strong";
+    EXPECT_NEAR(ReadPixel(237, 180)[2], 51, 3) << "faint";
+    for (Agent* agent : {strong, faint}) mScene.QueueAgentDestroy(agent);
+    mScene.ProcessAgentDestroys();
+}
+
 // Values named like a texture of the mesh move, scale and hide that texture while their controller plays.
 // A second track of one name and kind, as an animation may hold and as the animations of a set played under
 // one controller give, mixes in beside the first, and both leave with the controller.
