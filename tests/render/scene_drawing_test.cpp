@@ -220,9 +220,7 @@ TEST_F(SceneDrawing, ALightOfNoNumberLeavesTheOthersLighting) {
 //   highlight faces both the lamp and the eye, 101 of red and the lamp's 0.8 of the map's red, 77.
 TEST_F(SceneDrawing, EachMapOfASetAddsItsShareOfTheLight) {
     using Set = D3DMesh::TriangleSet;
-    *CacheNew<K3Texture>("map.d3dtx").GetObject() = MakeTexture(4, 4, [](int, int) {
-        return Texel{32, 64, 96, 255};
-    });
+    MakeMapTexture();
     struct Case {
         const char* mName;
         Handle<K3Texture> Set::*mMap;
@@ -255,6 +253,42 @@ TEST_F(SceneDrawing, EachMapOfASetAddsItsShareOfTheLight) {
             mScene.ProcessAgentDestroys();
         }
     }
+}
+
+// The red top of the texture under a light map of (96, 64, 32) and no lamp shows twice the map's red, 192, on
+// both roads; with the preferences' "Lightmaps only" the map lights white, (192, 128, 64); with "Base Texture
+// only" the texture shows unlit, all red.
+TEST_F(SceneDrawing, ATexturedSetIsLitByItsLightMapOrAsTheLightingModesSay) {
+    MakeMapTexture();
+    const Handle<D3DMesh> mesh = MakeQuadMesh("modes.d3dmesh");
+    D3DMesh::TriangleSet& set = mesh.GetObject()->mTriangleSets[0];
+    set.mbSelfIlluminated = false;
+    set.mhLightMap = Handle<K3Texture>("map.d3dtx");
+    mesh.GetObject()->UpdateDerivedState(false);
+    Agent* quad = AddMesh("quad", mesh, {0, 0, 5});
+    struct Case {
+        bool mbLightmapsOnly, mbBaseTextureOnly;
+        int mRed, mGreen, mBlue;
+    };
+    for (const bool effects : {false, true}) {
+        for (const Case& test :
+             {Case{false, false, 192, 0, 0}, Case{true, false, 192, 128, 64}, Case{false, true, 255, 0, 0}}) {
+            SCOPED_TRACE(testing::Message() << (effects ? "effects " : "direct ") << test.mbLightmapsOnly
+                                            << test.mbBaseTextureOnly);
+            UseEffects(effects);
+            RenderDevice::SetLightmapsOnly(test.mbLightmapsOnly);
+            RenderDevice::SetBaseTextureOnly(test.mbBaseTextureOnly);
+            Draw();
+            const Texel top = ReadPixel(400, 180);
+            EXPECT_NEAR(top[2], test.mRed, 3);
+            EXPECT_NEAR(top[1], test.mGreen, 3);
+            EXPECT_NEAR(top[0], test.mBlue, 3);
+        }
+    }
+    RenderDevice::SetLightmapsOnly(false);
+    RenderDevice::SetBaseTextureOnly(false);
+    mScene.QueueAgentDestroy(quad);
+    mScene.ProcessAgentDestroys();
 }
 
 // Whatever makes an object transparent, its sets draw in the alpha pass, on both roads.
@@ -399,6 +433,15 @@ TEST_F(SceneDrawing, AnAnimatedTextureSwapShowsOnceItsWeightIsHalf) {
     // The instance keeps the swapped texture once the value has gone.
     Draw();
     EXPECT_EQ(ReadPixel(291, 180)[1], 255);
+    // A toon set, which is drawn directly, shows the swap too.
+    mScene.QueueAgentDestroy(quad);
+    mScene.ProcessAgentDestroys();
+    const Handle<D3DMesh> toonMesh = MakeQuadMesh("toon_swap.d3dmesh");
+    toonMesh.GetObject()->mTriangleSets[0].mbToonRendering = true;
+    toonMesh.GetObject()->UpdateDerivedState(false);
+    const Texel toon = play(AddMesh("toon", toonMesh, {1, 0, 5}), "green.d3dtx", 1.0f);
+    EXPECT_GT(toon[1], 100);
+    EXPECT_LT(toon[2], 10);
 
     Agent* unloaded = AddMesh("unloaded", Handle<D3DMesh>("nowhere.d3dmesh"), {-1, 0, 5});
     (void)play(unloaded, "green.d3dtx", 1.0f);
