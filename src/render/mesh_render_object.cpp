@@ -783,9 +783,10 @@ void RenderObject_Mesh::DrawDirect(int pass, D3DMesh& mesh, int index, DrawConte
             movie->BindTextures(set);
         } else {
             pixelShader->Apply(set, p);
-            // The instance's texture stands for the set's diffuse map.
+            // The instance's texture stands for the set's diffuse map, on the program's diffuse unit whatever
+            // the stage that the pixel shader names.
             if (!set.mhDiffuseMap.IsEmpty() && !movie)
-                SetMaterialTexture(pixelShader->GetDiffuseStage(), ti.mhTexture.GetObject());
+                SetMaterialTexture(ShaderPrograms::kUnitDiffuse, ti.mhTexture.GetObject());
         }
         DrawPass::DrawTriangleSet(set);
     }

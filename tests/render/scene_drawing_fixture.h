@@ -104,6 +104,13 @@ protected:
         return mCache.CacheObject(name, std::move(mesh));
     }
 
+    // The texture "map.d3dtx", of (96, 64, 32) throughout, for the maps of a set.
+    void MakeMapTexture() {
+        *CacheNew<K3Texture>("map.d3dtx").GetObject() = MakeTexture(4, 4, [](int, int) {
+            return Texel{32, 64, 96, 255};
+        });
+    }
+
     Agent* AddMesh(const String& name, const Handle<D3DMesh>& mesh, const Vector3& position) {
         Agent* agent = mScene.CreateAgent(name, mhMeshClass, position, {}, true);
         agent->GetProps()->Set(kMeshKey, mesh);

@@ -210,6 +210,87 @@ TEST_F(SceneDrawing, ALightOfNoNumberLeavesTheOthersLighting) {
     }
 }
 
+// Each map of a set adds its share of the light: the grey of no texture, of about half, under a map of
+// (96, 64, 32) and the red lamp two units before it, which lights by 0.8, shows about
+// - with the map as its light map, which lights by twice its colour in place of the scene's light and of
+//   the lamps that are not dynamic on it, the map's own colour, and 101 more of red once the lamp is;
+// - with the map as its environment map at a reflectivity of one half, 101 of red and half the map;
+// - with the map as its ambient map under an ambient colour of white, half of the map and 101 of red;
+// - with the map as its specular map under a specular colour of white and an eccentricity of one, whose
+//   highlight faces both the lamp and the eye, 101 of red and the lamp's 0.8 of the map's red, 77.
+TEST_F(SceneDrawing, EachMapOfASetAddsItsShareOfTheLight) {
+    using Set = D3DMesh::TriangleSet;
+    MakeMapTexture();
+    struct Case {
+        const char* mName;
+        Handle<K3Texture> Set::*mMap;
+        int mRed, mGreen, mBlue;
+    };
+    const Case cases[] = {{"light map", &Set::mhLightMap, 96, 64, 32},
+                          {"environment map", &Set::mhEnvMap, 101 + 48, 32, 16},
+                          {"ambient map", &Set::mhAmbientMap, 101 + 48, 32, 16},
+                          {"specular map", &Set::mhSpecularColorMap, 101 + 77, 0, 0}};
+    for (const bool effects : {false, true}) {
+        for (const Case& test : cases) {
+            SCOPED_TRACE(testing::Message() << (effects ? "effects, " : "direct, ") << test.mName);
+            UseEffects(effects);
+            const auto [quad, lamp] = AddLitQuad(String(effects ? "e_" : "d_") + test.mName);
+            const Handle<D3DMesh> mesh = quad->GetProps()->Get<Handle<D3DMesh>>(kMeshKey);
+            Set& set = mesh.GetObject()->mTriangleSets[0];
+            set.*test.mMap = Handle<K3Texture>("map.d3dtx");
+            set.mfReflectivity = 0.5f;
+            set.mfEccentricity = 1.0f;
+            if (test.mMap == &Set::mhAmbientMap) set.mAmbientColor = {1, 1, 1, 1};
+            if (test.mMap == &Set::mhSpecularColorMap) set.mSpecularColor = {1, 1, 1, 1};
+            mesh.GetObject()->UpdateDerivedState(false);
+            const Texel drawn = DrawLitQuad();
+            EXPECT_NEAR(drawn[2], test.mRed, 4);
+            EXPECT_NEAR(drawn[1], test.mGreen, 3);
+            EXPECT_NEAR(drawn[0], test.mBlue, 3);
+            lamp->GetProps()->Set(Symbol("Dynamic on LightMap"), true);
+            EXPECT_NEAR(DrawLitQuad()[2], test.mRed + (test.mMap == &Set::mhLightMap ? 101 : 0), 4);
+            for (Agent* agent : {quad, lamp}) mScene.QueueAgentDestroy(agent);
+            mScene.ProcessAgentDestroys();
+        }
+    }
+}
+
+// The red top of the texture under a light map of (96, 64, 32) and no lamp shows twice the map's red, 192, on
+// both roads; with the preferences' "Lightmaps only" the map lights white, (192, 128, 64); with "Base Texture
+// only" the texture shows unlit, all red.
+TEST_F(SceneDrawing, ATexturedSetIsLitByItsLightMapOrAsTheLightingModesSay) {
+    MakeMapTexture();
+    const Handle<D3DMesh> mesh = MakeQuadMesh("modes.d3dmesh");
+    D3DMesh::TriangleSet& set = mesh.GetObject()->mTriangleSets[0];
+    set.mbSelfIlluminated = false;
+    set.mhLightMap = Handle<K3Texture>("map.d3dtx");
+    mesh.GetObject()->UpdateDerivedState(false);
+    Agent* quad = AddMesh("quad", mesh, {0, 0, 5});
+    struct Case {
+        bool mbLightmapsOnly, mbBaseTextureOnly;
+        int mRed, mGreen, mBlue;
+    };
+    for (const bool effects : {false, true}) {
+        for (const Case& test :
+             {Case{false, false, 192, 0, 0}, Case{true, false, 192, 128, 64}, Case{false, true, 255, 0, 0}}) {
+            SCOPED_TRACE(testing::Message() << (effects ? "effects " : "direct ") << test.mbLightmapsOnly
+                                            << test.mbBaseTextureOnly);
+            UseEffects(effects);
+            RenderDevice::SetLightmapsOnly(test.mbLightmapsOnly);
+            RenderDevice::SetBaseTextureOnly(test.mbBaseTextureOnly);
+            Draw();
+            const Texel top = ReadPixel(400, 180);
+            EXPECT_NEAR(top[2], test.mRed, 3);
+            EXPECT_NEAR(top[1], test.mGreen, 3);
+            EXPECT_NEAR(top[0], test.mBlue, 3);
+        }
+    }
+    RenderDevice::SetLightmapsOnly(false);
+    RenderDevice::SetBaseTextureOnly(false);
+    mScene.QueueAgentDestroy(quad);
+    mScene.ProcessAgentDestroys();
+}
+
 // Whatever makes an object transparent, its sets draw in the alpha pass, on both roads.
 TEST_F(SceneDrawing, ATransparentObjectDrawsInTheAlphaPass) {
     enum Way { eConstantAlpha, eForceAsAlpha, eBlendedSet };
@@ -253,6 +334,23 @@ TEST_F(SceneDrawing, ObjectsOfOneMeshDrawnInARowEachGetTheLightsOfTheirGroup) {
     mScene.ProcessAgentDestroys();
 }
 
+// Two objects of one mesh at their own constant alphas, drawn one after the other in the alpha pass, each
+// show the red of the texture's top at their own alpha over the black of the frame.
+TEST_F(SceneDrawing, ObjectsOfOneMeshDrawnInARowEachShowTheirOwnAlpha) {
+    UseEffects(true);
+    const Handle<D3DMesh> mesh = MakeQuadMesh("faded.d3dmesh");
+    Agent* strong = AddMesh("strong", mesh, {-1.5f, 0, 5});
+    Agent* faint = AddMesh("faint", mesh, {1.5f, 0, 5});
+    strong->GetProps()->Set(kRenderConstantAlphaKey, 0.8f);
+    faint->GetProps()->Set(kRenderConstantAlphaKey, 0.2f);
+    PropertySet::ProcessModifiedList();
+    Draw();
+    EXPECT_NEAR(ReadPixel(563, 180)[2], 204, 3) << "strong";
+    EXPECT_NEAR(ReadPixel(237, 180)[2], 51, 3) << "faint";
+    for (Agent* agent : {strong, faint}) mScene.QueueAgentDestroy(agent);
+    mScene.ProcessAgentDestroys();
+}
+
 // Values named like a texture of the mesh move, scale and hide that texture while their controller plays.
 // A second track of one name and kind, as an animation may hold and as the animations of a set played under
 // one controller give, mixes in beside the first, and both leave with the controller.
@@ -287,8 +385,11 @@ TEST_F(SceneDrawing, AnimatedTextureValuesDriveTheTextureInstance) {
     EXPECT_FLOAT_EQ(instance.mXlateU, 0.125f);
     EXPECT_FLOAT_EQ(instance.mScaleV, 1.5f);
     EXPECT_TRUE(instance.bHide);
-    Draw();
-    EXPECT_FALSE(IsRed(291, 180));
+    for (const bool effects : {false, true}) {
+        UseEffects(effects);
+        Draw();
+        EXPECT_FALSE(IsRed(291, 180)) << (effects ? "effects" : "direct");
+    }
 
     // When the controller completes its values leave, and the instance keeps what they gave it.
     controller->Complete();
@@ -332,6 +433,15 @@ TEST_F(SceneDrawing, AnAnimatedTextureSwapShowsOnceItsWeightIsHalf) {
     // The instance keeps the swapped texture once the value has gone.
     Draw();
     EXPECT_EQ(ReadPixel(291, 180)[1], 255);
+    // A toon set, which is drawn directly, shows the swap too.
+    mScene.QueueAgentDestroy(quad);
+    mScene.ProcessAgentDestroys();
+    const Handle<D3DMesh> toonMesh = MakeQuadMesh("toon_swap.d3dmesh");
+    toonMesh.GetObject()->mTriangleSets[0].mbToonRendering = true;
+    toonMesh.GetObject()->UpdateDerivedState(false);
+    const Texel toon = play(AddMesh("toon", toonMesh, {1, 0, 5}), "green.d3dtx", 1.0f);
+    EXPECT_GT(toon[1], 100);
+    EXPECT_LT(toon[2], 10);
 
     Agent* unloaded = AddMesh("unloaded", Handle<D3DMesh>("nowhere.d3dmesh"), {-1, 0, 5});
     (void)play(unloaded, "green.d3dtx", 1.0f);
@@ -661,6 +771,12 @@ TEST_F(SceneDrawing, ASkinnedMeshFollowsItsBonesOnBothRoads) {
     SkeletonInstance* instance = agent->GetNode()->GetObject<SkeletonInstance>();
     ASSERT_TRUE(instance);
 
+    // The first row drawn in the middle column.
+    const auto topRow = [&] {
+        int top = 0;
+        while (top < kHeight && ReadPixel(400, top) == Texel{}) ++top;
+        return top;
+    };
     // The first row that the cube covers in the middle column, and the whole picture, on a road.
     const auto draw = [&](bool effects) {
         UseEffects(effects);
@@ -668,9 +784,7 @@ TEST_F(SceneDrawing, ASkinnedMeshFollowsItsBonesOnBothRoads) {
         GetFrameClock().UpdateFrameTimer();
         instance->Update();
         Draw();
-        int top = 0;
-        while (top < kHeight && ReadPixel(400, top) == Texel{}) ++top;
-        return std::pair{top, RenderDevice::GetDevice()->ReadBackBuffer().GetLevel(0).mBytes};
+        return std::pair{topRow(), RenderDevice::GetDevice()->ReadBackBuffer().GetLevel(0).mBytes};
     };
     const auto [restTop, rest] = draw(false);
     EXPECT_EQ(draw(true).second, rest);
@@ -700,6 +814,23 @@ TEST_F(SceneDrawing, ASkinnedMeshFollowsItsBonesOnBothRoads) {
         PropertySet::ProcessModifiedList();
         EXPECT_EQ(draw(effects).first, restTop);
     }
+    mScene.QueueAgentDestroy(shell);
+    mScene.ProcessAgentDestroys();
+
+    // A prop that hangs on the top bone of the hidden cube, whose skeleton nothing else poses, is drawn where
+    // the bone is in the frame of the draw: as the bone comes down to rest, so does the prop.
+    agent->SetHidden(true);
+    Agent* prop = AddMesh("prop", MakeQuadMesh("prop.d3dmesh"), {0, 0, 5});
+    prop->GetNode()->AttachTo(instance->FindNodeData(Symbol("top"))->mNode.Get(), true);
+    lift.SetValue(1.0f, Vector3{});
+    const auto propTop = [&](float time) {
+        controller->SetTime(time);
+        GetFrameClock().UpdateFrameTimer();
+        Draw();
+        return topRow();
+    };
+    const int raised = propTop(0.0f);
+    EXPECT_GT(propTop(1.0f), raised + 10);
     controller->Complete();
 }
 

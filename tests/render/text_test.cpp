@@ -124,6 +124,11 @@ TEST_F(Texts, WordsLinesAndHeightsAreMeasuredInTexels) {
     EXPECT_FLOAT_EQ(mpText->GetWordWidth(0), 32.0f);
     EXPECT_FLOAT_EQ(mpText->MeasureWidth("ab\ncdef"), 16.0f);
     EXPECT_EQ(mpText->mText, "  ab cd");
+    // A tab measures twice its glyph; a word ends before a tab or a hyphen.
+    EXPECT_FLOAT_EQ(mpText->MeasureWidth("ab\tcd"), 48.0f);
+    Set(kTextStringKey, String("ab-cde\tf"));
+    EXPECT_FLOAT_EQ(mpText->GetWordWidth(0), 16.0f);
+    EXPECT_FLOAT_EQ(mpText->GetWordWidth(3), 24.0f);
     // (lines - 2) font heights.
     Set(kTextMaxLinesKey, 4);
     EXPECT_FLOAT_EQ(mpText->MeasureHeight("a"), -16.0f);
@@ -346,6 +351,30 @@ TEST_F(Texts, TextBackgroundAndShadowAreDrawnAtTheAgent) {
     EXPECT_FLOAT_EQ(mpText->GetTextWidth(), 16.0f);
     EXPECT_EQ(ReadPixel(409, 225), (Texel{0, 0, 0, 255})) << "the shadow two texels right";
     EXPECT_EQ(ReadPixel(409, 218), (Texel{255, 0, 0, 0})) << "and two down";
+}
+
+// A panel is drawn whatever the text's own alpha; an empty text shows its panel only when it has a minimum
+// size, and nothing at all, not even the extruded edges, without one.
+TEST_F(Texts, AnEmptyTextShowsItsPanelOnlyAtAMinimumSize) {
+    Set(kTextAlignmentHorizontalKey, TextAlignmentType{TextAlignmentType::kCentered});
+    Set(kTextAlignmentVerticalKey, TextAlignmentType{TextAlignmentType::kMiddle});
+    Set(kTextBackgroundKey, true);
+    Set(kTextBackgroundColorKey, Color{0, 0, 1, 1});
+    Set(kTextColorKey, Color{1, 0, 0, 0});
+    Set(kTextStringKey, String("ab"));
+    Draw();
+    EXPECT_EQ(ReadPixel(396, 225), (Texel{255, 0, 0, 255})) << "a text of no alpha over its panel";
+
+    Set(kTextStringKey, String());
+    Set(kTextMinWidthKey, 0.2f);
+    Set(kTextMinHeightKey, 0.2f);
+    Draw();
+    EXPECT_EQ(ReadPixel(400, 225), (Texel{255, 0, 0, 255}));
+    EXPECT_EQ(ReadPixel(409, 234), (Texel{255, 0, 0, 255})) << "ten texels from the middle, inside the edges";
+    Set(kTextMinWidthKey, 0.0f);
+    Set(kTextMinHeightKey, 0.0f);
+    Draw();
+    EXPECT_EQ(ReadPixel(400, 225), (Texel{0, 0, 0, 0}));
 }
 
 // A text in the world's depth is hidden by what stands before its anchor; any other is drawn over it.

@@ -99,6 +99,20 @@ TEST_F(Cache, EntriesStayFoundWhileOthersGo) {
     }
 }
 
+// A record that nothing refers to any longer goes at the cache's next step, unless something refers to it
+// again before then.
+TEST_F(Cache, ARecordReferredToAgainBeforeTheStepOutlivesIt) {
+    const Candle elsewhere;
+    HandleBase loose = HandleObjectInfo::Create("loose", RefTo(elsewhere));
+    HandleObjectInfo* record = loose.GetRecord();
+    const int records = HandleObjectInfo::GetAll().GetSize();
+    loose.Clear();
+    const HandleBase again(record);
+    mCache.Update();
+    EXPECT_EQ(HandleObjectInfo::GetAll().GetSize(), records);
+    EXPECT_EQ(again.GetObjectName(), "loose");
+}
+
 TEST_F(Cache, ReclaimingTakesTheLeastRecentlyUsedOfTheClass) {
     const Handle<PropertySet> other = CacheNew<PropertySet>("other.prop");
     const Handle<Candle> a("a.candle"), b("b.candle");
