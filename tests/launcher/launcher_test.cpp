@@ -285,10 +285,10 @@ TEST_F(PageCommands, OnlyTheLaunchersOwnPagesGiveCommands) {
     for (const auto& [address, fromRemote, obeyed] : cases) {
         SCOPED_TRACE(address + (fromRemote ? " from a remote page" : ""));
         mConsole.Clear();
-        mLauncher.mSetUp = [&](StandInBrowser& browser) {
+        mLauncher.mSetUp = [&page = address, remote = fromRemote](StandInBrowser& browser) {
             browser.mbEndsWhenIdle = true;
-            browser.mPageActions["success.html"] = {fromRemote ? "http://127.0.0.1:1/remote.html" : address};
-            browser.mPageActions["remote.html"] = {address};
+            browser.mPageActions["success.html"] = {remote ? "http://127.0.0.1:1/remote.html" : page};
+            browser.mPageActions["remote.html"] = {page};
         };
         mLauncher.Run(eLauncherStart);
         EXPECT_EQ(mLauncher.mpBrowser->mScripts.size(), obeyed ? 1u : 0u);

@@ -44,8 +44,8 @@ TEST(ZipReader, AnEntryIsReadNoFurtherThanItsDataReach) {
         for (const auto& [name, damaged, past] : cases) {
             SCOPED_TRACE(testing::Message() << name << ", deflated " << deflated);
             ZipReader reader(
-                [&](std::uint64_t position, std::span<std::uint8_t> buffer) {
-                    return position > damaged.size() ? 0 : CopyBytes(buffer, std::span(damaged).subspan(position));
+                [&data = damaged](std::uint64_t position, std::span<std::uint8_t> buffer) {
+                    return position > data.size() ? 0 : CopyBytes(buffer, std::span(data).subspan(position));
                 },
                 damaged.size());
             const std::vector<ZipReader::Entry> entries = reader.ListEntries();
