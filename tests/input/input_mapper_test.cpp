@@ -193,6 +193,34 @@ TEST_F(Input, AKeyHeardPressedIsHeardReleasedAlsoWithAlt) {
     }
 }
 
+// Alt, F10 and keys pressed with Alt are the desktop's. A move over the game's window in the background is
+// not the game's; over the active window it hides the desktop's cursor, and the mouse's leaving the window
+// ends the move and shows that cursor again.
+TEST_F(Input, TheDesktopsKeysGiveNoEventAndTheMouseLeavingTheWindowShowsTheDesktopsCursor) {
+    using namespace InputCode;
+    Handle<InputMapper> mapper =
+        Mapper("all.imap", {{18, 0}, {18, 1}, {121, 0}, {121, 1}, {kMouseMove, 0}, {kMouseMove, 1}});
+    mapper.GetObject()->SetActive(true);
+    GameWindow window;
+    ASSERT_TRUE(window.Create("Modes", Rect{.left = 0, .right = 64, .top = 0, .bottom = 48}));
+    GameWindowPlayMode play;
+    for (const int key : {18, 121}) {
+        EXPECT_FALSE(play.HandleEvent({.mKind = Kind::eKeyDown, .mKey = key})) << key;
+        EXPECT_FALSE(play.HandleEvent({.mKind = Kind::eKeyUp, .mKey = key})) << key;
+    }
+    window.mbActive = false;
+    window.mbShowSystemCursor = true;
+    EXPECT_FALSE(play.HandleEvent({.mKind = Kind::eMouseMove, .mX = 16, .mY = 12}));
+    EXPECT_TRUE(window.mbShowSystemCursor);
+    window.mbActive = true;
+    EXPECT_TRUE(play.HandleEvent({.mKind = Kind::eMouseMove, .mX = 16, .mY = 12}));
+    EXPECT_FALSE(window.mbShowSystemCursor);
+    EXPECT_TRUE(play.HandleEvent({.mKind = Kind::eMouseLeave}));
+    EXPECT_TRUE(window.mbShowSystemCursor);
+    InputMapper::UpdateAll();
+    EXPECT_THAT(SeenText(), ElementsAre("all.imap 784 0", "all.imap 784 1"));
+}
+
 TEST_F(Input, WhatACallbackRemovesOrSwitchesOffStaysSilent) {
     Handle<InputMapper> clearing = Mapper("clearing.imap", {{65, 0}, {65, 0}});
     Handle<InputMapper> later = Mapper("later.imap", {{65, 0}, {66, 0}});
