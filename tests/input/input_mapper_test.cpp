@@ -425,6 +425,42 @@ TEST(GameCursor, ADisabledCursorAnswersInTheClientPixelsOfTheEnabledOne) {
     SetCursorEnabled(true);
 }
 
+// The cursor rolls over one agent at a time: a move straight from one onto another rolls off the first
+// before it rolls onto the second, an agent that has gone is rolled off no more, and a mapper that joins
+// learns what lies under the cursor.
+TEST_F(Input, TheCursorRollsOverOneAgentAtATimeAndAJoiningMapperLearnsWhich) {
+    GameWindow window;
+    ASSERT_TRUE(OpenActive(window));
+    static std::uint32_t under = 0;
+    static bool secondAlive = true;
+    SetPickHooks({.mpAgentAt = [](int, int, bool) { return under; }});
+    InputMapper::SetAgentHooks({.mpGetName = [](std::uint32_t id) {
+        return id == 7 || (id == 8 && secondAlive) ? std::optional<String>("Agent") : std::nullopt;
+    }});
+    Handle<InputMapper> first = Mapper("first.imap", {{800, 0}, {800, 1}});
+    Handle<InputMapper> second = Mapper("second.imap", {{800, 0}, {800, 1}});
+    first.GetObject()->SetActive(true);
+    under = 7;
+    InputMapper::UpdateAll();
+    under = 8;
+    InputMapper::UpdateAll();
+    second.GetObject()->SetActive(true);
+    InputMapper::UpdateAll();
+    secondAlive = false;
+    under = 0;
+    InputMapper::UpdateAll();
+    under = 7;
+    InputMapper::UpdateAll();
+
+    std::vector<std::string> heard;
+    for (const Seen& seen : mSeen)
+        heard.push_back(fmt::format("{} {} {}", seen.mWho, seen.mType, seen.mAgentId));
+    EXPECT_THAT(heard, ElementsAre("first.imap 0 7", "first.imap 1 7", "first.imap 0 8", "first.imap 0 8",
+                                   "second.imap 0 8", "first.imap 0 7", "second.imap 0 7"));
+    SetPickHooks({});
+    InputMapper::SetAgentHooks({});
+}
+
 TEST_F(Input, APadReportsChangesThroughThePlatformTable) {
     // Buttons and the hat name the agent under the cursor, as mouse clicks do. The window never has the
     // focus here, yet the pad must be heard.
