@@ -166,6 +166,15 @@ TEST_F(LauncherRun, TheCloseButtonAsksThePageFirst) {
     EXPECT_EQ(browser.mMinimised, 1);
     EXPECT_FALSE(WebBrowserWindow::sbRequestClose);
     EXPECT_EQ(browser.mMoves, 0);
+
+    // A page may also ask to be asked again.
+    mLauncher.mSetUp = [](StandInBrowser& again) {
+        again.mPageActions["success.html"] = {"?command=enableRequestClose"};
+        again.mScriptActions["requestClose();"] = {"?command=close"};
+        again.Click(32, 2, true);
+    };
+    mLauncher.Run(eLauncherStart);
+    EXPECT_THAT(mLauncher.mpBrowser->mScripts, ElementsAre("requestClose();"));
     WebBrowserWindow::sbRequestClose = true;
 }
 
