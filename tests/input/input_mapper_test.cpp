@@ -511,6 +511,18 @@ TEST_F(Input, APadReportsChangesThroughThePlatformTable) {
                             "pad.imap 768 1", "pad.imap 512 0", "pad.imap 768 0"));
     EXPECT_EQ(std::ranges::count(mSeen, 7u, &Seen::mAgentId), 11);
 
+    // A press later than the double-click time after the last is a press again.
+    mSeen.clear();
+    platform::SetClockStep(100);
+    pad.SetButton(0, false);
+    InputMapper::UpdateAll();
+    for (int frame = 0; frame < 6; ++frame) GetFrameClock().UpdateFrameTimer();
+    pad.SetButton(0, true);
+    InputMapper::UpdateAll();
+    platform::SetClockStep(std::nullopt);
+    EXPECT_THAT(SeenText(),
+                ElementsAre("pad.imap 512 1", "pad.imap 768 1", "pad.imap 512 0", "pad.imap 768 0"));
+
     mSeen.clear();
     pad.SetDirections(true, false, false, false);
     InputMapper::UpdateAll();
