@@ -59,6 +59,15 @@ TEST_F(Operations, TextForms) {
               "MetaOperation_FromString: EnumFuel - Enum value \"ewax\" not found!\n"
               "MetaOperation_Totring: EnumFuel - Value \"0\" not found!\n"
               "Type is: class Sphere\n");
+
+    // A type without operations of its own is a "K3 Object" of no length with the default fade.
+    Lantern lantern;
+    String name;
+    float length = 1.0f, fade = 0.0f;
+    EXPECT_EQ(Meta::GetObjectName(lantern, name), MetaResult::eFailed);
+    EXPECT_EQ(Meta::GetLength(lantern, length), MetaResult::eFailed);
+    EXPECT_EQ(Meta::GetDefaultFadeTime(lantern, fade), MetaResult::eDone);
+    EXPECT_EQ(std::tuple(name, length, fade), std::tuple(String("K3 Object"), 0.0f, 0.25f));
 }
 
 TEST_F(Operations, Equivalence) {
