@@ -708,16 +708,19 @@ TEST_F(Input, AnAgentInTheFunctionNameIsLookedUpForEveryEvent) {
         "calls = '' function OnClick_Bob(e) calls = calls .. 'bob:' .. e.agentName .. ' ' end "
         "function OnClick_Al_X(e) calls = calls .. 'al ' end "
         "function OnKey(e) calls = calls .. 'key' .. e.code .. ':' .. e.type .. ':' .. e.controller .. ' ' "
-        "end");
+        "end _G['OnClick_<AGENT>'] = function(e) calls = calls .. 'none:' .. e.agentName .. ' ' end");
     Handle<InputMapper> mapper = CacheNew<InputMapper>("agents.imap");
     mapper.GetObject()->AddEvent(768, 0, "OnClick_<AGENT>");
     mapper.GetObject()->AddEvent(65, 0, "OnKey");
     mapper.GetObject()->SetActive(true);
     InputMapper::QueueEvent(768, 0, 0, 0, 1, -1, nullptr);
     InputMapper::QueueEvent(768, 0, 0, 0, 2, -1, nullptr);
+    // Without an agent, or with one that has gone, the name is taken as it stands.
+    InputMapper::QueueEvent(768, 0, 0, 0, 0, -1, nullptr);
+    InputMapper::QueueEvent(768, 0, 0, 0, 3, -1, nullptr);
     InputMapper::QueueEvent(65, 0, 0, 0, 0, -1, nullptr);
     InputMapper::UpdateAll();
-    EXPECT_THAT(ScriptManager::ExecuteCommand("calls"), ElementsAre("bob:Bob al key65:0:-1 "));
+    EXPECT_THAT(ScriptManager::ExecuteCommand("calls"), ElementsAre("bob:Bob al none: none: key65:0:-1 "));
     InputMapper::SetAgentHooks({});
     // The host lets the mappers go before its state does, in a full heap too, where no command compiles.
     ScriptManager::Shutdown();
