@@ -78,6 +78,8 @@ TEST_F(Operations, Equivalence) {
     EXPECT_TRUE(AreEquivalent(Vector3{}, {5e-5f, 0, 0}));
     EXPECT_FALSE(AreEquivalent(Vector3{}, {2e-4f, 0, 0}));
     EXPECT_FALSE(AreEquivalent(Polar{1, 0, 0}, {1, 0, 1}));
+    EXPECT_FALSE(AreEquivalent(Polar{1, 0, 0}, {1, 1, 0}));
+    EXPECT_TRUE(AreEquivalent(Polar{1, 2, 3}, {1 + 5e-7f, 2, 3}));
     EXPECT_TRUE(AreEquivalent(DCArray<Vector2>{}, {}));
 
     // The line is written once in a process, however often the operation is missed, also when this test runs
