@@ -67,8 +67,10 @@ void TrailingData::Keep(MetaStream& stream, std::optional<std::int64_t> size) {
     // The file is opened again for each read: a zip lends few readers and a process has few descriptors,
     // which objects that are only kept must not hold.
     mpFile.reset();
-    if (!FileSysBase::Get() || !GetFileSystem().OpenFile(stream.GetFileName(), kFileModeRead)) {
-        // A stream of memory: the data are at hand now and nowhere later.
+    if (!stream.IsPlainForm() || !FileSysBase::Get() ||
+        !GetFileSystem().OpenFile(stream.GetFileName(), kFileModeRead)) {
+        // A stream of memory, or of a file whose bytes are enciphered: the data are at hand now, and nowhere
+        // later as they were read.
         Bytes bytes(static_cast<std::size_t>(count));
         stream.ReadData(bytes);
         mBytes = std::move(bytes);

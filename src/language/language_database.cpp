@@ -1,6 +1,5 @@
 #include "language/language_database.h"
 
-#include <charconv>
 #include <unordered_set>
 
 #include "anim/animation.h"
@@ -30,15 +29,9 @@ Handle<LanguageDatabase>& GameDatabase() {
     return handle;
 }
 
-// The leading decimal number of a name such as "0042.langres"; 0 without one.
+// The leading decimal number of a name such as "0042.langres", as the C library reads one; 0 without one.
 int LeadingNumber(std::string_view text) {
-    int value = 0;
-    const std::size_t start = text.find_first_not_of(" \t");
-    if (start == std::string_view::npos) return 0;
-    text.remove_prefix(start);
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    std::from_chars(text.data(), text.data() + text.size(), value);
-    return value;
+    return String(text).ToInt();
 }
 
 MetaResult SerializeLine(LanguageResource& line, MetaStream& stream) {

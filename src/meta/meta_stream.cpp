@@ -85,6 +85,7 @@ bool MetaStream::ReadHeader(Bytes file) {
     }
 
     form->Decipher(std::span(file).subspan(kMagicSize));
+    mbPlainForm = form->mBlockSize == 0;
     mData = std::move(file);
     mPosition = kMagicSize;
     mLimit = mData.size();

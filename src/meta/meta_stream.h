@@ -96,6 +96,9 @@ public:
     // A writer stores the plain form, whose data lie in the file as they are written. Only objects whose
     // data are read from the file later, past the stream, ask for it.
     void SetPlainForm() { mbPlainForm = true; }
+    // Whether a reader's file holds the plain form, so that what lies past its position can be read from the
+    // file as it stands. An enciphered file's bytes there are the cipher's.
+    [[nodiscard]] bool IsPlainForm() const { return mbPlainForm; }
 
     // A reader takes every byte of a stored string, where a file's strings end at their first zero byte. For
     // streams that only this engine writes, whose strings scripts may have given any bytes.

@@ -8,6 +8,7 @@
 #include "audio/voice_data.h"
 #include "core/blowfish.h"
 #include "language/language_database.h"
+#include "support/bad_files.h"
 #include "support/media_files.h"
 #include "support/resource_fixture.h"
 #include "support/voice_sample.h"
@@ -69,6 +70,32 @@ TEST_F(AudioTest, VoiceAndAudioDataKeepTheirDataThroughWriteBack) {
     EXPECT_EQ(hAudio.GetObject()->mFilename, "noise.wav");
     EXPECT_EQ(hAudio.GetObject()->GetSamples().ReadAll(), samples);
     EXPECT_EQ(hAudio.GetObject()->GetFormat().mSamplesPerSec, 8000u);
+}
+
+// A file made in an enciphered form holds the data behind the members enciphered too: they are read as the
+// members are, and not from the file's bytes at their place.
+TEST_F(AudioTest, VoiceAndAudioDataOfAnEncipheredFileAreReadDeciphered) {
+    // More than a block of the cipher, so that the data do not all lie in the plain tail.
+    const std::vector<Bytes> packets = {Bytes(300, 1), Bytes(700, 2), Bytes(20, 3)};
+    VoiceData voice;
+    voice.SetPackets(packets);
+    mGame.Write("line.vox", InStreamForm(WriteStreamFile(RefTo(voice)), StreamForm::GetCurrent()));
+    const Handle<VoiceData> hVoice("line.vox");
+    ASSERT_TRUE(hVoice.GetObject());
+    EXPECT_EQ(ReadPackets(*hVoice.GetObject()), packets);
+
+    const Bytes samples(1000, 0x80);
+    AudioData audio;
+    audio.SetSamples({.mFormatTag = 1, .mChannels = 1, .mSamplesPerSec = 8000, .mBitsPerSample = 8}, samples);
+    mGame.Write("hum.aud", InStreamForm(WriteStreamFile(RefTo(audio)), StreamForm::GetCurrent()));
+    const Handle<AudioData> hAudio("hum.aud");
+    ASSERT_TRUE(hAudio.GetObject());
+    EXPECT_EQ(hAudio.GetObject()->GetSamples().ReadAll(), samples);
+    // A write-back stores them in the plain form.
+    ASSERT_TRUE(Succeeded(Meta::Writeback(hVoice.GetObjectRef())));
+    EXPECT_EQ(LoadBytes<std::uint32_t>(StoredFile("line.vox").data()), kPlainMagic);
+    ASSERT_TRUE(hVoice.Revert());
+    EXPECT_EQ(ReadPackets(*hVoice.GetObject()), packets);
 }
 
 // A read-only file is written back and stays read-only.

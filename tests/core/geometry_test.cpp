@@ -179,6 +179,9 @@ TEST(Geometry, CollinearOverlap) {
 
 TEST(Geometry, EquationsAndTangents) {
     EXPECT_EQ(SolveQuadratic(1, -3, 2), (std::array{2.0f, 1.0f}));
+    // The root of the larger size comes first whatever the sign of b; with none, the positive one.
+    EXPECT_EQ(SolveQuadratic(1, 3, 2), (std::array{-2.0f, -1.0f}));
+    EXPECT_EQ(SolveQuadratic(1, 0, -4), (std::array{2.0f, -2.0f}));
     EXPECT_FALSE(SolveQuadratic(1, -2, 1));
     EXPECT_THAT(SolveCubic(1, -6, 11, -6), Optional(testing::UnorderedElementsAre(
                                                FloatNear(1, 1e-4), FloatNear(2, 1e-4), FloatNear(3, 1e-4))));

@@ -82,6 +82,12 @@ TEST(Color, PacksNormalisesAndClamps) {
         loud.NTSCClamp();
         EXPECT_EQ(Color::NTSCExcess(loud.r, loud.g, loud.b), 0.0f);
     }
+    // A grey too bright for the signal has no saturation to lower, and stays as it is rather than become
+    // a colour of no number.
+    Color grey{2, 2, 2, 0.5f};
+    EXPECT_NE(Color::NTSCExcess(grey.r, grey.g, grey.b), 0.0f);
+    grey.NTSCClamp();
+    EXPECT_EQ(grey, (Color{2, 2, 2, 0.5f}));
 }
 
 TEST(Packing, BitLayouts) {

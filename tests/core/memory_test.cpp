@@ -66,7 +66,8 @@ TEST_F(Tlsf, RoundsRequestsAndRefusesImpossibleOnes) {
 TEST_F(Tlsf, AFullPoolStillShrinksABlock) {
     void* block = tlsf_allocate(mpPool, 4096);
     while (tlsf_allocate(mpPool, 1)) continue;
-    EXPECT_EQ(tlsf_resize(mpPool, block, 8192), nullptr);
+    for (const std::size_t size : {std::size_t{8192}, std::size_t{0x40000000}, SIZE_MAX})
+        EXPECT_EQ(tlsf_resize(mpPool, block, size), nullptr) << size;
     EXPECT_EQ(tlsf_resize(mpPool, block, 64), block);
     EXPECT_NE(tlsf_allocate(mpPool, 2048), nullptr);
 }

@@ -193,6 +193,34 @@ TEST_F(Input, AKeyHeardPressedIsHeardReleasedAlsoWithAlt) {
     }
 }
 
+// Alt, F10 and keys pressed with Alt are the desktop's. A move over the game's window in the background is
+// not the game's; over the active window it hides the desktop's cursor, and the mouse's leaving the window
+// ends the move and shows that cursor again.
+TEST_F(Input, TheDesktopsKeysGiveNoEventAndTheMouseLeavingTheWindowShowsTheDesktopsCursor) {
+    using namespace InputCode;
+    Handle<InputMapper> mapper =
+        Mapper("all.imap", {{18, 0}, {18, 1}, {121, 0}, {121, 1}, {kMouseMove, 0}, {kMouseMove, 1}});
+    mapper.GetObject()->SetActive(true);
+    GameWindow window;
+    ASSERT_TRUE(window.Create("Modes", Rect{.left = 0, .right = 64, .top = 0, .bottom = 48}));
+    GameWindowPlayMode play;
+    for (const int key : {18, 121}) {
+        EXPECT_FALSE(play.HandleEvent({.mKind = Kind::eKeyDown, .mKey = key})) << key;
+        EXPECT_FALSE(play.HandleEvent({.mKind = Kind::eKeyUp, .mKey = key})) << key;
+    }
+    window.mbActive = false;
+    window.mbShowSystemCursor = true;
+    EXPECT_FALSE(play.HandleEvent({.mKind = Kind::eMouseMove, .mX = 16, .mY = 12}));
+    EXPECT_TRUE(window.mbShowSystemCursor);
+    window.mbActive = true;
+    EXPECT_TRUE(play.HandleEvent({.mKind = Kind::eMouseMove, .mX = 16, .mY = 12}));
+    EXPECT_FALSE(window.mbShowSystemCursor);
+    EXPECT_TRUE(play.HandleEvent({.mKind = Kind::eMouseLeave}));
+    EXPECT_TRUE(window.mbShowSystemCursor);
+    InputMapper::UpdateAll();
+    EXPECT_THAT(SeenText(), ElementsAre("all.imap 784 0", "all.imap 784 1"));
+}
+
 TEST_F(Input, WhatACallbackRemovesOrSwitchesOffStaysSilent) {
     Handle<InputMapper> clearing = Mapper("clearing.imap", {{65, 0}, {65, 0}});
     Handle<InputMapper> later = Mapper("later.imap", {{65, 0}, {66, 0}});
@@ -397,6 +425,42 @@ TEST(GameCursor, ADisabledCursorAnswersInTheClientPixelsOfTheEnabledOne) {
     SetCursorEnabled(true);
 }
 
+// The cursor rolls over one agent at a time: a move straight from one onto another rolls off the first
+// before it rolls onto the second, an agent that has gone is rolled off no more, and a mapper that joins
+// learns what lies under the cursor.
+TEST_F(Input, TheCursorRollsOverOneAgentAtATimeAndAJoiningMapperLearnsWhich) {
+    GameWindow window;
+    ASSERT_TRUE(OpenActive(window));
+    static std::uint32_t under = 0;
+    static bool secondAlive = true;
+    SetPickHooks({.mpAgentAt = [](int, int, bool) { return under; }});
+    InputMapper::SetAgentHooks({.mpGetName = [](std::uint32_t id) {
+        return id == 7 || (id == 8 && secondAlive) ? std::optional<String>("Agent") : std::nullopt;
+    }});
+    Handle<InputMapper> first = Mapper("first.imap", {{800, 0}, {800, 1}});
+    Handle<InputMapper> second = Mapper("second.imap", {{800, 0}, {800, 1}});
+    first.GetObject()->SetActive(true);
+    under = 7;
+    InputMapper::UpdateAll();
+    under = 8;
+    InputMapper::UpdateAll();
+    second.GetObject()->SetActive(true);
+    InputMapper::UpdateAll();
+    secondAlive = false;
+    under = 0;
+    InputMapper::UpdateAll();
+    under = 7;
+    InputMapper::UpdateAll();
+
+    std::vector<std::string> heard;
+    for (const Seen& seen : mSeen)
+        heard.push_back(fmt::format("{} {} {}", seen.mWho, seen.mType, seen.mAgentId));
+    EXPECT_THAT(heard, ElementsAre("first.imap 0 7", "first.imap 1 7", "first.imap 0 8", "first.imap 0 8",
+                                   "second.imap 0 8", "first.imap 0 7", "second.imap 0 7"));
+    SetPickHooks({});
+    InputMapper::SetAgentHooks({});
+}
+
 TEST_F(Input, APadReportsChangesThroughThePlatformTable) {
     // Buttons and the hat name the agent under the cursor, as mouse clicks do. The window never has the
     // focus here, yet the pad must be heard.
@@ -446,6 +510,18 @@ TEST_F(Input, APadReportsChangesThroughThePlatformTable) {
                             "pad.imap 512 1", "pad.imap 768 1", "pad.imap 772 1", "pad.imap 512 1",
                             "pad.imap 768 1", "pad.imap 512 0", "pad.imap 768 0"));
     EXPECT_EQ(std::ranges::count(mSeen, 7u, &Seen::mAgentId), 11);
+
+    // A press later than the double-click time after the last is a press again.
+    mSeen.clear();
+    platform::SetClockStep(100);
+    pad.SetButton(0, false);
+    InputMapper::UpdateAll();
+    for (int frame = 0; frame < 6; ++frame) GetFrameClock().UpdateFrameTimer();
+    pad.SetButton(0, true);
+    InputMapper::UpdateAll();
+    platform::SetClockStep(std::nullopt);
+    EXPECT_THAT(SeenText(),
+                ElementsAre("pad.imap 512 1", "pad.imap 768 1", "pad.imap 512 0", "pad.imap 768 0"));
 
     mSeen.clear();
     pad.SetDirections(true, false, false, false);
@@ -632,16 +708,19 @@ TEST_F(Input, AnAgentInTheFunctionNameIsLookedUpForEveryEvent) {
         "calls = '' function OnClick_Bob(e) calls = calls .. 'bob:' .. e.agentName .. ' ' end "
         "function OnClick_Al_X(e) calls = calls .. 'al ' end "
         "function OnKey(e) calls = calls .. 'key' .. e.code .. ':' .. e.type .. ':' .. e.controller .. ' ' "
-        "end");
+        "end _G['OnClick_<AGENT>'] = function(e) calls = calls .. 'none:' .. e.agentName .. ' ' end");
     Handle<InputMapper> mapper = CacheNew<InputMapper>("agents.imap");
     mapper.GetObject()->AddEvent(768, 0, "OnClick_<AGENT>");
     mapper.GetObject()->AddEvent(65, 0, "OnKey");
     mapper.GetObject()->SetActive(true);
     InputMapper::QueueEvent(768, 0, 0, 0, 1, -1, nullptr);
     InputMapper::QueueEvent(768, 0, 0, 0, 2, -1, nullptr);
+    // Without an agent, or with one that has gone, the name is taken as it stands.
+    InputMapper::QueueEvent(768, 0, 0, 0, 0, -1, nullptr);
+    InputMapper::QueueEvent(768, 0, 0, 0, 3, -1, nullptr);
     InputMapper::QueueEvent(65, 0, 0, 0, 0, -1, nullptr);
     InputMapper::UpdateAll();
-    EXPECT_THAT(ScriptManager::ExecuteCommand("calls"), ElementsAre("bob:Bob al key65:0:-1 "));
+    EXPECT_THAT(ScriptManager::ExecuteCommand("calls"), ElementsAre("bob:Bob al none: none: key65:0:-1 "));
     InputMapper::SetAgentHooks({});
     // The host lets the mappers go before its state does, in a full heap too, where no command compiles.
     ScriptManager::Shutdown();

@@ -93,6 +93,8 @@ TEST_F(LanguageTest, ReadingALineSetsItsNameAndFindingByFile) {
     EXPECT_TRUE(readBack.GetResource(12)->GetState().Has(LanguageResource::kIdSet));
     EXPECT_EQ(readBack.FindResourceByFile("line.wav"), readBack.GetResource(3));
     EXPECT_EQ(readBack.FindResourceByFile("12.langres"), readBack.GetResource(12));
+    // The number is read as the C library reads one, past any of its blanks and a sign.
+    EXPECT_EQ(readBack.FindResourceByFile("\n\v\f\r\t +12.langres"), readBack.GetResource(12));
     // A name without a number names no line, not even one of id 0.
     EXPECT_FALSE(readBack.FindResourceByFile("0.langres"));
     EXPECT_FALSE(readBack.FindResourceByFile(" "));

@@ -166,6 +166,15 @@ TEST_F(LauncherRun, TheCloseButtonAsksThePageFirst) {
     EXPECT_EQ(browser.mMinimised, 1);
     EXPECT_FALSE(WebBrowserWindow::sbRequestClose);
     EXPECT_EQ(browser.mMoves, 0);
+
+    // A page may also ask to be asked again.
+    mLauncher.mSetUp = [](StandInBrowser& again) {
+        again.mPageActions["success.html"] = {"?command=enableRequestClose"};
+        again.mScriptActions["requestClose();"] = {"?command=close"};
+        again.Click(32, 2, true);
+    };
+    mLauncher.Run(eLauncherStart);
+    EXPECT_THAT(mLauncher.mpBrowser->mScripts, ElementsAre("requestClose();"));
     WebBrowserWindow::sbRequestClose = true;
 }
 
@@ -286,10 +295,10 @@ TEST_F(PageCommands, OnlyTheLaunchersOwnPagesGiveCommands) {
     for (const auto& [address, fromRemote, obeyed] : cases) {
         SCOPED_TRACE(address + (fromRemote ? " from a remote page" : ""));
         mConsole.Clear();
-        mLauncher.mSetUp = [address = address, fromRemote = fromRemote](StandInBrowser& browser) {
+        mLauncher.mSetUp = [&page = address, remote = fromRemote](StandInBrowser& browser) {
             browser.mbEndsWhenIdle = true;
-            browser.mPageActions["success.html"] = {fromRemote ? "http://127.0.0.1:1/remote.html" : address};
-            browser.mPageActions["remote.html"] = {address};
+            browser.mPageActions["success.html"] = {remote ? "http://127.0.0.1:1/remote.html" : page};
+            browser.mPageActions["remote.html"] = {page};
         };
         mLauncher.Run(eLauncherStart);
         EXPECT_EQ(mLauncher.mpBrowser->mScripts.size(), obeyed ? 1u : 0u);

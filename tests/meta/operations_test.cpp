@@ -39,6 +39,10 @@ TEST_F(Operations, TextForms) {
         {Reprint<float>("2.5"), "2.500000"},
         {Reprint<bool>("T"), "True"},
         {Reprint<bool>("yes"), "False"},
+        {Reprint<bool>("1"), "True"},
+        {Reprint<bool>("TRUE"), "True"},
+        {Reprint<bool>("tRUE"), "False"},
+        {Reprint<bool>(" true"), "False"},
         {Reprint<ULong>("3000000000"), "-1294967296"},
         {Reprint<ULong>("-1"), "-1"},
         {Reprint<Vector3>("1,2"), "1.000000,2.000000,2.000000"},
@@ -55,6 +59,15 @@ TEST_F(Operations, TextForms) {
               "MetaOperation_FromString: EnumFuel - Enum value \"ewax\" not found!\n"
               "MetaOperation_Totring: EnumFuel - Value \"0\" not found!\n"
               "Type is: class Sphere\n");
+
+    // A type without operations of its own is a "K3 Object" of no length with the default fade.
+    Lantern lantern;
+    String name;
+    float length = 1.0f, fade = 0.0f;
+    EXPECT_EQ(Meta::GetObjectName(lantern, name), MetaResult::eFailed);
+    EXPECT_EQ(Meta::GetLength(lantern, length), MetaResult::eFailed);
+    EXPECT_EQ(Meta::GetDefaultFadeTime(lantern, fade), MetaResult::eDone);
+    EXPECT_EQ(std::tuple(name, length, fade), std::tuple(String("K3 Object"), 0.0f, 0.25f));
 }
 
 TEST_F(Operations, Equivalence) {
@@ -65,6 +78,8 @@ TEST_F(Operations, Equivalence) {
     EXPECT_TRUE(AreEquivalent(Vector3{}, {5e-5f, 0, 0}));
     EXPECT_FALSE(AreEquivalent(Vector3{}, {2e-4f, 0, 0}));
     EXPECT_FALSE(AreEquivalent(Polar{1, 0, 0}, {1, 0, 1}));
+    EXPECT_FALSE(AreEquivalent(Polar{1, 0, 0}, {1, 1, 0}));
+    EXPECT_TRUE(AreEquivalent(Polar{1, 2, 3}, {1 + 5e-7f, 2, 3}));
     EXPECT_TRUE(AreEquivalent(DCArray<Vector2>{}, {}));
 
     // The line is written once in a process, however often the operation is missed, also when this test runs

@@ -132,7 +132,8 @@ TEST_F(Stream, TheVersionTable) {
 
 TEST_F(Stream, StringsBoolsAndBlocks) {
     ByteWriter body;
-    body.Text("").Text(std::string_view("ab\0cd", 5)).U8(1).Block(ByteWriter().I32(1).I32(2)).I32(3).U16(4);
+    body.Text("").Text(std::string_view("ab\0cd", 5)).U8(1).Block(ByteWriter().I32(1).I32(2));
+    body.Block(ByteWriter().I32(5).I32(6)).I32(3).U16(4);
     ASSERT_TRUE(mStream.OpenMemory(MakeStreamFile({}, body.Get()), "a"));
 
     String text = "kept";
@@ -147,6 +148,14 @@ TEST_F(Stream, StringsBoolsAndBlocks) {
     int number = 0;
     mStream.BeginBlock();
     mStream.EndBlock();
+    // A skip to the end of a block leaves the block open; with none open it does nothing.
+    mStream.BeginBlock();
+    mStream.SerializeRaw(number);
+    EXPECT_EQ(number, 5);
+    mStream.SkipToEndOfBlock();
+    EXPECT_EQ(mStream.GetRemaining(), 0u);
+    mStream.EndBlock();
+    mStream.SkipToEndOfBlock();
     mStream.SerializeRaw(number);
     EXPECT_EQ(number, 3);
     EXPECT_EQ(mStream.ReadData(WritableBytesOf(number)), 2);

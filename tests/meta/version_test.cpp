@@ -210,6 +210,23 @@ TEST_F(Versions, ACallbackCanRescueARemovedMember) {
     Crate crate;
     EXPECT_EQ(Meta::Serialize(crate, stream), MetaResult::eDone);
     EXPECT_EQ(std::pair(rescued, crate.mSlots), std::pair(8, 9));
+
+    // Only the callback pushed last is asked; once it is popped, the one before it is.
+    for (const bool popped : {false, true}) {
+        MetaStream again;
+        again.OpenMemory(MakeStreamFile({{"Crate", kOldVersion}}, ByteWriter().I32(8).I32(9).Get()), "a");
+        int first = 0, last = 0;
+        for (int* into : {&first, &last}) {
+            again.PushMissingMemberCallback([into](MetaStream& from, const auto&) {
+                from.SerializeRaw(*into);
+                return true;
+            });
+        }
+        if (popped) again.PopMissingMemberCallback();
+        Crate read;
+        EXPECT_EQ(Meta::Serialize(read, again), MetaResult::eDone);
+        EXPECT_EQ(std::pair(first, last), popped ? std::pair(8, 0) : std::pair(0, 8));
+    }
 }
 
 }  // namespace

@@ -270,6 +270,10 @@ TEST(Dds, OneLevelOrTheChainComeBackAndDamageIsRefused) {
     ASSERT_TRUE(ReadDdsInfo(changed({})));
     EXPECT_FALSE(ReadDdsInfo(changed({{0, 128}})));    // a head of another size
     EXPECT_FALSE(ReadDdsInfo(changed({{2, 16385}})));  // a height past the largest image
+    EXPECT_FALSE(ReadDdsInfo(changed({{3, 16385}})));  // a width past it
+    EXPECT_FALSE(ReadDdsInfo(changed({{2, 0}})));      // no height
+    EXPECT_FALSE(ReadDdsInfo(changed({{3, 0}})));      // no width
+    EXPECT_TRUE(ReadDdsInfo(changed({{2, 16384}, {3, 16384}})));
     EXPECT_FALSE(ReadDdsInfo(changed({{19, 4}, {20, FourCC('D', 'X', '1', '0')}})));  // no block format
     // A count of levels past the chain gives the chain; without its flag the count is not read.
     EXPECT_EQ(ReadDdsInfo(changed({{6, 0xFFFFFFFF}}))->mLevelCount, 3);

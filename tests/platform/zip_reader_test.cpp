@@ -45,10 +45,8 @@ TEST(ZipReader, AnEntryIsReadNoFurtherThanItsDataReach) {
         for (const auto& [name, damaged, past] : cases) {
             SCOPED_TRACE(testing::Message() << name << ", deflated " << deflated);
             ZipReader reader(
-                [&damaged = damaged](std::uint64_t position, std::span<std::uint8_t> buffer) {
-                    return position > damaged.size()
-                               ? 0
-                               : CopyBytes(buffer, std::span(damaged).subspan(position));
+                [&data = damaged](std::uint64_t position, std::span<std::uint8_t> buffer) {
+                    return position > data.size() ? 0 : CopyBytes(buffer, std::span(data).subspan(position));
                 },
                 damaged.size());
             const std::vector<ZipReader::Entry> entries = reader.ListEntries();
@@ -62,6 +60,31 @@ TEST(ZipReader, AnEntryIsReadNoFurtherThanItsDataReach) {
             const bool sought = reader.Seek(past);
             EXPECT_FALSE(sought && reader.Read(ten));
         }
+    }
+}
+
+// An entry stored as it is is read again from any place behind the reader, past a restart point or before
+// the first, and its end still checks out against its sum.
+TEST(ZipReader, AStoredEntryIsReadAgainFromAnyPlace) {
+    std::string content;
+    for (std::uint32_t i = 0, x = 11; i < 600000; ++i) content += char((x = x * 1103515245u + 12345u) >> 24);
+    const Bytes zip = MakeZip({{"noise.bin", content}}, 0);
+    ASSERT_EQ(SizeOf(zip, true), SizeOf(zip, false));
+    ZipReader reader(
+        [&](std::uint64_t position, std::span<std::uint8_t> buffer) {
+            return CopyBytes(buffer, std::span(zip).subspan(position));
+        },
+        zip.size());
+    const std::vector<ZipReader::Entry> entries = reader.ListEntries();
+    ASSERT_EQ(entries.size(), 1u);
+    ASSERT_TRUE(reader.OpenEntry(entries[0]));
+    Bytes whole(content.size());
+    ASSERT_TRUE(reader.Read(whole));
+    for (const std::uint64_t position : {300000u, 10u, 270000u, 599990u}) {
+        Bytes ten(10);
+        ASSERT_TRUE(reader.Seek(position)) << position;
+        EXPECT_TRUE(reader.Read(ten)) << position;
+        EXPECT_EQ(AsText(ten), content.substr(position, 10)) << position;
     }
 }
 

@@ -7,7 +7,7 @@
 
 namespace kestrune {
 
-Bytes MakeZip(const ZipEntries& entries) {
+Bytes MakeZip(const ZipEntries& entries, int level) {
     const TempFolder folder;
     std::string list;
     for (const auto& [path, content] : entries) {
@@ -16,7 +16,8 @@ Bytes MakeZip(const ZipEntries& entries) {
     }
     folder.Write("list", list);
 
-    const std::string command = "cd '" + folder.GetHostPath("in") + "' && zip -q -9 ../out.zip -@ <../list";
+    const std::string command = "cd '" + folder.GetHostPath("in") + "' && zip -q -" + std::to_string(level) +
+                                " ../out.zip -@ <../list";
     if (std::system(command.c_str()) != 0) throw std::runtime_error("Failed: " + command);
     return folder.Read("out.zip");
 }
