@@ -136,12 +136,13 @@ TEST_F(NavCamTest, ARelativeOrbitTurnsWithItsTarget) {
 }
 
 // A navigated camera works only while it is its scene's current camera, unless it is always active. Left
-// and taken again, it glides from where it stood, or stands at its goal at once where it resets on activation.
+// and taken again, it glides from where it stood, or stands at its goal at once where it resets on
+// activation.
 TEST_F(NavCamTest, ACameraThatIsNotTheScenesCurrentOneStandsUntilItIsAgain) {
     struct Case {
         bool alwaysActive, resetOnActivate;
-        // Where the camera stands while another is current, and in the first frame back, along the way from its
-        // place to its place after the target has moved.
+        // Where the camera stands while another is current, and in the first frame back, along the way from
+        // its place to its place after the target has moved.
         float whileLeft, firstFrameBack;
     };
     const Case cases[] = {{false, true, 0.0f, 1.0f}, {false, false, 0.0f, 0.5f}, {true, false, 1.0f, 1.0f}};
@@ -251,6 +252,18 @@ TEST_F(NavCamTest, TrackingTakesThePoseThatFramesTheTargetBest) {
         EXPECT_NEAR(Position().x, length > 0.0f ? 6.0f : 0.0f, 1e-3f) << length;
         EXPECT_THAT(Facing(), IsNear({0, 0, 1}));
     }
+}
+
+// A camera that takes its position from the tracking pose turns to look at its aim from there, wherever the
+// pose itself faces.
+TEST_F(NavCamTest, APoseTrackedForItsPositionLooksAtTheAim) {
+    FollowDolly(1.0f, 0.6f);
+    Agent::FindAgent("target")->GetNode()->SetLocalPosition({6, 3, 5});
+    Props().Set(kMode, NavCam::EnumMode(NavCam::eAnimation_Pos_ProceduralLookAt));
+    RefollowDolly(1.0f);
+    Frame();
+    EXPECT_THAT(Position(), IsNear({6, 0, 0}, 1e-3f));
+    EXPECT_THAT(Facing(), IsNear(Vector3{0, 3, 5} * (1.0f / std::sqrt(34.0f)), 1e-3f));
 }
 
 // The animation's field of view drives the camera's, snapped at once; an animation without the placement of
@@ -365,6 +378,29 @@ TEST_F(NavCamTest, ACameraOnAnotherAgentStandsAndLooksWhereTheWorldSays) {
 }
 
 }  // namespace
+
+// A camera looks where its target's animation puts it in the frame, though the target's own mover places it
+// only after the cameras have moved.
+TEST_F(NavCamTest, ALookAtAimsWhereTheTargetsAnimationPlacesItInTheFrame) {
+    Agent* target = mScene.CreateAgent("target", mhPlain, {0, 0, 5}, {}, true);
+    Props().Set(kMode, NavCam::EnumMode(NavCam::eLookAt));
+    Props().Set(kTarget, target->GetName());
+    Props().Set(kTargetOffset, Vector3{});
+    Props().Set(Symbol("NavCam - Dampen"), 0.0f);
+    Frame();
+    ASSERT_THAT(Facing(), IsNear({0, 0, 1}, 1e-3f));
+
+    const Handle<Animation> step = CacheNew<Animation>("step.anm");
+    step.GetObject()->mLength = 1.0f;
+    AddNodeTrack<Vector3>(*step.GetObject(), {{0.0f, Vector3{5, 0, 5}}});
+    AnimationManager& manager = target->GetNode()->GetOrCreateObject<AnimationManager>();
+    manager.SetAgent(target);
+    const Ptr<PlaybackController> controller = MakeController(1.0f);
+    manager.ApplyAnimation(*controller, *step.GetObject(), AnimationManager::kApplyAll);
+    controller->Play();
+    Frame();
+    EXPECT_THAT(Facing(), IsNear(Vector3{1, 0, 1}.Normalized(), 1e-3f));
+}
 
 // A look-at turns the camera to its aim when it starts, and again when the aim leaves the middle of the
 // picture; the glide ends within the least turn that is worth making.
