@@ -83,6 +83,13 @@ TEST_F(WalkAnimatorTest, TheStrideSetsTheRateAndTheWalkFadesInAndOut) {
                 testing::Pointwise(testing::FloatNear(1e-4f), {0.75f, 0.5f, 0.25f, 0.0f, 0.0f}));
     EXPECT_FALSE(Forward().IsRootPlaying());
     EXPECT_EQ(Forward().GetTime(), 0.0f);
+
+    // The same walk again goes on under the controller that plays it.
+    const PlaybackController* walking = &Forward();
+    Props().Set(kWalkAnimationForward, Named(mhWalk));
+    Step(0.025f);
+    EXPECT_EQ(&Forward(), walking);
+    EXPECT_NEAR(Forward().mContribution, 0.25f, 1e-4f);
 }
 
 // A walk that a script reads again while it plays goes on at the rate of the stride that it read.
