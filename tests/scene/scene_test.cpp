@@ -722,6 +722,10 @@ TEST_F(SceneTest, CamerasStackOnTheBaseLayerAndMapTheScreen) {
     EXPECT_THAT(cameraA->WorldToScreen({1.0f, 0.0f, 5.0f}), IsNear({0.3642f, 0.5f, 5.0f}));
     EXPECT_THAT(cameraA->WorldToScreen({0.0f, 1.0f, 5.0f}), IsNear({0.5f, 0.2586f, 5.0f}));
     EXPECT_NEAR(cameraA->GetPixelScale({0.0f, 0.0f, 5.0f}), 0.8391f, 1e-4f);
+    // Clamped, the depth is held within its limits, on its own side of the camera.
+    EXPECT_NEAR(cameraA->GetPixelScaleClamped({0.0f, 0.0f, 5.0f}, 2.0f, 0.0f), 0.8391f * 0.4f, 1e-4f);
+    EXPECT_NEAR(cameraA->GetPixelScaleClamped({0.0f, 0.0f, 5.0f}, 0.0f, 10.0f), 0.8391f * 2.0f, 1e-4f);
+    EXPECT_NEAR(cameraA->GetPixelScaleClamped({0.0f, 0.0f, -5.0f}, 0.0f, 10.0f), -0.8391f * 2.0f, 1e-4f);
     EXPECT_THAT(cameraA->ScreenPosToWorldDirection(400, 225), IsNear(Vector3::kUnitZ));
     EXPECT_FALSE(cameraA->IsBoxVisible({{-1.0f, -1.0f, -6.0f}, {1.0f, 1.0f, -4.0f}}, {}, {1.0f, 1.0f, 1.0f}));
     EXPECT_TRUE(
