@@ -1,3 +1,4 @@
+#include "acting/acting_palette.h"
 #include "acting/actor_agent_mapper.h"
 #include "acting/style_guide.h"
 #include "acting/style_guide_mapper.h"
@@ -191,6 +192,30 @@ TEST_F(ActingMaps, IdsThatTheGuideLacksAreClearedAndOldIndicesConverted) {
     ASSERT_TRUE(ReadStreamFile(RefTo(readEmpty), WriteStreamFile(RefTo(empty))));
     EXPECT_EQ(readEmpty.mPaletteClassUID, 4);
     EXPECT_EQ(readEmpty.mPaletteClassIndex, -1);
+}
+
+// A new palette waits for its first gesture as long as the preferences say of a talking one, keeping its own
+// range where they say nothing; the waits of the other moments, each 0 where it is missing, come on request.
+TEST_F(ActingMaps, APalettesFirstGestureWaitsAsThePreferencesSay) {
+    const auto range = [](const ActingPalette& palette) {
+        return std::pair(palette.mFirstActionDelayRange.min, palette.mFirstActionDelayRange.max);
+    };
+    EXPECT_EQ(range(ActingPalette()), std::pair(0.0f, 0.0f));
+    Preferences().Set(Symbol("Default min delay for first talking gesture"), 1.5f);
+    Preferences().Set(Symbol("Default max delay for first talking gesture"), 4.0f);
+    Preferences().Set(Symbol("Default min delay for first always gesture"), 0.5f);
+    Preferences().Set(Symbol("Default max delay for first always gesture"), 1.0f);
+    Preferences().Set(Symbol("Default min delay for first listening gesture"), 2.0f);
+    ActingPalette palette;
+    EXPECT_EQ(range(palette), std::pair(1.5f, 4.0f));
+    palette.SetFirstActionDelayDefaults(ActingPalette::eAlways);
+    EXPECT_EQ(range(palette), std::pair(0.5f, 1.0f));
+    palette.SetFirstActionDelayDefaults(ActingPalette::eListening);
+    EXPECT_EQ(range(palette), std::pair(2.0f, 0.0f));
+    palette.SetFirstActionDelayDefaults(ActingPalette::eTalking);
+    EXPECT_EQ(range(palette), std::pair(1.5f, 4.0f));
+    palette.SetFirstActionDelayDefaults(4);
+    EXPECT_EQ(range(palette), std::pair(0.0f, 0.0f));
 }
 
 }  // namespace
