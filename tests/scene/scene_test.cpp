@@ -821,6 +821,14 @@ TEST_F(SceneTest, ASceneFileDropsTransientRecordsAndKeepsTheOrder) {
     EXPECT_EQ(read.GetAgentNames(), (std::vector<String>{"First", "Second"}));
     EXPECT_EQ(read.FindAgentInfo("SECOND")->mAgentSceneProps.Get<Vector3>(kSceneStartPosition),
               (Vector3{1.0f, 2.0f, 3.0f}));
+
+    // Activated, a scene makes the agents of its kept records alone.
+    Scene& hall = MakeScene("hall.scene");
+    hall.AddAgent("Chair", mhPlain);
+    hall.AddAgentInfo("Ghost", mhPlain, {}, {}, true);
+    hall.Activate();
+    EXPECT_TRUE(Agent::FindAgent("Chair"));
+    EXPECT_FALSE(Agent::FindAgent("Ghost"));
 }
 
 // A file may hold two records whose names differ only in case. The one that a look-up finds may go, and
