@@ -426,6 +426,22 @@ TEST_F(SceneTest, ActivationMakesOneAgentForEachRecordAndTheScenesOwnFirst) {
     EXPECT_TRUE(Agent::GetAll().IsEmpty());
 }
 
+// A class that stands for its parents gives a record those parents in its place; any other class is the
+// record's one parent.
+TEST_F(SceneTest, ARecordTakesTheParentsOfAClassThatStandsForThem) {
+    const Handle<PropertySet> lamp = CacheNew<PropertySet>("lamp.prop");
+    const Handle<PropertySet> bundle = CacheNew<PropertySet>("bundle.prop");
+    bundle.GetObject()->AddParent(mhPlain);
+    bundle.GetObject()->AddParent(lamp);
+    Scene& room = MakeScene("room.scene");
+    EXPECT_TRUE(room.AddAgent("Whole", bundle)->mAgentSceneProps.GetParents() == std::vector{bundle});
+    bundle.GetObject()->mPropertyFlags.Set(PropertySet::kStandsForParents);
+    const std::vector<Handle<PropertySet>> parents =
+        room.AddAgent("Parts", bundle)->mAgentSceneProps.GetParents();
+    EXPECT_EQ(parents.size(), 2u);
+    EXPECT_TRUE(parents == bundle.GetObject()->GetParents());
+}
+
 // A record that a referenced scene lends is written without its link to the lender's record, which no file
 // can name, but with its other parents; after the write it holds its parents as before, in their order.
 TEST_F(SceneTest, ALentRecordIsWrittenWithoutItsLendersRecordAndKeepsItsParents) {
