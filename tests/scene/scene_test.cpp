@@ -805,6 +805,23 @@ TEST_F(SceneTest, ChoreCameraLayersAreKeptApartByOwnerAndNamedWhole) {
     EXPECT_EQ(scene.GetCamera(), cameraB);
 }
 
+// A layer's name with ':' and no agent empties the layers of that name, but never the base layer of the
+// scene's own name.
+TEST_F(SceneTest, AnActiveCameraOfNoAgentEmptiesItsLayersButNeverTheBase) {
+    auto [scene, a, b, cameraA, cameraB] = MakeTwoCameras();
+    ASSERT_TRUE(cameraA && cameraB);
+    scene.PushCamera(cameraB);
+    const int owner = 1;
+    Scene::CameraLayer* cut = scene.AddCameraLayer("cut", &owner);
+    cut->SetOnlyCamera(cameraA);
+    scene.SetActiveCamera("cut:");
+    EXPECT_TRUE(cut->mCameras.empty());
+    EXPECT_EQ(scene.GetCamera(), cameraB);
+    scene.SetActiveCamera(scene.mName + ":");
+    EXPECT_EQ(scene.GetCamera(), cameraB);
+    scene.RemoveCameraLayer("cut", &owner);
+}
+
 // The packer writes a module file for every module, the after effect's last, whose agents cannot be picked; a
 // file that cannot be written fails the whole.
 TEST_F(SceneTest, TheDefaultModuleFilesAreWrittenForEveryModule) {
