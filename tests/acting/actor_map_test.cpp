@@ -218,5 +218,20 @@ TEST_F(ActingMaps, APalettesFirstGestureWaitsAsThePreferencesSay) {
     EXPECT_EQ(range(palette), std::pair(0.0f, 0.0f));
 }
 
+// A group without a transition time of its own takes the preferences' time, or half a second where they say
+// nothing.
+TEST_F(ActingMaps, AGroupWithoutATransitionTimeOfItsOwnTakesThePreferences) {
+    ActingPaletteGroup none, quick;
+    quick.mIdleTransitionTimeOverride = 0.2f;
+    bool fromPreferences = false;
+    EXPECT_EQ(none.GetIdleTransitionTime(fromPreferences), 0.5f);
+    Preferences().Set(Symbol("Style Idle Transition Time"), 1.25f);
+    EXPECT_EQ(none.GetIdleTransitionTime(fromPreferences), 1.25f);
+    EXPECT_TRUE(fromPreferences);
+    EXPECT_EQ(ActingPaletteGroup::GetTransitionTime(&quick, &none), 0.2f);
+    EXPECT_EQ(ActingPaletteGroup::GetTransitionTime(&none, nullptr), 1.25f);
+    EXPECT_EQ(ActingPaletteGroup::GetTransitionTime(nullptr, nullptr), 1.25f);
+}
+
 }  // namespace
 }  // namespace kestrune
