@@ -1,5 +1,6 @@
 #include "acting/acting_palette.h"
 #include "acting/actor_agent_mapper.h"
+#include "acting/procedural_look_at.h"
 #include "acting/style_guide.h"
 #include "acting/style_guide_mapper.h"
 #include "anim/animated_value_types.h"
@@ -231,6 +232,16 @@ TEST_F(ActingMaps, AGroupWithoutATransitionTimeOfItsOwnTakesThePreferences) {
     EXPECT_EQ(ActingPaletteGroup::GetTransitionTime(&quick, &none), 0.2f);
     EXPECT_EQ(ActingPaletteGroup::GetTransitionTime(&none, nullptr), 1.25f);
     EXPECT_EQ(ActingPaletteGroup::GetTransitionTime(nullptr, nullptr), 1.25f);
+}
+
+// The look-at module's host node is the one that the preferences name, and none where they name none.
+TEST_F(ActingMaps, TheLookAtModulesHostNodeIsTheOneThePreferencesName) {
+    PropertySet module;
+    Procedural_LookAt::FillModuleDefaults(module);
+    EXPECT_EQ(module.Get<String>(Procedural_LookAt::kHostAgentNodeKey), String());
+    Preferences().Set(Procedural_LookAt::kDefaultHostNodePreference, String("head"));
+    Procedural_LookAt::FillModuleDefaults(module);
+    EXPECT_EQ(module.Get<String>(Procedural_LookAt::kHostAgentNodeKey), "head");
 }
 
 }  // namespace
