@@ -207,6 +207,17 @@ TEST_F(NavCamTest, AGlideHalvesTheDistanceEachFrameUntilItSettles) {
     EXPECT_THAT(Position(), IsNear(before));
 }
 
+// A camera of no mode is navigated no more: it stands where it is, with a home and a target off the screen.
+TEST_F(NavCamTest, ACameraOfNoModeStandsWhereItIs) {
+    Props().Set(kMode, NavCam::EnumMode(NavCam::eNone));
+    Props().Set(kHome, Vector3{4, 0, 0});
+    Agent* target = mScene.CreateAgent("far", mhPlain, {40, 0, 5}, {}, true);
+    Props().Set(kTarget, target->GetName());
+    for (int frame = 0; frame < 10; ++frame) Frame();
+    EXPECT_THAT(Position(), IsNear({0, 0, 0}));
+    EXPECT_THAT(Facing(), IsNear({0, 0, 1}));
+}
+
 // A glide of more than the whole way in one frame would overshoot and swing.
 TEST_F(NavCamTest, ASlowFrameTakesTheCameraToItsGoalWithoutOvershooting) {
     Props().Set(kResetOnActivate, false);
