@@ -218,6 +218,22 @@ TEST_F(NavCamTest, ACameraOfNoModeStandsWhereItIs) {
     EXPECT_THAT(Facing(), IsNear({0, 0, 1}));
 }
 
+// A target that no agent is yet is named once, and looked for again when its key is set again.
+TEST_F(NavCamTest, AMissingTargetIsNamedOnceAndFoundWhenItsKeyIsSetAgain) {
+    Props().Set(kMode, NavCam::EnumMode(NavCam::eLookAt));
+    Props().Set(Symbol("NavCam - Dampen"), 0.0f);
+    Props().Set(kTargetOffset, Vector3{});
+    Props().Set(kTarget, String("ghost"));
+    for (int frame = 0; frame < 5; ++frame) Frame();
+    EXPECT_EQ(CountLines("NavCam::PeriodicCall: Unable to find \"ghost\""), 1);
+    mScene.CreateAgent("ghost", mhPlain, {5, 0, 5}, {}, true);
+    Frame();
+    EXPECT_THAT(Facing(), IsNear({0, 0, 1}));
+    Props().Set(kTarget, String("ghost"));
+    Frame();
+    EXPECT_THAT(Facing(), IsNear(Vector3{1, 0, 1}.Normalized(), 1e-3f));
+}
+
 // A glide of more than the whole way in one frame would overshoot and swing.
 TEST_F(NavCamTest, ASlowFrameTakesTheCameraToItsGoalWithoutOvershooting) {
     Props().Set(kResetOnActivate, false);
