@@ -399,6 +399,11 @@ TEST_F(WalkBoxesTest, AuthoringSelectsWeldsDetachesAndMoves) {
     copied.WeldVerts();
     EXPECT_EQ(copied.mVerts.GetSize(), 3);
     EXPECT_THAT(copied.mTris[0].mVerts, ElementsAre(0, 1, 2));
+    // A vertex of one triangle has nothing to come apart from.
+    copied.SelectVert(0, true);
+    copied.DetachSelectedVerts();
+    EXPECT_EQ(copied.mVerts.GetSize(), 3);
+    EXPECT_FALSE(copied.mVerts[0].mFlags.Has(WalkBoxes::kVertDetached));
 }
 
 // A dragged vertex that comes within a twentieth of another triangle's edge snaps onto its nearest point,
