@@ -311,6 +311,7 @@ TEST_F(AnimationTest, AStopMotionSceneHoldsItsAgentsUntilTheGameFirstMovesOn) {
         const FrameClock mKept = GetFrameClock();
     } keptClock;
     const CameraFrames frames;
+    // The spine animates always.
     mhSkeleton.GetObject()->mEntries[1].mFlags.Set(0x1);
     Agent* dancer = mScene->CreateAgent("Dancer", mhHeroClass, {}, {}, true);
     mScene->SetStopMotionEnabled(true);
