@@ -163,23 +163,31 @@ TEST_F(SceneTest, TheAgentsHangingFromARenamedAgentNameItsNewName) {
 }
 
 // A record hangs its agent from the node that it names as the agents are set up; a record that names the
-// agent's own node hangs it from nothing and forgets the name, so that no node is its own parent.
+// agent's own node hangs it from nothing and forgets the name, so that no node is its own parent. An agent or
+// a node that is not there leaves the agent hanging from nothing, with the names kept.
 TEST_F(SceneTest, ARecordHangsItsAgentFromTheNodeItNamesAndNeverFromItself) {
     Scene& scene = MakeScene("room.scene");
     scene.AddAgent("Table", mhPlain);
-    for (const char* name : {"Lamp", "Loop"}) scene.AddAgent(name, mhPlain);
-    const auto hangFrom = [&](const char* name, const char* agent) {
+    for (const char* name : {"Lamp", "Loop", "Vase", "Cup"}) scene.AddAgent(name, mhPlain);
+    const auto hangFrom = [&](const char* name, const char* agent, const char* node) {
         PropertySet& props = scene.FindAgentInfo(name)->mAgentSceneProps;
         props.Set(kSceneAttached, true);
         props.Set(kSceneAttachAgent, String(agent));
-        props.Set(kSceneAttachNode, Symbol(agent));
+        props.Set(kSceneAttachNode, Symbol(node));
     };
-    hangFrom("Lamp", "Table");
-    hangFrom("Loop", "Loop");
+    hangFrom("Lamp", "Table", "Table");
+    hangFrom("Loop", "Loop", "Loop");
+    hangFrom("Vase", "Ghost", "Ghost");
+    hangFrom("Cup", "Table", "leg");
     scene.Activate();
     Agent::SetupPendingAgents();
     EXPECT_EQ(Agent::FindAgent("Lamp")->GetNode()->GetParent(), Agent::FindAgent("Table")->GetNode());
     EXPECT_EQ(Agent::FindAgent("Loop")->GetNode()->GetParent(), nullptr);
+    for (const char* name : {"Vase", "Cup"}) {
+        EXPECT_EQ(Agent::FindAgent(name)->GetNode()->GetParent(), nullptr) << name;
+        EXPECT_FALSE(scene.FindAgentInfo(name)->mAgentSceneProps.Get<String>(kSceneAttachAgent).empty())
+            << name;
+    }
     const PropertySet& loop = scene.FindAgentInfo("Loop")->mAgentSceneProps;
     EXPECT_EQ(loop.Get<String>(kSceneAttachAgent), "");
     EXPECT_TRUE(loop.Get<Symbol>(kSceneAttachNode).IsEmpty());
