@@ -192,8 +192,9 @@ bool LogicGroup::GameLogicKeysExist(const Handle<PropertySet>& logic) const {
     bool answer = true;
     if (!mItems.empty()) {
         const PropertySet* set = logic.GetObject();
+        // An item aims where its own name says, whatever name it is filed under.
         for (const auto& [name, item] : mItems) {
-            if (name != kGameLogicName && item.mName != kGameLogicName) continue;
+            if (item.mName != kGameLogicName) continue;
             for (const Symbol key : item.GetKeys(KeyScope::eLocal)) answer &= set && set->ExistKey(key);
         }
         return answer;

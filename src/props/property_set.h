@@ -31,6 +31,8 @@ public:
     // Bits of mPropertyFlags. All but the last two are stored.
     enum : std::uint32_t {
         kAgentSceneProperties = 0x1,
+        // The set stands for its parents: a scene's record of an agent of that class takes them instead.
+        kStandsForParents = 0x2,
         kRuntime = 0x10,
         kLogicItem = 0x20,
         kActorAgentMap = 0x40,

@@ -500,7 +500,7 @@ void Scene::SetAgentPropertyParents(AgentInfo& info, const Handle<PropertySet>& 
     info.mAgentSceneProps.ClearParents();
     const PropertySet* set = properties.GetObject();
     if (!set) return;
-    if (set->mPropertyFlags.Has(0x2)) {
+    if (set->mPropertyFlags.Has(PropertySet::kStandsForParents)) {
         for (const Handle<PropertySet>& parent : set->GetParents()) info.mAgentSceneProps.AddParent(parent);
     } else {
         info.mAgentSceneProps.AddParent(properties);

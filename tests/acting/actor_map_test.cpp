@@ -1,4 +1,6 @@
+#include "acting/acting_palette.h"
 #include "acting/actor_agent_mapper.h"
+#include "acting/procedural_look_at.h"
 #include "acting/style_guide.h"
 #include "acting/style_guide_mapper.h"
 #include "anim/animated_value_types.h"
@@ -191,6 +193,55 @@ TEST_F(ActingMaps, IdsThatTheGuideLacksAreClearedAndOldIndicesConverted) {
     ASSERT_TRUE(ReadStreamFile(RefTo(readEmpty), WriteStreamFile(RefTo(empty))));
     EXPECT_EQ(readEmpty.mPaletteClassUID, 4);
     EXPECT_EQ(readEmpty.mPaletteClassIndex, -1);
+}
+
+// A new palette waits for its first gesture as long as the preferences say of a talking one, keeping its own
+// range where they say nothing; the waits of the other moments, each 0 where it is missing, come on request.
+TEST_F(ActingMaps, APalettesFirstGestureWaitsAsThePreferencesSay) {
+    const auto range = [](const ActingPalette& palette) {
+        return std::pair(palette.mFirstActionDelayRange.min, palette.mFirstActionDelayRange.max);
+    };
+    EXPECT_EQ(range(ActingPalette()), std::pair(0.0f, 0.0f));
+    Preferences().Set(Symbol("Default min delay for first talking gesture"), 1.5f);
+    Preferences().Set(Symbol("Default max delay for first talking gesture"), 4.0f);
+    Preferences().Set(Symbol("Default min delay for first always gesture"), 0.5f);
+    Preferences().Set(Symbol("Default max delay for first always gesture"), 1.0f);
+    Preferences().Set(Symbol("Default min delay for first listening gesture"), 2.0f);
+    ActingPalette palette;
+    EXPECT_EQ(range(palette), std::pair(1.5f, 4.0f));
+    palette.SetFirstActionDelayDefaults(ActingPalette::eAlways);
+    EXPECT_EQ(range(palette), std::pair(0.5f, 1.0f));
+    palette.SetFirstActionDelayDefaults(ActingPalette::eListening);
+    EXPECT_EQ(range(palette), std::pair(2.0f, 0.0f));
+    palette.SetFirstActionDelayDefaults(ActingPalette::eTalking);
+    EXPECT_EQ(range(palette), std::pair(1.5f, 4.0f));
+    palette.SetFirstActionDelayDefaults(4);
+    EXPECT_EQ(range(palette), std::pair(0.0f, 0.0f));
+}
+
+// A group without a transition time of its own takes the preferences' time, or half a second where they say
+// nothing.
+TEST_F(ActingMaps, AGroupWithoutATransitionTimeOfItsOwnTakesThePreferences) {
+    ActingPaletteGroup none, quick;
+    quick.mIdleTransitionTimeOverride = 0.2f;
+    bool fromPreferences = false;
+    EXPECT_EQ(none.GetIdleTransitionTime(fromPreferences), 0.5f);
+    Preferences().Set(Symbol("Style Idle Transition Time"), 1.25f);
+    EXPECT_EQ(none.GetIdleTransitionTime(fromPreferences), 1.25f);
+    EXPECT_TRUE(fromPreferences);
+    EXPECT_EQ(ActingPaletteGroup::GetTransitionTime(&quick, &none), 0.2f);
+    EXPECT_EQ(ActingPaletteGroup::GetTransitionTime(&none, nullptr), 1.25f);
+    EXPECT_EQ(ActingPaletteGroup::GetTransitionTime(nullptr, nullptr), 1.25f);
+}
+
+// The look-at module's host node is the one that the preferences name, and none where they name none.
+TEST_F(ActingMaps, TheLookAtModulesHostNodeIsTheOneThePreferencesName) {
+    PropertySet module;
+    Procedural_LookAt::FillModuleDefaults(module);
+    EXPECT_EQ(module.Get<String>(Procedural_LookAt::kHostAgentNodeKey), String());
+    Preferences().Set(Procedural_LookAt::kDefaultHostNodePreference, String("head"));
+    Procedural_LookAt::FillModuleDefaults(module);
+    EXPECT_EQ(module.Get<String>(Procedural_LookAt::kHostAgentNodeKey), "head");
 }
 
 }  // namespace

@@ -146,9 +146,9 @@ TEST(LookAtAngles, AConstraintAddedWithoutAValueHasTheDefaultLimits) {
     EXPECT_NEAR(angles.mPitch, 35, 1e-3f);
 }
 
-// A target node names a bone of the target's skeleton, which is looked at where it stands; a name that the
-// skeleton lacks, or a target without one, is looked at from its root.
-TEST_F(LookAtTest, ATargetNodeIsABoneOfTheTargetsSkeleton) {
+// A target node names an extra node or else a bone of the target's skeleton, which is looked at where it
+// stands; a name that the skeleton lacks, or a target without one, is looked at from its root.
+TEST_F(LookAtTest, ATargetNodeIsAnExtraNodeOrABoneOfTheTargetsSkeleton) {
     Skeleton::Entry& head = CacheNew<Skeleton>("tall.skl").GetObject()->mEntries.Append({});
     head.mJointName = "head";
     head.mLocalPos = {0, 3, 0};
@@ -168,6 +168,13 @@ TEST_F(LookAtTest, ATargetNodeIsABoneOfTheTargetsSkeleton) {
     EXPECT_NEAR(pitchUp(""), 0.0f, 1e-5f);
     EXPECT_NEAR(pitchUp("HEAD"), std::sin(35 * kRadiansPerDegree), 1e-4f);
     EXPECT_NEAR(pitchUp("tail"), 0.0f, 1e-5f);
+    // An extra node of the name comes before the bone: here one below the giant's feet, looked at as low
+    // as the constraint lets.
+    Node* low =
+        giant.GetNode()->GetObject<SkeletonInstance>()->FindOrAddExtraNode(Symbol("head"), true)->mNode;
+    low->AttachTo(giant.GetNode(), false);
+    low->SetLocalPosition({0, -3, 0});
+    EXPECT_NEAR(pitchUp("head"), -std::sin(20 * kRadiansPerDegree), 1e-4f);
     mResourceProps.Set(Procedural_LookAt::kTargetAgentKey, String("Target"));
     PlaceTarget(0, 0);
     EXPECT_NEAR(pitchUp("head"), 0.0f, 1e-5f);

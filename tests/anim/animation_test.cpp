@@ -203,6 +203,13 @@ TEST_F(Animations, FinalizeTidiesTheNodeMotion) {
     single.AddPositionKey(lone, {1, 1, 1}, 0.0f, 0);
     single.Finalize();
     EXPECT_TRUE(single.mValues.empty());
+
+    // A node that turns where it stands keeps its motion.
+    Animation turning;
+    turning.AddPositionKey(absolute, {}, 0.0f, 0);
+    turning.AddQuaternionKey(absolute, Quaternion::FromAxisAngle(Vector3::kUnitY, 1.0f), 0.0f, 0);
+    turning.Finalize();
+    EXPECT_EQ(turning.mValues.size(), 2u);
 }
 
 TEST_F(Animations, ValuesAreStoredByClassInTheOrderOfTheirSymbols) {

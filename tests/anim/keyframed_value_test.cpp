@@ -228,6 +228,22 @@ TEST_F(Keyframed, CoincidentKeysAreReportedAndKept) {
     // What cannot be ordered adds nothing.
     scenes.SetValue(std::numeric_limits<float>::quiet_NaN(), {});
     EXPECT_EQ(scenes.GetNumSamples(), 3);
+
+    // Keys set at once stand as keys set one by one do, one of a present key's time behind it, and their
+    // coincidence with a present key is reported.
+    KeyframedValue<float> batch = MakeTrack({{0.0f, 1.0f}, {2.0f, 2.0f}});
+    mConsole.Clear();
+    std::vector<KeyframedSample<float>> keys(2);
+    keys[0].mTime = 2.0f;
+    keys[0].mValue = 3.0f;
+    keys[1].mTime = 1.0f;
+    keys[1].mValue = 4.0f;
+    batch.SetValues(keys);
+    std::vector<float> values;
+    for (const auto& key : batch.mSamples) values.push_back(key.mValue);
+    EXPECT_EQ(TimesOf(batch), (std::vector<float>{0.0f, 1.0f, 2.0f, 2.0f}));
+    EXPECT_EQ(values, (std::vector<float>{1.0f, 4.0f, 2.0f, 3.0f}));
+    EXPECT_EQ(mConsole.GetText(), "KeyframedValue<float>::SetValue: Coincident samples!\n");
 }
 
 TEST_F(Keyframed, UntypedKeysOfHandlesHoldTheirResources) {

@@ -192,6 +192,30 @@ TEST_F(Logic, ItemsAimAtTheAgentsOfTheirNamesAndAnActionRunsThemAll) {
     LogicGroup::SetAgentPropsFinder(nullptr);
 }
 
+// Only the items that aim at the logic set ask it for their keys, its parents searched, in sub-groups too; an
+// item filed under the logic's name that aims at an agent asks nothing, and a logic set that is missing has
+// no keys.
+TEST_F(Logic, TheGameLogicKeysOfAGroupAreThoseOfItsItemsThatAimAtTheLogic) {
+    const Handle<PropertySet>& logic = RuntimeGameLogic::GetProps();
+    LogicGroup group = GroupOf(kCount, 9);
+    group.GetItem("Lamp", true)->Set(Symbol("nowhere"), true);
+    EXPECT_TRUE(group.GameLogicKeysExist(logic));
+    EXPECT_FALSE(group.GameLogicKeysExist(Handle<PropertySet>()));
+
+    LogicGroup misfiled;
+    LogicGroup::LogicItem lamp("Lamp");
+    lamp.Set(Symbol("nowhere"), true);
+    misfiled.SetItem(LogicGroup::kGameLogicName, lamp);
+    EXPECT_TRUE(misfiled.GameLogicKeysExist(logic));
+
+    LogicGroup parent;
+    parent.mLogicGroups.Append(GroupOf(kDoor, true));
+    parent.mLogicGroups.Append(GroupOf(Symbol("nowhere"), true));
+    EXPECT_FALSE(parent.GameLogicKeysExist(logic));
+    parent.mLogicGroups.RemoveElement(1);
+    EXPECT_TRUE(parent.GameLogicKeysExist(logic));
+}
+
 // A renamed rule is filed under its new name alone, in place of a rule that had it; a removed rule goes, and
 // a name that no rule has is reported.
 TEST_F(Logic, ARenamedRuleTakesItsNewNameAndARemovedOneGoes) {

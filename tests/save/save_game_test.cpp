@@ -793,6 +793,8 @@ TEST_F(SaveGames, OnlyWhatARestoreNeedsIsRecorded) {
     seen.GetObject()->Set(kRuntimeVisible, true);
     seen.GetObject()->AddParent(GetOrCreatePropertySet("start.prop"));
     GetOrCreatePropertySet("start.prop").GetObject()->Set(kSceneStartVisibility, true);
+    // Without a start visibility to repeat, the visibility is worth keeping.
+    GetOrCreatePropertySet("shown.prop").GetObject()->Set(kRuntimeVisible, true);
     const Handle<PropertySet> secret = GetOrCreatePropertySet("secret.prop");
     secret.GetObject()->Set(Symbol("Code"), 1);
     Run("PropertyDontSaveInSaveGames('secret.prop')");
@@ -815,7 +817,7 @@ TEST_F(SaveGames, OnlyWhatARestoreNeedsIsRecorded) {
     EXPECT_TRUE(record.mAgentInfo[1].mbAttached);
     EXPECT_EQ(record.mAgentInfo[1].mAttachedToAgent, "Hero");
     EXPECT_TRUE(record.mAgentInfo[1].mAttachedToNode.IsEmpty());
-    EXPECT_THAT(record.mRuntimePropNames, ElementsAre("start.prop", "visible.prop"));
+    EXPECT_THAT(record.mRuntimePropNames, ElementsAre("shown.prop", "start.prop", "visible.prop"));
     EXPECT_FALSE(echo.GetObject()->ExistKey(Symbol("Mood"), KeyScope::eLocal)) << "the repeated key is gone";
     EXPECT_TRUE(echo.GetObject()->IsMyParent(mhPlain, KeyScope::eLocal));
     Run("LoadGame('Slot')");

@@ -4,6 +4,7 @@
 #include "anim/keyframed_value.h"
 #include "anim/skeleton.h"
 #include "api/script_groups.h"
+#include "core/frame_clock.h"
 #include "scene/animation_manager.h"
 #include "scene/mover.h"
 #include "scene/skeleton_instance.h"
@@ -299,6 +300,45 @@ TEST_F(AnimationTest, TheMoverMovesRelativelyAsFastAsTheScenesTimeRuns) {
         EXPECT_NEAR(mpBox->GetWorldPosition().z - before, distance, 1e-5f) << "time scale " << timeScale;
     }
     mScene->SetTimeScale(1.0f);
+}
+
+// A scene in stop motion holds the bones of its agents, but those that always animate, and their placements
+// as long as no frame has moved the game on; from the first frame that does, everything plays.
+TEST_F(AnimationTest, AStopMotionSceneHoldsItsAgentsUntilTheGameFirstMovesOn) {
+    struct KeptClock {
+        KeptClock() { GetFrameClock() = FrameClock(); }
+        ~KeptClock() { GetFrameClock() = mKept; }
+        const FrameClock mKept = GetFrameClock();
+    } keptClock;
+    const CameraFrames frames;
+    // The spine animates always.
+    mhSkeleton.GetObject()->mEntries[1].mFlags.Set(0x1);
+    Agent* dancer = mScene->CreateAgent("Dancer", mhHeroClass, {}, {}, true);
+    mScene->SetStopMotionEnabled(true);
+    Animation& bend = MakeAnimation("bend.anm");
+    const Quaternion quarter = Quaternion::FromAxisAngle(Vector3::kUnitZ, kPi / 2);
+    AddTrack(bend, Symbol("pelvis"), AnimationValueInterfaceBase::kBone, quarter, quarter);
+    AddTrack(bend, Symbol("spine"), AnimationValueInterfaceBase::kBone, quarter, quarter);
+    const Ptr<PlaybackController> bending = Play(*dancer, bend);
+    Animation& place = MakeAnimation("place.anm");
+    AddTrack(place, Symbol("absoluteNode"), AnimationValueInterfaceBase::kNode, Vector3{5, 0, 0},
+             Vector3{5, 0, 0});
+    const Ptr<PlaybackController> placing = Play(*mpBox, place);
+    const auto frame = [&](float timeScale) {
+        GetFrameClock().SetTimeScale(timeScale);
+        GetFrameClock().UpdateFrameTimer();
+        Frame(0.25f);
+        dancer->GetNode()->GetObject<SkeletonInstance>()->Update();
+    };
+
+    frame(0.0f);
+    ASSERT_TRUE(GetFrameClock().IsFirstFrame());
+    EXPECT_THAT(dancer->FindNode(Symbol("pelvis"))->mLocalTransform.mRot, IsSameRotation(Quaternion()));
+    EXPECT_THAT(dancer->FindNode(Symbol("spine"))->mLocalTransform.mRot, IsSameRotation(quarter));
+    EXPECT_THAT(mpBox->GetWorldPosition(), IsNear({0, 0, 0}));
+    frame(1.0f);
+    EXPECT_THAT(dancer->FindNode(Symbol("pelvis"))->mLocalTransform.mRot, IsSameRotation(quarter));
+    EXPECT_THAT(mpBox->GetWorldPosition(), IsNear({5, 0, 0}));
 }
 
 // Each extra node comes after the extra nodes above it.

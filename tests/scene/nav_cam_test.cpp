@@ -207,6 +207,33 @@ TEST_F(NavCamTest, AGlideHalvesTheDistanceEachFrameUntilItSettles) {
     EXPECT_THAT(Position(), IsNear(before));
 }
 
+// A camera of no mode is navigated no more: it stands where it is, with a home and a target off the screen.
+TEST_F(NavCamTest, ACameraOfNoModeStandsWhereItIs) {
+    Props().Set(kMode, NavCam::EnumMode(NavCam::eNone));
+    Props().Set(kHome, Vector3{4, 0, 0});
+    Agent* target = mScene.CreateAgent("far", mhPlain, {40, 0, 5}, {}, true);
+    Props().Set(kTarget, target->GetName());
+    for (int frame = 0; frame < 10; ++frame) Frame();
+    EXPECT_THAT(Position(), IsNear({0, 0, 0}));
+    EXPECT_THAT(Facing(), IsNear({0, 0, 1}));
+}
+
+// A target that no agent is yet is named once, and looked for again when its key is set again.
+TEST_F(NavCamTest, AMissingTargetIsNamedOnceAndFoundWhenItsKeyIsSetAgain) {
+    Props().Set(kMode, NavCam::EnumMode(NavCam::eLookAt));
+    Props().Set(Symbol("NavCam - Dampen"), 0.0f);
+    Props().Set(kTargetOffset, Vector3{});
+    Props().Set(kTarget, String("ghost"));
+    for (int frame = 0; frame < 5; ++frame) Frame();
+    EXPECT_EQ(CountLines("NavCam::PeriodicCall: Unable to find \"ghost\""), 1);
+    mScene.CreateAgent("ghost", mhPlain, {5, 0, 5}, {}, true);
+    Frame();
+    EXPECT_THAT(Facing(), IsNear({0, 0, 1}));
+    Props().Set(kTarget, String("ghost"));
+    Frame();
+    EXPECT_THAT(Facing(), IsNear(Vector3{1, 0, 1}.Normalized(), 1e-3f));
+}
+
 // A glide of more than the whole way in one frame would overshoot and swing.
 TEST_F(NavCamTest, ASlowFrameTakesTheCameraToItsGoalWithoutOvershooting) {
     Props().Set(kResetOnActivate, false);
@@ -252,6 +279,18 @@ TEST_F(NavCamTest, TrackingTakesThePoseThatFramesTheTargetBest) {
         EXPECT_NEAR(Position().x, length > 0.0f ? 6.0f : 0.0f, 1e-3f) << length;
         EXPECT_THAT(Facing(), IsNear({0, 0, 1}));
     }
+}
+
+// A camera that takes its position from the tracking pose turns to look at its aim from there, wherever the
+// pose itself faces.
+TEST_F(NavCamTest, APoseTrackedForItsPositionLooksAtTheAim) {
+    FollowDolly(1.0f, 0.6f);
+    Agent::FindAgent("target")->GetNode()->SetLocalPosition({6, 3, 5});
+    Props().Set(kMode, NavCam::EnumMode(NavCam::eAnimation_Pos_ProceduralLookAt));
+    RefollowDolly(1.0f);
+    Frame();
+    EXPECT_THAT(Position(), IsNear({6, 0, 0}, 1e-3f));
+    EXPECT_THAT(Facing(), IsNear(Vector3{0, 3, 5} * (1.0f / std::sqrt(34.0f)), 1e-3f));
 }
 
 // The animation's field of view drives the camera's, snapped at once; an animation without the placement of
@@ -366,6 +405,29 @@ TEST_F(NavCamTest, ACameraOnAnotherAgentStandsAndLooksWhereTheWorldSays) {
 }
 
 }  // namespace
+
+// A camera looks where its target's animation puts it in the frame, though the target's own mover places it
+// only after the cameras have moved.
+TEST_F(NavCamTest, ALookAtAimsWhereTheTargetsAnimationPlacesItInTheFrame) {
+    Agent* target = mScene.CreateAgent("target", mhPlain, {0, 0, 5}, {}, true);
+    Props().Set(kMode, NavCam::EnumMode(NavCam::eLookAt));
+    Props().Set(kTarget, target->GetName());
+    Props().Set(kTargetOffset, Vector3{});
+    Props().Set(Symbol("NavCam - Dampen"), 0.0f);
+    Frame();
+    ASSERT_THAT(Facing(), IsNear({0, 0, 1}, 1e-3f));
+
+    const Handle<Animation> step = CacheNew<Animation>("step.anm");
+    step.GetObject()->mLength = 1.0f;
+    AddNodeTrack<Vector3>(*step.GetObject(), {{0.0f, Vector3{5, 0, 5}}});
+    AnimationManager& manager = target->GetNode()->GetOrCreateObject<AnimationManager>();
+    manager.SetAgent(target);
+    const Ptr<PlaybackController> controller = MakeController(1.0f);
+    manager.ApplyAnimation(*controller, *step.GetObject(), AnimationManager::kApplyAll);
+    controller->Play();
+    Frame();
+    EXPECT_THAT(Facing(), IsNear(Vector3{1, 0, 1}.Normalized(), 1e-3f));
+}
 
 // A look-at turns the camera to its aim when it starts, and again when the aim leaves the middle of the
 // picture; the glide ends within the least turn that is worth making.

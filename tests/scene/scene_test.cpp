@@ -163,23 +163,31 @@ TEST_F(SceneTest, TheAgentsHangingFromARenamedAgentNameItsNewName) {
 }
 
 // A record hangs its agent from the node that it names as the agents are set up; a record that names the
-// agent's own node hangs it from nothing and forgets the name, so that no node is its own parent.
+// agent's own node hangs it from nothing and forgets the name, so that no node is its own parent. An agent or
+// a node that is not there leaves the agent hanging from nothing, with the names kept.
 TEST_F(SceneTest, ARecordHangsItsAgentFromTheNodeItNamesAndNeverFromItself) {
     Scene& scene = MakeScene("room.scene");
     scene.AddAgent("Table", mhPlain);
-    for (const char* name : {"Lamp", "Loop"}) scene.AddAgent(name, mhPlain);
-    const auto hangFrom = [&](const char* name, const char* agent) {
+    for (const char* name : {"Lamp", "Loop", "Vase", "Cup"}) scene.AddAgent(name, mhPlain);
+    const auto hangFrom = [&](const char* name, const char* agent, const char* node) {
         PropertySet& props = scene.FindAgentInfo(name)->mAgentSceneProps;
         props.Set(kSceneAttached, true);
         props.Set(kSceneAttachAgent, String(agent));
-        props.Set(kSceneAttachNode, Symbol(agent));
+        props.Set(kSceneAttachNode, Symbol(node));
     };
-    hangFrom("Lamp", "Table");
-    hangFrom("Loop", "Loop");
+    hangFrom("Lamp", "Table", "Table");
+    hangFrom("Loop", "Loop", "Loop");
+    hangFrom("Vase", "Ghost", "Ghost");
+    hangFrom("Cup", "Table", "leg");
     scene.Activate();
     Agent::SetupPendingAgents();
     EXPECT_EQ(Agent::FindAgent("Lamp")->GetNode()->GetParent(), Agent::FindAgent("Table")->GetNode());
     EXPECT_EQ(Agent::FindAgent("Loop")->GetNode()->GetParent(), nullptr);
+    for (const char* name : {"Vase", "Cup"}) {
+        EXPECT_EQ(Agent::FindAgent(name)->GetNode()->GetParent(), nullptr) << name;
+        EXPECT_FALSE(scene.FindAgentInfo(name)->mAgentSceneProps.Get<String>(kSceneAttachAgent).empty())
+            << name;
+    }
     const PropertySet& loop = scene.FindAgentInfo("Loop")->mAgentSceneProps;
     EXPECT_EQ(loop.Get<String>(kSceneAttachAgent), "");
     EXPECT_TRUE(loop.Get<Symbol>(kSceneAttachNode).IsEmpty());
@@ -424,6 +432,22 @@ TEST_F(SceneTest, ActivationMakesOneAgentForEachRecordAndTheScenesOwnFirst) {
     EXPECT_TRUE(room.mbHidden);
     room.Remove();
     EXPECT_TRUE(Agent::GetAll().IsEmpty());
+}
+
+// A class that stands for its parents gives a record those parents in its place; any other class is the
+// record's one parent.
+TEST_F(SceneTest, ARecordTakesTheParentsOfAClassThatStandsForThem) {
+    const Handle<PropertySet> lamp = CacheNew<PropertySet>("lamp.prop");
+    const Handle<PropertySet> bundle = CacheNew<PropertySet>("bundle.prop");
+    bundle.GetObject()->AddParent(mhPlain);
+    bundle.GetObject()->AddParent(lamp);
+    Scene& room = MakeScene("room.scene");
+    EXPECT_TRUE(room.AddAgent("Whole", bundle)->mAgentSceneProps.GetParents() == std::vector{bundle});
+    bundle.GetObject()->mPropertyFlags.Set(PropertySet::kStandsForParents);
+    const std::vector<Handle<PropertySet>> parents =
+        room.AddAgent("Parts", bundle)->mAgentSceneProps.GetParents();
+    EXPECT_EQ(parents.size(), 2u);
+    EXPECT_TRUE(parents == bundle.GetObject()->GetParents());
 }
 
 // A record that a referenced scene lends is written without its link to the lender's record, which no file
@@ -722,6 +746,10 @@ TEST_F(SceneTest, CamerasStackOnTheBaseLayerAndMapTheScreen) {
     EXPECT_THAT(cameraA->WorldToScreen({1.0f, 0.0f, 5.0f}), IsNear({0.3642f, 0.5f, 5.0f}));
     EXPECT_THAT(cameraA->WorldToScreen({0.0f, 1.0f, 5.0f}), IsNear({0.5f, 0.2586f, 5.0f}));
     EXPECT_NEAR(cameraA->GetPixelScale({0.0f, 0.0f, 5.0f}), 0.8391f, 1e-4f);
+    // Clamped, the depth is held within its limits, on its own side of the camera.
+    EXPECT_NEAR(cameraA->GetPixelScaleClamped({0.0f, 0.0f, 5.0f}, 2.0f, 0.0f), 0.8391f * 0.4f, 1e-4f);
+    EXPECT_NEAR(cameraA->GetPixelScaleClamped({0.0f, 0.0f, 5.0f}, 0.0f, 10.0f), 0.8391f * 2.0f, 1e-4f);
+    EXPECT_NEAR(cameraA->GetPixelScaleClamped({0.0f, 0.0f, -5.0f}, 0.0f, 10.0f), -0.8391f * 2.0f, 1e-4f);
     EXPECT_THAT(cameraA->ScreenPosToWorldDirection(400, 225), IsNear(Vector3::kUnitZ));
     EXPECT_FALSE(cameraA->IsBoxVisible({{-1.0f, -1.0f, -6.0f}, {1.0f, 1.0f, -4.0f}}, {}, {1.0f, 1.0f, 1.0f}));
     EXPECT_TRUE(
@@ -785,6 +813,23 @@ TEST_F(SceneTest, ChoreCameraLayersAreKeptApartByOwnerAndNamedWhole) {
     EXPECT_EQ(scene.GetCamera(), cameraB);
 }
 
+// A layer's name with ':' and no agent empties the layers of that name, but never the base layer of the
+// scene's own name.
+TEST_F(SceneTest, AnActiveCameraOfNoAgentEmptiesItsLayersButNeverTheBase) {
+    auto [scene, a, b, cameraA, cameraB] = MakeTwoCameras();
+    ASSERT_TRUE(cameraA && cameraB);
+    scene.PushCamera(cameraB);
+    const int owner = 1;
+    Scene::CameraLayer* cut = scene.AddCameraLayer("cut", &owner);
+    cut->SetOnlyCamera(cameraA);
+    scene.SetActiveCamera("cut:");
+    EXPECT_TRUE(cut->mCameras.empty());
+    EXPECT_EQ(scene.GetCamera(), cameraB);
+    scene.SetActiveCamera(scene.mName + ":");
+    EXPECT_EQ(scene.GetCamera(), cameraB);
+    scene.RemoveCameraLayer("cut", &owner);
+}
+
 // The packer writes a module file for every module, the after effect's last, whose agents cannot be picked; a
 // file that cannot be written fails the whole.
 TEST_F(SceneTest, TheDefaultModuleFilesAreWrittenForEveryModule) {
@@ -817,6 +862,14 @@ TEST_F(SceneTest, ASceneFileDropsTransientRecordsAndKeepsTheOrder) {
     EXPECT_EQ(read.GetAgentNames(), (std::vector<String>{"First", "Second"}));
     EXPECT_EQ(read.FindAgentInfo("SECOND")->mAgentSceneProps.Get<Vector3>(kSceneStartPosition),
               (Vector3{1.0f, 2.0f, 3.0f}));
+
+    // Activated, a scene makes the agents of its kept records alone.
+    Scene& hall = MakeScene("hall.scene");
+    hall.AddAgent("Chair", mhPlain);
+    hall.AddAgentInfo("Ghost", mhPlain, {}, {}, true);
+    hall.Activate();
+    EXPECT_TRUE(Agent::FindAgent("Chair"));
+    EXPECT_FALSE(Agent::FindAgent("Ghost"));
 }
 
 // A file may hold two records whose names differ only in case. The one that a look-up finds may go, and

@@ -69,6 +69,33 @@ TEST_F(Selection, TheNearerBoxIsPickedUnlessTheFartherOnesSceneComesFirst) {
     EXPECT_EQ(Picked(400, 225, false), nearer);
 }
 
+// Whatever order the boxes were made in, the nearer one of a scene is picked, and none of a scene below one
+// that is hit; nor a box of a hidden scene, nor the box of the camera that looks.
+TEST_F(Selection, NeitherTheOrderOfTheBoxesNorTheCamerasOwnBoxDecidesThePick) {
+    Scene& room = MakeRoom("room.scene", 0);
+    AddBox(room, "far", {0, 0, 9});
+    Agent* nearer = AddBox(room, "near", {0, 0, 5});
+    EXPECT_EQ(Picked(), nearer);
+    Scene& overlay = MakeRoom("overlay.scene", 5);
+    Agent* behind = AddBox(overlay, "behind", {0, 0, 20});
+    Agent* nearest = AddBox(room, "nearest", {0, 0, 3});
+    EXPECT_EQ(Picked(), behind);
+    overlay.SetHidden(true);
+    EXPECT_EQ(Picked(), nearest);
+
+    // A camera whose own box lies ahead of it, before every other box.
+    const Handle<PropertySet> boxedCamera = CacheNew<PropertySet>("boxed_camera.prop");
+    boxedCamera.GetObject()->AddParent(mhBoxClass);
+    boxedCamera.GetObject()->AddParent(mhCameraClass);
+    Agent* camera = room.CreateAgent("boxed", boxedCamera, {}, {}, true);
+    camera->GetProps()->Set(kExtentsMinKey, Vector3{-0.5f, -0.5f, 1.5f});
+    camera->GetProps()->Set(kExtentsMaxKey, Vector3{0.5f, 0.5f, 2.5f});
+    PropertySet::ProcessModifiedList();
+    EXPECT_EQ(Picked(), camera) << "seen by the room's camera";
+    room.PushCamera(camera->GetNode()->GetObject<Camera>());
+    EXPECT_EQ(Picked(), nearest);
+}
+
 // A box placed at no number lies nowhere: it is under no position and takes the pick from no box of its own
 // scene or of a scene below.
 TEST_F(Selection, ABoxThatIsNowhereIsNotPicked) {

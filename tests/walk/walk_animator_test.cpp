@@ -83,6 +83,13 @@ TEST_F(WalkAnimatorTest, TheStrideSetsTheRateAndTheWalkFadesInAndOut) {
                 testing::Pointwise(testing::FloatNear(1e-4f), {0.75f, 0.5f, 0.25f, 0.0f, 0.0f}));
     EXPECT_FALSE(Forward().IsRootPlaying());
     EXPECT_EQ(Forward().GetTime(), 0.0f);
+
+    // The same walk again goes on under the controller that plays it.
+    const PlaybackController* walking = &Forward();
+    Props().Set(kWalkAnimationForward, Named(mhWalk));
+    Step(0.025f);
+    EXPECT_EQ(&Forward(), walking);
+    EXPECT_NEAR(Forward().mContribution, 0.25f, 1e-4f);
 }
 
 // A walk that a script reads again while it plays goes on at the rate of the stride that it read.
@@ -247,6 +254,37 @@ TEST_F(WalkAnimatorTest, StartingToTalkFadesInTheTalkingIdleThatTheAgentHas) {
     Props().Set(kTalking, true);
     WalkingModules::Frame();
     EXPECT_FALSE(manager.FindController("idle.anm"));
+}
+
+// Another talking idle while the agent talks cross-fades from the one that plays, and the same one again
+// keeps it playing.
+TEST_F(WalkAnimatorTest, AnotherTalkingIdleWhileTalkingCrossFadesAndTheSameOneKeepsPlaying) {
+    Props().Set(kTalkingIdle, Named(mhIdle));
+    Props().Set(kTalking, true);
+    WalkingModules::Frames(6);
+    AnimationManager& manager = *mpHero->GetNode()->GetObject<AnimationManager>();
+    const Ptr<PlaybackController> talk(manager.FindController("idle.anm"));
+    ASSERT_TRUE(talk);
+    ASSERT_EQ(talk->mContribution, 1.0f);
+    Props().Set(kTalkingIdle, Named(mhIdle));
+    WalkingModules::Frames(3);
+    EXPECT_EQ(manager.FindController("idle.anm"), talk.Get());
+    EXPECT_EQ(talk->mContribution, 1.0f);
+
+    auto chat = std::make_unique<Animation>();
+    chat->mLength = 2.0f;
+    const Handle<Animation> hChat = mCache.CacheObject("chat.anm", std::move(chat));
+    Props().Set(kTalkingIdle, Named(hChat));
+    WalkingModules::Frames(3);
+    const Ptr<PlaybackController> chatting(manager.FindController("chat.anm"));
+    ASSERT_TRUE(chatting);
+    EXPECT_GT(chatting->mContribution, 0.0f);
+    EXPECT_LT(chatting->mContribution, 1.0f);
+    EXPECT_GT(talk->mContribution, 0.0f);
+    EXPECT_LT(talk->mContribution, 1.0f);
+    WalkingModules::Frames(3);
+    EXPECT_EQ(chatting->mContribution, 1.0f);
+    EXPECT_TRUE(talk->mFlags.Has(PlaybackController::kCompleted));
 }
 
 // The same walker with "stride.chore", whose agent "default" plays the walk.

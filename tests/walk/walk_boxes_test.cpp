@@ -393,6 +393,17 @@ TEST_F(WalkBoxesTest, AuthoringSelectsWeldsDetachesAndMoves) {
     boxes.RemoveTri(0);
     EXPECT_EQ(boxes.mVerts.GetSize(), 3);
     EXPECT_THAT(boxes.mTris[0].mVerts, ElementsAre(0, 1, 2));
+
+    // A copy welded away from amid the vertices moves those after it down by one.
+    WalkBoxes copied = Mesh({At(0, 0), At(0, 0), At(1, 0), At(1, 1)}, {{1, 2, 3}});
+    copied.WeldVerts();
+    EXPECT_EQ(copied.mVerts.GetSize(), 3);
+    EXPECT_THAT(copied.mTris[0].mVerts, ElementsAre(0, 1, 2));
+    // A vertex of one triangle has nothing to come apart from.
+    copied.SelectVert(0, true);
+    copied.DetachSelectedVerts();
+    EXPECT_EQ(copied.mVerts.GetSize(), 3);
+    EXPECT_FALSE(copied.mVerts[0].mFlags.Has(WalkBoxes::kVertDetached));
 }
 
 // A dragged vertex that comes within a twentieth of another triangle's edge snaps onto its nearest point,
