@@ -431,8 +431,11 @@ TEST(GameCursor, ADisabledCursorAnswersInTheClientPixelsOfTheEnabledOne) {
 TEST_F(Input, TheCursorRollsOverOneAgentAtATimeAndAJoiningMapperLearnsWhich) {
     GameWindow window;
     ASSERT_TRUE(OpenActive(window));
-    static std::uint32_t under = 0;
-    static bool secondAlive = true;
+    // The hooks take no captures; a repeated run starts them afresh.
+    static std::uint32_t under;
+    static bool secondAlive;
+    under = 0;
+    secondAlive = true;
     SetPickHooks({.mpAgentAt = [](int, int, bool) { return under; }});
     InputMapper::SetAgentHooks({.mpGetName = [](std::uint32_t id) {
         return id == 7 || (id == 8 && secondAlive) ? std::optional<String>("Agent") : std::nullopt;
