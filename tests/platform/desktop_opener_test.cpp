@@ -13,6 +13,13 @@
 namespace kestrune::platform {
 namespace {
 
+// A desktop opener in the folder's "bin" that writes each argument that it is given, and a bar, to "opened".
+void WriteRecordingOpener(const TempFolder& folder) {
+    folder.Write("bin/xdg-open",
+                 "#!/bin/sh\nprintf '%s|' \"$@\" >> '" + folder.GetHostPath("opened") + "'\n");
+    chmod(folder.GetHostPath("bin/xdg-open").c_str(), 0700);
+}
+
 // The program starts, and is reported as started, where no thread is left to wait for its end: the opener
 // does not throw past the script that asked for it.
 TEST(DesktopOpener, AProgramStartsWhereNoThreadCanWaitForIt) {
@@ -53,9 +60,7 @@ TEST(DesktopOpener, AProgramThatFailsIsLogged) {
 // the only argument.
 TEST(DesktopOpener, AFileGoesToTheDesktopsOpenerByItsHostPath) {
     const TempFolder folder;
-    folder.Write("bin/xdg-open",
-                 "#!/bin/sh\nprintf '%s|' \"$@\" >> '" + folder.GetHostPath("opened") + "'\n");
-    chmod(folder.GetHostPath("bin/xdg-open").c_str(), 0700);
+    WriteRecordingOpener(folder);
     folder.Write("Notes.txt", "read me");
     EXPECT_EXIT(
         {
@@ -78,9 +83,7 @@ TEST(DesktopOpener, AFileGoesToTheDesktopsOpenerByItsHostPath) {
 // opener or a drive an address.
 TEST(DesktopOpener, AnAddressGoesWholeToTheDesktopsOpener) {
     const TempFolder folder;
-    folder.Write("bin/xdg-open",
-                 "#!/bin/sh\nprintf '%s|' \"$@\" >> '" + folder.GetHostPath("opened") + "'\n");
-    chmod(folder.GetHostPath("bin/xdg-open").c_str(), 0700);
+    WriteRecordingOpener(folder);
     EXPECT_EXIT(
         {
             alarm(4);
