@@ -482,6 +482,40 @@ TEST_F(SceneFunctions, PointsTooFarForTheSquareOfTheirDistanceKeepTheirDirection
     for (const auto& [command, result] : cases) EXPECT_THAT(Run(command), ElementsAre(result)) << command;
 }
 
+// Hero stands at (1, 2, 3) turned a quarter to its left, so that its forward is the world's +x and its +x the
+// world's -z; a turn goes as far as the frame's share of its speed, and the last share stops it facing the
+// point.
+TEST_F(SceneFunctions, AnAgentsFrameTakesPointsAndDirectionsBothWaysAndATurnKeepsItsSpeed) {
+    Run("AgentSetPos(hero, {x = 1, y = 2, z = 3}) AgentSetRot(hero, {x = 0, y = 90, z = 0}) "
+        "function r(f) local v = f() return string.format('%g %g %g', math.floor(v.x * 1000 + 0.5) / 1000, "
+        "math.floor(v.y * 1000 + 0.5) / 1000, math.floor(v.z * 1000 + 0.5) / 1000) end");
+    const std::pair<const char*, const char*> cases[] = {
+        {"return AgentLocalToWorld(hero, {x = -2, y = 0, z = 0})", "1 2 5"},
+        {"return AgentWorldToLocal(hero, {x = 1, y = 2, z = 5})", "-2 0 0"},
+        {"return AgentRotateToWorld(hero, {x = 0, y = 0, z = 1})", "1 0 0"},
+        {"return AgentRotateToWorld(hero, {x = 1, y = 0, z = 0})", "0 0 -1"},
+        {"return AgentRotateToLocal(hero, {x = 1, y = 0, z = 0})", "0 0 1"},
+        {"return AgentRotateToLocal(hero, {x = 0, y = 0, z = -1})", "1 0 0"},
+    };
+    for (const auto& [call, result] : cases)
+        EXPECT_THAT(Run(String("return r(function() ") + call + " end)"), ElementsAre(result)) << call;
+
+    CameraFrames frames;
+    CameraFrames::Frame();
+    Run("AgentSetPos(hero, {x = 0, y = 0, z = 0}) AgentSetRot(hero, {x = 0, y = 0, z = 0})");
+    ASSERT_THAT(Run("return GetFrameTime() > 0 and GetFrameTime() < 1"), ElementsAre("true"));
+    EXPECT_THAT(Run("return AgentTurnTowards(hero, 90, {x = 5, y = 0, z = 0}), "
+                    "string.format('%.3f', AgentGetRot(hero).y / GetFrameTime())"),
+                ElementsAre("false", "90.000"));
+    EXPECT_THAT(Run("return AgentTurnTowards(hero, 100000, {x = 5, y = 0, z = 0}), "
+                    "string.format('%.3f', AgentGetRot(hero).y)"),
+                ElementsAre("true", "90.000"));
+    // Without a speed the agent never gets there, even facing the point.
+    EXPECT_THAT(Run("return AgentTurnTowards(hero, 0, {x = 5, y = 0, z = 0}), "
+                    "string.format('%.3f', AgentGetRot(hero).y)"),
+                ElementsAre("false", "90.000"));
+}
+
 TEST_F(SceneFunctions, ImportsCopyTheKeysOfTheFilterThatTheSourceHas) {
     PropertySet& other = *CacheNew<PropertySet>("other.prop").GetObject();
     other.Set(Symbol("Mood"), 7.0f);
