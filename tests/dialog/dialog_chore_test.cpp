@@ -314,10 +314,23 @@ TEST_F(DialogChoreTest, TheIdlesThatAConversationStartsEndWithIt) {
     AnimOrChore idle;
     idle.SetByName("calm.anm");
 
-    const int id = DialogManager::Get().RunDialog(mhTalk, "speak", "");
+    DialogManager& manager = DialogManager::Get();
+    EXPECT_EQ(manager.GetCurrentInstanceID(), -1);
+    const int id = manager.RunDialog(mhTalk, "speak", "");
     Step();
-    ASSERT_TRUE(DialogManager::Get().FindInstance(id));
-    ASSERT_TRUE(ActingPaletteClass::PlayIdle("A", idle, id));
+    ASSERT_TRUE(manager.FindInstance(id));
+    // The one conversation that runs owns the idles that start meanwhile; of two, neither does.
+    EXPECT_EQ(manager.GetCurrentInstanceID(), id);
+    const int other = manager.RunDialog(mhTalk, "greet", "");
+    Step();
+    ASSERT_TRUE(manager.FindInstance(other));
+    EXPECT_EQ(manager.GetCurrentInstanceID(), -1);
+    ASSERT_TRUE(manager.StopInstance(other));
+    Step();
+    ASSERT_FALSE(manager.FindInstance(other));
+    ASSERT_TRUE(manager.FindInstance(id));
+    EXPECT_EQ(manager.GetCurrentInstanceID(), id);
+    ASSERT_TRUE(ActingPaletteClass::PlayIdle("A", idle, manager.GetCurrentInstanceID()));
     ASSERT_TRUE(ActingPaletteClass::PlayIdle("C", idle, -1));
     for (int step = 0; step < 20 && DialogManager::Get().FindInstance(id); ++step) Step();
     ASSERT_FALSE(DialogManager::Get().FindInstance(id));
