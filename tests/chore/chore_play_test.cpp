@@ -95,10 +95,19 @@ TEST_F(ChorePlayTest, AMissingSceneAgentIsTheBottomScenesOwn) {
     Chore& chore = MakeChore("scenes.chore", 1.0f);
     KeyMood(chore, "gone.scene", 1.0f, 1.0f, 1.0f);
     KeyMood(chore, "away.SCENE", 1.0f, 1.0f, 1.0f);
+    // A copy taken over from a referenced scene stands aside for the scene's own agent too, which then plays
+    // both chore agents; an agent of the scene's own plays its own.
+    mScene->CreateAgent("copy.scene", mhClass, {}, {}, true)->mbImportedFromReference = true;
+    KeyMood(chore, "copy.scene", 1.0f, 1.0f, 1.0f);
+    Agent& here = *mScene->CreateAgent("here.scene", mhClass, {}, {}, true);
+    KeyMood(chore, "here.scene", 1.0f, 1.0f, 1.0f);
     const Ptr<PlaybackController> controller = Play(chore);
     const ChoreInst& instance = *controller->GetObject<ChoreInst>();
-    ASSERT_EQ(instance.GetAgentInsts().size(), 1u);
+    ASSERT_EQ(instance.GetAgentInsts().size(), 3u);
     EXPECT_EQ(instance.GetAgentInsts()[0]->GetAgent(), mScene->GetSceneAgent());
+    EXPECT_EQ(instance.GetAgentInsts()[1]->GetAgent(), mScene->GetSceneAgent());
+    EXPECT_EQ(instance.GetAgentInsts()[2]->GetAgent(), &here);
+    EXPECT_EQ(CountLines("copy.scene not found! Replacing with current scene: room.scene"), 1);
     EXPECT_EQ(
         CountLines("ChoreInst::Build() - gone.scene not found! Replacing with current scene: room.scene"), 1);
     EXPECT_EQ(CountLines("Chore agent \"away.SCENE\" could not be found in the world."), 1);
