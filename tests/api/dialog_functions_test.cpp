@@ -586,8 +586,12 @@ TEST_F(DialogFunctions, ArgumentsChooseTheInstanceTheDialogAndTheBranch) {
     Frame();
     EXPECT_EQ(NewestLine(), "12.langres");
 
-    Run("solo = DialogRun('talk', 'mutter')");
+    // A cutscene is one while it waits to start and while it plays.
+    EXPECT_THAT(Run("solo = DialogRun('talk', 'mutter') return DialogIsSoloItemCutscene(solo)"),
+                ElementsAre("true"));
     Frame();
+    EXPECT_THAT(Run("return DialogIsSoloItemRunning(solo), DialogIsSoloItemCutscene(solo)"),
+                ElementsAre("true", "true"));
     EXPECT_THAT(Run("return DialogGetPlaybackController(solo, 0) ~= DialogGetPlaybackController(solo)"),
                 ElementsAre("true"));
     // A dialog that the instance has not run begins in the branch named; a choice's name keeps its brackets.
