@@ -128,6 +128,18 @@ TEST_F(DlgResource, EveryKindOfNodeSavesAndLoadsAndASecondSaveIsTheSame) {
     const LanguageRes& line = read.mLangDB.mLanguageResources.rbegin()->second;
     EXPECT_EQ(line.mLocalData[0].mText, "This is some text said by a character 49");
     EXPECT_EQ(WriteStreamFile(RefTo(read)), first);
+
+    // An exchange whose lines went all saves without a collection of lines, and keeps its note.
+    exchange.RemoveEntry(DlgNodeExchange::eLine, 1);
+    ASSERT_TRUE(exchange.mFlags.Has(DlgNode::kHasLines));
+    const Bytes emptied = WriteStreamFile(RefTo(read));
+    EXPECT_FALSE(exchange.mFlags.Has(DlgNode::kHasLines));
+    Dlg again;
+    ASSERT_TRUE(ReadStreamFile(RefTo(again), emptied));
+    const auto& without = static_cast<DlgNodeExchange&>(*again.FindNodeByName(Symbol("Exchange")));
+    EXPECT_EQ(without.mFlags.Get() & (DlgNode::kHasLines | DlgNode::kHasNotes), DlgNode::kHasNotes);
+    ASSERT_EQ(without.mEntries.GetSize(), 1);
+    EXPECT_EQ(without.mEntries[0].mType, DlgNodeExchange::eNote);
 }
 
 TEST_F(DlgResource, ReadingTakesTheFileNameAsTheDialogsName) {
