@@ -372,6 +372,11 @@ TEST_F(ChorePlayTest, ResourceGroupsWeighTheJointsOfTheSkeleton) {
         track->SetValue(1.0f, Quaternion(), eTangentKnot);
         pose.AddValue(std::move(track));
     }
+    auto mood = std::make_unique<KeyframedValue<float>>();
+    mood->mName = Symbol("Mood");
+    mood->SetValue(0.0f, 0.0f, eTangentKnot);
+    mood->SetValue(1.0f, 1.0f, eTangentKnot);
+    pose.AddValue(std::move(mood));
     Chore& chore = MakeChore("groups.chore", 1.0f);
     const int index = chore.AddResource("pose.anm", 0);
     chore.GetAgent(chore.AddAgent("Body"))->AddResourceIndex(index);
@@ -389,6 +394,10 @@ TEST_F(ChorePlayTest, ResourceGroupsWeighTheJointsOfTheSkeleton) {
     EXPECT_EQ(weightOf("spine"), 1.0f);
     EXPECT_EQ(weightOf("head"), -1.0f);
     EXPECT_EQ(weightOf("tail"), -1.0f);
+    // A value of no joint plays whole, as the engine's preference lets it by default.
+    const auto* moodMixer = dynamic_cast<AnimationMixer<float>*>(inst.FindAnimatedValue(Symbol("Mood")));
+    ASSERT_TRUE(moodMixer && moodMixer->mMixedValues.GetHead());
+    EXPECT_EQ(moodMixer->mMixedValues.GetHead()->mContributionScale, 1.0f);
 }
 
 TEST_F(ChorePlayTest, AnAttachedAgentHangsOnItsTargetWhilePlayingAndKeepsItsPlaceAfterwards) {
