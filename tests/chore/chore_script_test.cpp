@@ -238,6 +238,11 @@ TEST_F(ChoreScriptTest, EditingFunctionsAnswerWhetherTheyDidTheirWork) {
     EXPECT_TRUE(chore.GetResource(0)->mFlags.Has(ChoreResource::kTimeSyncOff));
     Run("ChoreSetResourceGroups('edit', 0, 'arms')");
     EXPECT_EQ(CountLines("Error, invalid number of params to ChoreSetResourceGroups"), 1);
+    // One group at a time: a weight below 0.01 takes the group out, any other is kept, also above 1.
+    Run("ChoreSetResourceGroup('edit', 0, 'legs', 0.5) ChoreSetResourceGroup('edit', 0, 'tail', 2) "
+        "ChoreSetResourceGroup('edit', 0, 'arms', 0.005) ChoreSetResourceGroup('edit', 99, 'legs', 1)");
+    EXPECT_EQ(chore.GetResource(0)->mResourceGroupInclude,
+              (Map<String, float>{{"legs", 0.5f}, {"tail", 2.0f}}));
     EXPECT_THAT(Run("return ChoreAddBlockingKey('edit', 'Ann', 1)"), ElementsAre("true"));
     EXPECT_THAT(Run("return ChoreAddPropertyValueAnim('edit', 'Ann', 'style idle', 'nothing')"),
                 ElementsAre("false"));
