@@ -247,6 +247,23 @@ TEST_F(ChoreEditTest, AClampShortensAMoveAndNeverTurnsItRound) {
     EXPECT_EQ(look.mBlocks[0].mEndTime, 7.0f);
 }
 
+// Selected blocks side by side move as one: only the first of them stops at what lies before, and only the
+// last at what lies after.
+TEST_F(ChoreEditTest, SelectedBlocksSideBySideMoveAsOne) {
+    ChoreResource& resource = MakeResource(1.0f);
+    ASSERT_EQ(resource.AddBlock(1.0f, 0.0f, eTangentKnot, 0.0f, 0.0f, -1.0f, true, 1.0f), 0);
+    ASSERT_EQ(resource.AddBlock(3.0f, 0.0f, eTangentKnot, 0.0f, 0.0f, -1.0f, true, 1.0f), 1);
+    resource.SetBlockSelected(0, true);
+    resource.SetBlockSelected(1, true);
+    float left = -3.0f;
+    resource.ClampSelectedKeyMove(left, nullptr, nullptr);
+    EXPECT_THAT(left, FloatNear(-1.0f, 1e-5f));
+    float right = 10.0f;
+    resource.ClampSelectedKeyMove(right, nullptr, nullptr);
+    EXPECT_THAT(right, FloatNear(6.0f, 1e-5f));
+    EXPECT_TRUE(resource.mbMoveClamped);
+}
+
 // Each resource's answer is the next one's proposal, so the chore answers the largest move that all accept; a
 // resource that plays audio and has a selected block cannot be stretched at all.
 TEST_F(ChoreEditTest, TheChoresClampsChainThroughEveryResource) {
