@@ -639,6 +639,18 @@ TEST_F(DlgResource, DeletingAChoicesNodeDeletesEveryBranchUnderIt) {
     EXPECT_EQ(dlg.GetNodes().size(), 1u);
     EXPECT_FALSE(dlg.DeleteFolder(dlg.mDefFolderID));
     EXPECT_TRUE(dlg.SanityCheck());
+
+    // A branch into the middle of a chain goes from there to the end, and the chain ends before it.
+    const DlgNode& kept = Append(dlg, 11);
+    const DlgObjID middle = Append(dlg, 11).GetID();
+    Append(dlg, 11);
+    auto& looping = static_cast<DlgNodeChoices&>(Append(dlg, 1));
+    looping.mChoices.AddNewChild(true).SetLinkID(middle);
+    EXPECT_EQ(dlg.GetNodes().size(), 5u);
+    EXPECT_TRUE(dlg.DeleteNodes(looping.GetID(), looping.GetID(), true));
+    EXPECT_EQ(dlg.GetNodes().size(), 2u);
+    EXPECT_FALSE(dlg.FindNode(middle));
+    EXPECT_TRUE(kept.mNext.mDlgObjID.IsNull());
 }
 
 TEST_F(DlgResource, CopyingAChainGivesNewIdentitiesAndPointsJumpsAtTheCopies) {
