@@ -387,6 +387,22 @@ TEST_F(DlgResource, MovesAnswerWhetherTheyMovedAnything) {
     EXPECT_EQ(dlg.FindNode(c)->mNext.mDlgObjID, dlg.GetNodes()[0]->GetID());
     EXPECT_TRUE(dlg.SanityCheck());
 
+    // The start of a chain is named by its head, and by its first node as the one to go before; a head with
+    // another node to go before is no place.
+    const DlgObjID headID = dlg.GetDefaultFolder()->mNodeChains[0].GetID();
+    const DlgObjID s = dlg.GetNodes()[0]->GetID();
+    const auto chainNow = [&] {
+        std::vector<DlgObjID> ids;
+        dlg.CollectChainIDs(headID, ids);
+        return std::vector<DlgObjID>(ids.begin() + 1, ids.end());
+    };
+    EXPECT_FALSE(dlg.MoveNodes(b, b, headID, a));
+    EXPECT_TRUE(dlg.MoveNodes(b, b, headID, c));
+    EXPECT_EQ(chainNow(), (std::vector<DlgObjID>{b, c, s, a}));
+    EXPECT_TRUE(dlg.MoveNodes(a, a, DlgObjID::kNull, b));
+    EXPECT_EQ(chainNow(), (std::vector<DlgObjID>{a, b, c, s}));
+    EXPECT_TRUE(dlg.SanityCheck());
+
     // A run that is a whole chain moved to the start of its own chain.
     Dlg single(true);
     const DlgObjID only = single.CreateNode(FactoryOf(10), true, DlgObjID::kNull, true)->GetID();
