@@ -400,6 +400,30 @@ TEST_F(ChorePlayTest, ResourceGroupsWeighTheJointsOfTheSkeleton) {
     EXPECT_EQ(moodMixer->mMixedValues.GetHead()->mContributionScale, 1.0f);
 }
 
+// A resource that sets no pose plays only the values that change, those of two keys or more.
+TEST_F(ChorePlayTest, AResourceOfNoPoseLeavesOutTheValuesOfOneKey) {
+    Animation& still = *CacheNew<Animation>("still.anm").GetObject();
+    still.mLength = 1.0f;
+    for (const auto& [name, keys] : {std::pair{"Hold", 1}, {"Sway", 2}}) {
+        auto value = std::make_unique<KeyframedValue<float>>();
+        value->mName = Symbol(name);
+        for (int key = 0; key < keys; ++key) value->SetValue(float(key), float(key), eTangentKnot);
+        still.AddValue(std::move(value));
+    }
+    Chore& chore = MakeChore("still.chore", 1.0f);
+    const int index = chore.AddResource("still.anm", 0);
+    chore.GetAgent(chore.AddAgent("A"))->AddResourceIndex(index);
+    for (const bool noPose : {false, true}) {
+        chore.GetResource(index)->SetNoPose(noPose);
+        const Ptr<PlaybackController> controller = Play(chore);
+        const ChoreAgentInst& inst = *controller->GetObject<ChoreInst>()->GetAgentInsts()[0];
+        EXPECT_EQ(inst.FindAnimatedValue(Symbol("Hold")) == nullptr, noPose);
+        EXPECT_NE(inst.FindAnimatedValue(Symbol("Sway")), nullptr);
+        controller->Stop();
+        controller->Complete();
+    }
+}
+
 TEST_F(ChorePlayTest, AnAttachedAgentHangsOnItsTargetWhilePlayingAndKeepsItsPlaceAfterwards) {
     Agent& a = AgentNamed("A");
     Agent& b = AgentNamed("B");
