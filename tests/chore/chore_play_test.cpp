@@ -439,10 +439,15 @@ TEST_F(ChorePlayTest, AnAttachedAgentHangsOnItsTargetWhilePlayingAndKeepsItsPlac
     EXPECT_EQ(a.GetNode()->GetParent(), nullptr);
     EXPECT_THAT(a.GetNode()->GetGlobalTransform().mTrans, IsNear(Vector3{3.0f, 0.0f, 0.0f}));
 
-    // An agent never hangs on itself.
+    // An agent never hangs on itself, nor on one that hangs from it.
     attachment.mAttachTo = "A";
     const Ptr<PlaybackController> again = Play(chore);
     EXPECT_EQ(a.GetNode()->GetParent(), nullptr);
+    b.GetNode()->AttachTo(a.GetNode(), true);
+    attachment.mAttachTo = "B";
+    const Ptr<PlaybackController> loop = Play(chore);
+    EXPECT_EQ(a.GetNode()->GetParent(), nullptr);
+    EXPECT_EQ(b.GetNode()->GetParent(), a.GetNode());
 }
 
 // An agent attached to a joint of its target hangs on that joint's node; on a target without a skeleton, or
