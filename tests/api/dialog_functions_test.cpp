@@ -524,6 +524,16 @@ TEST_F(DialogFunctions, AJumpWaitsForThePlayingItemAndASpentBranchEndsTheConvers
     EXPECT_THAT(Heard(), ElementsAre("end1"));
 }
 
+// A jump to a branch that the dialog lacks ends the conversation, and says so.
+TEST_F(DialogFunctions, AJumpToABranchThatTheDialogLacksEndsTheConversation) {
+    Run("DialogRun('talk', 'greeting')");
+    Frame();
+    EXPECT_THAT(Run("return DialogJumpToBranch(1, 'nowhere')"), ElementsAre("true"));
+    EXPECT_TRUE(FramesUntil("not DialogIsRunning(1)"));
+    EXPECT_THAT(Heard(), ElementsAre("begin1 choice1 end1"));
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("Dialog \"Greeting\" cannot jump to branch \"nowhere\"\n"));
+}
+
 // A choice shows its item's picture, and a solo item whose exchange plays a chore tells that chore.
 TEST_F(DialogFunctions, AChoiceGivesItsPictureAndASoloItemTheChoreThatItPlays) {
     RegisterRenderTypes();
