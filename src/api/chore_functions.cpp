@@ -59,6 +59,19 @@ ChoreAgent* FindChoreAgent(Chore* chore, const String& name) {
     return chore ? chore->GetAgent(chore->FindAgentIndex(name)) : nullptr;
 }
 
+// The object that a resource is to name, loaded and held with what its length loads, before the chore is
+// found: a load may run the loading call, whose script may read the chore again, and a resource named while
+// the chore went would be lost with it and the chore's agents written after they were freed.
+HandleLock<void> LoadNamedObject(const String& name) {
+    const HandleBase named(name);
+    HandleLock<void> held(named.IsSet() ? named : HandleBase());
+    if (const ObjectRef object = held.GetObjectRef(); object.mpObject) {
+        float length = 0.0f;
+        Meta::GetLength(object.mpType->GetDynamicDescription(object.mpObject), length);
+    }
+    return held;
+}
+
 // Starting
 
 // ChorePlay(chore, priority = 100, agent, worldAgent, ...) -> controller, or nil
@@ -125,6 +138,7 @@ int ChoreAddResource(ScriptCall& call) {
     const String name = call.Text(3);
     const bool embedded = call.GetArgumentCount() >= 4 && call.Bool(4);
     const String embeddedName = call.GetArgumentCount() >= 5 ? call.Text(5) : String();
+    const HandleLock<void> held = LoadNamedObject(name);
     Chore* chore = handle.GetObject();
     ChoreAgent* agent = FindChoreAgent(chore, agentName);
     if (!agent) return call.Return(-1);
@@ -161,6 +175,9 @@ int ChoreDuplicateResource(ScriptCall& call) {
     const Handle<Chore> handle = ChoreHandle(call, 1);
     const String agentName = NameArgument(call, 2);
     const int index = IntArgument(call, 3);
+    const Chore* chore = handle.GetObject();
+    const ChoreResource* source = chore ? chore->GetResource(index) : nullptr;
+    const HandleLock<void> held = LoadNamedObject(source ? source->mResName : String());
     ChoreAgent* agent = FindChoreAgent(handle.GetObject(), agentName);
     return call.Return(agent && agent->DuplicateResource(index));
 }
@@ -176,8 +193,9 @@ int SetResourceFlag(ScriptCall& call) {
 
 // ChoreSetResourceName(chore, index, name)
 int ChoreSetResourceName(ScriptCall& call) {
-    const ChoreAndResource target = ResourceArgument(call, 2);
     const String name = call.Text(3);
+    const HandleLock<void> held = LoadNamedObject(name);
+    const ChoreAndResource target = ResourceArgument(call, 2);
     if (target.mpResource) target.mpResource->SetResourceName(name);
     return call.Return();
 }

@@ -14,6 +14,7 @@ namespace kestrune {
 namespace {
 
 using testing::ElementsAre;
+using testing::ElementsAreArray;
 using testing::FloatNear;
 
 class ChoreScriptTest : public ChoreFixture {
@@ -215,6 +216,31 @@ TEST_F(ChoreScriptTest, AChoreThatTheLoadingCallReadsAgainTakesTheChoreAddedToIt
     const LoadingCallScope loading(mCache, "reverted = Revert('base.chore')");
     EXPECT_THAT(Run("ChoreAddChore('base', 'extra', 0) return reverted, ChoreGetAgents('base')[0]"),
                 ElementsAre("true", "A"));
+}
+
+// The load of the object that a resource is to name may run the loading call, whose script may read the chore
+// again: the chore that was read takes the resource that is added, copied or named. A's resources are
+// "wave.anm" and "still", which names nothing.
+TEST_F(ChoreScriptTest, AChoreThatTheLoadingCallReadsAgainTakesTheResourceThatIsAddedCopiedOrNamed) {
+    WriteResource("wave.anm", Animation());
+    Chore base;
+    base.mName = "base.chore";
+    ChoreAgent& agent = *base.GetAgent(base.AddAgent("A"));
+    for (const char* name : {"wave.anm", "still"}) agent.AddResourceIndex(base.AddResource(name, 0));
+    WriteResource("base.chore", base);
+    const std::pair<const char*, std::vector<String>> cases[] = {
+        {"ChoreAddResource('base', 'A', 'wave.anm')", {"true", "0", "2"}},
+        {"ChoreDuplicateResource('base', 'A', 0)", {"true", "0", "2"}},
+        {"ChoreSetResourceName('base', 1, 'wave.anm')", {"true", "0", "1"}},
+    };
+    for (const auto& [call, results] : cases) {
+        Run("Revert('base.chore') Unload('wave.anm') reverted = nil");
+        ASSERT_TRUE(Handle<Chore>("base.chore").GetObject());
+        const LoadingCallScope loading(mCache, "reverted = Revert('base.chore')");
+        EXPECT_THAT(Run(std::string(call) + " return reverted, ChoreGetResourceIDs('base', 'A', 'wave.anm')"),
+                    ElementsAreArray(results))
+            << call;
+    }
 }
 
 TEST_F(ChoreScriptTest, EditingFunctionsAnswerWhetherTheyDidTheirWork) {
