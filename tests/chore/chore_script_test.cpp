@@ -218,28 +218,40 @@ TEST_F(ChoreScriptTest, AChoreThatTheLoadingCallReadsAgainTakesTheChoreAddedToIt
                 ElementsAre("true", "A"));
 }
 
-// The load of the object that a resource is to name may run the loading call, whose script may read the chore
-// again: the chore that was read takes the resource that is added, copied or named. A's resources are
-// "wave.anm" and "still", which names nothing.
-TEST_F(ChoreScriptTest, AChoreThatTheLoadingCallReadsAgainTakesTheResourceThatIsAddedCopiedOrNamed) {
-    WriteResource("wave.anm", Animation());
+// The load of the object that a resource names or is to name may run the loading call, whose script may read
+// the chore again: the chore that was read takes the resource that is added, copied or named, and the block
+// that is added. A's resources are "wave.anm" and "still", which names nothing.
+TEST_F(ChoreScriptTest, AChoreThatTheLoadingCallReadsAgainTakesTheEditsOfItsResources) {
+    Animation wave;
+    wave.mLength = 1.0f;
+    WriteResource("wave.anm", wave);
     Chore base;
     base.mName = "base.chore";
     ChoreAgent& agent = *base.GetAgent(base.AddAgent("A"));
     for (const char* name : {"wave.anm", "still"}) agent.AddResourceIndex(base.AddResource(name, 0));
     WriteResource("base.chore", base);
-    const std::pair<const char*, std::vector<String>> cases[] = {
-        {"ChoreAddResource('base', 'A', 'wave.anm')", {"true", "0", "2"}},
-        {"ChoreDuplicateResource('base', 'A', 0)", {"true", "0", "2"}},
-        {"ChoreSetResourceName('base', 1, 'wave.anm')", {"true", "0", "1"}},
+    const struct {
+        const char* mCall;
+        std::vector<String> mResults;
+        int mBlocks;
+    } cases[] = {
+        {"ChoreAddResource('base', 'A', 'wave.anm')", {"true", "0", "2"}, 0},
+        {"ChoreDuplicateResource('base', 'A', 0)", {"true", "0", "2"}, 0},
+        {"ChoreSetResourceName('base', 1, 'wave.anm')", {"true", "0", "1"}, 0},
+        {"ChoreAddBlock('base', 0, 1)", {"true", "0"}, 1},
     };
-    for (const auto& [call, results] : cases) {
+    for (const auto& each : cases) {
         Run("Revert('base.chore') Unload('wave.anm') reverted = nil");
         ASSERT_TRUE(Handle<Chore>("base.chore").GetObject());
-        const LoadingCallScope loading(mCache, "reverted = Revert('base.chore')");
-        EXPECT_THAT(Run(std::string(call) + " return reverted, ChoreGetResourceIDs('base', 'A', 'wave.anm')"),
-                    ElementsAreArray(results))
-            << call;
+        {
+            const LoadingCallScope loading(mCache, "reverted = Revert('base.chore')");
+            EXPECT_THAT(Run(std::string(each.mCall) +
+                            " return reverted, ChoreGetResourceIDs('base', 'A', 'wave.anm')"),
+                        ElementsAreArray(each.mResults))
+                << each.mCall;
+        }
+        EXPECT_EQ(Handle<Chore>("base.chore").GetObject()->GetResource(0)->mBlocks.GetSize(), each.mBlocks)
+            << each.mCall;
     }
 }
 
