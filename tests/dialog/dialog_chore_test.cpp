@@ -215,6 +215,29 @@ TEST_F(DialogChoreTest, AConversationWhoseDialogsTheLoadingCallReadsAgainAsALine
     ScriptManager::Shutdown();
 }
 
+// The chore of an exchange loads as the exchange plays, and its load may run the loading call, whose script
+// may read the dialogs again: the conversation ends.
+TEST_F(DialogChoreTest, AConversationWhoseDialogsTheLoadingCallReadsAgainAsAnExchangesChoreLoadsEnds) {
+    Chore far;
+    far.mName = "far.chore";
+    far.mLength = 1.0f;
+    KeyMood(far, "A", 0.0f, 1.0f, 1.0f);
+    WriteResource("far.chore", far);
+    DialogResource& talk = *mhTalk.GetObject();
+    talk.AddExchange(talk.AddSoloItem("Far"), "far").mhChore = Handle<Chore>("far.chore");
+    WriteResource("talk.dlg", talk);
+    ScriptManager::SetFunctionGroups(GetScriptFunctionGroups());
+    ScriptManager::Init();
+    {
+        const LoadingCallScope loading(mCache, "reverted = Revert('talk.dlg')");
+        const int id = DialogManager::Get().RunDialog(mhTalk, "Far", "");
+        Step();
+        EXPECT_THAT(ScriptManager::ExecuteCommand("return reverted"), testing::ElementsAre("true"));
+        EXPECT_TRUE(StepsUntilEnded(id));
+    }
+    ScriptManager::Shutdown();
+}
+
 TEST_F(DialogChoreTest, AnExchangePlaysItsChoreOnTheRemappedAgentsAndEndsWithIt) {
     Map<String, String> remap;
     remap[String("A")] = String("B");
