@@ -596,6 +596,17 @@ TEST_F(SceneFunctions, AnAgentMadeWhileAgentsAreSetUpIsSetUpOnceInTheSameCall) {
     EXPECT_FALSE(wick->IsPending());
 }
 
+// A set-up callback that fails says why, and the callbacks after it and the agent's set-up go on.
+TEST_F(SceneFunctions, ASetUpCallbackThatFailsLeavesTheOthersToRun) {
+    Run("EngineAddOnAgentSetupCallback(function(agent) error('no wick') end) seen = 0 "
+        "EngineAddOnAgentSetupCallback(function(agent) seen = seen + 1 end)");
+    Run("AgentCreate('Lamp', 'plain')");
+    EXPECT_THAT(Run("seen, AgentGetProperty('Lamp', 'Runtime: Visible')"), ElementsAre("1", "true"));
+    EXPECT_TRUE(Logged("no wick"));
+    ASSERT_TRUE(Agent::FindAgent("Lamp"));
+    EXPECT_FALSE(Agent::FindAgent("Lamp")->IsPending());
+}
+
 // The game logic may be an agent's own set from then on.
 TEST_F(SceneFunctions, TheGameLogicMayBeAnAgentsSet) {
     EXPECT_THAT(Run("GameLogicGet()"), ElementsAre("nil"));
