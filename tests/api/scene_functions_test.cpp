@@ -280,6 +280,20 @@ TEST_F(SceneFunctions, AFunctionFindsTheSceneThatTheLoadingCallReadsAgainAfterIt
     }
 }
 
+// The animation that a play loads may run the loading call, whose script may remove every scene and with them
+// the agent: nothing plays.
+TEST_F(SceneFunctions, AnAnimationWhoseLoadRemovesTheAgentPlaysNothing) {
+    WriteResource("wave.anm", Animation());
+    for (const char* call : {"PlayAnimation", "PlayAnimationAndWait", "PlayAnimationLooping"}) {
+        if (!mhRoom.GetObject()->mbActive) mhRoom.GetObject()->Activate();
+        Run("Unload('wave.anm') if not AgentExists('Hero') then hero = AgentCreate('Hero', 'plain') end");
+        const LoadingCallScope loading(mCache, "SceneRemoveAll() removed = true");
+        EXPECT_THAT(Run(fmt::format("removed = nil return {}(hero, 'wave'), removed", call)),
+                    ElementsAre("nil", "true"))
+            << call;
+    }
+}
+
 // A scene's references are counted from 0, each its own scene's object, the same at every call.
 TEST_F(SceneFunctions, AReferencedSceneIsFoundByItsIndexFromNought) {
     WriteResource("cellar.scene", Scene());
