@@ -280,17 +280,23 @@ TEST_F(SceneFunctions, AFunctionFindsTheSceneThatTheLoadingCallReadsAgainAfterIt
     }
 }
 
-// The animation that a play loads may run the loading call, whose script may remove every scene and with them
-// the agent: nothing plays.
-TEST_F(SceneFunctions, AnAnimationWhoseLoadRemovesTheAgentPlaysNothing) {
+// The animation that a play loads, or the skeleton that an agent is to take, may run the loading call, whose
+// script may remove every scene and with them the agent: nothing plays, and nothing takes the skeleton.
+TEST_F(SceneFunctions, AResourceWhoseLoadRemovesTheAgentIsNotGivenToIt) {
     WriteResource("wave.anm", Animation());
-    for (const char* call : {"PlayAnimation", "PlayAnimationAndWait", "PlayAnimationLooping"}) {
+    WriteResource("body.skl", Skeleton());
+    const std::pair<const char*, std::vector<String>> cases[] = {
+        {"return PlayAnimation(hero, 'wave') == nil, removed", {"true", "true"}},
+        {"PlayAnimationAndWait(hero, 'wave') return removed", {"true"}},
+        {"return PlayAnimationLooping(hero, 'wave') == nil, removed", {"true", "true"}},
+        {"AgentResetSkeletonHomogenousInfo(hero, 'body') return removed", {"true"}},
+    };
+    for (const auto& [call, results] : cases) {
         if (!mhRoom.GetObject()->mbActive) mhRoom.GetObject()->Activate();
-        Run("Unload('wave.anm') if not AgentExists('Hero') then hero = AgentCreate('Hero', 'plain') end");
+        Run("Unload('wave.anm') Unload('body.skl') "
+            "if not AgentExists('Hero') then hero = AgentCreate('Hero', 'plain') end");
         const LoadingCallScope loading(mCache, "SceneRemoveAll() removed = true");
-        EXPECT_THAT(Run(fmt::format("removed = nil return {}(hero, 'wave'), removed", call)),
-                    ElementsAre("nil", "true"))
-            << call;
+        EXPECT_THAT(Run(std::string("removed = nil ") + call), ElementsAreArray(results)) << call;
     }
 }
 
