@@ -327,6 +327,10 @@ int ChoreForceLookAtConstraint(ScriptCall& call) {
 // ChoreAgentEnableRandomSFX(chore, agent): of the agent's ".vox" resources one, by chance, is enabled
 int ChoreAgentEnableRandomSFX(ScriptCall& call) {
     const Handle<Chore> handle = ChoreHandle(call, 1);
+    // Loaded and held before the agent is found: the load may run the loading call, whose script may remove
+    // the agent.
+    const HandleLock<Chore> held(handle);
+    (void)held.GetObject();
     const Agent* world = LuaToAgent(call.GetState(), 2);
     call.Return();
     Chore* chore = handle.GetObject();

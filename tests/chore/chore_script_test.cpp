@@ -390,6 +390,15 @@ TEST_F(ChoreScriptTest, ARandomVoiceIsOneOfTheAgentsVoxResources) {
     Run("ChoreAgentEnableRandomSFX('sfx', 'A')");
     EXPECT_FALSE(chore.GetResource(0)->mbEnabled);
     EXPECT_TRUE(chore.GetResource(3)->mbEnabled);
+
+    // The chore's load may run the loading call, whose script may remove the agent: no voice changes.
+    for (int i = 0; i < 4; ++i) chore.GetResource(i)->SetEnabled(false);
+    WriteResource("sfx.chore", chore);
+    Run("Unload('sfx.chore')");
+    const LoadingCallScope loading(mCache, "SceneRemoveAll() removed = true");
+    EXPECT_THAT(Run("ChoreAgentEnableRandomSFX('sfx', 'A') return removed"), ElementsAre("true"));
+    const Chore& read = *Handle<Chore>("sfx.chore").GetObject();
+    for (int i = 0; i < 4; ++i) EXPECT_FALSE(read.GetResource(i)->mbEnabled) << i;
 }
 
 TEST_F(ChoreScriptTest, ABlockTakesTheFadeEdgesAndKeyModeThatItsArgumentsGive) {
