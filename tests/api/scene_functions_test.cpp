@@ -280,8 +280,9 @@ TEST_F(SceneFunctions, AFunctionFindsTheSceneThatTheLoadingCallReadsAgainAfterIt
     }
 }
 
-// The animation that a play loads, or the skeleton that an agent is to take, may run the loading call, whose
-// script may remove every scene and with them the agent: nothing plays, and nothing takes the skeleton.
+// The animation that a play loads, the skeleton that an agent is to take or the set whose keys it takes may
+// run the loading call, whose script may remove every scene and with them the agent: nothing plays, and
+// nothing takes the skeleton or the keys.
 TEST_F(SceneFunctions, AResourceWhoseLoadRemovesTheAgentIsNotGivenToIt) {
     WriteResource("wave.anm", Animation());
     WriteResource("body.skl", Skeleton());
@@ -290,10 +291,18 @@ TEST_F(SceneFunctions, AResourceWhoseLoadRemovesTheAgentIsNotGivenToIt) {
         {"PlayAnimationAndWait(hero, 'wave') return removed", {"true"}},
         {"return PlayAnimationLooping(hero, 'wave') == nil, removed", {"true", "true"}},
         {"AgentResetSkeletonHomogenousInfo(hero, 'body') return removed", {"true"}},
+        {"AgentImportPropertyKeyValues(hero, 'extra') return removed", {"true"}},
+        {"AgentRemovePropertyKeyValues(hero, 'extra') return removed", {"true"}},
+        {"return AgentIsParentProperty(hero, 'extra'), removed", {"false", "true"}},
+        {"AgentImportAgentPropertyKeyValues(hero, cam, 'extra') return removed", {"true"}},
     };
+    PropertySet extra;
+    extra.Set(Symbol("Mood"), 5.0f);
+    WriteResource("extra.prop", extra);
     for (const auto& [call, results] : cases) {
         if (!mhRoom.GetObject()->mbActive) mhRoom.GetObject()->Activate();
-        Run("Unload('wave.anm') Unload('body.skl') "
+        Run("Unload('wave.anm') Unload('body.skl') Unload('extra.prop') "
+            "if not AgentExists('Cam') then cam = AgentCreate('Cam', 'camera_class') end "
             "if not AgentExists('Hero') then hero = AgentCreate('Hero', 'plain') end");
         const LoadingCallScope loading(mCache, "SceneRemoveAll() removed = true");
         EXPECT_THAT(Run(std::string("removed = nil ") + call), ElementsAreArray(results)) << call;
