@@ -174,8 +174,8 @@ TEST_F(ShaderFunctions, AlphaBuffersArePaintedAroundAWorldPoint) {
     EXPECT_THAT(Run("return ShaderGetAverageAlphaBuffer('second')"), ElementsAre("0.875"));
 }
 
-// The first alpha buffer of an object makes every set of its mesh blend with alpha, keeping what else the set's
-// mode does.
+// The first alpha buffer of an object makes every set of its mesh blend with alpha, keeping what else the
+// set's mode does.
 TEST_F(ShaderFunctions, AlphaBuffersMakeEachSetOfTheMeshBlendWithAlpha) {
     const std::pair<int, int> modes[] = {
         {RenderDevice::kBlendNormal, RenderDevice::kBlendAlpha},
@@ -258,6 +258,19 @@ TEST_F(ShaderFunctions, AToonOutlineColourFindsTheMeshAfterTheTextureLoads) {
     EXPECT_THAT(
         Run("ShaderSetToonOutlineColor('first', 'blue', {r = 0, g = 0, b = 1, a = 1}) return reverted"),
         ElementsAre("true"));
+}
+
+// The texture's load may run the loading call, whose script may read the mesh again: the mesh that was read
+// takes the texture.
+TEST_F(ShaderFunctions, ADiffuseTextureGoesToTheMeshThatTheLoadingCallReadsAgainAsTheTextureLoads) {
+    WriteResource("quad.d3dmesh", *Handle<D3DMesh>("quad.d3dmesh").GetObject());
+    WriteResource("blue.d3dtx", MakeTexture(2, 2, [](int, int) { return Texel{255, 0, 0, 255}; }));
+    {
+        const LoadingCallScope loading(mCache, "reverted = Revert('quad.d3dmesh')");
+        EXPECT_THAT(Run("MeshSetDiffuseTexture('quad', 'blue') return reverted"), ElementsAre("true"));
+    }
+    EXPECT_EQ(Handle<D3DMesh>("quad.d3dmesh").GetObject()->mTriangleSets[0].mhDiffuseMap.GetObjectName(),
+              "blue.d3dtx");
 }
 
 // A texture that the cache let go loads again as the mesh draws, and the load may run the loading call, whose
