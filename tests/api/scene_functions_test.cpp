@@ -270,8 +270,10 @@ TEST_F(SceneFunctions, AFunctionFindsTheSceneThatTheLoadingCallReadsAgainAfterIt
     WriteResource("crate.prop", PropertySet());
     WriteResource("cellar.scene", Scene());
     WriteResource("floor.wbox", WalkBoxes());
-    for (const char* call : {"AgentCreate('Box', 'plain')", "AgentCreate('Box', 'crate')",
-                             "SceneAddReference('room', 'cellar')", "SceneSetWalkBoxes('room', 'floor')"}) {
+    WriteResource("barrel.prop", PropertySet());
+    for (const char* call :
+         {"AgentCreate('Box', 'plain')", "AgentCreate('Box', 'crate')", "SceneAddReference('room', 'cellar')",
+          "SceneSetWalkBoxes('room', 'floor')", "SceneAddAgent('room', 'Barrel', 'barrel')"}) {
         ASSERT_TRUE(mhRoom.GetObject());
         mhRoom.GetObject()->Activate();
         const LoadingCallScope loading(mCache, "reverted = Revert('room.scene')");
