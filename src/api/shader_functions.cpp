@@ -244,6 +244,11 @@ int ShaderSetRenderScale(ScriptCall& call) {
     const Handle<K3Texture> texture = TextureArgument(call, 2);
     const Vector3 scale = call.Vector(3);
     RenderObject_Mesh* object = MeshObjectArgument(call, 1);
+    // The mesh's load may run the loading call, whose script may remove the agent with its mesh object: the
+    // object is found again after.
+    const HandleLock<D3DMesh> held(object ? object->GetD3DMesh() : Handle<D3DMesh>());
+    (void)held.GetObject();
+    object = MeshObjectArgument(call, 1);
     const D3DMesh* mesh = object ? object->GetD3DMesh().GetObject() : nullptr;
     if (!mesh || mesh->GetDiffuseTextureNames().IsEmpty()) return call.Return();
     for (RenderObject_Mesh::TextureInstance& instance : object->GetBuiltTextureInstances()) {

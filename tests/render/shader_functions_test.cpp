@@ -288,6 +288,14 @@ TEST_F(ShaderFunctions, ATextureWhoseLoadRemovesTheAgentReplacesNothing) {
                     ElementsAre("true", "false"))
             << call;
     }
+    // The same for the mesh that a scale loads.
+    WriteResource("quad.d3dmesh", *Handle<D3DMesh>("quad.d3dmesh").GetObject());
+    if (!mScene.mbActive) mScene.Activate();
+    AddMesh("first", Handle<D3DMesh>("quad.d3dmesh"), {1.5f, 0, 5});
+    Run("Unload('quad.d3dmesh') removed = nil");
+    const LoadingCallScope loading(mCache, "SceneRemoveAll() removed = true");
+    EXPECT_THAT(Run("ShaderSetRenderScale('first', 'halves', {x = 2, y = 2, z = 2}) return removed"),
+                ElementsAre("true"));
 }
 
 // A texture that the cache let go loads again as the mesh draws, and the load may run the loading call, whose
