@@ -334,6 +334,10 @@ int AgentGetChildren(ScriptCall& call) {
 // AgentResetSkeletonHomogenousInfo(agent, skeleton): the agent's skeleton instance takes that skeleton
 int AgentResetSkeletonHomogenousInfo(ScriptCall& call) {
     const Handle<Skeleton> skeleton(call.Resource(2, FindTypeOrBlank<Skeleton>(), kDefaultExtensionMarker));
+    // Loaded and held before the agent is found: the load may run the loading call, whose script may remove
+    // the agent.
+    const HandleLock<Skeleton> held(skeleton);
+    (void)held.GetObject();
     const Agent* agent = AgentArgument(call, 1);
     if (agent && skeleton.GetObject())
         if (SkeletonInstance* instance = agent->GetNode()->GetObject<SkeletonInstance>())

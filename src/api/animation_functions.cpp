@@ -184,14 +184,17 @@ enum class Play { eOnce, eAndWait, eLooping };
 // and last argument
 template <Play kPlay>
 int PlayOnAgent(ScriptCall& call) {
-    Agent* agent = LuaToAgent(call.GetState(), 1);
+    const WeakPtr<Agent> held(LuaToAgent(call.GetState(), 1));
     const Handle<Animation> handle = AnimationHandle(call, 2);
     const int priority = kPlay != Play::eLooping && call.GetArgumentCount() == 3 ? call.Int(3) : 0;
     call.BeginResults();
-    Animation* animation = agent ? handle.GetObject() : nullptr;
+    // Loaded and held before the agent is taken: the load may run the loading call, whose script may remove
+    // the agent or read the animation again.
+    const HandleLock<Animation> locked(held.Get() ? handle : Handle<Animation>());
+    (void)locked.GetObject();
+    Agent* agent = held.Get();
+    Animation* animation = agent ? locked.GetObject() : nullptr;
     if (!animation) return call.Return(Nil{});
-    const HandleLock<Animation> locked(handle);
-    const WeakPtr<Agent> held(agent);
     AnimationManager& manager = agent->GetNode()->GetOrCreateObject<AnimationManager>();
     manager.SetAgent(agent);
     const Ptr<PlaybackController> controller(new PlaybackController());

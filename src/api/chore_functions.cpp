@@ -41,8 +41,21 @@ int IntArgument(ScriptCall& call, int index) {
     return TruncateToInt(call.Number(index));
 }
 
+// The object of a resource, loaded and held with what its length loads, before the chore is found: a load
+// may run the loading call, whose script may read the chore again, and an edit made while the chore went
+// would be lost with it, its resources and agents written after they were freed.
+HandleLock<void> LoadObject(const HandleBase& handle) {
+    HandleLock<void> held(handle.IsSet() ? handle : HandleBase());
+    if (const ObjectRef object = held.GetObjectRef(); object.mpObject) {
+        float length = 0.0f;
+        Meta::GetLength(object.mpType->GetDynamicDescription(object.mpObject), length);
+    }
+    return held;
+}
+
 // The chore of argument 1 with one of its resources, its agents or nothing; all null when it does not load.
 struct ChoreAndResource {
+    HandleLock<void> mhObject;
     Handle<Chore> mhChore;
     Chore* mpChore;
     ChoreResource* mpResource;
@@ -50,9 +63,12 @@ struct ChoreAndResource {
 
 ChoreAndResource ResourceArgument(ScriptCall& call, int index) {
     Handle<Chore> handle = ChoreHandle(call, 1);
-    Chore* chore = handle.GetObject();
     const int number = IntArgument(call, index);
-    return {handle, chore, chore ? chore->GetResource(number) : nullptr};
+    const Chore* named = handle.GetObject();
+    const ChoreResource* resource = named ? named->GetResource(number) : nullptr;
+    HandleLock<void> held = LoadObject(resource ? resource->mhObject : HandleBase());
+    Chore* chore = handle.GetObject();
+    return {std::move(held), handle, chore, chore ? chore->GetResource(number) : nullptr};
 }
 
 ChoreAgent* FindChoreAgent(Chore* chore, const String& name) {
@@ -125,6 +141,7 @@ int ChoreAddResource(ScriptCall& call) {
     const String name = call.Text(3);
     const bool embedded = call.GetArgumentCount() >= 4 && call.Bool(4);
     const String embeddedName = call.GetArgumentCount() >= 5 ? call.Text(5) : String();
+    const HandleLock<void> held = LoadObject(HandleBase(name));
     Chore* chore = handle.GetObject();
     ChoreAgent* agent = FindChoreAgent(chore, agentName);
     if (!agent) return call.Return(-1);
@@ -161,6 +178,9 @@ int ChoreDuplicateResource(ScriptCall& call) {
     const Handle<Chore> handle = ChoreHandle(call, 1);
     const String agentName = NameArgument(call, 2);
     const int index = IntArgument(call, 3);
+    const Chore* chore = handle.GetObject();
+    const ChoreResource* source = chore ? chore->GetResource(index) : nullptr;
+    const HandleLock<void> held = LoadObject(source ? source->mhObject : HandleBase());
     ChoreAgent* agent = FindChoreAgent(handle.GetObject(), agentName);
     return call.Return(agent && agent->DuplicateResource(index));
 }
@@ -176,8 +196,12 @@ int SetResourceFlag(ScriptCall& call) {
 
 // ChoreSetResourceName(chore, index, name)
 int ChoreSetResourceName(ScriptCall& call) {
-    const ChoreAndResource target = ResourceArgument(call, 2);
     const String name = call.Text(3);
+    const ChoreAndResource named = ResourceArgument(call, 2);
+    // An embedded object keeps its own, and takes only the name.
+    const HandleLock<void> held =
+        LoadObject(named.mpResource && !named.mpResource->mbEmbedded ? HandleBase(name) : HandleBase());
+    const ChoreAndResource target = ResourceArgument(call, 2);
     if (target.mpResource) target.mpResource->SetResourceName(name);
     return call.Return();
 }
@@ -303,6 +327,10 @@ int ChoreForceLookAtConstraint(ScriptCall& call) {
 // ChoreAgentEnableRandomSFX(chore, agent): of the agent's ".vox" resources one, by chance, is enabled
 int ChoreAgentEnableRandomSFX(ScriptCall& call) {
     const Handle<Chore> handle = ChoreHandle(call, 1);
+    // Loaded and held before the agent is found: the load may run the loading call, whose script may remove
+    // the agent.
+    const HandleLock<Chore> held(handle);
+    (void)held.GetObject();
     const Agent* world = LuaToAgent(call.GetState(), 2);
     call.Return();
     Chore* chore = handle.GetObject();

@@ -54,9 +54,12 @@ int MeshSetAlphaMode(ScriptCall& call) {
 
 // MeshSetDiffuseTexture(mesh, texture): every triangle set of the mesh takes the texture
 int MeshSetDiffuseTexture(ScriptCall& call) {
-    D3DMesh* mesh = MeshArgument(call, 1);
     const Handle<K3Texture> texture = TextureArgument(call, 2);
-    if (mesh && texture.GetObject()) mesh->SetDiffuseMap(texture);
+    // The texture's load may run the loading call, whose script may read the mesh again: the mesh is found
+    // after.
+    if (!texture.GetObject()) return call.Return();
+    D3DMesh* mesh = MeshArgument(call, 1);
+    if (mesh) mesh->SetDiffuseMap(texture);
     return call.Return();
 }
 

@@ -305,8 +305,11 @@ int SceneGetAgentSceneProps(ScriptCall& call) {
 int SceneAddAgent(ScriptCall& call) {
     const String name = call.Text(2);
     const Handle<PropertySet> properties = SetArgument(call, 3);
+    // The set's load may run the loading call, whose script may read the scene again: the scene is found
+    // after.
+    if (!properties.GetObject()) return call.Return();
     Scene* scene = SceneArgument(call, 1);
-    if (scene && properties.GetObject()) scene->AddAgent(name, properties);
+    if (scene) scene->AddAgent(name, properties);
     return call.Return();
 }
 

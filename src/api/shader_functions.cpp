@@ -69,8 +69,11 @@ int SetTextureField(ScriptCall& call) {
     } else {
         value = call.Number(3);
     }
+    // The texture's load may run the loading call, whose script may remove the agent with its mesh object:
+    // the object is found after.
+    if (!texture.GetObject()) return call.Return();
     RenderObject_Mesh* object = MeshObjectArgument(call, 1);
-    if (!object || !texture.GetObject()) return call.Return();
+    if (!object) return call.Return();
     for (RenderObject_Mesh::TextureInstance& instance : object->GetBuiltTextureInstances()) {
         if (instance.mhTexture == texture) instance.*Field = value;
     }
@@ -165,8 +168,10 @@ int ShaderSetToonOutlineColor(ScriptCall& call) {
 // ShaderSwapTexture(agent, from, to): the agent's mesh draws the second texture wherever it drew the first
 int ShaderSwapTexture(ScriptCall& call) {
     const Handle<K3Texture> from = TextureArgument(call, 2), to = TextureArgument(call, 3);
+    // Loaded before the agent's mesh object is found, as for a texture field.
+    if (!from.GetObject() || !to.GetObject()) return call.Return();
     RenderObject_Mesh* object = MeshObjectArgument(call, 1);
-    if (!object || !from.GetObject() || !to.GetObject()) return call.Return();
+    if (!object) return call.Return();
     for (RenderObject_Mesh::TextureInstance& instance : object->GetBuiltTextureInstances()) {
         if (instance.mhTexture == from) instance.mhTexture = to;
     }
@@ -176,8 +181,10 @@ int ShaderSwapTexture(ScriptCall& call) {
 // ShaderOverrideTexture(agent, old, new): the last texture of the mesh named exactly like the old one
 int ShaderOverrideTexture(ScriptCall& call) {
     const Handle<K3Texture> from = TextureArgument(call, 2), to = TextureArgument(call, 3);
+    // Loaded before the agent's mesh object is found, as for a texture field.
+    if (!from.GetObject() || !to.GetObject()) return call.Return();
     RenderObject_Mesh* object = MeshObjectArgument(call, 1);
-    if (!object || !from.GetObject() || !to.GetObject()) return call.Return();
+    if (!object) return call.Return();
     RenderObject_Mesh::TextureInstance* last = nullptr;
     const String name = from.GetObjectName();
     ForEachNamedInstance(*object,
@@ -191,12 +198,14 @@ int ShaderOverrideTexture(ScriptCall& call) {
 // ShaderOverrideAllTextures(agent, texture) -> the names of the mesh's textures, for the restore
 int ShaderOverrideAllTextures(ScriptCall& call) {
     const Handle<K3Texture> texture = TextureArgument(call, 2);
+    // Loaded before the agent's mesh object is found, as for a texture field.
+    const bool loaded = texture.GetObject() != nullptr;
     RenderObject_Mesh* object = MeshObjectArgument(call, 1);
     call.BeginResults();
     // Replaced first: each name that goes into the table may run a script's finalizer, which may remove the
     // agent with its mesh object.
     std::vector<String> names;
-    if (object && texture.GetObject()) {
+    if (object && loaded) {
         ForEachNamedInstance(*object,
                              [&](int, const String& name, RenderObject_Mesh::TextureInstance& instance) {
                                  names.push_back(name);
@@ -235,6 +244,11 @@ int ShaderSetRenderScale(ScriptCall& call) {
     const Handle<K3Texture> texture = TextureArgument(call, 2);
     const Vector3 scale = call.Vector(3);
     RenderObject_Mesh* object = MeshObjectArgument(call, 1);
+    // The mesh's load may run the loading call, whose script may remove the agent with its mesh object: the
+    // object is found again after.
+    const HandleLock<D3DMesh> held(object ? object->GetD3DMesh() : Handle<D3DMesh>());
+    (void)held.GetObject();
+    object = MeshObjectArgument(call, 1);
     const D3DMesh* mesh = object ? object->GetD3DMesh().GetObject() : nullptr;
     if (!mesh || mesh->GetDiffuseTextureNames().IsEmpty()) return call.Return();
     for (RenderObject_Mesh::TextureInstance& instance : object->GetBuiltTextureInstances()) {

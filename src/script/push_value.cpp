@@ -19,13 +19,19 @@ void SetField(lua_State* state, Key key, float value) {
     lua_rawset(state, -3);
 }
 
+// In text mode a value is one text: its type's own, or for a type without one its numbers as a vector's are
+// written, since a push of nothing would leave whoever reads one value with whatever lay below.
 template <class T>
 int PushFields(lua_State* state, const T& value, std::initializer_list<std::pair<Key, float>> fields,
                bool hasText) {
     if (ScriptManager::IsTextMode()) {
-        if (!hasText) return 0;
         String text;
-        Meta::ToString(ObjectRef{const_cast<T*>(&value), FindType<T>()}, text);
+        if (hasText) {
+            Meta::ToString(ObjectRef{const_cast<T*>(&value), FindType<T>()}, text);
+        } else {
+            for (const auto& [key, number] : fields)
+                text.append(text.empty() ? "" : ",").append(String(number));
+        }
         lua_pushlstring(state, text.data(), text.size());
         return lua_gettop(state);
     }

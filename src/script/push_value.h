@@ -16,13 +16,13 @@ struct lua_State;
 
 namespace kestrune {
 
-// Pushes one value, except that text mode pushes nothing for a Vector2 and a range.
+// Pushes one value; in text mode a number, a flag or a small math value as its text.
 void PushValue(lua_State* state, ObjectRef value);
 // Pushes an element of a container as PushValue does. A script that holds it as an object holds none once the
 // container moves or frees the element.
 void PushElement(lua_State* state, ObjectRef element);
 
-// Each answers the stack index of what it pushed, or 0 when it pushed nothing.
+// Each answers the stack index of what it pushed.
 int PushVector2(lua_State* state, const Vector2& value);
 int PushVector3(lua_State* state, const Vector3& value);
 int PushQuaternion(lua_State* state, const Quaternion& value);

@@ -210,6 +210,11 @@ TEST_F(ControllerFunctions, FindAnswersTheLaterOfTwoNames) {
     second->SetName("walk");
     EXPECT_THAT(Run("ControllerFind('walk') == second"), ElementsAre("true"));
     EXPECT_THAT(Run("ControllerFind('Walk')"), ElementsAre("nil"));
+    // A name that a script gives is found as the controller's own.
+    Run("ControllerSetName(first, 'run')");
+    EXPECT_EQ(first->mName, "run");
+    EXPECT_THAT(Run("ControllerFind('run') == first, ControllerFind('walk') == second"),
+                ElementsAre("true", "true"));
 }
 
 TEST_F(ControllerFunctions, AWaitingThreadRunsOnOnceTheControllerHasEnded) {

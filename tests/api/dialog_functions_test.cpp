@@ -524,6 +524,16 @@ TEST_F(DialogFunctions, AJumpWaitsForThePlayingItemAndASpentBranchEndsTheConvers
     EXPECT_THAT(Heard(), ElementsAre("end1"));
 }
 
+// A jump to a branch that the dialog lacks ends the conversation, and says so.
+TEST_F(DialogFunctions, AJumpToABranchThatTheDialogLacksEndsTheConversation) {
+    Run("DialogRun('talk', 'greeting')");
+    Frame();
+    EXPECT_THAT(Run("return DialogJumpToBranch(1, 'nowhere')"), ElementsAre("true"));
+    EXPECT_TRUE(FramesUntil("not DialogIsRunning(1)"));
+    EXPECT_THAT(Heard(), ElementsAre("begin1 choice1 end1"));
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("Dialog \"Greeting\" cannot jump to branch \"nowhere\"\n"));
+}
+
 // A choice shows its item's picture, and a solo item whose exchange plays a chore tells that chore.
 TEST_F(DialogFunctions, AChoiceGivesItsPictureAndASoloItemTheChoreThatItPlays) {
     RegisterRenderTypes();
@@ -586,8 +596,12 @@ TEST_F(DialogFunctions, ArgumentsChooseTheInstanceTheDialogAndTheBranch) {
     Frame();
     EXPECT_EQ(NewestLine(), "12.langres");
 
-    Run("solo = DialogRun('talk', 'mutter')");
+    // A cutscene is one while it waits to start and while it plays.
+    EXPECT_THAT(Run("solo = DialogRun('talk', 'mutter') return DialogIsSoloItemCutscene(solo)"),
+                ElementsAre("true"));
     Frame();
+    EXPECT_THAT(Run("return DialogIsSoloItemRunning(solo), DialogIsSoloItemCutscene(solo)"),
+                ElementsAre("true", "true"));
     EXPECT_THAT(Run("return DialogGetPlaybackController(solo, 0) ~= DialogGetPlaybackController(solo)"),
                 ElementsAre("true"));
     // A dialog that the instance has not run begins in the branch named; a choice's name keeps its brackets.

@@ -270,13 +270,44 @@ TEST_F(SceneFunctions, AFunctionFindsTheSceneThatTheLoadingCallReadsAgainAfterIt
     WriteResource("crate.prop", PropertySet());
     WriteResource("cellar.scene", Scene());
     WriteResource("floor.wbox", WalkBoxes());
-    for (const char* call : {"AgentCreate('Box', 'plain')", "AgentCreate('Box', 'crate')",
-                             "SceneAddReference('room', 'cellar')", "SceneSetWalkBoxes('room', 'floor')"}) {
+    WriteResource("barrel.prop", PropertySet());
+    for (const char* call :
+         {"AgentCreate('Box', 'plain')", "AgentCreate('Box', 'crate')", "SceneAddReference('room', 'cellar')",
+          "SceneSetWalkBoxes('room', 'floor')", "SceneAddAgent('room', 'Barrel', 'barrel')"}) {
         ASSERT_TRUE(mhRoom.GetObject());
         mhRoom.GetObject()->Activate();
         const LoadingCallScope loading(mCache, "reverted = Revert('room.scene')");
         EXPECT_THAT(Run(fmt::format("reverted = nil return {}, reverted", call)), ElementsAre("nil", "true"))
             << call;
+    }
+}
+
+// The animation that a play loads, the skeleton that an agent is to take or the set whose keys it takes may
+// run the loading call, whose script may remove every scene and with them the agent: nothing plays, and
+// nothing takes the skeleton or the keys.
+TEST_F(SceneFunctions, AResourceWhoseLoadRemovesTheAgentIsNotGivenToIt) {
+    WriteResource("wave.anm", Animation());
+    WriteResource("body.skl", Skeleton());
+    const std::pair<const char*, std::vector<String>> cases[] = {
+        {"return PlayAnimation(hero, 'wave') == nil, removed", {"true", "true"}},
+        {"PlayAnimationAndWait(hero, 'wave') return removed", {"true"}},
+        {"return PlayAnimationLooping(hero, 'wave') == nil, removed", {"true", "true"}},
+        {"AgentResetSkeletonHomogenousInfo(hero, 'body') return removed", {"true"}},
+        {"AgentImportPropertyKeyValues(hero, 'extra') return removed", {"true"}},
+        {"AgentRemovePropertyKeyValues(hero, 'extra') return removed", {"true"}},
+        {"return AgentIsParentProperty(hero, 'extra'), removed", {"false", "true"}},
+        {"AgentImportAgentPropertyKeyValues(hero, cam, 'extra') return removed", {"true"}},
+    };
+    PropertySet extra;
+    extra.Set(Symbol("Mood"), 5.0f);
+    WriteResource("extra.prop", extra);
+    for (const auto& [call, results] : cases) {
+        if (!mhRoom.GetObject()->mbActive) mhRoom.GetObject()->Activate();
+        Run("Unload('wave.anm') Unload('body.skl') Unload('extra.prop') "
+            "if not AgentExists('Cam') then cam = AgentCreate('Cam', 'camera_class') end "
+            "if not AgentExists('Hero') then hero = AgentCreate('Hero', 'plain') end");
+        const LoadingCallScope loading(mCache, "SceneRemoveAll() removed = true");
+        EXPECT_THAT(Run(std::string("removed = nil ") + call), ElementsAreArray(results)) << call;
     }
 }
 
@@ -482,6 +513,40 @@ TEST_F(SceneFunctions, PointsTooFarForTheSquareOfTheirDistanceKeepTheirDirection
     for (const auto& [command, result] : cases) EXPECT_THAT(Run(command), ElementsAre(result)) << command;
 }
 
+// Hero stands at (1, 2, 3) turned a quarter to its left, so that its forward is the world's +x and its +x the
+// world's -z; a turn goes as far as the frame's share of its speed, and the last share stops it facing the
+// point.
+TEST_F(SceneFunctions, AnAgentsFrameTakesPointsAndDirectionsBothWaysAndATurnKeepsItsSpeed) {
+    Run("AgentSetPos(hero, {x = 1, y = 2, z = 3}) AgentSetRot(hero, {x = 0, y = 90, z = 0}) "
+        "function r(f) local v = f() return string.format('%g %g %g', math.floor(v.x * 1000 + 0.5) / 1000, "
+        "math.floor(v.y * 1000 + 0.5) / 1000, math.floor(v.z * 1000 + 0.5) / 1000) end");
+    const std::pair<const char*, const char*> cases[] = {
+        {"return AgentLocalToWorld(hero, {x = -2, y = 0, z = 0})", "1 2 5"},
+        {"return AgentWorldToLocal(hero, {x = 1, y = 2, z = 5})", "-2 0 0"},
+        {"return AgentRotateToWorld(hero, {x = 0, y = 0, z = 1})", "1 0 0"},
+        {"return AgentRotateToWorld(hero, {x = 1, y = 0, z = 0})", "0 0 -1"},
+        {"return AgentRotateToLocal(hero, {x = 1, y = 0, z = 0})", "0 0 1"},
+        {"return AgentRotateToLocal(hero, {x = 0, y = 0, z = -1})", "1 0 0"},
+    };
+    for (const auto& [call, result] : cases)
+        EXPECT_THAT(Run(String("return r(function() ") + call + " end)"), ElementsAre(result)) << call;
+
+    CameraFrames frames;
+    CameraFrames::Frame();
+    Run("AgentSetPos(hero, {x = 0, y = 0, z = 0}) AgentSetRot(hero, {x = 0, y = 0, z = 0})");
+    ASSERT_THAT(Run("return GetFrameTime() > 0 and GetFrameTime() < 1"), ElementsAre("true"));
+    EXPECT_THAT(Run("return AgentTurnTowards(hero, 90, {x = 5, y = 0, z = 0}), "
+                    "string.format('%.3f', AgentGetRot(hero).y / GetFrameTime())"),
+                ElementsAre("false", "90.000"));
+    EXPECT_THAT(Run("return AgentTurnTowards(hero, 100000, {x = 5, y = 0, z = 0}), "
+                    "string.format('%.3f', AgentGetRot(hero).y)"),
+                ElementsAre("true", "90.000"));
+    // Without a speed the agent never gets there, even facing the point.
+    EXPECT_THAT(Run("return AgentTurnTowards(hero, 0, {x = 5, y = 0, z = 0}), "
+                    "string.format('%.3f', AgentGetRot(hero).y)"),
+                ElementsAre("false", "90.000"));
+}
+
 TEST_F(SceneFunctions, ImportsCopyTheKeysOfTheFilterThatTheSourceHas) {
     PropertySet& other = *CacheNew<PropertySet>("other.prop").GetObject();
     other.Set(Symbol("Mood"), 7.0f);
@@ -560,6 +625,17 @@ TEST_F(SceneFunctions, AnAgentMadeWhileAgentsAreSetUpIsSetUpOnceInTheSameCall) {
     const Agent* wick = Agent::FindAgent("Wick");
     ASSERT_TRUE(wick);
     EXPECT_FALSE(wick->IsPending());
+}
+
+// A set-up callback that fails says why, and the callbacks after it and the agent's set-up go on.
+TEST_F(SceneFunctions, ASetUpCallbackThatFailsLeavesTheOthersToRun) {
+    Run("EngineAddOnAgentSetupCallback(function(agent) error('no wick') end) seen = 0 "
+        "EngineAddOnAgentSetupCallback(function(agent) seen = seen + 1 end)");
+    Run("AgentCreate('Lamp', 'plain')");
+    EXPECT_THAT(Run("seen, AgentGetProperty('Lamp', 'Runtime: Visible')"), ElementsAre("1", "true"));
+    EXPECT_TRUE(Logged("no wick"));
+    ASSERT_TRUE(Agent::FindAgent("Lamp"));
+    EXPECT_FALSE(Agent::FindAgent("Lamp")->IsPending());
 }
 
 // The game logic may be an agent's own set from then on.

@@ -85,6 +85,50 @@ TEST_F(ChoreEditTest, BlockKeysFadeTheContributionAndRunTheTimeFromZeroToOne) {
     EXPECT_THAT(weight->mSamples[1].mTime, FloatNear(1.135f, 1e-5f));
     EXPECT_THAT(weight->mSamples[2].mTime, FloatNear(1.165f, 1e-5f));
     EXPECT_EQ(weight->mSamples[1].mValue, 0.8f);
+
+    // A gesture's pre- and post-delay lengthen its block, and its time waits at 0 through the one and holds 1
+    // through the other.
+    ChoreResource& gesture = *mChore.GetResource(mChore.AddResource("gesture", 0));
+    gesture.mResLength = 1.0f;
+    gesture.EnsureControlCurves();
+    ASSERT_EQ(gesture.AddBlock(3.0f, 0.25f, eTangentKnot, 0.5f, 0.25f, -1.0f, true, 1.0f), 0);
+    EXPECT_EQ(gesture.mBlocks[0].mEndTime, 4.75f);
+    EXPECT_THAT(KeysOf(*gesture.FindKeyframedControlValue(Symbol("time"))),
+                ElementsAre(std::pair{3.0f, 0.0f}, std::pair{3.5f, 0.0f}, std::pair{4.5f, 1.0f},
+                            std::pair{4.75f, 1.0f}));
+}
+
+// A look-at fades in and out over its own fades, one shorter than both fades over just under half of itself
+// each way, and one without fades turns at once; one that starts at 0 has no block.
+TEST_F(ChoreEditTest, ALookAtsContributionFadesOverWhatItsLengthAllows) {
+    mChore.mLength = 10.0f;
+    ChoreAgent& agent = *mChore.GetAgent(mChore.AddAgent("A"));
+    struct Case {
+        float mStart;
+        float mLength;
+        float mFadeIn;
+        float mFadeOut;
+        std::vector<std::pair<float, float>> mKeys;
+    };
+    const Case cases[] = {
+        {2.0f, 3.0f, 0.5f, 0.25f, {{2.0f, 0.0f}, {2.5f, 1.0f}, {4.75f, 1.0f}, {5.0f, 0.0f}}},
+        {6.0f, 0.4f, 0.3f, 0.3f, {{6.0f, 0.0f}, {6.199f, 1.0f}, {6.201f, 1.0f}, {6.4f, 0.0f}}},
+        {7.0f, 1.0f, 0.0f, 0.0f, {{7.0f, 0.0f}, {7.001f, 1.0f}, {7.999f, 1.0f}, {8.0f, 0.0f}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mStart);
+        const ChoreResource& look =
+            *agent.AddProceduralLookAtWithFades(c.mStart, c.mLength, "B", "", {}, c.mFadeIn, c.mFadeOut);
+        ASSERT_EQ(look.mBlocks.GetSize(), 1);
+        EXPECT_THAT(look.mBlocks[0].mEndTime, FloatNear(c.mStart + c.mLength, 1e-5f));
+        const auto keys = KeysOf(*look.FindKeyframedControlValue(Symbol("contribution")));
+        ASSERT_EQ(keys.size(), c.mKeys.size());
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            EXPECT_THAT(keys[i].first, FloatNear(c.mKeys[i].first, 1e-5f)) << i;
+            EXPECT_EQ(keys[i].second, c.mKeys[i].second) << i;
+        }
+    }
+    EXPECT_TRUE(agent.AddProceduralLookAtWithFades(0.0f, 2.0f, "B", "", {}, 0.5f, 0.5f)->mBlocks.IsEmpty());
 }
 
 TEST_F(ChoreEditTest, LoopingRestartsTheTimeCurveEveryLengthOfTheResource) {
@@ -201,6 +245,23 @@ TEST_F(ChoreEditTest, AClampShortensAMoveAndNeverTurnsItRound) {
     ASSERT_EQ(look.mBlocks.GetSize(), 1);
     EXPECT_EQ(look.mBlocks[0].mStartTime, 6.0f);
     EXPECT_EQ(look.mBlocks[0].mEndTime, 7.0f);
+}
+
+// Selected blocks side by side move as one: only the first of them stops at what lies before, and only the
+// last at what lies after.
+TEST_F(ChoreEditTest, SelectedBlocksSideBySideMoveAsOne) {
+    ChoreResource& resource = MakeResource(1.0f);
+    ASSERT_EQ(resource.AddBlock(1.0f, 0.0f, eTangentKnot, 0.0f, 0.0f, -1.0f, true, 1.0f), 0);
+    ASSERT_EQ(resource.AddBlock(3.0f, 0.0f, eTangentKnot, 0.0f, 0.0f, -1.0f, true, 1.0f), 1);
+    resource.SetBlockSelected(0, true);
+    resource.SetBlockSelected(1, true);
+    float left = -3.0f;
+    resource.ClampSelectedKeyMove(left, nullptr, nullptr);
+    EXPECT_THAT(left, FloatNear(-1.0f, 1e-5f));
+    float right = 10.0f;
+    resource.ClampSelectedKeyMove(right, nullptr, nullptr);
+    EXPECT_THAT(right, FloatNear(6.0f, 1e-5f));
+    EXPECT_TRUE(resource.mbMoveClamped);
 }
 
 // Each resource's answer is the next one's proposal, so the chore answers the largest move that all accept; a

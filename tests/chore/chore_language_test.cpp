@@ -52,6 +52,22 @@ TEST_F(ChoreLanguageTest, ALongerLineStretchesItsBlockAndMovesEverythingAfterIt)
     EXPECT_TRUE(mConsole.GetLines().empty());
 }
 
+// A line that is shorter in the game's language shrinks its block and draws what follows it nearer, but the
+// chore keeps its length.
+TEST_F(ChoreLanguageTest, AShorterLineShrinksItsBlockAndLeavesTheLengthOfTheChore) {
+    ChoreResource& spoken = *mpChore->GetResource(0);
+    spoken.mResLength = 3.0f;
+    spoken.mBlocks[0].mEndTime = 4.0f;
+    EXPECT_TRUE(mpChore->SynchronizeLanguageResources("german.langdb"));
+    EXPECT_THAT(spoken.mBlocks[0].mStartTime, FloatNear(1.0f, 1e-4f));
+    EXPECT_THAT(spoken.mBlocks[0].mEndTime, FloatNear(3.5f, 1e-3f));
+    const ChoreResource& other = *mpChore->GetResource(1);
+    EXPECT_THAT(other.mBlocks[0].mStartTime, FloatNear(3.5f, 1e-3f));
+    EXPECT_THAT(other.mBlocks[0].mEndTime, FloatNear(4.5f, 1e-3f));
+    EXPECT_EQ(mpChore->mLength, 6.0f);
+    EXPECT_EQ(CountLines("Synchronized"), 0);
+}
+
 // A line without a voice, and a disabled line, are not fitted: they only move with the time that the fitted
 // line adds before them.
 TEST_F(ChoreLanguageTest, ALineWithoutAVoiceAndADisabledLineAreNotFitted) {

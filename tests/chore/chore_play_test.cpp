@@ -95,10 +95,19 @@ TEST_F(ChorePlayTest, AMissingSceneAgentIsTheBottomScenesOwn) {
     Chore& chore = MakeChore("scenes.chore", 1.0f);
     KeyMood(chore, "gone.scene", 1.0f, 1.0f, 1.0f);
     KeyMood(chore, "away.SCENE", 1.0f, 1.0f, 1.0f);
+    // A copy taken over from a referenced scene stands aside for the scene's own agent too, which then plays
+    // both chore agents; an agent of the scene's own plays its own.
+    mScene->CreateAgent("copy.scene", mhClass, {}, {}, true)->mbImportedFromReference = true;
+    KeyMood(chore, "copy.scene", 1.0f, 1.0f, 1.0f);
+    Agent& here = *mScene->CreateAgent("here.scene", mhClass, {}, {}, true);
+    KeyMood(chore, "here.scene", 1.0f, 1.0f, 1.0f);
     const Ptr<PlaybackController> controller = Play(chore);
     const ChoreInst& instance = *controller->GetObject<ChoreInst>();
-    ASSERT_EQ(instance.GetAgentInsts().size(), 1u);
+    ASSERT_EQ(instance.GetAgentInsts().size(), 3u);
     EXPECT_EQ(instance.GetAgentInsts()[0]->GetAgent(), mScene->GetSceneAgent());
+    EXPECT_EQ(instance.GetAgentInsts()[1]->GetAgent(), mScene->GetSceneAgent());
+    EXPECT_EQ(instance.GetAgentInsts()[2]->GetAgent(), &here);
+    EXPECT_EQ(CountLines("copy.scene not found! Replacing with current scene: room.scene"), 1);
     EXPECT_EQ(
         CountLines("ChoreInst::Build() - gone.scene not found! Replacing with current scene: room.scene"), 1);
     EXPECT_EQ(CountLines("Chore agent \"away.SCENE\" could not be found in the world."), 1);
@@ -363,6 +372,11 @@ TEST_F(ChorePlayTest, ResourceGroupsWeighTheJointsOfTheSkeleton) {
         track->SetValue(1.0f, Quaternion(), eTangentKnot);
         pose.AddValue(std::move(track));
     }
+    auto mood = std::make_unique<KeyframedValue<float>>();
+    mood->mName = Symbol("Mood");
+    mood->SetValue(0.0f, 0.0f, eTangentKnot);
+    mood->SetValue(1.0f, 1.0f, eTangentKnot);
+    pose.AddValue(std::move(mood));
     Chore& chore = MakeChore("groups.chore", 1.0f);
     const int index = chore.AddResource("pose.anm", 0);
     chore.GetAgent(chore.AddAgent("Body"))->AddResourceIndex(index);
@@ -380,6 +394,34 @@ TEST_F(ChorePlayTest, ResourceGroupsWeighTheJointsOfTheSkeleton) {
     EXPECT_EQ(weightOf("spine"), 1.0f);
     EXPECT_EQ(weightOf("head"), -1.0f);
     EXPECT_EQ(weightOf("tail"), -1.0f);
+    // A value of no joint plays whole, as the engine's preference lets it by default.
+    const auto* moodMixer = dynamic_cast<AnimationMixer<float>*>(inst.FindAnimatedValue(Symbol("Mood")));
+    ASSERT_TRUE(moodMixer && moodMixer->mMixedValues.GetHead());
+    EXPECT_EQ(moodMixer->mMixedValues.GetHead()->mContributionScale, 1.0f);
+}
+
+// A resource that sets no pose plays only the values that change, those of two keys or more.
+TEST_F(ChorePlayTest, AResourceOfNoPoseLeavesOutTheValuesOfOneKey) {
+    Animation& still = *CacheNew<Animation>("still.anm").GetObject();
+    still.mLength = 1.0f;
+    for (const auto& [name, keys] : {std::pair{"Hold", 1}, {"Sway", 2}}) {
+        auto value = std::make_unique<KeyframedValue<float>>();
+        value->mName = Symbol(name);
+        for (int key = 0; key < keys; ++key) value->SetValue(float(key), float(key), eTangentKnot);
+        still.AddValue(std::move(value));
+    }
+    Chore& chore = MakeChore("still.chore", 1.0f);
+    const int index = chore.AddResource("still.anm", 0);
+    chore.GetAgent(chore.AddAgent("A"))->AddResourceIndex(index);
+    for (const bool noPose : {false, true}) {
+        chore.GetResource(index)->SetNoPose(noPose);
+        const Ptr<PlaybackController> controller = Play(chore);
+        const ChoreAgentInst& inst = *controller->GetObject<ChoreInst>()->GetAgentInsts()[0];
+        EXPECT_EQ(inst.FindAnimatedValue(Symbol("Hold")) == nullptr, noPose);
+        EXPECT_NE(inst.FindAnimatedValue(Symbol("Sway")), nullptr);
+        controller->Stop();
+        controller->Complete();
+    }
 }
 
 TEST_F(ChorePlayTest, AnAttachedAgentHangsOnItsTargetWhilePlayingAndKeepsItsPlaceAfterwards) {
@@ -397,10 +439,15 @@ TEST_F(ChorePlayTest, AnAttachedAgentHangsOnItsTargetWhilePlayingAndKeepsItsPlac
     EXPECT_EQ(a.GetNode()->GetParent(), nullptr);
     EXPECT_THAT(a.GetNode()->GetGlobalTransform().mTrans, IsNear(Vector3{3.0f, 0.0f, 0.0f}));
 
-    // An agent never hangs on itself.
+    // An agent never hangs on itself, nor on one that hangs from it.
     attachment.mAttachTo = "A";
     const Ptr<PlaybackController> again = Play(chore);
     EXPECT_EQ(a.GetNode()->GetParent(), nullptr);
+    b.GetNode()->AttachTo(a.GetNode(), true);
+    attachment.mAttachTo = "B";
+    const Ptr<PlaybackController> loop = Play(chore);
+    EXPECT_EQ(a.GetNode()->GetParent(), nullptr);
+    EXPECT_EQ(b.GetNode()->GetParent(), a.GetNode());
 }
 
 // An agent attached to a joint of its target hangs on that joint's node; on a target without a skeleton, or

@@ -14,6 +14,7 @@ namespace kestrune {
 namespace {
 
 using testing::ElementsAre;
+using testing::ElementsAreArray;
 using testing::FloatNear;
 
 class ChoreScriptTest : public ChoreFixture {
@@ -217,6 +218,43 @@ TEST_F(ChoreScriptTest, AChoreThatTheLoadingCallReadsAgainTakesTheChoreAddedToIt
                 ElementsAre("true", "A"));
 }
 
+// The load of the object that a resource names or is to name may run the loading call, whose script may read
+// the chore again: the chore that was read takes the resource that is added, copied or named, and the block
+// that is added. A's resources are "wave.anm" and "still", which names nothing.
+TEST_F(ChoreScriptTest, AChoreThatTheLoadingCallReadsAgainTakesTheEditsOfItsResources) {
+    Animation wave;
+    wave.mLength = 1.0f;
+    WriteResource("wave.anm", wave);
+    Chore base;
+    base.mName = "base.chore";
+    ChoreAgent& agent = *base.GetAgent(base.AddAgent("A"));
+    for (const char* name : {"wave.anm", "still"}) agent.AddResourceIndex(base.AddResource(name, 0));
+    WriteResource("base.chore", base);
+    const struct {
+        const char* mCall;
+        std::vector<String> mResults;
+        int mBlocks;
+    } cases[] = {
+        {"ChoreAddResource('base', 'A', 'wave.anm')", {"true", "0", "2"}, 0},
+        {"ChoreDuplicateResource('base', 'A', 0)", {"true", "0", "2"}, 0},
+        {"ChoreSetResourceName('base', 1, 'wave.anm')", {"true", "0", "1"}, 0},
+        {"ChoreAddBlock('base', 0, 1)", {"true", "0"}, 1},
+    };
+    for (const auto& each : cases) {
+        Run("Revert('base.chore') Unload('wave.anm') reverted = nil");
+        ASSERT_TRUE(Handle<Chore>("base.chore").GetObject());
+        {
+            const LoadingCallScope loading(mCache, "reverted = Revert('base.chore')");
+            EXPECT_THAT(Run(std::string(each.mCall) +
+                            " return reverted, ChoreGetResourceIDs('base', 'A', 'wave.anm')"),
+                        ElementsAreArray(each.mResults))
+                << each.mCall;
+        }
+        EXPECT_EQ(Handle<Chore>("base.chore").GetObject()->GetResource(0)->mBlocks.GetSize(), each.mBlocks)
+            << each.mCall;
+    }
+}
+
 TEST_F(ChoreScriptTest, EditingFunctionsAnswerWhetherTheyDidTheirWork) {
     Chore& chore = MakeChore("edit.chore", 10.0f);
     Run("ChoreAddAgent('edit', 'A')");
@@ -238,6 +276,11 @@ TEST_F(ChoreScriptTest, EditingFunctionsAnswerWhetherTheyDidTheirWork) {
     EXPECT_TRUE(chore.GetResource(0)->mFlags.Has(ChoreResource::kTimeSyncOff));
     Run("ChoreSetResourceGroups('edit', 0, 'arms')");
     EXPECT_EQ(CountLines("Error, invalid number of params to ChoreSetResourceGroups"), 1);
+    // One group at a time: a weight below 0.01 takes the group out, any other is kept, also above 1.
+    Run("ChoreSetResourceGroup('edit', 0, 'legs', 0.5) ChoreSetResourceGroup('edit', 0, 'tail', 2) "
+        "ChoreSetResourceGroup('edit', 0, 'arms', 0.005) ChoreSetResourceGroup('edit', 99, 'legs', 1)");
+    EXPECT_EQ(chore.GetResource(0)->mResourceGroupInclude,
+              (Map<String, float>{{"legs", 0.5f}, {"tail", 2.0f}}));
     EXPECT_THAT(Run("return ChoreAddBlockingKey('edit', 'Ann', 1)"), ElementsAre("true"));
     EXPECT_THAT(Run("return ChoreAddPropertyValueAnim('edit', 'Ann', 'style idle', 'nothing')"),
                 ElementsAre("false"));
@@ -347,6 +390,15 @@ TEST_F(ChoreScriptTest, ARandomVoiceIsOneOfTheAgentsVoxResources) {
     Run("ChoreAgentEnableRandomSFX('sfx', 'A')");
     EXPECT_FALSE(chore.GetResource(0)->mbEnabled);
     EXPECT_TRUE(chore.GetResource(3)->mbEnabled);
+
+    // The chore's load may run the loading call, whose script may remove the agent: no voice changes.
+    for (int i = 0; i < 4; ++i) chore.GetResource(i)->SetEnabled(false);
+    WriteResource("sfx.chore", chore);
+    Run("Unload('sfx.chore')");
+    const LoadingCallScope loading(mCache, "SceneRemoveAll() removed = true");
+    EXPECT_THAT(Run("ChoreAgentEnableRandomSFX('sfx', 'A') return removed"), ElementsAre("true"));
+    const Chore& read = *Handle<Chore>("sfx.chore").GetObject();
+    for (int i = 0; i < 4; ++i) EXPECT_FALSE(read.GetResource(i)->mbEnabled) << i;
 }
 
 TEST_F(ChoreScriptTest, ABlockTakesTheFadeEdgesAndKeyModeThatItsArgumentsGive) {

@@ -247,6 +247,11 @@ TEST_F(GesturePlacementTest, LoadingTheChoreLoadsTheIdlesOfTheAgentsMoods) {
     WriteResource("other.anm", still);
     ActingPaletteClass& calm = *mhGuide.GetObject()->mPaletteClassPtrs[0];
     calm.GetDefaultPaletteGroup()->mIdle.SetByName("still.anm");
+    // A mood whose idle is a chore.
+    WriteResource("sway.chore", Chore());
+    calm.AddGroup("restless").mIdle.SetByName("sway.chore");
+    const Handle<Chore> sway("sway.chore");
+    ASSERT_FALSE(sway.IsLoaded());
     ActingPaletteClass& cross = mhGuide.GetObject()->AddPaletteClass(true);
     cross.mName = "cross";
     cross.GetDefaultPaletteGroup()->mIdle.SetByName("other.anm");
@@ -258,6 +263,7 @@ TEST_F(GesturePlacementTest, LoadingTheChoreLoadsTheIdlesOfTheAgentsMoods) {
     Chore::AddStyleIdleKey(*mpAgent, "CALM", "", 1.0f);
     Meta::LoadDependantResources(RefTo(*mpChore));
     EXPECT_TRUE(wanted.IsLoaded());
+    EXPECT_TRUE(sway.IsLoaded());
     EXPECT_FALSE(unwanted.IsLoaded());
 }
 

@@ -110,6 +110,30 @@ TEST_F(LipSyncTest, ANewPhonemeFadesInOverItsTransitionAndThenThePreviousOneDrop
     Say("Neutral", 0.25f);
     for (int i = 0; i < 3; ++i) Step();
     EXPECT_EQ(mpLipSync->GetContribution("EE"), 0.0f);
+
+    // Phonemes faster than their transitions, of 0.3 s in frames of 0.125 s: the one entering stops where it
+    // is, the one leaving drops at once, and the last frame of a fade ends on its target.
+    const auto contributions = [&] {
+        return std::pair{mpLipSync->GetContribution("AA"), mpLipSync->GetContribution("EE")};
+    };
+    const auto near = [](float a, float e) {
+        return testing::Pair(FloatNear(a, 1e-5f), FloatNear(e, 1e-5f));
+    };
+    constexpr float kOneFrame = 0.125f / 0.3f;
+    Say("AA", 0.3f);
+    Step();
+    Step();
+    EXPECT_THAT(contributions(), near(kOneFrame, 0.0f));
+    Say("EE", 0.3f);
+    Step();
+    Step();
+    EXPECT_THAT(contributions(), near(kOneFrame, kOneFrame));
+    Say("AA", 0.3f);
+    EXPECT_THAT(contributions(), near(0.0f, kOneFrame));
+    for (int i = 0; i < 3; ++i) Step();
+    EXPECT_THAT(contributions(), near(2.0f * kOneFrame, kOneFrame));
+    Step();
+    EXPECT_THAT(contributions(), near(1.0f, 0.0f));
 }
 
 TEST_F(LipSyncTest, APhonemeShownByAChorePlaysItsAgentInstance) {

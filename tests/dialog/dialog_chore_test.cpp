@@ -215,6 +215,29 @@ TEST_F(DialogChoreTest, AConversationWhoseDialogsTheLoadingCallReadsAgainAsALine
     ScriptManager::Shutdown();
 }
 
+// The chore of an exchange loads as the exchange plays, and its load may run the loading call, whose script
+// may read the dialogs again: the conversation ends.
+TEST_F(DialogChoreTest, AConversationWhoseDialogsTheLoadingCallReadsAgainAsAnExchangesChoreLoadsEnds) {
+    Chore far;
+    far.mName = "far.chore";
+    far.mLength = 1.0f;
+    KeyMood(far, "A", 0.0f, 1.0f, 1.0f);
+    WriteResource("far.chore", far);
+    DialogResource& talk = *mhTalk.GetObject();
+    talk.AddExchange(talk.AddSoloItem("Far"), "far").mhChore = Handle<Chore>("far.chore");
+    WriteResource("talk.dlg", talk);
+    ScriptManager::SetFunctionGroups(GetScriptFunctionGroups());
+    ScriptManager::Init();
+    {
+        const LoadingCallScope loading(mCache, "reverted = Revert('talk.dlg')");
+        const int id = DialogManager::Get().RunDialog(mhTalk, "Far", "");
+        Step();
+        EXPECT_THAT(ScriptManager::ExecuteCommand("return reverted"), testing::ElementsAre("true"));
+        EXPECT_TRUE(StepsUntilEnded(id));
+    }
+    ScriptManager::Shutdown();
+}
+
 TEST_F(DialogChoreTest, AnExchangePlaysItsChoreOnTheRemappedAgentsAndEndsWithIt) {
     Map<String, String> remap;
     remap[String("A")] = String("B");
@@ -314,10 +337,23 @@ TEST_F(DialogChoreTest, TheIdlesThatAConversationStartsEndWithIt) {
     AnimOrChore idle;
     idle.SetByName("calm.anm");
 
-    const int id = DialogManager::Get().RunDialog(mhTalk, "speak", "");
+    DialogManager& manager = DialogManager::Get();
+    EXPECT_EQ(manager.GetCurrentInstanceID(), -1);
+    const int id = manager.RunDialog(mhTalk, "speak", "");
     Step();
-    ASSERT_TRUE(DialogManager::Get().FindInstance(id));
-    ASSERT_TRUE(ActingPaletteClass::PlayIdle("A", idle, id));
+    ASSERT_TRUE(manager.FindInstance(id));
+    // The one conversation that runs owns the idles that start meanwhile; of two, neither does.
+    EXPECT_EQ(manager.GetCurrentInstanceID(), id);
+    const int other = manager.RunDialog(mhTalk, "greet", "");
+    Step();
+    ASSERT_TRUE(manager.FindInstance(other));
+    EXPECT_EQ(manager.GetCurrentInstanceID(), -1);
+    ASSERT_TRUE(manager.StopInstance(other));
+    Step();
+    ASSERT_FALSE(manager.FindInstance(other));
+    ASSERT_TRUE(manager.FindInstance(id));
+    EXPECT_EQ(manager.GetCurrentInstanceID(), id);
+    ASSERT_TRUE(ActingPaletteClass::PlayIdle("A", idle, manager.GetCurrentInstanceID()));
     ASSERT_TRUE(ActingPaletteClass::PlayIdle("C", idle, -1));
     for (int step = 0; step < 20 && DialogManager::Get().FindInstance(id); ++step) Step();
     ASSERT_FALSE(DialogManager::Get().FindInstance(id));

@@ -331,6 +331,14 @@ TEST_F(DialogItemTest, ItsStateLivesInTheRuntimeDialogLogic) {
     game.GetObject()->Set(Symbol("Met"), true);
     EXPECT_TRUE(mpItem->IsPlayable());
 
+    // A game hides an item through its state, and shows it again.
+    PropertySet* own =
+        DialogManager::GetRuntimeProps().GetObject()->GetKeyValuePtr<PropertySet>(Symbol("talk.dlg:1"));
+    own->Set(kDlgVisible, false);
+    EXPECT_FALSE(mpItem->IsPlayable());
+    own->Set(kDlgVisible, true);
+    EXPECT_TRUE(mpItem->IsPlayable());
+
     DialogManager::ClearRuntimeState();
     EXPECT_FALSE(logic->ExistKey(Symbol("talk.dlg:1")));
 }

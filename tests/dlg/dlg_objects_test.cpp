@@ -298,6 +298,61 @@ TEST_F(DlgObjects, CriteriaPassByTypeIdsAndClassFlags) {
             }
         }
     }
+    // Of the ids {11} and the flag 0x8, a text node meets both, an exchange node the flag alone and a wait
+    // node neither.
+    struct Row {
+        DlgNodeCriteria::TestT mTest;
+        DlgNodeCriteria::DefaultResultT mDefault;
+        DlgNodeCriteria::ThresholdT mThreshold;
+        std::array<bool, 3> mPasses;
+    };
+    const Row rows[] = {
+        {DlgNodeCriteria::eRequired,
+         DlgNodeCriteria::eDefaultToPass,
+         DlgNodeCriteria::eAny,
+         {true, true, false}},
+        {DlgNodeCriteria::eRequired,
+         DlgNodeCriteria::eDefaultToPass,
+         DlgNodeCriteria::eAll,
+         {true, false, false}},
+        {DlgNodeCriteria::eRequired,
+         DlgNodeCriteria::eDefaultToNotPass,
+         DlgNodeCriteria::eAny,
+         {true, true, false}},
+        {DlgNodeCriteria::eRequired,
+         DlgNodeCriteria::eDefaultToNotPass,
+         DlgNodeCriteria::eAll,
+         {true, false, false}},
+        {DlgNodeCriteria::eForbidden,
+         DlgNodeCriteria::eDefaultToPass,
+         DlgNodeCriteria::eAny,
+         {false, false, true}},
+        {DlgNodeCriteria::eForbidden,
+         DlgNodeCriteria::eDefaultToPass,
+         DlgNodeCriteria::eAll,
+         {false, true, true}},
+        {DlgNodeCriteria::eForbidden,
+         DlgNodeCriteria::eDefaultToNotPass,
+         DlgNodeCriteria::eAny,
+         {false, false, true}},
+        {DlgNodeCriteria::eForbidden,
+         DlgNodeCriteria::eDefaultToNotPass,
+         DlgNodeCriteria::eAll,
+         {false, true, true}},
+    };
+    for (const Row& row : rows) {
+        DlgNodeCriteria some;
+        some.mTestType = {{row.mTest}};
+        some.mDefaultResult = {{row.mDefault}};
+        some.mCriteriaThreshold = {{row.mThreshold}};
+        some.AddClassID(11);
+        some.mClassFlags = 0x8;
+        const int kinds[] = {11, 4, 12};
+        for (std::size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(some.Test(node(kinds[i])), row.mPasses[i])
+                << row.mTest << row.mDefault << row.mThreshold << " " << kinds[i];
+    }
+
     // With eAny, one criterion met is enough to forbid.
     forbidden.mCriteriaThreshold = {{DlgNodeCriteria::eAny}};
     EXPECT_FALSE(forbidden.Test(node(4)));

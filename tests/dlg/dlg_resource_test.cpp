@@ -128,6 +128,18 @@ TEST_F(DlgResource, EveryKindOfNodeSavesAndLoadsAndASecondSaveIsTheSame) {
     const LanguageRes& line = read.mLangDB.mLanguageResources.rbegin()->second;
     EXPECT_EQ(line.mLocalData[0].mText, "This is some text said by a character 49");
     EXPECT_EQ(WriteStreamFile(RefTo(read)), first);
+
+    // An exchange whose lines went all saves without a collection of lines, and keeps its note.
+    exchange.RemoveEntry(DlgNodeExchange::eLine, 1);
+    ASSERT_TRUE(exchange.mFlags.Has(DlgNode::kHasLines));
+    const Bytes emptied = WriteStreamFile(RefTo(read));
+    EXPECT_FALSE(exchange.mFlags.Has(DlgNode::kHasLines));
+    Dlg again;
+    ASSERT_TRUE(ReadStreamFile(RefTo(again), emptied));
+    const auto& without = static_cast<DlgNodeExchange&>(*again.FindNodeByName(Symbol("Exchange")));
+    EXPECT_EQ(without.mFlags.Get() & (DlgNode::kHasLines | DlgNode::kHasNotes), DlgNode::kHasNotes);
+    ASSERT_EQ(without.mEntries.GetSize(), 1);
+    EXPECT_EQ(without.mEntries[0].mType, DlgNodeExchange::eNote);
 }
 
 TEST_F(DlgResource, ReadingTakesTheFileNameAsTheDialogsName) {
@@ -373,6 +385,22 @@ TEST_F(DlgResource, MovesAnswerWhetherTheyMovedAnything) {
     dlg.CollectChainIDs(dlg.GetDefaultFolder()->mNodeChains[0].GetID(), chain);
     EXPECT_EQ(chain[1], c);
     EXPECT_EQ(dlg.FindNode(c)->mNext.mDlgObjID, dlg.GetNodes()[0]->GetID());
+    EXPECT_TRUE(dlg.SanityCheck());
+
+    // The start of a chain is named by its head, and by its first node as the one to go before; a head with
+    // another node to go before is no place.
+    const DlgObjID headID = dlg.GetDefaultFolder()->mNodeChains[0].GetID();
+    const DlgObjID s = dlg.GetNodes()[0]->GetID();
+    const auto chainNow = [&] {
+        std::vector<DlgObjID> ids;
+        dlg.CollectChainIDs(headID, ids);
+        return std::vector<DlgObjID>(ids.begin() + 1, ids.end());
+    };
+    EXPECT_FALSE(dlg.MoveNodes(b, b, headID, a));
+    EXPECT_TRUE(dlg.MoveNodes(b, b, headID, c));
+    EXPECT_EQ(chainNow(), (std::vector<DlgObjID>{b, c, s, a}));
+    EXPECT_TRUE(dlg.MoveNodes(a, a, DlgObjID::kNull, b));
+    EXPECT_EQ(chainNow(), (std::vector<DlgObjID>{a, b, c, s}));
     EXPECT_TRUE(dlg.SanityCheck());
 
     // A run that is a whole chain moved to the start of its own chain.
@@ -627,6 +655,18 @@ TEST_F(DlgResource, DeletingAChoicesNodeDeletesEveryBranchUnderIt) {
     EXPECT_EQ(dlg.GetNodes().size(), 1u);
     EXPECT_FALSE(dlg.DeleteFolder(dlg.mDefFolderID));
     EXPECT_TRUE(dlg.SanityCheck());
+
+    // A branch into the middle of a chain goes from there to the end, and the chain ends before it.
+    const DlgNode& kept = Append(dlg, 11);
+    const DlgObjID middle = Append(dlg, 11).GetID();
+    Append(dlg, 11);
+    auto& looping = static_cast<DlgNodeChoices&>(Append(dlg, 1));
+    looping.mChoices.AddNewChild(true).SetLinkID(middle);
+    EXPECT_EQ(dlg.GetNodes().size(), 5u);
+    EXPECT_TRUE(dlg.DeleteNodes(looping.GetID(), looping.GetID(), true));
+    EXPECT_EQ(dlg.GetNodes().size(), 2u);
+    EXPECT_FALSE(dlg.FindNode(middle));
+    EXPECT_TRUE(kept.mNext.mDlgObjID.IsNull());
 }
 
 TEST_F(DlgResource, CopyingAChainGivesNewIdentitiesAndPointsJumpsAtTheCopies) {

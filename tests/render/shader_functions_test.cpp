@@ -260,6 +260,44 @@ TEST_F(ShaderFunctions, AToonOutlineColourFindsTheMeshAfterTheTextureLoads) {
         ElementsAre("true"));
 }
 
+// The texture's load may run the loading call, whose script may read the mesh again: the mesh that was read
+// takes the texture.
+TEST_F(ShaderFunctions, ADiffuseTextureGoesToTheMeshThatTheLoadingCallReadsAgainAsTheTextureLoads) {
+    WriteResource("quad.d3dmesh", *Handle<D3DMesh>("quad.d3dmesh").GetObject());
+    WriteResource("blue.d3dtx", MakeTexture(2, 2, [](int, int) { return Texel{255, 0, 0, 255}; }));
+    {
+        const LoadingCallScope loading(mCache, "reverted = Revert('quad.d3dmesh')");
+        EXPECT_THAT(Run("MeshSetDiffuseTexture('quad', 'blue') return reverted"), ElementsAre("true"));
+    }
+    EXPECT_EQ(Handle<D3DMesh>("quad.d3dmesh").GetObject()->mTriangleSets[0].mhDiffuseMap.GetObjectName(),
+              "blue.d3dtx");
+}
+
+// The textures' load may run the loading call, whose script may remove the agents with their mesh objects:
+// nothing is replaced.
+TEST_F(ShaderFunctions, ATextureWhoseLoadRemovesTheAgentReplacesNothing) {
+    WriteResource("blue.d3dtx", MakeTexture(2, 2, [](int, int) { return Texel{255, 0, 0, 255}; }));
+    for (const char* call :
+         {"ShaderSwapTexture('first', 'halves', 'blue')", "ShaderOverrideTexture('first', 'halves', 'blue')",
+          "ShaderOverrideAllTextures('first', 'blue')", "ShaderHideTexture('first', 'blue', true)"}) {
+        if (!mScene.mbActive) mScene.Activate();
+        if (!Agent::FindAgent("first")) AddMesh("first", Handle<D3DMesh>("quad.d3dmesh"), {1.5f, 0, 5});
+        Run("Unload('blue.d3dtx') removed = nil");
+        const LoadingCallScope loading(mCache, "SceneRemoveAll() removed = true");
+        EXPECT_THAT(Run(std::string(call) + " return removed, AgentExists('first')"),
+                    ElementsAre("true", "false"))
+            << call;
+    }
+    // The same for the mesh that a scale loads.
+    WriteResource("quad.d3dmesh", *Handle<D3DMesh>("quad.d3dmesh").GetObject());
+    if (!mScene.mbActive) mScene.Activate();
+    AddMesh("first", Handle<D3DMesh>("quad.d3dmesh"), {1.5f, 0, 5});
+    Run("Unload('quad.d3dmesh') removed = nil");
+    const LoadingCallScope loading(mCache, "SceneRemoveAll() removed = true");
+    EXPECT_THAT(Run("ShaderSetRenderScale('first', 'halves', {x = 2, y = 2, z = 2}) return removed"),
+                ElementsAre("true"));
+}
+
 // A texture that the cache let go loads again as the mesh draws, and the load may run the loading call, whose
 // script may read the mesh again: the mesh that was read is drawn.
 TEST_F(ShaderFunctions, AMeshThatTheLoadingCallReadsAgainAsItDrawsIsDrawnAsItWasRead) {

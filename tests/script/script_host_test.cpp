@@ -852,6 +852,28 @@ TEST_F(ScriptHost, PropertySetTablesReadAndWriteKeys) {
     EXPECT_FALSE(child.GetObject()->GetKeyInfo("List", KeyScope::eLocal)->IsRemoved());
 }
 
+// In text mode, as a launcher page's command runs, numbers, flags and small math values come as their texts,
+// each as one value: a pair of numbers without a text form of its own is written as a vector is.
+TEST_F(ScriptHost, InTextModeValuesComeAsTheirTexts) {
+    PropertySet& set = *CacheNew<PropertySet>("text.prop").GetObject();
+    set.Set("Count", 7);
+    set.Set("Scale", 2.5f);
+    set.Set("Shown", true);
+    set.Set("Size", Vector2{1.0f, 2.0f});
+    set.Set("Range", TRange<float>{-1.0f, 0.5f});
+    set.Set("Place", Vector3{1.0f, 2.0f, 3.0f});
+    ScriptManager::PushObject(State(), set.GetHandle());
+    lua_setglobal(State(), "props");
+    ScriptManager::SetTextMode(true);
+    const std::vector<String> texts =
+        Run("return type(props['Count']), props['Count'], props['Scale'], props['Shown'], props['Size'], "
+            "props['Range'], props['Place']");
+    ScriptManager::SetTextMode(false);
+    EXPECT_THAT(texts, ElementsAre("string", "7", "2.500000", "true", "1.000000,2.000000",
+                                   "-1.000000,0.500000", "1.000000,2.000000,3.000000"));
+    EXPECT_THAT(Run("return type(props['Count']), props['Size'].y"), ElementsAre("number", "2"));
+}
+
 TEST_F(ScriptHost, APendingScriptStartsAFreshState) {
     WriteScript("first.lua", "firstGlobal = 1 ThreadStart(function() while true do Yield() end end)");
     WriteScript("second.lua", "secondGlobal = firstGlobal or 2");
