@@ -82,6 +82,21 @@ protected:
         for (int step = 0; step < 40 && DialogManager::Get().FindInstance(id); ++step) Step();
         return !DialogManager::Get().FindInstance(id);
     }
+    // Runs the item of "talk.dlg", written as it stands, while the loading call reads the dialogs again: the
+    // call runs, and the conversation ends.
+    void RunWhileTheLoadingCallReadsTheDialogsAgain(const char* item) {
+        WriteResource("talk.dlg", *mhTalk.GetObject());
+        ScriptManager::SetFunctionGroups(GetScriptFunctionGroups());
+        ScriptManager::Init();
+        {
+            const LoadingCallScope loading(mCache, "reverted = Revert('talk.dlg')");
+            const int id = DialogManager::Get().RunDialog(mhTalk, item, "");
+            Step();
+            EXPECT_THAT(ScriptManager::ExecuteCommand("return reverted"), testing::ElementsAre("true"));
+            EXPECT_TRUE(StepsUntilEnded(id));
+        }
+        ScriptManager::Shutdown();
+    }
 
     Handle<DialogResource> mhTalk;
 };
@@ -201,18 +216,8 @@ TEST_F(DialogChoreTest, AConversationWhoseDialogsTheLoadingCallReadsAgainAsALine
     DialogExchange& lost = talk.AddExchange(talk.AddSoloItem("Lost"), "lost");
     talk.AddLine(lost, 9);
     talk.AddLine(lost, 3);
-    WriteResource("talk.dlg", talk);
-    ScriptManager::SetFunctionGroups(GetScriptFunctionGroups());
-    ScriptManager::Init();
-    {
-        const LoadingCallScope loading(mCache, "reverted = Revert('talk.dlg')");
-        const int id = DialogManager::Get().RunDialog(mhTalk, "Lost", "");
-        Step();
-        EXPECT_THAT(ScriptManager::ExecuteCommand("return reverted"), testing::ElementsAre("true"));
-        EXPECT_TRUE(StepsUntilEnded(id));
-        EXPECT_THAT(SubtitleLines(), testing::IsEmpty());
-    }
-    ScriptManager::Shutdown();
+    RunWhileTheLoadingCallReadsTheDialogsAgain("Lost");
+    EXPECT_THAT(SubtitleLines(), testing::IsEmpty());
 }
 
 // The chore of an exchange loads as the exchange plays, and its load may run the loading call, whose script
@@ -225,17 +230,7 @@ TEST_F(DialogChoreTest, AConversationWhoseDialogsTheLoadingCallReadsAgainAsAnExc
     WriteResource("far.chore", far);
     DialogResource& talk = *mhTalk.GetObject();
     talk.AddExchange(talk.AddSoloItem("Far"), "far").mhChore = Handle<Chore>("far.chore");
-    WriteResource("talk.dlg", talk);
-    ScriptManager::SetFunctionGroups(GetScriptFunctionGroups());
-    ScriptManager::Init();
-    {
-        const LoadingCallScope loading(mCache, "reverted = Revert('talk.dlg')");
-        const int id = DialogManager::Get().RunDialog(mhTalk, "Far", "");
-        Step();
-        EXPECT_THAT(ScriptManager::ExecuteCommand("return reverted"), testing::ElementsAre("true"));
-        EXPECT_TRUE(StepsUntilEnded(id));
-    }
-    ScriptManager::Shutdown();
+    RunWhileTheLoadingCallReadsTheDialogsAgain("Far");
 }
 
 TEST_F(DialogChoreTest, AnExchangePlaysItsChoreOnTheRemappedAgentsAndEndsWithIt) {
