@@ -168,12 +168,19 @@ bool SkeletonInstance::PlanMix(AnimationMixer<T, 0>& mixer, KeyframedMix<T>& mix
 }
 
 // Every bone blends ahead, as keyframed values alone do; placed in order, each bone's world placement is
-// worked out right away from its parent's, as the first reader would, and the bones' branches below are
-// invalidated as before, so that whatever hangs from a bone follows it lazily.
+// worked out right away from its parent's, as the first reader would, and whatever hangs from a bone is left
+// invalid, so that it follows the bone lazily.
 void SkeletonInstance::PoseByPlan() {
     for (std::size_t i = 0; i < mPlanControllers.size(); ++i)
         mPlanStates[i] = ControllerState::Of(*mPlanControllers[i]);
     BlendKeyframedBones(mPlan, mPlanStates);
+    // Every bone takes a new world placement. The bones are invalidated from the last back: as a bone's
+    // children among the bones come after it, each finds them clear already and walks only what else hangs
+    // from it, and the bones load side by side where a walk down the tree loads them one after another. A
+    // bone placed after its parent then walks nothing again; one placed before it walks its branch as before.
+    for (int i = mNodes.GetSize() - 1; i >= 0; --i) {
+        if (Node* node = mNodes[i].mNode.Get()) node->Invalidate();
+    }
     ControllerStateCache unused;
     PlaceBones(false, unused, true);
 }
