@@ -154,12 +154,17 @@ TEST_F(SubtitleFunctions, SequencesRunWhileAnySubtitleIsActive) {
     EXPECT_EQ(Subtitle::GetActiveSequenceCount(), 1);
     EXPECT_TRUE(hidden->IsHidden());
 
-    // With subtitles switched off, none is told of.
+    // With subtitles switched off, none is told of, and one that a script binds all the same shows nothing.
     GameEngine::GetOptions().mbSubtitlesEnabled = false;
     Run("heard = {}");
-    EXPECT_TRUE(Say(42)->IsHidden());
+    Subtitle* off = Say(42);
+    EXPECT_TRUE(off->IsHidden());
+    Run("SubtitleBindDisplayAgent(" + std::to_string(off->GetID()) + ", 'Sign')");
     GameEngine::GetOptions().mbSubtitlesEnabled = true;
     EXPECT_THAT(Heard(), ElementsAre(""));
+    EXPECT_EQ(off->GetDisplayAgent(), Agent::FindAgent("Sign"));
+    EXPECT_EQ(TextOf("Sign").mText, "");
+    EXPECT_EQ(TextOf("Sign").GetPlaybackController(), nullptr);
 }
 
 TEST_F(SubtitleFunctions, SettingACallbackAgainKeepsOnlyTheLast) {
