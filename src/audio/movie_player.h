@@ -53,7 +53,8 @@ public:
 
 private:
     [[nodiscard]] RenderObject_Mesh* GetMesh() const;
-    void AttachToTexture();
+    // False when the player has gone.
+    bool AttachToTexture();
     void LeaveTexture();
     void ShowFrame(const platform::MovieFrame& frame);
     // Takes the time of a frame that the movie's time has reached.
