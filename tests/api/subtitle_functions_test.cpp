@@ -291,6 +291,19 @@ TEST_F(SubtitleFunctions, ALineThatEndsInAnotherLanguageTakesItsTextDown) {
     EXPECT_EQ(TextOf("Label").mText, "");
 }
 
+// The line that a bound agent is to show may load then, and the load may run the loading call, whose script
+// may remove the agent.
+TEST_F(SubtitleFunctions, ALineWhoseLoadRemovesTheAgentShowsOnNone) {
+    const std::string id = std::to_string(Say(42)->GetID());
+    LanguageDatabase german;
+    AddLine(german, 42, "Hallo", "Guide");
+    WriteResource("german.langdb", german);
+    LanguageDatabase::SetGameDatabase("german.langdb");
+    const LoadingCallScope loading(mCache, "SceneRemoveAll() removed = true");
+    EXPECT_THAT(Run("SubtitleBindDisplayAgent(" + id + ", 'Sign') return removed"), ElementsAre("true"));
+    EXPECT_FALSE(Agent::FindAgent("Sign"));
+}
+
 TEST_F(SubtitleFunctions, AnOpenedSceneStartsWithoutSequences) {
     Say(42);
     Say(42);
