@@ -57,24 +57,28 @@ void MoviePlayer::LeaveTexture() {
     mTextureIndex = -1;
 }
 
-void MoviePlayer::SetTextureName(const String& name) {
-    if (name == mTextureName) return;
-    LeaveTexture();
-    mTextureName = name;
-    AttachToTexture();
-}
-
-// A mesh that comes later, or is replaced, gets the movie at the next frame. The mesh's load may run the
-// loading call, whose script may remove the agent, and this player with its node: false then, and the mesh
-// object is found again after the load otherwise.
-bool MoviePlayer::AttachToTexture() {
-    if (mTextureName.empty()) return true;
+// The mesh's load may run the loading call, whose script may remove the agent, and this player with its node:
+// false then. The mesh object is found again after the load.
+bool MoviePlayer::LoadMesh() {
     const WeakPtr<Agent> agent = mpAgent;
     if (const RenderObject_Mesh* mesh = GetMesh()) {
         const Handle<D3DMesh> loading = mesh->GetD3DMesh();
         (void)loading.GetObject();
     }
-    if (!agent.Get()) return false;
+    return agent.Get() != nullptr;
+}
+
+void MoviePlayer::SetTextureName(const String& name) {
+    if (name == mTextureName || !LoadMesh()) return;
+    LeaveTexture();
+    mTextureName = name;
+    AttachToTexture();
+}
+
+// A mesh that comes later, or is replaced, gets the movie at the next frame.
+bool MoviePlayer::AttachToTexture() {
+    if (mTextureName.empty()) return true;
+    if (!LoadMesh()) return false;
     RenderObject_Mesh* mesh = GetMesh();
     const D3DMesh* object = mesh ? mesh->GetD3DMesh().GetObject() : nullptr;
     if (!object) return true;

@@ -53,6 +53,8 @@ public:
 
 private:
     [[nodiscard]] RenderObject_Mesh* GetMesh() const;
+    // Loads the agent's mesh; false when the player went with the agent meanwhile.
+    [[nodiscard]] bool LoadMesh();
     // False when the player has gone.
     bool AttachToTexture();
     void LeaveTexture();

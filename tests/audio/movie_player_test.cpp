@@ -159,9 +159,16 @@ TEST_F(MoviePlayerTest, AMeshWhoseLoadRemovesTheScreenEndsItsPlayer) {
         }
     });
     Frame();
-    mCache.SetLoadingProgressHook(nullptr);
     EXPECT_FALSE(Agent::FindAgent("screen"));
     Frame();
+
+    // The same for the mesh that a new texture name is looked for in.
+    Agent& another = AddScreen();
+    ASSERT_TRUE(mesh.Unload());
+    another.GetProps()->Set(kMovieTextureName, String("other.d3dtx"));
+    PropertySet::ProcessModifiedList();
+    mCache.SetLoadingProgressHook(nullptr);
+    EXPECT_FALSE(Agent::FindAgent("screen"));
 }
 
 // A step long enough to reach several frames converts the last of them alone for the texture.
