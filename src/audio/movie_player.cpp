@@ -57,28 +57,42 @@ void MoviePlayer::LeaveTexture() {
     mTextureIndex = -1;
 }
 
+// The mesh's load may run the loading call, whose script may remove the agent, and this player with its node:
+// false then. The mesh object is found again after the load.
+bool MoviePlayer::LoadMesh() {
+    const WeakPtr<Agent> agent = mpAgent;
+    if (const RenderObject_Mesh* mesh = GetMesh()) {
+        const Handle<D3DMesh> loading = mesh->GetD3DMesh();
+        (void)loading.GetObject();
+    }
+    return agent.Get() != nullptr;
+}
+
 void MoviePlayer::SetTextureName(const String& name) {
-    if (name == mTextureName) return;
+    if (name == mTextureName || !LoadMesh()) return;
     LeaveTexture();
     mTextureName = name;
     AttachToTexture();
 }
 
 // A mesh that comes later, or is replaced, gets the movie at the next frame.
-void MoviePlayer::AttachToTexture() {
+bool MoviePlayer::AttachToTexture() {
+    if (mTextureName.empty()) return true;
+    if (!LoadMesh()) return false;
     RenderObject_Mesh* mesh = GetMesh();
     const D3DMesh* object = mesh ? mesh->GetD3DMesh().GetObject() : nullptr;
-    if (mTextureName.empty() || !object) return;
+    if (!object) return true;
     DCArray<RenderObject_Mesh::TextureInstance>& instances = mesh->GetBuiltTextureInstances();
-    if (instances.IsValidIndex(mTextureIndex) && instances[mTextureIndex].mpMoviePlayer == this) return;
+    if (instances.IsValidIndex(mTextureIndex) && instances[mTextureIndex].mpMoviePlayer == this) return true;
     mTextureIndex = -1;
     const DCArray<String>& names = object->GetDiffuseTextureNames();
     for (int i = std::min(names.GetSize(), instances.GetSize()) - 1; i >= 0; --i) {
         if (names[i] != mTextureName) continue;
         instances[i].mpMoviePlayer = this;
         mTextureIndex = i;
-        return;
+        return true;
     }
+    return true;
 }
 
 void MoviePlayer::SetMovieName(const String& name) {
@@ -127,8 +141,7 @@ void MoviePlayer::Reached(double frameTime) {
 // movie starts again, with the time that the step took beyond it. A looping movie starts again at most once
 // a step, so that one whose frames all stand at its start waits for the next step.
 void MoviePlayer::PeriodicCall() {
-    AttachToTexture();
-    if (!mbPlaying) return;
+    if (!AttachToTexture() || !mbPlaying) return;
     if (!mpDecoder) {
         if (mbFailedToOpen) EndPlaying();
         return;

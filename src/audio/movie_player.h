@@ -53,7 +53,10 @@ public:
 
 private:
     [[nodiscard]] RenderObject_Mesh* GetMesh() const;
-    void AttachToTexture();
+    // Loads the agent's mesh; false when the player went with the agent meanwhile.
+    [[nodiscard]] bool LoadMesh();
+    // False when the player has gone.
+    bool AttachToTexture();
     void LeaveTexture();
     void ShowFrame(const platform::MovieFrame& frame);
     // Takes the time of a frame that the movie's time has reached.

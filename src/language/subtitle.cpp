@@ -165,12 +165,15 @@ void Subtitle::BindDisplayAgent(Agent& agent) {
     ReleaseDisplayAgent();
     mpDisplayAgent = WeakPtr<Agent>(&agent);
     // A line that has ended shows nothing: without its controller, nothing would take the text down again.
-    if (mbHidden || mbCompleted) return;
-    if (RenderObject_Text* text = TextOf(&agent)) {
-        mShownText = GetDisplayText();
-        text->SetText(mShownText);
-        text->SetPlaybackController(mpController.Get());
-    }
+    if (mbHidden || mbCompleted || !TextOf(&agent)) return;
+    // The line's load may run the loading call, whose script may remove the agent, or end the line: the text
+    // is read first, and the agent's text object found again after.
+    const String shown = GetDisplayText();
+    RenderObject_Text* text = TextOf(mpDisplayAgent.Get());
+    if (!text || mbCompleted) return;
+    mShownText = shown;
+    text->SetText(mShownText);
+    text->SetPlaybackController(mpController.Get());
 }
 
 void Subtitle::ReleaseDisplayAgent() {

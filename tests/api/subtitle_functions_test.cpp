@@ -154,12 +154,17 @@ TEST_F(SubtitleFunctions, SequencesRunWhileAnySubtitleIsActive) {
     EXPECT_EQ(Subtitle::GetActiveSequenceCount(), 1);
     EXPECT_TRUE(hidden->IsHidden());
 
-    // With subtitles switched off, none is told of.
+    // With subtitles switched off, none is told of, and one that a script binds all the same shows nothing.
     GameEngine::GetOptions().mbSubtitlesEnabled = false;
     Run("heard = {}");
-    EXPECT_TRUE(Say(42)->IsHidden());
+    Subtitle* off = Say(42);
+    EXPECT_TRUE(off->IsHidden());
+    Run("SubtitleBindDisplayAgent(" + std::to_string(off->GetID()) + ", 'Sign')");
     GameEngine::GetOptions().mbSubtitlesEnabled = true;
     EXPECT_THAT(Heard(), ElementsAre(""));
+    EXPECT_EQ(off->GetDisplayAgent(), Agent::FindAgent("Sign"));
+    EXPECT_EQ(TextOf("Sign").mText, "");
+    EXPECT_EQ(TextOf("Sign").GetPlaybackController(), nullptr);
 }
 
 TEST_F(SubtitleFunctions, SettingACallbackAgainKeepsOnlyTheLast) {
@@ -284,6 +289,19 @@ TEST_F(SubtitleFunctions, ALineThatEndsInAnotherLanguageTakesItsTextDown) {
     for (int frame = 0; frame < 8; ++frame) Frame(0.5f);
     EXPECT_FALSE(Subtitle::FindByID(id));
     EXPECT_EQ(TextOf("Label").mText, "");
+}
+
+// The line that a bound agent is to show may load then, and the load may run the loading call, whose script
+// may remove the agent.
+TEST_F(SubtitleFunctions, ALineWhoseLoadRemovesTheAgentShowsOnNone) {
+    const std::string id = std::to_string(Say(42)->GetID());
+    LanguageDatabase german;
+    AddLine(german, 42, "Hallo", "Guide");
+    WriteResource("german.langdb", german);
+    LanguageDatabase::SetGameDatabase("german.langdb");
+    const LoadingCallScope loading(mCache, "SceneRemoveAll() removed = true");
+    EXPECT_THAT(Run("SubtitleBindDisplayAgent(" + id + ", 'Sign') return removed"), ElementsAre("true"));
+    EXPECT_FALSE(Agent::FindAgent("Sign"));
 }
 
 TEST_F(SubtitleFunctions, AnOpenedSceneStartsWithoutSequences) {

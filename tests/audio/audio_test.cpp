@@ -207,13 +207,16 @@ TEST_F(AudioTest, AVoiceReadOverAnotherHoldsOnlyTheNewPackets) {
 }
 
 TEST_F(AudioTest, EverySixtyFourthPacketIsDeciphered) {
-    std::vector<Bytes> packets(65, Bytes(20, 0x11));
+    std::vector<Bytes> packets(129, Bytes(20, 0x11));
     for (const int index : {0, 64}) GetEngineCipher().Encrypt(std::span(packets[index]).first(16));
+    // A packet of one block or less is kept plain.
+    packets[128] = Bytes(8, 0x22);
     VoiceData voice;
     voice.mbEncrypted = true;
     voice.SetPackets(packets);
     const std::vector<Bytes> plain = ReadPackets(voice);
     for (const int index : {0, 1, 63, 64}) EXPECT_EQ(plain[index], Bytes(20, 0x11)) << index;
+    EXPECT_EQ(plain[128], Bytes(8, 0x22));
 }
 
 // With only hello.aud and hello.wav there, hello.ogg is found as hello.aud.

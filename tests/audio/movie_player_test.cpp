@@ -141,6 +141,36 @@ TEST_F(MoviePlayerTest, TheMovieShowsOnlyInTheTextureThatItsNameNames) {
     }
 }
 
+// The mesh that a frame finds the movie's texture in may load then, and the load may run the loading call,
+// whose script may remove the screen with its player.
+TEST_F(MoviePlayerTest, AMeshWhoseLoadRemovesTheScreenEndsItsPlayer) {
+    Agent& screen = AddScreen();
+    screen.GetProps()->Set(kMoviePlaying, true);
+    PropertySet::ProcessModifiedList();
+    const Handle<D3DMesh> mesh("screen.d3dmesh");
+    WriteResource("screen.d3dmesh", *mesh.GetObject());
+    ASSERT_TRUE(mesh.Unload());
+    static Scene* sRemoving = nullptr;
+    sRemoving = &mScene;
+    mCache.SetLoadingProgressHook([] {
+        if (Agent* agent = Agent::FindAgent("screen"); agent && sRemoving) {
+            sRemoving->QueueAgentDestroy(agent);
+            sRemoving->ProcessAgentDestroys();
+        }
+    });
+    Frame();
+    EXPECT_FALSE(Agent::FindAgent("screen"));
+    Frame();
+
+    // The same for the mesh that a new texture name is looked for in.
+    Agent& another = AddScreen();
+    ASSERT_TRUE(mesh.Unload());
+    another.GetProps()->Set(kMovieTextureName, String("other.d3dtx"));
+    PropertySet::ProcessModifiedList();
+    mCache.SetLoadingProgressHook(nullptr);
+    EXPECT_FALSE(Agent::FindAgent("screen"));
+}
+
 // A step long enough to reach several frames converts the last of them alone for the texture.
 TEST_F(MoviePlayerTest, AStepThatReachesSeveralFramesShowsTheLastAlone) {
     constexpr std::uint32_t kFour[] = {0x2060A0, 0xC04010, 0x10C040, 0x4010C0};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <limits>
 
 #include "core/uid.h"
 #include "support/console_capture.h"
@@ -56,6 +57,17 @@ TEST(UniqueID, WrapsWithAMessage) {
     EXPECT_EQ(capture.GetText(), "Wrapping unique ID generator around to beginning...\n");
     EXPECT_TRUE(generator.IsValidID(1));
     EXPECT_FALSE(generator.IsValidID(2));
+}
+
+// A count below 1, as a damaged file may hold, would hand out the invalid id and numbers that no collection
+// finds.
+TEST(UniqueID, NumbersStartAtOneAfterACountBelowIt) {
+    for (const int stored : {0, UID::InvalidID, std::numeric_limits<int>::min()}) {
+        UID::Generator generator{stored};
+        EXPECT_EQ(generator.GetNextID(), 1) << stored;
+        EXPECT_EQ(generator.GetNextID(), 2) << stored;
+        EXPECT_TRUE(generator.IsValidID(2)) << stored;
+    }
 }
 
 }  // namespace

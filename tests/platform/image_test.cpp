@@ -179,11 +179,12 @@ TEST(Images, CopiesScaleByTheirFilterButMoveEqualLevelsUnchanged) {
                            PixelFormat::eA8R8G8B8, Filter::eNone));
     EXPECT_TRUE(CopyLevel(source.GetLevel(0), PixelFormat::eDXT5, Rect{0, 0, 4, 4}, target.GetLevel(0),
                           PixelFormat::eA8R8G8B8, Filter::eBox));
-    // Below the source, or without a row.
-    for (const Rect rect : {Rect{0, 4, 4, 9}, Rect{0, 4, 4, 4}}) {
+    // Beside, above or below the source, or without a row or a column.
+    for (const Rect rect :
+         {Rect{-1, 0, 4, 4}, Rect{0, -1, 4, 4}, Rect{0, 4, 4, 9}, Rect{0, 4, 4, 4}, Rect{4, 0, 4, 4}}) {
         EXPECT_FALSE(CopyLevel(source.GetLevel(0), PixelFormat::eDXT5, rect, target.GetLevel(0),
                                PixelFormat::eA8R8G8B8, Filter::eNone))
-            << rect.mTop << " " << rect.mBottom;
+            << rect.mLeft << " " << rect.mTop << " " << rect.mRight << " " << rect.mBottom;
     }
     // Texels fewer than the level holds leave it as it was.
     Image blank = *Image::Create(PixelFormat::eA8R8G8B8, 2, 2, 1);
