@@ -13,6 +13,7 @@
 #include "render/assets/buffer_locks.h"
 #include "render/dim_selection.h"
 #include "render/draw_pass.h"
+#include "render/load_watch.h"
 #include "render/render_caps.h"
 #include "render/render_device.h"
 #include "render/shaders.h"
@@ -25,7 +26,6 @@
 #include "scene/node.h"
 #include "scene/scene.h"
 #include "scene/skeleton_instance.h"
-#include "script/loading_call.h"
 
 namespace kestrune {
 namespace {
@@ -111,28 +111,6 @@ std::uint32_t NextParameterSerial() {
     static std::uint32_t key = 0;
     return ++key;
 }
-
-// A mesh object across loads. A load may run the loading call, whose script may remove the agent together
-// with its mesh object, which is then only compared, never read.
-class LoadWatch {
-public:
-    explicit LoadWatch(const RenderObject_Mesh& object)
-        : mpObject(&object), mAgent(object.GetAgent()), mCalls(LoadingCall::GetRunCount()) {}
-
-    [[nodiscard]] bool HasCallRun() const { return LoadingCall::GetRunCount() != mCalls; }
-    // Whether the object is still there: no call ran, or its agent's node still holds it.
-    [[nodiscard]] bool IsObjectLeft() const {
-        if (!HasCallRun()) return true;
-        const Agent* agent = mAgent.Get();
-        const Node* node = agent ? agent->GetNode() : nullptr;
-        return node && node->GetObject<RenderObject_Mesh>() == mpObject;
-    }
-
-private:
-    const RenderObject_Mesh* mpObject;
-    WeakPtr<Agent> mAgent;
-    std::uint64_t mCalls;
-};
 
 // The object's mesh, loaded on demand; null also when the load's loading call removed the agent with the
 // object, which must then not be touched.

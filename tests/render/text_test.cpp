@@ -6,6 +6,7 @@
 
 #include "anim/animated_value_types.h"
 #include "anim/playback_controller.h"
+#include "api/script_groups.h"
 #include "device_fixture.h"
 #include "engine/game_window.h"
 #include "render/text/text_render_object.h"
@@ -13,7 +14,9 @@
 #include "scene/camera.h"
 #include "scene/scene.h"
 #include "scene/selectable.h"
+#include "script/script_manager.h"
 #include "support/render_assets.h"
+#include "support/script_fixture.h"
 
 namespace kestrune {
 namespace {
@@ -495,6 +498,23 @@ TEST_F(Texts, AConfinedTextKeepsItsAnchorWithinTheScreen) {
         EXPECT_NEAR((*drawn)[1], (*middle)[1] + dy, 1.0f) << test.mName;
         EXPECT_EQ((*drawn)[2] - (*drawn)[0], (*middle)[2] - (*middle)[0]) << test.mName;
     }
+}
+
+// A font that the cache let go loads again as the text draws, and the load may run the loading call, whose
+// script may remove the agent with its text object: the object is left alone.
+TEST_F(Texts, ATextWhoseFontLoadRemovesTheAgentIsLeftAlone) {
+    ScriptManager::SetFunctionGroups(GetScriptFunctionGroups());
+    ScriptManager::Init();
+    Set(kTextStringKey, String("ab"));
+    WriteResource("test.font", *mhFont.GetObject());
+    mhFont.Unload();
+    {
+        const LoadingCallScope loading(mCache, "SceneRemoveAll() removed = true");
+        Draw();
+    }
+    EXPECT_THAT(ScriptManager::ExecuteCommand("return removed, AgentExists('label')"),
+                testing::ElementsAre("true", "false"));
+    ScriptManager::Shutdown();
 }
 
 }  // namespace
