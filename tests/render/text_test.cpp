@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <array>
+#include <functional>
 #include <limits>
 #include <optional>
 
@@ -500,20 +501,42 @@ TEST_F(Texts, AConfinedTextKeepsItsAnchorWithinTheScreen) {
     }
 }
 
-// A font that the cache let go loads again as the text draws, and the load may run the loading call, whose
-// script may remove the agent with its text object: the object is left alone.
-TEST_F(Texts, ATextWhoseFontLoadRemovesTheAgentIsLeftAlone) {
+// A font that the cache let go loads again as the text draws, and a dialog's text loads as the text is laid
+// out: either load may run the loading call, whose script may remove the agent with its text object, which
+// is then left alone.
+TEST_F(Texts, ATextWhoseLoadRemovesTheAgentIsLeftAlone) {
     ScriptManager::SetFunctionGroups(GetScriptFunctionGroups());
     ScriptManager::Init();
-    Set(kTextStringKey, String("ab"));
     WriteResource("test.font", *mhFont.GetObject());
-    mhFont.Unload();
-    {
+    WriteResource("line.d3dtx", MakeTexture(1, 1, [](int, int) { return Texel{}; }));
+    // A dialog's text, whose load the texture's stands for.
+    RenderObject_Text::SetDialogTextHook([](const Handle<DialogResource>&, const String&) {
+        (void)Handle<K3Texture>("line.d3dtx").GetObject();
+        return std::optional<String>("ab");
+    });
+    // The first draws before the camera goes with the scene; the font loads before the text asks for one.
+    const std::pair<const char*, std::function<void()>> loads[] = {
+        {"the dialog's text", [&] { Set(kTextDialogFileKey, Handle<DialogResource>("talk.dlog")); }},
+        {"the font", [&] { mhFont.Unload(); }},
+    };
+    for (const auto& [load, unload] : loads) {
+        if (!mScene.mbActive) mScene.Activate();
+        if (!Agent::FindAgent("label")) {
+            mpAgent = mScene.CreateAgent("label", ClassOf("text_class.prop", AgentModules::kText), {0, 0, 5},
+                                         {}, true);
+            Set(kTextFontKey, mhFont);
+        }
+        Set(kTextStringKey, String("ab"));
+        Draw();
+        unload();
         const LoadingCallScope loading(mCache, "SceneRemoveAll() removed = true");
         Draw();
+        EXPECT_THAT(ScriptManager::ExecuteCommand("return removed, AgentExists('label')"),
+                    testing::ElementsAre("true", "false"))
+            << load;
+        (void)ScriptManager::ExecuteCommand("removed = nil");
     }
-    EXPECT_THAT(ScriptManager::ExecuteCommand("return removed, AgentExists('label')"),
-                testing::ElementsAre("true", "false"));
+    RenderObject_Text::SetDialogTextHook(nullptr);
     ScriptManager::Shutdown();
 }
 

@@ -359,7 +359,7 @@ void RenderObject_Text::Draw() {
     Camera* camera = agent ? agent->GetSceneCamera() : nullptr;
     const Font* font = GetFont();
     if (!camera || !font || !agent->GetNode()) return;
-    if (mbLayoutDirty || GetPageAtPlayback() != mCurrentPage) BuildGeometry();
+    if ((mbLayoutDirty || GetPageAtPlayback() != mCurrentPage) && !BuildGeometry()) return;
     const bool background = mTextFlags & kBackground;
     if (mText.empty() && !(background && (mMinWidth >= kMinimumAlpha || mMinHeight >= kMinimumAlpha))) return;
 
