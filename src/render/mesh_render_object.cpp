@@ -869,7 +869,7 @@ void RenderObject_Mesh::Prefetch(int step) const {
 }
 
 void RenderObject_Mesh::Render(int pass) {
-    D3DMesh* mesh = mhD3DMesh.GetObject();
+    D3DMesh* mesh = LoadMeshOf(*this);
     if (!mesh || !MayDrawInPass(*mesh, pass)) return;
     const HandleLock<D3DMesh> lock(mhD3DMesh);
     Agent* agent = GetAgent();

@@ -307,6 +307,7 @@ TEST_F(ShaderFunctions, ATextureWhoseLoadRemovesTheAgentReplacesNothing) {
 // call has removed the agent with it. An agent that the call keeps takes the overrides.
 TEST_F(ShaderFunctions, AMeshObjectWhoseLoadRemovesItsAgentIsLeftAlone) {
     WriteResource("halves.d3dtx", *Handle<K3Texture>("halves.d3dtx").GetObject());
+    WriteResource("quad.d3dmesh", *Handle<D3DMesh>("quad.d3dmesh").GetObject());
     const auto overrides = [](Agent& agent, const char* texture) {
         agent.GetProps()->Set(Symbol("Render Texture Overrides"),
                               Map<String, String>{{"green.d3dtx", ""}, {"halves.d3dtx", texture}});
@@ -315,6 +316,11 @@ TEST_F(ShaderFunctions, AMeshObjectWhoseLoadRemovesItsAgentIsLeftAlone) {
     // The first draws while the scene stands as it was made; the others need only the instances.
     const std::pair<const char*, std::function<void(Agent&)>> loads[] = {
         {"a draw", [&](Agent&) { (void)Picture(); }},
+        {"a draw of a mesh let go",
+         [&](Agent&) {
+             Run("Unload('quad.d3dmesh')");
+             (void)Picture();
+         }},
         {"the mesh's key",
          [](Agent& agent) {
              agent.GetProps()->Set(kMeshKey, Handle<D3DMesh>("other.d3dmesh"));
