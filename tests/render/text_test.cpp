@@ -157,6 +157,16 @@ TEST_F(Texts, LinesMakePagesAndTheControllerChoosesOne) {
     controller->SetTime(6.0f);
     mpText->SetPlaybackController(controller.Get());
     EXPECT_EQ(mpText->GetPageAtPlayback(), 1);
+    // A draw lays out the page that the controller has reached, though no key has changed: "a\nb\n" takes
+    // four quads' vertices, "c\nd" three.
+    controller->SetTime(1.0f);
+    Draw();
+    EXPECT_EQ(mpText->GetCurrentPage(), 0);
+    EXPECT_EQ(mpText->mGlyphVertexCount, 16);
+    controller->SetTime(6.0f);
+    Draw();
+    EXPECT_EQ(mpText->GetCurrentPage(), 1);
+    EXPECT_EQ(mpText->mGlyphVertexCount, 12);
     mpText->SetCurrentPage(1);
     EXPECT_TRUE(mpText->AdvancePage());
     EXPECT_FLOAT_EQ(controller->GetTime(), 10.0f);
