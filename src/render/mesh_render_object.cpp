@@ -13,6 +13,7 @@
 #include "render/assets/buffer_locks.h"
 #include "render/dim_selection.h"
 #include "render/draw_pass.h"
+#include "render/load_watch.h"
 #include "render/render_caps.h"
 #include "render/render_device.h"
 #include "render/shaders.h"
@@ -109,6 +110,14 @@ constexpr Vector3 Multiplied(const Vector3& a, const Vector3& b) {
 std::uint32_t NextParameterSerial() {
     static std::uint32_t key = 0;
     return ++key;
+}
+
+// The object's mesh, loaded on demand; null also when the load's loading call removed the agent with the
+// object, which must then not be touched.
+D3DMesh* LoadMeshOf(const RenderObject_Mesh& object) {
+    const LoadWatch watch(object);
+    D3DMesh* mesh = object.GetD3DMesh().GetObject();
+    return watch.IsObjectLeft() ? mesh : nullptr;
 }
 
 }  // namespace
@@ -283,7 +292,9 @@ String RenderObject_Mesh::TextureAnimationMixers::MixString(const String& curren
 
 bool RenderObject_Mesh::AddAnimatedValue(PlaybackController& controller, AnimationValueInterfaceBase& value) {
     if (value.mName.IsEmpty()) return false;
+    const LoadWatch watch(*this);
     const D3DMesh* mesh = mhD3DMesh.GetObject();
+    if (!watch.IsObjectLeft()) return false;
     if (!mesh) {
         Log("RenderObject_Mesh::AddAnimatedValue: Attempting to animate mesh \"{}\", but the mesh could not "
             "be "
@@ -296,9 +307,7 @@ bool RenderObject_Mesh::AddAnimatedValue(PlaybackController& controller, Animati
     for (int i = 0; i < names.GetSize() && index < 0; ++i) {
         if (Symbol(names[i]) == value.mName) index = i;
     }
-    if (index < 0) return false;
-    BuildTextureInstances();
-    if (!mTextureInstances.IsValidIndex(index)) return false;
+    if (index < 0 || !BuildTextureInstances() || !mTextureInstances.IsValidIndex(index)) return false;
     TextureInstance& instance = mTextureInstances[index];
     if (!instance.mpAnimationMixers) instance.mpAnimationMixers = std::make_shared<TextureAnimationMixers>();
     TextureAnimationMixers& mixers = *instance.mpAnimationMixers;
@@ -325,7 +334,7 @@ void RenderObject_Mesh::RemoveController(const PlaybackController& controller) {
 }
 
 void RenderObject_Mesh::UpdateAnimation() {
-    BuildTextureInstances();
+    if (!BuildTextureInstances()) return;
     for (TextureInstance& instance : mTextureInstances) {
         if (!instance.mpAnimationMixers) continue;
         TextureAnimationMixers& mixers = *instance.mpAnimationMixers;
@@ -342,8 +351,13 @@ void RenderObject_Mesh::UpdateAnimation() {
         const String current = instance.mhTexture.GetObjectName();
         const String name = mixers.MixString(current);
         if (!name.empty() && !name.IsEqualNoCase(current)) {
+            // The load may run the loading call, whose script may remove the agent with this object or give
+            // it other instances: the swap then shows at the next update.
             const Handle<K3Texture> texture{std::string_view(name)};
-            if (texture.GetObject()) instance.mhTexture = texture;
+            const LoadWatch watch(*this);
+            const bool loaded = texture.GetObject() != nullptr;
+            if (watch.HasCallRun()) return;
+            if (loaded) instance.mhTexture = texture;
         }
         mixers.mVisible.ComputeValue(0.0f);
         if (mixers.mVisible.GetContribution(1.0f) >= 0.5f)
@@ -404,7 +418,7 @@ bool RenderObject_Mesh::RenderDimSelection() {
 }
 
 void RenderObject_Mesh::PrepareToRender() {
-    if (mbDraw) BuildTextureInstances();
+    if (mbDraw) (void)BuildTextureInstances();
 }
 
 // Mesh and texture instances
@@ -420,7 +434,11 @@ void RenderObject_Mesh::SetD3DMesh(const Handle<D3DMesh>& mesh) {
     mConstantAlpha = -1.0f;
     mpD3DMesh = nullptr;
     mTriangleSetInstances.clear();
-    if (const D3DMesh* object = mhD3DMesh.GetObject()) FitInstances(*object);
+    // The mesh's load may run the loading call, whose script may remove the agent with this object or give
+    // it another mesh: the instances are then fitted where they are next used.
+    const LoadWatch watch(*this);
+    const D3DMesh* object = mhD3DMesh.GetObject();
+    if (object && !watch.HasCallRun()) FitInstances(*object);
 }
 
 void RenderObject_Mesh::FitInstances(const D3DMesh& mesh) {
@@ -436,15 +454,19 @@ void RenderObject_Mesh::FitInstances(const D3DMesh& mesh) {
 }
 
 bool RenderObject_Mesh::IsPreparedToDraw() {
+    const LoadWatch watch(*this);
     const D3DMesh* mesh = mhD3DMesh.GetObject();
+    if (!watch.IsObjectLeft()) return false;
     if (mesh && mesh->GetRenderID() != mRenderMeshID) mbPreparedToDraw = false;
     return mbPreparedToDraw;
 }
 
-void RenderObject_Mesh::BuildTextureInstances() {
+bool RenderObject_Mesh::BuildTextureInstances() {
+    const LoadWatch watch(*this);
     const Handle<D3DMesh> handle = mhD3DMesh;
     D3DMesh* mesh = handle.GetObject();
-    if (!mesh || IsPreparedToDraw()) return;
+    if (!watch.IsObjectLeft()) return false;
+    if (!mesh || IsPreparedToDraw()) return true;
     mpD3DMesh = mesh;
     const HandleLock<D3DMesh> lock(handle);
     // A texture's load may run the loading call, whose script may read the mesh again: the instances are then
@@ -462,7 +484,8 @@ void RenderObject_Mesh::BuildTextureInstances() {
             if (texture->IsEmpty() || texture->HasLoadFailed()) continue;
             const Handle<K3Texture> held = *texture;
             const bool loaded = held.GetObject() != nullptr;
-            if (taken.HasChanged()) return;
+            if (!watch.IsObjectLeft()) return false;
+            if (taken.HasChanged()) return true;
             if (!loaded && held.HasLoadFailed()) {
                 Log("Mesh: \"{}\" failed to load {} \"{}\".\n", mesh->mName, slot, held.GetObjectName());
             }
@@ -472,6 +495,7 @@ void RenderObject_Mesh::BuildTextureInstances() {
     mRenderMeshID = mesh->GetRenderID();
     mbPreparedToDraw = true;
     mKeys.CallAll();
+    return watch.IsObjectLeft();
 }
 
 // A texture that the cache has let go loads again as the draw reads it, and the load may run the loading
@@ -493,24 +517,27 @@ bool RenderObject_Mesh::LoadTexturesToDraw(const D3DMesh& mesh) {
         }
         return true;
     };
+    const LoadWatch watch(*this);
     TakenObject<D3DMesh> taken;
     (void)taken.Take(mhD3DMesh);
     const bool loaded = each([&](const Handle<K3Texture>& texture) {
         const Handle<K3Texture> held = texture;
         (void)held.GetObject();
-        return !taken.HasChanged();
+        return watch.IsObjectLeft() && !taken.HasChanged();
     });
     return loaded && each([](const Handle<K3Texture>& texture) { return texture.WasLoadAttempted(); });
 }
 
 RenderObject_Mesh::TextureInstance* RenderObject_Mesh::GetTextureInstance(int index) {
-    BuildTextureInstances();
+    if (!BuildTextureInstances()) return nullptr;
     return mTextureInstances.IsValidIndex(index) ? &mTextureInstances[index] : nullptr;
 }
 
 DCArray<RenderObject_Mesh::TextureInstance>& RenderObject_Mesh::GetBuiltTextureInstances() {
-    BuildTextureInstances();
-    return mTextureInstances;
+    if (BuildTextureInstances()) return mTextureInstances;
+    static DCArray<TextureInstance> none;
+    none.ClearElements();
+    return none;
 }
 
 Vector3 RenderObject_Mesh::GetScale() const {
@@ -519,24 +546,39 @@ Vector3 RenderObject_Mesh::GetScale() const {
 
 void RenderObject_Mesh::SetTextureOverrides(const Map<String, String>& overrides) {
     if (!IsPreparedToDraw()) return;
-    for (const auto& [from, to] : overrides) {
+    // The textures load first. A load may run the loading call, whose script may remove the agent with this
+    // object, or give the key another map: the map that was given goes to the instances that are left.
+    struct Override {
+        String mFrom;
+        Handle<K3Texture> mhTexture;
+        bool mbLoaded = false;
+    };
+    std::vector<Override> wanted;
+    for (const auto& [from, to] : overrides)
+        wanted.push_back({from, to.empty() ? Handle<K3Texture>() : Handle<K3Texture>(std::string_view(to))});
+    const LoadWatch watch(*this);
+    for (Override& entry : wanted)
+        entry.mbLoaded = !entry.mhTexture.IsEmpty() && entry.mhTexture.GetObject() != nullptr;
+    if (!watch.IsObjectLeft()) return;
+    for (const Override& entry : wanted) {
         const auto match = std::find_if(mTextureInstances.begin(), mTextureInstances.end(),
-                                        [&name = from](const TextureInstance& ti) {
+                                        [&name = entry.mFrom](const TextureInstance& ti) {
                                             return ti.mhTexture.GetObjectName().IsEqualNoCase(name);
                                         });
         if (match == mTextureInstances.end()) continue;
-        if (to.empty()) {
+        if (entry.mhTexture.IsEmpty()) {
             match->bHide = true;
-            continue;
+        } else if (entry.mbLoaded) {
+            match->mhTexture = entry.mhTexture;
         }
-        const Handle<K3Texture> texture{std::string_view(to)};
-        if (texture.GetObject()) match->mhTexture = texture;
     }
 }
 
 void RenderObject_Mesh::SetLightingGroups(const Map<String, String>& groups) {
+    // A load of the mesh here leaves it to be prepared, and the groups go to its instances as they are built.
+    if (!IsPreparedToDraw()) return;
     const D3DMesh* mesh = mhD3DMesh.GetObject();
-    if (!mesh || !IsPreparedToDraw()) return;
+    if (!mesh) return;
     const DCArray<String>& names = mesh->GetDiffuseTextureNames();
     for (int i = 0; i < mTextureInstances.GetSize(); ++i) {
         mTextureInstances[i].mLightingGroup = String(Scene::kDefaultLightGroup);
@@ -549,7 +591,7 @@ void RenderObject_Mesh::SetLightingGroups(const Map<String, String>& groups) {
 // Alpha buffers
 
 void RenderObject_Mesh::InitAlphaBuffers() {
-    D3DMesh* mesh = mhD3DMesh.GetObject();
+    D3DMesh* mesh = LoadMeshOf(*this);
     if (!mesh) return;
     const int count = mesh->GetVertexCount();
     for (auto& buffer : mpAlphaBuffers) {
@@ -564,7 +606,7 @@ void RenderObject_Mesh::InitAlphaBuffers() {
 
 void RenderObject_Mesh::SetConstantAlpha(float alpha) {
     if (alpha < 0.0f || alpha == mConstantAlpha) return;
-    D3DMesh* mesh = mhD3DMesh.GetObject();
+    D3DMesh* mesh = LoadMeshOf(*this);
     if (!mesh) return;
     if (!GetCurrentAlphaBuffer()) InitAlphaBuffers();
     mCurrentAlphaBuffer = 1 - mCurrentAlphaBuffer;
@@ -576,7 +618,7 @@ void RenderObject_Mesh::SetConstantAlpha(float alpha) {
 }
 
 float RenderObject_Mesh::GetAverageAlpha() {
-    D3DMesh* mesh = mhD3DMesh.GetObject();
+    D3DMesh* mesh = LoadMeshOf(*this);
     if (!mesh) return 0.0f;
     K3VertexBuffer* buffer = GetCurrentAlphaBuffer();
     if (!buffer) return mesh->GetAverageVertexAlpha();
@@ -589,7 +631,7 @@ float RenderObject_Mesh::GetAverageAlpha() {
 }
 
 void RenderObject_Mesh::AdjustAlpha(const Vector3& centre, float radius, float amount) {
-    D3DMesh* mesh = mhD3DMesh.GetObject();
+    D3DMesh* mesh = LoadMeshOf(*this);
     if (!mesh) return;
     K3VertexBuffer* alpha = GetCurrentAlphaBuffer();
     if (!alpha) {
@@ -827,7 +869,7 @@ void RenderObject_Mesh::Prefetch(int step) const {
 }
 
 void RenderObject_Mesh::Render(int pass) {
-    D3DMesh* mesh = mhD3DMesh.GetObject();
+    D3DMesh* mesh = LoadMeshOf(*this);
     if (!mesh || !MayDrawInPass(*mesh, pass)) return;
     const HandleLock<D3DMesh> lock(mhD3DMesh);
     Agent* agent = GetAgent();
@@ -846,8 +888,7 @@ void RenderObject_Mesh::Render(int pass) {
     if (!mesh->mbDeformable && mbCulling &&
         !camera->IsBoxVisible(mesh->mBoundingBox, context.mWorld, GetScale(), mCulling))
         return;
-    if (!mbDraw) return;
-    BuildTextureInstances();
+    if (!mbDraw || !BuildTextureInstances()) return;
     // The callbacks can have changed the mesh.
     mesh = mhD3DMesh.GetObject();
     if (!mesh) return;

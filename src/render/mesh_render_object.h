@@ -86,12 +86,14 @@ public:
 
     [[nodiscard]] Handle<D3DMesh> GetD3DMesh() const { return mhD3DMesh; }
     void SetD3DMesh(const Handle<D3DMesh>& mesh);
-    // Makes the texture instances of the mesh once, and whenever the mesh is read again.
-    void BuildTextureInstances();
+    // Makes the texture instances of the mesh once, and whenever the mesh is read again. A texture's load may
+    // run the loading call, whose script may remove the agent with this object: false when it did, and the
+    // object must then not be touched.
+    bool BuildTextureInstances();
     [[nodiscard]] bool IsPreparedToDraw();
     // Null for an index out of range; built first.
     [[nodiscard]] TextureInstance* GetTextureInstance(int index);
-    // Built first.
+    // Built first; empty when the object went as they were built.
     [[nodiscard]] DCArray<TextureInstance>& GetBuiltTextureInstances();
     [[nodiscard]] const DCArray<TextureInstance>& GetTextureInstances() const { return mTextureInstances; }
     [[nodiscard]] const std::vector<TriangleSetInstance>& GetTriangleSetInstances() const {
@@ -150,8 +152,8 @@ private:
     void SetRenderLayerKey(int layer);
     // Brings the instance lists to the mesh's counts, keeping what is there.
     void FitInstances(const D3DMesh& mesh);
-    // Loads every texture that a draw of the mesh reads; false when the mesh was read again meanwhile, or a
-    // load let go of a texture loaded before it.
+    // Loads every texture that a draw of the mesh reads; false when the mesh was read again meanwhile, a load
+    // let go of a texture loaded before it, or the loading call removed the agent with this object.
     [[nodiscard]] bool LoadTexturesToDraw(const D3DMesh& mesh);
     [[nodiscard]] SkeletonInstance* FindSkeleton() const;
     [[nodiscard]] Matrix4 WorldMatrix(const Transform& world, Camera& camera,

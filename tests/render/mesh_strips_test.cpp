@@ -131,6 +131,18 @@ TEST_F(MeshStrips, EachSetGetsItsOwnVertices) {
     EXPECT_EQ(grid->GetEdges()[0].vert2ID, 31);
     EXPECT_EQ(TrianglesOf(*grid).size(), before.size());
 
+    // A set that reaches past the indices, as a damaged file may hold, takes no vertices and is left empty,
+    // since its indices name nothing in the new order; the set after it splits as before.
+    std::unique_ptr<D3DMesh> damaged = MakeGridMesh(3);
+    damaged->mTriangleSets.Append(damaged->mTriangleSets[0]);
+    damaged->mTriangleSets[0].mStartIndex = 40;
+    damaged->SplitTriangleSetVertices();
+    EXPECT_EQ(damaged->GetVertexCount(), 16);
+    EXPECT_EQ(damaged->mTriangleSets[0].mNumPrimitives, 0);
+    EXPECT_EQ(damaged->mTriangleSets[0].mNumTotalIndices, 0);
+    EXPECT_EQ(damaged->mTriangleSets[1].mStartIndex, 0);
+    EXPECT_EQ(TrianglesOf(*damaged), TrianglesOf(*MakeGridMesh(3)));
+
     // Vertices beyond what 16-bit indices reach leave the mesh as it is.
     std::unique_ptr<D3DMesh> large = MakeGridMesh(200);
     large->mTriangleSets.Append(large->mTriangleSets[0]);

@@ -1,4 +1,8 @@
+#include <functional>
+
+#include "anim/animation.h"
 #include "api/script_groups.h"
+#include "scene/animation_manager.h"
 #include "scene_drawing_fixture.h"
 #include "script/script_manager.h"
 #include "support/script_fixture.h"
@@ -296,6 +300,71 @@ TEST_F(ShaderFunctions, ATextureWhoseLoadRemovesTheAgentReplacesNothing) {
     const LoadingCallScope loading(mCache, "SceneRemoveAll() removed = true");
     EXPECT_THAT(Run("ShaderSetRenderScale('first', 'halves', {x = 2, y = 2, z = 2}) return removed"),
                 ElementsAre("true"));
+}
+
+// The same for the loads of a mesh object: its mesh's key, its map of texture overrides, an animated swap of
+// a texture and a draw that finds a texture let go each load, and the object is left alone once the loading
+// call has removed the agent with it. An agent that the call keeps takes the overrides.
+TEST_F(ShaderFunctions, AMeshObjectWhoseLoadRemovesItsAgentIsLeftAlone) {
+    WriteResource("halves.d3dtx", *Handle<K3Texture>("halves.d3dtx").GetObject());
+    WriteResource("quad.d3dmesh", *Handle<D3DMesh>("quad.d3dmesh").GetObject());
+    const auto overrides = [](Agent& agent, const char* texture) {
+        agent.GetProps()->Set(Symbol("Render Texture Overrides"),
+                              Map<String, String>{{"green.d3dtx", ""}, {"halves.d3dtx", texture}});
+        PropertySet::ProcessModifiedList();
+    };
+    // The first draws while the scene stands as it was made; the others need only the instances.
+    const std::pair<const char*, std::function<void(Agent&)>> loads[] = {
+        {"a draw", [&](Agent&) { (void)Picture(); }},
+        {"a draw of a mesh let go",
+         [&](Agent&) {
+             Run("Unload('quad.d3dmesh')");
+             (void)Picture();
+         }},
+        {"the mesh's key",
+         [](Agent& agent) {
+             agent.GetProps()->Set(kMeshKey, Handle<D3DMesh>("other.d3dmesh"));
+             PropertySet::ProcessModifiedList();
+         }},
+        {"the overrides", [&](Agent& agent) { overrides(agent, "blue.d3dtx"); }},
+        {"an animated swap",
+         [](Agent& agent) {
+             auto animation = std::make_shared<Animation>();
+             String name("halves.d3dtx:Override");
+             (void)animation->AddPropertyKey(name, "String", 0.0f, "blue.d3dtx", 0);
+             animation->mLength = 1.0f;
+             const Ptr<PlaybackController> controller = new PlaybackController;
+             controller->SetLength(1.0f);
+             controller->Play();
+             AnimationManager& manager = agent.GetNode()->GetOrCreateObject<AnimationManager>();
+             manager.SetAgent(&agent);
+             manager.ApplyAnimation(*controller, *animation, AnimationManager::kApplyAll);
+             manager.Update(AnimationManager::kApplyMesh);
+         }},
+    };
+    for (const auto& [load, make] : loads) {
+        WriteResource("other.d3dmesh", *Handle<D3DMesh>("quad.d3dmesh").GetObject());
+        WriteResource("blue.d3dtx", MakeTexture(2, 2, [](int, int) { return Texel{255, 0, 0, 255}; }));
+        if (!mScene.mbActive) mScene.Activate();
+        Agent* agent = Agent::FindAgent("first");
+        if (!agent) agent = AddMesh("first", Handle<D3DMesh>("quad.d3dmesh"), {1.5f, 0, 5});
+        (void)InstanceOf(agent);
+        Run("Unload('other.d3dmesh') Unload('blue.d3dtx') Unload('halves.d3dtx') removed = nil");
+        const LoadingCallScope loading(mCache, "SceneRemoveAll() removed = true");
+        make(*agent);
+        EXPECT_THAT(Run("return removed, AgentExists('first')"), ElementsAre("true", "false")) << load;
+    }
+
+    mScene.Activate();
+    Agent* kept = AddMesh("kept", Handle<D3DMesh>("quad.d3dmesh"), {1.5f, 0, 5});
+    (void)InstanceOf(kept);
+    Run("Unload('blue.d3dtx')");
+    {
+        const LoadingCallScope loading(mCache, "called = true");
+        overrides(*kept, "blue.d3dtx");
+    }
+    EXPECT_THAT(Run("return called"), ElementsAre("true"));
+    EXPECT_EQ(InstanceOf(kept).mhTexture.GetObjectName(), "blue.d3dtx");
 }
 
 // A texture that the cache let go loads again as the mesh draws, and the load may run the loading call, whose

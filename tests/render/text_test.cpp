@@ -1,11 +1,13 @@
 #include <gmock/gmock.h>
 
 #include <array>
+#include <functional>
 #include <limits>
 #include <optional>
 
 #include "anim/animated_value_types.h"
 #include "anim/playback_controller.h"
+#include "api/script_groups.h"
 #include "device_fixture.h"
 #include "engine/game_window.h"
 #include "render/text/text_render_object.h"
@@ -13,7 +15,9 @@
 #include "scene/camera.h"
 #include "scene/scene.h"
 #include "scene/selectable.h"
+#include "script/script_manager.h"
 #include "support/render_assets.h"
+#include "support/script_fixture.h"
 
 namespace kestrune {
 namespace {
@@ -153,6 +157,16 @@ TEST_F(Texts, LinesMakePagesAndTheControllerChoosesOne) {
     controller->SetTime(6.0f);
     mpText->SetPlaybackController(controller.Get());
     EXPECT_EQ(mpText->GetPageAtPlayback(), 1);
+    // A draw lays out the page that the controller has reached, though no key has changed: "a\nb\n" takes
+    // four quads' vertices, "c\nd" three.
+    controller->SetTime(1.0f);
+    Draw();
+    EXPECT_EQ(mpText->GetCurrentPage(), 0);
+    EXPECT_EQ(mpText->mGlyphVertexCount, 16);
+    controller->SetTime(6.0f);
+    Draw();
+    EXPECT_EQ(mpText->GetCurrentPage(), 1);
+    EXPECT_EQ(mpText->mGlyphVertexCount, 12);
     mpText->SetCurrentPage(1);
     EXPECT_TRUE(mpText->AdvancePage());
     EXPECT_FLOAT_EQ(controller->GetTime(), 10.0f);
@@ -495,6 +509,45 @@ TEST_F(Texts, AConfinedTextKeepsItsAnchorWithinTheScreen) {
         EXPECT_NEAR((*drawn)[1], (*middle)[1] + dy, 1.0f) << test.mName;
         EXPECT_EQ((*drawn)[2] - (*drawn)[0], (*middle)[2] - (*middle)[0]) << test.mName;
     }
+}
+
+// A font that the cache let go loads again as the text draws, and a dialog's text loads as the text is laid
+// out: either load may run the loading call, whose script may remove the agent with its text object, which
+// is then left alone.
+TEST_F(Texts, ATextWhoseLoadRemovesTheAgentIsLeftAlone) {
+    ScriptManager::SetFunctionGroups(GetScriptFunctionGroups());
+    ScriptManager::Init();
+    WriteResource("test.font", *mhFont.GetObject());
+    WriteResource("line.d3dtx", MakeTexture(1, 1, [](int, int) { return Texel{}; }));
+    // A dialog's text, whose load the texture's stands for.
+    RenderObject_Text::SetDialogTextHook([](const Handle<DialogResource>&, const String&) {
+        (void)Handle<K3Texture>("line.d3dtx").GetObject();
+        return std::optional<String>("ab");
+    });
+    // The first draws before the camera goes with the scene; the font loads before the text asks for one.
+    const std::pair<const char*, std::function<void()>> loads[] = {
+        {"the dialog's text", [&] { Set(kTextDialogFileKey, Handle<DialogResource>("talk.dlog")); }},
+        {"the font", [&] { mhFont.Unload(); }},
+    };
+    for (const auto& [load, unload] : loads) {
+        if (!mScene.mbActive) mScene.Activate();
+        if (!Agent::FindAgent("label")) {
+            mpAgent = mScene.CreateAgent("label", ClassOf("text_class.prop", AgentModules::kText), {0, 0, 5},
+                                         {}, true);
+            Set(kTextFontKey, mhFont);
+        }
+        Set(kTextStringKey, String("ab"));
+        Draw();
+        unload();
+        const LoadingCallScope loading(mCache, "SceneRemoveAll() removed = true");
+        Draw();
+        EXPECT_THAT(ScriptManager::ExecuteCommand("return removed, AgentExists('label')"),
+                    testing::ElementsAre("true", "false"))
+            << load;
+        (void)ScriptManager::ExecuteCommand("removed = nil");
+    }
+    RenderObject_Text::SetDialogTextHook(nullptr);
+    ScriptManager::Shutdown();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "anim/playback_controller.h"
 #include "core/console.h"
+#include "render/load_watch.h"
 #include "render/text/text_render_object.h"
 
 namespace kestrune {
@@ -342,15 +343,26 @@ struct RenderObject_Text::GlyphBuilder {
     }
 };
 
-void RenderObject_Text::BuildGeometry() {
+bool RenderObject_Text::BuildGeometry() {
     mbLayoutDirty = false;
     const Font* font = GetFont();
-    if (!font) return;
+    if (!font) return true;
     if (gDialogText && mhDialogFile.IsSet()) {
-        if (std::optional<String> text = gDialogText(mhDialogFile, mDialogTextName)) mText = std::move(*text);
+        // The dialog's load may run the loading call, whose script may remove the agent with this object or
+        // let go of the font: the text is then laid out at its next draw.
+        const Handle<DialogResource> file = mhDialogFile;
+        const String name = mDialogTextName;
+        const LoadWatch watch(*this);
+        std::optional<String> text = gDialogText(file, name);
+        if (!watch.IsObjectLeft()) return false;
+        if (watch.HasCallRun()) {
+            mbLayoutDirty = true;
+            return false;
+        }
+        if (text) mText = std::move(*text);
     }
     BuildPages();
-    if (mText.empty() && !(mTextFlags & kBackground)) return;
+    if (mText.empty() && !(mTextFlags & kBackground)) return true;
 
     const int page = GetPageAtPlayback();
     mCurrentPage = page;
@@ -376,6 +388,7 @@ void RenderObject_Text::BuildGeometry() {
     mGlyphPositions.Unlock();
     mGlyphTexCoords.Unlock();
     if (mTextFlags & kBackground) BuildBackground(builder.mMinX, builder.mMaxX, builder.mMinY, builder.mMaxY);
+    return true;
 }
 
 void RenderObject_Text::BuildBackground(float minX, float maxX, float minY, float maxY) {

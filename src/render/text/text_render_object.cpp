@@ -9,6 +9,7 @@
 #include "engine/game_window.h"
 #include "meta/describe.h"
 #include "meta/typed/pointers.h"
+#include "render/load_watch.h"
 #include "render/render_device.h"
 #include "render/shaders.h"
 #include "resource/handle_types.h"
@@ -282,7 +283,11 @@ Vector2 RenderObject_Text::GetOrthoSize(int width, int height) const {
 }
 
 void RenderObject_Text::Render(int pass) {
-    if (!mbVisible || pass != 1 || !mhFont.GetObject()) return;
+    if (!mbVisible || pass != 1) return;
+    // The font's load may run the loading call, whose script may remove the agent with this object.
+    const LoadWatch watch(*this);
+    const bool font = mhFont.GetObject() != nullptr;
+    if (!watch.IsObjectLeft() || !font) return;
     if (mTextColor.a < kMinimumAlpha && !(mTextFlags & kBackground)) return;
     const Agent* agent = GetAgent();
     if (!GameWindow::GetCurrent() || !agent || !agent->GetSceneCamera()) return;
@@ -354,7 +359,7 @@ void RenderObject_Text::Draw() {
     Camera* camera = agent ? agent->GetSceneCamera() : nullptr;
     const Font* font = GetFont();
     if (!camera || !font || !agent->GetNode()) return;
-    if (mbLayoutDirty || GetPageAtPlayback() != mCurrentPage) BuildGeometry();
+    if ((mbLayoutDirty || GetPageAtPlayback() != mCurrentPage) && !BuildGeometry()) return;
     const bool background = mTextFlags & kBackground;
     if (mText.empty() && !(background && (mMinWidth >= kMinimumAlpha || mMinHeight >= kMinimumAlpha))) return;
 

@@ -118,7 +118,9 @@ public:
     // Moves the controller's root to where the next page starts; false without a controller.
     bool AdvancePage();
     [[nodiscard]] int GetNumLines() const;
-    void BuildGeometry();
+    // The layout. False when a load that it made ran the loading call, whose script may have removed the
+    // agent with this object, which must then not be touched; one that is left lays out at its next draw.
+    bool BuildGeometry();
     // How many characters of the current page the reveal shows.
     [[nodiscard]] int GetRevealCount() const;
     [[nodiscard]] const DCArray<int>& GetPageStarts() const { return mPageStarts; }
