@@ -637,6 +637,12 @@ TEST_F(SceneTest, ACameraCullsNothingThatItsViewShows) {
         }
         EXPECT_FALSE(camera->IsSphereVisible({{0.0f, 0.0f, -5.0f}, 0.5f}, {}, {1.0f, 1.0f, 1.0f}));
     }
+    // A point is seen from the near clip to the far one, both included.
+    camera->SetNearClip(1.0f);
+    camera->SetFarClip(50.0f);
+    for (const auto& [depth, seen] :
+         {std::pair{-5.0f, false}, {0.5f, false}, {1.0f, true}, {50.0f, true}, {50.5f, false}})
+        EXPECT_EQ(camera->IsPointInFrustum({0.0f, 0.0f, depth}), seen) << depth;
     // Beside a tall view, by its own width.
     area = {0, 0, 450, 800};
     Camera::RefreshAllFrustums();
