@@ -150,6 +150,29 @@ TEST_F(IdleStatusTest, AnIdleForAMissingAgentPlaysNothingAndEndsItsPredecessor) 
     EXPECT_FALSE(status->mpController);
 }
 
+// The idle's file loads as it starts, and the load may run the loading call, whose script may remove the
+// agent: the idle then finds no agent and plays nothing.
+TEST_F(IdleStatusTest, AnIdleWhoseLoadRemovesItsAgentPlaysNothing) {
+    Animation wave;
+    wave.mLength = 2.0f;
+    WriteResource("wave.anm", wave);
+    static Scene* room = nullptr;
+    room = &mScene;
+    mCache.SetLoadingProgressHook([] {
+        if (Agent* hero = Agent::FindAgent("Hero")) {
+            room->QueueAgentDestroy(hero);
+            room->ProcessAgentDestroys();
+        }
+    });
+    EXPECT_TRUE(ActingPaletteClass::PlayIdle("Hero", Idle("wave.anm"), -1));
+    mCache.SetLoadingProgressHook(nullptr);
+    EXPECT_FALSE(Agent::FindAgent("Hero"));
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("Play Error, unable to find agent: Hero"));
+    ASSERT_TRUE(Current());
+    EXPECT_FALSE(Current()->mpController);
+    EXPECT_EQ(PlaybackController::GetAll().GetSize(), 0);
+}
+
 // The agent goes while its idle plays, with the room that it stood in or with a game that a load takes down,
 // and an agent of its name comes with the next room: the same idle plays on it, and the old one lets go.
 TEST_F(IdleStatusTest, AnAgentMadeAgainUnderItsNameGetsItsIdleAgain) {
