@@ -93,8 +93,10 @@ void SkeletonInstance::SetupAgent(Agent& agent, const Handle<PropertySet>& modul
     const PropertySet* props = agent.GetProps();
     if (!props || !module.GetObject() || !props->IsMyParent(module)) return;
     const std::optional<Handle<Skeleton>> handle = props->GetKeyValue<Handle<Skeleton>>(kSkeletonFileSymbol);
+    // The load may run the loading call, whose script may remove the agent.
+    const WeakPtr<Agent> alive(&agent);
     Skeleton* skeleton = handle ? handle->GetObject() : nullptr;
-    if (!skeleton || !agent.GetNode()) return;
+    if (!skeleton || !alive.Get() || !agent.GetNode()) return;
     if (!skeleton->IsRestPoseComputed()) skeleton->ComputeRestPose();
     Create(&agent, *agent.GetNode(), *handle);
 }
