@@ -151,8 +151,8 @@ TEST_F(IdleStatusTest, AnIdleForAMissingAgentPlaysNothingAndEndsItsPredecessor) 
 }
 
 // The idle's file loads as it starts, and the load may run the loading call, whose script may remove the
-// agent: the idle then finds no agent and plays nothing.
-TEST_F(IdleStatusTest, AnIdleWhoseLoadRemovesItsAgentPlaysNothing) {
+// agent, which the idle then does not find, or end the idle before it, which it then does not follow.
+TEST_F(IdleStatusTest, AnIdleWhoseLoadRemovesItsAgentOrEndsTheIdleBeforeItPlaysNothingOfThem) {
     Animation wave;
     wave.mLength = 2.0f;
     WriteResource("wave.anm", wave);
@@ -171,6 +171,17 @@ TEST_F(IdleStatusTest, AnIdleWhoseLoadRemovesItsAgentPlaysNothing) {
     ASSERT_TRUE(Current());
     EXPECT_FALSE(Current()->mpController);
     EXPECT_EQ(PlaybackController::GetAll().GetSize(), 0);
+
+    // The idle that it would follow may end meanwhile, with its owner.
+    mpHero = mScene.CreateAgent("Hero", mhPlain, {}, {}, true);
+    ASSERT_TRUE(ActingPaletteClass::PlayIdle("Hero", Idle("calm.anm"), 7));
+    WriteResource("wave_again.anm", wave);
+    mCache.SetLoadingProgressHook([] { ActingPaletteClass::StopIdlesForOwner(7); });
+    EXPECT_TRUE(ActingPaletteClass::PlayIdle("Hero", Idle("wave_again.anm"), -1));
+    mCache.SetLoadingProgressHook(nullptr);
+    ASSERT_TRUE(Current());
+    EXPECT_EQ(Current()->mExplicitIdle.GetName(), "wave_again.anm");
+    EXPECT_EQ(Current()->mOwnerKey, -1);
 }
 
 // The agent goes while its idle plays, with the room that it stood in or with a game that a load takes down,
