@@ -333,7 +333,10 @@ void SkeletonInstance::SortExtraNodes() {
 }
 
 void SkeletonInstance::SetSkeleton(const Handle<Skeleton>& handle) {
-    if (!handle.GetObject()) return;
+    // The load may run the loading call, whose script may remove the agent and this instance with it.
+    const WeakPtr<Agent> alive = mpAgent;
+    const bool withAgent = alive.Get() != nullptr;
+    if (!handle.GetObject() || (withAgent && !alive.Get())) return;
     mhSkeleton = handle;
     ResetHomogenousInfo(handle);
 }

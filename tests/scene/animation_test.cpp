@@ -228,8 +228,8 @@ TEST_F(AnimationTest, AnAnimationThatTheLoadingCallReadsAgainAsItsVariantLoadsPl
 }
 
 // A load may run the loading call, whose script may remove the agent that it is for: a variant that loads as
-// an animation is bound, or the skeleton that loads as an agent is set up. The agent's objects go with it,
-// and nothing is bound to them after.
+// an animation is bound, or the skeleton that loads as an agent is set up or as its instance is given it. The
+// agent's objects go with it, and nothing is bound to them after.
 TEST_F(AnimationTest, AnAgentThatALoadRemovesIsLeftAlone) {
     static Scene* room = nullptr;
     room = mScene;
@@ -257,6 +257,15 @@ TEST_F(AnimationTest, AnAgentThatALoadRemovesIsLeftAlone) {
     EXPECT_FALSE(mScene->CreateAgent("Walker", walker, {}, {}, true));
     mCache.SetLoadingProgressHook(nullptr);
     EXPECT_TRUE(Handle<Skeleton>("far.skl").IsLoaded());
+
+    // Or the skeleton that an instance is given.
+    mGame.Write("farther.skl", WriteStreamFile(RefTo(*mhSkeleton.GetObject())));
+    mpHero = mScene->CreateAgent("Hero", mhHeroClass, {}, {}, true);
+    mCache.SetLoadingProgressHook(removeAgents);
+    mpHero->GetNode()->GetObject<SkeletonInstance>()->SetSkeleton(Handle<Skeleton>("farther.skl"));
+    mCache.SetLoadingProgressHook(nullptr);
+    EXPECT_TRUE(Handle<Skeleton>("farther.skl").IsLoaded());
+    EXPECT_FALSE(Agent::FindAgent("Hero"));
 }
 
 // A stream or a script can add a controller that is not there; it sorts first.
