@@ -366,6 +366,36 @@ TEST_F(SceneTest, ASceneThatACallbackOfItsRemovalRevertsEndsThere) {
     room.Clear();
 }
 
+// A referenced scene may load as the scene that references it becomes active, and the load may run the
+// loading call, whose script may read that scene again, which deletes it: its activation ends there.
+TEST_F(SceneTest, ASceneThatTheLoadOfItsReferenceRevertsEndsItsActivation) {
+    Scene cellar;
+    cellar.mName = "cellar.scene";
+    cellar.AddAgent("Barrel", mhPlain);
+    WriteResource("cellar.scene", cellar);
+    {
+        Scene file;
+        file.mName = "room.scene";
+        file.AddAgent("Lamp", mhPlain);
+        file.AddReferencedScene(Handle<Scene>("cellar.scene"));
+        WriteResource("room.scene", file);
+    }
+    ASSERT_TRUE(Handle<Scene>("cellar.scene").Unload());
+    static Handle<Scene> room;
+    room = Handle<Scene>("room.scene");
+    ASSERT_TRUE(room.GetObject());
+    mCache.SetLoadingProgressHook([] {
+        static bool reverted = false;
+        if (!std::exchange(reverted, true)) (void)room.Revert();
+    });
+    room.GetObject()->Activate();
+    mCache.SetLoadingProgressHook(nullptr);
+    EXPECT_FALSE(room.GetObject()->mbActive);
+    EXPECT_TRUE(Scene::GetActiveScenes().IsEmpty());
+    EXPECT_FALSE(Agent::FindAgent("Lamp") || Agent::FindAgent("Barrel"));
+    room.Clear();
+}
+
 // A scene lends the agents of the scenes that it references while it is active, and only then: an inactive
 // one neither makes them nor takes their names from the agents of the scene that it references.
 TEST_F(SceneTest, ReferencedAgentsComeWithTheActivationOfTheSceneThatReferencesThem) {
