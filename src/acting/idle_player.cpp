@@ -23,10 +23,16 @@ void SetChoreStarter(ChoreStarter starter) {
     gChoreStarter = starter;
 }
 
-Ptr<PlaybackController> Play(const AnimOrChore& idle, int priority, const String& agentName,
+// The idle loads before the agent is looked up: the load may run the loading call, whose script may remove
+// the agent, its name and the key that named the idle with it.
+Ptr<PlaybackController> Play(const AnimOrChore& named, int priority, const String& name,
                              const HandleBase& resource, float fadeInTime, std::string_view caller) {
+    const AnimOrChore idle = named;
+    const String agentName = name;
+    Animation* animation = idle.GetAnimation().GetObject();
+    Chore* chore = animation ? nullptr : idle.GetChore().GetObject();
     Agent* agent = Agent::FindAgent(agentName);
-    if (Animation* animation = idle.GetAnimation().GetObject()) {
+    if (animation) {
         if (!agent || !agent->GetNode()) {
             Log("{} Error, unable to find agent: {}\n", caller, agentName);
             return {};
@@ -42,7 +48,6 @@ Ptr<PlaybackController> Play(const AnimOrChore& idle, int priority, const String
         Start(*controller, fadeInTime);
         return controller;
     }
-    Chore* chore = idle.GetChore().GetObject();
     if (!chore || !gChoreStarter) return {};
     Map<String, String> agentNames;
     if (agent) {

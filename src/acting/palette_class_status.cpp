@@ -105,11 +105,12 @@ bool ActingPaletteClass::PlayPaletteClassIdle(const String& agentName, const Han
 }
 
 bool ActingPaletteClass::PlayIdle(const String& agentName, AnimOrChore idle, int ownerKey) {
+    // Loaded before the current status is taken: the load may run the loading call, whose script may end it.
+    const bool available = idle.HasObject();
     Status* prev = CurrentStatusOf(agentName);
     const bool named = !idle.GetName().empty();
     if (prev && prev->mKind == Status::eExplicitIdle && prev->mState <= Status::eActive &&
-        !prev->mExplicitIdle.GetName().empty() && prev->mExplicitIdle.HasObject() && named &&
-        !idle.HasObject())
+        !prev->mExplicitIdle.GetName().empty() && prev->mExplicitIdle.HasObject() && named && !available)
         return false;
     if (named) {
         Status& status = AddStatus(agentName, prev, ownerKey);

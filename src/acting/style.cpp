@@ -141,8 +141,11 @@ void Style::DetachGuideCallback() {
 
 void Style::OnStyleIdlesOnChanged(bool on) {
     if (on) {
+        // The guide's load may run the loading call, whose script may remove the agent and this style with
+        // it.
+        const WeakPtr<Agent> alive = mpAgent;
         if (gPersistent) ReprocessIdle();
-        StartBaseIdle();
+        if (alive.Get()) StartBaseIdle();
     } else {
         if (gPersistent) ResetPaletteClassStatus();
         StopBaseIdle();
@@ -169,7 +172,7 @@ void Style::ProcessIdleVal(const String& value) {
     // The set outlasts the agent, whose objects may hear of its changes while they end.
     const Agent* agent = mpAgent.Get();
     if (!agent || !props || !props->Get<bool>(kStyleIdlesOnKey, false) || mStyleGuideName.empty()) return;
-    const String& agentName = agent->GetName();
+    const String agentName = agent->GetName();
     const String resolved = ResolveIdleName(value);
     const String extension = resolved.Extension();
     if (extension.IsEqualNoCase("chore") || extension.IsEqualNoCase("anm")) {
@@ -180,7 +183,10 @@ void Style::ProcessIdleVal(const String& value) {
     }
     const String guideFile = String(mStyleGuideName).append(".style");
     const HandleLock<StyleGuide> guide{Handle<StyleGuide>(guideFile)};
+    // The load may run the loading call, whose script may remove the agent and this style with it.
+    const WeakPtr<Agent> alive = mpAgent;
     const StyleGuide* loaded = guide.GetObject();
+    if (!alive.Get()) return;
     if (!loaded) {
         Log("Style::ProcessIdleVal Error, unable to open style guide: {}\n", guideFile);
         return;
@@ -204,8 +210,11 @@ void Style::StartBaseIdle() {
     if (mpBaseIdleController || !props || !agent) return;
     const AnimOrChore* idle = props->GetKeyValuePtr<AnimOrChore>(kStyleBaseIdleKey);
     if (!idle) return;
-    mpBaseIdleController = IdlePlayer::Play(*idle, kBaseIdlePriority, agent->GetName(), {},
-                                            BaseIdleFadeTime(0.5f), "Style::StartBaseIdle");
+    // The idle's load may run the loading call, whose script may remove the agent and this style with it.
+    const WeakPtr<Agent> alive = mpAgent;
+    Ptr<PlaybackController> controller = IdlePlayer::Play(*idle, kBaseIdlePriority, agent->GetName(), {},
+                                                          BaseIdleFadeTime(0.5f), "Style::StartBaseIdle");
+    if (alive.Get()) mpBaseIdleController = std::move(controller);
 }
 
 void Style::StopBaseIdle() {

@@ -68,16 +68,17 @@ std::vector<Animation*> AnimationManager::CollectAnimations(PlaybackController& 
                                                             Animation& animation) const {
     HandleObjectInfo* record = animation.GetHandleObjectInfo();
     if (!record || mAnimationSets.empty()) return {&animation};
-    // A variant's load may run the loading call, whose script may read any of the animations again. So the
-    // controller locks each record as it comes, and the objects are found once all have loaded, which then
-    // loads none of them again.
+    // A variant's load may run the loading call, whose script may read any of the animations again, or remove
+    // the agent and this manager with it. So the names are walked in a copy, the controller locks each record
+    // as it comes, and the objects are found once all have loaded, which then loads none of them again.
     controller.AddResource(*record);
+    const auto sets = mAnimationSets;
     std::vector<Handle<Animation>> found{Handle<Animation>(record)};
     const Symbol own = animation.mName;
     const String& name = record->GetName();
     const std::size_t underscore = name.find('_');
     const String suffix = underscore == String::npos ? name : String(name.substr(underscore));
-    for (const String& set : mAnimationSets) {
+    for (const String& set : sets) {
         const String candidate = set + suffix;
         if (Symbol(candidate) == own) continue;
         const Handle<Animation> variant(candidate);
@@ -99,7 +100,10 @@ void AnimationManager::ApplyAnimation(PlaybackController& controller, Animation&
     if (!node) return;
     if (!controller.GetScene().Get() && agent->GetScene())
         controller.SetScene(WeakPtr<Scene>(agent->GetScene()));
+    const WeakPtr<Agent> alive(agent);
     const std::vector<Animation*> animations = CollectAnimations(controller, animation);
+    // A variant's load may have removed the agent, its node and this manager.
+    if (!alive.Get()) return;
     SkeletonInstance* skeleton = (mask & kApplySkeleton) ? node->GetObject<SkeletonInstance>() : nullptr;
     Mover* mover = nullptr;
     if (mask & kApplyMover) {

@@ -174,7 +174,11 @@ void NavCam::SetAgent(Agent* agent) {
     mpRotationValue->mValue = node.mGlobalTransform.mRot;
     if (mpFieldOfViewTrack.Get() && mpCamera) mpFieldOfViewValue->mValue = mpCamera->GetFieldOfViewDegrees();
 
+    // The animation that a key names may load, and the load may run the loading call, whose script may remove
+    // the agent and this camera with it.
+    const WeakPtr<Agent> alive(agent);
     if (PropertySet* props = agent->GetProps()) BindKeys(*props);
+    if (!alive.Get()) return;
 
     AnimationManager& manager = node.GetOrCreateObject<AnimationManager>();
     manager.SetAgent(agent);
@@ -261,6 +265,13 @@ void NavCam::SetOrbitOffset(const Polar& offset) {
 // A chore is followed through the instance of its agent that bears the camera agent's name, played under the
 // camera's own controller.
 void NavCam::SetAnimation(AnimOrChore animation) {
+    // Loaded first: the load, and the chore's play, may run the loading call, whose script may remove the
+    // agent and this camera with it.
+    const WeakPtr<Agent> alive = mpAgent;
+    const bool withAgent = alive.Get() != nullptr;
+    const auto gone = [&] { return withAgent && !alive.Get(); };
+    (void)animation.HasObject();
+    if (gone()) return;
     mpAnimation = nullptr;
     mFollowedAnimation.Clear();
     mpPositionTrack.Set(nullptr);
@@ -275,7 +286,9 @@ void NavCam::SetAnimation(AnimOrChore animation) {
     if (Animation* followed = mFollowedAnimation.Take(mhNavCamAnim.GetAnimation())) {
         mpAnimation = followed;
     } else if (mhNavCamAnim.GetChore().GetObject() && agent && mpController && gChoreHooks.mpPlay) {
-        mpAnimation = gChoreHooks.mpPlay(mhNavCamAnim.GetChore(), *agent, *mpController, *this);
+        Animation* played = gChoreHooks.mpPlay(mhNavCamAnim.GetChore(), *agent, *mpController, *this);
+        if (gone()) return;
+        mpAnimation = played;
         mbFollowsChore = mpAnimation != nullptr;
     }
     if (mpAnimation) {

@@ -329,6 +329,17 @@ void Scene::Activate() {
         return;
     }
     const WeakPtr<Scene> alive(this);
+    // The referenced scenes load first, before this scene takes anything that it would have to give back: a
+    // load may run the loading call, whose script may read this scene again, which deletes it. Meanwhile a
+    // lock of its own keeps the cache from unloading it.
+    {
+        const HandleLock<Scene> held(mpCacheRecord ? Handle<Scene>(mpCacheRecord) : Handle<Scene>());
+        for (const Handle<Scene>& reference :
+             std::vector<Handle<Scene>>(mReferencedScenes.begin(), mReferencedScenes.end())) {
+            (void)reference.GetObject();
+            if (!alive.Get()) return;
+        }
+    }
     if (mpCacheRecord) {
         mpCacheRecord->ModifyHandleCount(+1);
         mpCacheRecord->ModifyLockCount(+1);
@@ -337,6 +348,7 @@ void Scene::Activate() {
     if (AgentInfo* own = FindAgentInfo(mName); own && !own->mpAgent) CreateAgentFromInfo(*own);
     for (HandleLock<Scene>& reference : mReferencedScenes) reference.ModifyLockCount(+1);
     CreateReferencedAgents();
+    if (!alive.Get()) return;
     for (AgentInfo* info : CollectAgentInfos()) {
         if (!mAgentList.Contains(info) || info->mpAgent) continue;
         if (info->mAgentSceneProps.Get<bool>(kSceneTransient)) continue;
@@ -732,9 +744,12 @@ void Scene::AddReferencedScene(const Handle<Scene>& scene) {
 }
 
 void Scene::CreateReferencedAgents() {
+    const WeakPtr<Scene> alive(this);
     for (int i = 0; i < mReferencedScenes.GetSize(); ++i) {
         const Handle<Scene> handle = mReferencedScenes[i];
+        // The load may run the loading call, whose script may read this scene again, which deletes it.
         Scene* source = handle.GetObject();
+        if (!alive.Get()) return;
         if (!source || source == this) continue;
         for (AgentInfo* lent : source->CollectAgentInfos()) {
             AgentInfo* info = FindAgentInfo(lent->mAgentName);

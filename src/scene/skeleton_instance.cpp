@@ -93,8 +93,10 @@ void SkeletonInstance::SetupAgent(Agent& agent, const Handle<PropertySet>& modul
     const PropertySet* props = agent.GetProps();
     if (!props || !module.GetObject() || !props->IsMyParent(module)) return;
     const std::optional<Handle<Skeleton>> handle = props->GetKeyValue<Handle<Skeleton>>(kSkeletonFileSymbol);
+    // The load may run the loading call, whose script may remove the agent.
+    const WeakPtr<Agent> alive(&agent);
     Skeleton* skeleton = handle ? handle->GetObject() : nullptr;
-    if (!skeleton || !agent.GetNode()) return;
+    if (!skeleton || !alive.Get() || !agent.GetNode()) return;
     if (!skeleton->IsRestPoseComputed()) skeleton->ComputeRestPose();
     Create(&agent, *agent.GetNode(), *handle);
 }
@@ -331,7 +333,10 @@ void SkeletonInstance::SortExtraNodes() {
 }
 
 void SkeletonInstance::SetSkeleton(const Handle<Skeleton>& handle) {
-    if (!handle.GetObject()) return;
+    // The load may run the loading call, whose script may remove the agent and this instance with it.
+    const WeakPtr<Agent> alive = mpAgent;
+    const bool withAgent = alive.Get() != nullptr;
+    if (!handle.GetObject() || (withAgent && !alive.Get())) return;
     mhSkeleton = handle;
     ResetHomogenousInfo(handle);
 }

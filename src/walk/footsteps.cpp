@@ -89,7 +89,7 @@ void FootSteps::SetAgent(Agent* agent) {
 
 void FootSteps::SetSoundFiles(const DCArray<Handle<SoundData>>& sounds) {
     mSounds = sounds;
-    SetPreload(mbPreload);
+    if (mbPreload && !Preload()) return;
     ResetPlayOrder();
 }
 
@@ -105,14 +105,23 @@ void FootSteps::SetMaxHeight(const float& height) {
 
 void FootSteps::SetPreload(const bool& preload) {
     mbPreload = preload;
-    if (!preload) return;
-    for (const Handle<SoundData>& sound : mSounds) {
+    if (preload) (void)Preload();
+}
+
+// A sound's load may run the loading call, whose script may remove the agent and these footsteps with it:
+// then the walk ends, false, and nothing of these footsteps may be touched.
+bool FootSteps::Preload() {
+    const WeakPtr<Agent> alive = mpAgent;
+    const bool withAgent = alive.Get() != nullptr;
+    for (const Handle<SoundData>& sound : DCArray<Handle<SoundData>>(mSounds)) {
         SoundData* data = sound.GetObject();
+        if (withAgent && !alive.Get()) return false;
         if (!data) continue;
         (void)data->EnsureImpl();
         data->mFlags.Set(kSoundPreloaded);
         data->mFlags.Clear(kSoundNotPreloaded);
     }
+    return true;
 }
 
 void FootSteps::ResetPlayOrder() {
@@ -146,17 +155,16 @@ void FootSteps::PeriodicCall() {
 void FootSteps::PlayFootstep() {
     const int count = mPlayOrder.GetSize();
     if (count == 0) return;
-    if (!mbPreload) {
-        SetPreload(true);
-        mbPreload = false;
-    }
+    if (!mbPreload && !Preload()) return;
     // The next sound that loads, in list order.
+    const WeakPtr<Agent> alive = mpAgent;
     Handle<SoundData> sound;
     for (int tries = 0; !sound.GetObject() && tries <= count; ++tries) {
+        if (!alive.Get()) return;
         if (mNextSound >= count) ResetPlayOrder();
         sound = mSounds[mPlayOrder[mNextSound++]];
     }
-    if (!sound.GetObject()) return;
+    if (!sound.GetObject() || !alive.Get()) return;
     (void)PlaySound(sound, {.mVolume = mVolume, .mFlags = PlaybackController::kTimeSyncDisabled});
 }
 

@@ -67,6 +67,8 @@ private:
     void SetMinHeight(const float& height);
     void SetMaxHeight(const float& height);
     void SetPreload(const bool& preload);
+    // Loads every sound; false when a load removed the agent, and these footsteps with it.
+    [[nodiscard]] bool Preload();
     void SetFootNodes(const DCArray<String>& names);
     void ResetPlayOrder();
 

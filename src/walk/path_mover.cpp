@@ -37,13 +37,15 @@ void Describe(TypeBuilder<PathMover>& type) {
         .Member("mMaxDistanceToTravel", &PathMover::mMaxDistanceToTravel);
 }
 
+// Both are named before either loads: a load may run the loading call, whose script may remove the agent.
 Handle<WalkBoxes> GetAgentWalkBoxes(const Agent& agent) {
-    if (const PropertySet* props = agent.GetProps()) {
-        const Handle<WalkBoxes> own = props->Get<Handle<WalkBoxes>>(kWalkAnimatorWalkBoxes);
-        if (own.GetObject()) return own;
-    }
+    const PropertySet* props = agent.GetProps();
+    const Handle<WalkBoxes> own =
+        props ? props->Get<Handle<WalkBoxes>>(kWalkAnimatorWalkBoxes) : Handle<WalkBoxes>();
     const Scene* scene = agent.GetScene();
-    if (scene && scene->GetWalkBoxes().GetObject()) return scene->GetWalkBoxes();
+    const Handle<WalkBoxes> scenes = scene ? scene->GetWalkBoxes() : Handle<WalkBoxes>();
+    if (own.GetObject()) return own;
+    if (scenes.GetObject()) return scenes;
     return {};
 }
 
@@ -102,12 +104,15 @@ Ptr<PlaybackController> PathMover::PathToPos(const Vector3& target) {
 }
 
 Ptr<PlaybackController> PathMover::BeginWalk(const Vector3& target, bool redirected) {
-    Agent* agent = mpAgent.Get();
-    Node* node = agent ? agent->GetNode() : nullptr;
-    if (!node) return nullptr;
+    const WeakPtr<Agent> alive = mpAgent;
+    Agent* agent = alive.Get();
+    if (!agent || !agent->GetNode()) return nullptr;
+    // The walk boxes may load, and the load may run the loading call, whose script may remove the agent and
+    // this mover with it.
     const Handle<WalkBoxes> walkBoxes = GetAgentWalkBoxes(*agent);
     WalkBoxes* boxes = walkBoxes.GetObject();
-    if (!boxes) return nullptr;
+    if (!alive.Get() || !boxes) return nullptr;
+    Node* node = agent->GetNode();
     auto path = std::make_unique<WalkPath>();
     if (const PathTo* pathTo = FindPathTo()) mMaxDistanceToTravel = pathTo->mMaxPathLength;
     node->UpdateGlobalTransform();

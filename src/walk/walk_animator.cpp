@@ -97,9 +97,10 @@ void WalkAnimator::SetAgent(Agent* agent) {
     mKeys.Detach();
     mpAgent = agent;
     if (!agent) return;
+    // A handler may have destroyed the agent, and this animator with it.
+    const WeakPtr<Agent> alive = mpAgent;
     if (PropertySet* props = agent->GetProps()) BindKeys(*props);
-    // A handler may have destroyed the agent.
-    agent = mpAgent.Get();
+    agent = alive.Get();
     if (!agent || !agent->GetNode()) return;
     agent->GetNode()->UpdateGlobalTransform();
     mPrevPos = agent->GetNode()->mGlobalTransform.mTrans;
@@ -137,11 +138,14 @@ bool WalkAnimator::IsForwardReadAgain() const {
 
 Ptr<PlaybackController> WalkAnimator::PlayUnder(const AnimOrChore& value, int priority, int chorePriority,
                                                 int applyMask, Animation** agentPlay) {
+    // The value, and what its play brings, may load.
+    if (!LivesAfterLoading(value)) return nullptr;
     Ptr<PlaybackController> controller(new PlaybackController());
     controller->SetPriority(priority);
     controller->mFlags.Set(PlaybackController::kLooping);
     controller->SetLength(value.GetLength());
-    Agent* agent = mpAgent.Get();
+    const WeakPtr<Agent> alive = mpAgent;
+    Agent* agent = alive.Get();
     if (!agent || !agent->GetNode()) return controller;
     if (Animation* animation = value.GetAnimation().GetObject()) {
         AnimationManager& manager = agent->GetNode()->GetOrCreateObject<AnimationManager>();
@@ -154,10 +158,21 @@ Ptr<PlaybackController> WalkAnimator::PlayUnder(const AnimOrChore& value, int pr
         const ChoreInst* instance = chore->CreateInstance(chorePriority, &agents, *controller);
         if (agentPlay && instance) *agentPlay = instance->FindAgentInstByName(name);
     }
-    return controller;
+    return alive.Get() ? controller : nullptr;
+}
+
+// Whether the agent, and so this animator, lives on after what the value names has loaded: the load may run
+// the loading call, whose script may remove the agent and this animator with it, and nothing of this animator
+// may be touched then.
+bool WalkAnimator::LivesAfterLoading(const AnimOrChore& value) const {
+    const WeakPtr<Agent> alive = mpAgent;
+    const bool withAgent = alive.Get() != nullptr;
+    (void)value.HasObject();
+    return !withAgent || alive.Get();
 }
 
 void WalkAnimator::OnForward(const AnimOrChore& value) {
+    if (!LivesAfterLoading(value)) return;
     if (mpForwardController) {
         if (value.HasObject() && value.GetName() == mpForwardController->mName) return;
         EndController(mpForwardController);
@@ -169,8 +184,10 @@ void WalkAnimator::OnForward(const AnimOrChore& value) {
     mForwardAnim = value;
     mForwardAnim.Lock();
     Animation* chorePlay = nullptr;
-    mpForwardController =
+    Ptr<PlaybackController> controller =
         PlayUnder(mForwardAnim, kForwardPriority, kForwardPriority, kApplyAllButMover, &chorePlay);
+    if (!controller) return;
+    mpForwardController = std::move(controller);
     // The chore's play lives as long as its controller, which this animator holds.
     mpForwardAnimation = mForwardAnim.GetAnimation().GetObject();
     if (!mpForwardAnimation) mpForwardAnimation = chorePlay;
@@ -181,6 +198,7 @@ void WalkAnimator::OnForward(const AnimOrChore& value) {
 }
 
 void WalkAnimator::StartIdle(const AnimOrChore& value, const IdleKind& kind) {
+    if (!LivesAfterLoading(value)) return;
     Ptr<PlaybackController>& controller = this->*kind.mpController;
     if (controller) {
         if (value.HasObject() && value.GetName() == controller->mName) return;
@@ -192,9 +210,11 @@ void WalkAnimator::StartIdle(const AnimOrChore& value, const IdleKind& kind) {
     stored = value;
     stored.Lock();
     const bool current = (gPriorityFlags & kind.mCurrentPriorityFlag) != 0;
-    controller = PlayUnder(stored, current ? kind.mPriorityWithCurrent : kind.mPriority,
-                           current ? kind.mChorePriorityWithCurrent : kind.mChorePriority,
-                           AnimationManager::kApplyAll);
+    Ptr<PlaybackController> played = PlayUnder(stored, current ? kind.mPriorityWithCurrent : kind.mPriority,
+                                               current ? kind.mChorePriorityWithCurrent : kind.mChorePriority,
+                                               AnimationManager::kApplyAll);
+    if (!played) return;
+    controller = std::move(played);
     const TRange<float> scale = kind.mbScaleFromRange ? mIdleScaleRange : kIdleVariation;
     if (scale.max != scale.min) {
         // A range of no number leaves the idle at its own speed.
@@ -227,30 +247,34 @@ float WalkAnimator::TalkingIdleTransitionTime() const {
     return time.value_or(kDefaultTransitionTime);
 }
 
-void WalkAnimator::StartTalkingIdle(const AnimOrChore& value) {
+bool WalkAnimator::StartTalkingIdle(const AnimOrChore& value) {
+    if (!LivesAfterLoading(value)) return false;
     mTalkingIdleAnim.Clear();
     if (!value.HasObject()) {
         mpTalkController = nullptr;
-        return;
+        return true;
     }
     mTalkingIdleAnim = value;
     mTalkingIdleAnim.Lock();
-    mpTalkController =
+    Ptr<PlaybackController> controller =
         PlayUnder(mTalkingIdleAnim, kTalkingIdlePriority, kTalkingIdlePriority, AnimationManager::kApplyAll);
+    if (!controller) return false;
+    mpTalkController = std::move(controller);
     mpTalkController->mTimeScale = kIdleVariation.Random();
     mpTalkController->SetTime(mpTalkController->mLength * Random::NextFraction());
     mpTalkController->mContribution = 0.0f;
     mpTalkController->SetName(mTalkingIdleAnim.GetName());
     mpTalkController->Play();
+    return true;
 }
 
 void WalkAnimator::OnTalkingIdle(const AnimOrChore& value) {
     const Ptr<PlaybackController> old = mpTalkController;
     const Agent* agent = mpAgent.Get();
     const PropertySet* props = agent ? agent->GetProps() : nullptr;
-    if (!props || !props->Get<bool>(kTalking, false)) return;
+    if (!props || !props->Get<bool>(kTalking, false) || !LivesAfterLoading(value)) return;
     if (old && value.HasObject() && value.GetName() == old->mName) return;
-    StartTalkingIdle(value);
+    if (!StartTalkingIdle(value)) return;
     PlaybackController::CrossFade(old.Get(), mpTalkController.Get(), TalkingIdleTransitionTime(), 1.0f);
 }
 
@@ -258,7 +282,7 @@ void WalkAnimator::OnTalking(const bool& talking) {
     if (talking && !mpTalkController) {
         const Agent* agent = mpAgent.Get();
         const PropertySet* props = agent ? agent->GetProps() : nullptr;
-        StartTalkingIdle(props ? props->Get<AnimOrChore>(kTalkingIdle) : AnimOrChore());
+        if (!StartTalkingIdle(props ? props->Get<AnimOrChore>(kTalkingIdle) : AnimOrChore())) return;
         if (mpTalkController) {
             mpTalkController->mContribution = 1.0f;
             mpTalkController->FadeIn(TalkingIdleTransitionTime());
@@ -325,7 +349,11 @@ void WalkAnimator::Update(float dt) {
     if (IsForwardReadAgain()) {
         const AnimOrChore forward = mForwardAnim;
         EndController(mpForwardController);
+        // The walk's play may load, and the load may run the loading call, whose script may remove the agent
+        // and this animator with it.
+        const WeakPtr<Agent> alive = mpAgent;
         OnForward(forward);
+        if (!alive.Get()) return;
     }
     if (mpForwardController) {
         if (moving) {

@@ -110,10 +110,13 @@ private:
     void OnLookAtTargetPosition(const Vector3& position);
     void OnWalkBoxes(const Handle<WalkBoxes>& walkBoxes);
     void StartIdle(const AnimOrChore& value, const IdleKind& kind);
-    void StartTalkingIdle(const AnimOrChore& value);
+    // False when a load removed the agent, and this animator with it.
+    [[nodiscard]] bool StartTalkingIdle(const AnimOrChore& value);
+    [[nodiscard]] bool LivesAfterLoading(const AnimOrChore& value) const;
     // The controller that plays the value on the agent: its animation under the agent's animation manager at
     // the priority, or else its chore at the chore's priority, the agent taking the part of the chore's
-    // "default" agent. With a chore, `agentPlay` gets what the chore plays on the agent.
+    // "default" agent. With a chore, `agentPlay` gets what the chore plays on the agent. Null when a load
+    // removed the agent, and this animator with it.
     Ptr<PlaybackController> PlayUnder(const AnimOrChore& value, int priority, int chorePriority,
                                       int applyMask, Animation** agentPlay = nullptr);
     [[nodiscard]] float TalkingIdleTransitionTime() const;

@@ -150,6 +150,40 @@ TEST_F(IdleStatusTest, AnIdleForAMissingAgentPlaysNothingAndEndsItsPredecessor) 
     EXPECT_FALSE(status->mpController);
 }
 
+// The idle's file loads as it starts, and the load may run the loading call, whose script may remove the
+// agent, which the idle then does not find, or end the idle before it, which it then does not follow.
+TEST_F(IdleStatusTest, AnIdleWhoseLoadRemovesItsAgentOrEndsTheIdleBeforeItPlaysNothingOfThem) {
+    Animation wave;
+    wave.mLength = 2.0f;
+    WriteResource("wave.anm", wave);
+    static Scene* room = nullptr;
+    room = &mScene;
+    mCache.SetLoadingProgressHook([] {
+        if (Agent* hero = Agent::FindAgent("Hero")) {
+            room->QueueAgentDestroy(hero);
+            room->ProcessAgentDestroys();
+        }
+    });
+    EXPECT_TRUE(ActingPaletteClass::PlayIdle("Hero", Idle("wave.anm"), -1));
+    mCache.SetLoadingProgressHook(nullptr);
+    EXPECT_FALSE(Agent::FindAgent("Hero"));
+    EXPECT_THAT(mConsole.GetText(), HasSubstr("Play Error, unable to find agent: Hero"));
+    ASSERT_TRUE(Current());
+    EXPECT_FALSE(Current()->mpController);
+    EXPECT_EQ(PlaybackController::GetAll().GetSize(), 0);
+
+    // The idle that it would follow may end meanwhile, with its owner.
+    mpHero = mScene.CreateAgent("Hero", mhPlain, {}, {}, true);
+    ASSERT_TRUE(ActingPaletteClass::PlayIdle("Hero", Idle("calm.anm"), 7));
+    WriteResource("wave_again.anm", wave);
+    mCache.SetLoadingProgressHook([] { ActingPaletteClass::StopIdlesForOwner(7); });
+    EXPECT_TRUE(ActingPaletteClass::PlayIdle("Hero", Idle("wave_again.anm"), -1));
+    mCache.SetLoadingProgressHook(nullptr);
+    ASSERT_TRUE(Current());
+    EXPECT_EQ(Current()->mExplicitIdle.GetName(), "wave_again.anm");
+    EXPECT_EQ(Current()->mOwnerKey, -1);
+}
+
 // The agent goes while its idle plays, with the room that it stood in or with a game that a load takes down,
 // and an agent of its name comes with the next room: the same idle plays on it, and the old one lets go.
 TEST_F(IdleStatusTest, AnAgentMadeAgainUnderItsNameGetsItsIdleAgain) {

@@ -112,6 +112,13 @@ TEST(LookAtAngles, TheLastConstraintTakenOnEitherAxisAddsItsOffsets) {
     // Limits given backwards hold the angle at the maximum.
     const Constraint kBackwards[] = {{.mMaxLeftRight = 30, .mMinLeftRight = 60, .mMaxUp = 35, .mMinUp = -20}};
     EXPECT_NEAR(ChooseLookAtAngles(at(10), kBackwards, -1).mYaw, 30, 1e-3f);
+
+    // A constraint whose limits on an axis are one angle is not asked on that axis, yet may still be chosen.
+    const Constraint kNoYaw[] = {
+        {.mMaxLeftRight = 10, .mMinLeftRight = 10, .mMaxUp = 35, .mMinUp = -20, .mLeftRightFixedOffsset = 5}};
+    const LookAtAngles pitchOnly = ChooseLookAtAngles(at(50), kNoYaw, -1);
+    EXPECT_NEAR(pitchOnly.mYaw, 5, 1e-3f);
+    EXPECT_NEAR(pitchOnly.mPitch, 0, 1e-3f);
 }
 
 // The direction alone counts: a target so far or so near that the squares of its distances overflow or

@@ -268,6 +268,41 @@ TEST_F(StyleTest, ACopyThatOutlastsItsAgentRefusesASecondChore) {
     EXPECT_THAT(mConsole.GetText(), HasSubstr("attempted to play on agent: \n"));
 }
 
+// The guide and the base idle load as the style idles turn on, and a load may run the loading call, whose
+// script may remove the agent and its style with it: nothing plays then.
+TEST_F(StyleTest, AStyleWhoseLoadRemovesItsAgentPlaysNothing) {
+    StyleGuide guide;
+    guide.AddPaletteClass(true).mName = "calm";
+    guide.mPaletteClassPtrs[0]->GetDefaultPaletteGroup()->mIdle.SetByName("calm.anm");
+    WriteResource("far.style", guide);
+    Animation base;
+    base.mLength = 2.0f;
+    WriteResource("far_base.anm", base);
+    static Scene* room = nullptr;
+    room = &mScene;
+    Style::UsePersistentBehavior();
+    for (const bool guideLoads : {true, false}) {
+        SCOPED_TRACE(guideLoads ? "the guide loads" : "the base idle loads");
+        MakeHero();
+        SetBaseIdle("far_base.anm");
+        Props().Set(Style::kStyleGuideKey, String(guideLoads ? "far" : "moods"));
+        Set(Style::kStyleIdleKey, "calm");
+        mCache.SetLoadingProgressHook([] {
+            if (Agent* hero = Agent::FindAgent("Hero")) {
+                room->QueueAgentDestroy(hero);
+                room->ProcessAgentDestroys();
+            }
+        });
+        Props().Set(Style::kStyleIdlesOnKey, true);
+        PropertySet::ProcessModifiedList();
+        mCache.SetLoadingProgressHook(nullptr);
+        EXPECT_FALSE(Agent::FindAgent("Hero"));
+        for (int i = 0; i < 3; ++i) Frame();
+        EXPECT_EQ(PlaybackController::GetAll().GetSize(), 0);
+        ActingPaletteClass::DeleteAllStatuses();
+    }
+}
+
 TEST_F(StyleTest, OutsidePersistentModeOnlyAChoreThatAnimatesTheValueIsFollowed) {
     MakeHero();
     TurnOn();

@@ -203,6 +203,12 @@ TEST_F(Animations, FinalizeTidiesTheNodeMotion) {
     single.AddPositionKey(lone, {1, 1, 1}, 0.0f, 0);
     single.Finalize();
     EXPECT_TRUE(single.mValues.empty());
+    // A turn of that name is no motion to convert, and stays as it is, however few its keys.
+    Animation turn;
+    turn.AddQuaternionKey(lone, Quaternion::FromAxisAngle(Vector3::kUnitY, 1.0f), 0.0f, 0);
+    turn.Finalize();
+    ASSERT_EQ(turn.mValues.size(), 1u);
+    EXPECT_EQ(TrackOf<Quaternion>(turn, 0).mSamples.GetSize(), 1);
 
     // A node that turns where it stands keeps its motion.
     Animation turning;

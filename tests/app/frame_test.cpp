@@ -154,7 +154,8 @@ protected:
 };
 
 // Each scene is drawn over the ones before it, whatever their depths: a quad of a second scene, farther from
-// its camera than the first scene's quad is from its own, shows in front of it.
+// its camera than the first scene's quad is from its own, shows in front of it. A scene whose priority lies
+// beyond 10000 either way draws nothing.
 TEST_F(DrawnFrame, EachSceneIsDrawnOverTheOnesBefore) {
     const Handle<D3DMesh> mesh = MakeQuadMesh("quad.d3dmesh");
     AddMesh("near", mesh, {0, 0, 5});
@@ -162,7 +163,7 @@ TEST_F(DrawnFrame, EachSceneIsDrawnOverTheOnesBefore) {
     constexpr int kX = 400, kY = 215;
     RunFrame();
     ASSERT_TRUE(IsRed(kX, kY));
-    for (const int priority : {-1, 1}) {
+    for (const int priority : {-1, 1, 10000, 10001}) {
         Scene over;
         over.mName = "over.scene";
         over.SetRenderPriority(priority);
@@ -173,7 +174,7 @@ TEST_F(DrawnFrame, EachSceneIsDrawnOverTheOnesBefore) {
         over.CreateAgent("far", mhMeshClass, {0, 0.5f, 8}, {}, true)->GetProps()->Set(kMeshKey, mesh);
         PropertySet::ProcessModifiedList();
         RunFrame();
-        EXPECT_EQ(IsRed(kX, kY), priority < 0) << "priority " << priority;
+        EXPECT_EQ(IsRed(kX, kY), priority < 0 || priority > 10000) << "priority " << priority;
         over.Remove();
     }
 }

@@ -712,6 +712,11 @@ TEST_F(SaveGames, AFileNameStaysInTheUserFolder) {
         EXPECT_EQ(Last(fmt::format("SaveGame('{}')", name)), file) << name;
         EXPECT_TRUE(mUser.Has(file)) << name;
     }
+    // A name that holds no file name is no slot.
+    for (const char* name : {"", "Saves\\\\", "a/"}) {
+        EXPECT_EQ(Last(fmt::format("SaveGame('{}')", name)), "nil") << name;
+        EXPECT_EQ(mUserDirectory.ListFiles("*").size(), 4u) << name;
+    }
     mUser.Write("notes.txt", "x");
     Run("SaveLoadRemoveUserFiles()");
     EXPECT_TRUE(mUserDirectory.ListFiles("*").empty());

@@ -333,6 +333,46 @@ TEST_F(NavCamTest, ADollyReadAgainWhileFollowedIsFollowedAfresh) {
     EXPECT_NEAR(Position().y, 1.0f, 1e-3f);
 }
 
+// The camera's animation loads as its key changes, or as the camera is set up with it, and the load may run
+// the loading call, whose script may remove the camera agent and its navigation with it: nothing is done with
+// them after.
+TEST_F(NavCamTest, ACameraThatTheLoadOfItsAnimationRemovesIsLeftAlone) {
+    static Scene* room = nullptr;
+    room = &mScene;
+    const auto removeCamera = [] {
+        if (Agent* camera = Agent::FindAgent("cam")) {
+            room->QueueAgentDestroy(camera);
+            room->ProcessAgentDestroys();
+        }
+    };
+    Animation dolly;
+    dolly.mLength = 1.0f;
+    AddNodeTrack<Vector3>(dolly, {{0.0f, Vector3{}}});
+    AddNodeTrack<Quaternion>(dolly, {{0.0f, Quaternion()}});
+    for (const bool setUp : {false, true}) {
+        SCOPED_TRACE(setUp ? "set up with it" : "its key changes");
+        const String file = setUp ? "far_start.anm" : "far_dolly.anm";
+        WriteResource(file, dolly);
+        AnimOrChore followed;
+        followed.SetAnimation(Handle<Animation>(file));
+        if (setUp) {
+            const Handle<PropertySet> follower = CacheNew<PropertySet>("far_follower.prop");
+            follower.GetObject()->AddParent(mhNavClass);
+            follower.GetObject()->Set(Symbol("NavCam - Animation"), followed);
+            mCache.SetLoadingProgressHook(removeCamera);
+            EXPECT_FALSE(mScene.CreateAgent("cam", follower, {}, {}, true));
+        } else {
+            mCache.SetLoadingProgressHook(removeCamera);
+            Props().Set(Symbol("NavCam - Animation"), followed);
+            PropertySet::ProcessModifiedList();
+        }
+        mCache.SetLoadingProgressHook(nullptr);
+        EXPECT_TRUE(Handle<Animation>(file).IsLoaded());
+        EXPECT_FALSE(Agent::FindAgent("cam"));
+        Frame();
+    }
+}
+
 // Late in a long animation the finest steps no longer move a time in single precision: the search ends with
 // the finest pose that it can tell apart.
 TEST_F(NavCamTest, TrackingLateInALongAnimationEnds) {

@@ -366,6 +366,36 @@ TEST_F(SceneTest, ASceneThatACallbackOfItsRemovalRevertsEndsThere) {
     room.Clear();
 }
 
+// A referenced scene may load as the scene that references it becomes active, and the load may run the
+// loading call, whose script may read that scene again, which deletes it: its activation ends there.
+TEST_F(SceneTest, ASceneThatTheLoadOfItsReferenceRevertsEndsItsActivation) {
+    Scene cellar;
+    cellar.mName = "cellar.scene";
+    cellar.AddAgent("Barrel", mhPlain);
+    WriteResource("cellar.scene", cellar);
+    {
+        Scene file;
+        file.mName = "room.scene";
+        file.AddAgent("Lamp", mhPlain);
+        file.AddReferencedScene(Handle<Scene>("cellar.scene"));
+        WriteResource("room.scene", file);
+    }
+    ASSERT_TRUE(Handle<Scene>("cellar.scene").Unload());
+    static Handle<Scene> room;
+    room = Handle<Scene>("room.scene");
+    ASSERT_TRUE(room.GetObject());
+    mCache.SetLoadingProgressHook([] {
+        static bool reverted = false;
+        if (!std::exchange(reverted, true)) (void)room.Revert();
+    });
+    room.GetObject()->Activate();
+    mCache.SetLoadingProgressHook(nullptr);
+    EXPECT_FALSE(room.GetObject()->mbActive);
+    EXPECT_TRUE(Scene::GetActiveScenes().IsEmpty());
+    EXPECT_FALSE(Agent::FindAgent("Lamp") || Agent::FindAgent("Barrel"));
+    room.Clear();
+}
+
 // A scene lends the agents of the scenes that it references while it is active, and only then: an inactive
 // one neither makes them nor takes their names from the agents of the scene that it references.
 TEST_F(SceneTest, ReferencedAgentsComeWithTheActivationOfTheSceneThatReferencesThem) {
@@ -637,6 +667,12 @@ TEST_F(SceneTest, ACameraCullsNothingThatItsViewShows) {
         }
         EXPECT_FALSE(camera->IsSphereVisible({{0.0f, 0.0f, -5.0f}, 0.5f}, {}, {1.0f, 1.0f, 1.0f}));
     }
+    // A point is seen from the near clip to the far one, both included.
+    camera->SetNearClip(1.0f);
+    camera->SetFarClip(50.0f);
+    for (const auto& [depth, seen] :
+         {std::pair{-5.0f, false}, {0.5f, false}, {1.0f, true}, {50.0f, true}, {50.5f, false}})
+        EXPECT_EQ(camera->IsPointInFrustum({0.0f, 0.0f, depth}), seen) << depth;
     // Beside a tall view, by its own width.
     area = {0, 0, 450, 800};
     Camera::RefreshAllFrustums();

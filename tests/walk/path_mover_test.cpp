@@ -132,5 +132,26 @@ TEST_F(PathMoverTest, AnAgentDestroyedOnItsWayStillWakesWhoeverWaits) {
     WalkingModules::Frames(2);
 }
 
+// The walk boxes may load as a walk begins, and the load may run the loading call, whose script may remove
+// the agent and its mover with it: no walk begins.
+TEST_F(PathMoverTest, AWalkWhoseWalkBoxesLoadAsTheAgentIsRemovedBeginsNothing) {
+    const WalkBoxes far = Grid({"....", "...."});
+    WriteResource("far.wbox", far);
+    mpHero->GetProps()->Set(kWalkAnimatorWalkBoxes, Handle<WalkBoxes>("far.wbox"));
+    static Scene* room = nullptr;
+    room = &mScene;
+    mCache.SetLoadingProgressHook([] {
+        if (Agent* hero = Agent::FindAgent("Hero")) {
+            room->QueueAgentDestroy(hero);
+            room->ProcessAgentDestroys();
+        }
+    });
+    EXPECT_FALSE(mpMover->PathToPos(At(3.5f, 0.5f)));
+    mCache.SetLoadingProgressHook(nullptr);
+    EXPECT_TRUE(Handle<WalkBoxes>("far.wbox").IsLoaded());
+    EXPECT_FALSE(Agent::FindAgent("Hero"));
+    WalkingModules::Frames(2);
+}
+
 }  // namespace
 }  // namespace kestrune
