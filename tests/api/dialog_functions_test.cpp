@@ -609,6 +609,13 @@ TEST_F(DialogFunctions, ArgumentsChooseTheInstanceTheDialogAndTheBranch) {
     Frame();
     EXPECT_THAT(Run("return DialogGetInstanceActiveDlgName(id), DialogGetChoiceName(id, 1)"),
                 ElementsAre("Other", "[aside] two"));
+    // One that it ran goes on where it was, in the branch of its choices that it had reached: the branch
+    // named is not used.
+    EXPECT_THAT(Run("return DialogContinue(id, 'greeting', 'later')"), ElementsAre("true"));
+    Frame();
+    ASSERT_TRUE(FramesUntil("DialogGetChoiceName(id, 1) ~= ''"));
+    EXPECT_THAT(Run("return DialogGetInstanceActiveDlgName(id), DialogGetChoiceName(id, 1)"),
+                ElementsAre("Greeting", "bye"));
 
     Run("TimedTextUseCreateChores()");
     EXPECT_TRUE(DialogManager::Get().mTimedTextOptions.Has(TimedTextOptions::kUseCreateChores));
