@@ -241,5 +241,36 @@ TEST_F(LipSyncTest, ATableThatTheLoadingCallReadsAgainAsItsPhonemesLoadShowsThem
     EXPECT_EQ(mpLipSync->GetContribution("EE"), 1.0f);
 }
 
+// The load of the table that an agent's key names, or of one of its phonemes, may run the loading call, whose
+// script may remove the agent and its lip sync with it: the table is taken no further.
+TEST_F(LipSyncTest, ATableWhoseLoadRemovesTheAgentIsTakenNoFurther) {
+    for (const char* name : {"a1.anm", "e1.anm"}) WriteResource(name, Animation());
+    PhonemeTable lips;
+    lips.SetAnimation("AA", Handle<Animation>("a1.anm"));
+    lips.SetAnimation("EE", Handle<Animation>("e1.anm"));
+    WriteResource("lips.ptable", lips);
+    const Handle<PropertySet> face = CacheNew<PropertySet>("lips_face.prop");
+    face.GetObject()->AddParent(AgentModules::GetHandle(AgentModules::kLipsync));
+    ScriptManager::SetFunctionGroups(GetScriptFunctionGroups());
+    ScriptManager::Init();
+    for (const bool tableLoaded : {false, true}) {
+        if (!mScene->mbActive) mScene->Activate();
+        Agent& agent = *mScene->CreateAgent("Lips", face, {}, {}, true);
+        ASSERT_NE(agent.GetNode()->GetObject<LipSync>(), nullptr);
+        for (const char* name : {"lips.ptable", "a1.anm", "e1.anm"}) HandleBase(name).Unload();
+        if (tableLoaded) {
+            ASSERT_TRUE(Handle<PhonemeTable>("lips.ptable").GetObject());
+        }
+        const LoadingCallScope loading(mCache, "SceneRemoveAll() removed = true");
+        agent.GetProps()->Set(kPhonemeTableKey, Handle<PhonemeTable>("lips.ptable"));
+        PropertySet::ProcessModifiedList();
+        EXPECT_THAT(ScriptManager::ExecuteCommand("return removed"), testing::ElementsAre("true"))
+            << tableLoaded;
+        EXPECT_EQ(Agent::FindAgent("Lips"), nullptr) << tableLoaded;
+        (void)ScriptManager::ExecuteCommand("removed = nil");
+    }
+    ScriptManager::Shutdown();
+}
+
 }  // namespace
 }  // namespace kestrune
