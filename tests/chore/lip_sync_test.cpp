@@ -269,6 +269,21 @@ TEST_F(LipSyncTest, ATableWhoseLoadRemovesTheAgentIsTakenNoFurther) {
         EXPECT_EQ(Agent::FindAgent("Lips"), nullptr) << tableLoaded;
         (void)ScriptManager::ExecuteCommand("removed = nil");
     }
+
+    // The same when the load is of a resource that the agent plays in a phoneme's chore, which then gives
+    // the agent no instance.
+    WriteResource("jaw1.anm", Animation());
+    Chore& say = MakeChore("say.chore", 1.0f);
+    say.GetAgent(say.AddAgent("Lips"))->AddResourceIndex(say.AddResource("jaw1.anm", 0));
+    CacheNew<PhonemeTable>("say.ptable").GetObject()->SetChore("OO", mhChore);
+    if (!mScene->mbActive) mScene->Activate();
+    Agent& agent = *mScene->CreateAgent("Lips", face, {}, {}, true);
+    HandleBase("jaw1.anm").Unload();
+    const LoadingCallScope loading(mCache, "SceneRemoveAll() removed = true");
+    agent.GetProps()->Set(kPhonemeTableKey, Handle<PhonemeTable>("say.ptable"));
+    PropertySet::ProcessModifiedList();
+    EXPECT_THAT(ScriptManager::ExecuteCommand("return removed"), testing::ElementsAre("true"));
+    EXPECT_EQ(Agent::FindAgent("Lips"), nullptr);
     ScriptManager::Shutdown();
 }
 
