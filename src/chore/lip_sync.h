@@ -92,7 +92,7 @@ private:
 
 // The animation that shows a phoneme of the table on the agent, under the controller: the phoneme's
 // animation, or else the agent instance of its chore, which the controller then owns. Null when it has
-// neither for this agent.
+// neither for this agent, or when a load's loading call removed the agent.
 [[nodiscard]] Animation* GetPhonemeAnimation(const PhonemeTable& table, const String& phoneme, Agent& agent,
                                              PlaybackController& controller);
 
