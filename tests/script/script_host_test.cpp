@@ -143,6 +143,11 @@ TEST_F(ScriptHost, TheTableFunctionsReachTheLargestIndexAndNoFurther) {
     EXPECT_THAT(
         Run("local t = {'a', 'c'} table.insert(t, 2, 'b') table.insert(t, 1, '<') return table.concat(t)"),
         ElementsAre("<abc"));
+    // A comparison orders a sort; an insert past the end makes its place the size.
+    EXPECT_THAT(
+        Run("local t = {'b', 'c', 'a'} table.sort(t, function(x, y) return x > y end)"
+            " local u = {'a'} table.insert(u, 4, 'd') return table.concat(t), table.getn(u), u[4], u[2]"),
+        ElementsAre("cba", "4", "d", "nil"));
 }
 
 // A size that a script sets, or a position that is no number, may lie some 2^31 indices from the fields that
