@@ -229,6 +229,13 @@ TEST_F(ScriptHost, TheDialectsLibraryAnswersAsItsScriptsExpect) {
         {"return assert(1, 'unused')", {"1"}},
         {"return pcall(math.random, 1, 2, 3)", {"false", "wrong number of arguments"}},
         {"local r = math.random(3) return r >= 1 and r <= 3 and r == math.floor(r)", {"true"}},
+        // What a function gives a substitution is put in when it is a text or a number, and nothing
+        // otherwise.
+        {"return (string.gsub('ab1', '%w', function(c) return string.upper(c) end))", {"AB1"}},
+        {"return (string.gsub('abc', '%w', function(c) if c == 'a' then return 2 elseif c == 'b' then return "
+         "true"
+         " end end))",
+         {"2"}},
     };
     for (const auto& [command, results] : cases)
         EXPECT_THAT(Run(command), ElementsAreArray(results)) << command;
