@@ -114,6 +114,9 @@ TEST(ScriptDialect, KeepsEveryLineWhereItWas) {
     EXPECT_THAT(translated, HasSubstr("0.10000000149011612"));
     EXPECT_EQ(ScriptDialect::Translate("a = \"0.1 [[\" -- 0.1"), "a = \"0.1 [[\" -- 0.1");
     EXPECT_EQ(ScriptDialect::Translate("for i = 1, 2 do end"), "for i = 1, 2 do end");
+    // A bracket with "=" that never closes keeps the rest of the text as it is, for the compiler to refuse.
+    EXPECT_EQ(ScriptDialect::Translate("x = [==[a 0.1 ]] y = 0.1"), "x = [==[a 0.1 ]] y = 0.1");
+    EXPECT_EQ(ScriptDialect::Translate("x = 1 --[==[ 0.1"), "x = 1 --[==[ 0.1");
 }
 
 // A game's script may give the process a locale whose decimal mark is a comma. The literals of the scripts
