@@ -650,6 +650,17 @@ TEST_F(DialogFunctions, ConversationsEndWhenTheResourceThatTheyPlayIsReadAgain) 
     EXPECT_THAT(Heard(), ElementsAre("begin4 choice4"));
 }
 
+// The game's lines may load as a choice's text is read from them, and the loading call's script may read the
+// dialogs again meanwhile: the text is read all the same.
+TEST_F(DialogFunctions, AChoicesTextIsReadWhenItsLinesLoadAndTheDialogsAreReadAgain) {
+    WriteResource("talk.dlg", *mhTalk.GetObject());
+    Run("DialogRun('talk', 'greeting')");
+    Frame();
+    Run("Unload('english.langdb')");
+    const LoadingCallScope loading(mCache, "reverted = Revert('talk.dlg')");
+    EXPECT_THAT(Run("return DialogGetChoiceDispText(1, 2), reverted"), ElementsAre("Goodbye", "true"));
+}
+
 // A subtitle's create callback may read the lines again: the line goes on to its voice from the lines read.
 TEST_F(DialogFunctions, ALineGoesOnWhenItsCreateCallbackReadsTheLinesAgain) {
     Run("made = 0 function Made(id) made = made + 1 Revert('english.langdb') end "
