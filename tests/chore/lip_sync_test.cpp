@@ -75,6 +75,19 @@ protected:
         return *mpAgent->GetNode()->GetObject<SkeletonInstance>()->FindNodeData(Symbol("jaw"))->mNode;
     }
 
+    // The class "lips_face.prop" of the lip-sync module, and on file the table "lips.ptable", whose AA and EE
+    // are "a1.anm" and "e1.anm", also on file.
+    Handle<PropertySet> MakeLipsFace() {
+        for (const char* name : {"a1.anm", "e1.anm"}) WriteResource(name, Animation());
+        PhonemeTable lips;
+        lips.SetAnimation("AA", Handle<Animation>("a1.anm"));
+        lips.SetAnimation("EE", Handle<Animation>("e1.anm"));
+        WriteResource("lips.ptable", lips);
+        const Handle<PropertySet> face = CacheNew<PropertySet>("lips_face.prop");
+        face.GetObject()->AddParent(AgentModules::GetHandle(AgentModules::kLipsync));
+        return face;
+    }
+
     // One frame of the lip sync and of the agent's pose.
     void Pose() {
         Step();
@@ -217,13 +230,7 @@ TEST_F(LipSyncTest, APhonemesAnimationReadAgainShowsAsRead) {
 // A phoneme's load as an agent takes its table may run the loading call, whose script may read the table
 // again: every phoneme of the table that was taken shows.
 TEST_F(LipSyncTest, ATableThatTheLoadingCallReadsAgainAsItsPhonemesLoadShowsThemAll) {
-    for (const char* name : {"a1.anm", "e1.anm"}) WriteResource(name, Animation());
-    PhonemeTable lips;
-    lips.SetAnimation("AA", Handle<Animation>("a1.anm"));
-    lips.SetAnimation("EE", Handle<Animation>("e1.anm"));
-    WriteResource("lips.ptable", lips);
-    PropertySet& face = *CacheNew<PropertySet>("lips_face.prop").GetObject();
-    face.AddParent(AgentModules::GetHandle(AgentModules::kLipsync));
+    PropertySet& face = *MakeLipsFace().GetObject();
     face.Set(kPhonemeTableKey, Handle<PhonemeTable>("lips.ptable"));
     ScriptManager::SetFunctionGroups(GetScriptFunctionGroups());
     ScriptManager::Init();
@@ -244,13 +251,7 @@ TEST_F(LipSyncTest, ATableThatTheLoadingCallReadsAgainAsItsPhonemesLoadShowsThem
 // The load of the table that an agent's key names, or of one of its phonemes, may run the loading call, whose
 // script may remove the agent and its lip sync with it: the table is taken no further.
 TEST_F(LipSyncTest, ATableWhoseLoadRemovesTheAgentIsTakenNoFurther) {
-    for (const char* name : {"a1.anm", "e1.anm"}) WriteResource(name, Animation());
-    PhonemeTable lips;
-    lips.SetAnimation("AA", Handle<Animation>("a1.anm"));
-    lips.SetAnimation("EE", Handle<Animation>("e1.anm"));
-    WriteResource("lips.ptable", lips);
-    const Handle<PropertySet> face = CacheNew<PropertySet>("lips_face.prop");
-    face.GetObject()->AddParent(AgentModules::GetHandle(AgentModules::kLipsync));
+    const Handle<PropertySet> face = MakeLipsFace();
     ScriptManager::SetFunctionGroups(GetScriptFunctionGroups());
     ScriptManager::Init();
     for (const bool tableLoaded : {false, true}) {
