@@ -284,11 +284,17 @@ int ChangeLightGroup(ScriptCall& call) {
 int ShaderSetLightGroup(ScriptCall& call) {
     const String group = call.Text(2);
     const bool toParent = call.GetArgumentCount() == 3 ? call.Bool(3) : true;
+    // The mesh's load may run the loading call, whose script may remove the agent with its mesh object: the
+    // agent is found again after, and the mesh's names are taken out before the parent's load.
+    const RenderObject_Mesh* loading = MeshObjectArgument(call, 1);
+    const HandleLock<D3DMesh> held(loading ? loading->GetD3DMesh() : Handle<D3DMesh>());
+    (void)held.GetObject();
     Agent* agent = LuaToAgent(call.GetState(), 1);
     RenderObject_Mesh* object = MeshObjectOf(agent);
     const D3DMesh* mesh = object ? object->GetD3DMesh().GetObject() : nullptr;
     PropertySet* props = agent ? agent->GetProps() : nullptr;
     if (!mesh || !props) return call.Return();
+    const DCArray<String> names = mesh->GetDiffuseTextureNames();
     PropertySet* target = props;
     if (toParent) {
         const std::vector<Handle<PropertySet>> parents = props->GetParents();
@@ -296,7 +302,7 @@ int ShaderSetLightGroup(ScriptCall& call) {
     }
     if (!target) return call.Return();
     Map<String, String> groups = target->Get<Map<String, String>>(kRenderLightingGroupsKey);
-    for (const String& name : mesh->GetDiffuseTextureNames()) groups[name] = group;
+    for (const String& name : names) groups[name] = group;
     target->Set(kRenderLightingGroupsKey, groups);
     return call.Return();
 }

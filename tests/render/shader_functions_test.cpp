@@ -288,14 +288,16 @@ TEST_F(ShaderFunctions, ATextureWhoseLoadRemovesTheAgentReplacesNothing) {
                     ElementsAre("true", "false"))
             << call;
     }
-    // The same for the mesh that a scale loads.
+    // The same for the mesh that a scale or a light group loads.
     WriteResource("quad.d3dmesh", *Handle<D3DMesh>("quad.d3dmesh").GetObject());
-    if (!mScene.mbActive) mScene.Activate();
-    AddMesh("first", Handle<D3DMesh>("quad.d3dmesh"), {1.5f, 0, 5});
-    Run("Unload('quad.d3dmesh') removed = nil");
-    const LoadingCallScope loading(mCache, "SceneRemoveAll() removed = true");
-    EXPECT_THAT(Run("ShaderSetRenderScale('first', 'halves', {x = 2, y = 2, z = 2}) return removed"),
-                ElementsAre("true"));
+    for (const char* call : {"ShaderSetRenderScale('first', 'halves', {x = 2, y = 2, z = 2})",
+                             "ShaderSetLightGroup('first', 'warm')"}) {
+        if (!mScene.mbActive) mScene.Activate();
+        AddMesh("first", Handle<D3DMesh>("quad.d3dmesh"), {1.5f, 0, 5});
+        Run("Unload('quad.d3dmesh') removed = nil");
+        const LoadingCallScope loading(mCache, "SceneRemoveAll() removed = true");
+        EXPECT_THAT(Run(std::string(call) + " return removed"), ElementsAre("true")) << call;
+    }
 }
 
 // A texture that the cache let go loads again as the mesh draws, and the load may run the loading call, whose
