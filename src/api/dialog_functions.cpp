@@ -428,7 +428,7 @@ int DialogGetText(ScriptCall& call) {
     const String name = call.Text(2);
     const DialogResource* resource = handle.GetObject();
     DialogText* text = resource ? resource->FindText(name) : nullptr;
-    return call.Return(text ? Filtered(text->GetLangResProxy().GetText(true)) : String());
+    return call.Return(text ? Filtered(LookUpLine(text->GetLangResProxy())) : String());
 }
 
 // DialogGetAllNames(resource, kind) -> the names of the dialogs ("interactive"), solo items ("solo") and

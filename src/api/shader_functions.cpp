@@ -26,6 +26,15 @@ RenderObject_Mesh* MeshObjectArgument(ScriptCall& call, int index) {
     return MeshObjectOf(LuaToAgent(call.GetState(), index));
 }
 
+// The agent's mesh object once its mesh has loaded, which `held` then keeps: the load may run the loading
+// call, whose script may remove the agent with its mesh object, so the object is found again after.
+RenderObject_Mesh* LoadedMeshObjectArgument(ScriptCall& call, int index, HandleLock<D3DMesh>& held) {
+    const RenderObject_Mesh* loading = MeshObjectArgument(call, index);
+    held = loading ? loading->GetD3DMesh() : Handle<D3DMesh>();
+    (void)held.GetObject();
+    return MeshObjectArgument(call, index);
+}
+
 Handle<K3Texture> TextureArgument(ScriptCall& call, int index) {
     return LuaToHandle<K3Texture>(call.GetState(), index, kDefaultExtensionMarker);
 }
@@ -183,7 +192,8 @@ int ShaderOverrideTexture(ScriptCall& call) {
     const Handle<K3Texture> from = TextureArgument(call, 2), to = TextureArgument(call, 3);
     // Loaded before the agent's mesh object is found, as for a texture field.
     if (!from.GetObject() || !to.GetObject()) return call.Return();
-    RenderObject_Mesh* object = MeshObjectArgument(call, 1);
+    HandleLock<D3DMesh> held;
+    RenderObject_Mesh* object = LoadedMeshObjectArgument(call, 1, held);
     if (!object) return call.Return();
     RenderObject_Mesh::TextureInstance* last = nullptr;
     const String name = from.GetObjectName();
@@ -200,7 +210,8 @@ int ShaderOverrideAllTextures(ScriptCall& call) {
     const Handle<K3Texture> texture = TextureArgument(call, 2);
     // Loaded before the agent's mesh object is found, as for a texture field.
     const bool loaded = texture.GetObject() != nullptr;
-    RenderObject_Mesh* object = MeshObjectArgument(call, 1);
+    HandleLock<D3DMesh> held;
+    RenderObject_Mesh* object = LoadedMeshObjectArgument(call, 1, held);
     call.BeginResults();
     // Replaced first: each name that goes into the table may run a script's finalizer, which may remove the
     // agent with its mesh object.
@@ -230,7 +241,8 @@ int ShaderRestoreAllTexturesFromTable(ScriptCall& call) {
     ForEachListValue(call.GetState(), 2, [&](int) {
         textures.push_back(LuaToHandle<K3Texture>(call.GetState(), -1, kDefaultExtensionMarker));
     });
-    RenderObject_Mesh* object = MeshObjectArgument(call, 1);
+    HandleLock<D3DMesh> held;
+    RenderObject_Mesh* object = LoadedMeshObjectArgument(call, 1, held);
     if (!object || !object->GetD3DMesh().GetObject()) return call.Return();
     const int names = object->GetD3DMesh().GetObject()->GetDiffuseTextureNames().GetSize();
     DCArray<RenderObject_Mesh::TextureInstance>& instances = object->GetBuiltTextureInstances();
@@ -243,12 +255,8 @@ int ShaderRestoreAllTexturesFromTable(ScriptCall& call) {
 int ShaderSetRenderScale(ScriptCall& call) {
     const Handle<K3Texture> texture = TextureArgument(call, 2);
     const Vector3 scale = call.Vector(3);
-    RenderObject_Mesh* object = MeshObjectArgument(call, 1);
-    // The mesh's load may run the loading call, whose script may remove the agent with its mesh object: the
-    // object is found again after.
-    const HandleLock<D3DMesh> held(object ? object->GetD3DMesh() : Handle<D3DMesh>());
-    (void)held.GetObject();
-    object = MeshObjectArgument(call, 1);
+    HandleLock<D3DMesh> held;
+    RenderObject_Mesh* object = LoadedMeshObjectArgument(call, 1, held);
     const D3DMesh* mesh = object ? object->GetD3DMesh().GetObject() : nullptr;
     if (!mesh || mesh->GetDiffuseTextureNames().IsEmpty()) return call.Return();
     for (RenderObject_Mesh::TextureInstance& instance : object->GetBuiltTextureInstances()) {
@@ -284,11 +292,15 @@ int ChangeLightGroup(ScriptCall& call) {
 int ShaderSetLightGroup(ScriptCall& call) {
     const String group = call.Text(2);
     const bool toParent = call.GetArgumentCount() == 3 ? call.Bool(3) : true;
+    // The agent is found after its mesh has loaded, and the mesh's names are taken out before the parent's
+    // load, which may run the loading call too.
+    HandleLock<D3DMesh> held;
+    RenderObject_Mesh* object = LoadedMeshObjectArgument(call, 1, held);
     Agent* agent = LuaToAgent(call.GetState(), 1);
-    RenderObject_Mesh* object = MeshObjectOf(agent);
     const D3DMesh* mesh = object ? object->GetD3DMesh().GetObject() : nullptr;
     PropertySet* props = agent ? agent->GetProps() : nullptr;
     if (!mesh || !props) return call.Return();
+    const DCArray<String> names = mesh->GetDiffuseTextureNames();
     PropertySet* target = props;
     if (toParent) {
         const std::vector<Handle<PropertySet>> parents = props->GetParents();
@@ -296,7 +308,7 @@ int ShaderSetLightGroup(ScriptCall& call) {
     }
     if (!target) return call.Return();
     Map<String, String> groups = target->Get<Map<String, String>>(kRenderLightingGroupsKey);
-    for (const String& name : mesh->GetDiffuseTextureNames()) groups[name] = group;
+    for (const String& name : names) groups[name] = group;
     target->Set(kRenderLightingGroupsKey, groups);
     return call.Return();
 }

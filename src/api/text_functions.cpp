@@ -26,6 +26,16 @@ RenderObject_Text* TextOf(const Agent* agent) {
     return agent && agent->GetNode() ? agent->GetNode()->GetObject<RenderObject_Text>() : nullptr;
 }
 
+// The agent's text object once its font has loaded, which `held` then keeps, for a layout or a measure: the
+// load may run the loading call, whose script may remove the agent with its text object, so the object is
+// found again after.
+RenderObject_Text* LoadedTextArgument(ScriptCall& call, HandleLock<Font>& held) {
+    const RenderObject_Text* loading = TextOf(AgentArgument(call));
+    held = loading ? loading->mhFont : Handle<Font>();
+    (void)held.GetObject();
+    return TextOf(AgentArgument(call));
+}
+
 template <class T, const Symbol& kKey>
 int GetKey(ScriptCall& call) {
     const Agent* agent = AgentArgument(call);
@@ -79,7 +89,8 @@ int TextSetFont(ScriptCall& call) {
 
 // TextGetNumPages(agent) -> the page count, laid out first when needed
 int TextGetNumPages(ScriptCall& call) {
-    RenderObject_Text* text = TextOf(AgentArgument(call));
+    HandleLock<Font> held;
+    RenderObject_Text* text = LoadedTextArgument(call, held);
     return text ? call.Return(text->GetNumPages()) : call.Return(Nil{});
 }
 
@@ -99,7 +110,8 @@ int TextSetCurPage(ScriptCall& call) {
 
 // TextAdvancePage(agent) -> whether the text's controller moved on to the next page
 int TextAdvancePage(ScriptCall& call) {
-    RenderObject_Text* text = TextOf(AgentArgument(call));
+    HandleLock<Font> held;
+    RenderObject_Text* text = LoadedTextArgument(call, held);
     if (!text) return call.Return(false);
     text->SetCurrentPage(text->GetPageAtPlayback());
     return call.Return(text->AdvancePage());
@@ -111,7 +123,8 @@ int TextGetHeight(ScriptCall& call) {
     // Read first: a text given as a number becomes one, which may run a finalizer of the script's that
     // removes the agent.
     const String other = call.Text(2);
-    RenderObject_Text* text = TextOf(AgentArgument(call));
+    HandleLock<Font> held;
+    RenderObject_Text* text = LoadedTextArgument(call, held);
     if (!text) return call.Return(0.0f);
     return call.Return(std::abs(other.empty() ? text->GetTextHeight() : text->MeasureHeight(other)));
 }
@@ -121,20 +134,23 @@ int TextGetWidth(ScriptCall& call) {
     // Read first: a text given as a number becomes one, which may run a finalizer of the script's that
     // removes the agent.
     const String other = call.Text(2);
-    RenderObject_Text* text = TextOf(AgentArgument(call));
+    HandleLock<Font> held;
+    RenderObject_Text* text = LoadedTextArgument(call, held);
     if (!text) return call.Return(0.0f);
     return call.Return(std::abs(other.empty() ? text->GetTextWidth() : text->MeasureWidth(other)));
 }
 
 // TextGetNumLines(agent) -> the lines of the whole text, at least 1
 int TextGetNumLines(ScriptCall& call) {
-    const RenderObject_Text* text = TextOf(AgentArgument(call));
+    HandleLock<Font> held;
+    const RenderObject_Text* text = LoadedTextArgument(call, held);
     return call.Return(text ? text->GetNumLines() : 0);
 }
 
 // TextGetLineHeight(agent) -> the font's line height times the leading
 int TextGetLineHeight(ScriptCall& call) {
-    const RenderObject_Text* text = TextOf(AgentArgument(call));
+    HandleLock<Font> held;
+    const RenderObject_Text* text = LoadedTextArgument(call, held);
     return call.Return(text ? text->GetLineHeight() : 0.0f);
 }
 

@@ -370,11 +370,12 @@ void Chore::MergeAgentBlocks(const std::vector<AgentBlock>& in, std::vector<Agen
 void Chore::ExtractActingCommands(const std::vector<AgentBlock>& in, ActingCommandSequence& out) {
     out.mContexts.clear();
     // Held loaded: parsing a command loads the actor's style, and the loading display that a load runs may
-    // flush the cache under the lines being read.
+    // flush the cache under the lines being read. It may also read the lines again, so the database is found
+    // again for each block.
     const HandleLock<LanguageDatabase> handle(LanguageDatabase::GetGameDatabase());
-    LanguageDatabase* database = handle.GetObject();
-    if (!database) return;
     for (std::size_t i = 0; i < in.size(); ++i) {
+        LanguageDatabase* database = handle.GetObject();
+        if (!database) return;
         const AgentBlock& record = in[i];
         const int id = ReadInt(record.mpResource->mResName);
         const LanguageResource* line = database->GetResource(id);

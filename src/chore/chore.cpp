@@ -687,15 +687,18 @@ ChoreInst* Chore::CreateInstance(int priority, const Map<String, String>* agentN
 std::unique_ptr<ChoreAgentInst> Chore::CreateAgentInst(const std::shared_ptr<ChoreAgent>& choreAgent,
                                                        Agent& agent, PlaybackController* controller) {
     // The chore may be read again while its voices load, and this one is then gone: the agent has no
-    // instance, and the play's build goes on with the chore that was read.
+    // instance, and the play's build goes on with the chore that was read. The voices' and the resources'
+    // loads may also run a loading call whose script removes the agent, which then has no instance either.
     TakenObject<Chore> self;
     (void)self.Take(Handle<Chore>(mpHandleInfo));
+    const WeakPtr<Agent> held(&agent);
     SynchronizeLanguageResources();
-    if (self.HasChanged()) return nullptr;
+    if (self.HasChanged() || !held.Get()) return nullptr;
     auto instance = std::make_unique<ChoreAgentInst>();
     instance->mLength = mLength;
     instance->SetAgents(choreAgent, agent);
     AddAgentResourcesToInstance(*instance, *choreAgent, controller);
+    if (!held.Get()) return nullptr;
     return instance;
 }
 

@@ -16,9 +16,11 @@ Animation* GetPhonemeAnimation(const PhonemeTable& table, const String& phoneme,
                                PlaybackController& controller) {
     const AnimOrChore* shown = table.Find(phoneme);
     if (!shown) return nullptr;
+    // The loads may run the loading call, whose script may remove the agent.
+    const WeakPtr<Agent> held(&agent);
     if (Animation* animation = shown->GetAnimation().GetObject()) return animation;
     Chore* chore = shown->GetChore().GetObject();
-    if (!chore) return nullptr;
+    if (!chore || !held.Get()) return nullptr;
     ChoreInst* instance = controller.AddObject(std::make_unique<ChoreInst>());
     instance->SetChore(shown->GetChore());
     instance->SetController(controller);
@@ -117,7 +119,7 @@ void LipSync::SetPhoneme(const String& phoneme) {
 }
 
 void LipSync::PeriodicCall() {
-    RebuildChangedTables();
+    if (!RebuildChangedTables()) return;
     const float dt = GetFrameClock().GetFrameTime();
     const std::vector<PhonemeEntry*> fading = mFadingEntries;
     for (PhonemeEntry* entry : fading) {
@@ -155,10 +157,14 @@ void LipSync::PeriodicCall() {
     }
 }
 
+// The loads may run the loading call, whose script may remove the agent, and this lip sync with it.
 void LipSync::SetTable(const Handle<PhonemeTable>& table) {
     if (mpCurrentTable && mpCurrentTable->mhTable.GetObjectName() == table.GetObjectName()) return;
     mpCurrentTable = nullptr;
-    if (table.GetObject()) {
+    const WeakPtr<LipSync> self(this);
+    const bool loaded = table.GetObject() != nullptr;
+    if (!self.Get()) return;
+    if (loaded) {
         const String& name = table.GetObjectName();
         if (const auto found = mTables.find(name); found != mTables.end()) {
             mpCurrentTable = found->second.get();
@@ -166,6 +172,8 @@ void LipSync::SetTable(const Handle<PhonemeTable>& table) {
             mpCurrentTable = made.get();
             mTables[name] = std::move(made);
             ApplyTableEntry(*mpCurrentTable);
+        } else if (!self.Get()) {
+            return;
         }
     }
     const String phoneme = std::exchange(mCurrentPhoneme, String());
@@ -176,6 +184,10 @@ std::unique_ptr<LipSync::TableEntry> LipSync::CreateTableEntry(const Handle<Phon
     const PhonemeTable* loaded = handle.GetObject();
     Agent* agent = mpAgent.Get();
     if (!loaded || !agent) return nullptr;
+    // A phoneme's length and what shows it load, and a load may run the loading call, whose script may
+    // remove the agent, and this lip sync with it.
+    const WeakPtr<LipSync> self(this);
+    const auto gone = [&] { return !self.Get() || !mpAgent.Get(); };
     // Taken out first: a phoneme's load may run the loading call, whose script may read the table again.
     const PhonemeTable table = *loaded;
     auto entry = std::make_unique<TableEntry>();
@@ -196,7 +208,12 @@ std::unique_ptr<LipSync::TableEntry> LipSync::CreateTableEntry(const Handle<Phon
         // chore with it.
         controller->SetLength(std::max(table.GetLength(name), PlaybackController::kMinLength));
         controller->SetPriority(master.mPriority);
-        Animation* animation = GetPhonemeAnimation(table, name, *agent, *controller);
+        Animation* animation = gone() ? nullptr : GetPhonemeAnimation(table, name, *agent, *controller);
+        if (gone()) {
+            controller->Complete();
+            EndTableEntry(*entry);
+            return nullptr;
+        }
         if (!animation) continue;
         // Held loaded while the table is in use, as a played animation is: the mixers below cannot take it
         // back once the cache has let it go.
@@ -224,17 +241,23 @@ void LipSync::ApplyTableEntry(TableEntry& entry) {
     entry.mpMasterController->Play();
 }
 
-void LipSync::DeleteTableEntry(std::unique_ptr<TableEntry> entry) {
-    if (const Ptr<PlaybackController> master = entry->mpMasterController) {
+void LipSync::EndTableEntry(TableEntry& entry) {
+    if (const Ptr<PlaybackController> master = entry.mpMasterController) {
         master->CallEndCallbacks();
         master->Complete();
     }
-    for (auto& [name, phoneme] : entry->mPhonemes) {
+    for (auto& [name, phoneme] : entry.mPhonemes) {
         PlaybackController& controller = *phoneme->mpController;
         if (!controller.mFlags.Has(PlaybackController::kExternallyTimed)) {
             controller.CallEndCallbacks();
             controller.Complete();
         }
+    }
+}
+
+void LipSync::DeleteTableEntry(std::unique_ptr<TableEntry> entry) {
+    EndTableEntry(*entry);
+    for (auto& [name, phoneme] : entry->mPhonemes) {
         std::erase(mFadingEntries, phoneme.get());
         for (PhonemeEntry** held : {&mpCurrentEntry, &mpEnteringEntry, &mpLeavingEntry}) {
             if (*held == phoneme.get()) *held = nullptr;
@@ -244,7 +267,8 @@ void LipSync::DeleteTableEntry(std::unique_ptr<TableEntry> entry) {
     entry->mpMasterController = nullptr;
 }
 
-void LipSync::RebuildChangedTables() {
+bool LipSync::RebuildChangedTables() {
+    const WeakPtr<LipSync> self(this);
     for (auto it = mTables.begin(); it != mTables.end();) {
         const auto& phonemes = it->second->mPhonemes;
         if (std::none_of(phonemes.begin(), phonemes.end(),
@@ -260,7 +284,9 @@ void LipSync::RebuildChangedTables() {
         DeleteTableEntry(std::move(entry));
         // The current phoneme enters the new entry as after a change of table.
         if (current) SetTable(table);
+        if (!self.Get()) return false;
     }
+    return true;
 }
 
 float LipSync::GetContribution(const String& phoneme) const {

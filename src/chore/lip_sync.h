@@ -23,7 +23,7 @@ namespace kestrune {
 
 class Agent;
 
-class LipSync final : public Periodic {
+class LipSync final : public Periodic, public WeakPointerID<LipSync> {
 public:
     static constexpr int kPriority = 10000;
     static constexpr int kEnteringPriority = 10001;
@@ -64,12 +64,15 @@ public:
 private:
     friend void Describe(TypeBuilder<LipSync>& type);
 
+    // Null also when a load's loading call removed the agent, and this lip sync with it.
     std::unique_ptr<TableEntry> CreateTableEntry(const Handle<PhonemeTable>& table);
     void ApplyTableEntry(TableEntry& entry);
     void DeleteTableEntry(std::unique_ptr<TableEntry> entry);
+    static void EndTableEntry(TableEntry& entry);
     // Builds again each table whose animations a script has read again, since their values left the table's
-    // mixers with the old objects; a table no longer current only goes.
-    void RebuildChangedTables();
+    // mixers with the old objects; a table no longer current only goes. False when a load's loading call
+    // removed the agent, and this lip sync with it.
+    [[nodiscard]] bool RebuildChangedTables();
     void StartFade(PhonemeEntry& entry, float target);
     static void Drop(PhonemeEntry& entry);
     static float ContributionOf(const PhonemeEntry& entry) { return entry.mpController->GetContribution(); }
@@ -89,7 +92,7 @@ private:
 
 // The animation that shows a phoneme of the table on the agent, under the controller: the phoneme's
 // animation, or else the agent instance of its chore, which the controller then owns. Null when it has
-// neither for this agent.
+// neither for this agent, or when a load's loading call removed the agent.
 [[nodiscard]] Animation* GetPhonemeAnimation(const PhonemeTable& table, const String& phoneme, Agent& agent,
                                              PlaybackController& controller);
 

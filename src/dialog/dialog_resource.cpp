@@ -436,6 +436,10 @@ void Describe(TypeBuilder<DialogResource>& type) {
         });
 }
 
+String LookUpLine(const LanguageResourceProxy& proxy) {
+    return LanguageResourceProxy(proxy.mLangID).GetText(true);
+}
+
 void RegisterDialogTypes() {
     RegisterTypes<DialogItem::EnumPlaybackMode, DialogText, DialogLine, DialogExchange, DialogItem,
                   DialogBranch, DialogDialog, DialogResource, DialogItemInstance, DialogManager::Pending,
@@ -445,7 +449,7 @@ void RegisterDialogTypes() {
         DialogResource* resource = held.GetObject();
         DialogText* text = resource ? resource->FindText(name) : nullptr;
         if (!text) return std::optional<String>();
-        String spoken = text->GetLangResProxy().GetText(true);
+        String spoken = LookUpLine(text->GetLangResProxy());
         spoken.StripBracketedText();
         return std::optional<String>(std::move(spoken));
     });

@@ -25,6 +25,10 @@ namespace kestrune {
 
 class DialogResource;
 
+// The text of the game's line that the proxy names, looked up afresh. Only the proxy's id is read: the lines
+// may load for the look-up, and the loading call's script may read again the dialogs that hold the proxy.
+[[nodiscard]] String LookUpLine(const LanguageResourceProxy& proxy);
+
 // What every element has: its id, its name, its rule and a word of flags.
 class DialogBase {
 public:

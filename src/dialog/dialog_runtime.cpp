@@ -200,7 +200,7 @@ String DialogItemInstance::GetNextFirstLine() {
     DialogExchange* exchange = index >= 0 ? mpItem->GetExchange(index) : nullptr;
     if (!exchange || exchange->mLines.IsEmpty() || !mpItem->mpResource) return {};
     DialogLine* line = mpItem->mpResource->Get<DialogLine>(exchange->mLines[0]);
-    return line ? line->mLangResProxy.GetText(true) : String();
+    return line ? LookUpLine(line->mLangResProxy) : String();
 }
 
 PlaybackController* DialogItemInstance::GetController() const {
@@ -575,7 +575,7 @@ void DialogInstance::SelectChoice(int index) {
 String DialogInstance::GetChoiceDispText(int index) const {
     const DialogBranchInstance* branch = GetBranchInstance();
     DialogItem* item = branch ? branch->GetChoice(index) : nullptr;
-    return item ? item->mDisplayText.GetText(true) : String();
+    return item ? LookUpLine(item->mDisplayText) : String();
 }
 
 String DialogInstance::GetChoiceFirstLine(int index) const {

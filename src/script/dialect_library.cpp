@@ -283,11 +283,13 @@ int GcInfo(lua_State* state) {
     return 2;
 }
 
+// What the function of a substitution gives is put in when it is a text or a number; anything else, true or a
+// table as well as nil, puts in nothing.
 int OrEmpty(lua_State* state) {
     lua_pushvalue(state, lua_upvalueindex(1));
     lua_insert(state, 1);
     lua_call(state, lua_gettop(state) - 1, 1);
-    if (!lua_toboolean(state, -1)) {
+    if (!lua_isstring(state, -1)) {
         lua_pop(state, 1);
         lua_pushliteral(state, "");
     }

@@ -160,10 +160,11 @@ TEST_F(ActingCommands, APaletteClassIsNamedByTheGuideThatTheLoadingCallReadsAgai
 
 // The look commands of the actor "guide", in whatever case a command names it, become look-ats on the chore
 // agent of its agent Label: a look lasts until the actor's next command, looks at two targets cross-fade, and
-// each takes its target's node.
+// each takes its target's node. A target that is an actor, "host" here, is its agent.
 TEST_F(ActingCommands, AnActorsLookCommandsBecomeLookAtsOnItsAgent) {
     RegisterAnimationTypes();
     RegisterChoreTypes();
+    Handle<ActorAgentMapper>("cast.aam").GetObject()->mActorAgentMap.Set(Symbol("host"), String("Towards"));
     Agent& ann = *Agent::FindAgent("Ann Lee");
     ann.GetProps()->Set(kLookAtTargetNodeName, String("eyes"));
     ann.GetProps()->Set(kLookAtTargetNodeOffset, Vector3{0, 1, 0});
@@ -176,10 +177,8 @@ TEST_F(ActingCommands, AnActorsLookCommandsBecomeLookAtsOnItsAgent) {
         mpCache->CacheObject("looks.style", std::move(guide)));
 
     Chore::ActingCommandSequence sequence;
-    const std::pair<const char*, float> commands[] = {{"look at Ann Lee", 1.0f},
-                                                      {"guide look at Towards", 3.0f},
-                                                      {"stop look", 6.0f},
-                                                      {"look at cam", 8.0f}};
+    const std::pair<const char*, float> commands[] = {
+        {"look at Ann Lee", 1.0f}, {"guide look at host", 3.0f}, {"stop look", 6.0f}, {"look at cam", 8.0f}};
     for (const auto& [text, time] : commands) {
         Context context = Parse(text);
         context.mTime = time;

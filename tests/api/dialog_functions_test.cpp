@@ -609,6 +609,13 @@ TEST_F(DialogFunctions, ArgumentsChooseTheInstanceTheDialogAndTheBranch) {
     Frame();
     EXPECT_THAT(Run("return DialogGetInstanceActiveDlgName(id), DialogGetChoiceName(id, 1)"),
                 ElementsAre("Other", "[aside] two"));
+    // One that it ran goes on where it was, in the branch of its choices that it had reached: the branch
+    // named is not used.
+    EXPECT_THAT(Run("return DialogContinue(id, 'greeting', 'later')"), ElementsAre("true"));
+    Frame();
+    ASSERT_TRUE(FramesUntil("DialogGetChoiceName(id, 1) ~= ''"));
+    EXPECT_THAT(Run("return DialogGetInstanceActiveDlgName(id), DialogGetChoiceName(id, 1)"),
+                ElementsAre("Greeting", "bye"));
 
     Run("TimedTextUseCreateChores()");
     EXPECT_TRUE(DialogManager::Get().mTimedTextOptions.Has(TimedTextOptions::kUseCreateChores));
@@ -641,6 +648,17 @@ TEST_F(DialogFunctions, ConversationsEndWhenTheResourceThatTheyPlayIsReadAgain) 
     EXPECT_THAT(Run("return DialogIsRunning(4), DialogGetNumChoices(4), DialogGetChoiceDispText(4, 2)"),
                 ElementsAre("true", "2", "Goodbye"));
     EXPECT_THAT(Heard(), ElementsAre("begin4 choice4"));
+}
+
+// The game's lines may load as a choice's text is read from them, and the loading call's script may read the
+// dialogs again meanwhile: the text is read all the same.
+TEST_F(DialogFunctions, AChoicesTextIsReadWhenItsLinesLoadAndTheDialogsAreReadAgain) {
+    WriteResource("talk.dlg", *mhTalk.GetObject());
+    Run("DialogRun('talk', 'greeting')");
+    Frame();
+    Run("Unload('english.langdb')");
+    const LoadingCallScope loading(mCache, "reverted = Revert('talk.dlg')");
+    EXPECT_THAT(Run("return DialogGetChoiceDispText(1, 2), reverted"), ElementsAre("Goodbye", "true"));
 }
 
 // A subtitle's create callback may read the lines again: the line goes on to its voice from the lines read.

@@ -109,6 +109,26 @@ TEST_F(WorldFunctions, ScreenPositionsAndBoxesOfAgents) {
     EXPECT_THAT(Run("AgentCollide(a, b)"), ElementsAre("false"));
 }
 
+// A text's layout reads its font, which the cache may have let go, and the font's load may run the loading
+// call, whose script may remove the agent with its text object: the measures are those of no text.
+TEST_F(WorldFunctions, AFontWhoseLoadRemovesTheAgentMeasuresNothing) {
+    WriteResource("test.font", *Handle<Font>("test.font").GetObject());
+    const std::pair<const char*, const char*> cases[] = {
+        {"TextGetNumPages(label)", "nil"}, {"TextGetWidth(label)", "0"},
+        {"TextGetHeight(label)", "0"},     {"TextGetNumLines(label)", "0"},
+        {"TextGetLineHeight(label)", "0"}, {"TextAdvancePage(label)", "false"},
+    };
+    for (const auto& [call, result] : cases) {
+        if (!mhRoom.GetObject()->mbActive) mhRoom.GetObject()->Activate();
+        Run("if not AgentExists('Label') then label = AgentCreate('Label', 'label') end TextSet(label, 'a b "
+            "c')");
+        PropertySet::ProcessModifiedList();
+        Run("Unload('test.font') removed = nil");
+        const LoadingCallScope loading(mCache, "SceneRemoveAll() removed = true");
+        EXPECT_THAT(Run(fmt::format("return {}, removed", call)), ElementsAre(result, "true")) << call;
+    }
+}
+
 TEST_F(WorldFunctions, TextsFollowTheirKeysAfterTheModificationPass) {
     EXPECT_THAT(Run("TextGet(label)"), ElementsAre(""));
     Run("TextSet(label, 'abcd')");

@@ -108,6 +108,25 @@ TEST_F(ActingBlocksTest, TheLinesStayWhileALoadFlushesTheCache) {
     EXPECT_FLOAT_EQ(sequence.mContexts[2].mTime, 20);
 }
 
+// A loading display that reads the game's lines again, run by the loads that parsing a command makes, leaves
+// the lines still to be read as they were read.
+TEST_F(ActingBlocksTest, TheLinesReadAgainWhileACommandLoadsAreTheOnesRead) {
+    ASSERT_TRUE(LanguageDatabase::GetGameDatabase().GetObject());
+    static bool reading = false;
+    mCache.GetProgressListeners().Add(MakeCallback(+[](int) {
+        if (std::exchange(reading, true)) return;
+        (void)Handle<LanguageDatabase>("english.langdb").Revert();
+    }));
+    Chore::ActingCommandSequence sequence;
+    Chore::ExtractActingCommands({Record("A", mLine7, 0, 1), Record("A", mLine42, 10, 26)}, sequence);
+    mCache.GetProgressListeners().Clear();
+    EXPECT_TRUE(reading);
+    reading = false;
+    ASSERT_EQ(sequence.mContexts.size(), 3u);
+    EXPECT_EQ(sequence.mContexts[2].mRecordIndex, 1);
+    EXPECT_FLOAT_EQ(sequence.mContexts[2].mTime, 20);
+}
+
 TEST_F(ActingBlocksTest, BlocksOfOneAgentMergeAndContextsKeepTheirTimeOrder) {
     const std::vector<Chore::AgentBlock> records = {Record("A", mLine42, 0, 3), Record("A", mLine42, 1, 2),
                                                     Record("A", mLine42, 2.4f, 4),

@@ -506,6 +506,10 @@ TEST_F(ChoreScriptTest, AKeyedPropertyValueIsMarkedForTheAgentsProperties) {
     EXPECT_TRUE(idle->HasFlags(AnimationValueInterfaceBase::kStyleIdle));
     EXPECT_TRUE(mood->HasFlags(AnimationValueInterfaceBase::kPropertyValue));
     EXPECT_FALSE(mood->HasFlags(AnimationValueInterfaceBase::kStyleIdle));
+    // A type that no value can be keyed in adds nothing.
+    EXPECT_THAT(Run("return ChoreAddPropertyValueAnim('props', 'A', 'Set', 'PropertySet')"),
+                ElementsAre("false"));
+    EXPECT_EQ(keys.FindAnimatedValue(Symbol("Set")), nullptr);
 }
 
 // Hero's skeleton is pelvis > head; the chore turns the head towards A.

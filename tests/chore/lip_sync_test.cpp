@@ -75,6 +75,19 @@ protected:
         return *mpAgent->GetNode()->GetObject<SkeletonInstance>()->FindNodeData(Symbol("jaw"))->mNode;
     }
 
+    // The class "lips_face.prop" of the lip-sync module, and on file the table "lips.ptable", whose AA and EE
+    // are "a1.anm" and "e1.anm", also on file.
+    Handle<PropertySet> MakeLipsFace() {
+        for (const char* name : {"a1.anm", "e1.anm"}) WriteResource(name, Animation());
+        PhonemeTable lips;
+        lips.SetAnimation("AA", Handle<Animation>("a1.anm"));
+        lips.SetAnimation("EE", Handle<Animation>("e1.anm"));
+        WriteResource("lips.ptable", lips);
+        const Handle<PropertySet> face = CacheNew<PropertySet>("lips_face.prop");
+        face.GetObject()->AddParent(AgentModules::GetHandle(AgentModules::kLipsync));
+        return face;
+    }
+
     // One frame of the lip sync and of the agent's pose.
     void Pose() {
         Step();
@@ -217,13 +230,7 @@ TEST_F(LipSyncTest, APhonemesAnimationReadAgainShowsAsRead) {
 // A phoneme's load as an agent takes its table may run the loading call, whose script may read the table
 // again: every phoneme of the table that was taken shows.
 TEST_F(LipSyncTest, ATableThatTheLoadingCallReadsAgainAsItsPhonemesLoadShowsThemAll) {
-    for (const char* name : {"a1.anm", "e1.anm"}) WriteResource(name, Animation());
-    PhonemeTable lips;
-    lips.SetAnimation("AA", Handle<Animation>("a1.anm"));
-    lips.SetAnimation("EE", Handle<Animation>("e1.anm"));
-    WriteResource("lips.ptable", lips);
-    PropertySet& face = *CacheNew<PropertySet>("lips_face.prop").GetObject();
-    face.AddParent(AgentModules::GetHandle(AgentModules::kLipsync));
+    PropertySet& face = *MakeLipsFace().GetObject();
     face.Set(kPhonemeTableKey, Handle<PhonemeTable>("lips.ptable"));
     ScriptManager::SetFunctionGroups(GetScriptFunctionGroups());
     ScriptManager::Init();
@@ -239,6 +246,46 @@ TEST_F(LipSyncTest, ATableThatTheLoadingCallReadsAgainAsItsPhonemesLoadShowsThem
     Say("EE", 0.0f);
     Step();
     EXPECT_EQ(mpLipSync->GetContribution("EE"), 1.0f);
+}
+
+// The load of the table that an agent's key names, or of one of its phonemes, may run the loading call, whose
+// script may remove the agent and its lip sync with it: the table is taken no further.
+TEST_F(LipSyncTest, ATableWhoseLoadRemovesTheAgentIsTakenNoFurther) {
+    const Handle<PropertySet> face = MakeLipsFace();
+    ScriptManager::SetFunctionGroups(GetScriptFunctionGroups());
+    ScriptManager::Init();
+    for (const bool tableLoaded : {false, true}) {
+        if (!mScene->mbActive) mScene->Activate();
+        Agent& agent = *mScene->CreateAgent("Lips", face, {}, {}, true);
+        ASSERT_NE(agent.GetNode()->GetObject<LipSync>(), nullptr);
+        for (const char* name : {"lips.ptable", "a1.anm", "e1.anm"}) HandleBase(name).Unload();
+        if (tableLoaded) {
+            ASSERT_TRUE(Handle<PhonemeTable>("lips.ptable").GetObject());
+        }
+        const LoadingCallScope loading(mCache, "SceneRemoveAll() removed = true");
+        agent.GetProps()->Set(kPhonemeTableKey, Handle<PhonemeTable>("lips.ptable"));
+        PropertySet::ProcessModifiedList();
+        EXPECT_THAT(ScriptManager::ExecuteCommand("return removed"), testing::ElementsAre("true"))
+            << tableLoaded;
+        EXPECT_EQ(Agent::FindAgent("Lips"), nullptr) << tableLoaded;
+        (void)ScriptManager::ExecuteCommand("removed = nil");
+    }
+
+    // The same when the load is of a resource that the agent plays in a phoneme's chore, which then gives
+    // the agent no instance.
+    WriteResource("jaw1.anm", Animation());
+    Chore& say = MakeChore("say.chore", 1.0f);
+    say.GetAgent(say.AddAgent("Lips"))->AddResourceIndex(say.AddResource("jaw1.anm", 0));
+    CacheNew<PhonemeTable>("say.ptable").GetObject()->SetChore("OO", mhChore);
+    if (!mScene->mbActive) mScene->Activate();
+    Agent& agent = *mScene->CreateAgent("Lips", face, {}, {}, true);
+    HandleBase("jaw1.anm").Unload();
+    const LoadingCallScope loading(mCache, "SceneRemoveAll() removed = true");
+    agent.GetProps()->Set(kPhonemeTableKey, Handle<PhonemeTable>("say.ptable"));
+    PropertySet::ProcessModifiedList();
+    EXPECT_THAT(ScriptManager::ExecuteCommand("return removed"), testing::ElementsAre("true"));
+    EXPECT_EQ(Agent::FindAgent("Lips"), nullptr);
+    ScriptManager::Shutdown();
 }
 
 }  // namespace

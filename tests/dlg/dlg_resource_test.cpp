@@ -695,6 +695,29 @@ TEST_F(DlgResource, CopyingAChainGivesNewIdentitiesAndPointsJumpsAtTheCopies) {
     EXPECT_TRUE(second->mNext.mDlgObjID.IsNull());
     EXPECT_EQ(filtered.CopyChain(source, DlgObjID::kNull, {}, true), nullptr);
 
+    // Of a choices node's three choices the filter lets one through: the copy keeps that one, under an
+    // identity of its own, with a copy of its branch.
+    auto& choices = static_cast<DlgNodeChoices&>(Append(src, 1));
+    std::vector<DlgObjID> choiceIds;
+    std::vector<DlgObjID> branches;
+    for (int i = 0; i < 3; ++i) {
+        DlgChild& choice = choices.mChoices.AddNewChild(true);
+        choiceIds.push_back(choice.GetID());
+        branches.push_back(src.CreateNode(FactoryOf(11), false, DlgObjID::kNull, true)->GetID());
+        choice.SetLinkID(branches.back());
+    }
+    Dlg picked(true);
+    const auto* copied = dynamic_cast<const DlgNodeChoices*>(
+        picked.CopyChain(source, choices.GetID(), {choices.GetID(), choiceIds[1], branches[1]}, false));
+    ASSERT_TRUE(copied);
+    ASSERT_EQ(copied->mChoices.GetCount(), 1);
+    const DlgChild& kept = copied->mChoices.GetChild(0);
+    EXPECT_NE(kept.GetID(), choiceIds[1]);
+    const DlgNode* branch = picked.FindNode(kept.GetLinkID());
+    ASSERT_TRUE(branch);
+    EXPECT_NE(branch->GetID(), branches[1]);
+    EXPECT_EQ(picked.GetNodes().size(), 2u);
+
     Dlg whole;
     whole.CopyFrom(src);
     EXPECT_EQ(ClassesAndIds(whole), ClassesAndIds(src));

@@ -292,14 +292,19 @@ TEST_F(ShaderFunctions, ATextureWhoseLoadRemovesTheAgentReplacesNothing) {
                     ElementsAre("true", "false"))
             << call;
     }
-    // The same for the mesh that a scale loads.
+    // The same for the mesh that a scale, a light group or a replacement of textures loads.
     WriteResource("quad.d3dmesh", *Handle<D3DMesh>("quad.d3dmesh").GetObject());
-    if (!mScene.mbActive) mScene.Activate();
-    AddMesh("first", Handle<D3DMesh>("quad.d3dmesh"), {1.5f, 0, 5});
-    Run("Unload('quad.d3dmesh') removed = nil");
-    const LoadingCallScope loading(mCache, "SceneRemoveAll() removed = true");
-    EXPECT_THAT(Run("ShaderSetRenderScale('first', 'halves', {x = 2, y = 2, z = 2}) return removed"),
-                ElementsAre("true"));
+    for (const char* call :
+         {"ShaderSetRenderScale('first', 'halves', {x = 2, y = 2, z = 2})",
+          "ShaderSetLightGroup('first', 'warm')", "ShaderOverrideTexture('first', 'halves', 'blue')",
+          "ShaderOverrideAllTextures('first', 'blue')",
+          "ShaderRestoreAllTexturesFromTable('first', {'blue'})"}) {
+        if (!mScene.mbActive) mScene.Activate();
+        AddMesh("first", Handle<D3DMesh>("quad.d3dmesh"), {1.5f, 0, 5});
+        Run("Unload('quad.d3dmesh') removed = nil");
+        const LoadingCallScope loading(mCache, "SceneRemoveAll() removed = true");
+        EXPECT_THAT(Run(std::string(call) + " return removed"), ElementsAre("true")) << call;
+    }
 }
 
 // The same for the loads of a mesh object: its mesh's key, its map of texture overrides, an animated swap of

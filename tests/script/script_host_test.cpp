@@ -114,6 +114,9 @@ TEST(ScriptDialect, KeepsEveryLineWhereItWas) {
     EXPECT_THAT(translated, HasSubstr("0.10000000149011612"));
     EXPECT_EQ(ScriptDialect::Translate("a = \"0.1 [[\" -- 0.1"), "a = \"0.1 [[\" -- 0.1");
     EXPECT_EQ(ScriptDialect::Translate("for i = 1, 2 do end"), "for i = 1, 2 do end");
+    // A bracket with "=" that never closes keeps the rest of the text as it is, for the compiler to refuse.
+    EXPECT_EQ(ScriptDialect::Translate("x = [==[a 0.1 ]] y = 0.1"), "x = [==[a 0.1 ]] y = 0.1");
+    EXPECT_EQ(ScriptDialect::Translate("x = 1 --[==[ 0.1"), "x = 1 --[==[ 0.1");
 }
 
 // A game's script may give the process a locale whose decimal mark is a comma. The literals of the scripts
@@ -143,6 +146,11 @@ TEST_F(ScriptHost, TheTableFunctionsReachTheLargestIndexAndNoFurther) {
     EXPECT_THAT(
         Run("local t = {'a', 'c'} table.insert(t, 2, 'b') table.insert(t, 1, '<') return table.concat(t)"),
         ElementsAre("<abc"));
+    // A comparison orders a sort; an insert past the end makes its place the size.
+    EXPECT_THAT(
+        Run("local t = {'b', 'c', 'a'} table.sort(t, function(x, y) return x > y end)"
+            " local u = {'a'} table.insert(u, 4, 'd') return table.concat(t), table.getn(u), u[4], u[2]"),
+        ElementsAre("cba", "4", "d", "nil"));
 }
 
 // A size that a script sets, or a position that is no number, may lie some 2^31 indices from the fields that
@@ -224,6 +232,13 @@ TEST_F(ScriptHost, TheDialectsLibraryAnswersAsItsScriptsExpect) {
         {"return assert(1, 'unused')", {"1"}},
         {"return pcall(math.random, 1, 2, 3)", {"false", "wrong number of arguments"}},
         {"local r = math.random(3) return r >= 1 and r <= 3 and r == math.floor(r)", {"true"}},
+        // What a function gives a substitution is put in when it is a text or a number, and nothing
+        // otherwise.
+        {"return (string.gsub('ab1', '%w', function(c) return string.upper(c) end))", {"AB1"}},
+        {"return (string.gsub('abc', '%w', function(c) if c == 'a' then return 2 elseif c == 'b' then return "
+         "true"
+         " end end))",
+         {"2"}},
     };
     for (const auto& [command, results] : cases)
         EXPECT_THAT(Run(command), ElementsAreArray(results)) << command;

@@ -303,6 +303,13 @@ TEST_F(PathFunctions, TheAreaAroundAnAgentIsDisabledWithItsMarginAndEnabledWitho
 }
 
 TEST_F(PathFunctions, FacingMatchingAndUsePositions) {
+    // Without a camera nothing turns; the camera that the scene shows, above and to the side, turns the hero
+    // towards it on the level.
+    Run("PathAgentFaceCamera(hero)");
+    EXPECT_EQ(One("Angles(AgentGetRot(hero))"), "0.000 0.000 0.000");
+    Run("cam = AgentCreate('Cam', 'camera_class', {x = 1.5, y = 2, z = 0.5}) CameraPush(cam) "
+        "PathAgentFaceCamera(hero)");
+    EXPECT_EQ(One("Angles(AgentGetRot(hero))"), "0.000 90.000 0.000");
     Run("PathAgentFacePos(hero, {x = 0.5, y = 5, z = 3.5})");
     EXPECT_EQ(One("Angles(AgentGetRot(hero))"), "0.000 0.000 0.000");
     Run("PathAgentFacePos(hero, {x = 1.5, y = 5, z = 0.5})");
