@@ -387,6 +387,37 @@ TEST_F(ShaderFunctions, AMeshThatTheLoadingCallReadsAgainAsItDrawsIsDrawnAsItWas
     EXPECT_EQ(Picture(), "rr");
 }
 
+// A shown scene's texture that the cache let go loads again as the scene draws, and the load may run the
+// loading call, whose script may read the scene again, which deletes it: the draw stops with the scene, on
+// both roads of drawing.
+TEST_F(ShaderFunctions, ASceneThatTheLoadingCallReadsAgainAsItDrawsStopsDrawing) {
+    Scene file;
+    file.mName = "hall.scene";
+    WriteResource("hall.scene", file);
+    WriteResource("halves.d3dtx", *Handle<K3Texture>("halves.d3dtx").GetObject());
+    for (const bool effects : {false, true}) {
+        UseEffects(effects);
+        Handle<Scene> hall("hall.scene");
+        ASSERT_TRUE(hall.GetObject());
+        Scene* scene = hall.GetObject();
+        scene->Activate();
+        Agent* camera = scene->CreateAgent("hall cam", mhCameraClass, {}, {}, true);
+        PropertySet::ProcessModifiedList();
+        scene->PushCamera(camera->GetNode()->GetObject<Camera>());
+        Agent* quad = scene->CreateAgent("hall quad", mhMeshClass, {0, 0, 5}, {}, true);
+        quad->GetProps()->Set(kMeshKey, Handle<D3DMesh>("quad.d3dmesh"));
+        PropertySet::ProcessModifiedList();
+        Run("Unload('halves.d3dtx') reverted = nil");
+        const LoadingCallScope loading(mCache, "reverted = Revert('hall.scene')");
+        RenderDevice::ClearFrame();
+        ASSERT_TRUE(RenderDevice::BeginScene());
+        scene->Render(false, 0);
+        RenderDevice::EndScene();
+        EXPECT_THAT(Run("return reverted, AgentExists('hall quad')"), ElementsAre("true", "false"))
+            << effects;
+    }
+}
+
 // Each agent's texture stands in for the mesh's own, and the one that the cache let go loads again as its
 // agent draws; the load may run the loading call, whose script may read the mesh again while what the other
 // agent queued for the effects points into it: the mesh that was read is drawn at the next frame.
