@@ -292,13 +292,16 @@ TEST_F(ShaderFunctions, ATextureWhoseLoadRemovesTheAgentReplacesNothing) {
                     ElementsAre("true", "false"))
             << call;
     }
-    // The same for the mesh that a scale, a light group or a replacement of textures loads.
+    // The same for the mesh that a scale, a light group, a replacement of textures or an alpha buffer loads;
+    // the average alpha is that of an agent without a mesh.
     WriteResource("quad.d3dmesh", *Handle<D3DMesh>("quad.d3dmesh").GetObject());
     for (const char* call :
          {"ShaderSetRenderScale('first', 'halves', {x = 2, y = 2, z = 2})",
           "ShaderSetLightGroup('first', 'warm')", "ShaderOverrideTexture('first', 'halves', 'blue')",
           "ShaderOverrideAllTextures('first', 'blue')",
-          "ShaderRestoreAllTexturesFromTable('first', {'blue'})"}) {
+          "ShaderRestoreAllTexturesFromTable('first', {'blue'})",
+          "assert(string.format('%.1f', ShaderGetAverageAlphaBuffer('first')) == '0.9')",
+          "ShaderAdjustAlphaBuffer('first', {x = 2.5, y = 1, z = 5}, 1, -4)"}) {
         if (!mScene.mbActive) mScene.Activate();
         AddMesh("first", Handle<D3DMesh>("quad.d3dmesh"), {1.5f, 0, 5});
         Run("Unload('quad.d3dmesh') removed = nil");
