@@ -232,20 +232,14 @@ TEST_F(FrameEffects, ASceneThatTheLoadingCallReadsAgainAsTheFrameDrawsItIsLeftOu
     ScriptManager::Init();
     Handle<Scene> hall("hall.scene");
     ASSERT_TRUE(hall.GetObject());
-    Scene& scene = *hall.GetObject();
-    scene.SetAfterEffectsEnabled(true);
-    scene.Activate();
-    Agent* camera = scene.CreateAgent("hall cam", mhCameraClass, {}, {}, true);
-    PropertySet::ProcessModifiedList();
-    scene.PushCamera(camera->GetNode()->GetObject<Camera>());
-    scene.CreateAgent("hall quad", mhMeshClass, {0, 0, 5}, {}, true)->GetProps()->Set(kMeshKey, mesh);
-    PropertySet::ProcessModifiedList();
+    hall.GetObject()->SetAfterEffectsEnabled(true);
+    ShowMeshInScene(*hall.GetObject(), "hall", mesh, {0, 0, 5});
     ScriptManager::ExecuteCommand("Unload('halves.d3dtx')");
     {
         const LoadingCallScope loading(mCache, "reverted = Revert('hall.scene')");
         EXPECT_TRUE(GameEngine::RenderFrame());
     }
-    EXPECT_THAT(ScriptManager::ExecuteCommand("return reverted, AgentExists('hall quad')"),
+    EXPECT_THAT(ScriptManager::ExecuteCommand("return reverted, AgentExists('hall')"),
                 testing::ElementsAre("true", "false"));
     ScriptManager::Shutdown();
 }

@@ -403,21 +403,14 @@ TEST_F(ShaderFunctions, ASceneThatTheLoadingCallReadsAgainAsItDrawsStopsDrawing)
         Handle<Scene> hall("hall.scene");
         ASSERT_TRUE(hall.GetObject());
         Scene* scene = hall.GetObject();
-        scene->Activate();
-        Agent* camera = scene->CreateAgent("hall cam", mhCameraClass, {}, {}, true);
-        PropertySet::ProcessModifiedList();
-        scene->PushCamera(camera->GetNode()->GetObject<Camera>());
-        Agent* quad = scene->CreateAgent("hall quad", mhMeshClass, {0, 0, 5}, {}, true);
-        quad->GetProps()->Set(kMeshKey, Handle<D3DMesh>("quad.d3dmesh"));
-        PropertySet::ProcessModifiedList();
+        ShowMeshInScene(*scene, "hall", Handle<D3DMesh>("quad.d3dmesh"), {0, 0, 5});
         Run("Unload('halves.d3dtx') reverted = nil");
         const LoadingCallScope loading(mCache, "reverted = Revert('hall.scene')");
         RenderDevice::ClearFrame();
         ASSERT_TRUE(RenderDevice::BeginScene());
         scene->Render(false, 0);
         RenderDevice::EndScene();
-        EXPECT_THAT(Run("return reverted, AgentExists('hall quad')"), ElementsAre("true", "false"))
-            << effects;
+        EXPECT_THAT(Run("return reverted, AgentExists('hall')"), ElementsAre("true", "false")) << effects;
     }
 }
 
