@@ -99,7 +99,8 @@ int ShaderSetAlphaBuffer(ScriptCall& call) {
 
 // ShaderGetAverageAlphaBuffer(agent) -> the average alpha of its mesh; 0.9 without one
 int ShaderGetAverageAlphaBuffer(ScriptCall& call) {
-    RenderObject_Mesh* object = MeshObjectArgument(call, 1);
+    HandleLock<D3DMesh> held;
+    RenderObject_Mesh* object = LoadedMeshObjectArgument(call, 1, held);
     if (!object) return call.Return(0.9f);
     if (!object->GetCurrentAlphaBuffer()) object->InitAlphaBuffers();
     return call.Return(object->GetAverageAlpha());
@@ -110,9 +111,10 @@ int ShaderGetAverageAlphaBuffer(ScriptCall& call) {
 int ShaderAdjustAlphaBuffer(ScriptCall& call) {
     const Vector3 position = call.Vector(2);
     const float radius = call.Number(3), amount = call.Number(4);
-    Agent* agent = LuaToAgent(call.GetState(), 1);
-    RenderObject_Mesh* object = MeshObjectOf(agent);
+    HandleLock<D3DMesh> held;
+    RenderObject_Mesh* object = LoadedMeshObjectArgument(call, 1, held);
     if (!object) return call.Return();
+    Agent* agent = LuaToAgent(call.GetState(), 1);
     if (!object->GetCurrentAlphaBuffer()) object->InitAlphaBuffers();
     // Into the node's space; its scale does not apply.
     const Transform& world = agent->GetNode()->GetGlobalTransform();

@@ -40,16 +40,19 @@ std::optional<int> IndexArgument(const ScriptCall& call, int index, const Array&
 
 // WalkBoxesGetClickPos([walk boxes] | [ignored, scene]) -> the floor under the cursor, or nil
 int WalkBoxesGetClickPos(ScriptCall& call) {
-    Scene* scene = Scene::GetBottomScene();
+    const bool ofScene = call.GetArgumentCount() == 2;
     WalkBoxes* boxes = nullptr;
     if (call.GetArgumentCount() == 1) {
         boxes = WalkBoxesArgument(call, 1);
-    } else if (call.GetArgumentCount() == 2) {
-        scene = LuaToScene(call.GetState(), 2);
+    } else if (ofScene) {
+        const Scene* scene = LuaToScene(call.GetState(), 2);
         boxes = scene ? scene->GetWalkBoxes().GetObject() : nullptr;
     } else {
         boxes = BottomSceneWalkBoxes();
     }
+    // The load of the walk boxes may run the loading call, whose script may read the scene again: it is found
+    // after.
+    Scene* scene = ofScene ? LuaToScene(call.GetState(), 2) : Scene::GetBottomScene();
     const Camera* camera = scene ? scene->GetCamera() : nullptr;
     const Agent* eye = camera ? camera->GetAgent() : nullptr;
     const String location = ScriptManager::GetScriptLocation(call.GetState());

@@ -77,19 +77,22 @@ void DrawScenePlainly(Scene& scene) {
 }
 
 // A scene with after effects draws its picture into the scene colour, and then its glow source, or the mask
-// of its selectable agents while a selection dims the rest, into a target of its own.
+// of its selectable agents while a selection dims the rest, into a target of its own. A draw may load, and
+// the load may run the loading call, whose script may read the scene again, which deletes it: what is left of
+// the scene is then not drawn.
 bool DrawSceneForEffects(Scene& scene) {
     if (!RenderDevice::BeginScene()) return false;
+    const WeakPtr<Scene> alive(&scene);
     scene.Render(false, 0);
     RenderDevice::DrawQueuedLinesThin();
     // The effects' inputs hold no depth, and the depth is cleared before they run.
     RenderDevice::CopyBackBufferDepth();
-    if (RenderTargets::BeginGlowSource(scene.GetGlowClearColor())) {
+    if (alive.Get() && RenderTargets::BeginGlowSource(scene.GetGlowClearColor())) {
         if (AfterEffects::IsFlagSet(AfterEffects::kDimSelectionActive)) {
             scene.Render(true, 7);
         } else if (AfterEffects::IsFlagSet(AfterEffects::kGlowAllowed)) {
             scene.Render(true, 3);
-            scene.Render(true, 2);
+            if (alive.Get()) scene.Render(true, 2);
         }
         RenderTargets::EndGlowSource();
     }

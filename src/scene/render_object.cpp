@@ -101,32 +101,37 @@ void Scene::RemoveRenderObject(RenderObjectInterface* object) {
     if (object && mRenderObjects.Contains(object)) mRenderObjects.Remove(object);
 }
 
+// An object's preparation and draw may load, and the load may run the loading call, whose script may read the
+// scene again, which deletes it: the walk of its list then ends, and nothing more is done in the scene.
 void Scene::PrepareToRender() {
     if (mbRenderPrepared) return;
+    const WeakPtr<Scene> alive(this);
     mRenderObjects.ForEach([](RenderObjectInterface& object) {
         if (IsShown(object)) object.PrepareToRender();
     });
-    mbRenderPrepared = true;
+    if (alive.Get()) mbRenderPrepared = true;
 }
 
 void Scene::Render(bool afterEffectPass, int kind) {
     if (mbHidden || mRenderPriority < -kMaxDrawnPriority || mRenderPriority > kMaxDrawnPriority) return;
+    const WeakPtr<Scene> alive(this);
     PrepareToRender();
-    // Objects are asked for one pass and what they queued is flushed as another.
-    const auto drawPass = [this](int asked, int flushed) {
+    if (!alive.Get()) return;
+    // Objects are asked for one pass and what they queued is flushed as another. Answers whether the scene is
+    // still there.
+    const auto drawPass = [this, &alive](int asked, int flushed) {
         if (gPassHooks.mBeginPass) gPassHooks.mBeginPass(flushed);
         mRenderObjects.ForEach([asked](RenderObjectInterface& object) {
             PrefetchAhead(object);
             if (IsShown(object)) object.Render(asked);
         });
         if (gPassHooks.mFlush) gPassHooks.mFlush(flushed);
+        return alive.Get() != nullptr;
     };
     if (!afterEffectPass) {
-        drawPass(0, 0);
-        drawPass(1, 1);
+        if (drawPass(0, 0)) drawPass(1, 1);
     } else if (kind == 3) {
-        drawPass(5, 0);
-        drawPass(4, 1);
+        if (drawPass(5, 0)) drawPass(4, 1);
     } else if (kind == 7) {
         if (!gPassHooks.mDrawDimSelection) return;
         for (const WeakPtr<Agent>& weak : CollectShownAgents()) {

@@ -167,12 +167,7 @@ TEST_F(DrawnFrame, EachSceneIsDrawnOverTheOnesBefore) {
         Scene over;
         over.mName = "over.scene";
         over.SetRenderPriority(priority);
-        over.Activate();
-        Agent* camera = over.CreateAgent("over cam", mhCameraClass, {}, {}, true);
-        PropertySet::ProcessModifiedList();
-        over.PushCamera(camera->GetNode()->GetObject<Camera>());
-        over.CreateAgent("far", mhMeshClass, {0, 0.5f, 8}, {}, true)->GetProps()->Set(kMeshKey, mesh);
-        PropertySet::ProcessModifiedList();
+        ShowMeshInScene(over, "far", mesh, {0, 0.5f, 8});
         RunFrame();
         EXPECT_EQ(IsRed(kX, kY), priority < 0 || priority > 10000) << "priority " << priority;
         over.Remove();

@@ -7,6 +7,7 @@
 #include "render/effects.h"
 #include "scene_drawing_fixture.h"
 #include "script/script_manager.h"
+#include "support/script_fixture.h"
 
 namespace kestrune {
 namespace {
@@ -216,6 +217,31 @@ TEST_F(FrameEffects, AHiddenSceneAsksForNoEffects) {
     hidden.mbHidden = false;
     EXPECT_NE(RowAfterFrame(200), sharp) << "shown, it blurs the picture";
     hidden.Remove();
+}
+
+// A scene's texture that the cache let go loads again as the frame draws the scene for its effects, and the
+// load may run the loading call, whose script may read the scene again, which deletes it: the frame is drawn
+// without the rest of that scene.
+TEST_F(FrameEffects, ASceneThatTheLoadingCallReadsAgainAsTheFrameDrawsItIsLeftOut) {
+    Scene file;
+    file.mName = "hall.scene";
+    WriteResource("hall.scene", file);
+    const Handle<D3DMesh> mesh = MakeQuadMesh("quad.d3dmesh");
+    WriteResource("halves.d3dtx", *Handle<K3Texture>("halves.d3dtx").GetObject());
+    ScriptManager::SetFunctionGroups(GetScriptFunctionGroups());
+    ScriptManager::Init();
+    Handle<Scene> hall("hall.scene");
+    ASSERT_TRUE(hall.GetObject());
+    hall.GetObject()->SetAfterEffectsEnabled(true);
+    ShowMeshInScene(*hall.GetObject(), "hall", mesh, {0, 0, 5});
+    ScriptManager::ExecuteCommand("Unload('halves.d3dtx')");
+    {
+        const LoadingCallScope loading(mCache, "reverted = Revert('hall.scene')");
+        EXPECT_TRUE(GameEngine::RenderFrame());
+    }
+    EXPECT_THAT(ScriptManager::ExecuteCommand("return reverted, AgentExists('hall')"),
+                testing::ElementsAre("true", "false"));
+    ScriptManager::Shutdown();
 }
 
 TEST_F(FrameEffects, TheDimmingQuadNeedsTheFlagBothExtentsAndABoxInFrontOfTheCamera) {

@@ -118,6 +118,20 @@ protected:
         return agent;
     }
 
+    // Activates a scene of the test's own and shows in it, as the fixture's scene does, a pushed camera at
+    // the origin looking along +Z, "<name> cam", and the agent of the mesh at the position.
+    Agent* ShowMeshInScene(Scene& scene, const String& name, const Handle<D3DMesh>& mesh,
+                           const Vector3& position) {
+        if (!scene.mbActive) scene.Activate();
+        Agent* camera = scene.CreateAgent(name + " cam", mhCameraClass, {}, {}, true);
+        PropertySet::ProcessModifiedList();
+        scene.PushCamera(camera->GetNode()->GetObject<Camera>());
+        Agent* agent = scene.CreateAgent(name, mhMeshClass, position, {}, true);
+        agent->GetProps()->Set(kMeshKey, mesh);
+        PropertySet::ProcessModifiedList();
+        return agent;
+    }
+
     // A quad of the grey of no texture that only lights show, at z = 5, and in front of it at z = 3 a red
     // lamp "lamp" with a reach of ten.
     std::pair<Agent*, Agent*> AddLitQuad(std::string_view meshName) {

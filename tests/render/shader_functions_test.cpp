@@ -292,13 +292,16 @@ TEST_F(ShaderFunctions, ATextureWhoseLoadRemovesTheAgentReplacesNothing) {
                     ElementsAre("true", "false"))
             << call;
     }
-    // The same for the mesh that a scale, a light group or a replacement of textures loads.
+    // The same for the mesh that a scale, a light group, a replacement of textures or an alpha buffer loads;
+    // the average alpha is that of an agent without a mesh.
     WriteResource("quad.d3dmesh", *Handle<D3DMesh>("quad.d3dmesh").GetObject());
     for (const char* call :
          {"ShaderSetRenderScale('first', 'halves', {x = 2, y = 2, z = 2})",
           "ShaderSetLightGroup('first', 'warm')", "ShaderOverrideTexture('first', 'halves', 'blue')",
           "ShaderOverrideAllTextures('first', 'blue')",
-          "ShaderRestoreAllTexturesFromTable('first', {'blue'})"}) {
+          "ShaderRestoreAllTexturesFromTable('first', {'blue'})",
+          "assert(string.format('%.1f', ShaderGetAverageAlphaBuffer('first')) == '0.9')",
+          "ShaderAdjustAlphaBuffer('first', {x = 2.5, y = 1, z = 5}, 1, -4)"}) {
         if (!mScene.mbActive) mScene.Activate();
         AddMesh("first", Handle<D3DMesh>("quad.d3dmesh"), {1.5f, 0, 5});
         Run("Unload('quad.d3dmesh') removed = nil");
@@ -385,6 +388,30 @@ TEST_F(ShaderFunctions, AMeshThatTheLoadingCallReadsAgainAsItDrawsIsDrawnAsItWas
         EXPECT_THAT(Run("return reverted"), ElementsAre("true"));
     }
     EXPECT_EQ(Picture(), "rr");
+}
+
+// A shown scene's texture that the cache let go loads again as the scene draws, and the load may run the
+// loading call, whose script may read the scene again, which deletes it: the draw stops with the scene, on
+// both roads of drawing.
+TEST_F(ShaderFunctions, ASceneThatTheLoadingCallReadsAgainAsItDrawsStopsDrawing) {
+    Scene file;
+    file.mName = "hall.scene";
+    WriteResource("hall.scene", file);
+    WriteResource("halves.d3dtx", *Handle<K3Texture>("halves.d3dtx").GetObject());
+    for (const bool effects : {false, true}) {
+        UseEffects(effects);
+        Handle<Scene> hall("hall.scene");
+        ASSERT_TRUE(hall.GetObject());
+        Scene* scene = hall.GetObject();
+        ShowMeshInScene(*scene, "hall", Handle<D3DMesh>("quad.d3dmesh"), {0, 0, 5});
+        Run("Unload('halves.d3dtx') reverted = nil");
+        const LoadingCallScope loading(mCache, "reverted = Revert('hall.scene')");
+        RenderDevice::ClearFrame();
+        ASSERT_TRUE(RenderDevice::BeginScene());
+        scene->Render(false, 0);
+        RenderDevice::EndScene();
+        EXPECT_THAT(Run("return reverted, AgentExists('hall')"), ElementsAre("true", "false")) << effects;
+    }
 }
 
 // Each agent's texture stands in for the mesh's own, and the one that the cache let go loads again as its

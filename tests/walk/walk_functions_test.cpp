@@ -384,6 +384,25 @@ TEST_F(PathFunctions, TheClickAndPlacedPositionsLieOnTheEnabledFloorOfTheWalkBox
     SetCursorEnabled(true);
 }
 
+// The load of the walk boxes asked for may run the loading call, whose script may read the scene again, which
+// deletes it with its camera: the scene is found after, and the one read again has no camera to look through.
+TEST_F(PathFunctions, TheClickPositionLooksThroughTheSceneThatTheLoadingCallReadsAgain) {
+    Scene file;
+    file.mName = "room.scene";
+    WriteResource("room.scene", file);
+    WriteResource("spare.wbox", *mWalking.mhFloor.GetObject());
+    Run("cam = AgentCreate('Cam', 'camera_class', {x = 0.5, y = 2, z = 0.3}) "
+        "AgentSetRot(cam, {x = 90, y = 0, z = 0}) CameraPush(cam)");
+    SetCursorEnabled(false);
+    SetCursorPosition(400, 225);
+    {
+        const LoadingCallScope loading(mCache, "reverted = Revert('room.scene')");
+        EXPECT_THAT(Run("return WalkBoxesGetClickPos('spare') == nil, reverted"),
+                    ElementsAre("true", "true"));
+    }
+    SetCursorEnabled(true);
+}
+
 TEST_F(PathFunctions, TheClickPositionNeedsACamera) {
     EXPECT_EQ(One("WalkBoxesGetClickPos()"), "nil");
     EXPECT_TRUE(std::ranges::any_of(mConsole.GetLines(), [](const ConsoleLine& line) {
