@@ -373,6 +373,14 @@ bool SaveGame::Save(const String& fileName, bool withImage) {
 
     SaveGame record;
     record.mLuaDoFile = ScriptManager::GetCurrentScript();
+    // A load refuses a save whose script the game does not have, as before the first script has run: the slot
+    // keeps the game that it can give back.
+    if (!ScriptManager::HasScript(record.mLuaDoFile)) {
+        Log(Channel::kFileSystem,
+            "SaveGame: \"{}\" is not written: the game has no script \"{}\" to run again.\n", path,
+            record.mLuaDoFile);
+        return false;
+    }
     RecordAgents(record);
     RecordRuntimeSets(record);
     const std::optional<Bytes> file = MakeSaveFile(record, withImage);

@@ -421,6 +421,14 @@ TEST_F(SaveGames, AFailedSaveAnswersNilAndKeepsTheOldOne) {
         EXPECT_EQ(Last("SaveGame('Slot')"), "nil");
         EXPECT_EQ(Last("SaveGameIncremental('Chapter - 01')"), "nil");
     }
+    // Nor is a game saved that no load could take up again: one whose script the game does not have, as
+    // before the first script has run, or whose script is a pattern that the game's own script matches.
+    for (const char* script : {"gone.lua", "", "st*rt.lua"}) {
+        ScriptManager::SetCurrentScript(script);
+        EXPECT_EQ(Last("SaveGame('Slot')"), "nil") << script;
+        EXPECT_EQ(Last("SaveGameIncremental('Chapter')"), "nil") << script;
+    }
+    ScriptManager::SetCurrentScript("start.lua");
     EXPECT_FALSE(Logged("Created"));
     EXPECT_EQ(mUser.Read("Slot.save"), slot);
     EXPECT_FALSE(mUser.Has("Chapter - 02.save"));
@@ -489,12 +497,13 @@ TEST_F(SaveGames, ASaveThatCannotBeReadLeavesTheGameRunning) {
     const Bytes good = mUser.Read("Good.save");
     Bytes damaged = good;
     for (std::size_t i = 8; i < 40 && i < damaged.size(); ++i) damaged[i] ^= 0x5A;
-    ScriptManager::SetCurrentScript("gone.lua");
-    EXPECT_EQ(Last("SaveGame('Gone')"), "Gone.save");
-    // A pattern that the game's own script matches names no script.
-    ScriptManager::SetCurrentScript("st*rt.lua");
-    EXPECT_EQ(Last("SaveGame('Pattern')"), "Pattern.save");
-    ScriptManager::SetCurrentScript("start.lua");
+    PropertySet none;
+    for (const auto& [file, script] :
+         {std::pair{"Gone.save", "gone.lua"}, std::pair{"Pattern.save", "st*rt.lua"}}) {
+        SaveGame record;
+        record.mLuaDoFile = script;
+        WriteSave(file, record, none);
+    }
     // Keys whose type this game does not know, and those read after them, would be left out.
     PropertySet& state = *GetOrCreatePropertySet("state.prop").GetObject();
     state.Set(Symbol("Tint"), Color{1, 0, 0, 1});
