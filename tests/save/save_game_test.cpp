@@ -295,6 +295,8 @@ TEST_F(SaveGames, AnAgentComesBackOnTheBoneThatItHungFrom) {
 }
 
 TEST_F(SaveGames, TheFileIsAStreamThenThePictureThenItsOffsetAndTag) {
+    // Before the first frame is shown there is no screen to take, and a save has no picture.
+    Run("CacheSaveGameImage()");
     EXPECT_EQ(Last("SaveGame('plain')"), "plain.save");
     const Bytes plain = mUser.Read("plain.save");
     ASSERT_GT(plain.size(), 8u + SaveGame::kReservedBytes);
