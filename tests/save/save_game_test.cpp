@@ -767,19 +767,25 @@ TEST_F(SaveGames, IncrementalSavesTakeTheNextNumberOfTheirBase) {
     EXPECT_EQ(mUser.Read("Chapter - 01.save"), first);
 }
 
-// Two engines of one game, started at once, may save incrementally into one user folder at the same moment.
-TEST_F(SaveGames, TwoEnginesSavingIncrementallyAtOnceKeepEverySave) {
+// Two engines of one game, started at once, may save into one user folder at the same moment, incrementally
+// or into one slot, which then holds the whole game of one of them.
+TEST_F(SaveGames, TwoEnginesSavingAtOnceKeepEverySaveWhole) {
     Run("SaveLoadGetRuntimeProperties('state.prop')");
-    Run("PropertyCreate('state.prop', 'Letters', 'String', string.rep('x', 100000))");
+    Run("PropertyCreate('state.prop', 'Letters', 'String', '')");
     constexpr int kSaves = 20;
+    constexpr int kLetters = 100000;
     pid_t engines[2];
-    for (pid_t& engine : engines) {
-        engine = fork();
-        ASSERT_GE(engine, 0);
-        if (engine > 0) continue;
+    for (int i = 0; i < 2; ++i) {
+        engines[i] = fork();
+        ASSERT_GE(engines[i], 0);
+        if (engines[i] > 0) continue;
+        Run(fmt::format("PropertySet('state.prop', 'Letters', string.rep('{}', {}))", "ab"[i], kLetters));
         int written = 0;
-        for (int i = 0; i < kSaves; ++i) written += Last("SaveGameIncremental('Chapter')") != "nil";
-        _exit(written == kSaves ? 0 : 1);
+        for (int save = 0; save < kSaves; ++save) {
+            written += Last("SaveGameIncremental('Chapter')") != "nil";
+            written += Last("SaveGame('Slot')") != "nil";
+        }
+        _exit(written == 2 * kSaves ? 0 : 1);
     }
     for (const pid_t engine : engines) {
         int status = 0;
@@ -787,6 +793,14 @@ TEST_F(SaveGames, TwoEnginesSavingIncrementallyAtOnceKeepEverySave) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
     EXPECT_EQ(mUserDirectory.ListFiles("Chapter - *.save").size(), 2 * kSaves);
+    const auto files = std::filesystem::directory_iterator(mUser.GetHostPath());
+    EXPECT_EQ(std::distance(begin(files), end(files)), 2 * kSaves + 1)
+        << "the saves alone, and nothing beside";
+    Run("LoadGame('Slot')");
+    ASSERT_TRUE(Frame());
+    const std::string letters = Last("return PropertyGet('state.prop', 'Letters')");
+    ASSERT_EQ(letters.size(), kLetters);
+    EXPECT_TRUE(letters == std::string(kLetters, 'a') || letters == std::string(kLetters, 'b'));
 }
 
 TEST_F(SaveGames, OnlyWhatARestoreNeedsIsRecorded) {
