@@ -388,6 +388,26 @@ TEST_F(SaveGames, ADamagedPictureIsNone) {
     }
 }
 
+// Reading a picture may run the loading call, whose script may let go of the texture named after the save or
+// read it again: the picture is read whole all the same, and the texture of that name shows it.
+TEST_F(SaveGames, APictureIsReadWholeWhateverTheLoadingCallDoesWithItsTexture) {
+    ShowScreen(200);
+    Run("CacheSaveGameImage()");
+    EXPECT_EQ(Last("SaveGame('pictured')"), "pictured.save");
+    for (const char* call :
+         {"ResourceDelete('pictured.d3dtx')", "Unload('pictured.d3dtx')", "GetSaveGameImage('pictured')"}) {
+        SCOPED_TRACE(call);
+        EXPECT_EQ(Last("return GetSaveGameImage('pictured') ~= nil"), "true");
+        {
+            const LoadingCallScope loading(mCache, call, LoadingCallScope::kAtEveryLoad);
+            EXPECT_EQ(Last("return GetSaveGameImage('pictured') ~= nil"), "true");
+        }
+        const K3Texture* texture = Handle<K3Texture>("pictured.d3dtx").GetObject();
+        ASSERT_TRUE(texture);
+        EXPECT_EQ(texture->GetLevelSize(0), std::pair(256, 256));
+    }
+}
+
 TEST_F(SaveGames, NothingOfTheGameFolderTakesPartInASave) {
     // A texture of the picture's name, and one of the save's name: neither is written, read or deleted.
     K3Texture stranger;
