@@ -393,6 +393,30 @@ TEST_F(Startup, ThePlayersPreferencesThatCannotBeReadAreKept) {
     EXPECT_EQ(GameEngine::GetPreferenceSet()->Get<float>(kVolumeMusic), 0.75f);
 }
 
+// A preference of an enumeration that a script defines is read at each start before any script defines it
+// again: it outlives such starts, and takes its type once the script does.
+TEST_F(Startup, APreferenceOfAScriptsEnumerationOutlivesTheStartsBeforeItIsDefined) {
+    mFolder.MakeFolder("game/Pack");
+    Start();
+    ScriptManager::Init();
+    EXPECT_EQ(ScriptManager::ExecuteCommand(
+                  "ScriptEnumSetValues('Difficulty', 'easy', 'hard')"
+                  " PropertyCreate(GetPreferences(), 'Difficulty', 'ScriptEnum:Difficulty', 'hard')"
+                  " return PropertyGet(GetPreferences(), 'Difficulty')"),
+              std::vector<String>{"hard"});
+    GameEngine::Shutdown();
+    for (int start = 0; start < 2; ++start) {
+        Start();
+        EXPECT_TRUE(GameEngine::GetPreferenceSet()->ExistKey(Symbol("Difficulty"))) << start;
+        GameEngine::Shutdown();
+    }
+    Start();
+    ScriptManager::Init();
+    EXPECT_EQ(ScriptManager::ExecuteCommand("ScriptEnumSetValues('Difficulty', 'easy', 'hard')"
+                                            " return PropertyGet(GetPreferences(), 'Difficulty')"),
+              std::vector<String>{"hard"});
+}
+
 // Preferences that a full disk leaves no room for are not stored, and the player's file keeps what the last
 // write gave it, which the next start finds.
 TEST_F(Startup, PreferencesThatTheDiskHasNoRoomForLeaveTheStoredOnes) {
