@@ -787,6 +787,21 @@ TEST_F(SaveGames, IncrementalSavesTakeTheNextNumberOfTheirBase) {
     EXPECT_EQ(mUser.Read("Chapter - 01.save"), first);
 }
 
+// A save runs the key callbacks that wait, and a script's callback may save incrementally too: each save
+// takes a number of its own, also of the base whose number the first save has taken.
+TEST_F(SaveGames, AnIncrementalSaveThatACallbackOfASaveMakesTakesTheNextNumber) {
+    Run("SaveLoadGetRuntimeProperties('state.prop') PropertyCreate('state.prop', 'Chapter', 'int', 1)"
+        " PropertyAddKeyCallback('state.prop', 'Chapter', function() inner = {SaveGameIncremental('Auto'),"
+        " SaveGameIncremental('Chapter')} end)");
+    PropertySet::ProcessModifiedList();
+    Run("PropertySet('state.prop', 'Chapter', 2)");
+    EXPECT_EQ(Last("return SaveGameIncremental('Chapter')"), "Chapter - 01.save");
+    EXPECT_EQ(Last("return inner[1], inner[2]"), "Chapter - 02.save");
+    EXPECT_EQ(Last("return inner[1]"), "Auto - 01.save");
+    EXPECT_TRUE(mUser.Has("Chapter - 01.save") && mUser.Has("Chapter - 02.save") &&
+                mUser.Has("Auto - 01.save"));
+}
+
 // Two engines of one game, started at once, may save into one user folder at the same moment, incrementally
 // or into one slot, which then holds the whole game of one of them.
 TEST_F(SaveGames, TwoEnginesSavingAtOnceKeepEverySaveWhole) {
