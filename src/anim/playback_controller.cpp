@@ -417,6 +417,9 @@ void PlaybackController::ScriptUnlock() {
 }
 
 void Describe(TypeBuilder<PlaybackController>& type) {
+    // A controller is made on the heap and deleted by the update once nothing holds it, so its description
+    // makes none: one made in a key of a property set, say, would be deleted under its holder.
+    type.Refuse(LifeCycle::kNew | LifeCycle::kConstruct | LifeCycle::kCopy);
     type.Member("mName", &PlaybackController::mName)
         .Member("mRefCount", &PlaybackController::mRefCount)
         .Member("mLength", &PlaybackController::mLength)

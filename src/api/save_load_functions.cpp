@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -38,6 +40,29 @@ FileSys_Directory* UserDirectory() {
     return files->GetDirectory(DirectoryIndex::eUser);
 }
 
+// The incremental saves that this engine is writing, the innermost last. A save runs the key callbacks that
+// wait, and a script's callback may save incrementally again: into the folder that the outer save holds
+// locked, and under a number that the outer save has not taken.
+struct IncrementalSave {
+    String mFolder;
+    String mFileName;
+};
+
+std::vector<IncrementalSave>& IncrementalSavesBeingWritten() {
+    static std::vector<IncrementalSave> saves;
+    return saves;
+}
+
+class WritingIncrementalSave {
+public:
+    explicit WritingIncrementalSave(IncrementalSave save) {
+        IncrementalSavesBeingWritten().push_back(std::move(save));
+    }
+    ~WritingIncrementalSave() { IncrementalSavesBeingWritten().pop_back(); }
+    WritingIncrementalSave(const WritingIncrementalSave&) = delete;
+    WritingIncrementalSave& operator=(const WritingIncrementalSave&) = delete;
+};
+
 // The number after the last " - " of a save's name; 0 without one.
 int SaveNumber(std::string_view name) {
     const std::size_t dash = name.rfind(" - ");
@@ -67,12 +92,18 @@ int SaveGameIncremental(ScriptCall& call) {
 
     const FileSys_Directory* user = UserDirectory();
     if (!user) return call.Return(Nil{});
+    const String folder = user->GetPath();
+    const std::vector<IncrementalSave>& writing = IncrementalSavesBeingWritten();
     // Another engine of the game may save into this folder at the same moment, and would otherwise take the
-    // same number and replace this save, or have its own replaced.
-    const platform::FolderLock lock(user->GetPath());
+    // same number and replace this save, or have its own replaced. An outer save of this engine holds the
+    // lock already, which a second one would wait for without end.
+    std::optional<platform::FolderLock> lock;
+    if (std::ranges::none_of(writing, [&](const IncrementalSave& save) { return save.mFolder == folder; }))
+        lock.emplace(folder);
     // The base is the player's text: it is matched as it stands, in any case, never as a pattern.
     const String lowerBase = String(base).ToLower();
-    const std::vector<String> saves = user->ListFiles("*.save");
+    std::vector<String> saves = user->ListFiles("*.save");
+    for (const IncrementalSave& save : writing) saves.push_back(save.mFileName);
     int highest = 0;
     for (const String& file : saves) {
         if (String(file).ToLower().find(lowerBase) != String::npos)
@@ -82,7 +113,8 @@ int SaveGameIncremental(ScriptCall& call) {
     // A number beyond what the count takes, or any number in a folder that cannot be listed, may name a save
     // that is there, which is never replaced. The name is looked for as it stands: as a pattern, a base with
     // a star or a question mark would find the saves of other bases.
-    if (platform::PathExists(user->GetPath() + fileName)) return call.Return(Nil{});
+    if (platform::PathExists(folder + fileName)) return call.Return(Nil{});
+    const WritingIncrementalSave written({folder, fileName});
     return SaveGame::Save(fileName, withImage) ? call.Return(fileName) : call.Return(Nil{});
 }
 

@@ -373,6 +373,14 @@ bool SaveGame::Save(const String& fileName, bool withImage) {
 
     SaveGame record;
     record.mLuaDoFile = ScriptManager::GetCurrentScript();
+    // A load refuses a save whose script the game does not have, as before the first script has run: the slot
+    // keeps the game that it can give back.
+    if (!ScriptManager::HasScript(record.mLuaDoFile)) {
+        Log(Channel::kFileSystem,
+            "SaveGame: \"{}\" is not written: the game has no script \"{}\" to run again.\n", path,
+            record.mLuaDoFile);
+        return false;
+    }
     RecordAgents(record);
     RecordRuntimeSets(record);
     const std::optional<Bytes> file = MakeSaveFile(record, withImage);
@@ -474,9 +482,8 @@ Handle<K3Texture> SaveGame::GetImage(const String& saveName) {
     // The picture takes a texture of its own: a texture of the game, or the next save's picture, of that name
     // keeps what it shows.
     if (textureName.IsEqualNoCase(kImageName) || files->HasFileNamed(textureName)) return {};
-    const Handle<K3Texture> handle = KeptTexture(*cache, textureName);
-    K3Texture* texture = handle.GetObject();
-    if (!texture) return {};
+    // The texture is there, and kept, whether the save has a picture or not.
+    if (!KeptTexture(*cache, textureName).GetObject()) return {};
 
     const String fileName = SaveFileName(saveName);
     const FilePtr file = OpenSaveFile(fileName);
@@ -489,19 +496,27 @@ Handle<K3Texture> SaveGame::GetImage(const String& saveName) {
     if (offset >= static_cast<std::uint32_t>(size - kTrailerSize)) return {};
     // The picture ends before the trailer, whose bytes would otherwise complete a cipher block.
     file->Seek(static_cast<int>(offset));
-    std::optional<Bytes> picture = file->ReadExactly(size - kTrailerSize - static_cast<int>(offset));
-    if (!picture) return {};
+    std::optional<Bytes> bytes = file->ReadExactly(size - kTrailerSize - static_cast<int>(offset));
+    if (!bytes) return {};
 
-    texture->Free();
+    // Read into a texture of its own: the read may run the loading call, whose script may let go of the
+    // texture of that name or read it again.
+    K3Texture picture;
     MetaStream stream;
-    if (!stream.OpenMemory(std::move(*picture), fileName)) return {};
-    (void)Meta::Serialize(*texture, stream);
+    const bool opened = stream.OpenMemory(std::move(*bytes), fileName);
+    if (opened) (void)Meta::Serialize(picture, stream);
     // A save's picture always has an image: one that does not decode is damaged, and shows nothing.
-    const bool read = !stream.HasFailed() && texture->GetImage();
+    const bool read = opened && !stream.HasFailed() && picture.GetImage();
     stream.Close();
-    if (read) return handle;
-    Log(Channel::kFileSystem, "SaveGame: The picture of \"{}\" cannot be read.\n", fileName);
-    texture->Free();
+    const Handle<K3Texture> kept = KeptTexture(*cache, textureName);
+    K3Texture* shown = kept.GetObject();
+    if (!shown) return {};
+    if (read) {
+        *shown = std::move(picture);
+        return kept;
+    }
+    if (opened) Log(Channel::kFileSystem, "SaveGame: The picture of \"{}\" cannot be read.\n", fileName);
+    shown->Free();
     return {};
 }
 

@@ -50,8 +50,9 @@ public:
     static void Shutdown();
 
     // Writes the running game to the user directory under the file part of the name, with the extension
-    // "save". False, with the slot as it was, when the file cannot be made whole, or while a load or the
-    // engine's shutdown takes the running game down.
+    // "save". False, with the slot as it was, when the file cannot be made whole, when the game has no
+    // current script that a load could run again, or while a load or the engine's shutdown takes the running
+    // game down.
     static bool Save(const String& fileName, bool withImage);
 
     // A name with the exact extension "lua" starts a new game from that script; any other loads a save. It is

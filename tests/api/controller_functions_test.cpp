@@ -344,6 +344,17 @@ TEST_F(ControllerFunctions, ANumberIsReadBeforeTheController) {
     }
 }
 
+// A controller lives where the engine made it, until nothing holds it: a key of a property set holds none,
+// which the update would delete under it.
+TEST_F(ControllerFunctions, NoPropertyHoldsAControllerOfItsOwn) {
+    CacheNew<PropertySet>("x.prop");
+    EXPECT_THAT(
+        Run("PropertyCreate('x.prop', 'k', 'PlaybackController') return PropertyExists('x.prop', 'k')"),
+        ElementsAre("false"));
+    RunFrames(1);
+    EXPECT_TRUE(PlaybackController::GetAll().IsEmpty());
+}
+
 TEST_F(ControllerFunctions, AResourceOfAnotherClassIsReported) {
     const Handle<PropertySet> set = CacheNew<PropertySet>("x.prop");
     ScriptManager::PushObject(State(), set);

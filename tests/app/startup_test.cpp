@@ -32,6 +32,7 @@
 #include "script/script_manager.h"
 #include "support/console_capture.h"
 #include "support/engine_start.h"
+#include "support/full_disk.h"
 #include "support/launcher_pages.h"
 #include "support/media_files.h"
 #include "support/stream_files.h"
@@ -388,6 +389,51 @@ TEST_F(Startup, ThePlayersPreferencesThatCannotBeReadAreKept) {
         GameEngine::Shutdown();
     }
     ASSERT_EQ(chmod(stored.c_str(), S_IRUSR | S_IWUSR), 0);
+    Start();
+    EXPECT_EQ(GameEngine::GetPreferenceSet()->Get<float>(kVolumeMusic), 0.75f);
+}
+
+// A preference of an enumeration that a script defines is read at each start before any script defines it
+// again: it outlives such starts, and takes its type once the script does.
+TEST_F(Startup, APreferenceOfAScriptsEnumerationOutlivesTheStartsBeforeItIsDefined) {
+    mFolder.MakeFolder("game/Pack");
+    Start();
+    ScriptManager::Init();
+    EXPECT_EQ(ScriptManager::ExecuteCommand(
+                  "ScriptEnumSetValues('Difficulty', 'easy', 'hard')"
+                  " PropertyCreate(GetPreferences(), 'Difficulty', 'ScriptEnum:Difficulty', 'hard')"
+                  " return PropertyGet(GetPreferences(), 'Difficulty')"),
+              std::vector<String>{"hard"});
+    GameEngine::Shutdown();
+    for (int start = 0; start < 2; ++start) {
+        Start();
+        EXPECT_TRUE(GameEngine::GetPreferenceSet()->ExistKey(Symbol("Difficulty"))) << start;
+        GameEngine::Shutdown();
+    }
+    Start();
+    ScriptManager::Init();
+    EXPECT_EQ(ScriptManager::ExecuteCommand("ScriptEnumSetValues('Difficulty', 'easy', 'hard')"
+                                            " return PropertyGet(GetPreferences(), 'Difficulty')"),
+              std::vector<String>{"hard"});
+}
+
+// Preferences that a full disk leaves no room for are not stored, and the player's file keeps what the last
+// write gave it, which the next start finds.
+TEST_F(Startup, PreferencesThatTheDiskHasNoRoomForLeaveTheStoredOnes) {
+    mFolder.MakeFolder("game/Pack");
+    Start();
+    GameEngine::GetPreferenceSet()->Set(kVolumeMusic, 0.75f);
+    ASSERT_TRUE(GameEngine::SavePreferences());
+    const std::string stored = "home/Documents/Kestrune Games/game/prefs.prop";
+    const Bytes kept = mFolder.Read(stored);
+    GameEngine::GetPreferenceSet()->Set(kVolumeMusic, 0.25f);
+    GameEngine::GetPreferenceSet()->Set(Symbol("Journal"), String(100000, 'x'));
+    {
+        const FullDisk full(50000);
+        EXPECT_FALSE(GameEngine::SavePreferences());
+        GameEngine::Shutdown();
+    }
+    EXPECT_EQ(mFolder.Read(stored), kept);
     Start();
     EXPECT_EQ(GameEngine::GetPreferenceSet()->Get<float>(kVolumeMusic), 0.75f);
 }

@@ -295,6 +295,8 @@ TEST_F(SaveGames, AnAgentComesBackOnTheBoneThatItHungFrom) {
 }
 
 TEST_F(SaveGames, TheFileIsAStreamThenThePictureThenItsOffsetAndTag) {
+    // Before the first frame is shown there is no screen to take, and a save has no picture.
+    Run("CacheSaveGameImage()");
     EXPECT_EQ(Last("SaveGame('plain')"), "plain.save");
     const Bytes plain = mUser.Read("plain.save");
     ASSERT_GT(plain.size(), 8u + SaveGame::kReservedBytes);
@@ -386,6 +388,26 @@ TEST_F(SaveGames, ADamagedPictureIsNone) {
     }
 }
 
+// Reading a picture may run the loading call, whose script may let go of the texture named after the save or
+// read it again: the picture is read whole all the same, and the texture of that name shows it.
+TEST_F(SaveGames, APictureIsReadWholeWhateverTheLoadingCallDoesWithItsTexture) {
+    ShowScreen(200);
+    Run("CacheSaveGameImage()");
+    EXPECT_EQ(Last("SaveGame('pictured')"), "pictured.save");
+    for (const char* call :
+         {"ResourceDelete('pictured.d3dtx')", "Unload('pictured.d3dtx')", "GetSaveGameImage('pictured')"}) {
+        SCOPED_TRACE(call);
+        EXPECT_EQ(Last("return GetSaveGameImage('pictured') ~= nil"), "true");
+        {
+            const LoadingCallScope loading(mCache, call, LoadingCallScope::kAtEveryLoad);
+            EXPECT_EQ(Last("return GetSaveGameImage('pictured') ~= nil"), "true");
+        }
+        const K3Texture* texture = Handle<K3Texture>("pictured.d3dtx").GetObject();
+        ASSERT_TRUE(texture);
+        EXPECT_EQ(texture->GetLevelSize(0), std::pair(256, 256));
+    }
+}
+
 TEST_F(SaveGames, NothingOfTheGameFolderTakesPartInASave) {
     // A texture of the picture's name, and one of the save's name: neither is written, read or deleted.
     K3Texture stranger;
@@ -421,6 +443,14 @@ TEST_F(SaveGames, AFailedSaveAnswersNilAndKeepsTheOldOne) {
         EXPECT_EQ(Last("SaveGame('Slot')"), "nil");
         EXPECT_EQ(Last("SaveGameIncremental('Chapter - 01')"), "nil");
     }
+    // Nor is a game saved that no load could take up again: one whose script the game does not have, as
+    // before the first script has run, or whose script is a pattern that the game's own script matches.
+    for (const char* script : {"gone.lua", "", "st*rt.lua"}) {
+        ScriptManager::SetCurrentScript(script);
+        EXPECT_EQ(Last("SaveGame('Slot')"), "nil") << script;
+        EXPECT_EQ(Last("SaveGameIncremental('Chapter')"), "nil") << script;
+    }
+    ScriptManager::SetCurrentScript("start.lua");
     EXPECT_FALSE(Logged("Created"));
     EXPECT_EQ(mUser.Read("Slot.save"), slot);
     EXPECT_FALSE(mUser.Has("Chapter - 02.save"));
@@ -489,12 +519,13 @@ TEST_F(SaveGames, ASaveThatCannotBeReadLeavesTheGameRunning) {
     const Bytes good = mUser.Read("Good.save");
     Bytes damaged = good;
     for (std::size_t i = 8; i < 40 && i < damaged.size(); ++i) damaged[i] ^= 0x5A;
-    ScriptManager::SetCurrentScript("gone.lua");
-    EXPECT_EQ(Last("SaveGame('Gone')"), "Gone.save");
-    // A pattern that the game's own script matches names no script.
-    ScriptManager::SetCurrentScript("st*rt.lua");
-    EXPECT_EQ(Last("SaveGame('Pattern')"), "Pattern.save");
-    ScriptManager::SetCurrentScript("start.lua");
+    PropertySet none;
+    for (const auto& [file, script] :
+         {std::pair{"Gone.save", "gone.lua"}, std::pair{"Pattern.save", "st*rt.lua"}}) {
+        SaveGame record;
+        record.mLuaDoFile = script;
+        WriteSave(file, record, none);
+    }
     // Keys whose type this game does not know, and those read after them, would be left out.
     PropertySet& state = *GetOrCreatePropertySet("state.prop").GetObject();
     state.Set(Symbol("Tint"), Color{1, 0, 0, 1});
@@ -761,19 +792,40 @@ TEST_F(SaveGames, IncrementalSavesTakeTheNextNumberOfTheirBase) {
     EXPECT_EQ(mUser.Read("Chapter - 01.save"), first);
 }
 
-// Two engines of one game, started at once, may save incrementally into one user folder at the same moment.
-TEST_F(SaveGames, TwoEnginesSavingIncrementallyAtOnceKeepEverySave) {
+// A save runs the key callbacks that wait, and a script's callback may save incrementally too: each save
+// takes a number of its own, also of the base whose number the first save has taken.
+TEST_F(SaveGames, AnIncrementalSaveThatACallbackOfASaveMakesTakesTheNextNumber) {
+    Run("SaveLoadGetRuntimeProperties('state.prop') PropertyCreate('state.prop', 'Chapter', 'int', 1)"
+        " PropertyAddKeyCallback('state.prop', 'Chapter', function() inner = {SaveGameIncremental('Auto'),"
+        " SaveGameIncremental('Chapter')} end)");
+    PropertySet::ProcessModifiedList();
+    Run("PropertySet('state.prop', 'Chapter', 2)");
+    EXPECT_EQ(Last("return SaveGameIncremental('Chapter')"), "Chapter - 01.save");
+    EXPECT_EQ(Last("return inner[1], inner[2]"), "Chapter - 02.save");
+    EXPECT_EQ(Last("return inner[1]"), "Auto - 01.save");
+    EXPECT_TRUE(mUser.Has("Chapter - 01.save") && mUser.Has("Chapter - 02.save") &&
+                mUser.Has("Auto - 01.save"));
+}
+
+// Two engines of one game, started at once, may save into one user folder at the same moment, incrementally
+// or into one slot, which then holds the whole game of one of them.
+TEST_F(SaveGames, TwoEnginesSavingAtOnceKeepEverySaveWhole) {
     Run("SaveLoadGetRuntimeProperties('state.prop')");
-    Run("PropertyCreate('state.prop', 'Letters', 'String', string.rep('x', 100000))");
+    Run("PropertyCreate('state.prop', 'Letters', 'String', '')");
     constexpr int kSaves = 20;
+    constexpr int kLetters = 100000;
     pid_t engines[2];
-    for (pid_t& engine : engines) {
-        engine = fork();
-        ASSERT_GE(engine, 0);
-        if (engine > 0) continue;
+    for (int i = 0; i < 2; ++i) {
+        engines[i] = fork();
+        ASSERT_GE(engines[i], 0);
+        if (engines[i] > 0) continue;
+        Run(fmt::format("PropertySet('state.prop', 'Letters', string.rep('{}', {}))", "ab"[i], kLetters));
         int written = 0;
-        for (int i = 0; i < kSaves; ++i) written += Last("SaveGameIncremental('Chapter')") != "nil";
-        _exit(written == kSaves ? 0 : 1);
+        for (int save = 0; save < kSaves; ++save) {
+            written += Last("SaveGameIncremental('Chapter')") != "nil";
+            written += Last("SaveGame('Slot')") != "nil";
+        }
+        _exit(written == 2 * kSaves ? 0 : 1);
     }
     for (const pid_t engine : engines) {
         int status = 0;
@@ -781,6 +833,14 @@ TEST_F(SaveGames, TwoEnginesSavingIncrementallyAtOnceKeepEverySave) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
     EXPECT_EQ(mUserDirectory.ListFiles("Chapter - *.save").size(), 2 * kSaves);
+    const auto files = std::filesystem::directory_iterator(mUser.GetHostPath());
+    EXPECT_EQ(std::distance(begin(files), end(files)), 2 * kSaves + 1)
+        << "the saves alone, and nothing beside";
+    Run("LoadGame('Slot')");
+    ASSERT_TRUE(Frame());
+    const std::string letters = Last("return PropertyGet('state.prop', 'Letters')");
+    ASSERT_EQ(letters.size(), kLetters);
+    EXPECT_TRUE(letters == std::string(kLetters, 'a') || letters == std::string(kLetters, 'b'));
 }
 
 TEST_F(SaveGames, OnlyWhatARestoreNeedsIsRecorded) {
