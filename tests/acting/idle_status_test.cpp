@@ -156,16 +156,10 @@ TEST_F(IdleStatusTest, AnIdleWhoseLoadRemovesItsAgentOrEndsTheIdleBeforeItPlaysN
     Animation wave;
     wave.mLength = 2.0f;
     WriteResource("wave.anm", wave);
-    static Scene* room = nullptr;
-    room = &mScene;
-    mCache.SetLoadingProgressHook([] {
-        if (Agent* hero = Agent::FindAgent("Hero")) {
-            room->QueueAgentDestroy(hero);
-            room->ProcessAgentDestroys();
-        }
-    });
-    EXPECT_TRUE(ActingPaletteClass::PlayIdle("Hero", Idle("wave.anm"), -1));
-    mCache.SetLoadingProgressHook(nullptr);
+    {
+        const AgentsRemovedAtLoad removing(mCache, mScene, {"Hero"});
+        EXPECT_TRUE(ActingPaletteClass::PlayIdle("Hero", Idle("wave.anm"), -1));
+    }
     EXPECT_FALSE(Agent::FindAgent("Hero"));
     EXPECT_THAT(mConsole.GetText(), HasSubstr("Play Error, unable to find agent: Hero"));
     ASSERT_TRUE(Current());

@@ -278,8 +278,6 @@ TEST_F(StyleTest, AStyleWhoseLoadRemovesItsAgentPlaysNothing) {
     Animation base;
     base.mLength = 2.0f;
     WriteResource("far_base.anm", base);
-    static Scene* room = nullptr;
-    room = &mScene;
     Style::UsePersistentBehavior();
     for (const bool guideLoads : {true, false}) {
         SCOPED_TRACE(guideLoads ? "the guide loads" : "the base idle loads");
@@ -287,15 +285,11 @@ TEST_F(StyleTest, AStyleWhoseLoadRemovesItsAgentPlaysNothing) {
         SetBaseIdle("far_base.anm");
         Props().Set(Style::kStyleGuideKey, String(guideLoads ? "far" : "moods"));
         Set(Style::kStyleIdleKey, "calm");
-        mCache.SetLoadingProgressHook([] {
-            if (Agent* hero = Agent::FindAgent("Hero")) {
-                room->QueueAgentDestroy(hero);
-                room->ProcessAgentDestroys();
-            }
-        });
-        Props().Set(Style::kStyleIdlesOnKey, true);
-        PropertySet::ProcessModifiedList();
-        mCache.SetLoadingProgressHook(nullptr);
+        {
+            const AgentsRemovedAtLoad removing(mCache, mScene, {"Hero"});
+            Props().Set(Style::kStyleIdlesOnKey, true);
+            PropertySet::ProcessModifiedList();
+        }
         EXPECT_FALSE(Agent::FindAgent("Hero"));
         for (int i = 0; i < 3; ++i) Frame();
         EXPECT_EQ(PlaybackController::GetAll().GetSize(), 0);

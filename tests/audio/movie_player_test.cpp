@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "render/scene_drawing_fixture.h"
 #include "support/media_files.h"
+#include "support/scene_fixture.h"
 
 namespace kestrune {
 namespace {
@@ -150,14 +151,7 @@ TEST_F(MoviePlayerTest, AMeshWhoseLoadRemovesTheScreenEndsItsPlayer) {
     const Handle<D3DMesh> mesh("screen.d3dmesh");
     WriteResource("screen.d3dmesh", *mesh.GetObject());
     ASSERT_TRUE(mesh.Unload());
-    static Scene* sRemoving = nullptr;
-    sRemoving = &mScene;
-    mCache.SetLoadingProgressHook([] {
-        if (Agent* agent = Agent::FindAgent("screen"); agent && sRemoving) {
-            sRemoving->QueueAgentDestroy(agent);
-            sRemoving->ProcessAgentDestroys();
-        }
-    });
+    const AgentsRemovedAtLoad removing(mCache, mScene, {"screen"});
     Frame();
     EXPECT_FALSE(Agent::FindAgent("screen"));
     Frame();
@@ -167,7 +161,6 @@ TEST_F(MoviePlayerTest, AMeshWhoseLoadRemovesTheScreenEndsItsPlayer) {
     ASSERT_TRUE(mesh.Unload());
     another.GetProps()->Set(kMovieTextureName, String("other.d3dtx"));
     PropertySet::ProcessModifiedList();
-    mCache.SetLoadingProgressHook(nullptr);
     EXPECT_FALSE(Agent::FindAgent("screen"));
 }
 

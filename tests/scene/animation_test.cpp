@@ -231,39 +231,31 @@ TEST_F(AnimationTest, AnAnimationThatTheLoadingCallReadsAgainAsItsVariantLoadsPl
 // an animation is bound, or the skeleton that loads as an agent is set up or as its instance is given it. The
 // agent's objects go with it, and nothing is bound to them after.
 TEST_F(AnimationTest, AnAgentThatALoadRemovesIsLeftAlone) {
-    static Scene* room = nullptr;
-    room = mScene;
-    const auto removeAgents = [] {
-        for (const char* name : {"Hero", "Walker"}) {
-            if (Agent* agent = Agent::FindAgent(name)) {
-                room->QueueAgentDestroy(agent);
-                room->ProcessAgentDestroys();
-            }
-        }
-    };
     Animation& plain = MakeAnimation("x_walk.anm");
     AddTrack(plain, Symbol("spine"), AnimationValueInterfaceBase::kBone, Quaternion(), Quaternion());
     mGame.Write("a_walk.anm", WriteStreamFile(RefTo(plain)));
     mpHero->GetNode()->GetOrCreateObject<AnimationManager>().mAnimationSets = {"a"};
-    mCache.SetLoadingProgressHook(removeAgents);
-    const Ptr<PlaybackController> controller = Play(*mpHero, plain);
-    EXPECT_FALSE(Agent::FindAgent("Hero"));
-    controller->Complete();
+    {
+        const AgentsRemovedAtLoad removing(mCache, *mScene, {"Hero", "Walker"});
+        const Ptr<PlaybackController> controller = Play(*mpHero, plain);
+        EXPECT_FALSE(Agent::FindAgent("Hero"));
+        controller->Complete();
 
-    mGame.Write("far.skl", WriteStreamFile(RefTo(*mhSkeleton.GetObject())));
-    const Handle<PropertySet> walker = CacheNew<PropertySet>("walker.prop");
-    walker.GetObject()->AddParent(AgentModules::GetHandle(AgentModules::kSkeleton));
-    walker.GetObject()->Set(kSkeletonFileSymbol, Handle<Skeleton>("far.skl"));
-    EXPECT_FALSE(mScene->CreateAgent("Walker", walker, {}, {}, true));
-    mCache.SetLoadingProgressHook(nullptr);
+        mGame.Write("far.skl", WriteStreamFile(RefTo(*mhSkeleton.GetObject())));
+        const Handle<PropertySet> walker = CacheNew<PropertySet>("walker.prop");
+        walker.GetObject()->AddParent(AgentModules::GetHandle(AgentModules::kSkeleton));
+        walker.GetObject()->Set(kSkeletonFileSymbol, Handle<Skeleton>("far.skl"));
+        EXPECT_FALSE(mScene->CreateAgent("Walker", walker, {}, {}, true));
+    }
     EXPECT_TRUE(Handle<Skeleton>("far.skl").IsLoaded());
 
     // Or the skeleton that an instance is given.
     mGame.Write("farther.skl", WriteStreamFile(RefTo(*mhSkeleton.GetObject())));
     mpHero = mScene->CreateAgent("Hero", mhHeroClass, {}, {}, true);
-    mCache.SetLoadingProgressHook(removeAgents);
-    mpHero->GetNode()->GetObject<SkeletonInstance>()->SetSkeleton(Handle<Skeleton>("farther.skl"));
-    mCache.SetLoadingProgressHook(nullptr);
+    {
+        const AgentsRemovedAtLoad removing(mCache, *mScene, {"Hero"});
+        mpHero->GetNode()->GetObject<SkeletonInstance>()->SetSkeleton(Handle<Skeleton>("farther.skl"));
+    }
     EXPECT_TRUE(Handle<Skeleton>("farther.skl").IsLoaded());
     EXPECT_FALSE(Agent::FindAgent("Hero"));
 }

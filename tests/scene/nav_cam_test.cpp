@@ -337,14 +337,6 @@ TEST_F(NavCamTest, ADollyReadAgainWhileFollowedIsFollowedAfresh) {
 // the loading call, whose script may remove the camera agent and its navigation with it: nothing is done with
 // them after.
 TEST_F(NavCamTest, ACameraThatTheLoadOfItsAnimationRemovesIsLeftAlone) {
-    static Scene* room = nullptr;
-    room = &mScene;
-    const auto removeCamera = [] {
-        if (Agent* camera = Agent::FindAgent("cam")) {
-            room->QueueAgentDestroy(camera);
-            room->ProcessAgentDestroys();
-        }
-    };
     Animation dolly;
     dolly.mLength = 1.0f;
     AddNodeTrack<Vector3>(dolly, {{0.0f, Vector3{}}});
@@ -359,14 +351,13 @@ TEST_F(NavCamTest, ACameraThatTheLoadOfItsAnimationRemovesIsLeftAlone) {
             const Handle<PropertySet> follower = CacheNew<PropertySet>("far_follower.prop");
             follower.GetObject()->AddParent(mhNavClass);
             follower.GetObject()->Set(Symbol("NavCam - Animation"), followed);
-            mCache.SetLoadingProgressHook(removeCamera);
+            const AgentsRemovedAtLoad removing(mCache, mScene, {"cam"});
             EXPECT_FALSE(mScene.CreateAgent("cam", follower, {}, {}, true));
         } else {
-            mCache.SetLoadingProgressHook(removeCamera);
+            const AgentsRemovedAtLoad removing(mCache, mScene, {"cam"});
             Props().Set(Symbol("NavCam - Animation"), followed);
             PropertySet::ProcessModifiedList();
         }
-        mCache.SetLoadingProgressHook(nullptr);
         EXPECT_TRUE(Handle<Animation>(file).IsLoaded());
         EXPECT_FALSE(Agent::FindAgent("cam"));
         Frame();

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <initializer_list>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 #include "anim/animated_value_types.h"
 #include "platform/clock.h"
@@ -45,6 +48,38 @@ public:
     }
 
     Handle<PropertySet> mhCameraClass, mhPlain;
+};
+
+// While it lives, each load of the cache first removes the agents of these names from the scene, as the
+// script of a game's loading call may; the cache has no loading hook once it goes.
+class AgentsRemovedAtLoad {
+public:
+    AgentsRemovedAtLoad(ObjCacheMgr& cache, Scene& scene, std::initializer_list<std::string_view> names)
+        : mCache(cache) {
+        sScene = &scene;
+        sNames.assign(names.begin(), names.end());
+        cache.SetLoadingProgressHook(&Remove);
+    }
+    AgentsRemovedAtLoad(const AgentsRemovedAtLoad&) = delete;
+    AgentsRemovedAtLoad& operator=(const AgentsRemovedAtLoad&) = delete;
+    ~AgentsRemovedAtLoad() {
+        mCache.SetLoadingProgressHook(nullptr);
+        sScene = nullptr;
+    }
+
+private:
+    static void Remove() {
+        for (const std::string_view name : sNames) {
+            if (Agent* agent = sScene ? Agent::FindAgent(name) : nullptr) {
+                sScene->QueueAgentDestroy(agent);
+                sScene->ProcessAgentDestroys();
+            }
+        }
+    }
+
+    ObjCacheMgr& mCache;
+    static inline Scene* sScene = nullptr;
+    static inline std::vector<std::string_view> sNames;
 };
 
 // A class of navigated cameras, over the camera class and the navigation camera's module with its defaults.

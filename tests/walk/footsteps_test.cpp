@@ -137,14 +137,6 @@ TEST_F(FootStepsTest, SoundsThatAreNotPreloadedLoadAtTheStepAndMissingOnesPlayNo
 // the loading call, whose script may remove the agent and its footsteps with it: nothing is done with them
 // after.
 TEST_F(FootStepsTest, AStepperThatTheLoadOfItsSoundsRemovesIsLeftAlone) {
-    static Scene* room = nullptr;
-    room = &mScene;
-    const auto removeStepper = [] {
-        if (Agent* stepper = Agent::FindAgent("Stepper")) {
-            room->QueueAgentDestroy(stepper);
-            room->ProcessAgentDestroys();
-        }
-    };
     for (const char* name : {"step_far.wav", "step_farther.wav"})
         mGame.Write(name, EncodeSoundFile(MakeTone(440.0, 0.2, 22050), 1, 22050, SoundFileKind::eWav));
     Props().Set(kFootstepsUseWalkAnimator, false);
@@ -153,20 +145,22 @@ TEST_F(FootStepsTest, AStepperThatTheLoadOfItsSoundsRemovesIsLeftAlone) {
     WalkingModules::Frame();
     Props().Set(kFootstepsSoundFiles, DCArray<Handle<SoundData>>{Handle<SoundData>("step_far.wav")});
     WalkingModules::Frame();
-    mCache.SetLoadingProgressHook(removeStepper);
-    mpFoot->SetLocalPosition({0, 0.04f, 0});
-    WalkingModules::Frame();
-    mCache.SetLoadingProgressHook(nullptr);
+    {
+        const AgentsRemovedAtLoad removing(mCache, mScene, {"Stepper"});
+        mpFoot->SetLocalPosition({0, 0.04f, 0});
+        WalkingModules::Frame();
+    }
     EXPECT_TRUE(Handle<SoundData>("step_far.wav").IsLoaded());
     EXPECT_FALSE(Agent::FindAgent("Stepper"));
 
     mpStepper = mScene.CreateAgent("Stepper", mhStepper, {}, {}, true);
     Props().Set(kFootstepsPreload, true);
     PropertySet::ProcessModifiedList();
-    mCache.SetLoadingProgressHook(removeStepper);
-    Props().Set(kFootstepsSoundFiles, DCArray<Handle<SoundData>>{Handle<SoundData>("step_farther.wav")});
-    PropertySet::ProcessModifiedList();
-    mCache.SetLoadingProgressHook(nullptr);
+    {
+        const AgentsRemovedAtLoad removing(mCache, mScene, {"Stepper"});
+        Props().Set(kFootstepsSoundFiles, DCArray<Handle<SoundData>>{Handle<SoundData>("step_farther.wav")});
+        PropertySet::ProcessModifiedList();
+    }
     EXPECT_TRUE(Handle<SoundData>("step_farther.wav").IsLoaded());
     EXPECT_FALSE(Agent::FindAgent("Stepper"));
     WalkingModules::Frame();

@@ -138,16 +138,10 @@ TEST_F(PathMoverTest, AWalkWhoseWalkBoxesLoadAsTheAgentIsRemovedBeginsNothing) {
     const WalkBoxes far = Grid({"....", "...."});
     WriteResource("far.wbox", far);
     mpHero->GetProps()->Set(kWalkAnimatorWalkBoxes, Handle<WalkBoxes>("far.wbox"));
-    static Scene* room = nullptr;
-    room = &mScene;
-    mCache.SetLoadingProgressHook([] {
-        if (Agent* hero = Agent::FindAgent("Hero")) {
-            room->QueueAgentDestroy(hero);
-            room->ProcessAgentDestroys();
-        }
-    });
-    EXPECT_FALSE(mpMover->PathToPos(At(3.5f, 0.5f)));
-    mCache.SetLoadingProgressHook(nullptr);
+    {
+        const AgentsRemovedAtLoad removing(mCache, mScene, {"Hero"});
+        EXPECT_FALSE(mpMover->PathToPos(At(3.5f, 0.5f)));
+    }
     EXPECT_TRUE(Handle<WalkBoxes>("far.wbox").IsLoaded());
     EXPECT_FALSE(Agent::FindAgent("Hero"));
     WalkingModules::Frames(2);

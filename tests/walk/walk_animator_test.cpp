@@ -291,14 +291,6 @@ TEST_F(WalkAnimatorTest, AnotherTalkingIdleWhileTalkingCrossFadesAndTheSameOneKe
 // A walk or an idle loads as its key changes, or as the agent is set up with it, and the load may run the
 // loading call, whose script may remove the agent and its animator with it: nothing is played on them after.
 TEST_F(WalkAnimatorTest, AnAgentThatTheLoadOfItsWalkRemovesIsLeftAlone) {
-    static Scene* room = nullptr;
-    room = &mScene;
-    const auto removeHero = [] {
-        if (Agent* hero = Agent::FindAgent("Hero")) {
-            room->QueueAgentDestroy(hero);
-            room->ProcessAgentDestroys();
-        }
-    };
     const std::pair<const char*, Symbol> kCases[] = {{"far_walk.anm", kWalkAnimationForward},
                                                      {"far_idle.anm", kWalkAnimationIdle},
                                                      {"far_talk.anm", kTalkingIdle},
@@ -312,18 +304,17 @@ TEST_F(WalkAnimatorTest, AnAgentThatTheLoadOfItsWalkRemovesIsLeftAlone) {
             const Handle<PropertySet> walker = CacheNew<PropertySet>("far_walker.prop");
             walker.GetObject()->AddParent(mWalking.mhWalker);
             walker.GetObject()->Set(kWalkAnimationForward, named);
-            mCache.SetLoadingProgressHook(removeHero);
+            const AgentsRemovedAtLoad removing(mCache, mScene, {"Hero"});
             EXPECT_FALSE(mScene.CreateAgent("Hero", walker, {}, {}, true));
         } else {
             if (!Agent::FindAgent("Hero"))
                 mpHero = mScene.CreateAgent("Hero", mWalking.mhWalker, {}, {}, true);
             Props().Set(kTalking, key == kTalkingIdle);
             PropertySet::ProcessModifiedList();
-            mCache.SetLoadingProgressHook(removeHero);
+            const AgentsRemovedAtLoad removing(mCache, mScene, {"Hero"});
             Props().Set(key, named);
             PropertySet::ProcessModifiedList();
         }
-        mCache.SetLoadingProgressHook(nullptr);
         EXPECT_TRUE(Handle<Animation>(file).IsLoaded());
         EXPECT_FALSE(Agent::FindAgent("Hero"));
         WalkingModules::Frames(2);
