@@ -8,6 +8,7 @@
 
 #include "core/console.h"
 #include "core/prefetch.h"
+#include "core/weak_ptr.h"
 #include "engine/game_window.h"
 #include "meta/describe.h"
 #include "render/assets/buffer_locks.h"
@@ -881,6 +882,8 @@ void RenderObject_Mesh::Render(int pass) {
     if (!GameWindow::GetCurrent()) return;
     Camera* camera = agent->GetSceneCamera();
     if (!camera) return;
+    // The loads below may remove the camera's agent alone: the mesh is then drawn at the next frame.
+    const WeakPtr<Camera> shown(camera);
     node->UpdateGlobalTransform();
     DrawContext context;
     context.mpCamera = camera;
@@ -899,6 +902,7 @@ void RenderObject_Mesh::Render(int pass) {
     if (mesh->mbDeformable) {
         if (SkeletonInstance* skeleton = FindSkeleton()) skeleton->Update();
     }
+    if (!shown.Get()) return;
     const bool effects = IsNewRenderingSystem();
     // The effects take the view and projection from the device when the draw pass flushes, before any
     // other scene's camera can be set.

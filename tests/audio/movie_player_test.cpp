@@ -164,6 +164,25 @@ TEST_F(MoviePlayerTest, AMeshWhoseLoadRemovesTheScreenEndsItsPlayer) {
     EXPECT_FALSE(Agent::FindAgent("screen"));
 }
 
+// A screen that goes while the cache has let its mesh go loads nothing as its player gives up the texture: no
+// load, and so no script, runs in the middle of the agent's teardown.
+TEST_F(MoviePlayerTest, AScreenWhoseMeshWasLetGoGoesWithoutALoad) {
+    Agent& screen = AddScreen();
+    Draw();
+    ExpectShows(kColours[0]);
+    const Handle<D3DMesh> mesh("screen.d3dmesh");
+    WriteResource("screen.d3dmesh", *mesh.GetObject());
+    ASSERT_TRUE(mesh.Unload());
+    static int sLoads = 0;
+    sLoads = 0;
+    mCache.SetLoadingProgressHook([] { ++sLoads; });
+    mScene.QueueAgentDestroy(&screen);
+    mScene.ProcessAgentDestroys();
+    mCache.SetLoadingProgressHook(nullptr);
+    EXPECT_FALSE(Agent::FindAgent("screen"));
+    EXPECT_EQ(sLoads, 0);
+}
+
 // A step long enough to reach several frames converts the last of them alone for the texture.
 TEST_F(MoviePlayerTest, AStepThatReachesSeveralFramesShowsTheLastAlone) {
     constexpr std::uint32_t kFour[] = {0x2060A0, 0xC04010, 0x10C040, 0x4010C0};

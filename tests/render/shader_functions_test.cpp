@@ -375,6 +375,33 @@ TEST_F(ShaderFunctions, AMeshObjectWhoseLoadRemovesItsAgentIsLeftAlone) {
     EXPECT_EQ(InstanceOf(kept).mhTexture.GetObjectName(), "blue.d3dtx");
 }
 
+// A texture that the cache let go loads again as the mesh draws, and the load may remove the camera's agent
+// alone: the mesh is left undrawn, on both roads of drawing, and its agent stays.
+TEST_F(ShaderFunctions, AMeshWhoseLoadRemovesTheCameraIsLeftUndrawn) {
+    WriteResource("halves.d3dtx", *Handle<K3Texture>("halves.d3dtx").GetObject());
+    static Scene* sRemoving = nullptr;
+    sRemoving = &mScene;
+    for (const bool effects : {false, true}) {
+        UseEffects(effects);
+        if (!Agent::FindAgent("cam")) {
+            Agent* camera = mScene.CreateAgent("cam", mhCameraClass, {}, {}, true);
+            PropertySet::ProcessModifiedList();
+            mScene.PushCamera(camera->GetNode()->GetObject<Camera>());
+        }
+        Run("Unload('halves.d3dtx')");
+        mCache.SetLoadingProgressHook([] {
+            if (Agent* agent = Agent::FindAgent("cam"); agent && sRemoving) {
+                sRemoving->QueueAgentDestroy(agent);
+                sRemoving->ProcessAgentDestroys();
+            }
+        });
+        (void)Picture();
+        mCache.SetLoadingProgressHook(nullptr);
+        EXPECT_FALSE(Agent::FindAgent("cam")) << effects;
+        EXPECT_TRUE(Agent::FindAgent("first")) << effects;
+    }
+}
+
 // A texture that the cache let go loads again as the mesh draws, and the load may run the loading call, whose
 // script may read the mesh again: the mesh that was read is drawn.
 TEST_F(ShaderFunctions, AMeshThatTheLoadingCallReadsAgainAsItDrawsIsDrawnAsItWasRead) {

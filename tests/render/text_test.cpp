@@ -550,5 +550,48 @@ TEST_F(Texts, ATextWhoseLoadRemovesTheAgentIsLeftAlone) {
     ScriptManager::Shutdown();
 }
 
+// The dialog's text, or the font that the cache let go, loads as the text draws, and the load may remove the
+// camera's agent alone: the text is left undrawn, and its agent stays.
+TEST_F(Texts, ATextWhoseLoadRemovesTheCameraIsLeftUndrawn) {
+    WriteResource("test.font", *mhFont.GetObject());
+    WriteResource("line.d3dtx", MakeTexture(1, 1, [](int, int) { return Texel{}; }));
+    RenderObject_Text::SetDialogTextHook([](const Handle<DialogResource>&, const String&) {
+        (void)Handle<K3Texture>("line.d3dtx").GetObject();
+        return std::optional<String>("ab");
+    });
+    static Scene* sRemoving = nullptr;
+    sRemoving = &mScene;
+    const std::pair<const char*, std::function<void()>> loads[] = {
+        {"the dialog's text",
+         [&] {
+             (void)Handle<K3Texture>("line.d3dtx").Unload();
+             Set(kTextDialogFileKey, Handle<DialogResource>("talk.dlog"));
+         }},
+        {"the font", [&] { mhFont.Unload(); }},
+    };
+    for (const auto& [load, unload] : loads) {
+        if (!Agent::FindAgent("cam")) {
+            Agent* camera =
+                mScene.CreateAgent("cam", ClassOf("camera_class.prop", AgentModules::kCamera), {}, {}, true);
+            PropertySet::ProcessModifiedList();
+            mScene.PushCamera(camera->GetNode()->GetObject<Camera>());
+        }
+        Set(kTextStringKey, String("ab"));
+        Draw();
+        unload();
+        mCache.SetLoadingProgressHook([] {
+            if (Agent* agent = Agent::FindAgent("cam"); agent && sRemoving) {
+                sRemoving->QueueAgentDestroy(agent);
+                sRemoving->ProcessAgentDestroys();
+            }
+        });
+        mpText->Render(1);
+        mCache.SetLoadingProgressHook(nullptr);
+        EXPECT_FALSE(Agent::FindAgent("cam")) << load;
+        EXPECT_TRUE(Agent::FindAgent("label")) << load;
+    }
+    RenderObject_Text::SetDialogTextHook(nullptr);
+}
+
 }  // namespace
 }  // namespace kestrune

@@ -356,10 +356,13 @@ struct RenderObject_Text::Placement {
 
 void RenderObject_Text::Draw() {
     Agent* agent = GetAgent();
-    Camera* camera = agent ? agent->GetSceneCamera() : nullptr;
     const Font* font = GetFont();
-    if (!camera || !font || !agent->GetNode()) return;
+    if (!agent || !font || !agent->GetNode()) return;
     if ((mbLayoutDirty || GetPageAtPlayback() != mCurrentPage) && !BuildGeometry()) return;
+    // The layout's loads may remove the camera's agent alone: the camera is the one that the scene shows
+    // after.
+    Camera* camera = agent->GetSceneCamera();
+    if (!camera) return;
     const bool background = mTextFlags & kBackground;
     if (mText.empty() && !(background && (mMinWidth >= kMinimumAlpha || mMinHeight >= kMinimumAlpha))) return;
 
