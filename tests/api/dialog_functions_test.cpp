@@ -661,6 +661,17 @@ TEST_F(DialogFunctions, AChoicesTextIsReadWhenItsLinesLoadAndTheDialogsAreReadAg
     EXPECT_THAT(Run("return DialogGetChoiceDispText(1, 2), reverted"), ElementsAre("Goodbye", "true"));
 }
 
+// A proxy that lives in dialogs that the loading call reads again as the game's lines load for it gives the
+// text back all the same, and writes nothing into the element that has gone.
+TEST_F(DialogFunctions, AProxyGivesItsTextWhenItsLinesLoadAndTheDialogsThatHoldItAreReadAgain) {
+    WriteResource("talk.dlg", *mhTalk.GetObject());
+    LanguageResourceProxy& proxy = mhTalk.GetObject()->FindText("Sign")->GetLangResProxy();
+    Run("Unload('english.langdb')");
+    const LoadingCallScope loading(mCache, "reverted = Revert('talk.dlg')");
+    EXPECT_EQ(proxy.GetText(true), "[softly] Hello");
+    EXPECT_THAT(Run("return reverted"), ElementsAre("true"));
+}
+
 // A subtitle's create callback may read the lines again: the line goes on to its voice from the lines read.
 TEST_F(DialogFunctions, ALineGoesOnWhenItsCreateCallbackReadsTheLinesAgain) {
     Run("made = 0 function Made(id) made = made + 1 Revert('english.langdb') end "
