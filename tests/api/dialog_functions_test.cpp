@@ -13,6 +13,7 @@
 #include "language/language_database.h"
 #include "language/subtitle.h"
 #include "logic/note.h"
+#include "logic/rule.h"
 #include "render/assets/texture.h"
 #include "render/render_device.h"
 #include "render/render_property_types.h"
@@ -669,6 +670,27 @@ TEST_F(DialogFunctions, AProxyGivesItsTextWhenItsLinesLoadAndTheDialogsThatHoldI
     Run("Unload('english.langdb')");
     const LoadingCallScope loading(mCache, "reverted = Revert('talk.dlg')");
     EXPECT_EQ(proxy.GetText(true), "[softly] Hello");
+    EXPECT_THAT(Run("return reverted"), ElementsAre("true"));
+}
+
+// The rules of an item's exchanges may load the game's logic set as they are tested, and the loading call's
+// script may read the dialogs again: the call waits for the next load, and the item is found meanwhile.
+TEST_F(DialogFunctions, ASoloItemIsFoundWhenTheLoadOfItsExchangesLogicWouldReadTheDialogsAgain) {
+    WriteResource("talk.dlg", *mhTalk.GetObject());
+    PropertySet logic;
+    logic.Set(Symbol("Met"), true);
+    WriteResource("met.prop", logic);
+    DialogItem* mutter = mhTalk.GetObject()->FindItem("Mutter", true);
+    ASSERT_TRUE(mutter);
+    Rule& rule = mutter->GetExchange(0)->mRule;
+    rule.SetLogicProps(Handle<PropertySet>("met.prop"));
+    rule.mConditions.GetItem("", true)->Set(Symbol("Met"), true);
+    const LoadingCallScope loading(mCache, "reverted = Revert('talk.dlg')");
+    EXPECT_EQ(mhTalk.GetObject()->FindItem("Mutter", true), mutter);
+    EXPECT_TRUE(Handle<PropertySet>("met.prop").IsLoaded());
+    EXPECT_THAT(Run("return reverted"), ElementsAre("nil"));
+    Run("Unload('english.langdb')");
+    EXPECT_TRUE(LanguageDatabase::GetGameDatabase().GetObject());
     EXPECT_THAT(Run("return reverted"), ElementsAre("true"));
 }
 
