@@ -171,6 +171,13 @@ bool DialogBase::TestRule() {
     return mRule.EvaluateConditions();
 }
 
+void DialogBase::PerformRuleActions() {
+    if (mRule.IsEmpty()) return;
+    // As in the test: the logic set may load as the actions change it.
+    const LoadingCall::Held held;
+    mRule.PerformActions();
+}
+
 DialogExchange* DialogItem::GetExchange(int index) const {
     return mpResource ? AtIndex<DialogExchange>(*mpResource, mExchanges, index) : nullptr;
 }

@@ -694,6 +694,29 @@ TEST_F(DialogFunctions, ASoloItemIsFoundWhenTheLoadOfItsExchangesLogicWouldReadT
     EXPECT_THAT(Run("return reverted"), ElementsAre("true"));
 }
 
+// The actions of an item's exchange and of the item may load the game's logic set as they run at the
+// exchange's end, and the loading call's script may read the dialogs again.
+TEST_F(DialogFunctions, AnItemEndsWhenTheLoadOfItsActionsLogicWouldReadTheDialogsAgain) {
+    WriteResource("talk.dlg", *mhTalk.GetObject());
+    PropertySet acts;
+    acts.Set(Symbol("Muttered"), false);
+    WriteResource("acts.prop", acts);
+    DialogItem* mutter = mhTalk.GetObject()->FindItem("Mutter", true);
+    ASSERT_TRUE(mutter);
+    for (Rule* rule : {&mutter->GetExchange(0)->mRule, &mutter->mRule}) {
+        rule->SetLogicProps(Handle<PropertySet>("acts.prop"));
+        rule->mActions.GetItem("", true)->Set(Symbol("Muttered"), true);
+    }
+    Run("DialogRun('talk', 'mutter')");
+    Frame();
+    ASSERT_THAT(Run("return DialogIsRunning()"), ElementsAre("true"));
+    const LoadingCallScope loading(mCache, "reverted = Revert('talk.dlg')");
+    EXPECT_TRUE(FramesUntil("not DialogIsRunning()"));
+    const Handle<PropertySet> changed("acts.prop");
+    ASSERT_TRUE(changed.IsLoaded());
+    EXPECT_TRUE(changed.GetObject()->Get<bool>(Symbol("Muttered")));
+}
+
 // A subtitle's create callback may read the lines again: the line goes on to its voice from the lines read.
 TEST_F(DialogFunctions, ALineGoesOnWhenItsCreateCallbackReadsTheLinesAgain) {
     Run("made = 0 function Made(id) made = made + 1 Revert('english.langdb') end "
