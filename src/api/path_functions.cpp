@@ -198,11 +198,17 @@ int PathAgentDoesPathReachDestination(ScriptCall& call) {
 // PathAgentIsBlocked(agent) -> whether the current walk crosses a triangle that may not be walked now
 int PathAgentIsBlocked(ScriptCall& call) {
     Agent* agent = LuaToAgent(call.GetState(), 1);
-    const PathMover* mover = MoverOf(agent);
+    const WeakPtr<Agent> alive(agent);
+    const PathMover* walking = MoverOf(agent);
+    // The walk boxes load before the path is taken: the load may run the loading call, whose script may
+    // remove the agent and its walk with it.
+    const Handle<WalkBoxes> walkBoxes =
+        walking && walking->GetPath() ? GetAgentWalkBoxes(*agent) : Handle<WalkBoxes>();
+    const WalkBoxes* boxes = walkBoxes.GetObject();
+    const PathMover* mover = alive.Get() ? MoverOf(agent) : nullptr;
     const WalkPath* path = mover ? mover->GetPath() : nullptr;
-    const WalkBoxes* boxes = path ? GetAgentWalkBoxes(*agent).GetObject() : nullptr;
     bool blocked = false;
-    if (boxes) {
+    if (boxes && path) {
         for (const auto& piece : path->GetSegments()) {
             const auto* segment = dynamic_cast<const PathSegment*>(piece.get());
             blocked = segment && boxes->mTris.IsValidIndex(segment->mTri) &&

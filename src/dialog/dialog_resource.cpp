@@ -14,6 +14,7 @@
 #include "resource/handle_types.h"
 #include "resource/obj_cache_mgr.h"
 #include "scene/scene.h"
+#include "script/loading_call.h"
 #include "script/script_manager.h"
 
 namespace kestrune {
@@ -162,7 +163,19 @@ void DialogBase::Setup() {
 }
 
 bool DialogBase::TestRule() {
-    return mRule.mConditions.IsEmpty() || mRule.EvaluateConditions();
+    if (mRule.mConditions.IsEmpty()) return true;
+    // The logic set, or a parent of it, may load as the conditions read it. The loading call waits for a
+    // later load: its script may read again the dialogs that hold this element, which the test and its
+    // callers walk.
+    const LoadingCall::Held held;
+    return mRule.EvaluateConditions();
+}
+
+void DialogBase::PerformRuleActions() {
+    if (mRule.IsEmpty()) return;
+    // As in the test: the logic set may load as the actions change it.
+    const LoadingCall::Held held;
+    mRule.PerformActions();
 }
 
 DialogExchange* DialogItem::GetExchange(int index) const {

@@ -44,6 +44,8 @@ public:
     virtual void Setup();
     // True without conditions.
     [[nodiscard]] bool TestRule();
+    // The rule's actions, if it has any.
+    void PerformRuleActions();
 
     int mUID = 0;
     String mName;

@@ -325,10 +325,10 @@ void DialogItemInstance::FinishExchange() {
     DialogExchange* exchange = std::exchange(mpExchange, nullptr);
     mStage = Stage::eDone;
     if (!exchange) return;
-    if (!exchange->mRule.IsEmpty()) exchange->mRule.PerformActions();
+    exchange->PerformRuleActions();
     DialogUI* ui = DialogUI::Get();
     if (ui && !Announce(ui->GetCallbacks(DialogUI::eExchangeEnd))) return;
-    if (!mpItem->mRule.IsEmpty()) mpItem->mRule.PerformActions();
+    mpItem->PerformRuleActions();
     if (ui) (void)Announce(ui->GetCallbacks(DialogUI::eItemEnd));
 }
 

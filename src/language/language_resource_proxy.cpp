@@ -2,19 +2,27 @@
 
 #include <fmt/format.h>
 
+#include <cstdint>
+
 #include "anim/playback_controller.h"
 #include "language/language_database.h"
 #include "meta/describe.h"
+#include "script/loading_call.h"
 
 namespace kestrune {
 
 String LanguageResourceProxy::GetText(bool refresh) {
     if (!refresh) return mText;
+    // The id is read before the lines load: the load may run the loading call, whose script may read again
+    // the resource that holds this proxy. The text is kept only if no call ran.
+    const int id = mLangID;
+    const std::uint64_t calls = LoadingCall::GetRunCount();
     const Handle<LanguageDatabase> database = LanguageDatabase::GetGameDatabase();
-    const LanguageResource* line =
-        database.GetObject() ? database.GetObject()->GetResource(mLangID) : nullptr;
-    mText = line ? line->GetText() : String();
-    return mText;
+    LanguageDatabase* lines = database.GetObject();
+    const LanguageResource* line = lines ? lines->GetResource(id) : nullptr;
+    String text = line ? line->GetText() : String();
+    if (LoadingCall::GetRunCount() == calls) mText = text;
+    return text;
 }
 
 Handle<LanguageResource> LanguageResourceProxy::GetHandle() const {

@@ -17,7 +17,8 @@ public:
     LanguageResourceProxy() = default;
     explicit LanguageResourceProxy(int id) : mLangID(id) {}
 
-    // The text last looked up; with refresh, looked up first. Empty for a line that the game database lacks.
+    // The text last looked up; with refresh, looked up first, and kept unless the lines' load ran the loading
+    // call. Empty for a line that the game database lacks.
     [[nodiscard]] String GetText(bool refresh = true);
     // "<id>.langres", or an empty handle for id 0.
     [[nodiscard]] Handle<LanguageResource> GetHandle() const;

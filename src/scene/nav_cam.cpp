@@ -265,12 +265,12 @@ void NavCam::SetOrbitOffset(const Polar& offset) {
 // A chore is followed through the instance of its agent that bears the camera agent's name, played under the
 // camera's own controller.
 void NavCam::SetAnimation(AnimOrChore animation) {
-    // Loaded first: the load, and the chore's play, may run the loading call, whose script may remove the
-    // agent and this camera with it.
+    // Loaded first, the chore only without the animation, even where the cache let go of them: the load, and
+    // the chore's play, may run the loading call, whose script may remove the agent and this camera with it.
     const WeakPtr<Agent> alive = mpAgent;
     const bool withAgent = alive.Get() != nullptr;
     const auto gone = [&] { return withAgent && !alive.Get(); };
-    (void)animation.HasObject();
+    if (!animation.GetAnimation().GetObject()) (void)animation.GetChore().GetObject();
     if (gone()) return;
     mpAnimation = nullptr;
     mFollowedAnimation.Clear();

@@ -24,6 +24,14 @@ void UpdateLoadingProgress();
 // Once a rendered frame.
 void ApplyPendingLoadingCall();
 void EnableLoadingProgress(bool enable);
+// Keeps the call from running while it lives, for work whose loads the call's script must not interrupt.
+class Held {
+public:
+    Held() { EnableLoadingProgress(false); }
+    ~Held() { EnableLoadingProgress(true); }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+};
 [[nodiscard]] const String& GetLoadingCall();
 // How many times the call has run. Its script may read again or let go of any resource, so work that keeps
 // pointers into resources across loads compares the count.

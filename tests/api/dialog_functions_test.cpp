@@ -13,6 +13,7 @@
 #include "language/language_database.h"
 #include "language/subtitle.h"
 #include "logic/note.h"
+#include "logic/rule.h"
 #include "render/assets/texture.h"
 #include "render/render_device.h"
 #include "render/render_property_types.h"
@@ -659,6 +660,61 @@ TEST_F(DialogFunctions, AChoicesTextIsReadWhenItsLinesLoadAndTheDialogsAreReadAg
     Run("Unload('english.langdb')");
     const LoadingCallScope loading(mCache, "reverted = Revert('talk.dlg')");
     EXPECT_THAT(Run("return DialogGetChoiceDispText(1, 2), reverted"), ElementsAre("Goodbye", "true"));
+}
+
+// A proxy that lives in dialogs that the loading call reads again as the game's lines load for it gives the
+// text back all the same, and writes nothing into the element that has gone.
+TEST_F(DialogFunctions, AProxyGivesItsTextWhenItsLinesLoadAndTheDialogsThatHoldItAreReadAgain) {
+    WriteResource("talk.dlg", *mhTalk.GetObject());
+    LanguageResourceProxy& proxy = mhTalk.GetObject()->FindText("Sign")->GetLangResProxy();
+    Run("Unload('english.langdb')");
+    const LoadingCallScope loading(mCache, "reverted = Revert('talk.dlg')");
+    EXPECT_EQ(proxy.GetText(true), "[softly] Hello");
+    EXPECT_THAT(Run("return reverted"), ElementsAre("true"));
+}
+
+// The rules of an item's exchanges may load the game's logic set as they are tested, and the loading call's
+// script may read the dialogs again: the call waits for the next load, and the item is found meanwhile.
+TEST_F(DialogFunctions, ASoloItemIsFoundWhenTheLoadOfItsExchangesLogicWouldReadTheDialogsAgain) {
+    WriteResource("talk.dlg", *mhTalk.GetObject());
+    PropertySet logic;
+    logic.Set(Symbol("Met"), true);
+    WriteResource("met.prop", logic);
+    DialogItem* mutter = mhTalk.GetObject()->FindItem("Mutter", true);
+    ASSERT_TRUE(mutter);
+    Rule& rule = mutter->GetExchange(0)->mRule;
+    rule.SetLogicProps(Handle<PropertySet>("met.prop"));
+    rule.mConditions.GetItem("", true)->Set(Symbol("Met"), true);
+    const LoadingCallScope loading(mCache, "reverted = Revert('talk.dlg')");
+    EXPECT_EQ(mhTalk.GetObject()->FindItem("Mutter", true), mutter);
+    EXPECT_TRUE(Handle<PropertySet>("met.prop").IsLoaded());
+    EXPECT_THAT(Run("return reverted"), ElementsAre("nil"));
+    Run("Unload('english.langdb')");
+    EXPECT_TRUE(LanguageDatabase::GetGameDatabase().GetObject());
+    EXPECT_THAT(Run("return reverted"), ElementsAre("true"));
+}
+
+// The actions of an item's exchange and of the item may load the game's logic set as they run at the
+// exchange's end, and the loading call's script may read the dialogs again.
+TEST_F(DialogFunctions, AnItemEndsWhenTheLoadOfItsActionsLogicWouldReadTheDialogsAgain) {
+    WriteResource("talk.dlg", *mhTalk.GetObject());
+    PropertySet acts;
+    acts.Set(Symbol("Muttered"), false);
+    WriteResource("acts.prop", acts);
+    DialogItem* mutter = mhTalk.GetObject()->FindItem("Mutter", true);
+    ASSERT_TRUE(mutter);
+    for (Rule* rule : {&mutter->GetExchange(0)->mRule, &mutter->mRule}) {
+        rule->SetLogicProps(Handle<PropertySet>("acts.prop"));
+        rule->mActions.GetItem("", true)->Set(Symbol("Muttered"), true);
+    }
+    Run("DialogRun('talk', 'mutter')");
+    Frame();
+    ASSERT_THAT(Run("return DialogIsRunning()"), ElementsAre("true"));
+    const LoadingCallScope loading(mCache, "reverted = Revert('talk.dlg')");
+    EXPECT_TRUE(FramesUntil("not DialogIsRunning()"));
+    const Handle<PropertySet> changed("acts.prop");
+    ASSERT_TRUE(changed.IsLoaded());
+    EXPECT_TRUE(changed.GetObject()->Get<bool>(Symbol("Muttered")));
 }
 
 // A subtitle's create callback may read the lines again: the line goes on to its voice from the lines read.

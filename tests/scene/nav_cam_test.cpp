@@ -335,19 +335,30 @@ TEST_F(NavCamTest, ADollyReadAgainWhileFollowedIsFollowedAfresh) {
 
 // The camera's animation loads as its key changes, or as the camera is set up with it, and the load may run
 // the loading call, whose script may remove the camera agent and its navigation with it: nothing is done with
-// them after.
+// them after. An animation that the cache let go of loads only as the camera takes it to follow.
 TEST_F(NavCamTest, ACameraThatTheLoadOfItsAnimationRemovesIsLeftAlone) {
     Animation dolly;
     dolly.mLength = 1.0f;
     AddNodeTrack<Vector3>(dolly, {{0.0f, Vector3{}}});
     AddNodeTrack<Quaternion>(dolly, {{0.0f, Quaternion()}});
-    for (const bool setUp : {false, true}) {
-        SCOPED_TRACE(setUp ? "set up with it" : "its key changes");
-        const String file = setUp ? "far_start.anm" : "far_dolly.anm";
+    enum Way { kKeyChanges, kLetGoKeyChanges, kSetUp };
+    for (const Way way : {kKeyChanges, kLetGoKeyChanges, kSetUp}) {
+        const char* const names[] = {"far_dolly.anm", "let_go_dolly.anm", "far_start.anm"};
+        const String file = names[way];
+        SCOPED_TRACE(file);
+        if (way == kLetGoKeyChanges) {
+            // The camera is made again after the first case removed it.
+            mpCamera = mScene.CreateAgent("cam", mhNavClass, {}, {}, true);
+            ASSERT_TRUE(mpCamera);
+        }
         WriteResource(file, dolly);
+        if (way == kLetGoKeyChanges) {
+            ASSERT_TRUE(Handle<Animation>(file).GetObject());
+            ASSERT_TRUE(Handle<Animation>(file).Unload());
+        }
         AnimOrChore followed;
         followed.SetAnimation(Handle<Animation>(file));
-        if (setUp) {
+        if (way == kSetUp) {
             const Handle<PropertySet> follower = CacheNew<PropertySet>("far_follower.prop");
             follower.GetObject()->AddParent(mhNavClass);
             follower.GetObject()->Set(Symbol("NavCam - Animation"), followed);

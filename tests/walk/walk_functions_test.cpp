@@ -11,6 +11,7 @@
 #include "support/walk_fixture.h"
 #include "walk/path_mover.h"
 #include "walk/physics.h"
+#include "walk/walk_animator.h"
 
 namespace kestrune {
 namespace {
@@ -233,6 +234,18 @@ TEST_F(PathFunctions, WithoutWalkBoxesNoWalkStartsAndTheWaitReturnsAtOnce) {
                     ElementsAre("false", "false", "0", "false"))
             << agent;
     }
+}
+
+// The agent's own walk boxes may load as the walk is asked about, and the load may run the loading call,
+// whose script may remove the agent and its walk with it.
+TEST_F(PathFunctions, AWalkWhoseWalkBoxesLoadAsTheAgentIsRemovedIsNotBlocked) {
+    ASSERT_NE(One("PathAgentTo(hero, {x = 3.5, y = 0, z = 0.5})"), "nil");
+    const WalkBoxes own = Grid({"....", "...."});
+    WriteResource("own.wbox", own);
+    Agent::FindAgent("Hero")->GetProps()->Set(kWalkAnimatorWalkBoxes, Handle<WalkBoxes>("own.wbox"));
+    const LoadingCallScope loading(mCache, "SceneRemoveAll() removed = true");
+    EXPECT_THAT(Run("return PathAgentIsBlocked(hero), removed"), ElementsAre("false", "true"));
+    EXPECT_EQ(One("AgentExists('Hero')"), "false");
 }
 
 TEST_F(PathFunctions, AWalkThroughADisabledTriangleIsBlocked) {
