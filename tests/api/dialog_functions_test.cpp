@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <functional>
+#include <stdexcept>
 #include <tuple>
 
 #include "anim/playback_controller.h"
@@ -114,6 +115,18 @@ protected:
     }
 
     static std::vector<String> Heard() { return Run("return table.concat(heard, ' ')"); }
+
+    // The item "Mutter" of the dialogs as they are written to their file, beside a logic set of one key that
+    // its rules can be given.
+    DialogItem& MutterBesideALogicSet(const char* file, const char* key, bool value) {
+        WriteResource("talk.dlg", *mhTalk.GetObject());
+        PropertySet logic;
+        logic.Set(Symbol(key), value);
+        WriteResource(file, logic);
+        DialogItem* mutter = mhTalk.GetObject()->FindItem("Mutter", true);
+        if (!mutter) throw std::runtime_error("the dialogs hold no item Mutter");
+        return *mutter;
+    }
 
     Handle<DialogResource> mhTalk;
 };
@@ -676,17 +689,12 @@ TEST_F(DialogFunctions, AProxyGivesItsTextWhenItsLinesLoadAndTheDialogsThatHoldI
 // The rules of an item's exchanges may load the game's logic set as they are tested, and the loading call's
 // script may read the dialogs again: the call waits for the next load, and the item is found meanwhile.
 TEST_F(DialogFunctions, ASoloItemIsFoundWhenTheLoadOfItsExchangesLogicWouldReadTheDialogsAgain) {
-    WriteResource("talk.dlg", *mhTalk.GetObject());
-    PropertySet logic;
-    logic.Set(Symbol("Met"), true);
-    WriteResource("met.prop", logic);
-    DialogItem* mutter = mhTalk.GetObject()->FindItem("Mutter", true);
-    ASSERT_TRUE(mutter);
-    Rule& rule = mutter->GetExchange(0)->mRule;
+    DialogItem& mutter = MutterBesideALogicSet("met.prop", "Met", true);
+    Rule& rule = mutter.GetExchange(0)->mRule;
     rule.SetLogicProps(Handle<PropertySet>("met.prop"));
     rule.mConditions.GetItem("", true)->Set(Symbol("Met"), true);
     const LoadingCallScope loading(mCache, "reverted = Revert('talk.dlg')");
-    EXPECT_EQ(mhTalk.GetObject()->FindItem("Mutter", true), mutter);
+    EXPECT_EQ(mhTalk.GetObject()->FindItem("Mutter", true), &mutter);
     EXPECT_TRUE(Handle<PropertySet>("met.prop").IsLoaded());
     EXPECT_THAT(Run("return reverted"), ElementsAre("nil"));
     Run("Unload('english.langdb')");
@@ -697,13 +705,8 @@ TEST_F(DialogFunctions, ASoloItemIsFoundWhenTheLoadOfItsExchangesLogicWouldReadT
 // The actions of an item's exchange and of the item may load the game's logic set as they run at the
 // exchange's end, and the loading call's script may read the dialogs again.
 TEST_F(DialogFunctions, AnItemEndsWhenTheLoadOfItsActionsLogicWouldReadTheDialogsAgain) {
-    WriteResource("talk.dlg", *mhTalk.GetObject());
-    PropertySet acts;
-    acts.Set(Symbol("Muttered"), false);
-    WriteResource("acts.prop", acts);
-    DialogItem* mutter = mhTalk.GetObject()->FindItem("Mutter", true);
-    ASSERT_TRUE(mutter);
-    for (Rule* rule : {&mutter->GetExchange(0)->mRule, &mutter->mRule}) {
+    DialogItem& mutter = MutterBesideALogicSet("acts.prop", "Muttered", false);
+    for (Rule* rule : {&mutter.GetExchange(0)->mRule, &mutter.mRule}) {
         rule->SetLogicProps(Handle<PropertySet>("acts.prop"));
         rule->mActions.GetItem("", true)->Set(Symbol("Muttered"), true);
     }
