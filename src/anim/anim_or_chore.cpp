@@ -66,6 +66,10 @@ const MetaClassDescription* AnimOrChore::GetObjectDescription() const {
     return mhAnim.IsAvailable() ? FindType<Animation>() : FindType<Chore>();
 }
 
+bool AnimOrChore::Load() const {
+    return mhAnim.GetObject() || mhChore.GetObjectRef().mpObject;
+}
+
 float AnimOrChore::GetLength() const {
     float length = 0.0f;
     if (const Animation* animation = mhAnim.GetObject()) return animation->mLength;

@@ -26,8 +26,11 @@ public:
     [[nodiscard]] const Handle<Animation>& GetAnimation() const { return mhAnim; }
     [[nodiscard]] const Handle<Chore>& GetChore() const { return mhChore; }
 
-    // These load on demand.
+    // These load on demand, but for a resource that the cache has let go of, which they take as there.
     [[nodiscard]] bool HasObject() const { return mhAnim.IsAvailable() || mhChore.IsAvailable(); }
+    // Loads the animation, or the chore when the animation cannot be had, also where the cache has let go of
+    // them, and answers whether either is there.
+    bool Load() const;
     [[nodiscard]] bool IsEmpty() const { return !HasObject(); }
     [[nodiscard]] ObjectRef GetObjectRef() const;
     // The class of the animation when it can be had, and otherwise that of chores.

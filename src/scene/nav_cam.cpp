@@ -270,7 +270,7 @@ void NavCam::SetAnimation(AnimOrChore animation) {
     const WeakPtr<Agent> alive = mpAgent;
     const bool withAgent = alive.Get() != nullptr;
     const auto gone = [&] { return withAgent && !alive.Get(); };
-    if (!animation.GetAnimation().GetObject()) (void)animation.GetChore().GetObject();
+    (void)animation.Load();
     if (gone()) return;
     mpAnimation = nullptr;
     mFollowedAnimation.Clear();

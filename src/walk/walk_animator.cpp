@@ -161,13 +161,13 @@ Ptr<PlaybackController> WalkAnimator::PlayUnder(const AnimOrChore& value, int pr
     return alive.Get() ? controller : nullptr;
 }
 
-// Whether the agent, and so this animator, lives on after what the value names has loaded: the load may run
-// the loading call, whose script may remove the agent and this animator with it, and nothing of this animator
-// may be touched then.
+// Whether the agent, and so this animator, lives on after what the value names has loaded, also where the
+// cache had let go of it: the load may run the loading call, whose script may remove the agent and this
+// animator with it, and nothing of this animator may be touched then.
 bool WalkAnimator::LivesAfterLoading(const AnimOrChore& value) const {
     const WeakPtr<Agent> alive = mpAgent;
     const bool withAgent = alive.Get() != nullptr;
-    (void)value.HasObject();
+    (void)value.Load();
     return !withAgent || alive.Get();
 }
 

@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <string_view>
+
 #include "anim/animated_value.h"
 #include "anim/keyframed_value.h"
 #include "audio/sound_data.h"
@@ -291,13 +293,19 @@ TEST_F(WalkAnimatorTest, AnotherTalkingIdleWhileTalkingCrossFadesAndTheSameOneKe
 // A walk or an idle loads as its key changes, or as the agent is set up with it, and the load may run the
 // loading call, whose script may remove the agent and its animator with it: nothing is played on them after.
 TEST_F(WalkAnimatorTest, AnAgentThatTheLoadOfItsWalkRemovesIsLeftAlone) {
-    const std::pair<const char*, Symbol> kCases[] = {{"far_walk.anm", kWalkAnimationForward},
-                                                     {"far_idle.anm", kWalkAnimationIdle},
-                                                     {"far_talk.anm", kTalkingIdle},
-                                                     {"far_start.anm", Symbol()}};
+    // Those named "let_go" were loaded before and let go by the cache, which a question whether they are
+    // there loads no more.
+    const std::pair<const char*, Symbol> kCases[] = {
+        {"far_walk.anm", kWalkAnimationForward}, {"far_idle.anm", kWalkAnimationIdle},
+        {"far_talk.anm", kTalkingIdle},          {"let_go_walk.anm", kWalkAnimationForward},
+        {"let_go_idle.anm", kWalkAnimationIdle}, {"far_start.anm", Symbol()}};
     for (const auto& [file, key] : kCases) {
         SCOPED_TRACE(file);
         WriteResource(file, *mhIdle.GetObject());
+        if (std::string_view(file).starts_with("let_go")) {
+            ASSERT_TRUE(Handle<Animation>(file).GetObject());
+            ASSERT_TRUE(Handle<Animation>(file).Unload());
+        }
         const AnimOrChore named = Named(Handle<Animation>(file));
         if (key.IsEmpty()) {
             // Set up with the walk that its class names.
