@@ -113,6 +113,22 @@ TEST_F(ActingFunctions, AStyleWhoseAgentIsGoingStartsNoIdle) {
     Scene::RemoveAll();
 }
 
+// The idle's load may run the loading call, whose script may read the guide again: the group that takes the
+// idle is found in the guide that was read.
+TEST_F(ActingFunctions, AMoodGroupIdleWhoseLoadReadsTheGuideAgainGoesToTheGuideThatWasRead) {
+    WriteResource("calm.anm", Animation());
+    StyleGuide guide;
+    guide.AddPaletteClass(true).mName = "calm";
+    WriteResource("actor.style", guide);
+    const Handle<StyleGuide> handle("actor.style");
+    ASSERT_TRUE(handle.GetObject());
+    const LoadingCallScope loading(mCache, "reverted = Revert('actor.style')");
+    EXPECT_THAT(Run("return StyleGuideSetMoodGroupIdle('actor', 'calm', '', 'calm.anm'), reverted"),
+                ElementsAre("true", "true"));
+    EXPECT_EQ(handle.GetObject()->FindPaletteClassByName("calm")->GetDefaultPaletteGroup()->mIdle.GetName(),
+              "calm.anm");
+}
+
 // The idles' loads may run the loading call, whose script may read the guide again: the preload still loads
 // what the guide held.
 TEST_F(ActingFunctions, APreloadOfAGuideThatTheLoadingCallReadsAgainLoadsWhatItHeld) {
