@@ -40,12 +40,15 @@ int StyleGuideSetMoodGroupIdle(ScriptCall& call) {
     idle.SetByName(LuaToHandleBase(call.GetState(), 4).GetObjectName());
     call.Return();
 
+    // The idle loads before the group is found: the load may run the loading call, whose script may read the
+    // guide again.
+    const bool available = idle.Load();
     const StyleGuide* loaded = guide.GetObject();
     const ActingPaletteClass* paletteClass = loaded ? loaded->FindPaletteClassByName(className) : nullptr;
     ActingPaletteGroup* group = !paletteClass       ? nullptr
                                 : groupName.empty() ? paletteClass->GetDefaultPaletteGroup()
                                                     : paletteClass->FindGroupByName(groupName);
-    if (!group || !idle.HasObject()) {
+    if (!group || !available) {
         Log("Warning, error in StyleGuideSetMoodIdle\n");
         return call.Return(false);
     }

@@ -74,12 +74,18 @@ bool IsAnimOrChore(const MetaClassDescription& type) {
 }
 
 // The later of the animation and the chore whose object can be had, loading on demand; else an empty handle.
+// Both are taken out before either loads: the load may run the loading call, whose script may change or
+// remove the key that holds the value.
 HandleBase GetNamedResource(ObjectRef value) {
+    HandleBase handles[2];
+    const std::string_view names[] = {"mhAnim", "mhChore"};
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+        const MetaMemberDescription* member = value.mpType->FindMember(names[i]);
+        if (member && member->mpType->GetFlags().Has(ClassFlag::kHandle))
+            handles[i] = *static_cast<const HandleBase*>(member->In(value.mpObject).mpObject);
+    }
     HandleBase named;
-    for (const std::string_view name : {"mhAnim", "mhChore"}) {
-        const MetaMemberDescription* member = value.mpType->FindMember(name);
-        if (!member || !member->mpType->GetFlags().Has(ClassFlag::kHandle)) continue;
-        const auto& handle = *static_cast<const HandleBase*>(member->In(value.mpObject).mpObject);
+    for (const HandleBase& handle : handles) {
         if (handle.GetObject()) named = handle;
     }
     return named;
@@ -177,7 +183,8 @@ void PushValue(lua_State* state, ObjectRef value) {
         return lua_pushlstring(state, current.data(), current.size());
     }
     if (flags.Has(ClassFlag::kHandle)) {
-        const auto& handle = *static_cast<const HandleBase*>(value.mpObject);
+        // Copied before it loads, as an idle's handles are.
+        const HandleBase handle = *static_cast<const HandleBase*>(value.mpObject);
         if (handle.GetObject() && ScriptManager::PushObject(state, handle)) return;
         return lua_pushnil(state);
     }

@@ -82,6 +82,24 @@ TEST_F(ActingFunctions, AnIdleKeyReadsAndWritesAsItsResource) {
     EXPECT_THAT(Run("rawequal(props['Talking Idle'], stomp)"), ElementsAre("true"));
     Run("props['Talking Idle'] = props");
     EXPECT_EQ(props.GetObject()->Get<AnimOrChore>("Talking Idle").GetName(), "stomp.anm");
+
+    // The resource loads as the key, an idle or a handle, is read, and the load may run the loading call,
+    // whose script may remove the key: the resource is still the one pushed.
+    for (const bool handle : {false, true}) {
+        const std::string key = handle ? "Walk" : "Talking Idle", file = handle ? "walk.anm" : "calm.anm";
+        SCOPED_TRACE(key);
+        WriteResource(file, Animation());
+        AnimOrChore idle;
+        idle.SetByName(file);
+        if (handle) {
+            props.GetObject()->Set(key, Handle<Animation>(file));
+        } else {
+            props.GetObject()->Set(key, idle);
+        }
+        const LoadingCallScope loading(mCache, "PropertyRemove(props, '" + key + "')");
+        EXPECT_THAT(Run("return ResourceGetName(props['" + key + "']), PropertyExists(props, '" + key + "')"),
+                    ElementsAre(file, "false"));
+    }
 }
 
 // A script that waits for an animation of a styled agent wakes as the agent goes, while the agent's objects
@@ -111,6 +129,22 @@ TEST_F(ActingFunctions, AStyleWhoseAgentIsGoingStartsNoIdle) {
     ActingPaletteClass::PaletteClassStatus* status = nullptr;
     EXPECT_FALSE(ActingPaletteClass::GetCurrentStatus("Hero", status));
     Scene::RemoveAll();
+}
+
+// The idle's load may run the loading call, whose script may read the guide again: the group that takes the
+// idle is found in the guide that was read.
+TEST_F(ActingFunctions, AMoodGroupIdleWhoseLoadReadsTheGuideAgainGoesToTheGuideThatWasRead) {
+    WriteResource("calm.anm", Animation());
+    StyleGuide guide;
+    guide.AddPaletteClass(true).mName = "calm";
+    WriteResource("actor.style", guide);
+    const Handle<StyleGuide> handle("actor.style");
+    ASSERT_TRUE(handle.GetObject());
+    const LoadingCallScope loading(mCache, "reverted = Revert('actor.style')");
+    EXPECT_THAT(Run("return StyleGuideSetMoodGroupIdle('actor', 'calm', '', 'calm.anm'), reverted"),
+                ElementsAre("true", "true"));
+    EXPECT_EQ(handle.GetObject()->FindPaletteClassByName("calm")->GetDefaultPaletteGroup()->mIdle.GetName(),
+              "calm.anm");
 }
 
 // The idles' loads may run the loading call, whose script may read the guide again: the preload still loads
