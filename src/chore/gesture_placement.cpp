@@ -8,6 +8,7 @@
 #include "anim/keyframed_value.h"
 #include "chore/chore.h"
 #include "core/random.h"
+#include "script/loading_call.h"
 
 namespace kestrune {
 namespace {
@@ -19,6 +20,19 @@ constexpr int kMaxFailedPicks = 20;
 
 bool IsUnset(float value) {
     return value >= -1.000001f && value <= -0.999999f;
+}
+
+// Takes the palettes' acting resources out and loads them, locked while `held` lives, so that placing them
+// loads nothing more. A load may run the loading call, whose script may read the guide or the chore again and
+// so delete the palettes, the chore and its agent: the answer is false when the call ran.
+bool LoadActingResources(const std::vector<ActingPalette*>& palettes, DependantResources& held) {
+    const std::uint64_t calls = LoadingCall::GetRunCount();
+    for (const ActingPalette* palette : palettes) palette->CollectDependantResources(held);
+    for (auto& entry : held) {
+        entry.first.Lock();
+        (void)entry.first.Load();
+    }
+    return LoadingCall::GetRunCount() == calls;
 }
 
 }  // namespace
@@ -90,7 +104,10 @@ bool Chore::FitGestureScale(float& scale, float length, float preDelay, float po
 // A class without the reference's group uses the group that it draws and keeps, else its default group.
 void Chore::AutoActAgentGestures(ChoreAgent& agent, StyleGuideRef* ref, const std::vector<AgentBlock>* lines,
                                  const DCArray<TRange<float>>* ranges) {
+    // The guide's load may run the loading call, whose script may read this chore again.
+    const std::uint64_t calls = LoadingCall::GetRunCount();
     ActingPaletteClass* paletteClass = ref ? ref->GetPaletteClass() : nullptr;
+    if (LoadingCall::GetRunCount() != calls) return;
     if (!paletteClass) {
         Log("Chore::AutoActAgentGestures error: style guide reference provided for agent \"{}\" with no "
             "palette "
@@ -102,6 +119,10 @@ void Chore::AutoActAgentGestures(ChoreAgent& agent, StyleGuideRef* ref, const st
     if (!group) group = paletteClass->ChooseGroup(true);
     if (!group) group = paletteClass->GetDefaultPaletteGroup();
     if (!group) return;
+    std::vector<ActingPalette*> palettes;
+    paletteClass->GetPalettesInGroup(palettes, group->miUniqueID);
+    DependantResources held;
+    if (!LoadActingResources(palettes, held)) return;
     const DCArray<TRange<float>> whole{{0.0f, mLength}};
     const DCArray<TRange<float>>& allowed = ranges ? *ranges : whole;
     const bool isDefault = group->miUniqueID == paletteClass->mDefaultPaletteGroupID;
@@ -112,8 +133,6 @@ void Chore::AutoActAgentGestures(ChoreAgent& agent, StyleGuideRef* ref, const st
     if (lines) {
         for (const AgentBlock& line : *lines) talking.Append({line.mBlock.mStartTime, line.mBlock.mEndTime});
     }
-    std::vector<ActingPalette*> palettes;
-    paletteClass->GetPalettesInGroup(palettes, group->miUniqueID);
     for (ActingPalette* palette : palettes) {
         DCArray<TRange<float>> own;
         if (palette->mActiveDuring.mVal == ActingPalette::eAlways) {
@@ -137,6 +156,8 @@ void Chore::PlaceAgentGestures(ChoreAgent& agent, ActingPalette& palette,
                                const DCArray<TRange<float>>& ranges, float fadeOverride, float preOverride,
                                float postOverride) {
     Log(Channel::kNone.AtLevel(1), "PLACE AGENT GESTURES: {}, {}\n", agent.mAgentName, palette.mName);
+    DependantResources held;
+    if (!LoadActingResources({&palette}, held)) return;
     const String group = mEditorProps.Get<String>(kADAnimGroupKey);
     if (!palette.HasAvailableResource()) return;
     palette.ClearResourceChoices();

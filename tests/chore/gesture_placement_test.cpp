@@ -2,7 +2,10 @@
 #include "acting/style_guide.h"
 #include "anim/animation.h"
 #include "anim/keyframed_value.h"
+#include "api/script_groups.h"
 #include "chore_fixture.h"
+#include "script/script_manager.h"
+#include "support/script_fixture.h"
 
 namespace kestrune {
 namespace {
@@ -191,6 +194,59 @@ TEST_F(GesturePlacementTest, RangesOfNoNumberLeaveNoNumberInTheChore) {
         *mpChore->GetResource(found[0])->FindKeyframedControlValue(kContributionName);
     for (int key = 0; key < weight.GetNumSamples(); ++key)
         EXPECT_TRUE(std::isfinite(*static_cast<const float*>(weight.GetSampleValuePtr(key)))) << key;
+}
+
+// The acting resources' loads may run the loading call, whose script may read the guide or the chore again:
+// the gestures are then placed no further, into nothing of what had gone, and a placement that loads nothing
+// places them.
+TEST_F(GesturePlacementTest, AGuideOrAChoreThatTheLoadingCallReadsAgainTakesNoGestureFromWhatHadGone) {
+    Animation sway;
+    sway.mLength = 2.0f;
+    WriteResource("sway.anm", sway);
+    StyleGuide guide;
+    *guide.GetScaleRange() = {1.0f, 1.0f};
+    *guide.GetContributionRange() = {1.0f, 1.0f};
+    ActingPalette& palette = guide.AddPaletteClass(true).AddPalette();
+    palette.mActiveDuring.mVal = ActingPalette::eAlways;
+    palette.mTimeBetweenActions = {1.0f, 1.0f};
+    palette.mFirstActionDelayRange = {};
+    palette.AddResource("sway.anm");
+    WriteResource("read.style", guide);
+    Chore chore;
+    chore.mName = "read.chore";
+    chore.mLength = 10.0f;
+    chore.AddAgent("A");
+    WriteResource("read.chore", chore);
+    const Handle<Chore> hChore("read.chore");
+    const Handle<Animation> hSway("sway.anm");
+    const DCArray<TRange<float>> ranges{{0.0f, 10.0f}};
+    const auto place = [&](bool automatic) {
+        StyleGuideRef ref;
+        ref.SetStyleGuide(Handle<StyleGuide>("read.style"));
+        mpChore = hChore.GetObject();
+        ChoreAgent& agent = *mpChore->GetAgent(0);
+        if (automatic) return mpChore->AutoActAgentGestures(agent, &ref, nullptr, &ranges);
+        mpChore->PlaceAgentGestures(agent, *ref.GetPaletteClass()->mPalettePtrs[0], ranges, 0.0f, 0.0f, 0.0f);
+    };
+    ScriptManager::SetFunctionGroups(GetScriptFunctionGroups());
+    ScriptManager::Init();
+    for (const bool automatic : {false, true}) {
+        for (const char* read : {"read.style", "read.chore"}) {
+            SCOPED_TRACE(testing::Message() << automatic << " " << read);
+            (void)hChore.Revert();
+            (void)hSway.Unload();
+            ASSERT_TRUE(hChore.GetObject() && Handle<StyleGuide>("read.style").GetObject());
+            ASSERT_FALSE(hSway.IsLoaded());
+            {
+                const LoadingCallScope loading(mCache, "reverted = Revert('" + std::string(read) + "')");
+                place(automatic);
+                EXPECT_THAT(ScriptManager::ExecuteCommand("return reverted"), testing::ElementsAre("true"));
+            }
+            place(automatic);
+            EXPECT_EQ(BlockStarts("sway.anm"), (std::vector<float>{0.0f, 3.0f, 6.0f}));
+        }
+    }
+    ScriptManager::Shutdown();
 }
 
 TEST_F(GesturePlacementTest, RangesIntersectAndGapsFillTheChore) {
