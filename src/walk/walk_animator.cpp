@@ -264,8 +264,9 @@ bool WalkAnimator::StartTalkingIdle(const AnimOrChore& value) {
     mpTalkController->SetTime(mpTalkController->mLength * Random::NextFraction());
     mpTalkController->mContribution = 0.0f;
     mpTalkController->SetName(mTalkingIdleAnim.GetName());
+    const WeakPtr<Agent> alive = mpAgent;
     mpTalkController->Play();
-    return true;
+    return alive.Get() != nullptr;
 }
 
 void WalkAnimator::OnTalkingIdle(const AnimOrChore& value) {

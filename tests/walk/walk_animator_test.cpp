@@ -8,8 +8,10 @@
 #include "chore/chore.h"
 #include "chore/chore_inst.h"
 #include "language/language_database.h"
+#include "language/subtitle.h"
 #include "render/render_property_types.h"
 #include "scene/agent.h"
+#include "support/language_lines.h"
 #include "support/scene_fixture.h"
 #include "support/walk_fixture.h"
 #include "walk/path_mover.h"
@@ -461,6 +463,39 @@ TEST_F(WalkAnimatorChoreTest, IdleAndTalkingChoresPlayAtTheirOwnPriorities) {
             priorities.push_back(controller.mPriority);
     }
     EXPECT_THAT(priorities, testing::UnorderedElementsAre(-1000, -1001, -598, 10000));
+}
+
+// A talking idle may be a chore that says a line, whose subtitle begins a sequence as the idle plays; the
+// sequence's callbacks, as a script's may, may remove every scene, and the talker and its animator with it,
+// whether the idle comes while the agent talks or the talk comes to the idle.
+TEST_F(WalkAnimatorChoreTest, ATalkingIdleWhosePlayRemovesTheTalkerIsLeftAlone) {
+    LanguageDatabase english;
+    AddLine(english, 1, "Mm-hm.");
+    WriteResource("english.langdb", english);
+    LanguageDatabase::SetGameDatabase("english.langdb");
+    Chore& chore = *mhChore.GetObject();
+    const int index = chore.AddResource("1.langres", 0);
+    ChoreResource& line = *chore.GetResource(index);
+    line.mResLength = 1.0f;
+    line.EnsureControlCurves();
+    line.AddBlock(0.0f, 0.0f, 2, 0.0f, 0.0f, -1.0f, true, 1.0f);
+    chore.GetAgent(0)->AddResourceIndex(index);
+    Subtitle::GetBeginSequenceCallbacks().Add(MakeCallback(+[](int) { Scene::RemoveAll(); }));
+    for (const bool talkingFirst : {true, false}) {
+        SCOPED_TRACE(talkingFirst);
+        if (talkingFirst) Props().Set(kTalking, true);
+        if (!talkingFirst) Props().Set(kTalkingIdle, Chored());
+        PropertySet::ProcessModifiedList();
+        if (talkingFirst) Props().Set(kTalkingIdle, Chored());
+        if (!talkingFirst) Props().Set(kTalking, true);
+        PropertySet::ProcessModifiedList();
+        EXPECT_FALSE(Agent::FindAgent("Hero"));
+        Subtitle::DestroyAll();
+        mScene.Activate();
+        mpHero = mScene.CreateAgent("Hero", mWalking.mhWalker, {}, {}, true);
+    }
+    Subtitle::ClearCallbacks();
+    LanguageDatabase::Shutdown();
 }
 
 }  // namespace
