@@ -426,10 +426,14 @@ void WalkAnimator::OverrideForward(bool on) {
 void WalkAnimator::SetHidden(bool hidden) {
     const Agent* agent = mpAgent.Get();
     if (!agent) return;
+    // An idle that plays again may begin a line's sequence, whose callbacks may remove the agent, and this
+    // animator with it.
+    const WeakPtr<Agent> alive = mpAgent;
     if (Agent* shadow = Agent::FindAgent(agent->GetName() + String(kShadowSuffix))) shadow->SetHidden(hidden);
     for (Ptr<PlaybackController> WalkAnimator::*idle :
          {&WalkAnimator::mpEyeController, &WalkAnimator::mpIdleController,
           &WalkAnimator::mpFaceIdleController}) {
+        if (!alive.Get()) return;
         if (PlaybackController* controller = (this->*idle).Get())
             hidden ? controller->Stop() : controller->Play();
     }

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <functional>
 #include <string_view>
 
 #include "anim/animated_value.h"
@@ -465,10 +466,9 @@ TEST_F(WalkAnimatorChoreTest, IdleAndTalkingChoresPlayAtTheirOwnPriorities) {
     EXPECT_THAT(priorities, testing::UnorderedElementsAre(-1000, -1001, -598, 10000));
 }
 
-// A talking idle may be a chore that says a line, whose subtitle begins a sequence as the idle plays; the
-// sequence's callbacks, as a script's may, may remove every scene, and the talker and its animator with it,
-// whether the idle comes while the agent talks or the talk comes to the idle.
-TEST_F(WalkAnimatorChoreTest, ATalkingIdleWhosePlayRemovesTheTalkerIsLeftAlone) {
+// An idle may be a chore that says a line, whose subtitle begins a sequence as the idle plays; the sequence's
+// callbacks, as a script's may, may remove every scene, and the agent and its animator with it.
+TEST_F(WalkAnimatorChoreTest, AnIdleWhosePlayRemovesTheAgentIsLeftAlone) {
     LanguageDatabase english;
     AddLine(english, 1, "Mm-hm.");
     WriteResource("english.langdb", english);
@@ -480,14 +480,35 @@ TEST_F(WalkAnimatorChoreTest, ATalkingIdleWhosePlayRemovesTheTalkerIsLeftAlone) 
     line.EnsureControlCurves();
     line.AddBlock(0.0f, 0.0f, 2, 0.0f, 0.0f, -1.0f, true, 1.0f);
     chore.GetAgent(0)->AddResourceIndex(index);
-    Subtitle::GetBeginSequenceCallbacks().Add(MakeCallback(+[](int) { Scene::RemoveAll(); }));
-    for (const bool talkingFirst : {true, false}) {
-        SCOPED_TRACE(talkingFirst);
-        if (talkingFirst) Props().Set(kTalking, true);
-        if (!talkingFirst) Props().Set(kTalkingIdle, Chored());
+    static bool removing = false;
+    Subtitle::GetBeginSequenceCallbacks().Add(MakeCallback(+[](int) {
+        if (removing) Scene::RemoveAll();
+    }));
+    const struct {
+        const char* name;
+        std::function<void()> prepare, act;
+    } kCases[] = {
+        {"a talking idle while the agent talks", [&] { Props().Set(kTalking, true); },
+         [&] { Props().Set(kTalkingIdle, Chored()); }},
+        {"talk that comes to a talking idle", [&] { Props().Set(kTalkingIdle, Chored()); },
+         [&] { Props().Set(kTalking, true); }},
+        // The idles of a hidden agent stop, and play again as it shows.
+        {"an idle as its agent shows",
+         [&] {
+             Props().Set(kWalkAnimationIdle, Chored());
+             PropertySet::ProcessModifiedList();
+             mpHero->SetHidden(true);
+             Subtitle::ResetSequences();
+         },
+         [&] { mpHero->SetHidden(false); }},
+    };
+    for (const auto& each : kCases) {
+        SCOPED_TRACE(each.name);
+        removing = false;
+        each.prepare();
         PropertySet::ProcessModifiedList();
-        if (talkingFirst) Props().Set(kTalkingIdle, Chored());
-        if (!talkingFirst) Props().Set(kTalking, true);
+        removing = true;
+        each.act();
         PropertySet::ProcessModifiedList();
         EXPECT_FALSE(Agent::FindAgent("Hero"));
         Subtitle::DestroyAll();
