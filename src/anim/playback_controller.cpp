@@ -258,6 +258,9 @@ void PlaybackController::StepFade(float dt) {
 }
 
 void PlaybackController::SetPlaying(bool on) {
+    // Held while the callbacks run: a subtitle's begin callbacks may let go of this controller and remove a
+    // scene, which deletes the controllers that nothing holds, and the caller goes on in this one.
+    const Ptr<PlaybackController> held(this);
     mFlags.Set(kPlaying, on);
     mPlayingStateCallbacks.Call(RefTo(*this));
 }

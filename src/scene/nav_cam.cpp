@@ -350,8 +350,9 @@ void NavCam::PeriodicCall() {
     }
     // A script may read the followed animation again, which takes its values with the old object.
     if (mFollowedAnimation.HasChanged()) SetAnimation(mhNavCamAnim);
+    const WeakPtr<Agent> alive = mpAgent;
     Update();
-    mbResetPending = false;
+    if (alive.Get()) mbResetPending = false;
 }
 
 void NavCam::Settle(bool settle) {
@@ -391,6 +392,12 @@ Vector3 NavCam::AimOf(Agent* target, Node* targetNode) {
     return placement.mTrans + placement.mRot * mTargetOffset;
 }
 
+bool NavCam::PlayController() {
+    const WeakPtr<Agent> alive = mpAgent;
+    mpController->Play();
+    return alive.Get() != nullptr;
+}
+
 NavCam::Drive NavCam::DriveController(const Vector3& aim) {
     switch (mMode) {
     case eNone:
@@ -400,18 +407,17 @@ NavCam::Drive NavCam::DriveController(const Vector3& aim) {
     case eOrbit:
     case eScenePosition:
     case eDynamicConversationCamera:
-        mpController->Play();
-        return Drive::eFree;
+        return PlayController() ? Drive::eFree : Drive::eNothing;
     case eAnimation_Track:
     case eAnimation_Pos_ProceduralLookAt:
-        mpController->Play();
+        if (!PlayController()) return Drive::eNothing;
         mAnimationTime = FindTrackingTime(aim);
         SeekTo(mAnimationTime);
         return Drive::eFree;
     case eAnimation_Time:
         if (!mpAnimation) return Drive::eNothing;
         mAnimationTime = std::clamp(mAnimationTime, 0.0f, std::max(mpAnimation->mLength, 0.0f));
-        mpController->Play();
+        if (!PlayController()) return Drive::eNothing;
         SeekTo(mAnimationTime);
         return Drive::eTimed;
     default:

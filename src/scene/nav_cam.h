@@ -145,6 +145,9 @@ private:
     // The point looked at: the target node's placement with the offset, the target posed first.
     Vector3 AimOf(Agent* target, Node* targetNode);
     Drive DriveController(const Vector3& aim);
+    // Plays the controller, and answers whether the camera lives on: a line of the chore that it plays may
+    // begin a subtitle's sequence, whose callbacks may remove the agent, and this camera with it.
+    [[nodiscard]] bool PlayController();
     [[nodiscard]] Vector3 GoalPosition(Agent& agent, Agent* target, const Vector3& aim,
                                        const Vector3& current, float time) const;
     Quaternion GoalRotation(Agent& agent, Agent* target, Node& cameraNode, const Vector3& aim,

@@ -264,8 +264,9 @@ bool WalkAnimator::StartTalkingIdle(const AnimOrChore& value) {
     mpTalkController->SetTime(mpTalkController->mLength * Random::NextFraction());
     mpTalkController->mContribution = 0.0f;
     mpTalkController->SetName(mTalkingIdleAnim.GetName());
+    const WeakPtr<Agent> alive = mpAgent;
     mpTalkController->Play();
-    return true;
+    return alive.Get() != nullptr;
 }
 
 void WalkAnimator::OnTalkingIdle(const AnimOrChore& value) {
@@ -425,10 +426,14 @@ void WalkAnimator::OverrideForward(bool on) {
 void WalkAnimator::SetHidden(bool hidden) {
     const Agent* agent = mpAgent.Get();
     if (!agent) return;
+    // An idle that plays again may begin a line's sequence, whose callbacks may remove the agent, and this
+    // animator with it.
+    const WeakPtr<Agent> alive = mpAgent;
     if (Agent* shadow = Agent::FindAgent(agent->GetName() + String(kShadowSuffix))) shadow->SetHidden(hidden);
     for (Ptr<PlaybackController> WalkAnimator::*idle :
          {&WalkAnimator::mpEyeController, &WalkAnimator::mpIdleController,
           &WalkAnimator::mpFaceIdleController}) {
+        if (!alive.Get()) return;
         if (PlaybackController* controller = (this->*idle).Get())
             hidden ? controller->Stop() : controller->Play();
     }

@@ -110,7 +110,8 @@ private:
     void OnLookAtTargetPosition(const Vector3& position);
     void OnWalkBoxes(const Handle<WalkBoxes>& walkBoxes);
     void StartIdle(const AnimOrChore& value, const IdleKind& kind);
-    // False when a load removed the agent, and this animator with it.
+    // False when a load, or the callbacks of a line that the idle begins to say, removed the agent, and this
+    // animator with it.
     [[nodiscard]] bool StartTalkingIdle(const AnimOrChore& value);
     [[nodiscard]] bool LivesAfterLoading(const AnimOrChore& value) const;
     // The controller that plays the value on the agent: its animation under the agent's animation manager at

@@ -304,6 +304,26 @@ TEST_F(SubtitleFunctions, ALineWhoseLoadRemovesTheAgentShowsOnNone) {
     EXPECT_FALSE(Agent::FindAgent("Sign"));
 }
 
+// A begin callback may kill the line's controller, which the subtitle then lets go of, and remove every
+// scene, which deletes the controllers that nothing holds: the play that began the sequence ends in a
+// controller that is still there.
+TEST_F(SubtitleFunctions, ABeginCallbackMayKillTheLineAndRemoveEveryScene) {
+    Run("OnBegin = function(id) ControllerKill(ControllerFind('Line')) SceneRemoveAll() "
+        "table.insert(heard, 'begin' .. id) end SubtitleSetBeginSequenceCallback('OnBegin')");
+    Ptr<PlaybackController> controller = new PlaybackController();
+    controller->SetName("Line");
+    controller->SetLength(1.0f);
+    const std::string id =
+        std::to_string(Subtitle::Create(Handle<LanguageResource>("42.langres"), *controller)->GetID());
+    controller = nullptr;
+    Run("ControllerPlay(ControllerFind('Line'))");
+    EXPECT_THAT(Heard(), ElementsAre("create" + id + " begin" + id));
+    EXPECT_FALSE(Agent::FindAgent("Label"));
+    // Nothing holds it on once the play is over.
+    PlaybackController::DeleteUnreferenced();
+    EXPECT_THAT(Run("return ControllerFind('Line')"), ElementsAre("nil"));
+}
+
 TEST_F(SubtitleFunctions, AnOpenedSceneStartsWithoutSequences) {
     Say(42);
     Say(42);

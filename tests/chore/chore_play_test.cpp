@@ -6,6 +6,7 @@
 #include "audio/sound.h"
 #include "audio/sound_system.h"
 #include "chore_fixture.h"
+#include "language/subtitle.h"
 #include "platform/clock.h"
 #include "render/render_device.h"
 #include "scene/mover.h"
@@ -670,6 +671,40 @@ TEST_F(ChorePlayTest, ANavigationCameraFollowsTheChoreAgentOfItsName) {
     EXPECT_FALSE(nav.GetObject<ChoreAgentInst>());
     EXPECT_EQ(running(), before - 1);
     platform::SetClockStep(std::nullopt);
+}
+
+// A camera's chore may say a line for it, whose subtitle begins a sequence as the camera plays the chore; the
+// sequence's callbacks, as a script's may, may remove every scene, and the camera's agent with it.
+TEST_F(ChorePlayTest, ANavigationCameraWhosePlayRemovesItsAgentIsLeftAlone) {
+    NavCam::FillDefaults(*AgentModules::GetHandle(AgentModules::kNavCam).GetObject());
+    const Handle<PropertySet> navClass = CacheNew<PropertySet>("nav_class.prop");
+    navClass.GetObject()->AddParent(mModules.mhCameraClass);
+    navClass.GetObject()->AddParent(AgentModules::GetHandle(AgentModules::kNavCam));
+    CacheNew<LanguageResource>("1.langres");
+    Chore& chore = MakeChore("say.chore", 2.0f);
+    const int index = chore.AddResource("1.langres", 0);
+    chore.GetResource(index)->mResLength = 1.0f;
+    chore.GetResource(index)->AddBlock(0.0f, 0.0f, eTangentKnot, 0.0f, 0.0f, -1.0f, true, 1.0f);
+    chore.GetAgent(chore.AddAgent("CAM"))->AddResourceIndex(index);
+    // The lines of the tests before would hold a sequence begun already.
+    Subtitle::DestroyAll();
+    Subtitle::GetBeginSequenceCallbacks().Add(MakeCallback(+[](int) { Scene::RemoveAll(); }));
+    for (const NavCam::Mode mode : {NavCam::eLookAt, NavCam::eAnimation_Track, NavCam::eAnimation_Time}) {
+        SCOPED_TRACE(mode);
+        if (!mScene->mbActive) mScene->Activate();
+        Agent& camera = *mScene->CreateAgent("cam", navClass, {}, {}, true);
+        mScene->PushCamera(camera.GetNode()->GetObject<Camera>());
+        PropertySet& props = *camera.GetProps();
+        props.Set(kNavCamMode, NavCam::EnumMode(mode));
+        AnimOrChore followed;
+        followed.SetChore(mhChore);
+        props.Set(kNavCamAnimation, followed);
+        PropertySet::ProcessModifiedList();
+        NavCam::UpdateAll();
+        EXPECT_FALSE(Agent::FindAgent("cam"));
+        Subtitle::DestroyAll();
+    }
+    Subtitle::ClearCallbacks();
 }
 
 // Each agent of a chore finds its own resource and instance, and at the end each takes its callbacks off the

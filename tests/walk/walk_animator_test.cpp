@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <functional>
 #include <string_view>
 
 #include "anim/animated_value.h"
@@ -8,8 +9,10 @@
 #include "chore/chore.h"
 #include "chore/chore_inst.h"
 #include "language/language_database.h"
+#include "language/subtitle.h"
 #include "render/render_property_types.h"
 #include "scene/agent.h"
+#include "support/language_lines.h"
 #include "support/scene_fixture.h"
 #include "support/walk_fixture.h"
 #include "walk/path_mover.h"
@@ -461,6 +464,59 @@ TEST_F(WalkAnimatorChoreTest, IdleAndTalkingChoresPlayAtTheirOwnPriorities) {
             priorities.push_back(controller.mPriority);
     }
     EXPECT_THAT(priorities, testing::UnorderedElementsAre(-1000, -1001, -598, 10000));
+}
+
+// An idle may be a chore that says a line, whose subtitle begins a sequence as the idle plays; the sequence's
+// callbacks, as a script's may, may remove every scene, and the agent and its animator with it.
+TEST_F(WalkAnimatorChoreTest, AnIdleWhosePlayRemovesTheAgentIsLeftAlone) {
+    LanguageDatabase english;
+    AddLine(english, 1, "Mm-hm.");
+    WriteResource("english.langdb", english);
+    LanguageDatabase::SetGameDatabase("english.langdb");
+    Chore& chore = *mhChore.GetObject();
+    const int index = chore.AddResource("1.langres", 0);
+    ChoreResource& line = *chore.GetResource(index);
+    line.mResLength = 1.0f;
+    line.EnsureControlCurves();
+    line.AddBlock(0.0f, 0.0f, 2, 0.0f, 0.0f, -1.0f, true, 1.0f);
+    chore.GetAgent(0)->AddResourceIndex(index);
+    static bool removing = false;
+    Subtitle::GetBeginSequenceCallbacks().Add(MakeCallback(+[](int) {
+        if (removing) Scene::RemoveAll();
+    }));
+    const struct {
+        const char* name;
+        std::function<void()> prepare, act;
+    } kCases[] = {
+        {"a talking idle while the agent talks", [&] { Props().Set(kTalking, true); },
+         [&] { Props().Set(kTalkingIdle, Chored()); }},
+        {"talk that comes to a talking idle", [&] { Props().Set(kTalkingIdle, Chored()); },
+         [&] { Props().Set(kTalking, true); }},
+        // The idles of a hidden agent stop, and play again as it shows.
+        {"an idle as its agent shows",
+         [&] {
+             Props().Set(kWalkAnimationIdle, Chored());
+             PropertySet::ProcessModifiedList();
+             mpHero->SetHidden(true);
+             Subtitle::ResetSequences();
+         },
+         [&] { mpHero->SetHidden(false); }},
+    };
+    for (const auto& each : kCases) {
+        SCOPED_TRACE(each.name);
+        removing = false;
+        each.prepare();
+        PropertySet::ProcessModifiedList();
+        removing = true;
+        each.act();
+        PropertySet::ProcessModifiedList();
+        EXPECT_FALSE(Agent::FindAgent("Hero"));
+        Subtitle::DestroyAll();
+        mScene.Activate();
+        mpHero = mScene.CreateAgent("Hero", mWalking.mhWalker, {}, {}, true);
+    }
+    Subtitle::ClearCallbacks();
+    LanguageDatabase::Shutdown();
 }
 
 }  // namespace
