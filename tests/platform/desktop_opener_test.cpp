@@ -88,15 +88,18 @@ TEST(DesktopOpener, AnAddressGoesWholeToTheDesktopsOpener) {
         {
             alarm(4);
             setenv("PATH", folder.GetHostPath("bin").c_str(), 1);
-            const std::string expected = "https://example.com/a b?c=d&e|svn+ssh.2-x:rest|";
+            const std::string first = "https://example.com/a b?c=d&e|";
+            const std::string second = "svn+ssh.2-x:rest|";
             bool answers = true;
             for (const auto& [target, address] :
                  {std::pair("https://example.com/a b?c=d&e", true), std::pair("svn+ssh.2-x:rest", true),
                   std::pair("--help:x", false), std::pair("2http:x", false), std::pair("x:\\missing", false)})
                 answers = answers && OpenWithDesktop(target, {}) == address;
-            while (folder.ReadText("opened").size() < expected.size()) usleep(10000);
+            while (folder.ReadText("opened").size() < first.size() + second.size()) usleep(10000);
             usleep(100000);
-            std::_Exit(answers && folder.ReadText("opened") == expected ? 0 : 3);
+            // The two openers run side by side, and either may write first.
+            const std::string opened = folder.ReadText("opened");
+            std::_Exit(answers && (opened == first + second || opened == second + first) ? 0 : 3);
         },
         testing::ExitedWithCode(0), "");
 }
