@@ -14,7 +14,6 @@
 #include "resource/handle_types.h"
 #include "resource/obj_cache_mgr.h"
 #include "scene/scene.h"
-#include "script/loading_call.h"
 #include "script/script_manager.h"
 
 namespace kestrune {
@@ -162,20 +161,14 @@ void DialogBase::Setup() {
     mRule.BindState(resource);
 }
 
+// The rule holds the loading call back while it reads and changes its sets, whose script could otherwise read
+// again the dialogs that hold this element, which the test and its callers walk.
 bool DialogBase::TestRule() {
-    if (mRule.mConditions.IsEmpty()) return true;
-    // The logic set, or a parent of it, may load as the conditions read it. The loading call waits for a
-    // later load: its script may read again the dialogs that hold this element, which the test and its
-    // callers walk.
-    const LoadingCall::Held held;
-    return mRule.EvaluateConditions();
+    return mRule.mConditions.IsEmpty() || mRule.EvaluateConditions();
 }
 
 void DialogBase::PerformRuleActions() {
-    if (mRule.IsEmpty()) return;
-    // As in the test: the logic set may load as the actions change it.
-    const LoadingCall::Held held;
-    mRule.PerformActions();
+    if (!mRule.IsEmpty()) mRule.PerformActions();
 }
 
 DialogExchange* DialogItem::GetExchange(int index) const {

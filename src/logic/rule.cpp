@@ -6,6 +6,7 @@
 #include "meta/describe.h"
 #include "meta/meta_stream.h"
 #include "resource/handle_types.h"
+#include "script/loading_call.h"
 
 namespace kestrune {
 
@@ -122,13 +123,17 @@ void Rule::SetInactive() {
     if (PropertySet* state = mhStateProps.GetObject()) state->Set(kInactiveKey, true);
 }
 
+// The state and logic sets may load as the rule reads or changes them, where the cache let them go. The
+// loading call waits for a later load: its script may read again the resource that holds this rule.
 bool Rule::EvaluateConditions() {
+    const LoadingCall::Held held;
     if (!IsActive()) return false;
     const Handle<PropertySet> logic = mhLogicProps;
     return mConditions.Evaluate(logic);
 }
 
 void Rule::PerformActionsOf(LogicGroup& group) {
+    const LoadingCall::Held held;
     if (!IsActive()) return;
     const Handle<PropertySet> logic = mhLogicProps;
     if (!group.Apply(logic)) return;

@@ -737,6 +737,47 @@ TEST_F(DataFunctions, ScriptsRunRulesWholeOrInParts) {
     RuntimeGameLogic::Shutdown();
 }
 
+// A rule's test and actions may load the set that they read, and the loading call's script may read again the
+// file that holds the rule: the call waits for a later load, and the rule runs whole.
+TEST_F(DataFunctions, ARuleWhoseLogicLoadsRunsBeforeTheLoadingCallReadsItsFileAgain) {
+    const Symbol door("door");
+    Rules rules;
+    Rule& open = *rules.AddRule("open");
+    open.mConditions.GetItem("", true)->Set(door, false);
+    open.mActions.GetItem("", true)->Set(door, true);
+    WriteResource("doors.rules", rules);
+    PropertySet holder;
+    holder.Set(Symbol("rule"), open);
+    WriteResource("holder.prop", holder);
+    PropertySet closed;
+    closed.Set(door, false);
+    const std::pair<const char*, const char*> cases[] = {
+        {"doors.rules", "RulesExecute('doors')"},
+        {"holder.prop", "RuleExecute(PropertyGet('holder.prop', 'rule'))"},
+        {"holder.prop", "RulePerformActions(PropertyGet('holder.prop', 'rule'))"},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& [file, command] = cases[i];
+        SCOPED_TRACE(command);
+        // A logic set of its own for each, which the last one's actions leave changed.
+        const String logicFile = fmt::format("logic{}.prop", i);
+        WriteResource(logicFile, closed);
+        const Handle<Rules> held("doors.rules");
+        const Handle<PropertySet> holding("holder.prop");
+        Rule* rule = String(file) == "doors.rules"
+                         ? held.GetObject()->FindRule("open")
+                         : holding.GetObject()->GetKeyValuePtr<Rule>(Symbol("rule"));
+        ASSERT_TRUE(rule);
+        rule->SetLogicProps(Handle<PropertySet>(logicFile));
+        const LoadingCallScope loading(mCache, fmt::format("reverted = Revert('{}')", file));
+        // Let go by the cache, as a game's logic may be, and so loaded again as the rule reads it.
+        ASSERT_TRUE(Handle<PropertySet>(logicFile).Unload());
+        Run("reverted = nil " + std::string(command));
+        EXPECT_TRUE(Handle<PropertySet>(logicFile).GetObject()->Get<bool>(door));
+        EXPECT_THAT(Run("return reverted"), ElementsAre("nil"));
+    }
+}
+
 TEST_F(DataFunctions, AValueThatAScriptHoldsReadsAsNoneOnceItGoes) {
     const Handle<PropertySet> set = CacheNew<PropertySet>("holder.prop");
     set.GetObject()->Set(Symbol("ints"), DCArray<int>{1, 2});
