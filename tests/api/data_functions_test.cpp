@@ -36,6 +36,19 @@ protected:
     ~DataFunctions() override { ScriptManager::Shutdown(); }
 
     static std::vector<String> Run(std::string_view text) { return ScriptManager::ExecuteCommand(text); }
+
+    // The rules file "doors.rules", whose rule "open" opens the door where it is shut, and the same rule
+    // under the key "rule" of "holder.prop".
+    void WriteDoorRules(Symbol door) {
+        Rules rules;
+        Rule& open = *rules.AddRule("open");
+        open.mConditions.GetItem("", true)->Set(door, false);
+        open.mActions.GetItem("", true)->Set(door, true);
+        WriteResource("doors.rules", rules);
+        PropertySet holder;
+        holder.Set(Symbol("rule"), open);
+        WriteResource("holder.prop", holder);
+    }
 };
 
 TEST_F(DataFunctions, TheDictionaryHoldsShortWordsInUpperCase) {
@@ -713,14 +726,7 @@ TEST_F(DataFunctions, ScriptsRunRulesWholeOrInParts) {
     PropertySet& logic = *RuntimeGameLogic::GetProps().GetObject();
     const Symbol door("door");
     logic.Set(door, false);
-    Rules rules;
-    Rule& open = *rules.AddRule("open");
-    open.mConditions.GetItem("", true)->Set(door, false);
-    open.mActions.GetItem("", true)->Set(door, true);
-    WriteResource("doors.rules", rules);
-    PropertySet holder;
-    holder.Set(Symbol("rule"), open);
-    WriteResource("holder.prop", holder);
+    WriteDoorRules(door);
 
     EXPECT_THAT(Run("RuleTestCondition()"), ElementsAre("true"));
     Run("rule = PropertyGet('holder.prop', 'rule')");
@@ -741,14 +747,7 @@ TEST_F(DataFunctions, ScriptsRunRulesWholeOrInParts) {
 // file that holds the rule: the call waits for a later load, and the rule runs whole.
 TEST_F(DataFunctions, ARuleWhoseLogicLoadsRunsBeforeTheLoadingCallReadsItsFileAgain) {
     const Symbol door("door");
-    Rules rules;
-    Rule& open = *rules.AddRule("open");
-    open.mConditions.GetItem("", true)->Set(door, false);
-    open.mActions.GetItem("", true)->Set(door, true);
-    WriteResource("doors.rules", rules);
-    PropertySet holder;
-    holder.Set(Symbol("rule"), open);
-    WriteResource("holder.prop", holder);
+    WriteDoorRules(door);
     PropertySet closed;
     closed.Set(door, false);
     const std::pair<const char*, const char*> cases[] = {
