@@ -213,7 +213,11 @@ template <class T, int N>
 inline void AnimationMixer<T, N>::Finish(const T& current, float weight) {
     using Traits = ValueTraits<T>;
     T mixed = Traits::Zero();
-    Traits::AddToLayer(mixed, current, weight / weight);
+    // The weight's share of itself, which is exactly 1 but for an infinite weight, whose share is no number.
+    if (std::isinf(weight)) [[unlikely]]
+        Traits::AddToLayer(mixed, current, weight / weight);
+    else
+        Traits::AddToLayer(mixed, current, 1.0f);
     // The value is put down on its own and finished where it lies, and the weight only then: stored together,
     // the finish would have to read the value back from two writes at once, which costs the processor a wait.
     this->mValue = std::move(mixed);

@@ -172,6 +172,35 @@ TEST_F(Mixers, EachTypeHasItsOwnRule) {
     }
 }
 
+// One entry lies on a zero layer at its share of its own weight: a negative zero comes out positive, and an
+// infinite weight, whose share is no number, leaves no number; alike for a keyframed entry.
+TEST_F(Mixers, OneEntryLiesOnAZeroLayerAtTheShareOfItsOwnWeight) {
+    for (const bool keyframed : {false, true}) {
+        SCOPED_TRACE(keyframed);
+        const auto mix = [&](const Vector3& value, float contribution) {
+            AnimationMixer<Vector3> mixer;
+            auto keys = std::make_unique<KeyframedValue<Vector3>>();
+            keys->SetValue(0.0f, value);
+            if (keyframed) {
+                mixer.AddValue(Controller(1, contribution), keys.get(), 1.0f, nullptr);
+            } else {
+                Add(mixer, value, 1, contribution);
+            }
+            const Vector3 mixed = Mix(mixer);
+            return std::pair{mixed, mixer.GetContribution(0.0f)};
+        };
+        const auto [signless, half] = mix({-0.0f, 1.0f, 2.0f}, 0.5f);
+        EXPECT_FALSE(std::signbit(signless.x));
+        EXPECT_EQ(signless, (Vector3{0.0f, 1.0f, 2.0f}));
+        EXPECT_EQ(half, 0.5f);
+
+        const float infinite = std::numeric_limits<float>::infinity();
+        const auto [nothing, whole] = mix({1.0f, 2.0f, 3.0f}, infinite);
+        EXPECT_TRUE(std::isnan(nothing.x) && std::isnan(nothing.y) && std::isnan(nothing.z));
+        EXPECT_EQ(whole, infinite);
+    }
+}
+
 TEST_F(Mixers, AMixerNestedInOneOfItsTypeMixesAlike) {
     auto inner = std::make_unique<AnimationMixer<float>>();
     Add(*inner, 0.0f, 1, 0.25f);
