@@ -712,7 +712,8 @@ bool RenderObject_Mesh::SubmitTriangleSet(int pass, D3DMesh& mesh, D3DMesh::Tria
     const Vector3 shaderScale = ti ? ti->mShaderScale : Vector3{1, 1, 1};
     const Vector3 product = Multiplied(shaderScale, scale);
     const bool mirrored = product.x * product.y * product.z < 0.0f;
-    if (ti) set.mLightingGroup = ti->mLightingGroup;
+    // Mostly the group that the set holds already.
+    if (ti && set.mLightingGroup != ti->mLightingGroup) set.mLightingGroup = ti->mLightingGroup;
 
     DrawItem& item = DrawPass::AllocateDrawItem();
     EffectParameterBundle& parameters = item.mOwnParameters;

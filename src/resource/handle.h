@@ -157,6 +157,11 @@ public:
     // The new resource is locked before the old one is let go.
     HandleLock& operator=(const HandleBase& handle) {
         if (handle.GetRecord() == this->GetRecord()) return *this;
+        if (this->IsEmpty()) {
+            HandleBase::operator=(handle);
+            this->ModifyLockCount(+1);
+            return *this;
+        }
         const HandleBase old = *this;
         HandleBase::operator=(handle);
         this->ModifyLockCount(+1);
