@@ -24,7 +24,11 @@ public:
     // The id on the current device, or 0 when there is none there yet.
     [[nodiscard]] std::uint32_t GetId() const;
     // Whether the device's copy is of that change of the master.
-    [[nodiscard]] bool Holds(std::uint64_t change) const { return GetId() != 0 && mChange == change; }
+    [[nodiscard]] bool Holds(std::uint64_t change) const { return GetIdOf(change) != 0; }
+    // The id when the copy is of that change, else 0.
+    [[nodiscard]] std::uint32_t GetIdOf(std::uint64_t change) const {
+        return mChange == change ? GetId() : 0;
+    }
     void Set(std::uint32_t id, std::uint64_t change);
     void SetChange(std::uint64_t change) { mChange = change; }
     void Release();

@@ -146,6 +146,15 @@ std::optional<Image> ReadPresentedFrame() {
     return device->ReadLastPresented();
 }
 
+// Whether the N values hold the same bits, without a branch for each.
+template <std::size_t N>
+bool SameBits(const float* a, const float* b) {
+    std::uint32_t differ = 0;
+    for (std::size_t i = 0; i < N; ++i)
+        differ |= std::bit_cast<std::uint32_t>(a[i]) ^ std::bit_cast<std::uint32_t>(b[i]);
+    return differ == 0;
+}
+
 }  // namespace
 
 std::unique_ptr<GraphicsDevice> GraphicsDevice::Create(Window* window, int width, int height, int samples) {
@@ -692,11 +701,19 @@ bool GraphicsDevice::UniformChanged(int location, std::span<const float> value) 
         values.mCounts[at] = 0;
         return true;
     }
-    // Compared as bytes: -0 and 0 are different values to a program, and a NaN is equal to itself.
-    if (values.mCounts[at] == value.size() && std::memcmp(held.data(), value.data(), value.size_bytes()) == 0)
-        return false;
-    // One block copy: the values of a changed matrix are copied for every draw.
-    std::memcpy(held.data(), value.data(), value.size_bytes());
+    // Compared as bits: -0 and 0 are different values to a program, and a NaN is equal to itself. A matrix
+    // or a single value, which nearly every uniform of a draw is, is compared and copied in place.
+    const bool known = values.mCounts[at] == value.size();
+    if (value.size() == 16) {
+        if (known && SameBits<16>(held.data(), value.data())) return false;
+        std::copy_n(value.data(), 16, held.data());
+    } else if (value.size() == 1) {
+        if (known && SameBits<1>(held.data(), value.data())) return false;
+        held[0] = value[0];
+    } else {
+        if (known && std::memcmp(held.data(), value.data(), value.size_bytes()) == 0) return false;
+        std::memcpy(held.data(), value.data(), value.size_bytes());
+    }
     values.mCounts[at] = std::uint8_t(value.size());
     return true;
 }

@@ -77,6 +77,9 @@ struct SortedOrder {
 struct DrawList {
     DrawItemPool mPool;
     std::vector<DrawItem*> mItems;
+    // The runs of the loading call when the first item was queued. They only grow, so that no item is stale
+    // while the call has not run since.
+    std::uint64_t mFirstLoadingCalls = 0;
     // The meshes of a flush with the places of their names, by record and by name; kept for the next.
     std::vector<MeshPlace> mMeshes;
     std::vector<MeshPlace> mByName;
@@ -312,6 +315,7 @@ DrawItem& DrawPass::AllocateDrawItem() {
     DrawItem& item = list.mPool.Allocate();
     item.mQueued = static_cast<std::uint32_t>(list.mItems.size());
     item.mLoadingCalls = LoadingCall::GetRunCount();
+    if (list.mItems.empty()) list.mFirstLoadingCalls = item.mLoadingCalls;
     list.mItems.push_back(&item);
     return item;
 }
@@ -360,11 +364,13 @@ void DrawPass::FlushDrawList(int pass) {
     DrawList& list = GetDrawList();
     // Those that the loading call may have undercut are not even sorted; the walks check again, since a
     // draw may load.
-    std::erase_if(list.mItems, [&](DrawItem* item) {
-        if (!IsStale(*item)) return false;
-        list.mPool.Release(*item);
-        return true;
-    });
+    if (list.mFirstLoadingCalls != LoadingCall::GetRunCount()) {
+        std::erase_if(list.mItems, [&](DrawItem* item) {
+            if (!IsStale(*item)) return false;
+            list.mPool.Release(*item);
+            return true;
+        });
+    }
     if (list.mItems.empty()) return;
     if (pass != 1) {
         SortItems(list.mItems);

@@ -210,6 +210,7 @@ void K3EffectInstance::Bind(bool pass) {
         // The depth pre-pass writes depth alone: its pixels are not lit.
         RenderDevice::SetUniform(P::uMode, mbDepthOnly ? int(P::eModeDepthOnly) : mMode);
         mpSentMaterial = nullptr;
+        mbSentDepthFeatures = false;
         mSentLights.reset();
         mSentLightsNumber = 0;
     }
@@ -220,6 +221,7 @@ void K3EffectInstance::Bind(bool pass) {
         if (bundle.mpSet != mpSentMaterial) {
             ApplyMaterial(*bundle.mpSet, mKind == eGlow ? 0 : mFeatures, false);
             mpSentMaterial = bundle.mpSet;
+            mbSentDepthFeatures = false;
             if (bundle.mpDiffuse) SetMaterialTexture(P::kUnitDiffuse, bundle.mpDiffuse);
         } else {
             // The set's material is there; only the diffuse map can differ from draw to draw.
@@ -230,7 +232,8 @@ void K3EffectInstance::Bind(bool pass) {
         // Depth only still needs the diffuse alpha for the alpha test.
         RenderDevice::SetTexture(P::kUnitDiffuse,
                                  bundle.mpDiffuse ? bundle.mpDiffuse : bundle.mpSet->GetDiffuseMap());
-        RenderDevice::SetUniform(P::uFeatures, int(P::kFeatureDiffuse));
+        if (!mbSentDepthFeatures) RenderDevice::SetUniform(P::uFeatures, int(P::kFeatureDiffuse));
+        mbSentDepthFeatures = true;
         mpSentMaterial = nullptr;
     }
     // Lights of the number sent last are those sent, and need not be read.

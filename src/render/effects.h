@@ -109,6 +109,8 @@ private:
     // What the pass sent last: the material of a set, which the draws of one set in a row share, and the
     // lights, which neighbours share. Nothing else sets the program's uniforms while a pass runs.
     const ShaderParams* mpSentMaterial = nullptr;
+    // Whether the features of depth-only drawing were sent, and no material since.
+    bool mbSentDepthFeatures = false;
     std::optional<ShaderLights> mSentLights;
     // The number of the lights sent, when they had one.
     std::uint32_t mSentLightsNumber = 0;

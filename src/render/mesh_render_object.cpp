@@ -113,14 +113,6 @@ std::uint32_t NextParameterSerial() {
     return ++key;
 }
 
-// The object's mesh, loaded on demand; null also when the load's loading call removed the agent with the
-// object, which must then not be touched.
-D3DMesh* LoadMeshOf(const RenderObject_Mesh& object) {
-    const LoadWatch watch(object);
-    D3DMesh* mesh = object.GetD3DMesh().GetObject();
-    return watch.IsObjectLeft() ? mesh : nullptr;
-}
-
 }  // namespace
 
 // The description makes no objects: a mesh object exists only through the renderable module.
@@ -447,11 +439,21 @@ void RenderObject_Mesh::FitInstances(const D3DMesh& mesh) {
     const DCArray<String>& names = mesh.GetDiffuseTextureNames();
     mTextureInstances.Resize(names.GetSize());
     // An instance keeps its texture, which a script may have replaced, while the mesh's name for it stays.
+    bool renamed = mInstanceNames.GetSize() != names.GetSize();
     for (int i = 0; i < mTextureInstances.GetSize(); ++i) {
         if (mInstanceNames.IsValidIndex(i) && mInstanceNames[i] == names[i]) continue;
         mTextureInstances[i].mhTexture = Handle<K3Texture>(std::string_view(names[i]));
+        renamed = true;
     }
-    mInstanceNames = names;
+    // Every draw fits them, and the names mostly stay.
+    if (renamed) mInstanceNames = names;
+}
+
+D3DMesh* RenderObject_Mesh::LoadMesh() const {
+    if (mhD3DMesh.HoldsObject()) return mhD3DMesh.GetObject();
+    const LoadWatch watch(*this);
+    D3DMesh* mesh = GetD3DMesh().GetObject();
+    return watch.IsObjectLeft() ? mesh : nullptr;
 }
 
 bool RenderObject_Mesh::IsPreparedToDraw() {
@@ -463,6 +465,11 @@ bool RenderObject_Mesh::IsPreparedToDraw() {
 }
 
 bool RenderObject_Mesh::BuildTextureInstances() {
+    // Built for the mesh that is there, which asks for no load: every draw comes here.
+    if (mbPreparedToDraw && mhD3DMesh.HoldsObject()) {
+        const D3DMesh* mesh = mhD3DMesh.GetObject();
+        if (mesh && mesh->GetRenderID() == mRenderMeshID) return true;
+    }
     const LoadWatch watch(*this);
     const Handle<D3DMesh> handle = mhD3DMesh;
     D3DMesh* mesh = handle.GetObject();
@@ -518,6 +525,15 @@ bool RenderObject_Mesh::LoadTexturesToDraw(const D3DMesh& mesh) {
         }
         return true;
     };
+    // Mostly every texture is there already, and asking for it runs no script.
+    bool attempted = true;
+    const bool there = each([&attempted](const Handle<K3Texture>& texture) {
+        if (!texture.HoldsObject()) return false;
+        (void)texture.GetObject();
+        attempted = attempted && texture.WasLoadAttempted();
+        return true;
+    });
+    if (there) return attempted;
     const LoadWatch watch(*this);
     TakenObject<D3DMesh> taken;
     (void)taken.Take(mhD3DMesh);
@@ -592,7 +608,7 @@ void RenderObject_Mesh::SetLightingGroups(const Map<String, String>& groups) {
 // Alpha buffers
 
 void RenderObject_Mesh::InitAlphaBuffers() {
-    D3DMesh* mesh = LoadMeshOf(*this);
+    D3DMesh* mesh = LoadMesh();
     if (!mesh) return;
     const int count = mesh->GetVertexCount();
     for (auto& buffer : mpAlphaBuffers) {
@@ -607,7 +623,7 @@ void RenderObject_Mesh::InitAlphaBuffers() {
 
 void RenderObject_Mesh::SetConstantAlpha(float alpha) {
     if (alpha < 0.0f || alpha == mConstantAlpha) return;
-    D3DMesh* mesh = LoadMeshOf(*this);
+    D3DMesh* mesh = LoadMesh();
     if (!mesh) return;
     if (!GetCurrentAlphaBuffer()) InitAlphaBuffers();
     mCurrentAlphaBuffer = 1 - mCurrentAlphaBuffer;
@@ -619,7 +635,7 @@ void RenderObject_Mesh::SetConstantAlpha(float alpha) {
 }
 
 float RenderObject_Mesh::GetAverageAlpha() {
-    D3DMesh* mesh = LoadMeshOf(*this);
+    D3DMesh* mesh = LoadMesh();
     if (!mesh) return 0.0f;
     K3VertexBuffer* buffer = GetCurrentAlphaBuffer();
     if (!buffer) return mesh->GetAverageVertexAlpha();
@@ -632,7 +648,7 @@ float RenderObject_Mesh::GetAverageAlpha() {
 }
 
 void RenderObject_Mesh::AdjustAlpha(const Vector3& centre, float radius, float amount) {
-    D3DMesh* mesh = LoadMeshOf(*this);
+    D3DMesh* mesh = LoadMesh();
     if (!mesh) return;
     K3VertexBuffer* alpha = GetCurrentAlphaBuffer();
     if (!alpha) {
@@ -696,7 +712,8 @@ bool RenderObject_Mesh::SubmitTriangleSet(int pass, D3DMesh& mesh, D3DMesh::Tria
     const Vector3 shaderScale = ti ? ti->mShaderScale : Vector3{1, 1, 1};
     const Vector3 product = Multiplied(shaderScale, scale);
     const bool mirrored = product.x * product.y * product.z < 0.0f;
-    if (ti) set.mLightingGroup = ti->mLightingGroup;
+    // Mostly the group that the set holds already.
+    if (ti && set.mLightingGroup != ti->mLightingGroup) set.mLightingGroup = ti->mLightingGroup;
 
     DrawItem& item = DrawPass::AllocateDrawItem();
     EffectParameterBundle& parameters = item.mOwnParameters;
@@ -870,7 +887,7 @@ void RenderObject_Mesh::Prefetch(int step) const {
 }
 
 void RenderObject_Mesh::Render(int pass) {
-    D3DMesh* mesh = LoadMeshOf(*this);
+    D3DMesh* mesh = LoadMesh();
     if (!mesh || !MayDrawInPass(*mesh, pass)) return;
     const HandleLock<D3DMesh> lock(mhD3DMesh);
     Agent* agent = GetAgent();

@@ -155,6 +155,9 @@ private:
     // Loads every texture that a draw of the mesh reads; false when the mesh was read again meanwhile, a load
     // let go of a texture loaded before it, or the loading call removed the agent with this object.
     [[nodiscard]] bool LoadTexturesToDraw(const D3DMesh& mesh);
+    // The mesh, loaded on demand; null also when the load's loading call removed the agent with this object,
+    // which must then not be touched.
+    [[nodiscard]] D3DMesh* LoadMesh() const;
     [[nodiscard]] SkeletonInstance* FindSkeleton() const;
     [[nodiscard]] Matrix4 WorldMatrix(const Transform& world, Camera& camera,
                                       const Vector3& shaderScale) const;

@@ -310,7 +310,7 @@ platform::TextureId RenderDevice::GetDeviceTexture(K3Texture* texture) {
         if (!object.GetId()) object.Set(device.CreateRenderTarget(image.GetWidth(), image.GetHeight()), 0);
         return object.GetId();
     }
-    if (object.Holds(image.GetGeneration())) return object.GetId();
+    if (const platform::TextureId held = object.GetIdOf(image.GetGeneration())) return held;
     object.Release();
     const platform::TextureId id =
         device.CreateTexture(image.GetWidth(), image.GetHeight(), image.GetLevelCount());

@@ -74,6 +74,8 @@ public:
     [[nodiscard]] bool WasLoadAttempted() const {
         return mpRecord && !Has(HandleObjectInfo::kLoadNotAttempted);
     }
+    // Whether the object is there, so that asking for it loads nothing and runs no script.
+    [[nodiscard]] bool HoldsObject() const { return mpRecord && mpRecord->PeekObject(); }
     // Whether there is an object to be had. It loads to find out, but trusts a resource that was unloaded.
     [[nodiscard]] bool IsAvailable() const { return Has(HandleObjectInfo::kUnloaded) || GetObject(); }
     [[nodiscard]] bool IsLoadedAnd(bool condition) const { return IsAvailable() && condition; }
@@ -154,6 +156,12 @@ public:
 
     // The new resource is locked before the old one is let go.
     HandleLock& operator=(const HandleBase& handle) {
+        if (handle.GetRecord() == this->GetRecord()) return *this;
+        if (this->IsEmpty()) {
+            HandleBase::operator=(handle);
+            this->ModifyLockCount(+1);
+            return *this;
+        }
         const HandleBase old = *this;
         HandleBase::operator=(handle);
         this->ModifyLockCount(+1);

@@ -22,7 +22,6 @@ struct State {
     std::uint64_t mLastRun = 0;
     float mWarmUp = 0.0f;
     bool mbRunning = false;
-    std::uint64_t mRuns = 0;
     RenderHold mRenderHold;
 };
 
@@ -85,7 +84,7 @@ void UpdateLoadingProgress() {
     const bool threaded = ScriptManager::IsThreadedCalls();
     ScriptManager::SetThreadedCalls(false);
     const String call = state.mCall;
-    ++state.mRuns;
+    ++detail::gRunCount;
     ScriptManager::ExecuteCommand(call);
     ScriptManager::SetThreadedCalls(threaded);
     state.mLastRun = Timer::GetTicks();
@@ -99,10 +98,6 @@ void EnableLoadingProgress(bool enable) {
 
 const String& GetLoadingCall() {
     return GetState().mCall;
-}
-
-std::uint64_t GetRunCount() {
-    return GetState().mRuns;
 }
 
 bool IsLoadingCallPending() {

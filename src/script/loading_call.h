@@ -33,9 +33,16 @@ public:
     Held& operator=(const Held&) = delete;
 };
 [[nodiscard]] const String& GetLoadingCall();
+
+namespace detail {
+inline constinit std::uint64_t gRunCount = 0;
+}  // namespace detail
+
 // How many times the call has run. Its script may read again or let go of any resource, so work that keeps
-// pointers into resources across loads compares the count.
-[[nodiscard]] std::uint64_t GetRunCount();
+// pointers into resources across loads compares the count, a few times for each draw.
+[[nodiscard]] inline std::uint64_t GetRunCount() {
+    return detail::gRunCount;
+}
 [[nodiscard]] bool IsLoadingCallPending();
 
 }  // namespace kestrune::LoadingCall
