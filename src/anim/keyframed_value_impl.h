@@ -33,8 +33,7 @@ inline float Reciprocal(float from, float to) {
 // The curve of a segment between keys A and B at the fraction u, from the neighbours for smooth keys. Kept
 // out of line: the tracks that play mostly join knots, and the evaluation of those stays small without it.
 template <class T>
-void EvaluateCurve(T& out, int modeA, int modeB, const T& a, const T& b, const T* beforeA, const T* afterB,
-                   float u) {
+T EvaluateCurve(int modeA, int modeB, const T& a, const T& b, const T* beforeA, const T* afterB, float u) {
     using Traits = ValueTraits<T>;
     using Point = std::conditional_t<Traits::kDiscrete, const T&, T>;
     const auto p0 = [&]() -> Point {
@@ -49,7 +48,7 @@ void EvaluateCurve(T& out, int modeA, int modeB, const T& a, const T& b, const T
     };
     Point first = p0();
     Point last = p3();
-    out = Traits::Cubic(first, a, b, last, u);
+    return Traits::Cubic(first, a, b, last, u);
 }
 
 // One segment between keys A and B at the fraction u; neighbours() answers the keys before A and after B,
@@ -67,7 +66,7 @@ template <class T, class Neighbours>
         return;
     }
     const auto [beforeA, afterB] = neighbours();
-    EvaluateCurve(out, modeA, modeB, a, b, beforeA, afterB, u);
+    out = EvaluateCurve(modeA, modeB, a, b, beforeA, afterB, u);
 }
 
 // The index of the last key whose time is not after t, for a t within the keys' span.
