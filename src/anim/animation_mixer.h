@@ -125,8 +125,8 @@ struct KeyframedBoneMix {
     KeyframedMix<Quaternion> mRotation;
 };
 
-// Blends each bone's mixers, the position's and then the rotation's, as ComputeValue does, with the states of
-// the entries' controllers given.
+// Blends each bone's mixers as ComputeValue does, with the states of the entries' controllers given: the
+// positions of all bones, then their rotations.
 void BlendKeyframedBones(std::span<const KeyframedBoneMix> bones,
                          std::span<const ControllerState> controllers);
 

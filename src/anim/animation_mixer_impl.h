@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include <limits>
+#include <type_traits>
 #include <vector>
 
 #include "anim/animated_value_impl.h"
@@ -30,6 +32,24 @@ struct MixScratch {
         return layers;
     }
 };
+
+// What a layer of this one value at a share of exactly 1 gives once finished: the value added to the zero.
+template <class T>
+[[gnu::always_inline]] inline T FinishedLayerOfOne(const T& value) {
+    using Traits = ValueTraits<T>;
+    if constexpr (std::is_same_v<T, Quaternion>) {
+        // A rotation is added on the hemisphere of the layer, which for the zero asks whether the value's dot
+        // product with it is not negative. The product is zero for finite components, and a sum whose square
+        // is finite has only those, so such a value is added as it stands.
+        const Quaternion sum = Traits::Zero() + value;
+        if (Dot(sum, sum) <= std::numeric_limits<float>::max()) [[likely]]
+            return sum.Normalized();
+    }
+    T mixed = Traits::Zero();
+    Traits::AddToLayer(mixed, value, 1.0f);
+    Traits::FinishMix(mixed);
+    return mixed;
+}
 
 }  // namespace detail
 
@@ -199,29 +219,35 @@ inline void AnimationMixer<T, N>::BlendSingleValue(Controllers& controllers) {
 template <class T, int N>
 inline void AnimationMixer<T, N>::BlendKeyframedEntry(KeyframedValue<T>& keys, float contributionScale,
                                                       const ControllerState& controller) {
-    this->mContribution = 0.0f;
     float scale = 0.0f;
     if (keys.HasFlags(AnimationValueInterfaceBase::kDisabled) ||
-        !AdmitsController(controller, contributionScale, scale))
+        !AdmitsController(controller, contributionScale, scale)) {
+        this->mContribution = 0.0f;
         return;
+    }
     const auto& current = keys.Evaluate(controller.mTime);
     const float weight = keys.GetContribution(controller.mContribution) * scale;
-    if (weight > kEpsilon) Finish(current, weight);
+    if (weight > kEpsilon) {
+        Finish(current, weight);
+    } else {
+        this->mContribution = 0.0f;
+    }
 }
 
 template <class T, int N>
 inline void AnimationMixer<T, N>::Finish(const T& current, float weight) {
     using Traits = ValueTraits<T>;
-    T mixed = Traits::Zero();
-    // The weight's share of itself, which is exactly 1 but for an infinite weight, whose share is no number.
-    if (std::isinf(weight)) [[unlikely]]
+    // The value is put down on its own, finished, and the weight only then: stored together, a finish would
+    // have to read the value back from two writes at once, which costs the processor a wait. The weight's
+    // share of itself is exactly 1 but for an infinite weight, whose share is no number.
+    if (std::isinf(weight)) [[unlikely]] {
+        T mixed = Traits::Zero();
         Traits::AddToLayer(mixed, current, weight / weight);
-    else
-        Traits::AddToLayer(mixed, current, 1.0f);
-    // The value is put down on its own and finished where it lies, and the weight only then: stored together,
-    // the finish would have to read the value back from two writes at once, which costs the processor a wait.
-    this->mValue = std::move(mixed);
-    Traits::FinishMix(this->mValue);
+        this->mValue = std::move(mixed);
+        Traits::FinishMix(this->mValue);
+    } else {
+        this->mValue = detail::FinishedLayerOfOne(current);
+    }
     this->mContribution = weight;
 }
 

@@ -38,10 +38,11 @@ template <class T>
 
 void BlendKeyframedBones(std::span<const KeyframedBoneMix> bones,
                          std::span<const ControllerState> controllers) {
-    for (const KeyframedBoneMix& bone : bones) {
-        BlendMix(bone.mPosition, controllers);
-        BlendMix(bone.mRotation, controllers);
-    }
+    // Every position first, then every rotation: a rotation's slerp waits long on its library calls, and with
+    // nothing else between them the next bone's slerp lies close enough for the processor to start it
+    // meanwhile. The mixers and tracks of one bone share nothing, so the order changes no value.
+    for (const KeyframedBoneMix& bone : bones) BlendMix(bone.mPosition, controllers);
+    for (const KeyframedBoneMix& bone : bones) BlendMix(bone.mRotation, controllers);
 }
 
 void detail::RegisterMixerTypes() {

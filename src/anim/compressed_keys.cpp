@@ -27,7 +27,8 @@ void Evaluate(const Track& track, T& out, float time) {
     T before = a, after = b;
     if (modeA == eTangentSmooth && lo > 0) before = track.GetSampleValue(lo - 1);
     if (modeB == eTangentSmooth && lo + 2 < count) after = track.GetSampleValue(lo + 2);
-    detail::EvaluateSegment(out, modeA, modeB, a, b, &before, &after, u);
+    const auto neighbours = [&] { return std::pair{&before, &after}; };
+    detail::EvaluateSegment(out, modeA, modeB, a, b, neighbours, u);
 }
 
 // A keyframed copy, neither sorted nor settled.

@@ -157,8 +157,8 @@ private:
     [[nodiscard]] bool IsValueType(const MetaClassDescription* type) const {
         return type && type == FindType<T>();
     }
-    // The segment that ComputeValue finds for a time within the keys' span.
-    [[nodiscard, gnu::always_inline]] inline int FindSegment(float time);
+    // The segment that ComputeValue used last, or the one after it, when it holds the time; -1 otherwise.
+    [[nodiscard, gnu::always_inline]] inline int FindHintedSegment(float time, int count);
 
     // The transaction at which DeriveReciprocals found the keys in order, or -1; a later change may have
     // reordered them.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "anim/animated_value_impl.h"
@@ -29,21 +30,12 @@ inline float Reciprocal(float from, float to) {
     return gap > KeyframedValueInterface::kMinGap ? 1.0f / gap : 0.0f;
 }
 
-// One segment between keys A and B at the fraction u, with the neighbours for smooth keys. Modes outside 0
-// to 4 act as mode 0. Inlined, since it runs for every track of every posed bone.
+// The curve of a segment between keys A and B at the fraction u, from the neighbours for smooth keys. Kept
+// out of line: the tracks that play mostly join knots, and the evaluation of those stays small without it.
 template <class T>
-[[gnu::always_inline]] inline void EvaluateSegment(T& out, int modeA, int modeB, const T& a, const T& b,
-                                                   const T* beforeA, const T* afterB, float u) {
+T EvaluateCurve(int modeA, int modeB, const T& a, const T& b, const T* beforeA, const T* afterB, float u) {
     using Traits = ValueTraits<T>;
     using Point = std::conditional_t<Traits::kDiscrete, const T&, T>;
-    if (modeA == eTangentKnot && modeB == eTangentKnot) {
-        out = Traits::Lerp(a, b, u);
-        return;
-    }
-    if (modeA == eTangentStepped) {
-        out = a;
-        return;
-    }
     const auto p0 = [&]() -> Point {
         if (modeA == eTangentFlat) return b;
         if (modeA == eTangentSmooth) return beforeA ? *beforeA : a;
@@ -56,7 +48,25 @@ template <class T>
     };
     Point first = p0();
     Point last = p3();
-    out = Traits::Cubic(first, a, b, last, u);
+    return Traits::Cubic(first, a, b, last, u);
+}
+
+// One segment between keys A and B at the fraction u; neighbours() answers the keys before A and after B,
+// each null where there is none, for smooth keys, and is asked only for a curve. Modes outside 0 to 4 act as
+// mode 0. Inlined, since it runs for every track of every posed bone.
+template <class T, class Neighbours>
+[[gnu::always_inline]] inline void EvaluateSegment(T& out, int modeA, int modeB, const T& a, const T& b,
+                                                   Neighbours neighbours, float u) {
+    if (modeA == eTangentKnot && modeB == eTangentKnot) {
+        out = ValueTraits<T>::Lerp(a, b, u);
+        return;
+    }
+    if (modeA == eTangentStepped) {
+        out = a;
+        return;
+    }
+    const auto [beforeA, afterB] = neighbours();
+    out = EvaluateCurve(modeA, modeB, a, b, beforeA, afterB, u);
 }
 
 // The index of the last key whose time is not after t, for a t within the keys' span.
@@ -110,21 +120,19 @@ void KeyframedValue<T>::DeriveReciprocals() {
 }
 
 // In keys that stand in order, exactly one segment holds a time of their span: the one whose first key is not
-// after the time and whose second key is. The search answers it for any segment to start from, so a
-// remembered segment, or the one after it as time moves on, saves the search. Keys out of order are searched
-// as always.
+// after the time and whose second key is. So the segment used last, or the one after it as time moves on,
+// answers for a time that it holds without a search, and without the tests of the keys' ends either, since
+// keys in order put such a time inside their span. -1 when neither holds the time, or the keys may be out of
+// order.
 template <class T>
-inline int KeyframedValue<T>::FindSegment(float time) {
-    const int count = mSamples.GetSize();
-    if (mOrderedTransaction == mTransaction) {
-        const int hint = mSegmentHint;
-        const Sample* samples = mSamples.begin();
-        if (hint + 1 < count && samples[hint].mTime <= time) {
-            if (time < samples[hint + 1].mTime) return hint;
-            if (hint + 2 < count && time < samples[hint + 2].mTime) return mSegmentHint = hint + 1;
-        }
-    }
-    return mSegmentHint = detail::FindSegment(count, time, [&](int i) { return mSamples[i].mTime; });
+inline int KeyframedValue<T>::FindHintedSegment(float time, int count) {
+    if (mOrderedTransaction != mTransaction) return -1;
+    const int hint = mSegmentHint;
+    const Sample* samples = mSamples.begin();
+    if (!(hint + 1 < count && samples[hint].mTime <= time)) return -1;
+    if (time < samples[hint + 1].mTime) return hint;
+    if (hint + 2 < count && time < samples[hint + 2].mTime) return mSegmentHint = hint + 1;
+    return -1;
 }
 
 template <class T>
@@ -209,28 +217,32 @@ void KeyframedValue<T>::ComputeValue(float time) {
 template <class T>
 inline auto KeyframedValue<T>::Evaluate(float time) -> Evaluated {
     const int count = mSamples.GetSize();
-    if (count == 0) {
+    int lo = FindHintedSegment(time, count);
+    if (lo < 0 && count == 0) {
         this->mContribution = 0.0f;
         this->mValue = ValueTraits<T>::Zero();
         return this->mValue;
     }
     this->mContribution = 1.0f;
-    if (time < mSamples[0].mTime || count == 1) return this->mValue = mSamples[0].mValue;
-    if (time >= mSamples[count - 1].mTime) return this->mValue = mSamples[count - 1].mValue;
-    const int lo = FindSegment(time);
+    if (lo < 0) {
+        if (time < mSamples[0].mTime || count == 1) return this->mValue = mSamples[0].mValue;
+        if (time >= mSamples[count - 1].mTime) return this->mValue = mSamples[count - 1].mValue;
+        lo = mSegmentHint = detail::FindSegment(count, time, [&](int i) { return mSamples[i].mTime; });
+    }
     const Sample& a = mSamples[lo];
     const Sample& b = mSamples[lo + 1];
     const float u = (time - a.mTime) * a.mRecipTimeToNextSample;
+    const auto neighbours = [&] {
+        return std::pair{lo > 0 ? &mSamples[lo - 1].mValue : nullptr,
+                         lo + 2 < count ? &mSamples[lo + 2].mValue : nullptr};
+    };
     if constexpr (std::is_trivially_copyable_v<T>) {
         T value;
-        detail::EvaluateSegment(value, a.mTangentMode, b.mTangentMode, a.mValue, b.mValue,
-                                lo > 0 ? &mSamples[lo - 1].mValue : nullptr,
-                                lo + 2 < count ? &mSamples[lo + 2].mValue : nullptr, u);
+        detail::EvaluateSegment(value, a.mTangentMode, b.mTangentMode, a.mValue, b.mValue, neighbours, u);
         return this->mValue = value;
     } else {
-        detail::EvaluateSegment(this->mValue, a.mTangentMode, b.mTangentMode, a.mValue, b.mValue,
-                                lo > 0 ? &mSamples[lo - 1].mValue : nullptr,
-                                lo + 2 < count ? &mSamples[lo + 2].mValue : nullptr, u);
+        detail::EvaluateSegment(this->mValue, a.mTangentMode, b.mTangentMode, a.mValue, b.mValue, neighbours,
+                                u);
         return this->mValue;
     }
 }

@@ -1,4 +1,10 @@
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
 #include "anim/animation_mixer.h"
+#include "anim/value_traits.h"
 #include "support/anim_fixture.h"
 #include "support/math_matchers.h"
 
@@ -198,6 +204,42 @@ TEST_F(Mixers, OneEntryLiesOnAZeroLayerAtTheShareOfItsOwnWeight) {
         const auto [nothing, whole] = mix({1.0f, 2.0f, 3.0f}, infinite);
         EXPECT_TRUE(std::isnan(nothing.x) && std::isnan(nothing.y) && std::isnan(nothing.z));
         EXPECT_EQ(whole, infinite);
+    }
+}
+
+// One rotation lies on the zero layer as the layer's rule adds it there, bit for bit, also where the rule's
+// test of the hemisphere meets a component that is infinite or no number, or a square too large for a float.
+// Which of its forms a result that is no number takes is the compiler's.
+TEST_F(Mixers, OneRotationLiesOnAZeroLayerAsTheRuleAddsIt) {
+    const float infinite = std::numeric_limits<float>::infinity();
+    const float nothing = std::numeric_limits<float>::quiet_NaN();
+    const Quaternion values[] = {{-0.0f, 0.6f, -0.0f, 0.8f},
+                                 {infinite, 0.5f, -0.0f, 1.0f},
+                                 {0.5f, nothing, 0.0f, -0.0f},
+                                 {1e20f, -1e20f, -0.0f, 0.0f}};
+    const auto same = [](float a, float b) {
+        return std::isnan(a) ? std::isnan(b)
+                             : std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+    };
+    for (const Quaternion& value : values) {
+        Quaternion expected = ValueTraits<Quaternion>::Zero();
+        ValueTraits<Quaternion>::AddToLayer(expected, value, 1.0f);
+        ValueTraits<Quaternion>::FinishMix(expected);
+        for (const bool keyframed : {false, true}) {
+            SCOPED_TRACE(testing::PrintToString(value) + (keyframed ? " keyframed" : ""));
+            AnimationMixer<Quaternion> mixer;
+            KeyframedValue<Quaternion> keys;
+            keys.SetValue(0.0f, value);
+            if (keyframed) {
+                mixer.AddValue(Controller(1, 1.0f), &keys, 1.0f, nullptr);
+            } else {
+                Add(mixer, value, 1, 1.0f);
+            }
+            const Quaternion mixed = Mix(mixer);
+            EXPECT_TRUE(same(mixed.x, expected.x) && same(mixed.y, expected.y) && same(mixed.z, expected.z) &&
+                        same(mixed.w, expected.w))
+                << testing::PrintToString(mixed) << " for " << testing::PrintToString(expected);
+        }
     }
 }
 
